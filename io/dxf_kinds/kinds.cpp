@@ -26,6 +26,8 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Wipeout)] = &kWipeoutIo;
     out[static_cast<std::size_t>(Type::Spline)] = &kSplineIo;
     out[static_cast<std::size_t>(Type::Helix)] = &kHelixIo;
+    // ---- m310d ----
+    out[static_cast<std::size_t>(Type::Insert)] = &kInsertIo;
     return out;
 }();
 

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "doc/drawing_fwd.hpp"
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/groups.hpp"
 #include "io/dxf_write/writer.hpp"
@@ -16,6 +17,11 @@ struct KindIo {
     brivok_doc::entity::EntityKind (*read)(dxf_read::Tags tags, const brivok_doc::entity::Common& common);
     // The whole record: group 0, head and groups.
     void (*write)(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper);
+    // ---- m310d ----
+    // In place of `write` (null then), for a kind whose records need the drawing or the write's
+    // plans (the names and handles of other records); it may write nothing.
+    void (*write_planned)(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_doc::entity::Entity& e,
+                          std::string_view owner, bool paper, const dxf_write::Ctx& ctx) = nullptr;
 };
 
 // The reading and writing of a kind, or null for a kind read and written elsewhere.
@@ -37,5 +43,7 @@ extern const KindIo kLeaderIo;
 extern const KindIo kWipeoutIo;
 extern const KindIo kSplineIo;
 extern const KindIo kHelixIo;
+// ---- m310d ----
+extern const KindIo kInsertIo;
 
 }  // namespace brivok_io::dxf_kinds

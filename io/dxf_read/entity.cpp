@@ -195,7 +195,9 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Leader:
     case Type::Wipeout:
     case Type::Spline:
-    case Type::Helix: break;  // read by their own files (kind_io)
+    case Type::Helix:
+    // ---- m310d ----
+    case Type::Insert: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -205,7 +207,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
-    case Type::Insert: e.kind = insert(tags, c); break;
     case Type::Dimension: e.kind = dimension(tags, c); break;
     case Type::Hatch: {
         std::optional<entity::Hatch> h = hatch(tags);

@@ -63,7 +63,6 @@ entity::Text text_from(Tags tags);
 entity::LwPolyline lwpolyline(Tags tags, const entity::Common& c);
 entity::MText mtext(Tags tags, const entity::Common& c);
 entity::Attrib attdef(Tags tags);
-entity::Insert insert(Tags tags, const entity::Common& c);
 // True when the record is the paper view of a layout (its BRIVOK extended data starts with the
 // keyword PAPERVIEW): such a VIEWPORT record yields no entity.
 bool is_paper_view(Tags tags);

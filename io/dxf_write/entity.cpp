@@ -60,7 +60,8 @@ namespace {
 void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
                 bool paper, const Ctx& ctx) {
     if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(e.kind.type())) {
-        io->write(w, e, owner, paper);
+        if (io->write_planned != nullptr) io->write_planned(w, drawing, e, owner, paper, ctx);
+        else io->write(w, e, owner, paper);
         return;
     }
     switch (e.kind.type()) {
@@ -78,13 +79,14 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Leader:
     case Type::Wipeout:
     case Type::Spline:
-    case Type::Helix: return;  // written by their own files (kind_io)
+    case Type::Helix:
+    // ---- m310d ----
+    case Type::Insert: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Text:
     case Type::MText:
-    case Type::AttDef:
-    case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
+    case Type::AttDef: kinds::text(w, drawing, e, owner, paper); return;
     case Type::Dimension:
     case Type::MLine:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;

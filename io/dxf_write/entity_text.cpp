@@ -1,4 +1,4 @@
-// TEXT, MTEXT, ATTDEF, and INSERT with its ATTRIB and SEQEND records.
+// TEXT, MTEXT and ATTDEF records.
 #include "base/utf8.hpp"
 #include "dxf/group_code.hpp"
 #include "io/dxf_write/internal_kinds.hpp"
@@ -30,7 +30,7 @@ std::int64_t attr_flags(const brivok_doc::entity::Attrib& a) { return (a.invisib
 
 }  // namespace
 
-bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper) {
+bool text(W& w, const Drawing&, const Entity& e, std::string_view owner, bool paper) {
     const EntityKind& k = e.kind;
     switch (k.type()) {
     case Type::Text: {
@@ -61,43 +61,6 @@ bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool 
         w.i(73, m.lineSpacingExact ? 2 : 1);
         w.f(44, m.lineSpacing);
         for (Tag& t : mtext_dxf::column_tags(m)) w.tags.push_back(std::move(t));
-        return true;
-    }
-    case Type::Insert: {
-        const auto& r = *k.get_if<Type::Insert>();
-        head(w, e, owner, paper);
-        if (!r.attribs.empty()) w.i(66, 1);
-        w.s(2, r.block);
-        w.p(10, r.insert);
-        w.f(41, r.scale.x);
-        w.f(42, r.scale.y);
-        w.f(43, r.scale.z);
-        w.f(50, degrees(r.rotation));
-        if (r.cols >= 2 || r.rows >= 2) {
-            w.i(70, r.cols);
-            w.i(71, r.rows);
-            w.f(44, r.colSpacing);
-            w.f(45, r.rowSpacing);
-        }
-        if (r.attribs.empty()) return true;
-        for (const auto& a : r.attribs) {
-            w.s(gc::kType, "ATTRIB");
-            w.handle(gc::kHandle, w.h_value());
-            w.handle(gc::kOwner, e.handle.value());
-            w.s(gc::kSubclass, "AcDbEntity");
-            brivok_doc::entity::Common base = attrib_common(d, r.block, a.tag);
-            brivok_doc::entity::Common props = a.props.over(base);
-            if (props.layer == "0") props.layer = e.common.layer;
-            layer_and_props(w, props, &base);
-            w.s(gc::kSubclass, "AcDbText");
-            AttrHead head{a.tag, attr_flags(a)};
-            text_tags(w, a.text, &head, nullptr);
-        }
-        w.s(gc::kType, "SEQEND");
-        w.handle(gc::kHandle, w.h_value());
-        w.handle(gc::kOwner, e.handle.value());
-        w.s(gc::kSubclass, "AcDbEntity");
-        w.s(8, e.common.layer);
         return true;
     }
     default: return false;

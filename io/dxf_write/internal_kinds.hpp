@@ -15,8 +15,8 @@ using brivok_doc::entity::Entity;
 // Polylines (entity_curves.cpp; lines, points, circles, arcs, ellipses, rays, construction
 // lines, splines and helices: io/dxf_kinds/). Write their own record type and head.
 bool curve(W& w, const Entity& e, std::string_view owner, bool paper);
-// Texts, multiline texts, attribute definitions and block references (entity_text.cpp). Write
-// their own record type and head.
+// Texts, multiline texts and attribute definitions (entity_text.cpp; block references:
+// io/dxf_kinds/). Write their own record type and head.
 bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
 // Dimensions, multilines and multileaders (entity_dims.cpp). False when the kind's
 // module gives no record (nothing is written then).

@@ -549,6 +549,98 @@ const Case kCases[] = {
 23 1.0
 33 2.0
 )"},
+    // ---- m310d ----
+    {"insert", Type::Insert, R"(0 INSERT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+2 B
+10 1.0
+20 2.0
+30 0.0
+41 2.0
+42 3.0
+43 1.0
+50 30.0
+)", ""},
+    // Without scale the factors are 1; an array writes its counts and spacings; a downward
+    // extrusion mirrors the point, the rotation, the x scale and the column spacing.
+    {"insert array mirrored", Type::Insert, R"(0 INSERT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+2 B
+10 -1.0
+20 2.0
+30 -3.0
+41 -1.0
+42 1.0
+43 1.0
+50 -30.0
+70 3
+71 2
+44 -4.0
+45 5.0
+)", "", R"(0 INSERT
+5 2A
+100 AcDbEntity
+8 0
+210 0.0
+220 0.0
+230 -1.0
+100 AcDbBlockReference
+2 B
+10 1.0
+20 2.0
+30 3.0
+50 30.0
+70 3
+71 2
+44 4.0
+45 5.0
+)"},
+    // The attribute run after the record stays the reference's: 66 says that one follows.
+    {"insert with attributes", Type::Insert, R"(0 INSERT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+66 1
+2 B
+10 0.0
+20 0.0
+30 0.0
+41 1.0
+42 1.0
+43 1.0
+50 0.0
+)", "", R"(0 INSERT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+66 1
+2 B
+0 ATTRIB
+5 2B
+100 AcDbEntity
+8 0
+100 AcDbText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+1 V
+100 AcDbAttribute
+2 TAG
+70 0
+0 SEQEND
+5 2C
+100 AcDbEntity
+8 0
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
