@@ -28,6 +28,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Helix)] = &kHelixIo;
     // ---- m310d ----
     out[static_cast<std::size_t>(Type::Insert)] = &kInsertIo;
+    out[static_cast<std::size_t>(Type::Dimension)] = &kDimensionIo;
     return out;
 }();
 

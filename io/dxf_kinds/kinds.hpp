@@ -45,5 +45,6 @@ extern const KindIo kSplineIo;
 extern const KindIo kHelixIo;
 // ---- m310d ----
 extern const KindIo kInsertIo;
+extern const KindIo kDimensionIo;
 
 }  // namespace brivok_io::dxf_kinds

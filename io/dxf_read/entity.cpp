@@ -197,7 +197,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Spline:
     case Type::Helix:
     // ---- m310d ----
-    case Type::Insert: break;  // read by their own files (kind_io)
+    case Type::Insert:
+    case Type::Dimension: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -207,7 +208,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
-    case Type::Dimension: e.kind = dimension(tags, c); break;
     case Type::Hatch: {
         std::optional<entity::Hatch> h = hatch(tags);
         if (!h) return std::nullopt;

@@ -18,7 +18,7 @@ bool curve(W& w, const Entity& e, std::string_view owner, bool paper);
 // Texts, multiline texts and attribute definitions (entity_text.cpp; block references:
 // io/dxf_kinds/). Write their own record type and head.
 bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Dimensions, multilines and multileaders (entity_dims.cpp). False when the kind's
+// Multilines and multileaders (entity_dims.cpp; dimensions: io/dxf_kinds/). False when the kind's
 // module gives no record (nothing is written then).
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 // Hatches (entity_hatch.cpp).
@@ -26,9 +26,5 @@ bool hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool
 // Regions, viewports, images and tables
 // (entity_other.cpp). False when nothing is written.
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
-
-// 52, the oblique angle of extension lines in degrees measured from `base` (radians) and brought
-// into [0, 360); nothing when there is no finite oblique angle.
-void oblique_52(W& w, const std::optional<double>& oblique, double base);
 
 }  // namespace brivok_io::dxf_write::kinds

@@ -641,6 +641,62 @@ const Case kCases[] = {
 100 AcDbEntity
 8 0
 )"},
+    // A dimension's sub-kind is its flags' low four bits: rotated linear (0, here with the user's
+    // text place, 128, so the text point is written as read).
+    {"dimension linear", Type::Dimension, R"(0 DIMENSION
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbDimension
+2 *D1
+10 10.0
+20 5.0
+30 0.0
+11 5.0
+21 6.0
+31 0.0
+70 160
+1 <> mm
+3 Standard
+53 90.0
+100 AcDbAlignedDimension
+13 0.0
+23 0.0
+33 0.0
+14 10.0
+24 0.0
+34 0.0
+50 30.0
+100 AcDbRotatedDimension
+)", ""},
+    {"dimension angular", Type::Dimension, R"(0 DIMENSION
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbDimension
+2 *D1
+10 10.0
+20 0.0
+30 0.0
+11 5.0
+21 6.0
+31 0.0
+70 162
+3 Standard
+100 AcDb2LineAngularDimension
+13 0.0
+23 0.0
+33 0.0
+14 10.0
+24 0.0
+34 0.0
+15 0.0
+25 0.0
+35 0.0
+16 5.0
+26 5.0
+36 0.0
+)", ""},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
