@@ -29,6 +29,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     // ---- m310d ----
     out[static_cast<std::size_t>(Type::Insert)] = &kInsertIo;
     out[static_cast<std::size_t>(Type::Dimension)] = &kDimensionIo;
+    out[static_cast<std::size_t>(Type::Table)] = &kTableIo;
     return out;
 }();
 

@@ -46,5 +46,6 @@ extern const KindIo kHelixIo;
 // ---- m310d ----
 extern const KindIo kInsertIo;
 extern const KindIo kDimensionIo;
+extern const KindIo kTableIo;
 
 }  // namespace brivok_io::dxf_kinds

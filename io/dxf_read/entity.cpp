@@ -198,7 +198,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Helix:
     // ---- m310d ----
     case Type::Insert:
-    case Type::Dimension: break;  // read by their own files (kind_io)
+    case Type::Dimension:
+    case Type::Table: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -216,7 +217,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         break;
     }
     case Type::Viewport: e.kind = viewport(tags); break;
-    case Type::Table: e.kind = acad_table(tags); break;
     case Type::MLine:
     case Type::MLeader:
     case Type::Image: {

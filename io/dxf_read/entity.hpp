@@ -67,7 +67,6 @@ entity::Attrib attdef(Tags tags);
 // keyword PAPERVIEW): such a VIEWPORT record yields no entity.
 bool is_paper_view(Tags tags);
 entity::Viewport viewport(Tags tags);
-entity::Table acad_table(Tags tags);
 // A HATCH record; none when its boundary data cannot be used. The mirror step for a downward
 // extrusion is applied by `read_entity`.
 std::optional<entity::Hatch> hatch(Tags tags);

@@ -82,7 +82,8 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Helix:
     // ---- m310d ----
     case Type::Insert:
-    case Type::Dimension: return;  // written by their own files (kind_io)
+    case Type::Dimension:
+    case Type::Table: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Text:
@@ -93,8 +94,7 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
     case Type::Region:
     case Type::Viewport:
-    case Type::Image:
-    case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
+    case Type::Image: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
     }

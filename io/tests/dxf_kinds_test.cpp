@@ -697,6 +697,61 @@ const Case kCases[] = {
 26 5.0
 36 0.0
 )", ""},
+    // A table: its grid in rows and columns of cells, the first cell's span marking a merge. The
+    // style (342) and block record (343) are the handles this write gives them.
+    {"table", Type::Table, R"(0 ACAD_TABLE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+2 *T1
+10 1.0
+20 2.0
+30 0.0
+100 AcDbTable
+280 0
+342 1105
+343 1102
+11 1.0
+21 0.0
+31 0.0
+90 0
+91 1
+92 2
+93 0
+94 0
+95 0
+96 0
+141 0.5
+142 3.0
+142 4.0
+171 1
+172 0
+173 1
+174 0
+175 2
+176 1
+91 0
+178 0
+145 0.0
+1 Title
+171 1
+172 0
+173 1
+174 0
+175 0
+176 0
+91 0
+178 0
+145 0.0
+1 
+1001 BRIVOK
+1000 TABLE
+1070 1
+1070 0
+1040 0.25
+1000 Standard
+)", ""},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
