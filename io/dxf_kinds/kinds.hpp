@@ -47,5 +47,6 @@ extern const KindIo kHelixIo;
 extern const KindIo kInsertIo;
 extern const KindIo kDimensionIo;
 extern const KindIo kTableIo;
+extern const KindIo kMLeaderIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -199,7 +199,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     // ---- m310d ----
     case Type::Insert:
     case Type::Dimension:
-    case Type::Table: break;  // read by their own files (kind_io)
+    case Type::Table:
+    case Type::MLeader: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -218,11 +219,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     }
     case Type::Viewport: e.kind = viewport(tags); break;
     case Type::MLine:
-    case Type::MLeader:
     case Type::Image: {
-        std::optional<EntityKind> k = *kind == Type::MLine   ? ext::mline_entity(tags)
-                                      : *kind == Type::Image ? ext::image_entity(tags)
-                                                             : ext::mleader_entity(tags);
+        std::optional<EntityKind> k = *kind == Type::MLine ? ext::mline_entity(tags) : ext::image_entity(tags);
         e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
         break;
     }

@@ -65,7 +65,6 @@ struct MLeaderPending {
 // ---- is kept as an Unknown entity).
 std::optional<brivok_doc::entity::EntityKind> mline_entity(Tags tags);    // MLINE
 std::optional<brivok_doc::entity::EntityKind> image_entity(Tags tags);    // IMAGE
-std::optional<brivok_doc::entity::EntityKind> mleader_entity(Tags tags);  // MLEADER, MULTILEADER
 
 // An LWPOLYLINE that may stand for a region: the polyline itself (no region data), a region
 // built from it, or none (a continuation part of a region: the record yields no entity).

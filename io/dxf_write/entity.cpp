@@ -83,14 +83,14 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     // ---- m310d ----
     case Type::Insert:
     case Type::Dimension:
-    case Type::Table: return;  // written by their own files (kind_io)
+    case Type::Table:
+    case Type::MLeader: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Text:
     case Type::MText:
     case Type::AttDef: kinds::text(w, drawing, e, owner, paper); return;
-    case Type::MLine:
-    case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
+    case Type::MLine: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
     case Type::Region:
     case Type::Viewport:

@@ -1,4 +1,4 @@
-// MLINE and MULTILEADER records, and the text points of the dimensions written.
+// MLINE records, and the text points of the dimensions written.
 #include <algorithm>
 #include <cmath>
 
@@ -19,26 +19,11 @@ namespace gc = brivok_dxf::gc;
 using brivok_doc::entity::EntityKind;
 using Type = EntityKind::Type;
 
-bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
+bool annotation(W& w, const Drawing&, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
     switch (e.kind.type()) {
     case Type::MLine: {
         const auto& m = *e.kind.get_if<Type::MLine>();
         auto body = ext::mline_tags(m, ctx.mline_plan.handle(m.style));
-        if (!body) return false;
-        head(w, e, owner, paper);
-        append(w, std::move(*body));
-        return true;
-    }
-    case Type::MLeader: {
-        const auto& m = *e.kind.get_if<Type::MLeader>();
-        ext::MleaderRefs refs;
-        refs.style = Ctx::named(ctx.mleader_style_handles, m.style);
-        if (m.text) refs.text_style = ctx.style(m.text->style);
-        if (m.block) {
-            if (auto it = ctx.block_record_handles.find(upper(m.block->block)); it != ctx.block_record_handles.end())
-                refs.block = it->second;
-        }
-        auto body = ext::mleader_tags(d, m, refs);
         if (!body) return false;
         head(w, e, owner, paper);
         append(w, std::move(*body));

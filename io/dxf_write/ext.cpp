@@ -10,7 +10,6 @@
 #include "dxf/number.hpp"
 #include "io/dxf_ext/image.hpp"
 #include "io/dxf_ext/keywords.hpp"
-#include "io/dxf_ext/mleader.hpp"
 #include "io/dxf_ext/mline.hpp"
 #include "io/dxf_ext/payloads.hpp"
 #include "io/dxf_ext/region.hpp"
@@ -73,10 +72,6 @@ TagList mline_objects(const MlinePlan& plan, std::string_view owner) {
 
 std::optional<TagList> mline_tags(const entity::MLine& m, std::string_view style_handle) {
     return dxf_mline::entity_tags(m, style_handle);
-}
-
-std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const entity::MLeader& m, const MleaderRefs& refs) {
-    return dxf_mleader::entity_tags(d, m, {refs.style, refs.text_style, refs.block});
 }
 
 std::vector<TagList> region_polylines(const entity::Region& r) { return dxf_region::polylines(r); }

@@ -76,16 +76,6 @@ TagList mline_objects(const MlinePlan& plan, std::string_view owner);
 // The groups of an MLINE record after its subclass marker; none leaves the entity out.
 std::optional<TagList> mline_tags(const brivok_doc::entity::MLine& m, std::string_view style_handle);
 
-// ---- Multileaders.
-struct MleaderRefs {
-    std::string style;
-    std::optional<std::string> text_style;
-    std::optional<std::string> block;
-};
-// The groups of a MULTILEADER record after its subclass marker; none leaves the entity out.
-std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const brivok_doc::entity::MLeader& m,
-                                    const MleaderRefs& refs);
-
 // ---- Regions: one LWPOLYLINE body (after the subclass marker) per piece; empty writes nothing.
 std::vector<TagList> region_polylines(const brivok_doc::entity::Region& r);
 

@@ -18,7 +18,7 @@ bool curve(W& w, const Entity& e, std::string_view owner, bool paper);
 // Texts, multiline texts and attribute definitions (entity_text.cpp; block references:
 // io/dxf_kinds/). Write their own record type and head.
 bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Multilines and multileaders (entity_dims.cpp; dimensions: io/dxf_kinds/). False when the kind's
+// Multilines (entity_dims.cpp; dimensions and multileaders: io/dxf_kinds/). False when the kind's
 // module gives no record (nothing is written then).
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 // Hatches (entity_hatch.cpp).
