@@ -35,6 +35,8 @@ enum class Value : std::uint8_t {
     Flag,       // a yes or no, written 1 or 0: an integer not 0, `absent` (not 0 for yes) when missing
     // ---- m310t ----
     Factor,     // a number as Real, left out when within 1e-12 of `absent` (a width factor of 1)
+    // ---- m310d ----
+    Reals3,     // three reals at the codes code to code + 2 into a point (scale factors), `absent` each
 };
 
 template <class R>
@@ -42,9 +44,9 @@ struct Field {
     using Record = R;
     std::int32_t code;
     Value value;
-    brivok_geom::Vec3 R::*point = nullptr;  // Point
+    brivok_geom::Vec3 R::*point = nullptr;  // Point, Reals3
     double R::*real = nullptr;              // Real, Angle
-    double absent = 0.0;                    // Real, Angle: the value of a missing group, in file units
+    double absent = 0.0;                    // Real, Angle, Reals3: the value of a missing group, in file units
     bool written_when_zero = true;          // Angle: false leaves a zero angle out
     std::array<brivok_geom::Vec3, 4> R::*corners = nullptr;  // Corners
     bool fourth_is_third = false;           // Corners: a missing fourth corner repeats the third
@@ -83,6 +85,9 @@ auto read_fields(Tags tags, Other&& other) {
         if constexpr (value == Value::Point) {
             const std::int32_t d = t.code - code;
             if (d == 0 || d == 10 || d == 20) picks[3 * K + static_cast<std::size_t>(d / 10)].take(t);
+        } else if constexpr (value == Value::Reals3) {
+            const std::int32_t d = t.code - code;
+            if (d >= 0 && d < 3) picks[3 * K + static_cast<std::size_t>(d)].take(t);
         } else if constexpr (value == Value::Corners) {
             const std::int32_t d = t.code - code;
             if (d >= 0 && d < 24 && d % 10 < 4) corners[static_cast<std::size_t>(3 * (d % 10) + d / 10)].take(t);
@@ -108,6 +113,9 @@ auto read_fields(Tags tags, Other&& other) {
         case Value::Flag: r.*f.flag = picks[3 * k] ? picks[3 * k].i() != 0 : f.absent != 0.0; break;
         case Value::Thickness:
         case Value::Subclass: break;
+        case Value::Reals3:
+            r.*f.point = brivok_geom::Vec3(picks[3 * k].f(f.absent), picks[3 * k + 1].f(f.absent), picks[3 * k + 2].f(f.absent));
+            break;
         }
     }
     return r;
@@ -141,6 +149,11 @@ void write_fields(dxf_write::W& w, const brivok_doc::entity::Entity& e, const R&
         case Value::Flag: w.i(f.code, r.*f.flag ? 1 : 0); break;
         case Value::Factor:
             if (std::fabs(r.*f.real - f.absent) > 1e-12) w.f(f.code, r.*f.real);
+            break;
+        case Value::Reals3:
+            w.f(f.code, (r.*f.point).x);
+            w.f(f.code + 1, (r.*f.point).y);
+            w.f(f.code + 2, (r.*f.point).z);
             break;
         }
     }

@@ -37,6 +37,11 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Region)] = &kRegionIo;
     out[static_cast<std::size_t>(Type::Viewport)] = &kViewportIo;
     out[static_cast<std::size_t>(Type::Hatch)] = &kHatchIo;
+    // ---- m310d ----
+    out[static_cast<std::size_t>(Type::Insert)] = &kInsertIo;
+    out[static_cast<std::size_t>(Type::Dimension)] = &kDimensionIo;
+    out[static_cast<std::size_t>(Type::Table)] = &kTableIo;
+    out[static_cast<std::size_t>(Type::MLeader)] = &kMLeaderIo;
     return out;
 }();
 

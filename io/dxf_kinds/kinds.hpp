@@ -71,5 +71,10 @@ extern const KindIo kPolyline3dIo;
 extern const KindIo kRegionIo;
 extern const KindIo kViewportIo;
 extern const KindIo kHatchIo;
+// ---- m310d ----
+extern const KindIo kInsertIo;
+extern const KindIo kDimensionIo;
+extern const KindIo kTableIo;
+extern const KindIo kMLeaderIo;
 
 }  // namespace brivok_io::dxf_kinds

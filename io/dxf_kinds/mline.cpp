@@ -10,6 +10,7 @@
 #include "io/dxf_ext/mline.hpp"
 #include "io/dxf_ext/text_util.hpp"
 #include "io/dxf_kinds/kinds.hpp"
+#include "io/dxf_write/entity.hpp"
 
 namespace brivok_io::dxf_mline {
 
@@ -252,7 +253,7 @@ namespace brivok_io::dxf_kinds {
 
 namespace {
 
-brivok_doc::entity::EntityKind read_mline(Tags tags, const brivok_doc::entity::Common&) { return dxf_mline::read_entity(tags); }
+brivok_doc::entity::EntityKind read_mline(dxf_read::Tags tags, const brivok_doc::entity::Common&) { return dxf_mline::read_entity(tags); }
 
 void write_mline(dxf_write::W& w, const brivok_doc::Drawing&, const brivok_doc::entity::Entity& e, std::string_view owner,
                  bool paper, const dxf_write::Ctx& ctx) {

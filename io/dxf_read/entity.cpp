@@ -201,13 +201,14 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Polyline3d:
     case Type::Region:
     case Type::Viewport:
-    case Type::Hatch: break;  // read by their own files (kind_io)
-    case Type::Insert: e.kind = insert(tags, c); break;
-    case Type::Dimension: e.kind = dimension(tags, c); break;
-    case Type::Table: e.kind = acad_table(tags); break;
-    case Type::MLeader:
+    case Type::Hatch:
+    // ---- m310d ----
+    case Type::Insert:
+    case Type::Dimension:
+    case Type::Table:
+    case Type::MLeader: break;  // read by their own files (kind_io)
     case Type::Image: {
-        std::optional<EntityKind> k = *kind == Type::Image ? ext::image_entity(tags) : ext::mleader_entity(tags);
+        std::optional<EntityKind> k = ext::image_entity(tags);
         e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
         break;
     }

@@ -56,8 +56,5 @@ inline brivok_geom::Vec3 ocs(const entity::Common& c, brivok_geom::Vec3 p) { ret
 
 // The record readers behind `read_entity`, one per family; the kinds of io/dxf_kinds/ are read
 // by their own files.
-entity::Insert insert(Tags tags, const entity::Common& c);
-entity::Dimension dimension(Tags tags, const entity::Common& c);
-entity::Table acad_table(Tags tags);
 
 }  // namespace brivok_io::dxf_read

@@ -63,7 +63,6 @@ struct MLeaderPending {
 // ---- Extension entities, each from the groups of its record; none: not handled (the record
 // ---- is kept as an Unknown entity).
 std::optional<brivok_doc::entity::EntityKind> image_entity(Tags tags);    // IMAGE
-std::optional<brivok_doc::entity::EntityKind> mleader_entity(Tags tags);  // MLEADER, MULTILEADER
 
 // A multileader read from ENTITIES: binds its content block name, keeps the block, and gives
 // what waits for the OBJECTS section (noted in `rx.pending_mleaders` with the entity's handle).

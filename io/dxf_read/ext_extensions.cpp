@@ -19,8 +19,6 @@ void resolve_images(Sections sections, brivok_doc::Drawing& d) { dxf_image::reso
 
 void resolve_mlines(Sections sections, brivok_doc::Drawing& d) { dxf_mline::resolve(sections, d); }
 
-std::optional<entity::EntityKind> mleader_entity(Tags tags) { return entity::EntityKind(dxf_mleader::read(tags)); }
-
 MLeaderPending mleader_pending(Tags tags, entity::MLeader& m, const Rx& rx) {
     return dxf_mleader::resolve(tags, m, rx.text_styles_by_handle, rx.block_records_by_handle);
 }

@@ -267,70 +267,81 @@ void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     sink.close(first.back());
 }
 
-// Gives the items read in parts their handles in file order and hands them to the sink of their
-// part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs for
-// each part in order (beside the handing over, where the parts share one sink). Gives the number of entities that did not keep the handles they were read as
-// keeping.
-// `apart`: each part has a sink of its own, which then take their items side by side.
-template <class Part, class SinkOf, class Done>
-std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf sink_of, Done done, bool apart = false) {
+// What giving the items of parts their handles leaves for handing them over, by part.
+struct Given {
+    std::vector<std::vector<std::uint64_t>> extra_handles;  // what the extras were given
+    std::vector<std::size_t> broken;  // items that did not keep the handle they were read as keeping
+    std::vector<std::size_t> handed;  // the entities the part hands over
+    std::vector<std::size_t> cuts;    // where the threads begin in the row of parts (item_cuts)
+};
+
+// The parts' owner texts, kept for the rest of the read.
+template <class Part>
+void keep_owner_texts(std::vector<Part>& parts, Rx& rx) {
     if constexpr (requires(Part& p) { p.owners; })
         for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
-    if (parts.empty()) return 0;
-    Committer commit(d, rx, sink_of(0));
-    // Each sink is told once of all the items that parts in a row give it.
+}
+
+// Each sink is told once of all the items that parts in a row give it.
+template <class Part, class SinkOf>
+void tell_sinks(std::vector<Part>& parts, SinkOf& sink_of) {
     for (std::size_t k = 0; k < parts.size();) {
         ItemSink& sink = sink_of(k);
         std::size_t total = 0;
         for (; k < parts.size() && &sink_of(k) == &sink; ++k) total += parts[k].items.size() + parts[k].extras.size();
         sink.expect(total);
     }
-    std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
-    std::vector<std::size_t> broken(parts.size(), 0), handed(parts.size(), 0);
-    const std::vector<std::size_t> cuts = item_cuts(parts, std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads()));
-    // The references are noted with the handles, in file order, so that the items can then be
-    // handed over in any order.
-    auto give_all = [&] {
-        if (give_side_by_side(parts, cuts, d, rx, extra_handles, broken, handed, &commit)) return;
-        for (std::size_t k = 0; k < parts.size(); ++k)
+}
+
+// Gives the items their handles and settles them: side by side where the book lets it, else in
+// file order and then settled side by side. The references are noted with the handles, in file
+// order, so that the items can then be handed over in any order.
+template <class Part>
+void give_all(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, Committer& commit, Given& g) {
+    if (give_side_by_side(parts, g.cuts, d, rx, g.extra_handles, g.broken, g.handed, &commit)) return;
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        for (Parsed& p : parts[k].items) {
+            commit.give(p, g.extra_handles[k]);
+            commit.note_refs(p);
+        }
+    brivok_base::parallel_tasks(g.cuts.size() - 1, [&](std::size_t t) {
+        for (std::size_t k = g.cuts[t]; k < g.cuts[t + 1]; ++k) {
+            std::size_t at = 0;
             for (Parsed& p : parts[k].items) {
-                commit.give(p, extra_handles[k]);
-                commit.note_refs(p);
+                g.broken[k] += Committer::settle(p) ? 1 : 0;
+                g.handed[k] += Committer::handed(p, g.extra_handles[k], at);
             }
-        brivok_base::parallel_tasks(cuts.size() - 1, [&](std::size_t t) {
-            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
-                std::size_t at = 0;
-                for (Parsed& p : parts[k].items) {
-                    broken[k] += Committer::settle(p) ? 1 : 0;
-                    handed[k] += Committer::handed(p, extra_handles[k], at);
-                }
-            }
-        });
-    };
-    if (apart) {
-        give_all();
-        brivok_base::parallel_each(parts.size(), [&](std::size_t k) {
-            Part& part = parts[k];
-            Committer own(d, rx, sink_of(k));
-            std::size_t x = 0, h = 0;
-            for (Parsed& p : part.items) {
-                const std::size_t n = p.extras;
-                own.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
-                x += n;
-            }
-            done(part);
-            // The part is freed with the others once all are handed over: its lists belong to the
-            // arena of the thread that read it, and freeing them here would wait for that arena's
-            // lock while another thread hands over into it.
-        });
-        for (std::size_t n : broken) commit.count_broken(n);
-        return commit.broken_assumptions();
-    }
-    // `done` runs for the parts in order on a thread of its own from here on, beside the giving
-    // and handing over of their items: it touches only what a part keeps beyond them. Where the
-    // parts share a sink that takes items side by side, that thread first opens the sink's room
-    // for them, for at most every item and extra. Each part's items are freed as soon as they
-    // are handed over.
+        }
+    });
+}
+
+// Each part's items handed over to its own sink, the parts side by side, `done(part)` after each.
+template <class Part, class SinkOf, class Done>
+void hand_apart(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf& sink_of, Done& done, Given& g) {
+    brivok_base::parallel_each(parts.size(), [&](std::size_t k) {
+        Part& part = parts[k];
+        Committer own(d, rx, sink_of(k));
+        std::size_t x = 0, h = 0;
+        for (Parsed& p : part.items) {
+            const std::size_t n = p.extras;
+            own.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), g.extra_handles[k], h);
+            x += n;
+        }
+        done(part);
+        // The part is freed with the others once all are handed over: its lists belong to the
+        // arena of the thread that read it, and freeing them here would wait for that arena's
+        // lock while another thread hands over into it.
+    });
+}
+
+// The items given and handed over in file order on one thread, while `done` runs for the parts in
+// order on a thread of its own: it touches only what a part keeps beyond them. Where the parts
+// share a sink that takes items side by side, that thread first opens the sink's room for them,
+// for at most every item and extra, and the items go in side by side. Each part's items are freed
+// as soon as they are handed over.
+template <class Part, class SinkOf, class Done>
+void give_and_hand_beside_done(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf& sink_of, Done& done,
+                               Committer& commit, Given& g) {
     ItemSink* one = &sink_of(0);
     std::size_t most = 0;
     for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -355,10 +366,10 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
             for (std::size_t k = 0; k < parts.size(); ++k) done(parts[k]);
             return;
         }
-        give_all();
+        give_all(parts, d, rx, commit, g);
         room.wait(0);
         if (room.load() == 1) {
-            hand_side_by_side(parts, cuts, *one, extra_handles, handed);
+            hand_side_by_side(parts, g.cuts, *one, g.extra_handles, g.handed);
             return;
         }
         for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -367,13 +378,35 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
             std::size_t x = 0, h = 0;
             for (Parsed& p : part.items) {
                 const std::size_t n = p.extras;
-                commit.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
+                commit.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), g.extra_handles[k], h);
                 x += n;
             }
-            free_items(part, extra_handles[k]);
+            free_items(part, g.extra_handles[k]);
         }
     });
-    for (std::size_t n : broken) commit.count_broken(n);
+}
+
+// Gives the items read in parts their handles in file order and hands them to the sink of their
+// part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs for
+// each part in order (beside the handing over, where the parts share one sink). Gives the number
+// of entities that did not keep the handles they were read as keeping.
+// `apart`: each part has a sink of its own, which then take their items side by side.
+template <class Part, class SinkOf, class Done>
+std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf sink_of, Done done, bool apart = false) {
+    keep_owner_texts(parts, rx);
+    if (parts.empty()) return 0;
+    Committer commit(d, rx, sink_of(0));
+    tell_sinks(parts, sink_of);
+    Given g{std::vector<std::vector<std::uint64_t>>(parts.size()), std::vector<std::size_t>(parts.size(), 0),
+            std::vector<std::size_t>(parts.size(), 0),
+            item_cuts(parts, std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads()))};
+    if (apart) {
+        give_all(parts, d, rx, commit, g);
+        hand_apart(parts, d, rx, sink_of, done, g);
+    } else {
+        give_and_hand_beside_done(parts, d, rx, sink_of, done, commit, g);
+    }
+    for (std::size_t n : g.broken) commit.count_broken(n);
     return commit.broken_assumptions();
 }
 

@@ -90,12 +90,13 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Polyline3d:
     case Type::Region:
     case Type::Viewport:
-    case Type::Hatch: return;  // written by their own files (kind_io)
-    case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
+    case Type::Hatch:
+    // ---- m310d ----
+    case Type::Insert:
     case Type::Dimension:
-    case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
-    case Type::Image:
-    case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
+    case Type::Table:
+    case Type::MLeader: return;  // written by their own files (kind_io)
+    case Type::Image: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
     }

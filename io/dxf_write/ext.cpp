@@ -10,7 +10,6 @@
 #include "dxf/number.hpp"
 #include "io/dxf_ext/image.hpp"
 #include "io/dxf_ext/keywords.hpp"
-#include "io/dxf_ext/mleader.hpp"
 #include "io/dxf_ext/mline.hpp"
 #include "io/dxf_ext/payloads.hpp"
 #include "io/dxf_table/table_data.hpp"
@@ -68,10 +67,6 @@ MlinePlan mline_plan(const brivok_doc::Drawing& d, const std::vector<const entit
 
 TagList mline_objects(const MlinePlan& plan, std::string_view owner) {
     return plan.full ? dxf_mline::objects(*plan.full, owner) : TagList{};
-}
-
-std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const entity::MLeader& m, const MleaderRefs& refs) {
-    return dxf_mleader::entity_tags(d, m, {refs.style, refs.text_style, refs.block});
 }
 
 std::string MlinePlan::handle(std::string_view name) const {

@@ -74,15 +74,6 @@ MlinePlan mline_plan(const brivok_doc::Drawing& d, const std::vector<const brivo
 // The multiline style dictionary owned by `owner` and its MLINESTYLE objects.
 TagList mline_objects(const MlinePlan& plan, std::string_view owner);
 
-// ---- Multileaders.
-struct MleaderRefs {
-    std::string style;
-    std::optional<std::string> text_style;
-    std::optional<std::string> block;
-};
-// The groups of a MULTILEADER record after its subclass marker; none leaves the entity out.
-std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const brivok_doc::entity::MLeader& m,
-                                    const MleaderRefs& refs);
 
 // ---- Tables and table styles.
 // The texts of the TABLEX xdata of a table (keyword first); empty without extra data.

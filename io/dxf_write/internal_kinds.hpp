@@ -12,17 +12,7 @@ namespace brivok_io::dxf_write::kinds {
 using brivok_doc::Drawing;
 using brivok_doc::entity::Entity;
 
-// Block references (entity_text.cpp; texts, multiline texts, attribute definitions and the
-// attributes of references: io/dxf_kinds/). Write their own record type and head.
-bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Dimensions and multileaders (entity_dims.cpp). False when the kind's
-// module gives no record (nothing is written then).
-bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
-// Images and tables (entity_other.cpp). False when nothing is written.
+// Images (entity_other.cpp; every other kind: io/dxf_kinds/). False when nothing is written.
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
-
-// 52, the oblique angle of extension lines in degrees measured from `base` (radians) and brought
-// into [0, 360); nothing when there is no finite oblique angle.
-void oblique_52(W& w, const std::optional<double>& oblique, double base);
 
 }  // namespace brivok_io::dxf_write::kinds

@@ -122,6 +122,9 @@ std::optional<std::string> kept_table_block(const Drawing& d, const Entity& tabl
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& plan);
 // Second half: the dimension blocks, their record handles and `dim_block_names`.
 void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan);
+// Where a dimension's text is written (group 11): as stored when the user placed it or its block
+// is kept, else where its geometry puts it.
+brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dimension& dim);
 // `dim_text_points` of the dimensions among `entities`.
 void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entities, Ctx& ctx);
 // What the OBJECTS section's plan reads of the drawing alone: the texts of its payload records
