@@ -34,10 +34,6 @@ MachineResult vplayer_machine(Session& session);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
-namespace plotstyle {
-std::expected<Json, EngineError> run_plotstyle(Session& session, const Json& params);
-std::expected<Json, EngineError> run_stylesmanager(Session& session, const Json& params);
-}  // namespace plotstyle
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -130,24 +126,7 @@ std::vector<CommandSpec> specs() {
         .run(&run_exportpdf)
         .undo(false);
     rows.append(kit::rows({"mspace", "pspace"}));
-    rows.add("plotstyle", "Plot Style...")
-        .menu({"Format", "Plot Style..."})
-        .params(
-            "{name?: \"ByLayer\"|\"ByBlock\"|style name, handles?|handle? (default: the selection; nothing selected "
-            "sets the current plot style for new objects, CPLOTSTYLE)} (no name: reports the current style and the "
-            "named styles)")
-        .machine(nullptr)
-        .run(&plotstyle::run_plotstyle);
-    rows.add("stylesmanager", "Plot Style Manager...")
-        .menu({"File", "Plot Styles..."})
-        .params(
-            "{action?: list (default)|get|new|set|delete|load|save, name?: table (\"x.ctb\"/\"x.stb\"), kind?: "
-            "colorDependent|named (new), from?: table to copy (new), description?, style?: {name, color?: "
-            "\"#rrggbb\"|null, grayscale?, screening?: 0-100, linetype?: name|null, lineweight?: mm|null, end?, "
-            "join?, fill?, description?} (set), removeStyle?: name (set, named tables), path? (load/save; save "
-            "without one returns `text`), text? (load)}")
-        .machine(nullptr)
-        .run(&plotstyle::run_stylesmanager);
+    rows.append(kit::rows({"plotstyle", "stylesmanager"}));
     rows.add("plottermanager", "Plotter Manager...")
         .menu({"File", "Plotter Manager..."})
         .params(

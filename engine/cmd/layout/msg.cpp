@@ -48,4 +48,6 @@ std::string layer_failed(std::string_view name, std::string_view why) {
 std::string frozen_in_viewport(std::uint32_t id) { return fmt::format("Layers currently frozen in viewport {}:", id); }
 std::string frozen_line(std::string_view layer) { return fmt::format("  {}", brivok_base::quote::text(layer)); }
 
+std::string no_object(std::string_view handle) { return fmt::format("no object {}", handle); }
+
 }  // namespace brivok_engine::cmd::layout::msg

@@ -148,4 +148,8 @@ std::string layer_failed(std::string_view name, std::string_view why);  // "Laye
 std::string frozen_in_viewport(std::uint32_t id);                   // "Layers currently frozen in viewport {}:"
 std::string frozen_line(std::string_view layer);                    // "  {}"
 
+// ---- plot styles ----
+inline constexpr std::string_view kStyleNameEmpty = "the plot style name is empty";
+std::string no_object(std::string_view handle);  // "no object {}"
+
 }  // namespace brivok_engine::cmd::layout::msg

@@ -15,9 +15,9 @@
 #include "doc/plot_style.hpp"
 #include "doc/plot_style_lookup.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/layout/plotstyle/plotstyle.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layout::plotstyle {
@@ -56,8 +56,8 @@ struct Named {
     DrawingPtr drawing;
     ps::PlotStyleTable table;
 };
-std::expected<Named, EngineError> named_table(const Session& session, const Json& params) {
-    auto name = table_name(params);
+std::expected<Named, EngineError> named_table(const Session& session, const kit::Params& p) {
+    auto name = table_name(p);
     if (!name) return std::unexpected(name.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
@@ -75,8 +75,8 @@ std::expected<Json, EngineError> list(const Session& session) {
     return Json{{"tables", std::move(tables)}};
 }
 
-std::expected<Json, EngineError> get(const Session& session, const Json& params) {
-    auto found = named_table(session, params);
+std::expected<Json, EngineError> get(const Session& session, const kit::Params& p) {
+    auto found = named_table(session, p);
     if (!found) return std::unexpected(found.error());
     auto& [name, d, table] = *found;
     const Json summary = table_summary(*d, table);
@@ -101,9 +101,11 @@ std::expected<std::string, EngineError> suffixed(std::string name, ps::PlotStyle
     return name + std::string(own);
 }
 
-std::expected<ps::PlotStyleTable, EngineError> fresh_table(const Json& params, std::string_view name) {
+std::expected<ps::PlotStyleTable, EngineError> fresh_table(const kit::Params& p, std::string_view name) {
     bool named = ascii::lower(name).ends_with(".stb");
-    if (auto kind = str_param(params, "kind")) {
+    auto given = p.opt_text("kind");
+    if (!given) return std::unexpected(given.error());
+    if (const auto& kind = *given) {
         const std::string word = ascii::lower(*kind);
         if (word == "colordependent" || word == "ctb") {
             named = false;
@@ -118,14 +120,15 @@ std::expected<ps::PlotStyleTable, EngineError> fresh_table(const Json& params, s
         "", "", [](std::uint8_t i) { return ps::PlotStyle::object(fmt::format("Color_{}", i)); });
 }
 
-std::expected<Json, EngineError> create(Session& session, const Json& params) {
-    auto name = table_name(params);
+std::expected<Json, EngineError> create(Session& session, const kit::Params& p) {
+    auto name = table_name(p);
     if (!name) return std::unexpected(name.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
 
-    std::expected<ps::PlotStyleTable, EngineError> table =
-        str_param(params, "from") ? find_table(**d, *str_param(params, "from")) : fresh_table(params, *name);
+    auto from = p.opt_text("from");
+    if (!from) return std::unexpected(from.error());
+    std::expected<ps::PlotStyleTable, EngineError> table = *from ? find_table(**d, **from) : fresh_table(p, *name);
     if (!table) return std::unexpected(table.error());
     auto full = suffixed(std::move(*name), table->kind);
     if (!full) return std::unexpected(full.error());
@@ -133,7 +136,9 @@ std::expected<Json, EngineError> create(Session& session, const Json& params) {
         return std::unexpected(fail(fmt::format("plot style table `{}` already exists", quote::text(*full))));
 
     table->name = std::move(*full);
-    if (auto description = str_param(params, "description")) table->description = cut(*description);
+    auto description = p.opt_text("description");
+    if (!description) return std::unexpected(description.error());
+    if (*description) table->description = cut(**description);
     ps::PlotStyleTable clean = std::move(*table).sanitized();
     Json summary = table_summary(**d, clean);
     auto drawing = session.doc_mut();
@@ -155,7 +160,10 @@ std::expected<void, EngineError> remove_style(ps::PlotStyleTable& table, std::st
 }
 
 std::expected<void, EngineError> set_style(ps::PlotStyleTable& table, std::string_view table_name, const Json& style) {
-    const Json* given = member(style, "name");
+    const Json* given = nullptr;
+    if (style.is_object()) {
+        if (auto it = style.find("name"); it != style.end()) given = &*it;
+    }
     const std::string_view wanted =
         given != nullptr && given->is_string() ? brivok_base::unicode::trim(given->get_ref<const std::string&>()) : "";
     if (wanted.empty()) return std::unexpected(fail("`style.name` is required"));
@@ -171,17 +179,23 @@ std::expected<void, EngineError> set_style(ps::PlotStyleTable& table, std::strin
     return edit_style(table.styles.back(), style);
 }
 
-std::expected<Json, EngineError> set(Session& session, const Json& params) {
-    auto found = named_table(session, params);
+std::expected<Json, EngineError> set(Session& session, const kit::Params& p) {
+    auto found = named_table(session, p);
     if (!found) return std::unexpected(found.error());
     auto& [name, d, table] = *found;
 
-    if (auto description = str_param(params, "description")) table.description = cut(*description);
-    if (auto removed = str_param(params, "removeStyle")) {
-        if (auto r = remove_style(table, name, *removed); !r) return std::unexpected(r.error());
+    auto description = p.opt_text("description");
+    if (!description) return std::unexpected(description.error());
+    if (*description) table.description = cut(**description);
+    auto removed = p.opt_text("removeStyle");
+    if (!removed) return std::unexpected(removed.error());
+    if (*removed) {
+        if (auto r = remove_style(table, name, **removed); !r) return std::unexpected(r.error());
     }
-    if (const Json* style = member(params, "style")) {
-        if (auto r = set_style(table, name, *style); !r) return std::unexpected(r.error());
+    auto style = p.opt_value("style");
+    if (!style) return std::unexpected(style.error());
+    if (*style != nullptr) {
+        if (auto r = set_style(table, name, **style); !r) return std::unexpected(r.error());
     }
 
     ps::PlotStyleTable clean = std::move(table).sanitized();
@@ -192,8 +206,8 @@ std::expected<Json, EngineError> set(Session& session, const Json& params) {
     return out;
 }
 
-std::expected<Json, EngineError> remove(Session& session, const Json& params) {
-    auto name = table_name(params);
+std::expected<Json, EngineError> remove(Session& session, const kit::Params& p) {
+    auto name = table_name(p);
     if (!name) return std::unexpected(name.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
@@ -219,12 +233,16 @@ std::expected<std::string, EngineError> read_table_file(const std::string& path)
     return text;
 }
 
-std::expected<Json, EngineError> load(Session& session, const Json& params) {
+std::expected<Json, EngineError> load(Session& session, const kit::Params& p) {
     std::string text;
-    if (auto given = str_param(params, "text")) {
-        text = std::move(*given);
-    } else if (auto path = str_param(params, "path")) {
-        auto read = read_table_file(*path);
+    auto given = p.opt_text("text");
+    if (!given) return std::unexpected(given.error());
+    auto path = p.opt_text("path");
+    if (!path) return std::unexpected(path.error());
+    if (*given) {
+        text = std::move(**given);
+    } else if (*path) {
+        auto read = read_table_file(**path);
         if (!read) return std::unexpected(read.error());
         text = std::move(*read);
     } else {
@@ -232,7 +250,7 @@ std::expected<Json, EngineError> load(Session& session, const Json& params) {
     }
     auto table = ps::PlotStyleTable::from_file_text(text);
     if (!table) return std::unexpected(fail(table.error().message()));
-    if (auto name = table_name(params)) table->name = std::move(*name);
+    if (auto name = table_name(p)) table->name = std::move(*name);
     if (table->name.empty()) return std::unexpected(fail("the table has no name: pass `name`"));
 
     auto d = session.doc();
@@ -244,15 +262,15 @@ std::expected<Json, EngineError> load(Session& session, const Json& params) {
     return summary;
 }
 
-std::expected<Json, EngineError> save(const Session& session, const Json& params) {
-    auto found = named_table(session, params);
+std::expected<Json, EngineError> save(const Session& session, const kit::Params& p) {
+    auto found = named_table(session, p);
     if (!found) return std::unexpected(found.error());
     auto& [name, d, table] = *found;
     auto text = table.to_file_text();
     if (!text) return std::unexpected(fail(text.error().message()));
 
     // A `path` of the wrong type is refused: taken as absent it would give the text instead.
-    const auto given = opt_str("stylesmanager", params, "path");
+    const auto given = p.opt_text("path");
     if (!given) return std::unexpected(given.error());
     const auto& path = *given;
     if (!path) return Json{{"name", name}, {"text", *text}};
@@ -264,15 +282,18 @@ std::expected<Json, EngineError> save(const Session& session, const Json& params
 
 }  // namespace
 
-EngineError manager::fail(std::string_view message) { return bad("stylesmanager", message); }
+EngineError manager::fail(std::string_view message) {
+    return EngineError::bad_params("stylesmanager", std::string(message));
+}
 
-std::expected<std::string, EngineError> table_name(const Json& params) {
-    const Json* given = member(params, "name");
-    if (given != nullptr && given->is_string()) {
-        const std::string_view trimmed = brivok_base::unicode::trim(given->get_ref<const std::string&>());
+std::expected<std::string, EngineError> table_name(const kit::Params& p) {
+    auto given = p.opt_text("name");
+    if (!given) return std::unexpected(given.error());
+    if (*given) {
+        const std::string_view trimmed = brivok_base::unicode::trim(**given);
         if (!trimmed.empty()) return cut(trimmed);
     }
-    return std::unexpected(fail("`name` (the table) is required"));
+    return std::unexpected(p.refuse("name"));
 }
 
 std::expected<ps::PlotStyleTable, EngineError> find_table(const brivok_doc::Drawing& drawing, std::string_view name) {
@@ -302,17 +323,55 @@ void store(brivok_doc::Drawing& drawing, ps::PlotStyleTable table) {
     }
 }
 
-std::expected<Json, EngineError> run_stylesmanager(Session& session, const Json& params) {
-    const std::string action = ascii::lower(str_param(params, "action").value_or("list"));
+namespace {
+
+constexpr kit::Param kStylesmanagerParams[] = {
+    kit::text("action"),
+    kit::text("name").refused_as("`name` (the table) is required"),
+    kit::text("kind"),
+    kit::text("from"),
+    kit::text("description"),
+    kit::value("style"),
+    kit::text("removeStyle"),
+    kit::text("path"),
+    kit::text("text"),
+};
+
+std::expected<Json, EngineError> stylesmanager(Session& session, const kit::Params& p) {
+    auto given = p.opt_text("action");
+    if (!given) return std::unexpected(given.error());
+    const std::string action = ascii::lower(given->value_or("list"));
     if (action == "list") return list(session);
-    if (action == "get") return get(session, params);
-    if (action == "new") return create(session, params);
-    if (action == "set") return set(session, params);
-    if (action == "delete") return remove(session, params);
-    if (action == "load") return load(session, params);
-    if (action == "save") return save(session, params);
+    if (action == "get") return get(session, p);
+    if (action == "new") return create(session, p);
+    if (action == "set") return set(session, p);
+    if (action == "delete") return remove(session, p);
+    if (action == "load") return load(session, p);
+    if (action == "save") return save(session, p);
     return std::unexpected(
         fail(fmt::format("unknown action `{}` (list, get, new, set, delete, load, save)", quote::text(action))));
 }
+
+std::expected<kit::Answer, EngineError> run_stylesmanager(Session& session, const kit::Params& p) {
+    auto r = stylesmanager(session, p);
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
+}
+
+}  // namespace
+
+const kit::Register manager_commands{
+    kit::Command("stylesmanager", "Plot Style Manager...", {.enabled = &has_doc, .undo = true})
+        .menu({"File", "Plot Styles..."})
+        .params(
+            "{action?: list (default)|get|new|set|delete|load|save, name?: table (\"x.ctb\"/\"x.stb\"), kind?: "
+            "colorDependent|named (new), from?: table to copy (new), description?, style?: {name, color?: "
+            "\"#rrggbb\"|null, grayscale?, screening?: 0-100, linetype?: name|null, lineweight?: mm|null, end?, "
+            "join?, fill?, description?} (set), removeStyle?: name (set, named tables), path? (load/save; save "
+            "without one returns `text`), text? (load)}")
+        .schema(kStylesmanagerParams)
+        .machine(nullptr)
+        .run(&run_stylesmanager),
+};
 
 }  // namespace brivok_engine::cmd::layout::plotstyle
