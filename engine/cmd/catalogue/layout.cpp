@@ -31,9 +31,6 @@ std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& 
 std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
 MachineResult vpclip_machine(Session& session);
 MachineResult vplayer_machine(Session& session);
-std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
-std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
-std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -97,34 +94,7 @@ std::vector<CommandSpec> specs() {
             "null to clear}} (typed: option prompts)")
         .machine(&vplayer_machine)
         .run(&run_viewport_set);
-    rows.add("pagesetup", "Page Setup Manager...")
-        .menu({"File", "Page Setup Manager..."})
-        .params(
-            "{layout?: current, device?: plotter name (PLOTTERMANAGER) | \"None\", paper?: the device's paper | "
-            "\"A4\"|\"A3\"|\"Letter\"|\"ANSI B\"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, "
-            "lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "
-            "\"monochrome.ctb\"|\"grayscale.ctb\"|\"default.ctb\"|\"None\"|…, displayPlotStyles?: bool}")
-        .machine(nullptr)
-        .run(&run_pagesetup);
-    rows.add("plot", "Print...")
-        .menu({"File", "Print..."})
-        .aliases({"print"})
-        .shortcut("Cmd+P")
-        .params(
-            "{path? (else returns base64 `data`), layout?: current|\"Model\", paper?, landscape?, fit?: bool, scale?: "
-            "number | \"1:50\", lineweights?: bool, plotArea?: extents|display|limits|window (Model) | layout, "
-            "window?: [[x1,y1],[x2,y2]]} (typed or from the menu: the Plot dialog)")
-        .machine(nullptr)
-        .run(&run_plot_command)
-        .undo(false);
-    rows.add("exportpdf", "Export to PDF...")
-        .menu({"File", "Export to PDF..."})
-        .params(
-            "{path? (else returns base64 `data`), layout?, paper?, landscape?, fit?, scale?, lineweights?, "
-            "plotArea?, window?} (as PLOT)")
-        .machine(nullptr)
-        .run(&run_exportpdf)
-        .undo(false);
+    rows.append(kit::rows({"pagesetup", "plot", "exportpdf"}));
     rows.append(kit::rows({"mspace", "pspace"}));
     rows.append(kit::rows({"plotstyle", "stylesmanager"}));
     rows.add("plottermanager", "Plotter Manager...")

@@ -88,9 +88,6 @@ std::expected<std::string, EngineError> delete_layout(Session& session, const st
 
 MachineResult new_layout_machine(Session& session);
 
-std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
-std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
-std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
 
 // ---- plotting ----
 

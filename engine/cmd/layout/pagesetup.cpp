@@ -8,6 +8,9 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/hand_on.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
@@ -125,10 +128,28 @@ std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::P
     return {};
 }
 
-}  // namespace
+// The settings handed to the page reader as given; the switches are true or false.
+constexpr kit::Param kPagesetupParams[] = {
+    kit::text("layout"),
+    kit::value("device"),
+    kit::value("paper"),
+    kit::value("width"),
+    kit::value("height"),
+    kit::boolean("landscape"),
+    kit::value("margins"),
+    kit::boolean("lineweights"),
+    kit::value("plotArea"),
+    kit::value("scale"),
+    kit::boolean("scaleToFit"),
+    kit::boolean("center"),
+    kit::value("plotStyleTable"),
+    kit::boolean("displayPlotStyles"),
+};
 
-std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& given) {
-    const Json params = given.is_object() ? given : Json::object();
+std::expected<Json, EngineError> pagesetup(Session& session, const kit::Params& p) {
+    auto handed = kit::handed_on(p);
+    if (!handed) return std::unexpected(handed.error());
+    const Json& params = *handed;
     const bool query = std::ranges::none_of(kSettings, [&](std::string_view k) { return member(params, k) != nullptr; });
 
     std::optional<std::string> target;
@@ -177,5 +198,26 @@ std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& giv
     }
     return Json{{"layout", *target}, {"page", page_json(page)}};
 }
+
+std::expected<kit::Answer, EngineError> run_pagesetup(Session& session, const kit::Params& p) {
+    auto r = pagesetup(session, p);
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
+}
+
+}  // namespace
+
+const kit::Register pagesetup_commands{
+    kit::Command("pagesetup", "Page Setup Manager...", {.enabled = &has_doc, .undo = true})
+        .menu({"File", "Page Setup Manager..."})
+        .params(
+            "{layout?: current, device?: plotter name (PLOTTERMANAGER) | \"None\", paper?: the device's paper | "
+            "\"A4\"|\"A3\"|\"Letter\"|\"ANSI B\"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, "
+            "lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "
+            "\"monochrome.ctb\"|\"grayscale.ctb\"|\"default.ctb\"|\"None\"|…, displayPlotStyles?: bool}")
+        .schema(kPagesetupParams)
+        .machine(nullptr)
+        .run(&run_pagesetup),
+};
 
 }  // namespace brivok_engine::cmd::layout
