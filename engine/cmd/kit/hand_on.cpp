@@ -8,6 +8,12 @@ namespace brivok_engine::cmd::kit {
 
 namespace {
 
+struct JsonRecord {
+    const Json* value;
+};
+
+void serialize(brivok_base::json::Sink& sink, const JsonRecord& r) { brivok_doc::json::write_value(sink, *r.value); }
+
 template <class T>
 std::expected<void, EngineError> put(Json& out, const Param& e, const Params::Read<std::optional<T>>& v) {
     if (!v) return std::unexpected(v.error());
@@ -60,6 +66,28 @@ std::expected<void, EngineError> put_entry(const Params& p, const Param& e, Json
 }
 
 }  // namespace
+
+Params::Read<const Json*> given_or_null(const Params& p, std::string_view key) {
+    static const Json kNull = nullptr;
+    bool optional = true;
+    for (const Param& e : p.schema()) {
+        if (e.key == key) optional = e.optional;
+    }
+    auto v = optional ? p.opt_value(key) : p.required_value(key);
+    if (!v) return std::unexpected(v.error());
+    if (*v != nullptr) return *v;
+    auto null = p.given_null(key);
+    if (!null) return std::unexpected(null.error());
+    return *null ? &kNull : nullptr;
+}
+
+Params::Read<Answer> run_handed_on(Session& session, const Params& p, CountedRun fn, int count) {
+    auto params = handed_on(p);
+    if (!params) return std::unexpected(params.error());
+    auto r = fn(session, *params, count);
+    if (!r) return std::unexpected(r.error());
+    return Answer::whole(JsonRecord{&*r});
+}
 
 Params::Read<Json> handed_on(const Params& p) {
     Json out = Json::object();

@@ -10,6 +10,9 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/hand_on.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/layout/layout.hpp"
@@ -52,23 +55,37 @@ Viewport clipped_to(Viewport vp, const Bounds2& box, Handle boundary) {
     return vp;
 }
 
-Json clip_result(Handle viewport, std::optional<Handle> clip) {
-    return Json{{"viewport", viewport.hex()}, {"clip", clip ? Json(clip->hex()) : Json(nullptr)}};
+kit::Answer clip_result(Handle viewport, std::optional<Handle> clip) {
+    kit::Answer a = kit::Answer::object();
+    a.set("viewport", viewport);
+    if (clip) {
+        a.set("clip", *clip);
+    } else {
+        a.set_null("clip");
+    }
+    return a;
 }
 
-}  // namespace
+constexpr kit::Param kVpclipParams[] = {
+    kit::handles(),
+    kit::value("object"),
+    kit::value("points"),
+    kit::value("bulges").unlisted(),  // joined to `points` with "+" in the row's text
+    kit::boolean("delete"),
+    kit::text("layout"),
+};
 
-std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params) {
-    auto layout = target_layout(session, kVpclipId, params);
+std::expected<kit::Answer, EngineError> run_vpclip(Session& session, const kit::Params& p) {
+    auto layout = target_layout(session, kVpclipId, p);
     if (!layout) return std::unexpected(layout.error());
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
-    auto handles = targets(session, params);
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     std::vector<Handle> candidates = viewports_in(**current, *layout, *handles);
     if (candidates.empty()) {
         auto state = session.state();
-        if (member(params, "handle") == nullptr && state && (*state)->viewport) {
+        if (!p.has("handle") && state && (*state)->viewport) {
             candidates.push_back(*(*state)->viewport);
         } else {
             return std::unexpected(bad(kVpclipId, msg::kNoViewportGiven));
@@ -84,7 +101,7 @@ std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params
     const bool has_old = vp.clip.has_value() && *vp.clip != target;
     const Handle old = has_old ? *vp.clip : Handle{};
 
-    const auto remove = opt_bool(kVpclipId, params, "delete");
+    const auto remove = p.opt_boolean("delete");
     if (!remove) return std::unexpected(remove.error());
     if (remove->value_or(false)) {
         if (!has_old) return std::unexpected(bad(kVpclipId, msg::kNotClipped));
@@ -98,13 +115,17 @@ std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params
 
     Handle boundary;
     std::expected<Bounds2, EngineError> box = Bounds2{};
-    if (const Json* object = member(params, "object")) {
-        auto h = curves::handle_value(*object);
+    auto object = p.opt_value("object");
+    if (!object) return std::unexpected(object.error());
+    auto points = kit::given_or_null(p, "points");
+    if (!points) return std::unexpected(points.error());
+    if (*object != nullptr) {
+        auto h = curves::handle_value(**object);
         if (!h) return std::unexpected(bad(kVpclipId, msg::kObjectHandle));
         boundary = *h;
         box = check_boundary(kVpclipId, **current, *layout, boundary);
-    } else if (member(params, "points") != nullptr) {
-        auto vertices = vertices_param(kVpclipId, params);
+    } else if (*points != nullptr) {
+        auto vertices = vertices_param(kVpclipId, p);
         if (!vertices) return std::unexpected(vertices.error());
         brivok_doc::entity::LwPolyline pl;
         pl.vertices = *vertices;
@@ -132,7 +153,12 @@ std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params
     return clip_result(target, boundary);
 }
 
-namespace {
+// VPCLIP through its run entry, with the parameters the prompts gave.
+std::expected<Json, EngineError> vpclip_call(Session& session, const Json& params) {
+    const CommandSpec* c = session.commands().find(kVpclipId);
+    if (c == nullptr || c->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(kVpclipId)));
+    return c->run(session, params);
+}
 
 class VpclipM final : public Interactive {
 public:
@@ -208,7 +234,7 @@ private:
     }
 
     StepResult clip_by(Session& session, Handle object) {
-        auto done = run_vpclip(session, Json{{"handle", viewport_->hex()}, {"object", object.hex()}});
+        auto done = vpclip_call(session, Json{{"handle", viewport_->hex()}, {"object", object.hex()}});
         if (!done) return std::unexpected(done.error());
         return Step::Done;
     }
@@ -229,7 +255,7 @@ private:
         if (in.is(Input::Kind::Text) || in.is(Input::Kind::Keyword)) {
             const std::string word = ascii::lower(unicode::trim(in.str()));
             if (word == "d" || word == "delete") {
-                auto done = run_vpclip(session, Json{{"handle", viewport_->hex()}, {"delete", true}});
+                auto done = vpclip_call(session, Json{{"handle", viewport_->hex()}, {"delete", true}});
                 if (!done) {
                     viewport_.reset();
                     return std::unexpected(done.error());
@@ -253,7 +279,7 @@ private:
         if (!*got) return Step::Continue;
         Json params = with(points_json(**got), "handle", Json(viewport_->hex()));
         polygon_.reset();
-        auto done = run_vpclip(session, params);
+        auto done = vpclip_call(session, params);
         if (!done) {
             viewport_.reset();
             return std::unexpected(done.error());
@@ -268,5 +294,16 @@ private:
 }  // namespace
 
 MachineResult vpclip_machine(Session&) { return std::make_unique<VpclipM>(); }
+
+const kit::Register vpclip_commands{
+    kit::Command("vpclip", "Clip Viewport", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Clip", "Viewport"})
+        .params(
+            "{handle?: viewport (default: selected or active), object?: closed object | points?: [[x,y]…] + "
+            "bulges?, delete?: bool, layout?}")
+        .schema(kVpclipParams)
+        .machine(&vpclip_machine)
+        .run(&run_vpclip),
+};
 
 }  // namespace brivok_engine::cmd::layout
