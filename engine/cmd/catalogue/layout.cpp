@@ -1,6 +1,6 @@
 // The layout module (position 23): layouts, paper-space viewports, model and paper space, page
-// setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/; layout,
-// layout.new, layout.delete, layout.rename, layout.copy and pspace declare their rows there too.
+// setup and plotting, plot styles and plotters. Their code, with their rows, is in
+// engine/cmd/layout/; the plotter manager's rows are still built here.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
