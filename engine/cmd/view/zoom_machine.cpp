@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -87,7 +85,7 @@ public:
             case ZoomStage::Magnification: {
                 auto doc = session.state();
                 const double h = doc ? (*doc)->zoom_frame().height : 1.0;
-                return Prompt(std::string(msg::kMagnification), number).with_default(fmt::format("{:.4f}", h));
+                return Prompt(std::string(msg::kMagnification), number).with_default(msg::height_default(h));
             }
             case ZoomStage::ScaleFactor: return Prompt(std::string(msg::kScaleFactor), number);
             case ZoomStage::Realtime: return Prompt(std::string(msg::kRealtime), Accept{.enter = true});

@@ -3,8 +3,6 @@
 // then hides it until deleted. Each action checks everything on a copy before it stores.
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/file.hpp"
 #include "base/quote.hpp"
@@ -17,6 +15,7 @@
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
+#include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/plotstyle/plotstyle.hpp"
 #include "engine/session.hpp"
 
@@ -96,8 +95,7 @@ std::expected<std::string, EngineError> suffixed(std::string name, ps::PlotStyle
     const std::string lower = ascii::lower(name);
     if (lower.size() >= own.size() && lower.ends_with(own)) return name;
     if (lower.size() >= other.size() && lower.ends_with(other))
-        return std::unexpected(
-            fail(fmt::format("a {} table's name ends in {}", named ? "named" : "colour-dependent", own)));
+        return std::unexpected(fail(msg::table_suffix(named, own)));
     return name + std::string(own);
 }
 
@@ -112,12 +110,12 @@ std::expected<ps::PlotStyleTable, EngineError> fresh_table(const kit::Params& p,
         } else if (word == "named" || word == "stb") {
             named = true;
         } else {
-            return std::unexpected(fail("`kind` must be colorDependent or named"));
+            return std::unexpected(fail(msg::kKindWord));
         }
     }
     if (named) return ps::PlotStyleTable::named("", "", {});
     return ps::PlotStyleTable::color_dependent(
-        "", "", [](std::uint8_t i) { return ps::PlotStyle::object(fmt::format("Color_{}", i)); });
+        "", "", [](std::uint8_t i) { return ps::PlotStyle::object(msg::color_style(i)); });
 }
 
 std::expected<Json, EngineError> create(Session& session, const kit::Params& p) {
@@ -133,7 +131,7 @@ std::expected<Json, EngineError> create(Session& session, const kit::Params& p) 
     auto full = suffixed(std::move(*name), table->kind);
     if (!full) return std::unexpected(full.error());
     if (in_drawing(**d, *full))
-        return std::unexpected(fail(fmt::format("plot style table `{}` already exists", quote::text(*full))));
+        return std::unexpected(fail(msg::table_exists(quote::text(*full))));
 
     table->name = std::move(*full);
     auto description = p.opt_text("description");
@@ -150,12 +148,11 @@ std::expected<Json, EngineError> create(Session& session, const kit::Params& p) 
 std::expected<void, EngineError> remove_style(ps::PlotStyleTable& table, std::string_view table_name,
                                               std::string_view given) {
     if (table.kind == ps::PlotStyleKind::ColorDependent)
-        return std::unexpected(fail("a colour-dependent table always has 255 styles"));
+        return std::unexpected(fail(msg::kAlways255));
     const std::string_view wanted = brivok_base::unicode::trim(given);
-    if (ascii::iequals(wanted, "Normal")) return std::unexpected(fail("the Normal style can't be removed"));
+    if (ascii::iequals(wanted, "Normal")) return std::unexpected(fail(msg::kNormalKept));
     if (std::erase_if(table.styles, [&](const ps::PlotStyle& s) { return ascii::iequals(s.name, wanted); }) == 0)
-        return std::unexpected(
-            fail(fmt::format("`{}` has no style `{}`", quote::text(table_name), quote::text(given))));
+        return std::unexpected(fail(msg::no_style(quote::text(table_name), quote::text(given))));
     return {};
 }
 
@@ -166,15 +163,13 @@ std::expected<void, EngineError> set_style(ps::PlotStyleTable& table, std::strin
     }
     const std::string_view wanted =
         given != nullptr && given->is_string() ? brivok_base::unicode::trim(given->get_ref<const std::string&>()) : "";
-    if (wanted.empty()) return std::unexpected(fail("`style.name` is required"));
+    if (wanted.empty()) return std::unexpected(fail(msg::kStyleNameRequired));
     auto it = std::ranges::find_if(table.styles, [&](const ps::PlotStyle& s) { return ascii::iequals(s.name, wanted); });
     if (it != table.styles.end()) return edit_style(*it, style);
 
     if (table.kind == ps::PlotStyleKind::ColorDependent)
-        return std::unexpected(
-            fail(fmt::format("`{}` has no style `{}` (colour-dependent styles are Color_1 to Color_255)",
-                             quote::text(table_name), quote::text(wanted))));
-    if (table.styles.size() >= kMaxNamedStyles) return std::unexpected(fail("the table has too many styles"));
+        return std::unexpected(fail(msg::no_colour_style(quote::text(table_name), quote::text(wanted))));
+    if (table.styles.size() >= kMaxNamedStyles) return std::unexpected(fail(msg::kTooManyStyles));
     table.styles.push_back(ps::PlotStyle::object(cut(wanted)));
     return edit_style(table.styles.back(), style);
 }
@@ -212,8 +207,7 @@ std::expected<Json, EngineError> remove(Session& session, const kit::Params& p) 
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
     if (!in_drawing(**d, *name))
-        return std::unexpected(fail(fmt::format(
-            "the drawing keeps no plot style table `{}` (built-in tables can't be deleted)", quote::text(*name))));
+        return std::unexpected(fail(msg::not_kept(quote::text(*name))));
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     std::erase_if((*drawing)->plot_style_tables, [&](const auto& t) { return t && same_name(t->name, *name); });
@@ -224,12 +218,12 @@ std::expected<std::string, EngineError> read_table_file(const std::string& path)
     auto bytes = brivok_base::read_file(path, kMaxFileBytes);
     if (!bytes) {
         if (bytes.error().kind == brivok_base::FileError::Kind::TooLarge)
-            return std::unexpected(fail(fmt::format("{}: the plot style table file is too large", path_text(path))));
-        return std::unexpected(fail(fmt::format("{}: {}", path_text(path), bytes.error().reason)));
+            return std::unexpected(fail(msg::table_file_too_large(path_text(path))));
+        return std::unexpected(fail(msg::path_failed(path_text(path), bytes.error().reason)));
     }
     std::string text(bytes->begin(), bytes->end());
     if (!brivok_base::utf8::valid(text))
-        return std::unexpected(fail(fmt::format("{}: the file is not UTF-8 text", path_text(path))));
+        return std::unexpected(fail(msg::not_utf8(path_text(path))));
     return text;
 }
 
@@ -246,12 +240,12 @@ std::expected<Json, EngineError> load(Session& session, const kit::Params& p) {
         if (!read) return std::unexpected(read.error());
         text = std::move(*read);
     } else {
-        return std::unexpected(fail("`path` or `text` is required"));
+        return std::unexpected(fail(msg::kPathOrText));
     }
     auto table = ps::PlotStyleTable::from_file_text(text);
     if (!table) return std::unexpected(fail(table.error().message()));
     if (auto name = table_name(p)) table->name = std::move(*name);
-    if (table->name.empty()) return std::unexpected(fail("the table has no name: pass `name`"));
+    if (table->name.empty()) return std::unexpected(fail(msg::kTableUnnamed));
 
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
@@ -276,7 +270,7 @@ std::expected<Json, EngineError> save(const Session& session, const kit::Params&
     if (!path) return Json{{"name", name}, {"text", *text}};
     // A unique temporary file renamed over the target: the old file survives a failed write.
     if (auto written = brivok_base::write_file_atomic(*path, *text); !written)
-        return std::unexpected(fail(fmt::format("{}: {}", path_text(*path), written.error().reason)));
+        return std::unexpected(fail(msg::path_failed(path_text(*path), written.error().reason)));
     return Json{{"name", name}, {"path", *path}, {"bytes", text->size()}};
 }
 
@@ -298,7 +292,7 @@ std::expected<std::string, EngineError> table_name(const kit::Params& p) {
 
 std::expected<ps::PlotStyleTable, EngineError> find_table(const brivok_doc::Drawing& drawing, std::string_view name) {
     auto t = ps::plot_style_table(drawing, name);
-    if (!t) return std::unexpected(fail(fmt::format("no plot style table `{}`", quote::text(name))));
+    if (!t) return std::unexpected(fail(msg::no_table(quote::text(name))));
     return *t;
 }
 
@@ -349,7 +343,7 @@ std::expected<Json, EngineError> stylesmanager(Session& session, const kit::Para
     if (action == "load") return load(session, p);
     if (action == "save") return save(session, p);
     return std::unexpected(
-        fail(fmt::format("unknown action `{}` (list, get, new, set, delete, load, save)", quote::text(action))));
+        fail(msg::unknown_action(quote::text(action))));
 }
 
 std::expected<kit::Answer, EngineError> run_stylesmanager(Session& session, const kit::Params& p) {

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
 #include "base/unicode.hpp"
@@ -100,7 +98,7 @@ std::string space_label(const NamedView& view) {
     return *view.layout;
 }
 
-std::string snapshot_name(std::string_view view_name) { return fmt::format("*VIEW {}", view_name); }
+std::string snapshot_name(std::string_view view_name) { return msg::snapshot_state(view_name); }
 
 std::expected<kit::Answer, EngineError> save(Session& session, const std::string& name, std::optional<Bounds2> window,
                                       bool snapshot) {
@@ -240,9 +238,13 @@ std::expected<kit::Answer, EngineError> list(Session& session, const std::vector
         std::string shown = brivok_base::quote::text(v.name, kMaxNameChars);
         const std::size_t chars = brivok_base::utf8::count(shown);
         if (chars < kNameColumn) shown.append(kNameColumn - chars, ' ');
-        text += fmt::format("\n  {} {}", shown, brivok_base::quote::text(space_label(v), kMaxNameChars));
+        text += '\n';
+        text += msg::view_line(shown, brivok_base::quote::text(space_label(v), kMaxNameChars));
     }
-    if (views.views.empty()) text += fmt::format("\n{}", msg::kNoneListed);
+    if (views.views.empty()) {
+        text += '\n';
+        text += msg::kNoneListed;
+    }
     kit::Answer a = kit::Answer::object();
     a.record("views", views).set("message", text);
     return a;

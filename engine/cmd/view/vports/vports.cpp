@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
@@ -288,17 +286,22 @@ std::expected<kit::Answer, EngineError> list(Session& session, const kit::Params
     std::string text(msg::kCurrentConfiguration);
     for (std::size_t i = 0; i < l.tiles.size(); ++i) {
         const VportTile& t = l.tiles[i];
-        text += fmt::format("\n  {}{}  {:.4f},{:.4f}  {:.4f},{:.4f}", i + 1, i == l.current ? '*' : ' ', t.lowerLeft.x,
-                            t.lowerLeft.y, t.upperRight.x, t.upperRight.y);
+        text += '\n';
+        text += msg::tile_line(i + 1, i == l.current, t.lowerLeft.x, t.lowerLeft.y, t.upperRight.x, t.upperRight.y);
     }
-    text += fmt::format("\n{}", msg::kSavedConfigurations);
+    text += '\n';
+    text += msg::kSavedConfigurations;
     Json configurations = Json::array();
     for (const VportConfig& c : (*drawing)->vport_configs) {
         if (c.is_active() || !wild.matches(c.name)) continue;
         configurations.push_back(Json{{"name", c.name}, {"viewports", c.tiles.size()}});
-        text += fmt::format("\n{}", msg::config_line(c.name, c.tiles.size()));
+        text += '\n';
+        text += msg::config_line(c.name, c.tiles.size());
     }
-    if (configurations.empty()) text += fmt::format("\n{}", msg::kNoneListed);
+    if (configurations.empty()) {
+        text += '\n';
+        text += msg::kNoneListed;
+    }
     Json out = tiles_json(l);
     out["configurations"] = std::move(configurations);
     out["message"] = std::move(text);
