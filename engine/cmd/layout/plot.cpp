@@ -207,6 +207,7 @@ constexpr kit::Param kPlotParams[] = {
     kit::value("height").unlisted(),
     kit::value("layouts").unlisted(),
     kit::value("title").unlisted(),
+    kit::value("text").unlisted(),
     kit::value("compress").unlisted(),
     kit::value("layers").unlisted(),
     kit::value("offLayers").unlisted(),
