@@ -8,17 +8,12 @@
 #include <string_view>
 
 #include "engine/error.hpp"
-#include "engine/json_fwd.hpp"
 
 namespace brivok_engine {
 class Session;
 }
 
 namespace brivok_engine::cmd::exchange {
-
-std::expected<Json, EngineError> run_import(Session& session, const Json& params);
-std::expected<Json, EngineError> run_preview(Session& session, const Json& params);
-std::expected<Json, EngineError> run_publish(Session& session, const Json& params);
 
 // The sheet part of a published file's name: every character that is not a letter or digit and
 // not a space, "-", "." or "_" becomes "_".

@@ -10,14 +10,12 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/error.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/exchange/merge.hpp"
 #include "engine/cmd/exchange/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "geom/mat.hpp"
 
@@ -35,18 +33,43 @@ struct Source {
     std::string name;  // the path, or the name that goes with the data
 };
 
-std::expected<Source, EngineError> source_of(const Json& params) {
-    if (auto path = str_param(params, "path")) {
-        auto bytes = brivok_base::read_file(*path, brivok_base::kReadCap);
-        if (!bytes) return std::unexpected(bad(kImportId, brivok_engine::msg::path_error(*path, bytes.error().reason)));
-        return Source{std::move(*bytes), *path};
+EngineError import_refusal(std::string_view text) { return EngineError::bad_params(std::string(kImportId), std::string(text)); }
+
+constexpr kit::Param kImportParams[] = {
+    kit::text("path"),
+    kit::text("data"),
+    kit::text("name"),
+    // The placement, written after the source in the row's text.
+    kit::point("at").unbounded().refused_as(msg::kBadAt).unlisted(),
+    kit::number("scale").refused_as(msg::kBadScale).unlisted(),
+};
+
+std::expected<Source, EngineError> source_of(const kit::Params& p) {
+    auto path = p.opt_text("path");
+    if (!path) return std::unexpected(path.error());
+    if (*path) {
+        auto bytes = brivok_base::read_file(**path, brivok_base::kReadCap);
+        if (!bytes) return std::unexpected(import_refusal(brivok_engine::msg::path_error(**path, bytes.error().reason)));
+        return Source{std::move(*bytes), **path};
     }
-    if (auto data = str_param(params, "data")) {
-        auto bytes = brivok_base::base64_decode(*data);
-        if (!bytes) return std::unexpected(bad(kImportId, kit::msg::kInvalidBase64));
-        return Source{std::move(*bytes), str_param(params, "name").value_or(std::string(kDefaultName))};
+    auto data = p.opt_text("data");
+    if (!data) return std::unexpected(data.error());
+    if (*data) {
+        auto bytes = brivok_base::base64_decode(**data);
+        if (!bytes) return std::unexpected(import_refusal(kit::msg::kInvalidBase64));
+        auto name = p.opt_text("name");
+        if (!name) return std::unexpected(name.error());
+        return Source{std::move(*bytes), name->value_or(std::string(kDefaultName))};
     }
-    return std::unexpected(bad(kImportId, kit::msg::kPathOrData));
+    return std::unexpected(import_refusal(kit::msg::kPathOrData));
+}
+
+// A value given as null is refused as a value that does not fit: the placement has no "unset".
+std::expected<void, EngineError> not_null(const kit::Params& p, std::string_view key) {
+    auto null = p.given_null(key);
+    if (!null) return std::unexpected(null.error());
+    if (*null) return std::unexpected(p.refuse(key));
+    return {};
 }
 
 }  // namespace
@@ -57,30 +80,27 @@ std::string file_name(std::string_view path) {
     return brivok_base::utf8::lossy(name.string());
 }
 
-std::expected<Json, EngineError> run_import(Session& session, const Json& params) {
+namespace {
+
+std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::Params& p) {
     const auto* hooks = kit::io();
-    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad(kImportId, kit::msg::kNoFileFormats));
+    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(import_refusal(kit::msg::kNoFileFormats));
 
-    Vec2 at{0, 0};
-    if (const Json* given = member(params, "at")) {
-        auto p = point_value(*given);
-        if (!p) return std::unexpected(bad(kImportId, msg::kBadAt));
-        at = *p;
-    }
-    double scale = 1.0;
-    if (const Json* given = member(params, "scale")) {
-        const double s = given->is_number() ? given->get<double>() : NAN;
-        if (!std::isfinite(s) || std::abs(s) < 1e-9 || std::abs(s) > 1e9) {
-            return std::unexpected(bad(kImportId, msg::kBadScale));
-        }
-        scale = s;
-    }
+    if (auto n = not_null(p, "at"); !n) return std::unexpected(n.error());
+    auto given_at = p.opt_point("at");
+    if (!given_at) return std::unexpected(given_at.error());
+    const Vec2 at = given_at->value_or(Vec2{0, 0});
+    if (auto n = not_null(p, "scale"); !n) return std::unexpected(n.error());
+    auto given_scale = p.opt_number("scale");
+    if (!given_scale) return std::unexpected(given_scale.error());
+    const double scale = given_scale->value_or(1.0);
+    if (std::abs(scale) < 1e-9 || std::abs(scale) > 1e9) return std::unexpected(p.refuse("scale"));
 
-    auto source = source_of(params);
+    auto source = source_of(p);
     if (!source) return std::unexpected(source.error());
     std::vector<std::string> warnings;
     auto read = hooks->read(source->bytes, source->name, warnings);
-    if (!read) return std::unexpected(bad(kImportId, read.error()));
+    if (!read) return std::unexpected(import_refusal(read.error()));
     const brivok_doc::Drawing& other = **read;
 
     auto current = session.doc();
@@ -106,11 +126,9 @@ std::expected<Json, EngineError> run_import(Session& session, const Json& params
     brivok_doc::store::EntityStore* store = target.space_mut(space);
     if (store == nullptr) return std::unexpected(EngineError::from(brivok_doc::DocError::no_such_space(space.debug())));
     std::vector<Handle> list;
-    Json hex = Json::array();
     for (ent::Entity& e : placed) {
         relink(e, handles);
         list.push_back(e.handle);
-        hex.push_back(e.handle.hex());
         (void)store->push(std::move(e));
     }
 
@@ -118,12 +136,25 @@ std::expected<Json, EngineError> run_import(Session& session, const Json& params
     if (!d) return std::unexpected(d.error());
     **d = std::move(target);
     session.set_selection(list);
-    return Json{{"blocks", names.size()},
-                {"handles", std::move(hex)},
-                {"imported", list.size()},
-                {"layers", counts.layers},
-                {"message", msg::imported(list.size(), file_name(source->name))},
-                {"styles", counts.styles}};
+    kit::Answer a = kit::Answer::object();
+    a.set("blocks", names.size()).set("handles", std::span<const Handle>(list)).set("imported", list.size());
+    a.set("layers", counts.layers).set("message", msg::imported(list.size(), file_name(source->name)));
+    a.set("styles", counts.styles);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register import_commands{
+    kit::Command("import", "Import...", {.enabled = &has_doc})
+        .menu({"File", "Import..."})
+        .aliases({"imp"})
+        .params(
+            "{path | data: base64, name?: \"x.dwg\"} (DXF or DWG), at?: [x,y] (default 0,0), scale?: (default 1) "
+            "\u2192 {imported, handles, layers, styles, blocks}")
+        .schema(kImportParams)
+        .undo()
+        .run(&run_import),
+};
 
 }  // namespace brivok_engine::cmd::exchange

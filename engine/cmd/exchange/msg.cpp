@@ -21,6 +21,8 @@ std::string imported(std::size_t count, std::string_view file) {
 
 std::string unknown_paper(std::string_view name) { return fmt::format("unknown paper size `{}`", brivok_base::quote::text(name)); }
 
+std::string sheet_failed(std::string_view sheet, std::string_view error) { return fmt::format("{}: {}", sheet, error); }
+
 std::string published(std::size_t sheets, std::span<const std::string> paths) {
     std::string text = fmt::format("Published {} sheet(s)", sheets);
     for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -33,6 +33,8 @@ inline constexpr std::string_view kNoSheets = "there are no sheets to publish";
 inline constexpr std::string_view kTooManySheets = "at most {} sheets can be published at once";
 // "Published {n} sheet(s)", then ": " and the paths joined by ", " when files were written
 std::string published(std::size_t sheets, std::span<const std::string> paths);
+// "{sheet}: {error}": a sheet whose plot failed
+std::string sheet_failed(std::string_view sheet, std::string_view error);
 
 // ---- the commands that only refuse ----
 inline constexpr std::string_view kAttach =

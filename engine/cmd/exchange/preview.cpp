@@ -6,12 +6,10 @@
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/exchange/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/layouts.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/paper.hpp"
 #include "render/raster.hpp"
@@ -46,20 +44,20 @@ double fit_scale(const Bounds2& area, const Bounds2& box) {
     return positive(s) ? s : 1.0;
 }
 
-std::optional<bool> bool_param(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    return v != nullptr && v->is_boolean() ? std::optional<bool>(v->get<bool>()) : std::nullopt;
-}
+constexpr kit::Param kPreviewParams[] = {
+    kit::text("layout"), kit::text("paper"),  kit::boolean("landscape"),     kit::boolean("fit"),
+    kit::number("scale"), kit::boolean("lineweights"), kit::integer("width", 0),
+};
 
-}  // namespace
-
-std::expected<Json, EngineError> run_preview(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> run_preview(Session& session, const kit::Params& p) {
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     const brivok_doc::Drawing& drawing = **current;
 
     brivok_doc::Space space = session.space();
-    if (auto given = str_param(params, "layout")) {
+    auto layout = p.opt_text("layout");
+    if (!layout) return std::unexpected(layout.error());
+    if (const auto& given = *layout) {
         if (ascii::iequals(*given, "model")) {
             space = brivok_doc::Space::model();
         } else {
@@ -86,25 +84,37 @@ std::expected<Json, EngineError> run_preview(Session& session, const Json& param
             }
         }
     }
-    if (auto paper = str_param(params, "paper")) {
+    auto given_paper = p.opt_text("paper");
+    if (!given_paper) return std::unexpected(given_paper.error());
+    if (const auto& paper = *given_paper) {
         const auto* row = brivok_render::paper::paper_size(*paper);
-        if (row == nullptr) return std::unexpected(bad(kPreviewId, msg::unknown_paper(*paper)));
+        if (row == nullptr) return std::unexpected(p.bad(msg::unknown_paper(*paper)));
         page.paper = row->name;
         page.widthMm = row->width_mm;
         page.heightMm = row->height_mm;
     }
-    if (auto landscape = bool_param(params, "landscape")) page.landscape = *landscape;
+    auto landscape = p.opt_boolean("landscape");
+    if (!landscape) return std::unexpected(landscape.error());
+    if (*landscape) page.landscape = **landscape;
 
     const double unit = brivok_render::paper::paper_unit_mm(drawing);
     const auto sheet = brivok_render::Sheet::from_page(page, unit);
     const Bounds2& printable = sheet.printable;
 
-    const bool lineweights = bool_param(params, "lineweights").value_or(model || page.lineweights);
-    const bool fit = bool_param(params, "fit").value_or(model);
-    const double asked = f64_or(params, "scale", 1.0);
-    const double scale = positive(asked) ? asked : 1.0;
-    const double width = static_cast<double>(
-        std::clamp<std::uint64_t>(u64_param(params, "width").value_or(kDefaultWidth), kMinPixels, kMaxPixels));
+    // Read in the row's order: fit, scale, lineweights, width.
+    auto given_fit = p.opt_boolean("fit");
+    if (!given_fit) return std::unexpected(given_fit.error());
+    auto asked = p.opt_number("scale");
+    if (!asked) return std::unexpected(asked.error());
+    auto given_lineweights = p.opt_boolean("lineweights");
+    if (!given_lineweights) return std::unexpected(given_lineweights.error());
+    auto given_width = p.opt_integer("width");
+    if (!given_width) return std::unexpected(given_width.error());
+    const bool lineweights = given_lineweights->value_or(model || page.lineweights);
+    const bool fit = given_fit->value_or(model);
+    const double scale = positive(asked->value_or(1.0)) ? asked->value_or(1.0) : 1.0;
+    const double width = static_cast<double>(std::clamp<std::uint64_t>(
+        static_cast<std::uint64_t>(given_width->value_or(kDefaultWidth)), kMinPixels, kMaxPixels));
     double height = std::round(sheet.size.y * width / sheet.size.x);
     height = std::isnan(height) ? kMinPixels : std::clamp(height, kMinPixels, kMaxPixels);
     const double px = width / sheet.size.x;  // pixels per paper unit
@@ -135,7 +145,7 @@ std::expected<Json, EngineError> run_preview(Session& session, const Json& param
     const Bounds2 window = Bounds2::of({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
     if (!std::isfinite(window.min.x) || !std::isfinite(window.min.y) || !std::isfinite(window.max.x) ||
         !std::isfinite(window.max.y))
-        return std::unexpected(bad(kPreviewId, msg::kTooLarge));
+        return std::unexpected(p.bad(msg::kTooLarge));
 
     brivok_render::raster::View view;
     view.width = static_cast<std::uint32_t>(width);
@@ -154,14 +164,26 @@ std::expected<Json, EngineError> run_preview(Session& session, const Json& param
     raster.background = {255, 255, 255};
     raster.antialias = true;
     auto png = brivok_render::raster::render_png(list, view, raster);
-    if (!png) return std::unexpected(bad(kPreviewId, msg::kRenderFailed));
+    if (!png) return std::unexpected(p.bad(msg::kRenderFailed));
 
-    return Json{{"data", brivok_base::base64_encode(*png)},
-                {"height", view.height},
-                {"landscape", page.landscape},
-                {"layout", model ? std::string("Model") : space.layout()},
-                {"paper", page.paper},
-                {"width", view.width}};
+    kit::Answer answer = kit::Answer::object();
+    answer.set("data", brivok_base::base64_encode(*png)).set("height", view.height).set("landscape", page.landscape);
+    answer.set("layout", model ? std::string("Model") : space.layout()).set("paper", page.paper);
+    answer.set("width", view.width);
+    return answer;
 }
+
+}  // namespace
+
+const kit::Register preview_commands{
+    kit::Command("preview", "Plot Preview", {.enabled = &has_doc})
+        .menu({"File", "Plot Preview"})
+        .aliases({"pre"})
+        .params(
+            "{layout?: current|\"Model\", paper?, landscape?, fit?, scale?, lineweights?, width?: pixels (default "
+            "1200)} \u2192 {data: base64 PNG, width, height, layout, paper}")
+        .schema(kPreviewParams)
+        .run(&run_preview),
+};
 
 }  // namespace brivok_engine::cmd::exchange

@@ -12,9 +12,9 @@
 #include "doc/json.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/exchange/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/layouts.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::exchange {
@@ -76,14 +76,23 @@ std::string file_part(std::string_view sheet) {
     return out;
 }
 
-std::expected<Json, EngineError> run_publish(Session& session, const Json& params) {
+namespace {
+
+constexpr kit::Param kPublishParams[] = {kit::text("path"), kit::value("layouts")};
+
+std::expected<kit::Answer, EngineError> run_publish(Session& session, const kit::Params& p) {
     if (!session.has_document()) return std::unexpected(EngineError::no_document());
-    const Json* layouts = member(params, "layouts");
-    if (layouts != nullptr && !layouts->is_array()) return std::unexpected(bad(kPublishId, msg::kBadLayouts));
+    auto given_layouts = p.opt_value("layouts");
+    if (!given_layouts) return std::unexpected(given_layouts.error());
+    const Json* layouts = *given_layouts;
+    // A null list is no list of names.
+    auto null_layouts = p.given_null("layouts");
+    if (!null_layouts) return std::unexpected(null_layouts.error());
+    if (*null_layouts || (layouts != nullptr && !layouts->is_array())) return std::unexpected(p.bad(msg::kBadLayouts));
     auto sheets = kit::layouts::plot_sheets(session, layouts != nullptr ? *layouts : Json("all"), kPublishId, kTexts);
     if (!sheets) return std::unexpected(sheets.error());
 
-    const auto given = opt_str(kPublishId, params, "path");
+    const auto given = p.opt_text("path");
     if (!given) return std::unexpected(given.error());
     const std::optional<std::string>& path = *given;
     std::vector<std::string> files;
@@ -95,11 +104,24 @@ std::expected<Json, EngineError> run_publish(Session& session, const Json& param
         Json plot{{"layout", sheet}};
         if (path) plot["path"] = files[i];
         auto result = session.execute("plot", plot);
-        if (!result) return std::unexpected(bad(kPublishId, fmt::format("{}: {}", sheet, result.error().text())));
+        if (!result) return std::unexpected(p.bad(msg::sheet_failed(sheet, result.error().text())));
         if (result->is_object()) (*result)["layout"] = sheet;
         entries.push_back(std::move(*result));
     }
-    return Json{{"message", msg::published(sheets->size(), files)}, {"sheets", std::move(entries)}};
+    return kit::answer_of(Json{{"message", msg::published(sheets->size(), files)}, {"sheets", std::move(entries)}});
 }
+
+}  // namespace
+
+const kit::Register publish_commands{
+    kit::Command("publish", "Batch Publish...", {.enabled = &has_doc})
+        .menu({"File", "Batch Publish..."})
+        .params(
+            "{path?: \"NAME.pdf\" (writes NAME-<sheet>.pdf per sheet; else returns base64 `data` per sheet), "
+            "layouts?: [name | \"Model\"] (default: Model if it has objects, then every layout in tab order)} "
+            "\u2192 {sheets: [{layout, bytes, path? | data}]}")
+        .schema(kPublishParams)
+        .run(&run_publish),
+};
 
 }  // namespace brivok_engine::cmd::exchange

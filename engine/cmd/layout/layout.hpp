@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/cmd/kit/layouts.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -37,10 +38,10 @@ std::expected<std::string, EngineError> check_name(std::string_view id, const br
                                                    std::optional<std::string_view> exempt = std::nullopt);
 // A layout found by name (engine/cmd/kit/layouts.hpp).
 using kit::layouts::layout_name;
-// The layout a command acts on: a text "layout" parameter, else the current layout; the Model
-// tab is refused.
+// The layout a command acts on: its `layout` (declared `kit::text("layout")`), else the current
+// layout; the Model tab is refused.
 std::expected<std::string, EngineError> target_layout(const Session& session, std::string_view id,
-                                                      const Json& params);
+                                                      const kit::Params& p);
 // "Layout{n}" for the first n from 1 to 10000 that no layout carries, else "Layout".
 std::string next_layout_name(const brivok_doc::Drawing& drawing);
 // A number, or text such as "1:50", "1/50" or "2x", that is positive and finite.
@@ -88,9 +89,6 @@ std::expected<std::string, EngineError> delete_layout(Session& session, const st
 
 MachineResult new_layout_machine(Session& session);
 
-std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
-std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
-std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
 
 // ---- plotting ----
 

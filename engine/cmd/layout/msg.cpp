@@ -1,6 +1,7 @@
 #include "engine/cmd/layout/msg.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
@@ -47,5 +48,41 @@ std::string layer_failed(std::string_view name, std::string_view why) {
 }
 std::string frozen_in_viewport(std::uint32_t id) { return fmt::format("Layers currently frozen in viewport {}:", id); }
 std::string frozen_line(std::string_view layer) { return fmt::format("  {}", brivok_base::quote::text(layer)); }
+
+std::string no_object(std::string_view handle) { return fmt::format("no object {}", handle); }
+
+std::string unknown_paper(std::string_view paper, std::span<const std::string_view> known) {
+    return fmt::format("unknown paper size `{}` (known: {})", paper, fmt::join(known, ", "));
+}
+std::string user_paper(double width_mm, double height_mm) {
+    return fmt::format("User ({:.2f} x {:.2f} MM)", width_mm, height_mm);
+}
+std::string area_not_yet(std::string_view area) {
+    return fmt::format("plot area `{}` is not available yet; layouts plot the whole sheet (`layout`)", area);
+}
+
+std::string table_suffix(bool named, std::string_view suffix) {
+    return fmt::format("a {} table's name ends in {}", named ? "named" : "colour-dependent", suffix);
+}
+std::string color_style(unsigned index) { return fmt::format("Color_{}", index); }
+std::string table_exists(std::string_view name) { return fmt::format("plot style table `{}` already exists", name); }
+std::string no_style(std::string_view table, std::string_view style) {
+    return fmt::format("`{}` has no style `{}`", table, style);
+}
+std::string no_colour_style(std::string_view table, std::string_view style) {
+    return fmt::format("`{}` has no style `{}` (colour-dependent styles are Color_1 to Color_255)", table, style);
+}
+std::string not_kept(std::string_view name) {
+    return fmt::format("the drawing keeps no plot style table `{}` (built-in tables can't be deleted)", name);
+}
+std::string table_file_too_large(std::string_view path) {
+    return fmt::format("{}: the plot style table file is too large", path);
+}
+std::string path_failed(std::string_view path, std::string_view reason) { return fmt::format("{}: {}", path, reason); }
+std::string not_utf8(std::string_view path) { return fmt::format("{}: the file is not UTF-8 text", path); }
+std::string no_table(std::string_view name) { return fmt::format("no plot style table `{}`", name); }
+std::string unknown_action(std::string_view action) {
+    return fmt::format("unknown action `{}` (list, get, new, set, delete, load, save)", action);
+}
 
 }  // namespace brivok_engine::cmd::layout::msg

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -147,5 +148,44 @@ std::string layer_names_to(std::string_view what);                  // "Enter la
 std::string layer_failed(std::string_view name, std::string_view why);  // "Layer \"{}\": {}"
 std::string frozen_in_viewport(std::uint32_t id);                   // "Layers currently frozen in viewport {}:"
 std::string frozen_line(std::string_view layer);                    // "  {}"
+
+// ---- plot styles ----
+inline constexpr std::string_view kStyleNameEmpty = "the plot style name is empty";
+std::string no_object(std::string_view handle);  // "no object {}"
+
+// ---- page setup ----
+inline constexpr std::string_view kPaperName = "`paper` must be a paper name";
+inline constexpr std::string_view kCustomSize = "`width` and `height` (mm, 0-5080) are both required for a custom size";
+inline constexpr std::string_view kScalePositive = "`scale` must be positive";
+inline constexpr std::string_view kPageArea = "`plotArea` must be layout, extents, display, window or limits";
+inline constexpr std::string_view kPassLayout = "pass `layout` (model-space page setups are not stored yet)";
+// "unknown paper size `{}` (known: {})", the known names joined by ", "
+std::string unknown_paper(std::string_view paper, std::span<const std::string_view> known);
+// "User ({:.2f} x {:.2f} MM)"
+std::string user_paper(double width_mm, double height_mm);
+// "plot area `{}` is not available yet; layouts plot the whole sheet (`layout`)"
+std::string area_not_yet(std::string_view area);
+
+// ---- the plot style manager ----
+inline constexpr std::string_view kKindWord = "`kind` must be colorDependent or named";
+inline constexpr std::string_view kAlways255 = "a colour-dependent table always has 255 styles";
+inline constexpr std::string_view kNormalKept = "the Normal style can't be removed";
+inline constexpr std::string_view kStyleNameRequired = "`style.name` is required";
+inline constexpr std::string_view kTooManyStyles = "the table has too many styles";
+inline constexpr std::string_view kPathOrText = "`path` or `text` is required";
+inline constexpr std::string_view kTableUnnamed = "the table has no name: pass `name`";
+std::string table_suffix(bool named, std::string_view suffix);       // "a {named|colour-dependent} table's name ends in {}"
+std::string color_style(unsigned index);                             // "Color_{}"
+std::string table_exists(std::string_view name);                     // "plot style table `{}` already exists"
+std::string no_style(std::string_view table, std::string_view style);  // "`{}` has no style `{}`"
+// "`{}` has no style `{}` (colour-dependent styles are Color_1 to Color_255)"
+std::string no_colour_style(std::string_view table, std::string_view style);
+// "the drawing keeps no plot style table `{}` (built-in tables can't be deleted)"
+std::string not_kept(std::string_view name);
+std::string table_file_too_large(std::string_view path);  // "{}: the plot style table file is too large"
+std::string path_failed(std::string_view path, std::string_view reason);  // "{}: {}"
+std::string not_utf8(std::string_view path);              // "{}: the file is not UTF-8 text"
+std::string no_table(std::string_view name);              // "no plot style table `{}`"
+std::string unknown_action(std::string_view action);      // "unknown action `{}` (list, get, new, set, delete, load, save)"
 
 }  // namespace brivok_engine::cmd::layout::msg

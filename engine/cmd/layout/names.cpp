@@ -2,7 +2,6 @@
 // scales, the usable viewports of the current layout, and the slot of the Model tab's tiled
 // viewports.
 #include <atomic>
-#include <charconv>
 #include <cmath>
 
 #include "base/ascii.hpp"
@@ -10,10 +9,8 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layout {
@@ -31,6 +28,10 @@ constexpr int kMaxGeneratedNames = 10000;
 // The characters a layout name may not hold besides the controls.
 constexpr std::u32string_view kForbidden = U"\"*,/:;<=>?\\`|";
 
+EngineError layout_refusal(std::string_view id, std::string_view text) {
+    return EngineError::bad_params(std::string(id), std::string(text));
+}
+
 bool taken(const brivok_doc::Drawing& drawing, std::string_view name) {
     for (const auto& l : drawing.layouts) {
         if (ascii::iequals(l.name, name)) return true;
@@ -38,50 +39,37 @@ bool taken(const brivok_doc::Drawing& drawing, std::string_view name) {
     return false;
 }
 
-// A decimal number, whole text: an optional sign, digits with an optional fraction and exponent,
-// or the words for infinity and not-a-number.
-std::optional<double> read_decimal(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return negative ? -v : v;
-}
-
 }  // namespace
 
 std::expected<std::string, EngineError> check_name(std::string_view id, const brivok_doc::Drawing& drawing,
                                                    std::string_view name, std::optional<std::string_view> exempt) {
     const std::string_view trimmed = unicode::trim(name);
-    if (trimmed.empty()) return std::unexpected(bad(id, msg::kNameEmpty));
-    if (utf8::count(trimmed) > kMaxNameChars) return std::unexpected(bad(id, msg::kNameTooLong));
+    if (trimmed.empty()) return std::unexpected(layout_refusal(id, msg::kNameEmpty));
+    if (utf8::count(trimmed) > kMaxNameChars) return std::unexpected(layout_refusal(id, msg::kNameTooLong));
     for (std::size_t i = 0; i < trimmed.size();) {
         const char32_t c = utf8::next(trimmed, i);
         if (unicode::is_control(c) || kForbidden.find(c) != std::u32string_view::npos) {
-            return std::unexpected(bad(id, msg::invalid_name(trimmed)));
+            return std::unexpected(layout_refusal(id, msg::invalid_name(trimmed)));
         }
     }
-    if (ascii::iequals(trimmed, "model")) return std::unexpected(bad(id, msg::kModelReserved));
+    if (ascii::iequals(trimmed, "model")) return std::unexpected(layout_refusal(id, msg::kModelReserved));
     if (taken(drawing, trimmed) && !(exempt && ascii::iequals(trimmed, *exempt))) {
-        return std::unexpected(bad(id, msg::name_exists(trimmed)));
+        return std::unexpected(layout_refusal(id, msg::name_exists(trimmed)));
     }
     return std::string(trimmed);
 }
 
 std::expected<std::string, EngineError> target_layout(const Session& session, std::string_view id,
-                                                      const Json& params) {
-    if (auto given = str_param(params, "layout")) {
+                                                      const kit::Params& p) {
+    auto given = p.opt_text("layout");
+    if (!given) return std::unexpected(given.error());
+    if (*given) {
         auto drawing = session.doc();
         if (!drawing) return std::unexpected(drawing.error());
-        return layout_name(id, **drawing, *given);
+        return layout_name(id, **drawing, **given);
     }
     auto state = session.state();
-    if (!state || !(*state)->layout) return std::unexpected(bad(id, msg::kModelTabPassLayout));
+    if (!state || !(*state)->layout) return std::unexpected(layout_refusal(id, msg::kModelTabPassLayout));
     return *(*state)->layout;
 }
 
@@ -93,27 +81,6 @@ std::string next_layout_name(const brivok_doc::Drawing& drawing) {
     return "Layout";
 }
 
-std::optional<double> parse_scale(const Json& value) {
-    std::optional<double> v;
-    if (value.is_number()) {
-        v = value.get<double>();
-    } else if (value.is_string()) {
-        const std::string_view text = unicode::trim(value.get_ref<const std::string&>());
-        const std::size_t cut = text.find_first_of(":/");
-        if (cut != std::string_view::npos) {
-            auto a = read_decimal(unicode::trim(text.substr(0, cut)));
-            auto b = read_decimal(unicode::trim(text.substr(cut + 1)));
-            if (a && b) v = *a / *b;
-        } else {
-            std::string_view rest = text;
-            while (!rest.empty() && (rest.back() == 'x' || rest.back() == 'X')) rest.remove_suffix(1);
-            v = read_decimal(rest);
-        }
-    }
-    if (!v || !std::isfinite(*v) || !(*v > 0.0)) return std::nullopt;
-    return v;
-}
-
 const brivok_doc::tables::Layout* exact_layout(const brivok_doc::Drawing& drawing, std::string_view name) {
     for (const auto& l : drawing.layouts) {
         if (l.name == name) return &l;
@@ -123,7 +90,7 @@ const brivok_doc::tables::Layout* exact_layout(const brivok_doc::Drawing& drawin
 
 std::expected<std::vector<LayoutViewport>, EngineError> layout_viewports(const Session& session) {
     auto state = session.state();
-    if (!state || !(*state)->layout) return std::unexpected(bad("mspace", msg::kModelTab));
+    if (!state || !(*state)->layout) return std::unexpected(layout_refusal("mspace", msg::kModelTab));
     std::vector<LayoutViewport> out;
     const auto* layout = exact_layout(*(*state)->current, *(*state)->layout);
     if (layout == nullptr) return out;

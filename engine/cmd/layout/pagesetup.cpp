@@ -2,12 +2,13 @@
 // stores it only when every setting was accepted, so a failure leaves the layout as it was.
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/hand_on.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
@@ -56,15 +57,14 @@ std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::P
     if (!settled) return std::unexpected(settled.error());
 
     if (const Json* paper = member(params, "paper"); paper != nullptr && !*settled) {
-        if (!paper->is_string()) return std::unexpected(bad(kId, "`paper` must be a paper name"));
+        if (!paper->is_string()) return std::unexpected(bad(kId, msg::kPaperName));
         const std::string text = paper->get<std::string>();
         const auto* row = brivok_render::paper::paper_size(text);
         if (row == nullptr) {
             std::vector<std::string_view> known;
             for (const auto& r : brivok_render::paper::paper_sizes())
                 known.push_back(r.aliases.empty() ? r.name : r.aliases.front());
-            return std::unexpected(
-                bad(kId, fmt::format("unknown paper size `{}` (known: {})", text, fmt::join(known, ", "))));
+            return std::unexpected(bad(kId, msg::unknown_paper(text, known)));
         }
         page.paper = std::string(row->name);
         page.widthMm = kit::plot_devices::paper_mm(row->width_mm);
@@ -74,11 +74,11 @@ std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::P
     const Json* width = member(params, "width");
     const Json* height = member(params, "height");
     if (auto w = side(width), h = side(height); w && h) {
-        page.paper = fmt::format("User ({:.2f} x {:.2f} MM)", *w, *h);
+        page.paper = msg::user_paper(*w, *h);
         page.widthMm = std::min(*w, *h);
         page.heightMm = std::max(*w, *h);
     } else if (width != nullptr || height != nullptr) {
-        return std::unexpected(bad(kId, "`width` and `height` (mm, 0-5080) are both required for a custom size"));
+        return std::unexpected(bad(kId, msg::kCustomSize));
     }
 
     set_bool(params, "landscape", page.landscape);
@@ -103,17 +103,16 @@ std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::P
 
     if (const Json* scale = member(params, "scale")) {
         auto value = parse_scale(*scale);
-        if (!value) return std::unexpected(bad(kId, "`scale` must be positive"));
+        if (!value) return std::unexpected(bad(kId, msg::kScalePositive));
         page.scale = *value;
     }
 
     if (auto area = str_param(params, "plotArea")) {
         const std::string word = ascii::lower(*area);
         if (word != "layout" && word != "extents" && word != "display" && word != "window" && word != "limits")
-            return std::unexpected(bad(kId, "`plotArea` must be layout, extents, display, window or limits"));
+            return std::unexpected(bad(kId, msg::kPageArea));
         if (word != "layout" && word != page.plotArea)
-            return std::unexpected(bad(
-                kId, fmt::format("plot area `{}` is not available yet; layouts plot the whole sheet (`layout`)", word)));
+            return std::unexpected(bad(kId, msg::area_not_yet(word)));
         page.plotArea = word;
     }
 
@@ -125,10 +124,28 @@ std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::P
     return {};
 }
 
-}  // namespace
+// The settings handed to the page reader as given; the switches are true or false.
+constexpr kit::Param kPagesetupParams[] = {
+    kit::text("layout"),
+    kit::value("device"),
+    kit::value("paper"),
+    kit::value("width"),
+    kit::value("height"),
+    kit::boolean("landscape"),
+    kit::value("margins"),
+    kit::boolean("lineweights"),
+    kit::value("plotArea"),
+    kit::value("scale"),
+    kit::boolean("scaleToFit"),
+    kit::boolean("center"),
+    kit::value("plotStyleTable"),
+    kit::boolean("displayPlotStyles"),
+};
 
-std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& given) {
-    const Json params = given.is_object() ? given : Json::object();
+std::expected<Json, EngineError> pagesetup(Session& session, const kit::Params& p) {
+    auto handed = kit::handed_on(p);
+    if (!handed) return std::unexpected(handed.error());
+    const Json& params = *handed;
     const bool query = std::ranges::none_of(kSettings, [&](std::string_view k) { return member(params, k) != nullptr; });
 
     std::optional<std::string> target;
@@ -143,7 +160,7 @@ std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& giv
     }
 
     if (!target) {
-        if (!query) return std::unexpected(bad(kId, "pass `layout` (model-space page setups are not stored yet)"));
+        if (!query) return std::unexpected(bad(kId, msg::kPassLayout));
         auto current = session.doc();
         if (!current) return std::unexpected(current.error());
         Json layouts = Json::array();
@@ -177,5 +194,26 @@ std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& giv
     }
     return Json{{"layout", *target}, {"page", page_json(page)}};
 }
+
+std::expected<kit::Answer, EngineError> run_pagesetup(Session& session, const kit::Params& p) {
+    auto r = pagesetup(session, p);
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
+}
+
+}  // namespace
+
+const kit::Register pagesetup_commands{
+    kit::Command("pagesetup", "Page Setup Manager...", {.enabled = &has_doc, .undo = true})
+        .menu({"File", "Page Setup Manager..."})
+        .params(
+            "{layout?: current, device?: plotter name (PLOTTERMANAGER) | \"None\", paper?: the device's paper | "
+            "\"A4\"|\"A3\"|\"Letter\"|\"ANSI B\"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, "
+            "lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "
+            "\"monochrome.ctb\"|\"grayscale.ctb\"|\"default.ctb\"|\"None\"|…, displayPlotStyles?: bool}")
+        .schema(kPagesetupParams)
+        .machine(nullptr)
+        .run(&run_pagesetup),
+};
 
 }  // namespace brivok_engine::cmd::layout

@@ -10,7 +10,10 @@
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/hand_on.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/cmd/layout/layout.hpp"
@@ -184,20 +187,66 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
 
 namespace {
 
-std::expected<Json, EngineError> plot_with(Session& session, const Json& params, std::string_view id) {
-    auto options = kit::plot_devices::plot_options(session, params, id);
+// Every key the plot options, the plot hook and its PDF side read: the call is handed on whole.
+constexpr kit::Param kPlotParams[] = {
+    kit::text("path"),
+    kit::text("layout"),
+    kit::text("paper"),
+    kit::boolean("landscape"),
+    kit::boolean("fit"),
+    kit::value("scale"),  // a number or a ratio such as "1:50"
+    kit::boolean("lineweights"),
+    kit::text("plotArea"),
+    kit::value("window"),
+    // Read by the plot options, the plot hook and the PDF side; the row's text names none of them.
+    kit::text("device").unlisted(),
+    kit::value("output").unlisted(),
+    kit::value("resolution").unlisted(),
+    kit::value("margins").unlisted(),
+    kit::value("width").unlisted(),
+    kit::value("height").unlisted(),
+    kit::value("layouts").unlisted(),
+    kit::value("title").unlisted(),
+    kit::value("text").unlisted(),
+    kit::value("compress").unlisted(),
+    kit::value("layers").unlisted(),
+    kit::value("offLayers").unlisted(),
+    kit::value("links").unlisted(),
+    kit::value("plotStyleTable").unlisted(),
+};
+
+std::expected<kit::Answer, EngineError> plot_with(Session& session, const kit::Params& p) {
+    auto params = kit::handed_on(p);
+    if (!params) return std::unexpected(params.error());
+    auto options = kit::plot_devices::plot_options(session, *params, p.id());
     if (!options) return std::unexpected(options.error());
-    return run_plot(session, std::move(*options), id);
+    auto r = run_plot(session, std::move(*options), p.id());
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
 }
 
 }  // namespace
 
-std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params) {
-    return plot_with(session, params, "plot");
-}
-
-std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params) {
-    return plot_with(session, params, "exportpdf");
-}
+const kit::Register plot_commands{
+    kit::Command("plot", "Print...", {.enabled = &has_doc})
+        .menu({"File", "Print..."})
+        .aliases({"print"})
+        .shortcut("Cmd+P")
+        .params(
+            "{path? (else returns base64 `data`), layout?: current|\"Model\", paper?, landscape?, fit?: bool, scale?: "
+            "number | \"1:50\", lineweights?: bool, plotArea?: extents|display|limits|window (Model) | layout, "
+            "window?: [[x1,y1],[x2,y2]]} (typed or from the menu: the Plot dialog)")
+        .schema(kPlotParams)
+        .machine(nullptr)
+        .run(&plot_with),
+    kit::Command("exportpdf", "Export to PDF...", {.enabled = &has_doc})
+        .menu({"File", "Export to PDF..."})
+        .params(
+            "{path? (else returns base64 `data`), layout?, paper?, landscape?, fit?, scale?, lineweights?, "
+            "plotArea?, window?} (as PLOT)")
+        .schema(kPlotParams)
+        .machine(nullptr)
+        .run(&plot_with),
+};
 
 }  // namespace brivok_engine::cmd::layout

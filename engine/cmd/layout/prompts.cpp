@@ -8,14 +8,13 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command_call.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layout::prompts {
@@ -150,7 +149,8 @@ public:
                     const std::string name = text ? *text : current_or_model(session);
                     const CommandSpec* set = session.commands().find("layout.set");
                     if (set == nullptr || set->run == nullptr) return std::unexpected(EngineError::unknown_command("layout.set"));
-                    auto done = set->run(session, Json{{"name", name}});
+                    const kit::TextArg args[] = {{"name", name}};
+                    auto done = kit::call_with_texts(session, *set, args);
                     if (!done) return std::unexpected(retry(done.error()));
                     return Step::Done;
                 } else {

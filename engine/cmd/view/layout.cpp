@@ -5,10 +5,9 @@
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::view {
@@ -31,10 +30,18 @@ View sheet_view(const brivok_doc::Drawing& drawing, const brivok_doc::tables::La
     return View{Vec2{w * f / 2, h * f / 2}, h * f * 1.15};
 }
 
+constexpr kit::Param kLayoutSetParams[] = {kit::text("name").defaulted()};
+
+std::expected<kit::Answer, EngineError> run_layout_set(Session& session, const kit::Params& p) {
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
+    if (auto r = layout_set(session, name->value_or("Model")); !r) return std::unexpected(r.error());
+    return kit::Answer();
+}
+
 }  // namespace
 
-std::expected<Json, EngineError> run_layout_set(Session& session, const Json& params) {
-    const std::string name = str_param(params, "name").value_or("Model");
+std::expected<void, EngineError> layout_set(Session& session, std::string_view name) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     DocState& doc = **state;
@@ -48,7 +55,7 @@ std::expected<Json, EngineError> run_layout_set(Session& session, const Json& pa
                 break;
             }
         }
-        if (!target) return std::unexpected(bad("layout.set", msg::no_layout(name)));
+        if (!target) return std::unexpected(EngineError::bad_params("layout.set", msg::no_layout(name)));
     }
 
     doc.layout = target;
@@ -67,7 +74,14 @@ std::expected<Json, EngineError> run_layout_set(Session& session, const Json& pa
         }
     }
     session.touch();
-    return Json();
+    return {};
 }
+
+const kit::Register layout_commands{
+    kit::Command("layout.set", "Switch Layout", {.enabled = &has_doc})
+        .params("{name: \"Model\" | layout name}")
+        .schema(kLayoutSetParams)
+        .run(&run_layout_set),
+};
 
 }  // namespace brivok_engine::cmd::view

@@ -43,4 +43,13 @@ std::string config_line(std::string_view name, std::size_t tiles) {
     return fmt::format("  {}: {} viewport(s)", brivok_base::quote::text(name, 255), tiles);
 }
 
+std::string tile_line(std::size_t number, bool current, double x0, double y0, double x1, double y1) {
+    return fmt::format("  {}{}  {:.4f},{:.4f}  {:.4f},{:.4f}", number, current ? '*' : ' ', x0, y0, x1, y1);
+}
+std::string view_line(std::string_view padded_name, std::string_view space) {
+    return fmt::format("  {} {}", padded_name, space);
+}
+std::string snapshot_state(std::string_view view_name) { return fmt::format("*VIEW {}", view_name); }
+std::string height_default(double height) { return fmt::format("{:.4f}", height); }
+
 }  // namespace brivok_engine::cmd::view::msg

@@ -86,6 +86,14 @@ std::string config_saved(std::string_view name);              // "Viewport confi
 std::string config_not_found(std::string_view name);          // "Could not find viewport configuration \"{}\"."
 std::string configs_deleted(std::size_t n);                   // "{} viewport configuration(s) deleted."
 std::string config_line(std::string_view name, std::size_t tiles);  // "  {}: {} viewport(s)"
+// "  {n}{*| }  {x0:.4f},{y0:.4f}  {x1:.4f},{y1:.4f}": a tile of the configuration in effect
+std::string tile_line(std::size_t number, bool current, double x0, double y0, double x1, double y1);
+// "  {name} {space}": a view of the list, its name already padded
+std::string view_line(std::string_view padded_name, std::string_view space);
+// "*VIEW {}": the layer state that keeps a view's layer snapshot
+std::string snapshot_state(std::string_view view_name);
+// "{:.4f}": the current height offered at the magnification prompt
+std::string height_default(double height);
 
 // ---- the typed -VPORTS ----
 inline constexpr std::string_view kConfigurationOption = "Enter a configuration option";

@@ -1,40 +1,30 @@
 // view.set and view.get: the stored view of the current space.
 #include <cmath>
 
-#include "base/unicode.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
+#include "engine/cmd/kit/name_list.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::view {
 
 std::expected<void, EngineError> view_height_in_range(std::string_view id, double height) {
     if (height <= kMaxViewExtent) return {};
-    return std::unexpected(bad(id, msg::kHeightTooLarge));
+    return std::unexpected(EngineError::bad_params(std::string(id), std::string(msg::kHeightTooLarge)));
 }
 
-std::vector<std::string> name_list(const Json& params) {
+std::expected<std::vector<std::string>, EngineError> name_list(const kit::Params& p) {
     constexpr std::size_t kMaxNames = 1000;
+    auto names = kit::opt_name_list(p, "names", kMaxNames);
+    if (!names) return std::unexpected(names.error());
+    if (*names) return std::move(**names);
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
     std::vector<std::string> out;
-    const Json* source = nullptr;
-    if (params.is_object()) {
-        source = member(params, "names");
-        if (source == nullptr) source = member(params, "name");
-    }
-    if (source != nullptr && source->is_string()) {
-        for (std::string_view piece : kit::layers::name_pieces(source->get_ref<const std::string&>(), kMaxNames))
-            out.emplace_back(piece);
-    } else if (source != nullptr && source->is_array()) {
-        for (const Json& v : *source) {
-            if (!v.is_string()) continue;
-            const std::string_view piece = brivok_base::unicode::trim(v.get_ref<const std::string&>());
-            if (!piece.empty() && out.size() < kMaxNames) out.emplace_back(piece);
-        }
+    if (*name) {
+        for (std::string_view piece : kit::layers::name_pieces(**name, kMaxNames)) out.emplace_back(piece);
     }
     return out;
 }

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
 #include "engine/range.hpp"
-#include "engine/json_fwd.hpp"
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
 
@@ -37,18 +37,35 @@ std::expected<void, EngineError> view_height_in_range(std::string_view id, doubl
 
 // ---- zooming ----
 
-// The zoom operation every zoom command ends in: "mode" (extents when absent or not text;
-// extents|e, all|a, window|w, previous|p, in, out, center|c|dynamic|d, scale|s, realtime,
-// object|o, ASCII case ignored) with its parameters. Null, or {"message": "No previous view
-// saved."} for previous with nothing to go back to. Parameter errors name "zoom". Counts the
-// change counter up after a change.
-std::expected<Json, EngineError> zoom(Session& session, const Json& params);
+// The modes of the zoom operation.
+enum class ZoomMode : std::uint8_t { Extents, All, Window, Previous, In, Out, Center, Scale, Realtime, Object };
+// A scale factor: relative to the current view, to the limits, or in paper units per model unit
+// of the active viewport (xp).
+struct ZoomFactor {
+    double factor = 1;
+    bool limits = false;
+    bool xp = false;
+    friend bool operator==(const ZoomFactor&, const ZoomFactor&) = default;
+};
+// One zoom, its values already read: the corners of a window, the centre with a height or a
+// factor, the factor of a scale or realtime zoom, the objects to show.
+struct ZoomRequest {
+    explicit ZoomRequest(ZoomMode m = ZoomMode::Extents) : mode(m) {}
+    ZoomMode mode;
+    std::optional<Vec2> p1;
+    std::optional<Vec2> p2;
+    std::optional<Vec2> center;
+    std::optional<double> height;
+    std::optional<ZoomFactor> factor;
+    std::vector<Handle> objects;
+};
+// The zoom operation every zoom command ends in: false for previous with nothing to go back to.
+// Refusals name "zoom". Counts the change counter up after a change.
+std::expected<bool, EngineError> zoom_apply(Session& session, const ZoomRequest& request);
 // The zooms that take no parameters, in the order of zoom_fixed's modes.
 enum class FixedZoom : std::uint8_t { Previous, In, Out, All, Extents };
 // One of them, as the zoom operation runs it: false for previous with nothing to go back to.
 std::expected<bool, EngineError> zoom_fixed(Session& session, FixedZoom zoom);
-// The run function of `zoom`: the parameters as given.
-std::expected<Json, EngineError> run_zoom(Session& session, const Json& params);
 // Fits the box of the objects (model space or a layout), widened by 5 %, in the zoom frame;
 // unknown handles and objects without a box add nothing.
 std::expected<void, EngineError> show_objects(Session& session, const std::vector<Handle>& handles);
@@ -57,11 +74,8 @@ std::expected<void, EngineError> fit(Session& session, const Bounds2& box);
 // The extents of the space where commands act.
 std::expected<Bounds2, EngineError> ext_bounds(const Session& session);
 // Typed scale input: "2" relative to the limits, "2x" to the current view, "0.5xp" paper units
-// per model unit of the active viewport: {"factor", "limits", "xp"}; none unless the number is
-// above 0.
-std::optional<Json> typed_factor(std::string_view text);
-// The view height that "factor" (with "xp" or "limits") gives from the current height.
-std::expected<double, EngineError> factor_height(const Session& session, const Json& params, double current);
+// per model unit of the active viewport; none unless the number is above 0.
+std::optional<ZoomFactor> typed_factor(std::string_view text);
 // Width over height of the drawing window in pixels, its height taken as at least one pixel.
 double window_aspect(const Session& session);
 // Width over height of the zoom frame (the active unlocked viewport's, else the window's), at
@@ -69,10 +83,6 @@ double window_aspect(const Session& session);
 double frame_aspect(const Session& session);
 // The box grown on every side by the fraction of its larger side; an empty box stays empty.
 Bounds2 widened(const Bounds2& box, double fraction);
-// A copy of object parameters with "mode" (and "center" as [x, y], non-finite coordinates null)
-// replaced; other parameters unchanged.
-Json with_mode(const Json& params, std::string_view mode, std::optional<Vec2> center = std::nullopt);
-
 // ---- the stored view ----
 
 
@@ -85,14 +95,15 @@ using kit::set_table_recalc;
 
 // {name: "Model" | layout name} (ASCII case ignored): makes it current, leaves any active layout
 // viewport, empties the selection, and gives a layout seen for the first time a view of its whole
-// sheet. Null.
-std::expected<Json, EngineError> run_layout_set(Session& session, const Json& params);
+// sheet. Refusals name "layout.set".
+std::expected<void, EngineError> layout_set(Session& session, std::string_view name);
 
 // ---- names ----
 
 // The names or patterns of "names" (else "name"): comma-separated text or an array of texts,
-// trimmed, blank ones dropped, at most 1000; empty when none is given.
-std::vector<std::string> name_list(const Json& params);
+// trimmed, blank ones dropped, at most 1000; empty when none is given. The command declares
+// `kit::value("names")` and `kit::text("name")`.
+std::expected<std::vector<std::string>, EngineError> name_list(const kit::Params& p);
 
 // Fills the slots through which the session and the layout commands reach the tiled viewports.
 void install();

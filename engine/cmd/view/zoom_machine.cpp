@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/outline.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -31,6 +27,25 @@ Bounds2 around(Vec2 centre, double width, double height) {
     return Bounds2::of(centre - Vec2{width / 2, height / 2}, centre + Vec2{width / 2, height / 2});
 }
 
+ZoomRequest scale_by(const ZoomFactor& factor) {
+    ZoomRequest r(ZoomMode::Scale);
+    r.factor = factor;
+    return r;
+}
+
+ZoomRequest centred_at(Vec2 centre) {
+    ZoomRequest r(ZoomMode::Center);
+    r.center = centre;
+    return r;
+}
+
+// The selection, as ZOOM's Object shows it.
+ZoomRequest objects_of(const Session& session) {
+    ZoomRequest r(ZoomMode::Object);
+    r.objects = session.selection();
+    return r;
+}
+
 EngineError needs_factor() { return kit::message(msg::kRequiresFactor); }
 
 // The document's view enters the previous views, as the realtime stage begins.
@@ -41,7 +56,7 @@ std::expected<void, EngineError> remember_view(Session& session) {
     return {};
 }
 
-StepResult done_or(const std::expected<Json, EngineError>& r) {
+StepResult done_or(const std::expected<bool, EngineError>& r) {
     if (!r) return std::unexpected(r.error());
     return Step::Done;
 }
@@ -70,7 +85,7 @@ public:
             case ZoomStage::Magnification: {
                 auto doc = session.state();
                 const double h = doc ? (*doc)->zoom_frame().height : 1.0;
-                return Prompt(std::string(msg::kMagnification), number).with_default(fmt::format("{:.4f}", h));
+                return Prompt(std::string(msg::kMagnification), number).with_default(msg::height_default(h));
             }
             case ZoomStage::ScaleFactor: return Prompt(std::string(msg::kScaleFactor), number);
             case ZoomStage::Realtime: return Prompt(std::string(msg::kRealtime), Accept{.enter = true});
@@ -108,7 +123,7 @@ public:
                 if (in.is(Input::Kind::Enter)) return Step::Done;
                 const auto factor = in.is(Input::Kind::Text) ? typed_factor(in.str()) : std::nullopt;
                 if (!factor) return std::unexpected(needs_factor());
-                return done_or(zoom(session, with_mode(*factor, "scale")));
+                return done_or(zoom_apply(session, scale_by(*factor)));
             }
             case ZoomStage::Realtime: return in.is(Input::Kind::Enter) ? Step::Done : Step::Continue;
             case ZoomStage::PlaceBox:
@@ -154,8 +169,11 @@ private:
         }
         if (in.is(Input::Kind::Keyword)) {
             const std::string& k = in.str();
-            if (k == "All" || k == "Extents" || k == "Object" || k == "Previous") {
-                return done_or(zoom(session, Json{{"mode", ascii::lower(k)}}));
+            if (k == "All") return done_or(zoom_apply(session, ZoomRequest(ZoomMode::All)));
+            if (k == "Extents") return done_or(zoom_apply(session, ZoomRequest(ZoomMode::Extents)));
+            if (k == "Previous") return done_or(zoom_apply(session, ZoomRequest(ZoomMode::Previous)));
+            if (k == "Object") {
+                return done_or(zoom_apply(session, objects_of(session)));
             }
             if (k == "Window") {
                 window_ = true;
@@ -173,28 +191,28 @@ private:
         if (in.is(Input::Kind::Text)) {
             const auto factor = typed_factor(in.str());
             if (!factor) return std::unexpected(kit::message(msg::kRequiresPointFactorOrKeyword));
-            return done_or(zoom(session, with_mode(*factor, "scale")));
+            return done_or(zoom_apply(session, scale_by(*factor)));
         }
         return Step::Continue;
     }
 
     StepResult magnification(Session& session, const Input& in) {
         if (in.is(Input::Kind::Enter)) {
-            return done_or(zoom(session, Json{{"mode", "center"}, {"center", kit::point(saved_.center)}}));
+            return done_or(zoom_apply(session, centred_at(saved_.center)));
         }
         if (!in.is(Input::Kind::Text)) return std::unexpected(needs_factor());
         const std::string t = ascii::lower(ascii::trim(in.str()));
-        Json params;
+        ZoomRequest request = centred_at(saved_.center);
         if (t.ends_with("x") || (t.size() > 1 && t.ends_with("xp"))) {
             auto factor = typed_factor(t);
             if (!factor) return std::unexpected(needs_factor());
-            params = std::move(*factor);
+            request.factor = *factor;
         } else {
             const auto height = units::parse_distance(t);
             if (!height || !(*height > 0)) return std::unexpected(needs_factor());
-            params = Json{{"height", *height}};
+            request.height = *height;
         }
-        return done_or(zoom(session, with_mode(params, "center", saved_.center)));
+        return done_or(zoom_apply(session, request));
     }
 
     // The box from a point in the sizing stage: the left edge and the centre height stay.

@@ -68,11 +68,8 @@ TEST(PreviewSheet, SizeFromThePaper) {
     const Case cases[] = {
         {"{}", 1200, 927},
         {R"({"landscape":false})", 1200, 1553},
-        {R"({"landscape":0})", 1200, 927},  // of the wrong type: absent
         {R"({"width":5})", 16, 16},
         {R"({"width":10000})", 4096, 3165},
-        {R"({"width":800.5})", 1200, 927},
-        {R"({"width":-3})", 1200, 927},
         {R"({"width":4000,"landscape":false})", 4000, 4096},
     };
     for (const Case& c : cases) {
@@ -84,6 +81,15 @@ TEST(PreviewSheet, SizeFromThePaper) {
     EXPECT_EQ(preview(imperial, R"({"layout":"layout1"})")["layout"], "Layout1");
     EXPECT_EQ(fails(imperial, "preview", R"({"layout":"Nope"})"), "invalid parameters for `preview`: no layout `Nope`");
     EXPECT_EQ(fails(imperial, "preview", R"({"paper":"X"})"), "invalid parameters for `preview`: unknown paper size `X`");
+    // Values of the wrong type are refused, not taken as absent.
+    const std::pair<const char*, const char*> wrong[] = {
+        {R"({"landscape":0})", "`landscape` (true/false) is required"},
+        {R"({"width":800.5})", "`width` must be a whole number, 0 or more"},
+        {R"({"width":-3})", "`width` must be a whole number, 0 or more"},
+    };
+    for (const auto& [params, text] : wrong) {
+        EXPECT_EQ(fails(imperial, "preview", params), std::string("invalid parameters for `preview`: ") + text) << params;
+    }
 }
 
 TEST(PreviewSheet, PlacesTheDrawing) {

@@ -1,7 +1,7 @@
 // `plotstyle`: gives objects a named plot style, or makes one current for new objects
 // (CPLOTSTYLE); without a name it reports the current style and the style names on offer. Any
 // non-empty name is accepted: the tables in use are not consulted when assigning.
-#include <fmt/format.h>
+#include <algorithm>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
@@ -9,12 +9,11 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/plot_style.hpp"
 #include "doc/plot_style_lookup.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/plotstyle/plotstyle.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layout::plotstyle {
@@ -23,21 +22,23 @@ namespace ascii = brivok_base::ascii;
 
 namespace {
 
-constexpr std::string_view kPlotstyleId = "plotstyle";
 constexpr std::size_t kMaxNameChars = 255;
 
-std::expected<std::string, EngineError> style_name(const Json& value) {
-    if (!value.is_string()) return std::unexpected(bad(kPlotstyleId, "`name` must be a plot style name"));
-    const std::string& given = value.get_ref<const std::string&>();
+constexpr kit::Param kPlotstyleParams[] = {kit::text("name").must_be("a plot style name"), kit::handles()};
+
+std::expected<std::string, EngineError> style_name(const kit::Params& p, std::string_view given) {
     const std::string_view trimmed = brivok_base::unicode::trim(given);
-    if (trimmed.empty()) return std::unexpected(bad(kPlotstyleId, "the plot style name is empty"));
+    if (trimmed.empty()) return std::unexpected(p.bad(msg::kStyleNameEmpty));
     for (std::string_view fixed : {"ByLayer", "ByBlock"})
         if (ascii::iequals(trimmed, fixed)) return std::string(fixed);
     return std::string(brivok_base::utf8::first_chars(trimmed, kMaxNameChars));
 }
 
-Json report(const brivok_doc::Drawing& drawing) {
-    return Json{{"current", drawing.header.str("CPLOTSTYLE", "ByLayer")}, {"styles", named_styles(drawing)}};
+kit::Answer report(const brivok_doc::Drawing& drawing) {
+    kit::Answer a = kit::Answer::object();
+    const std::vector<std::string> styles = named_styles(drawing);
+    a.set("current", drawing.header.str("CPLOTSTYLE", "ByLayer")).set("styles", std::span<const std::string>(styles));
+    return a;
 }
 
 }  // namespace
@@ -62,16 +63,23 @@ std::vector<std::string> named_styles(const brivok_doc::Drawing& drawing) {
     return names;
 }
 
-std::expected<Json, EngineError> run_plotstyle(Session& session, const Json& params) {
-    const Json* given = member(params, "name");
-    if (given == nullptr) {
+namespace {
+
+std::expected<kit::Answer, EngineError> run_plotstyle(Session& session, const kit::Params& p) {
+    // A name given as null is no style name: only a missing one asks for the report.
+    auto null_name = p.given_null("name");
+    if (!null_name) return std::unexpected(null_name.error());
+    if (*null_name) return std::unexpected(p.refuse("name"));
+    auto given = p.opt_text("name");
+    if (!given) return std::unexpected(given.error());
+    if (!*given) {
         auto current = session.doc();
         if (!current) return std::unexpected(current.error());
         return report(**current);
     }
-    auto name = style_name(*given);
+    auto name = style_name(p, **given);
     if (!name) return std::unexpected(name.error());
-    auto handles = targets(session, params);
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     if (!session.has_document()) return std::unexpected(EngineError::no_document());
 
@@ -79,7 +87,9 @@ std::expected<Json, EngineError> run_plotstyle(Session& session, const Json& par
         auto drawing = session.doc_mut();
         if (!drawing) return std::unexpected(drawing.error());
         (*drawing)->header.set_str("CPLOTSTYLE", *name);
-        return Json{{"current", *name}};
+        kit::Answer a = kit::Answer::object();
+        a.set("current", *name);
+        return a;
     }
 
     // A failure part-way leaves the drawing as it was: the session puts it back.
@@ -88,7 +98,7 @@ std::expected<Json, EngineError> run_plotstyle(Session& session, const Json& par
         auto current = session.doc();
         if (!current) return std::unexpected(current.error());
         auto entity = (*current)->entity(h);
-        if (!entity) return std::unexpected(bad(kPlotstyleId, fmt::format("no object {}", h.hex())));
+        if (!entity) return std::unexpected(p.bad(msg::no_object(h.hex())));
         if ((*current)->on_locked_layer(*entity)) continue;
         // Copied only once something changes, so a call that skips every target records no step.
         auto drawing = session.doc_mut();
@@ -97,7 +107,23 @@ std::expected<Json, EngineError> run_plotstyle(Session& session, const Json& par
         if (!edited) return std::unexpected(EngineError::from(edited.error()));
         ++changed;
     }
-    return Json{{"changed", changed}, {"plotStyle", *name}};
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", changed).set("plotStyle", *name);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register assign_commands{
+    kit::Command("plotstyle", "Plot Style...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Plot Style..."})
+        .params(
+            "{name?: \"ByLayer\"|\"ByBlock\"|style name, handles?|handle? (default: the selection; nothing selected "
+            "sets the current plot style for new objects, CPLOTSTYLE)} (no name: reports the current style and the "
+            "named styles)")
+        .schema(kPlotstyleParams)
+        .machine(nullptr)
+        .run(&run_plotstyle),
+};
 
 }  // namespace brivok_engine::cmd::layout::plotstyle

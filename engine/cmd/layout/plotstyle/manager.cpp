@@ -3,8 +3,6 @@
 // then hides it until deleted. Each action checks everything on a copy before it stores.
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/file.hpp"
 #include "base/quote.hpp"
@@ -15,9 +13,10 @@
 #include "doc/plot_style.hpp"
 #include "doc/plot_style_lookup.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
+#include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/plotstyle/plotstyle.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layout::plotstyle {
@@ -56,8 +55,8 @@ struct Named {
     DrawingPtr drawing;
     ps::PlotStyleTable table;
 };
-std::expected<Named, EngineError> named_table(const Session& session, const Json& params) {
-    auto name = table_name(params);
+std::expected<Named, EngineError> named_table(const Session& session, const kit::Params& p) {
+    auto name = table_name(p);
     if (!name) return std::unexpected(name.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
@@ -75,8 +74,8 @@ std::expected<Json, EngineError> list(const Session& session) {
     return Json{{"tables", std::move(tables)}};
 }
 
-std::expected<Json, EngineError> get(const Session& session, const Json& params) {
-    auto found = named_table(session, params);
+std::expected<Json, EngineError> get(const Session& session, const kit::Params& p) {
+    auto found = named_table(session, p);
     if (!found) return std::unexpected(found.error());
     auto& [name, d, table] = *found;
     const Json summary = table_summary(*d, table);
@@ -96,44 +95,48 @@ std::expected<std::string, EngineError> suffixed(std::string name, ps::PlotStyle
     const std::string lower = ascii::lower(name);
     if (lower.size() >= own.size() && lower.ends_with(own)) return name;
     if (lower.size() >= other.size() && lower.ends_with(other))
-        return std::unexpected(
-            fail(fmt::format("a {} table's name ends in {}", named ? "named" : "colour-dependent", own)));
+        return std::unexpected(fail(msg::table_suffix(named, own)));
     return name + std::string(own);
 }
 
-std::expected<ps::PlotStyleTable, EngineError> fresh_table(const Json& params, std::string_view name) {
+std::expected<ps::PlotStyleTable, EngineError> fresh_table(const kit::Params& p, std::string_view name) {
     bool named = ascii::lower(name).ends_with(".stb");
-    if (auto kind = str_param(params, "kind")) {
+    auto given = p.opt_text("kind");
+    if (!given) return std::unexpected(given.error());
+    if (const auto& kind = *given) {
         const std::string word = ascii::lower(*kind);
         if (word == "colordependent" || word == "ctb") {
             named = false;
         } else if (word == "named" || word == "stb") {
             named = true;
         } else {
-            return std::unexpected(fail("`kind` must be colorDependent or named"));
+            return std::unexpected(fail(msg::kKindWord));
         }
     }
     if (named) return ps::PlotStyleTable::named("", "", {});
     return ps::PlotStyleTable::color_dependent(
-        "", "", [](std::uint8_t i) { return ps::PlotStyle::object(fmt::format("Color_{}", i)); });
+        "", "", [](std::uint8_t i) { return ps::PlotStyle::object(msg::color_style(i)); });
 }
 
-std::expected<Json, EngineError> create(Session& session, const Json& params) {
-    auto name = table_name(params);
+std::expected<Json, EngineError> create(Session& session, const kit::Params& p) {
+    auto name = table_name(p);
     if (!name) return std::unexpected(name.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
 
-    std::expected<ps::PlotStyleTable, EngineError> table =
-        str_param(params, "from") ? find_table(**d, *str_param(params, "from")) : fresh_table(params, *name);
+    auto from = p.opt_text("from");
+    if (!from) return std::unexpected(from.error());
+    std::expected<ps::PlotStyleTable, EngineError> table = *from ? find_table(**d, **from) : fresh_table(p, *name);
     if (!table) return std::unexpected(table.error());
     auto full = suffixed(std::move(*name), table->kind);
     if (!full) return std::unexpected(full.error());
     if (in_drawing(**d, *full))
-        return std::unexpected(fail(fmt::format("plot style table `{}` already exists", quote::text(*full))));
+        return std::unexpected(fail(msg::table_exists(quote::text(*full))));
 
     table->name = std::move(*full);
-    if (auto description = str_param(params, "description")) table->description = cut(*description);
+    auto description = p.opt_text("description");
+    if (!description) return std::unexpected(description.error());
+    if (*description) table->description = cut(**description);
     ps::PlotStyleTable clean = std::move(*table).sanitized();
     Json summary = table_summary(**d, clean);
     auto drawing = session.doc_mut();
@@ -145,43 +148,49 @@ std::expected<Json, EngineError> create(Session& session, const Json& params) {
 std::expected<void, EngineError> remove_style(ps::PlotStyleTable& table, std::string_view table_name,
                                               std::string_view given) {
     if (table.kind == ps::PlotStyleKind::ColorDependent)
-        return std::unexpected(fail("a colour-dependent table always has 255 styles"));
+        return std::unexpected(fail(msg::kAlways255));
     const std::string_view wanted = brivok_base::unicode::trim(given);
-    if (ascii::iequals(wanted, "Normal")) return std::unexpected(fail("the Normal style can't be removed"));
+    if (ascii::iequals(wanted, "Normal")) return std::unexpected(fail(msg::kNormalKept));
     if (std::erase_if(table.styles, [&](const ps::PlotStyle& s) { return ascii::iequals(s.name, wanted); }) == 0)
-        return std::unexpected(
-            fail(fmt::format("`{}` has no style `{}`", quote::text(table_name), quote::text(given))));
+        return std::unexpected(fail(msg::no_style(quote::text(table_name), quote::text(given))));
     return {};
 }
 
 std::expected<void, EngineError> set_style(ps::PlotStyleTable& table, std::string_view table_name, const Json& style) {
-    const Json* given = member(style, "name");
+    const Json* given = nullptr;
+    if (style.is_object()) {
+        if (auto it = style.find("name"); it != style.end()) given = &*it;
+    }
     const std::string_view wanted =
         given != nullptr && given->is_string() ? brivok_base::unicode::trim(given->get_ref<const std::string&>()) : "";
-    if (wanted.empty()) return std::unexpected(fail("`style.name` is required"));
+    if (wanted.empty()) return std::unexpected(fail(msg::kStyleNameRequired));
     auto it = std::ranges::find_if(table.styles, [&](const ps::PlotStyle& s) { return ascii::iequals(s.name, wanted); });
     if (it != table.styles.end()) return edit_style(*it, style);
 
     if (table.kind == ps::PlotStyleKind::ColorDependent)
-        return std::unexpected(
-            fail(fmt::format("`{}` has no style `{}` (colour-dependent styles are Color_1 to Color_255)",
-                             quote::text(table_name), quote::text(wanted))));
-    if (table.styles.size() >= kMaxNamedStyles) return std::unexpected(fail("the table has too many styles"));
+        return std::unexpected(fail(msg::no_colour_style(quote::text(table_name), quote::text(wanted))));
+    if (table.styles.size() >= kMaxNamedStyles) return std::unexpected(fail(msg::kTooManyStyles));
     table.styles.push_back(ps::PlotStyle::object(cut(wanted)));
     return edit_style(table.styles.back(), style);
 }
 
-std::expected<Json, EngineError> set(Session& session, const Json& params) {
-    auto found = named_table(session, params);
+std::expected<Json, EngineError> set(Session& session, const kit::Params& p) {
+    auto found = named_table(session, p);
     if (!found) return std::unexpected(found.error());
     auto& [name, d, table] = *found;
 
-    if (auto description = str_param(params, "description")) table.description = cut(*description);
-    if (auto removed = str_param(params, "removeStyle")) {
-        if (auto r = remove_style(table, name, *removed); !r) return std::unexpected(r.error());
+    auto description = p.opt_text("description");
+    if (!description) return std::unexpected(description.error());
+    if (*description) table.description = cut(**description);
+    auto removed = p.opt_text("removeStyle");
+    if (!removed) return std::unexpected(removed.error());
+    if (*removed) {
+        if (auto r = remove_style(table, name, **removed); !r) return std::unexpected(r.error());
     }
-    if (const Json* style = member(params, "style")) {
-        if (auto r = set_style(table, name, *style); !r) return std::unexpected(r.error());
+    auto style = p.opt_value("style");
+    if (!style) return std::unexpected(style.error());
+    if (*style != nullptr) {
+        if (auto r = set_style(table, name, **style); !r) return std::unexpected(r.error());
     }
 
     ps::PlotStyleTable clean = std::move(table).sanitized();
@@ -192,14 +201,13 @@ std::expected<Json, EngineError> set(Session& session, const Json& params) {
     return out;
 }
 
-std::expected<Json, EngineError> remove(Session& session, const Json& params) {
-    auto name = table_name(params);
+std::expected<Json, EngineError> remove(Session& session, const kit::Params& p) {
+    auto name = table_name(p);
     if (!name) return std::unexpected(name.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
     if (!in_drawing(**d, *name))
-        return std::unexpected(fail(fmt::format(
-            "the drawing keeps no plot style table `{}` (built-in tables can't be deleted)", quote::text(*name))));
+        return std::unexpected(fail(msg::not_kept(quote::text(*name))));
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     std::erase_if((*drawing)->plot_style_tables, [&](const auto& t) { return t && same_name(t->name, *name); });
@@ -210,30 +218,34 @@ std::expected<std::string, EngineError> read_table_file(const std::string& path)
     auto bytes = brivok_base::read_file(path, kMaxFileBytes);
     if (!bytes) {
         if (bytes.error().kind == brivok_base::FileError::Kind::TooLarge)
-            return std::unexpected(fail(fmt::format("{}: the plot style table file is too large", path_text(path))));
-        return std::unexpected(fail(fmt::format("{}: {}", path_text(path), bytes.error().reason)));
+            return std::unexpected(fail(msg::table_file_too_large(path_text(path))));
+        return std::unexpected(fail(msg::path_failed(path_text(path), bytes.error().reason)));
     }
     std::string text(bytes->begin(), bytes->end());
     if (!brivok_base::utf8::valid(text))
-        return std::unexpected(fail(fmt::format("{}: the file is not UTF-8 text", path_text(path))));
+        return std::unexpected(fail(msg::not_utf8(path_text(path))));
     return text;
 }
 
-std::expected<Json, EngineError> load(Session& session, const Json& params) {
+std::expected<Json, EngineError> load(Session& session, const kit::Params& p) {
     std::string text;
-    if (auto given = str_param(params, "text")) {
-        text = std::move(*given);
-    } else if (auto path = str_param(params, "path")) {
-        auto read = read_table_file(*path);
+    auto given = p.opt_text("text");
+    if (!given) return std::unexpected(given.error());
+    auto path = p.opt_text("path");
+    if (!path) return std::unexpected(path.error());
+    if (*given) {
+        text = std::move(**given);
+    } else if (*path) {
+        auto read = read_table_file(**path);
         if (!read) return std::unexpected(read.error());
         text = std::move(*read);
     } else {
-        return std::unexpected(fail("`path` or `text` is required"));
+        return std::unexpected(fail(msg::kPathOrText));
     }
     auto table = ps::PlotStyleTable::from_file_text(text);
     if (!table) return std::unexpected(fail(table.error().message()));
-    if (auto name = table_name(params)) table->name = std::move(*name);
-    if (table->name.empty()) return std::unexpected(fail("the table has no name: pass `name`"));
+    if (auto name = table_name(p)) table->name = std::move(*name);
+    if (table->name.empty()) return std::unexpected(fail(msg::kTableUnnamed));
 
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
@@ -244,40 +256,43 @@ std::expected<Json, EngineError> load(Session& session, const Json& params) {
     return summary;
 }
 
-std::expected<Json, EngineError> save(const Session& session, const Json& params) {
-    auto found = named_table(session, params);
+std::expected<Json, EngineError> save(const Session& session, const kit::Params& p) {
+    auto found = named_table(session, p);
     if (!found) return std::unexpected(found.error());
     auto& [name, d, table] = *found;
     auto text = table.to_file_text();
     if (!text) return std::unexpected(fail(text.error().message()));
 
     // A `path` of the wrong type is refused: taken as absent it would give the text instead.
-    const auto given = opt_str("stylesmanager", params, "path");
+    const auto given = p.opt_text("path");
     if (!given) return std::unexpected(given.error());
     const auto& path = *given;
     if (!path) return Json{{"name", name}, {"text", *text}};
     // A unique temporary file renamed over the target: the old file survives a failed write.
     if (auto written = brivok_base::write_file_atomic(*path, *text); !written)
-        return std::unexpected(fail(fmt::format("{}: {}", path_text(*path), written.error().reason)));
+        return std::unexpected(fail(msg::path_failed(path_text(*path), written.error().reason)));
     return Json{{"name", name}, {"path", *path}, {"bytes", text->size()}};
 }
 
 }  // namespace
 
-EngineError manager::fail(std::string_view message) { return bad("stylesmanager", message); }
+EngineError manager::fail(std::string_view message) {
+    return EngineError::bad_params("stylesmanager", std::string(message));
+}
 
-std::expected<std::string, EngineError> table_name(const Json& params) {
-    const Json* given = member(params, "name");
-    if (given != nullptr && given->is_string()) {
-        const std::string_view trimmed = brivok_base::unicode::trim(given->get_ref<const std::string&>());
+std::expected<std::string, EngineError> table_name(const kit::Params& p) {
+    auto given = p.opt_text("name");
+    if (!given) return std::unexpected(given.error());
+    if (*given) {
+        const std::string_view trimmed = brivok_base::unicode::trim(**given);
         if (!trimmed.empty()) return cut(trimmed);
     }
-    return std::unexpected(fail("`name` (the table) is required"));
+    return std::unexpected(p.refuse("name"));
 }
 
 std::expected<ps::PlotStyleTable, EngineError> find_table(const brivok_doc::Drawing& drawing, std::string_view name) {
     auto t = ps::plot_style_table(drawing, name);
-    if (!t) return std::unexpected(fail(fmt::format("no plot style table `{}`", quote::text(name))));
+    if (!t) return std::unexpected(fail(msg::no_table(quote::text(name))));
     return *t;
 }
 
@@ -302,17 +317,55 @@ void store(brivok_doc::Drawing& drawing, ps::PlotStyleTable table) {
     }
 }
 
-std::expected<Json, EngineError> run_stylesmanager(Session& session, const Json& params) {
-    const std::string action = ascii::lower(str_param(params, "action").value_or("list"));
+namespace {
+
+constexpr kit::Param kStylesmanagerParams[] = {
+    kit::text("action"),
+    kit::text("name").refused_as("`name` (the table) is required"),
+    kit::text("kind"),
+    kit::text("from"),
+    kit::text("description"),
+    kit::value("style"),
+    kit::text("removeStyle"),
+    kit::text("path"),
+    kit::text("text"),
+};
+
+std::expected<Json, EngineError> stylesmanager(Session& session, const kit::Params& p) {
+    auto given = p.opt_text("action");
+    if (!given) return std::unexpected(given.error());
+    const std::string action = ascii::lower(given->value_or("list"));
     if (action == "list") return list(session);
-    if (action == "get") return get(session, params);
-    if (action == "new") return create(session, params);
-    if (action == "set") return set(session, params);
-    if (action == "delete") return remove(session, params);
-    if (action == "load") return load(session, params);
-    if (action == "save") return save(session, params);
+    if (action == "get") return get(session, p);
+    if (action == "new") return create(session, p);
+    if (action == "set") return set(session, p);
+    if (action == "delete") return remove(session, p);
+    if (action == "load") return load(session, p);
+    if (action == "save") return save(session, p);
     return std::unexpected(
-        fail(fmt::format("unknown action `{}` (list, get, new, set, delete, load, save)", quote::text(action))));
+        fail(msg::unknown_action(quote::text(action))));
 }
+
+std::expected<kit::Answer, EngineError> run_stylesmanager(Session& session, const kit::Params& p) {
+    auto r = stylesmanager(session, p);
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
+}
+
+}  // namespace
+
+const kit::Register manager_commands{
+    kit::Command("stylesmanager", "Plot Style Manager...", {.enabled = &has_doc, .undo = true})
+        .menu({"File", "Plot Styles..."})
+        .params(
+            "{action?: list (default)|get|new|set|delete|load|save, name?: table (\"x.ctb\"/\"x.stb\"), kind?: "
+            "colorDependent|named (new), from?: table to copy (new), description?, style?: {name, color?: "
+            "\"#rrggbb\"|null, grayscale?, screening?: 0-100, linetype?: name|null, lineweight?: mm|null, end?, "
+            "join?, fill?, description?} (set), removeStyle?: name (set, named tables), path? (load/save; save "
+            "without one returns `text`), text? (load)}")
+        .schema(kStylesmanagerParams)
+        .machine(nullptr)
+        .run(&run_stylesmanager),
+};
 
 }  // namespace brivok_engine::cmd::layout::plotstyle

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cmd/kit/params.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
@@ -30,8 +31,6 @@ namespace brivok_engine::cmd::layout::plotstyle {
 
 namespace ps = brivok_doc::plotstyle;
 
-std::expected<Json, EngineError> run_plotstyle(Session& session, const Json& params);
-std::expected<Json, EngineError> run_stylesmanager(Session& session, const Json& params);
 
 // The style names on offer: those of the named tables the layouts' page setups use (layout
 // order), else those of every named table available; first spelling kept, ASCII case ignored.
@@ -43,7 +42,8 @@ std::vector<std::string> named_styles(const brivok_doc::Drawing& drawing);
 std::expected<void, EngineError> edit_style(ps::PlotStyle& style, const Json& object);
 
 // The trimmed "name" parameter cut to 255 characters, else "`name` (the table) is required".
-std::expected<std::string, EngineError> table_name(const Json& params);
+// The command declares `kit::text("name")`.
+std::expected<std::string, EngineError> table_name(const kit::Params& p);
 // The drawing's or the built-in table of that name, else "no plot style table `{}`".
 std::expected<ps::PlotStyleTable, EngineError> find_table(const brivok_doc::Drawing& drawing, std::string_view name);
 // {name, description, kind, styles (count), inDrawing, builtin} against the drawing as it is.

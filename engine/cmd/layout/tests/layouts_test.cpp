@@ -70,14 +70,21 @@ TEST(LayoutNames, ParseScale) {
 
 TEST(LayoutNames, TargetLayoutAndUsableViewports) {
     Session s = session();
-    EXPECT_EQ(lay::target_layout(s, "mview", parse(R"({"layout":"LAYOUT2"})")).value(), "Layout2");
-    EXPECT_EQ(lay::target_layout(s, "mview", parse(R"({"layout":3})")).error().text(),
+    static constexpr cmd::kit::Param kLayout[] = {cmd::kit::text("layout")};
+    auto target = [&](const char* params) {
+        const Json values = parse(params);
+        return lay::target_layout(s, "mview", cmd::kit::Params("mview", kLayout, values, s));
+    };
+    EXPECT_EQ(target(R"({"layout":"LAYOUT2"})").value(), "Layout2");
+    EXPECT_EQ(target(R"({})").error().text(),
               "invalid parameters for `mview`: ** Command not allowed in Model Tab ** (switch to a layout or pass "
               "`layout`)");
+    // A layout that is no text is refused, not taken as the current layout.
+    EXPECT_EQ(target(R"({"layout":3})").error().text(), "invalid parameters for `mview`: `layout` (text) is required");
     EXPECT_EQ(lay::layout_viewports(s).error().text(),
               "invalid parameters for `mspace`: ** Command not allowed in Model Tab **");
     ASSERT_TRUE(run(s, "layout.set", R"({"name":"Layout1"})"));
-    EXPECT_EQ(lay::target_layout(s, "mview", parse(R"({"layout":3})")).value(), "Layout1");
+    EXPECT_EQ(target(R"({})").value(), "Layout1");
     ent::Viewport usable;
     usable.id = 2;
     usable.height = usable.viewHeight = 1;

@@ -122,7 +122,8 @@ TEST(ViewportCreate, RectangleChecksLeaveTheDrawingAlone) {
 TEST(ViewportMview, OptionDispatch) {
     Session s = in_layout1();
     EXPECT_EQ(run(s, "mview", R"({"option":" FIT "})")->at("viewports").size(), 1u);
-    EXPECT_EQ(run(s, "mview", R"({"option":3,"count":2})")->at("viewports").size(), 2u);
+    // An option that is no text is refused, not taken as the rectangle.
+    EXPECT_EQ(fails(s, "mview", R"({"option":3,"count":2})"), "invalid parameters for `mview`: `option` (text) is required");
     EXPECT_EQ(run(s, "vports", R"({"count":null,"arrangement":"h"})")->at("viewports").size(), 1u);
     const std::pair<const char*, const char*> cases[] = {
         {R"({"option":"r"})", "named viewport configurations are not available yet"},

@@ -8,6 +8,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/hand_on.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
@@ -97,14 +98,18 @@ std::expected<Handle, EngineError> add_clipped(Session& session, const std::stri
     return *h;
 }
 
-std::expected<std::vector<PolyVertex>, EngineError> vertices_param(std::string_view id, const Json& params) {
-    const Json* points = member(params, "points");
+std::expected<std::vector<PolyVertex>, EngineError> vertices_param(std::string_view id, const kit::Params& p) {
+    auto given_points = kit::given_or_null(p, "points");
+    if (!given_points) return std::unexpected(given_points.error());
+    const Json* points = *given_points;
     if (points == nullptr) return std::unexpected(bad(id, msg::kPointsRequired));
     if (points->is_array() && points->size() > kMaxPoints) return std::unexpected(bad(id, msg::too_many_points(kMaxPoints)));
-    auto list = points_param(params, "points");
+    auto list = points_param(Json{{"points", *points}}, "points");
     if (!list) return std::unexpected(bad(id, msg::kPointsShape));
     std::vector<double> bulges;
-    if (const Json* given = member(params, "bulges"); given != nullptr && !given->is_null()) {
+    auto given_bulges = p.opt_value("bulges");
+    if (!given_bulges) return std::unexpected(given_bulges.error());
+    if (const Json* given = *given_bulges) {
         if (!given->is_array()) return std::unexpected(bad(id, msg::kBulgesArray));
         for (std::size_t i = 0; i < given->size() && i < kMaxPoints; ++i) {
             const Json& b = (*given)[i];
@@ -135,10 +140,10 @@ Json points_json(const std::vector<PolyVertex>& vertices) {
     return Json{{"points", std::move(points)}, {"bulges", std::move(bulges)}};
 }
 
-std::expected<Json, EngineError> mview_polygonal(Session& session, const Json& params) {
-    auto layout = target_layout(session, "mview", params);
+std::expected<kit::Answer, EngineError> mview_polygonal(Session& session, const kit::Params& p) {
+    auto layout = target_layout(session, "mview", p);
     if (!layout) return std::unexpected(layout.error());
-    auto vertices = vertices_param("mview", params);
+    auto vertices = vertices_param("mview", p);
     if (!vertices) return std::unexpected(vertices.error());
     if (!brivok_render::clip::boundary_polygon(EntityKind(closed_polyline(*vertices)))) {
         return std::unexpected(bad("mview", msg::kPolygonNoArea));
@@ -147,18 +152,36 @@ std::expected<Json, EngineError> mview_polygonal(Session& session, const Json& p
     if (!boundary) return std::unexpected(boundary.error());
     auto vp = add_clipped(session, *layout, *boundary);
     if (!vp) return std::unexpected(vp.error());
-    return Json{{"viewport", vp->hex()}, {"boundary", boundary->hex()}};
+    kit::Answer a = kit::Answer::object();
+    a.set("viewport", *vp).set("boundary", *boundary);
+    return a;
 }
 
-std::expected<Json, EngineError> mview_object(Session& session, const Json& params) {
-    auto layout = target_layout(session, "mview", params);
+std::expected<kit::Answer, EngineError> mview_object(Session& session, const kit::Params& p) {
+    auto layout = target_layout(session, "mview", p);
     if (!layout) return std::unexpected(layout.error());
-    const Json* given = member(params, "object");
-    const std::optional<Handle> object = given != nullptr ? curves::handle_value(*given) : std::nullopt;
+    auto given = p.opt_value("object");
+    if (!given) return std::unexpected(given.error());
+    const std::optional<Handle> object = *given != nullptr ? curves::handle_value(**given) : std::nullopt;
     if (!object) return std::unexpected(bad("mview", msg::kObjectRequired));
     auto vp = add_clipped(session, *layout, *object);
     if (!vp) return std::unexpected(vp.error());
-    return Json{{"viewport", vp->hex()}, {"boundary", object->hex()}};
+    kit::Answer a = kit::Answer::object();
+    a.set("viewport", *vp).set("boundary", *object);
+    return a;
+}
+
+Json with(const Json& value, std::string_view key, const Json& member) {
+    if (!value.is_object()) return value;
+    Json out = value;
+    out[std::string(key)] = member;
+    return out;
+}
+
+Json handles_json(const std::vector<Handle>& handles) {
+    Json out = Json::array();
+    for (Handle h : handles) out.push_back(h.hex());
+    return out;
 }
 
 }  // namespace brivok_engine::cmd::layout

@@ -8,12 +8,11 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/hand_on.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/paper.hpp"
 
@@ -41,9 +40,7 @@ Bounds2 limits(const brivok_doc::Drawing& drawing) {
     return corners(corner("LIMMIN", {0, 0}), corner("LIMMAX", {12, 9}));
 }
 
-std::expected<Json, EngineError> vports_n(Session& session, const Json& params, std::int64_t count) {
-    return mview(session, params, count, "vports");
-}
+EngineError mview_refusal(std::string_view text) { return EngineError::bad_params("mview", std::string(text)); }
 
 // The tiled model viewports when their module offers a machine here, else the viewport machine
 // (which refuses the Model tab itself).
@@ -124,15 +121,15 @@ std::vector<Bounds2> split(const Bounds2& rect, std::int64_t count, std::string_
 std::expected<std::vector<Handle>, EngineError> add_viewports(Session& session, const std::string& layout,
                                                               const Bounds2& rect, std::int64_t count,
                                                               std::string_view arrangement) {
-    if (count < 1 || count > 4) return std::unexpected(bad("mview", msg::kBadCount));
+    if (count < 1 || count > 4) return std::unexpected(mview_refusal(msg::kBadCount));
     const bool finite = std::isfinite(rect.min.x) && std::isfinite(rect.min.y) && std::isfinite(rect.max.x) &&
                         std::isfinite(rect.max.y);
     if (!finite || !(rect.min.x <= rect.max.x && rect.min.y <= rect.max.y) || !(rect.width() >= kMinSide) ||
         !(rect.height() >= kMinSide)) {
-        return std::unexpected(bad("mview", msg::kNoArea));
+        return std::unexpected(mview_refusal(msg::kNoArea));
     }
     if (rect.width() > kMaxViewportSide || rect.height() > kMaxViewportSide) {
-        return std::unexpected(bad("mview", msg::kTooLarge));
+        return std::unexpected(mview_refusal(msg::kTooLarge));
     }
     const auto common = session.current_common();
     auto drawing = session.doc_mut();
@@ -148,54 +145,96 @@ std::expected<std::vector<Handle>, EngineError> add_viewports(Session& session, 
     return made;
 }
 
-std::expected<Json, EngineError> mview(Session& session, const Json& params, std::int64_t count, std::string_view id) {
-    if (id == "vports" && !(params.is_object() && params.contains("layout"))) {
+std::expected<kit::Answer, EngineError> mview(Session& session, const kit::Params& p, std::int64_t count,
+                                              std::string_view id) {
+    if (id == "vports") {
+        auto null_layout = p.given_null("layout");
+        if (!null_layout) return std::unexpected(null_layout.error());
         const bool model_tab = !session.has_document() || !(*session.state())->layout;
-        if (TileModelFn tiles = tile_model_slot(); tiles != nullptr && model_tab) {
-            return tiles(session, params, static_cast<int>(count));
+        if (TileModelFn tiles = tile_model_slot(); tiles != nullptr && model_tab && !p.has("layout") && !*null_layout) {
+            return kit::run_handed_on(session, p, tiles, static_cast<int>(count));
         }
     }
-    auto layout = target_layout(session, id, params);
+    auto layout = target_layout(session, id, p);
     if (!layout) return std::unexpected(layout.error());
-    auto p1 = params.is_object() && params.contains("p1") ? point_value(params["p1"]) : std::nullopt;
-    auto p2 = params.is_object() && params.contains("p2") ? point_value(params["p2"]) : std::nullopt;
+    auto p1 = p.opt_point("p1");
+    if (!p1) return std::unexpected(p1.error());
+    auto p2 = p.opt_point("p2");
+    if (!p2) return std::unexpected(p2.error());
     Bounds2 rect;
-    if (p1 && p2) {
-        rect = corners(*p1, *p2);
+    if (*p1 && *p2) {
+        rect = corners(**p1, **p2);
     } else {
         auto drawing = session.doc();
         if (!drawing) return std::unexpected(drawing.error());
         auto sheet = brivok_render::paper::sheet(**drawing, *layout);
         if (sheet) rect = sheet->printable;
     }
-    const std::string arrangement = str_param(params, "arrangement").value_or("");
-    auto made = add_viewports(session, *layout, rect, count, arrangement);
+    auto arrangement = p.opt_text("arrangement");
+    if (!arrangement) return std::unexpected(arrangement.error());
+    auto made = add_viewports(session, *layout, rect, count, arrangement->value_or(""));
     if (!made) return std::unexpected(made.error());
-    return Json{{"viewports", handles_json(*made)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("viewports", std::span<const Handle>(*made));
+    return a;
 }
 
-Json with(const Json& value, std::string_view key, const Json& member) {
-    if (!value.is_object()) return value;
-    Json out = value;
-    out[std::string(key)] = member;
-    return out;
+namespace {
+
+// One or four viewports take no arrangement; a caller's is read and passes unused.
+constexpr kit::Param kVportsOneParams[] = {kit::point("p1"), kit::point("p2"), kit::text("arrangement").unlisted(),
+                                           kit::text("layout")};
+constexpr kit::Param kVportsSplitParams[] = {kit::point("p1"), kit::point("p2"), kit::text("arrangement"),
+                                             kit::text("layout")};
+
+std::expected<kit::Answer, EngineError> run_vports_1(Session& session, const kit::Params& p) {
+    return mview(session, p, 1, "vports");
+}
+std::expected<kit::Answer, EngineError> run_vports_2(Session& session, const kit::Params& p) {
+    return mview(session, p, 2, "vports");
+}
+std::expected<kit::Answer, EngineError> run_vports_3(Session& session, const kit::Params& p) {
+    return mview(session, p, 3, "vports");
+}
+std::expected<kit::Answer, EngineError> run_vports_4(Session& session, const kit::Params& p) {
+    return mview(session, p, 4, "vports");
 }
 
-Json handles_json(const std::vector<Handle>& handles) {
-    Json out = Json::array();
-    for (Handle h : handles) out.push_back(h.hex());
-    return out;
-}
+std::vector<std::string_view> viewports_menu(std::string_view item) { return {"View", "Viewports", item}; }
 
-std::expected<Json, EngineError> run_vports_1(Session& session, const Json& params) { return vports_n(session, params, 1); }
-std::expected<Json, EngineError> run_vports_2(Session& session, const Json& params) { return vports_n(session, params, 2); }
-std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params) { return vports_n(session, params, 3); }
-std::expected<Json, EngineError> run_vports_4(Session& session, const Json& params) { return vports_n(session, params, 4); }
+}  // namespace
 
 MachineResult vports_machine(Session& session) { return vports_machine_n(session, std::nullopt); }
 MachineResult vports_1_machine(Session& session) { return vports_machine_n(session, 1); }
 MachineResult vports_2_machine(Session& session) { return vports_machine_n(session, 2); }
 MachineResult vports_3_machine(Session& session) { return vports_machine_n(session, 3); }
 MachineResult vports_4_machine(Session& session) { return vports_machine_n(session, 4); }
+
+const kit::Register create_commands{
+    kit::Command("vports.1", "1 Viewport", {.enabled = &has_doc, .undo = true})
+        .menu(viewports_menu("1 Viewport"))
+        .params("{p1?, p2?, layout?}")
+        .schema(kVportsOneParams)
+        .machine(&vports_1_machine)
+        .run(&run_vports_1),
+    kit::Command("vports.2", "2 Viewports", {.enabled = &has_doc, .undo = true})
+        .menu(viewports_menu("2 Viewports"))
+        .params("{p1?, p2?, arrangement?: vertical|horizontal, layout?}")
+        .schema(kVportsSplitParams)
+        .machine(&vports_2_machine)
+        .run(&run_vports_2),
+    kit::Command("vports.3", "3 Viewports", {.enabled = &has_doc, .undo = true})
+        .menu(viewports_menu("3 Viewports"))
+        .params("{p1?, p2?, arrangement?: right|left|above|below|vertical|horizontal, layout?}")
+        .schema(kVportsSplitParams)
+        .machine(&vports_3_machine)
+        .run(&run_vports_3),
+    kit::Command("vports.4", "4 Viewports", {.enabled = &has_doc, .undo = true})
+        .menu(viewports_menu("4 Viewports"))
+        .params("{p1?, p2?, layout?}")
+        .schema(kVportsOneParams)
+        .machine(&vports_4_machine)
+        .run(&run_vports_4),
+};
 
 }  // namespace brivok_engine::cmd::layout

@@ -5,11 +5,9 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/clip.hpp"
 #include "render/space.hpp"
@@ -72,15 +70,15 @@ std::vector<Handle> viewports_in(const brivok_doc::Drawing& drawing, const std::
     return out;
 }
 
-std::expected<Chosen, EngineError> chosen(const Session& session, const Json& params) {
-    auto layout = target_layout(session, "mview", params);
+std::expected<Chosen, EngineError> chosen(const Session& session, const kit::Params& p) {
+    auto layout = target_layout(session, "mview", p);
     if (!layout) return std::unexpected(layout.error());
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
-    auto handles = targets(session, params);
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     std::vector<Handle> found = viewports_in(**drawing, *layout, *handles);
-    if (found.empty()) return std::unexpected(bad("mview", msg::kNoViewportsGiven));
+    if (found.empty()) return std::unexpected(EngineError::bad_params("mview", std::string(msg::kNoViewportsGiven)));
     return Chosen{std::move(*layout), std::move(found)};
 }
 

@@ -49,6 +49,13 @@ using Stage = std::variant<Start, Arrangement, OppositeCorner, Polygon, Object, 
 
 namespace {
 
+// MVIEW through its run entry, with the parameters the prompts gave.
+std::expected<Json, EngineError> mview_call(Session& session, const Json& params) {
+    const CommandSpec* c = session.commands().find("mview");
+    if (c == nullptr || c->run == nullptr) return std::unexpected(EngineError::unknown_command("mview"));
+    return c->run(session, params);
+}
+
 using namespace viewports;
 
 std::optional<std::string> word_of(const Input& in) {
@@ -217,7 +224,7 @@ private:
             stage_ = std::move(st);
             return Step::Continue;
         }
-        auto made = mview_polygonal(session, points_json(**got));
+        auto made = mview_call(session, with(points_json(**got), "option", "polygonal"));
         if (!made) return std::unexpected(made.error());
         session.echo(std::string(msg::kViewportCreated));
         return Step::Done;
@@ -231,13 +238,13 @@ private:
                 session.echo(std::string(msg::kNoObjectFound));
                 return Step::Continue;
             }
-            auto made = mview_object(session, Json{{"object", object->hex()}});
+            auto made = mview_call(session, Json{{"option", "object"}, {"object", object->hex()}});
             if (!made) return std::unexpected(made.error());
             session.echo(std::string(msg::kViewportCreated));
             return Step::Done;
         }
         if (in.is(Input::Kind::Handles) && in.handle_list().size() == 1) {
-            auto made = mview_object(session, Json{{"object", in.handle_list().front().hex()}});
+            auto made = mview_call(session, Json{{"option", "object"}, {"object", in.handle_list().front().hex()}});
             if (!made) return std::unexpected(made.error());
             return Step::Done;
         }
@@ -259,8 +266,12 @@ private:
         if (in.is(Input::Kind::Enter)) {
             if (st.picked.empty()) return Step::Done;
             const Json params{{"handles", handles_json(st.picked)}};
-            auto done = st.op == SelectViewports::Op::Lock ? mview_lock(session, with(params, "locked", st.lock))
-                                                          : mview_on(session, params, st.op == SelectViewports::Op::On);
+            const char* option = st.op == SelectViewports::Op::Lock ? "lock"
+                                 : st.op == SelectViewports::Op::On ? "on"
+                                                                    : "off";
+            Json call = with(params, "option", option);
+            if (st.op == SelectViewports::Op::Lock) call = with(call, "locked", st.lock);
+            auto done = mview_call(session, call);
             if (!done) return std::unexpected(done.error());
             return Step::Done;
         }
@@ -293,7 +304,7 @@ private:
             params = with(params, "p1", Json::array({rect->min.x, rect->min.y}));
             params = with(params, "p2", Json::array({rect->max.x, rect->max.y}));
         }
-        auto made = mview(session, params, count_, "mview");
+        auto made = mview_call(session, params);
         if (!made) return std::unexpected(made.error());
         const Json* list = member(*made, "viewports");
         session.echo(msg::viewports_created(list != nullptr && list->is_array() ? list->size() : 0));

@@ -9,6 +9,9 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/hand_on.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
@@ -58,14 +61,22 @@ std::expected<std::optional<Color>, EngineError> colour_value(const std::string&
     return std::unexpected(bad(kViewportSetId, msg::kColourValues));
 }
 
-std::expected<Edit, EngineError> read_edit(const Json& params) {
+// The value as given, null included: a null scale, height or centre is refused, not absent.
+std::expected<const Json*, EngineError> given(const kit::Params& p, std::string_view key) {
+    return kit::given_or_null(p, key);
+}
+
+std::expected<Edit, EngineError> read_edit(const kit::Params& p) {
     Edit edit;
-    if (!params.is_object()) return edit;
-    if (const Json* scale = member(params, "scale")) {
+    auto given_scale = given(p, "scale");
+    if (!given_scale) return std::unexpected(given_scale.error());
+    if (const Json* scale = *given_scale) {
         edit.scale = parse_scale(*scale);
         if (!edit.scale) return std::unexpected(bad(kViewportSetId, msg::kBadScale));
     }
-    if (const Json* height = member(params, "viewHeight")) {
+    auto given_height = given(p, "viewHeight");
+    if (!given_height) return std::unexpected(given_height.error());
+    if (const Json* height = *given_height) {
         if (!height->is_number() || !std::isfinite(height->get<double>()) || !(height->get<double>() > 0)) {
             return std::unexpected(bad(kViewportSetId, msg::kViewHeightPositive));
         }
@@ -74,17 +85,25 @@ std::expected<Edit, EngineError> read_edit(const Json& params) {
             return std::unexpected(bad(kViewportSetId, range::msg::size_beyond("viewHeight")));
         }
     }
-    if (const Json* center = member(params, "center")) {
+    auto given_center = given(p, "center");
+    if (!given_center) return std::unexpected(given_center.error());
+    if (const Json* center = *given_center) {
         edit.center = point_value(*center);
         if (!edit.center) return std::unexpected(bad(kViewportSetId, msg::kCenterPoint));
         if (!range::within(*edit.center)) return std::unexpected(bad(kViewportSetId, range::msg::beyond("center")));
     }
-    if (const Json* locked = member(params, "locked"); locked != nullptr && locked->is_boolean()) {
-        edit.locked = locked->get<bool>();
-    }
-    if (const Json* freeze = member(params, "freeze")) edit.freeze = layer_list(*freeze);
-    if (const Json* thaw = member(params, "thaw")) edit.thaw = layer_list(*thaw);
-    if (const Json* colors = member(params, "colors"); colors != nullptr && colors->is_object()) {
+    auto locked = p.opt_boolean("locked");
+    if (!locked) return std::unexpected(locked.error());
+    edit.locked = *locked;
+    auto freeze = p.opt_value("freeze");
+    if (!freeze) return std::unexpected(freeze.error());
+    if (*freeze != nullptr) edit.freeze = layer_list(**freeze);
+    auto thaw = p.opt_value("thaw");
+    if (!thaw) return std::unexpected(thaw.error());
+    if (*thaw != nullptr) edit.thaw = layer_list(**thaw);
+    auto given_colors = p.opt_value("colors");
+    if (!given_colors) return std::unexpected(given_colors.error());
+    if (const Json* colors = *given_colors; colors != nullptr && colors->is_object()) {
         for (const auto& [layer, value] : colors->items()) {
             if (edit.colors.size() == kMaxNames) break;
             auto c = colour_value(layer, value);
@@ -161,10 +180,28 @@ Json viewport_json(Handle handle, const Viewport& vp) {
                 {"width", kit::number(vp.width)}};
 }
 
-std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params) {
+namespace {
+
+constexpr kit::Param kViewportSetParams[] = {
+    kit::handles(),        kit::value("scale"),  kit::value("viewHeight"), kit::value("center"),
+    kit::boolean("locked"), kit::value("freeze"), kit::value("thaw"),       kit::value("colors"),
+};
+// VPLAYER's JSON face is viewport.set: the same entries, those its row leaves out unlisted.
+constexpr kit::Param kVplayerParams[] = {
+    kit::handles(),
+    kit::value("scale").unlisted(),
+    kit::value("viewHeight").unlisted(),
+    kit::value("center").unlisted(),
+    kit::boolean("locked").unlisted(),
+    kit::value("freeze"),
+    kit::value("thaw"),
+    kit::value("colors"),
+};
+
+std::expected<Json, EngineError> viewport_set(Session& session, const kit::Params& p) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    auto handles = targets(session, params);
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     auto is_viewport = [&](Handle h) {
         auto e = (*state)->current->entity(h);
@@ -175,12 +212,14 @@ std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& 
     for (Handle h : *handles) {
         if (is_viewport(h)) chosen_vps.push_back(h);
     }
-    const bool named = params.is_object() && (params.contains("handle") || params.contains("handles"));
+    auto null_handle = p.given_null("handles");
+    if (!null_handle) return std::unexpected(null_handle.error());
+    const bool named = p.has("handle") || p.has("handles") || *null_handle;
     if (chosen_vps.empty() && !named) {
         if (auto active = (*state)->active_viewport()) chosen_vps.push_back(active->handle);
     }
     if (chosen_vps.empty()) return std::unexpected(bad(kViewportSetId, msg::kNoViewportGiven));
-    auto edit = read_edit(params);
+    auto edit = read_edit(p);
     if (!edit) return std::unexpected(edit.error());
 
     Json out = Json::array();
@@ -201,5 +240,29 @@ std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& 
     }
     return out;
 }
+
+std::expected<kit::Answer, EngineError> run_viewport_set(Session& session, const kit::Params& p) {
+    auto r = viewport_set(session, p);
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
+}
+
+}  // namespace
+
+const kit::Register props_commands{
+    kit::Command("viewport.set", "Viewport Properties", {.enabled = &has_doc, .undo = true})
+        .params(
+            "{handle? (default: selected viewports), scale?: paper units per model unit | \"1:50\", viewHeight?, "
+            "center?: [x,y], locked?, freeze?: [layer], thaw?: [layer], colors?: {layer: color | null}}")
+        .schema(kViewportSetParams)
+        .run(&run_viewport_set),
+    kit::Command("vplayer", "Viewport Layer Freeze", {.enabled = &has_doc, .undo = true})
+        .params(
+            "{handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color (\"red\" | 1..255 | \"r,g,b\") | "
+            "null to clear}} (typed: option prompts)")
+        .schema(kVplayerParams)
+        .machine(&vplayer_machine)
+        .run(&run_viewport_set),
+};
 
 }  // namespace brivok_engine::cmd::layout

@@ -17,6 +17,8 @@
 #include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/json_fwd.hpp"
 #include "geom/bounds.hpp"
 #include "geom/polyline.hpp"
@@ -50,8 +52,10 @@ std::expected<std::vector<Handle>, EngineError> add_viewports(Session& session, 
                                                               const Bounds2& rect, std::int64_t count,
                                                               std::string_view arrangement);
 // The rectangular creation behind `mview` and `vports`: {"viewports": [...]}. `vports` in the
-// Model tab without "layout" goes to the tiled model viewports.
-std::expected<Json, EngineError> mview(Session& session, const Json& params, std::int64_t count, std::string_view id);
+// Model tab without "layout" goes to the tiled model viewports. Reads `p1`, `p2`, `arrangement`
+// and `layout`.
+std::expected<kit::Answer, EngineError> mview(Session& session, const kit::Params& p, std::int64_t count,
+                                              std::string_view id);
 // The object with the key set to the member; any other value unchanged.
 Json with(const Json& value, std::string_view key, const Json& member);
 
@@ -75,7 +79,7 @@ struct Chosen {
 };
 // The target layout and the viewports among the given handles or the selection; none refused
 // under "mview".
-std::expected<Chosen, EngineError> chosen(const Session& session, const Json& params);
+std::expected<Chosen, EngineError> chosen(const Session& session, const kit::Params& p);
 // The handles as upper-case hexadecimal texts, in order.
 Json handles_json(const std::vector<Handle>& handles);
 
@@ -97,19 +101,19 @@ std::optional<Handle> viewport_of_boundary(const brivok_doc::store::EntityStore&
 // ---- polygonal and object viewports ----
 
 // "points" with optional "bulges" as the vertices of a closed polygon (repeats dropped).
-std::expected<std::vector<PolyVertex>, EngineError> vertices_param(std::string_view id, const Json& params);
+std::expected<std::vector<PolyVertex>, EngineError> vertices_param(std::string_view id, const kit::Params& p);
 // {"points": [[x, y], ...], "bulges": [...]}.
 Json points_json(const std::vector<PolyVertex>& vertices);
 // {"viewport", "boundary"}.
-std::expected<Json, EngineError> mview_polygonal(Session& session, const Json& params);
-std::expected<Json, EngineError> mview_object(Session& session, const Json& params);
+std::expected<kit::Answer, EngineError> mview_polygonal(Session& session, const kit::Params& p);
+std::expected<kit::Answer, EngineError> mview_object(Session& session, const kit::Params& p);
 
 // ---- on, off and the display lock ----
 
 // {"viewports", "on"}; switching off the active viewport returns editing to paper space.
-std::expected<Json, EngineError> mview_on(Session& session, const Json& params, bool on);
+std::expected<kit::Answer, EngineError> mview_on(Session& session, const kit::Params& p, bool on);
 // {"viewports", "locked"}.
-std::expected<Json, EngineError> mview_lock(Session& session, const Json& params);
+std::expected<kit::Answer, EngineError> mview_lock(Session& session, const kit::Params& p);
 // One small edit applied to each viewport among the handles.
 struct ViewportEdit {
     enum class Field : std::uint8_t { On, Locked, ClearClip };
@@ -127,18 +131,8 @@ std::vector<std::string> layer_list(const Json& value);
 // The report of one viewport.
 Json viewport_json(Handle handle, const Viewport& vp);
 
-// ---- run functions ----
+// ---- machines ----
 
-std::expected<Json, EngineError> run_mview(Session& session, const Json& params);
-std::expected<Json, EngineError> run_mview_polygonal(Session& session, const Json& params);
-std::expected<Json, EngineError> run_vports_1(Session& session, const Json& params);
-std::expected<Json, EngineError> run_vports_2(Session& session, const Json& params);
-std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params);
-std::expected<Json, EngineError> run_vports_4(Session& session, const Json& params);
-std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params);
-// {"viewport", "clip": boundary or null}: the first chosen viewport (else the active one) clipped
-// by "object" or "points", or unclipped by "delete".
-std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
 MachineResult vpclip_machine(Session& session);
 // The typed VPLAYER (its code is in vplayer/).
 MachineResult vplayer_machine(Session& session);

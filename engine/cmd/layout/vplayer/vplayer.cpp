@@ -173,7 +173,12 @@ void apply(Session& session, const LayerAction& action, const std::vector<std::s
             break;
         }
     }
-    if (auto r = run_viewport_set(session, params); !r) echo_failure(session, r.error());
+    const CommandSpec* set = session.commands().find("viewport.set");
+    if (set == nullptr || set->run == nullptr) {
+        echo_failure(session, EngineError::unknown_command("viewport.set"));
+    } else if (auto r = set->run(session, params); !r) {
+        echo_failure(session, r.error());
+    }
 }
 
 void list(Session& session, Handle handle) {

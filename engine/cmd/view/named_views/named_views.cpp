@@ -6,20 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/layouts.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::view::named_views {
@@ -28,8 +25,6 @@ namespace ascii = brivok_base::ascii;
 namespace unicode = brivok_base::unicode;
 using brivok_doc::tables::LayerState;
 using brivok_doc::tables::NamedView;
-using kit::number;
-using kit::point;
 
 namespace {
 
@@ -45,13 +40,38 @@ double fitted_height(const NamedView& v, double aspect) {
     return std::isnan(by_width) ? v.height : std::max(v.height, by_width);
 }
 
-Json view_object(const NamedView& v) {
-    return Json{{"name", v.name},
-                {"space", space_label(v)},
-                {"center", point({v.centerX, v.centerY})},
-                {"height", number(v.height)},
-                {"width", number(v.width)},
-                {"layerSnapshot", v.layerState.has_value()}};
+// The views a list shows, each as {center, height, layerSnapshot, name, space, width}.
+struct ListedViews {
+    std::vector<const NamedView*> views;
+};
+
+void number_or_null(brivok_base::json::Sink& sink, double v) {
+    if (std::isfinite(v)) {
+        sink.number(v);
+    } else {
+        sink.null();
+    }
+}
+
+void serialize(brivok_base::json::Sink& sink, const ListedViews& l) {
+    sink.begin_array();
+    for (const NamedView* v : l.views) {
+        sink.begin_object();
+        sink.key("center");
+        sink.begin_array();
+        number_or_null(sink, v->centerX);
+        number_or_null(sink, v->centerY);
+        sink.end_array();
+        sink.key("height");
+        number_or_null(sink, v->height);
+        sink.member("layerSnapshot", v->layerState.has_value());
+        sink.member("name", std::string_view(v->name));
+        sink.member("space", std::string_view(space_label(*v)));
+        sink.key("width");
+        number_or_null(sink, v->width);
+        sink.end_object();
+    }
+    sink.end_array();
 }
 
 void erase_states(brivok_doc::Drawing& drawing, std::string_view name) {
@@ -65,9 +85,10 @@ bool valid_name(std::string_view name) {
     return kit::plain_chars(name);
 }
 
-std::vector<std::string> name_patterns(const Json& params) {
-    std::vector<std::string> out = name_list(params);
-    if (out.empty()) out.emplace_back("*");
+std::expected<std::vector<std::string>, EngineError> name_patterns(const kit::Params& p) {
+    auto out = name_list(p);
+    if (!out) return std::unexpected(out.error());
+    if (out->empty()) out->emplace_back("*");
     return out;
 }
 
@@ -77,9 +98,9 @@ std::string space_label(const NamedView& view) {
     return *view.layout;
 }
 
-std::string snapshot_name(std::string_view view_name) { return fmt::format("*VIEW {}", view_name); }
+std::string snapshot_name(std::string_view view_name) { return msg::snapshot_state(view_name); }
 
-std::expected<Json, EngineError> save(Session& session, const std::string& name, std::optional<Bounds2> window,
+std::expected<kit::Answer, EngineError> save(Session& session, const std::string& name, std::optional<Bounds2> window,
                                       bool snapshot) {
     if (!valid_name(name)) return std::unexpected(kit::message(msg::invalid_view_name(name)));
     auto state = session.state();
@@ -124,14 +145,13 @@ std::expected<Json, EngineError> save(Session& session, const std::string& name,
         std::erase_if(d.views, [&](const NamedView& v) { return ascii::iequals(v.name, *stored); });
     }
     d.views.push_back(NamedView{name, state_name, layout, centre.x, centre.y, height, width, 0.0});
-    return Json{{"name", name},
-                {"center", point(centre)},
-                {"height", number(height)},
-                {"width", number(width)},
-                {"message", stored ? msg::view_replaced(name) : msg::view_saved(name)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("name", name).set("center", centre).set("height", height).set("width", width);
+    a.set("message", stored ? msg::view_replaced(name) : msg::view_saved(name));
+    return a;
 }
 
-std::expected<Json, EngineError> restore(Session& session, std::string_view typed) {
+std::expected<kit::Answer, EngineError> restore(Session& session, std::string_view typed) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const std::string name(unicode::trim(typed));
@@ -145,7 +165,7 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
     const Vec2 centre{v.centerX, v.centerY};
     if (!v.layout) {
         if ((*state)->layout && !(*state)->active_viewport()) {
-            if (auto r = run_layout_set(session, Json{{"name", "Model"}}); !r) return std::unexpected(r.error());
+            if (auto r = layout_set(session, "Model"); !r) return std::unexpected(r.error());
         }
         DocState& doc = **session.state();
         const double aspect = std::max(doc.zoom_aspect(window_aspect(session)), 1e-9);
@@ -157,7 +177,7 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
             return std::unexpected(kit::message(msg::view_layout_missing(v.name, target)));
         }
         if ((*state)->layout != target) {
-            if (auto r = run_layout_set(session, Json{{"name", target}}); !r) return std::unexpected(r.error());
+            if (auto r = layout_set(session, target); !r) return std::unexpected(r.error());
         }
         DocState& doc = **session.state();
         doc.viewport.reset();
@@ -181,10 +201,12 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
         }
     }
     session.touch();
-    return Json{{"name", v.name}, {"message", std::move(message)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("name", v.name).set("message", message);
+    return a;
 }
 
-std::expected<Json, EngineError> remove(Session& session, const std::vector<std::string>& patterns) {
+std::expected<kit::Answer, EngineError> remove(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const kit::NamePatterns wild(patterns);
@@ -199,71 +221,117 @@ std::expected<Json, EngineError> remove(Session& session, const std::vector<std:
     auto named = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) != names.end(); };
     std::erase_if(d.views, [&](const NamedView& v) { return named(v.name); });
     for (const std::string& n : names) erase_states(d, snapshot_name(n));
-    const std::size_t count = names.size();
-    return Json{{"deleted", std::move(names)}, {"message", msg::views_deleted(count)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("deleted", std::span<const std::string>(names)).set("message", msg::views_deleted(names.size()));
+    return a;
 }
 
-std::expected<Json, EngineError> list(Session& session, const std::vector<std::string>& patterns) {
+std::expected<kit::Answer, EngineError> list(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const kit::NamePatterns wild(patterns);
-    Json views = Json::array();
+    ListedViews views;
     std::string text(msg::kSavedViews);
     for (const NamedView& v : (*state)->current->views) {
         if (!wild.matches(v.name)) continue;
-        views.push_back(view_object(v));
+        views.views.push_back(&v);
         std::string shown = brivok_base::quote::text(v.name, kMaxNameChars);
         const std::size_t chars = brivok_base::utf8::count(shown);
         if (chars < kNameColumn) shown.append(kNameColumn - chars, ' ');
-        text += fmt::format("\n  {} {}", shown, brivok_base::quote::text(space_label(v), kMaxNameChars));
+        text += '\n';
+        text += msg::view_line(shown, brivok_base::quote::text(space_label(v), kMaxNameChars));
     }
-    if (views.empty()) text += fmt::format("\n{}", msg::kNoneListed);
-    return Json{{"views", std::move(views)}, {"message", std::move(text)}};
+    if (views.views.empty()) {
+        text += '\n';
+        text += msg::kNoneListed;
+    }
+    kit::Answer a = kit::Answer::object();
+    a.record("views", views).set("message", text);
+    return a;
 }
 
-std::expected<Json, EngineError> run_view(Session& session, const Json& params) {
-    const std::string option = ascii::lower(unicode::trim(str_param(params, "option").value_or("list")));
+namespace {
+
+constexpr kit::Param kViewParams[] = {
+    kit::text("option").defaulted(),  // list when absent
+    kit::text("name").bare_refusal(),
+    kit::value("names"),
+    kit::point("p1"),
+    kit::point("p2"),
+    kit::boolean("layerSnapshot"),
+};
+
+std::expected<kit::Answer, EngineError> run_view(Session& session, const kit::Params& p) {
+    auto given = p.opt_text("option");
+    if (!given) return std::unexpected(given.error());
+    const std::string option = ascii::lower(unicode::trim(given->value_or("list")));
     auto name_param = [&]() -> std::expected<std::string, EngineError> {
-        auto n = str_param(params, "name");
-        if (!n) return std::unexpected(bad(kId, msg::kNameRequired));
-        return std::string(unicode::trim(*n));
+        auto n = p.opt_text("name");
+        if (!n) return std::unexpected(n.error());
+        if (!*n) return std::unexpected(p.bad(msg::kNameRequired));
+        return std::string(unicode::trim(**n));
     };
     if (option == "save" || option == "s" || option == "window" || option == "w") {
         auto name = name_param();
         if (!name) return std::unexpected(name.error());
-        const Json* p1 = params.is_object() ? member(params, "p1") : nullptr;
-        const Json* p2 = params.is_object() ? member(params, "p2") : nullptr;
-        const auto a = p1 ? point_value(*p1) : std::nullopt;
-        const auto b = p2 ? point_value(*p2) : std::nullopt;
+        auto a = p.opt_point("p1");
+        if (!a) return std::unexpected(a.error());
+        auto b = p.opt_point("p2");
+        if (!b) return std::unexpected(b.error());
         std::optional<Bounds2> window;
-        if (a && b) {
-            window = Bounds2::from_points({*a, *b});
+        if (*a && *b) {
+            window = Bounds2::from_points({**a, **b});
         } else if (option == "window" || option == "w") {
-            return std::unexpected(bad(kId, msg::kWindowRequired));
+            return std::unexpected(p.bad(msg::kWindowRequired));
         }
-        const Json* flag = params.is_object() ? member(params, "layerSnapshot") : nullptr;
-        const bool snapshot = flag != nullptr && flag->is_boolean() ? flag->get<bool>() : session.settings().view_layer_snapshot;
-        return save(session, *name, window, snapshot);
+        auto flag = p.opt_boolean("layerSnapshot");
+        if (!flag) return std::unexpected(flag.error());
+        return save(session, *name, window, flag->value_or(session.settings().view_layer_snapshot));
     }
     if (option == "restore" || option == "r") {
-        auto n = str_param(params, "name");
-        if (!n) return std::unexpected(bad(kId, msg::kNameRequired));
-        return restore(session, *n);
+        auto n = p.opt_text("name");
+        if (!n) return std::unexpected(n.error());
+        if (!*n) return std::unexpected(p.bad(msg::kNameRequired));
+        return restore(session, **n);
     }
     if (option == "delete" || option == "d") {
         // An empty pattern list is refused: falling back on "*" would delete every view.
-        const std::vector<std::string> patterns = name_list(params);
-        if (patterns.empty()) return std::unexpected(bad(kId, msg::kNamesRequired));
-        return remove(session, patterns);
+        auto patterns = name_list(p);
+        if (!patterns) return std::unexpected(patterns.error());
+        if (patterns->empty()) return std::unexpected(p.bad(msg::kNamesRequired));
+        return remove(session, *patterns);
     }
-    if (option == "list" || option == "?") return list(session, name_patterns(params));
+    if (option == "list" || option == "?") {
+        auto patterns = name_patterns(p);
+        if (!patterns) return std::unexpected(patterns.error());
+        return list(session, *patterns);
+    }
     if (option == "settings" || option == "e") {
-        const Json* flag = params.is_object() ? member(params, "layerSnapshot") : nullptr;
-        if (flag != nullptr && flag->is_boolean()) session.settings().view_layer_snapshot = flag->get<bool>();
-        return Json{{"layerSnapshot", session.settings().view_layer_snapshot}};
+        auto flag = p.opt_boolean("layerSnapshot");
+        if (!flag) return std::unexpected(flag.error());
+        if (*flag) session.settings().view_layer_snapshot = **flag;
+        kit::Answer a = kit::Answer::object();
+        a.set("layerSnapshot", session.settings().view_layer_snapshot);
+        return a;
     }
     if (option == "orthographic" || option == "o") return std::unexpected(kit::message(msg::kOrthographic));
-    return std::unexpected(bad(kId, msg::kBadViewOption));
+    return std::unexpected(p.bad(msg::kBadViewOption));
 }
+
+}  // namespace
+
+const kit::Register named_views_commands{
+    kit::Command("view", "Named Views...", {.enabled = &has_doc})
+        .menu({"View", "Named Views..."})
+        .aliases({"v"})
+        .params(
+            "{option: save|window|restore|delete|list|settings, name? (save/window/restore), names?: \"a,b*\" | "
+            "[names] (delete/list; wildcards), p1?, p2? (window), layerSnapshot?: bool (save: default the Layer "
+            "snapshot setting; settings: change it)} (typed VIEW / -VIEW: option prompts)")
+        .schema(kViewParams)
+        .machine(&view_machine)
+        .run(&run_view)
+        .undo(true),
+};
 
 }  // namespace brivok_engine::cmd::view::named_views

@@ -4,8 +4,9 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/named_views/named_views.hpp"
 #include "engine/cmd/view/outline.hpp"
@@ -42,10 +43,17 @@ std::optional<std::string> text_of(const Input& in) {
     return std::string(unicode::trim(in.str()));
 }
 
+// The names typed at a prompt, as the `names` of VIEW take them.
+std::vector<std::string> typed_names(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::string_view piece : kit::layers::name_pieces(text, 1000)) out.emplace_back(piece);
+    return out;
+}
+
 // The result's message, one echo per line; then the command ends.
-StepResult shown(Session& session, const std::expected<Json, EngineError>& r) {
+StepResult shown(Session& session, std::expected<kit::Answer, EngineError> r) {
     if (!r) return std::unexpected(r.error());
-    brivok_engine::echo_result(session, *r);
+    kit::echo_answer(session, std::move(*r));
     return Step::Done;
 }
 
@@ -86,12 +94,15 @@ public:
         switch (step_) {
             case ViewStep::Option: return option(session, in, text);
             case ViewStep::ListNames: {
-                const Json names = text && !text->empty() ? Json{{"names", *text}} : Json::object();
-                return shown(session, list(session, name_patterns(names)));
+                std::vector<std::string> patterns = typed_names(text.value_or(""));
+                if (patterns.empty()) patterns.emplace_back("*");
+                return shown(session, list(session, patterns));
             }
             case ViewStep::DeleteNames: {
                 if (!text || text->empty()) return Step::Done;
-                return shown(session, run_view(session, Json{{"option", "delete"}, {"names", *text}}));
+                const std::vector<std::string> patterns = typed_names(*text);
+                if (patterns.empty()) return std::unexpected(EngineError::bad_params("view", std::string(msg::kNamesRequired)));
+                return shown(session, remove(session, patterns));
             }
             case ViewStep::RestoreName:
                 if (!text || text->empty()) return Step::Done;

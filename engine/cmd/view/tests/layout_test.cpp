@@ -20,7 +20,7 @@ TEST(LayoutSet, SwitchesSpacesByNameIgnoringCase) {
     expect_view(doc_of(s).view(), {5.5, 4.25}, 9.775, 1e-12, 1e-12);
     EXPECT_TRUE(doc_of(s).previous_views().empty());
 
-    for (const char* params : {R"({"name":"MODEL"})", R"({"name":"Layout1"})", R"({})", R"(null)", R"({"name":5})"}) {
+    for (const char* params : {R"({"name":"MODEL"})", R"({"name":"Layout1"})", R"({})", R"(null)"}) {
         SCOPED_TRACE(params);
         ASSERT_TRUE(run(s, "layout.set", params));
         const bool model = std::string_view(params) != R"({"name":"Layout1"})";
@@ -28,6 +28,8 @@ TEST(LayoutSet, SwitchesSpacesByNameIgnoringCase) {
     }
     // Switching to model space kept its view.
     expect_view(doc_of(s).view(), {6, 4.5}, 10, 1e-12, 1e-12);
+    // A name that is no text is refused, not taken as the model.
+    EXPECT_EQ(fails(s, "layout.set", R"({"name":5})"), "invalid parameters for `layout.set`: `name` (text) is required");
 }
 
 TEST(LayoutSet, FirstViewOfASheetAndKeptViews) {
@@ -65,7 +67,7 @@ TEST(LayoutSet, UnknownNameChangesNothing) {
     EXPECT_EQ(doc_of(s).changes, changes);
 
     Session none = Session::empty();
-    EXPECT_EQ(cmd::view::run_layout_set(none, Json{{"name", "Layout1"}}).error().text(), "no active document");
+    EXPECT_EQ(cmd::find_command("layout.set")->run(none, Json{{"name", "Layout1"}}).error().text(), "no active document");
 }
 
 TEST(Regen, EchoesAndCountsWithoutChangingTheDrawing) {

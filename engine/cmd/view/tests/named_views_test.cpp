@@ -72,7 +72,10 @@ TEST(NamedViews, SaveNamesAndOptions) {
     for (const auto& [params, text] : refusals) EXPECT_EQ(fails(s, "view", params), text) << params;
     EXPECT_EQ(s.doc().value(), before);
 
-    EXPECT_EQ(*run(s, "view", R"({"option":"Settings","layerSnapshot":"no"})"), (Json{{"layerSnapshot", true}}));
+    // A setting that is no true or false is refused, and changes nothing.
+    EXPECT_EQ(fails(s, "view", R"({"option":"Settings","layerSnapshot":"no"})"),
+              "invalid parameters for `view`: `layerSnapshot` (true/false) is required");
+    EXPECT_EQ(*run(s, "view", R"({"option":"Settings"})"), (Json{{"layerSnapshot", true}}));
     EXPECT_EQ(*run(s, "view", R"({"option":"e","layerSnapshot":false})"), (Json{{"layerSnapshot", false}}));
     EXPECT_FALSE(s.settings().view_layer_snapshot);
 }

@@ -21,10 +21,15 @@ TEST(Zoom, ModeNamesAndTheDefaultMode) {
     };
     const Case cases[] = {
         {R"({"mode":"E"})", true},       {R"({"mode":"Extents"})", true}, {R"({"mode":"extents"})", true},
-        {R"({})", true},                 {R"([1, 2])", true},             {R"({"mode": 7})", true},
+        {R"({})", true},                 {R"([1, 2])", true},
         {R"({"mode":"r"})", false},      {R"({"mode":"i"})", false},      {R"({"mode":"zoom"})", false},
         {R"({"mode":""})", false},
     };
+    // A mode that is no text is refused like any parameter of the wrong type.
+    {
+        Session s = view_session();
+        EXPECT_EQ(fails(s, "zoom", R"({"mode": 7})"), "invalid parameters for `zoom`: `mode` (text) is required");
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params);
         Session s = view_session();
@@ -105,10 +110,8 @@ TEST(Zoom, FactorsCentresAndScales) {
         {R"({"mode":"realtime","factor":1e-20})", {6, 4.5}, 1e12},
         {R"({"mode":"realtime","factor":1e30})", {6, 4.5}, 1e-9},
         {R"({"mode":"center","center":[1,2],"height":4})", {1, 2}, 4},
-        {R"({"mode":"center","center":[1,2],"height":"4"})", {1, 2}, 10},
         {R"({"mode":"d","center":[1,2],"factor":2})", {1, 2}, 5},
         {R"({"mode":"scale","factor":2,"limits":true})", {6, 4.5}, 4.5},
-        {R"({"mode":"s","factor":2,"limits":1})", {6, 4.5}, 5},
         {R"({"mode":"s","factor":4,"xp":true})", {6, 4.5}, 2.5},  // no viewport: relative
     };
     for (const auto& c : cases) {
@@ -130,6 +133,9 @@ TEST(Zoom, FactorsCentresAndScales) {
         {R"({"mode":"scale","factor":0,"limits":true})", "factor must be positive"},
         {R"({"mode":"center","height":3})", "`center` ([x, y]) is required"},
         {R"({"mode":"center","center":[0,0],"factor":null})", "`factor` (number) is required"},
+        // Values of the wrong type are refused, not taken as absent.
+        {R"({"mode":"center","center":[1,2],"height":"4"})", "`height` (number) is required"},
+        {R"({"mode":"s","factor":2,"limits":1})", "`limits` (true/false) is required"},
         // A height of 0 or less makes no view (it was once clamped to the smallest view).
         {R"({"mode":"c","center":[1,2],"height":-5})", "height must be positive"},
         {R"({"mode":"dynamic","center":[1,2],"height":0})", "height must be positive"},
@@ -220,14 +226,15 @@ TEST(Zoom, ThroughALayoutViewport) {
 TEST(Zoom, TypedFactors) {
     struct Case {
         const char* text;
-        std::optional<Json> expected;
+        std::optional<cmd::view::ZoomFactor> expected;
     };
+    using F = cmd::view::ZoomFactor;
     const Case cases[] = {
-        {"  2 ", Json{{"factor", 2.0}, {"limits", true}, {"xp", false}}},
-        {"2X", Json{{"factor", 2.0}, {"limits", false}, {"xp", false}}},
-        {"2XP", Json{{"factor", 2.0}, {"limits", false}, {"xp", true}}},
-        {"0.5 xp", Json{{"factor", 0.5}, {"limits", false}, {"xp", true}}},
-        {"1'x", Json{{"factor", 12.0}, {"limits", false}, {"xp", false}}},
+        {"  2 ", F{2.0, true, false}},
+        {"2X", F{2.0, false, false}},
+        {"2XP", F{2.0, false, true}},
+        {"0.5 xp", F{0.5, false, true}},
+        {"1'x", F{12.0, false, false}},
         {"xp", std::nullopt},
         {"x", std::nullopt},
         {"", std::nullopt},
@@ -239,17 +246,16 @@ TEST(Zoom, TypedFactors) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(cmd::view::typed_factor(c.text), c.expected);
     }
-    EXPECT_EQ(brivok_doc::json::dump(*cmd::view::typed_factor("3")), R"({"factor":3.0,"limits":true,"xp":false})");
 }
 
-TEST(Zoom, WithMode) {
-    using cmd::view::with_mode;
-    EXPECT_EQ(with_mode(Json{{"mode", "w"}, {"factor", 2}}, "center", Vec2{1, 2}),
-              (Json{{"mode", "center"}, {"factor", 2}, {"center", {1.0, 2.0}}}));
-    const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(with_mode(Json::object(), "dynamic", Vec2{inf, 2})["center"], (Json{nullptr, 2.0}));
-    EXPECT_EQ(with_mode(Json::array({1}), "dynamic"), Json::array({1}));
-    EXPECT_EQ(with_mode(Json(), "dynamic"), Json());
+// The variants refuse their parameters in the name of ZOOM, whatever the call's mode says.
+TEST(Zoom, VariantsTakeTheirOwnMode) {
+    Session s = view_session();
+    EXPECT_EQ(fails(s, "zoom.realtime", R"({"mode":"window"})"), "invalid parameters for `zoom`: `factor` (number) is required");
+    EXPECT_EQ(fails(s, "zoom.dynamic", R"({"height":2})"), "invalid parameters for `zoom`: `center` ([x, y]) is required");
+    EXPECT_EQ(fails(s, "zoom.dynamic", R"({"center":[1,2],"height":0})"), "invalid parameters for `zoom`: height must be positive");
+    ASSERT_TRUE(run(s, "zoom.dynamic", R"({"center":[1,2],"factor":2,"limits":true})"));
+    expect_zoom(doc_of(s).view(), {1, 2}, 4.5);
 }
 
 TEST(StoredView, SetAndGet) {
@@ -286,12 +292,12 @@ TEST(Zoom, WithoutADocument) {
     for (const char* params : {R"({"mode":"extents"})", R"({"mode":"in"})", R"({"mode":"object","handles":[]})",
                                R"({"mode":"window","p1":[0,0],"p2":[1,1]})", R"({"mode":"scale","factor":2})"}) {
         SCOPED_TRACE(params);
-        auto r = cmd::view::zoom(s, brivok_doc::json::parse(params).value());
+        auto r = cmd::find_command("zoom")->run(s, brivok_doc::json::parse(params).value());
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().text(), "no active document");
     }
     // Parameter errors come first where the parameters are read before the document.
-    EXPECT_EQ(cmd::view::zoom(s, Json{{"mode", "center"}}).error().text(),
+    EXPECT_EQ(cmd::find_command("zoom")->run(s, Json{{"mode", "center"}}).error().text(),
               "invalid parameters for `zoom`: `center` ([x, y]) is required");
     EXPECT_TRUE(cmd::view::fit(s, brivok_geom::Bounds2{}));
     EXPECT_EQ(cmd::find_command("view.get")->run(s, Json()).error().text(), "no active document");

@@ -4,20 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/layouts.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/named_views/named_views.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/hooks.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::view::vports {
@@ -76,13 +75,42 @@ ModelTiles live_hook(const Session& session, Vec2 pixels) {
     return out;
 }
 
-// The option word: a text trimmed and lower-cased, a number as its JSON text, else "list".
-std::string option_word(const Json& params) {
-    const Json* v = params.is_object() ? member(params, "option") : nullptr;
-    if (v == nullptr) return "list";
-    if (v->is_string()) return ascii::lower(unicode::trim(v->get_ref<const std::string&>()));
-    if (v->is_number()) return v->dump();
-    return "list";
+constexpr kit::Param kVportsParams[] = {
+    kit::value("option").defaulted(),  // a word or a tile count; list when absent
+    kit::text("arrangement"),
+    kit::text("applyTo"),
+    kit::text("name"),
+    kit::value("names"),
+    kit::value("dominant"),
+    kit::value("join"),
+    // A layout's viewports are made by MVIEW, which these are handed on to.
+    kit::value("p1").unlisted(),
+    kit::value("p2").unlisted(),
+    kit::value("layout").unlisted(),
+};
+
+// The option word: a text trimmed and lower-cased, a number as its JSON text, "list" when absent.
+std::expected<std::string, EngineError> option_word(const kit::Params& p) {
+    auto v = p.opt_value("option");
+    if (!v) return std::unexpected(v.error());
+    if (*v == nullptr) return std::string("list");
+    if ((*v)->is_string()) return ascii::lower(unicode::trim((*v)->get_ref<const std::string&>()));
+    if ((*v)->is_number()) return (*v)->dump();
+    return std::unexpected(p.bad(msg::kBadVportsOption));
+}
+
+// A tile number from 1 under the key, refused in the command's words.
+std::expected<std::optional<std::size_t>, EngineError> tile_value(const kit::Params& p, std::string_view key,
+                                                                   std::size_t count) {
+    auto v = p.opt_value(key);
+    if (!v) return std::unexpected(v.error());
+    return tile_number(*v, key, count, p.id());
+}
+
+std::expected<std::string, EngineError> text_or_empty(const kit::Params& p, std::string_view key) {
+    auto t = p.opt_text(key);
+    if (!t) return std::unexpected(t.error());
+    return t->value_or("");
 }
 
 std::optional<int> count_of(std::string_view word) {
@@ -91,13 +119,29 @@ std::optional<int> count_of(std::string_view word) {
     return std::nullopt;
 }
 
-std::expected<Json, EngineError> hand_to_mview(Session& session, const Json& params, int count) {
+// MVIEW with the count and the values it reads beside it, as they were given.
+std::expected<kit::Answer, EngineError> hand_to_mview(Session& session, const kit::Params& p, int count) {
     const CommandSpec* mview = session.commands().find("mview");
     if (mview == nullptr || mview->run == nullptr) return std::unexpected(EngineError::unknown_command("mview"));
-    Json copy = params.is_object() ? params : Json::object();
-    copy.erase("option");
-    copy["count"] = count;
-    return mview->run(session, copy);
+    Json call = Json::object();
+    for (std::string_view key : {"p1", "p2", "layout"}) {
+        auto v = p.opt_value(key);
+        if (!v) return std::unexpected(v.error());
+        if (*v != nullptr) call[std::string(key)] = **v;
+    }
+    auto arrangement = p.opt_text("arrangement");
+    if (!arrangement) return std::unexpected(arrangement.error());
+    if (*arrangement) call["arrangement"] = **arrangement;
+    call["count"] = count;
+    auto r = mview->run(session, call);
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
+}
+
+std::expected<kit::Answer, EngineError> summary_answer(Session& session) {
+    auto r = summary(session);
+    if (!r) return std::unexpected(r.error());
+    return kit::answer_of(*r);
 }
 
 Json tiles_json(const LiveTiles& l) {
@@ -118,19 +162,23 @@ VportTile with_view(Rect r, const VportTile& from) {
     return VportTile{r.first, r.second, from.viewCenter, from.viewHeight, from.aspect};
 }
 
-std::string name_of(const Json& params) {
-    return std::string(unicode::trim(str_param(params, "name").value_or("")));
+std::expected<std::string, EngineError> name_of(const kit::Params& p) {
+    auto name = text_or_empty(p, "name");
+    if (!name) return std::unexpected(name.error());
+    return std::string(unicode::trim(*name));
 }
 
-std::expected<Json, EngineError> divide(Session& session, const Json& params, const LiveTiles& l, int count) {
+std::expected<kit::Answer, EngineError> divide(Session& session, const kit::Params& p, const LiveTiles& l, int count) {
     if (auto m = model_only(session); !m) return std::unexpected(m.error());
-    const auto apply_to = str_param(params, "applyTo");
-    const bool display = apply_to && ascii::iequals(*apply_to, "display");
+    auto apply_to = text_or_empty(p, "applyTo");
+    if (!apply_to) return std::unexpected(apply_to.error());
+    const bool display = ascii::iequals(*apply_to, "display");
     const VportTile& current = l.tiles[l.current];
     const Rect base = display ? Rect{{0, 0}, {1, 1}} : rect(current);
-    const std::string arrangement = str_param(params, "arrangement").value_or("");
-    const auto pieces = split(base, count, arrangement);
-    if (!pieces) return std::unexpected(bad(kId, msg::unknown_arrangement(arrangement, count)));
+    auto arrangement = text_or_empty(p, "arrangement");
+    if (!arrangement) return std::unexpected(arrangement.error());
+    const auto pieces = split(base, count, *arrangement);
+    if (!pieces) return std::unexpected(p.bad(msg::unknown_arrangement(*arrangement, count)));
     for (const Rect& r : *pieces) {
         if (r.second.x - r.first.x < kSmallestSide || r.second.y - r.first.y < kSmallestSide) {
             return std::unexpected(kit::message(msg::kTooSmallToDivide));
@@ -146,17 +194,17 @@ std::expected<Json, EngineError> divide(Session& session, const Json& params, co
     const std::size_t first_new = tiles.size();
     for (const Rect& r : *pieces) tiles.push_back(with_view(r, current));
     if (auto a = apply(session, std::move(tiles), first_new); !a) return std::unexpected(a.error());
-    return summary(session);
+    return summary_answer(session);
 }
 
-std::expected<Json, EngineError> join(Session& session, const Json& params, const LiveTiles& l) {
+std::expected<kit::Answer, EngineError> join(Session& session, const kit::Params& p, const LiveTiles& l) {
     if (auto m = model_only(session); !m) return std::unexpected(m.error());
     const std::size_t n = l.tiles.size();
-    auto dominant = tile_param(params, "dominant", n, kId);
+    auto dominant = tile_value(p, "dominant", n);
     if (!dominant) return std::unexpected(dominant.error());
-    auto other = tile_param(params, "join", n, kId);
+    auto other = tile_value(p, "join", n);
     if (!other) return std::unexpected(other.error());
-    if (!*other) return std::unexpected(bad(kId, msg::kJoinRequired));
+    if (!*other) return std::unexpected(p.bad(msg::kJoinRequired));
     const std::size_t d = dominant->value_or(l.current);
     const std::size_t j = **other;
     if (d == j) return std::unexpected(kit::message(msg::kJoinDifferent));
@@ -169,12 +217,14 @@ std::expected<Json, EngineError> join(Session& session, const Json& params, cons
     const std::size_t at = tiles.size();
     tiles.push_back(with_view(*merged, l.tiles[d]));
     if (auto a = apply(session, std::move(tiles), at); !a) return std::unexpected(a.error());
-    return summary(session);
+    return summary_answer(session);
 }
 
-std::expected<Json, EngineError> save(Session& session, const Json& params, const LiveTiles& l) {
+std::expected<kit::Answer, EngineError> save(Session& session, const kit::Params& p, const LiveTiles& l) {
     if (auto m = model_only(session); !m) return std::unexpected(m.error());
-    const std::string name = name_of(params);
+    auto given = name_of(p);
+    if (!given) return std::unexpected(given.error());
+    const std::string& name = *given;
     if (!named_views::valid_name(name)) return std::unexpected(kit::message(msg::invalid_config_name(name)));
     std::vector<VportTile> tiles = l.tiles;
     std::rotate(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>(l.current),
@@ -184,25 +234,31 @@ std::expected<Json, EngineError> save(Session& session, const Json& params, cons
     auto& configs = (*drawing)->vport_configs;
     std::erase_if(configs, [&](const VportConfig& c) { return ascii::iequals(c.name, name); });
     configs.push_back(VportConfig{name, std::move(tiles)});
-    return Json{{"message", msg::config_saved(name)}, {"name", name}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::config_saved(name)).set("name", name);
+    return a;
 }
 
-std::expected<Json, EngineError> restore(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> restore(Session& session, const kit::Params& p) {
     if (auto m = model_only(session); !m) return std::unexpected(m.error());
-    const std::string name = name_of(params);
+    auto given = name_of(p);
+    if (!given) return std::unexpected(given.error());
+    const std::string& name = *given;
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
     for (const VportConfig& c : (*drawing)->vport_configs) {
         if (c.is_active() || !ascii::iequals(c.name, name)) continue;
         if (auto a = apply(session, c.tiles, 0); !a) return std::unexpected(a.error());
-        return summary(session);
+        return summary_answer(session);
     }
     return std::unexpected(kit::message(msg::config_not_found(name)));
 }
 
-std::expected<Json, EngineError> remove(Session& session, const Json& params) {
-    const std::vector<std::string> patterns = name_list(params);
-    if (patterns.empty()) return std::unexpected(bad(kId, msg::kNamesRequired));
+std::expected<kit::Answer, EngineError> remove(Session& session, const kit::Params& p) {
+    auto listed = name_list(p);
+    if (!listed) return std::unexpected(listed.error());
+    const std::vector<std::string>& patterns = *listed;
+    if (patterns.empty()) return std::unexpected(p.bad(msg::kNamesRequired));
     auto shown = session.doc();
     if (!shown) return std::unexpected(shown.error());
     const kit::NamePatterns wild(patterns);
@@ -216,32 +272,40 @@ std::expected<Json, EngineError> remove(Session& session, const Json& params) {
     std::erase_if((*drawing)->vport_configs, [&](const VportConfig& c) {
         return std::find(names.begin(), names.end(), c.name) != names.end();
     });
-    const std::size_t n = names.size();
-    return Json{{"deleted", std::move(names)}, {"message", msg::configs_deleted(n)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("deleted", std::span<const std::string>(names)).set("message", msg::configs_deleted(names.size()));
+    return a;
 }
 
-std::expected<Json, EngineError> list(Session& session, const Json& params, const LiveTiles& l) {
-    const kit::NamePatterns wild(named_views::name_patterns(params));
+std::expected<kit::Answer, EngineError> list(Session& session, const kit::Params& p, const LiveTiles& l) {
+    auto patterns = named_views::name_patterns(p);
+    if (!patterns) return std::unexpected(patterns.error());
+    const kit::NamePatterns wild(*patterns);
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
     std::string text(msg::kCurrentConfiguration);
     for (std::size_t i = 0; i < l.tiles.size(); ++i) {
         const VportTile& t = l.tiles[i];
-        text += fmt::format("\n  {}{}  {:.4f},{:.4f}  {:.4f},{:.4f}", i + 1, i == l.current ? '*' : ' ', t.lowerLeft.x,
-                            t.lowerLeft.y, t.upperRight.x, t.upperRight.y);
+        text += '\n';
+        text += msg::tile_line(i + 1, i == l.current, t.lowerLeft.x, t.lowerLeft.y, t.upperRight.x, t.upperRight.y);
     }
-    text += fmt::format("\n{}", msg::kSavedConfigurations);
+    text += '\n';
+    text += msg::kSavedConfigurations;
     Json configurations = Json::array();
     for (const VportConfig& c : (*drawing)->vport_configs) {
         if (c.is_active() || !wild.matches(c.name)) continue;
         configurations.push_back(Json{{"name", c.name}, {"viewports", c.tiles.size()}});
-        text += fmt::format("\n{}", msg::config_line(c.name, c.tiles.size()));
+        text += '\n';
+        text += msg::config_line(c.name, c.tiles.size());
     }
-    if (configurations.empty()) text += fmt::format("\n{}", msg::kNoneListed);
+    if (configurations.empty()) {
+        text += '\n';
+        text += msg::kNoneListed;
+    }
     Json out = tiles_json(l);
     out["configurations"] = std::move(configurations);
     out["message"] = std::move(text);
-    return out;
+    return kit::answer_of(out);
 }
 
 }  // namespace
@@ -351,7 +415,15 @@ std::expected<Json, EngineError> summary(Session& session) {
 
 std::expected<std::optional<std::size_t>, EngineError> tile_param(const Json& params, std::string_view key,
                                                                    std::size_t count, std::string_view id) {
-    const Json* v = params.is_object() ? member(params, key) : nullptr;
+    const Json* v = nullptr;
+    if (params.is_object()) {
+        if (auto it = params.find(key); it != params.end()) v = &*it;
+    }
+    return tile_number(v, key, count, id);
+}
+
+std::expected<std::optional<std::size_t>, EngineError> tile_number(const Json* v, std::string_view key,
+                                                                    std::size_t count, std::string_view id) {
     if (v == nullptr || v->is_null()) return std::optional<std::size_t>{};
     std::optional<std::uint64_t> n;
     if (v->is_number_unsigned() || (v->is_number_integer() && v->get<std::int64_t>() >= 0)) {
@@ -359,7 +431,9 @@ std::expected<std::optional<std::size_t>, EngineError> tile_param(const Json& pa
     } else if (v->is_string()) {
         n = ascii::whole_number(unicode::trim(v->get_ref<const std::string&>()));
     }
-    if (!n || *n < 1 || *n > count) return std::unexpected(bad(id, msg::bad_tile_number(key, count)));
+    if (!n || *n < 1 || *n > count) {
+        return std::unexpected(EngineError::bad_params(std::string(id), msg::bad_tile_number(key, count)));
+    }
     return std::optional<std::size_t>(static_cast<std::size_t>(*n - 1));
 }
 
@@ -376,11 +450,17 @@ std::size_t tile_count(const Session& session) {
     return c != nullptr ? c->tiles.size() : 1;
 }
 
-std::expected<Json, EngineError> run_vports(Session& session, const Json& params) {
-    const std::string word = option_word(params);
+namespace {
+
+std::expected<kit::Answer, EngineError> run_vports(Session& session, const kit::Params& p) {
+    auto given = option_word(p);
+    if (!given) return std::unexpected(given.error());
+    const std::string& word = *given;
     if (const auto count = count_of(word)) {
         const bool paper = session.has_document() && (*session.state())->layout;
-        if (paper || (params.is_object() && params.contains("layout"))) return hand_to_mview(session, params, *count);
+        auto null_layout = p.given_null("layout");
+        if (!null_layout) return std::unexpected(null_layout.error());
+        if (paper || p.has("layout") || *null_layout) return hand_to_mview(session, p, *count);
     }
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
@@ -389,31 +469,57 @@ std::expected<Json, EngineError> run_vports(Session& session, const Json& params
         if (auto m = model_only(session); !m) return std::unexpected(m.error());
         const VportTile& cur = l.tiles[l.current];
         if (auto a = apply(session, {with_view({{0, 0}, {1, 1}}, cur)}, 0); !a) return std::unexpected(a.error());
-        return summary(session);
+        return summary_answer(session);
     }
-    if (word == "2" || word == "3" || word == "4") return divide(session, params, l, word[0] - '0');
-    if (word == "j" || word == "join") return join(session, params, l);
-    if (word == "s" || word == "save") return save(session, params, l);
-    if (word == "r" || word == "restore") return restore(session, params);
-    if (word == "d" || word == "delete") return remove(session, params);
-    if (word == "?" || word == "list") return list(session, params, l);
-    return std::unexpected(bad(kId, msg::kBadVportsOption));
+    if (word == "2" || word == "3" || word == "4") return divide(session, p, l, word[0] - '0');
+    if (word == "j" || word == "join") return join(session, p, l);
+    if (word == "s" || word == "save") return save(session, p, l);
+    if (word == "r" || word == "restore") return restore(session, p);
+    if (word == "d" || word == "delete") return remove(session, p);
+    if (word == "?" || word == "list") return list(session, p, l);
+    return std::unexpected(p.bad(msg::kBadVportsOption));
 }
 
-std::expected<Json, EngineError> run_activate(Session& session, const Json& params) {
+constexpr kit::Param kActivateParams[] = {kit::value("index").required()};
+
+std::expected<kit::Answer, EngineError> run_vports_activate(Session& session, const kit::Params& p) {
     if (!session.has_document()) return std::unexpected(EngineError::no_document());
-    auto index = tile_param(params, "index", tile_count(session), "vports.activate");
+    auto given = p.required_value("index");
+    if (!given) return std::unexpected(given.error());
+    auto index = tile_number(*given, "index", tile_count(session), "vports.activate");
     if (!index) return std::unexpected(index.error());
-    if (!*index) return std::unexpected(bad("vports.activate", msg::kIndexRequired));
+    if (!*index) return std::unexpected(p.bad(msg::kIndexRequired));
     if (auto r = session.activate_tile(**index); !r) return std::unexpected(r.error());
-    return summary(session);
+    return summary_answer(session);
 }
+
+}  // namespace
 
 std::expected<Json, EngineError> tile_model(Session& session, const Json& params, int count) {
     Json copy = params.is_object() ? params : Json::object();
     copy["option"] = count <= 1 ? std::string("single") : std::to_string(count);
-    return run_vports(session, copy);
+    const kit::Params p(kId, kVportsParams, copy, session);
+    auto r = run_vports(session, p);
+    if (!r) return std::unexpected(r.error());
+    return std::move(*r).take();
 }
+
+const kit::Register vports_commands{
+    kit::Command("-vports", "Viewports", {.enabled = &has_doc})
+        .params(
+            "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: horizontal|vertical (2) | "
+            "horizontal|vertical|above|below|left|right (3; default right), applyTo?: current|display (default "
+            "current: split the current tile), name? (save/restore), names? (delete/list; wildcards), dominant?, "
+            "join? (tile numbers from 1; dominant defaults to the current tile)} (model space; in a layout: MVIEW)")
+        .schema(kVportsParams)
+        .machine(&vports_factory)
+        .run(&run_vports)
+        .undo(true),
+    kit::Command("vports.activate", "Set Current Viewport", {.enabled = &has_doc})
+        .params("{index: tile number from 1}")
+        .schema(kActivateParams)
+        .run(&run_vports_activate),
+};
 
 }  // namespace brivok_engine::cmd::view::vports
 

@@ -51,13 +51,14 @@ std::expected<Json, EngineError> summary(Session& session);
 // A tile number from 1 under `key` as an index; none when absent; out of range refused under `id`.
 std::expected<std::optional<std::size_t>, EngineError> tile_param(const Json& params, std::string_view key,
                                                                    std::size_t count, std::string_view id);
+// The same, of a value as given (none when null or absent).
+std::expected<std::optional<std::size_t>, EngineError> tile_number(const Json* value, std::string_view key,
+                                                                    std::size_t count, std::string_view id);
 // Refuses a paper-space layout (also while its viewport is active).
 std::expected<void, EngineError> model_only(const Session& session);
 // The number of tiles the drawing's configuration in effect holds (1 without one).
 std::size_t tile_count(const Session& session);
 
-std::expected<Json, EngineError> run_vports(Session& session, const Json& params);
-std::expected<Json, EngineError> run_activate(Session& session, const Json& params);
 // `-vports` with the count as its option, for the layout commands on the Model tab.
 std::expected<Json, EngineError> tile_model(Session& session, const Json& params, int count);
 // The typed tiled viewports with a preset count (none: every option); none in a layout.

@@ -20,6 +20,13 @@ namespace unicode = brivok_base::unicode;
 
 namespace {
 
+// -VPORTS through its run entry, with the parameters the prompts gave.
+std::expected<Json, EngineError> vports_run(Session& session, const Json& params) {
+    const CommandSpec* c = session.commands().find("-vports");
+    if (c == nullptr || c->run == nullptr) return std::unexpected(EngineError::unknown_command("-vports"));
+    return c->run(session, params);
+}
+
 struct OptionStep {};
 struct ArrangementStep {
     int count = 2;
@@ -102,7 +109,7 @@ private:
 
     // Runs -vports; its message, line by line, then the command ends.
     static StepResult run(Session& session, const Json& params) {
-        auto r = run_vports(session, params);
+        auto r = vports_run(session, params);
         if (!r) return std::unexpected(r.error());
         brivok_engine::echo_result(session, *r);
         return Step::Done;
@@ -168,7 +175,7 @@ private:
         const auto t = raw_text(in);
         if (!t || t->empty()) return Step::Done;
         if (*t == "?") {
-            auto listed = run_vports(session, Json{{"option", "list"}});
+            auto listed = vports_run(session, Json{{"option", "list"}});
             if (!listed) return std::unexpected(listed.error());
             brivok_engine::echo_result(session, *listed);
             return Step::Continue;

@@ -40,8 +40,10 @@ TEST(StylesManager, ListsBuiltinsAndReadsTheActionWord) {
                                                "monochrome.stb"};
     EXPECT_EQ(listed(s), builtins);
     EXPECT_EQ((*run(s, kId))["tables"][0]["styles"], 255);
-    for (const char* params : {R"({"action":"LIST"})", R"({"action":7})", R"({"action":null})", "[]"})
+    for (const char* params : {R"({"action":"LIST"})", R"({"action":null})", "[]"})
         EXPECT_EQ((*run(s, kId, params))["tables"].size(), 5u) << params;
+    // An action that is no text is refused, not taken as the default.
+    EXPECT_EQ(fails(s, kId, R"({"action":7})"), kBad + "`action` (text) is required");
     EXPECT_EQ(fails(s, kId, R"({"action":""})"), kBad + "unknown action `` (list, get, new, set, delete, load, save)");
     EXPECT_EQ(fails(s, kId, R"({"action":" List"})"),
               kBad + "unknown action ` list` (list, get, new, set, delete, load, save)");
