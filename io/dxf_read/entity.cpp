@@ -176,27 +176,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         return out;
     }
     switch (*kind) {
-    case Type::Line:
-    case Type::Point:
-    case Type::Circle:
-    case Type::Arc:
-    case Type::Ellipse:
-    case Type::Ray:
-    case Type::XLine:
-    case Type::Solid:
-    case Type::Trace:
-    case Type::Face3d:
-    case Type::Tolerance:
-    case Type::Leader:
-    case Type::Wipeout:
-    case Type::Spline:
-    case Type::Helix:
-    // ---- m310p ----
-    case Type::LwPolyline:
-    case Type::Polyline3d:
-    case Type::Region:
-    case Type::Viewport:
-    case Type::Hatch: break;  // read by their own files (kind_io)
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
@@ -213,6 +192,7 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         break;
     }
     case Type::Unknown: e.kind = unknown(type, tags); break;
+    default: break;  // the kinds of io/dxf_kinds, read above (kind_io)
     }
     return out;
 }

@@ -65,27 +65,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
         return;
     }
     switch (e.kind.type()) {
-    case Type::Line:
-    case Type::Point:
-    case Type::Circle:
-    case Type::Arc:
-    case Type::Ellipse:
-    case Type::Ray:
-    case Type::XLine:
-    case Type::Solid:
-    case Type::Trace:
-    case Type::Face3d:
-    case Type::Tolerance:
-    case Type::Leader:
-    case Type::Wipeout:
-    case Type::Spline:
-    case Type::Helix:
-    // ---- m310p ----
-    case Type::LwPolyline:
-    case Type::Polyline3d:
-    case Type::Region:
-    case Type::Viewport:
-    case Type::Hatch: return;  // written by their own files (kind_io)
     case Type::Text:
     case Type::MText:
     case Type::AttDef:
@@ -97,6 +76,7 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
+    default: return;  // the kinds of io/dxf_kinds, written above (kind_io)
     }
 }
 
