@@ -1,6 +1,8 @@
 #include "io/dxf_kinds/kinds.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace brivok_io::dxf_kinds {
 
@@ -44,6 +46,24 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::MLeader)] = &kMLeaderIo;
     return out;
 }();
+
+// Named in the error of a kind that has no file here and is not among the older kinds: it is
+// instantiated for such a kind only.
+template <Type K>
+struct KindWithoutReaderOrWriter;
+
+template <std::size_t I>
+constexpr bool has_reader_and_writer() {
+    constexpr Type k = static_cast<Type>(I);
+    if constexpr (kKinds[I] == nullptr && k != Type::Unknown && std::ranges::find(kOlderKinds, k) == kOlderKinds.end())
+        return sizeof(KindWithoutReaderOrWriter<k>) != 0;
+    else
+        return true;
+}
+
+static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
+    return (has_reader_and_writer<I>() && ...);
+}(std::make_index_sequence<brivok_doc::entity::EntityKind::kCount>{}));
 
 }  // namespace
 

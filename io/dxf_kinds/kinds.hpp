@@ -1,8 +1,10 @@
 // The kinds whose DXF reading and writing live in one file of this folder, each driven by its
-// code-to-field table (fields.hpp). The reader and the writer ask here first; a kind found here
-// needs no case of its own in either.
+// code-to-field table (fields.hpp) where its groups are flat. The reader and the writer ask here
+// first and have no case for these kinds: such a kind spans its descriptor, its file here, its
+// row of the registry (kinds.cpp, declared below) and its DWG schema row.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,14 @@ struct KindIo {
 
 // The reading and writing of a kind, or null for a kind read and written elsewhere.
 const KindIo* kind_io(brivok_doc::entity::EntityKind::Type t);
+
+// The kinds still read and written by cases of their own in io/dxf_read/entity.cpp and
+// io/dxf_write/entity.cpp; a kind given its file here leaves the list. Each kind has a file
+// here, is listed, or is Unknown (checked where the registry is built, the error naming the
+// kind), so the reader and writer need no case for a kind that has its file.
+inline constexpr std::array kOlderKinds = {
+    brivok_doc::entity::EntityKind::Type::Image,
+};
 
 // One per file.
 extern const KindIo kLineIo;

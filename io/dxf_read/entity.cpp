@@ -176,43 +176,13 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         return out;
     }
     switch (*kind) {
-    case Type::Line:
-    case Type::Point:
-    case Type::Circle:
-    case Type::Arc:
-    case Type::Ellipse:
-    case Type::Ray:
-    case Type::XLine:
-    case Type::Solid:
-    case Type::Trace:
-    case Type::Face3d:
-    case Type::Tolerance:
-    case Type::Leader:
-    case Type::Wipeout:
-    case Type::Spline:
-    case Type::Helix:
-    // ---- m310t ----
-    case Type::Text:
-    case Type::AttDef:
-    case Type::MText:
-    case Type::MLine:
-    // ---- m310p ----
-    case Type::LwPolyline:
-    case Type::Polyline3d:
-    case Type::Region:
-    case Type::Viewport:
-    case Type::Hatch:
-    // ---- m310d ----
-    case Type::Insert:
-    case Type::Dimension:
-    case Type::Table:
-    case Type::MLeader: break;  // read by their own files (kind_io)
     case Type::Image: {
         std::optional<EntityKind> k = ext::image_entity(tags);
         e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
         break;
     }
     case Type::Unknown: e.kind = unknown(type, tags); break;
+    default: break;  // the kinds of io/dxf_kinds, read above (kind_io)
     }
     return out;
 }

@@ -65,40 +65,10 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
         return;
     }
     switch (e.kind.type()) {
-    case Type::Line:
-    case Type::Point:
-    case Type::Circle:
-    case Type::Arc:
-    case Type::Ellipse:
-    case Type::Ray:
-    case Type::XLine:
-    case Type::Solid:
-    case Type::Trace:
-    case Type::Face3d:
-    case Type::Tolerance:
-    case Type::Leader:
-    case Type::Wipeout:
-    case Type::Spline:
-    case Type::Helix:
-    // ---- m310t ----
-    case Type::Text:
-    case Type::AttDef:
-    case Type::MText:
-    case Type::MLine:
-    // ---- m310p ----
-    case Type::LwPolyline:
-    case Type::Polyline3d:
-    case Type::Region:
-    case Type::Viewport:
-    case Type::Hatch:
-    // ---- m310d ----
-    case Type::Insert:
-    case Type::Dimension:
-    case Type::Table:
-    case Type::MLeader: return;  // written by their own files (kind_io)
     case Type::Image: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
+    default: return;  // the kinds of io/dxf_kinds, written above (kind_io)
     }
 }
 
