@@ -1,13 +1,12 @@
 // The typed plotter manager: one option (list, new, delete, add a paper), then what it needs, one
-// prompt at a time. It acts only through `run_plottermanager`, so both faces follow one set of
-// rules; a refused answer leaves the prompt where it is.
+// prompt at a time. It acts only through the functions the run calls, so both faces follow one
+// set of rules; a refused answer leaves the prompt where it is.
 #include <variant>
 
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/layouts.hpp"
 #include "engine/cmd/plotters/plotters.hpp"
@@ -49,12 +48,7 @@ std::optional<std::string> text_of(const Input& in) {
 
 EngineError plain(std::string text) { return kit::message(text); }
 
-std::string output_caps(const PlotterConfig& device) {
-    return ascii::upper(summary(device)["output"].get<std::string>());
-}
-
-// A JSON number, or null for what is not finite.
-Json mm(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+std::string output_caps(const PlotterConfig& device) { return ascii::upper(output_word(device.output)); }
 
 class PlotterManagerM final : public Interactive {
 public:
@@ -125,7 +119,10 @@ private:
 
     StepResult step(Session& session, NewOutput& st, const Input&, const std::optional<std::string>& text) {
         const std::string output = text && !text->empty() ? *text : "pdf";
-        auto made = run_plottermanager(session, Json{{"action", "new"}, {"name", st.name}, {"output", output}});
+        auto name = device_name(st.name);
+        if (!name) return std::unexpected(kit::layouts::retry(name.error()));
+        auto made = create_device(std::move(*name), std::nullopt, output,
+                                  [&] { return std::expected<DeviceEdit, EngineError>(DeviceEdit{.output = output}); });
         if (!made) return std::unexpected(kit::layouts::retry(made.error()));
         session.echo(fmt::format("Plotter \"{}\" created.", st.name));
         return Step::Done;
@@ -133,11 +130,11 @@ private:
 
     StepResult step(Session& session, DeleteName&, const Input&, const std::optional<std::string>& text) {
         if (!text || text->empty()) return std::unexpected(plain(std::string(kRequiresName)));
-        auto gone = run_plottermanager(session, Json{{"action", "delete"}, {"name", *text}});
+        auto name = device_name(*text);
+        if (!name) return std::unexpected(kit::layouts::retry(name.error()));
+        auto gone = remove_device(*name);
         if (!gone) return std::unexpected(kit::layouts::retry(gone.error()));
-        const Json* deleted = member(*gone, "deleted");
-        session.echo(fmt::format("Plotter \"{}\" deleted.",
-                                 deleted != nullptr && deleted->is_string() ? deleted->get<std::string>() : ""));
+        session.echo(fmt::format("Plotter \"{}\" deleted.", *gone));
         return Step::Done;
     }
 
@@ -170,10 +167,11 @@ private:
             rest.remove_prefix(comma + 1);
         }
         if (sides.size() != 2) return std::unexpected(plain("Enter width,height in mm."));
-        const Json params{{"action", "set"},
-                          {"name", st.device},
-                          {"paper", {{"name", st.paper}, {"width", mm(sides[0])}, {"height", mm(sides[1])}}}};
-        auto added = run_plottermanager(session, params);
+        auto name = device_name(st.device);
+        if (!name) return std::unexpected(kit::layouts::retry(name.error()));
+        DeviceEdit edit;
+        edit.paper = PaperAsk{.name = std::string(unicode::trim(st.paper)), .width = sides[0], .height = sides[1]};
+        auto added = set_device(*name, [&] { return std::expected<DeviceEdit, EngineError>(edit); });
         if (!added) return std::unexpected(kit::layouts::retry(added.error()));
         session.echo(fmt::format("Paper \"{}\" added to \"{}\".", st.paper, st.device));
         return Step::Done;
