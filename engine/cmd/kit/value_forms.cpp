@@ -46,4 +46,37 @@ Params::Read<SupportText> support_file(std::string_view id, std::string_view pat
     return helpers::support_text(id, Json{{"file", std::string(path)}}, "file", "text");
 }
 
+Params::Read<std::optional<std::vector<std::string>>> opt_name_list(const Params& p, std::string_view key) {
+    auto v = p.opt_value(key);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (*v == nullptr) return std::optional<std::vector<std::string>>();
+    const Json& given = **v;
+    std::vector<std::string> out;
+    if (given.is_string()) {
+        out.push_back(given.get<std::string>());
+        return std::optional<std::vector<std::string>>(std::move(out));
+    }
+    if (!given.is_array()) return std::unexpected(p.refuse(key));
+    for (const Json& e : given) {
+        if (!e.is_string()) return std::unexpected(p.refuse(key));
+        out.push_back(e.get<std::string>());
+    }
+    return std::optional<std::vector<std::string>>(std::move(out));
+}
+
+std::optional<std::string> names_text(const Json* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    if (!value->is_array()) return std::nullopt;
+    std::string joined;
+    bool first = true;
+    for (const Json& e : *value) {
+        if (!e.is_string()) continue;
+        if (!first) joined += ',';
+        joined += e.get<std::string>();
+        first = false;
+    }
+    return joined;
+}
+
 }  // namespace brivok_engine::cmd::kit

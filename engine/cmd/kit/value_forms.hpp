@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/cmd/kit/params.hpp"
+#include "engine/json_fwd.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -36,5 +37,11 @@ Params::Read<SupportText> support_text(const Params& p, std::string_view file_ke
 // The same for a file path given outside any parameters (a name typed at a prompt), refusals in
 // the words of `id`'s `file` key.
 Params::Read<SupportText> support_file(std::string_view id, std::string_view path);
+
+// None when absent; a name as one, or an array of names; anything else is the entry's refusal.
+Params::Read<std::optional<std::vector<std::string>>> opt_name_list(const Params& p, std::string_view key);
+// A "names" value as given: its text, or the text elements of an array joined with ","; none
+// otherwise.
+std::optional<std::string> names_text(const Json* value);
 
 }  // namespace brivok_engine::cmd::kit
