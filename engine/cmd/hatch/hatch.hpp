@@ -45,7 +45,7 @@ std::vector<std::string> origin_keywords();
 // The mode one of those keywords names; none for "Use current" and any other text.
 std::optional<OriginMode> origin_keyword(std::string_view keyword);
 
-// The options of one HATCH or GRADIENT run: the JSON parameters over the drawing's HP* variables
+// The options of one HATCH or GRADIENT run: the call's values over the drawing's HP* variables
 // over the defaults. Built anew for each run.
 struct HatchSettings {
     std::string pattern = "ANSI31";

@@ -49,7 +49,7 @@ using kit::plot_devices::store;
 using kit::plot_devices::unknown_device;
 using kit::plot_devices::user_devices;
 
-// ---- the plotter manager (`plottermanager`, typed or JSON) ----
+// ---- the plotter manager (`plottermanager`, typed or from parameters) ----
 
 // A paper to add or replace on a user device, as given: each value is checked when applied.
 struct PaperAsk {
