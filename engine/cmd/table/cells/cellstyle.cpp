@@ -440,7 +440,8 @@ namespace {
 // to the definition as given; null keeps its meaning there ("fill": null clears the fill).
 constexpr kit::Param kCellstyleDefParams[] = {
     kit::text("style"),
-    kit::text("name").required().refused_as(msg::kCellStyleNameRequired),
+    // Shown as required; its absence is refused by the definition, after the table style's.
+    kit::text("name").defaulted().refused_as(msg::kCellStyleNameRequired),
     kit::text("textStyle"),
     kit::value("textHeight"),
     kit::value("textColor"),
@@ -462,12 +463,6 @@ std::expected<kit::Answer, EngineError> run_tablestyle_cellstyle(Session& sessio
         const std::string key(entry.key);
         switch (entry.shape) {
         case kit::Shape::Text: {
-            if (!entry.optional) {
-                auto v = p.text(key);
-                if (!v) return std::unexpected(v.error());
-                call[key] = std::move(*v);
-                break;
-            }
             auto v = p.opt_text(key);
             if (!v) return std::unexpected(v.error());
             if (*v) call[key] = std::move(**v);
