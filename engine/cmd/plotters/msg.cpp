@@ -42,4 +42,24 @@ std::string unknown_action(std::string_view action) {
     return fmt::format("unknown action `{}` (list, get, new, set, delete, load, save)", quote::text(action));
 }
 
+std::string device_line(std::string_view name, std::string_view kind, std::string_view output, std::size_t papers) {
+    return fmt::format("{} ({}, {}, {} paper sizes)", name, kind, output, papers);
+}
+
+std::string typed_exists(std::string_view name) { return fmt::format("Plotter \"{}\" already exists.", name); }
+
+std::string created(std::string_view name) { return fmt::format("Plotter \"{}\" created.", name); }
+
+std::string deleted(std::string_view name) { return fmt::format("Plotter \"{}\" deleted.", name); }
+
+std::string not_found(std::string_view name) { return fmt::format("Plotter \"{}\" not found.", name); }
+
+std::string typed_built_in(std::string_view name) {
+    return fmt::format("\"{}\" is built in; create a new plotter first.", name);
+}
+
+std::string paper_added(std::string_view paper, std::string_view device) {
+    return fmt::format("Paper \"{}\" added to \"{}\".", paper, device);
+}
+
 }  // namespace brivok_engine::cmd::plotters::msg

@@ -1,6 +1,7 @@
 // The texts of the plotter manager.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,24 @@ std::string write_failed(std::string_view path, std::string_view reason);
 std::string size_mm(std::string_view key, double max);
 // "unknown action `{action, quoted}` (list, get, new, set, delete, load, save)"
 std::string unknown_action(std::string_view action);
+
+// Typed manager.
+inline constexpr std::string_view kRequiresName = "Requires a name.";
+inline constexpr std::string_view kInvalidOption = "Invalid option keyword.";
+inline constexpr std::string_view kEnterSizes = "Enter width,height in mm.";
+// "{name} ({kind}, {OUTPUT}, {count} paper sizes)"
+std::string device_line(std::string_view name, std::string_view kind, std::string_view output, std::size_t papers);
+// "Plotter \"{name}\" already exists."
+std::string typed_exists(std::string_view name);
+// "Plotter \"{name}\" created."
+std::string created(std::string_view name);
+// "Plotter \"{name}\" deleted."
+std::string deleted(std::string_view name);
+// "Plotter \"{name}\" not found."
+std::string not_found(std::string_view name);
+// "\"{name}\" is built in; create a new plotter first."
+std::string typed_built_in(std::string_view name);
+// "Paper \"{paper}\" added to \"{device}\"."
+std::string paper_added(std::string_view paper, std::string_view device);
 
 }  // namespace brivok_engine::cmd::plotters::msg

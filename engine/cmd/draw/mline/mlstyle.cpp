@@ -21,6 +21,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -273,7 +274,7 @@ std::expected<MLineCaps, EngineError> caps_param(const Json& params, std::string
 namespace {
 
 // The style's values are nested (elements, caps) or of several forms (fill as a colour or false):
-// the call is read whole, each value where the style takes it, in its own words. The row's text
+// each value is read as given where the style takes it, in its own words. The row's text
 // opens with the listing's form and its result, after which no key is read as one.
 constexpr kit::Param kMlstyleParams[] = {
     kit::value("name").unlisted(),      kit::value("description").unlisted(), kit::value("elements").unlisted(),
@@ -298,7 +299,7 @@ std::expected<Json, EngineError> mlstyle(Session& session, const Json& params) {
 // {} -> styles | {name, description?, elements?, fill?, joints?, startCaps?, endCaps?, copyFrom?,
 // current?} | {delete} | {name, rename}
 std::expected<kit::Answer, EngineError> run_mlstyle(Session& session, const kit::Params& p) {
-    auto r = mlstyle(session, p.whole());
+    auto r = mlstyle(session, kit::declared_values(p));
     if (!r) return std::unexpected(r.error());
     return kit::Answer::value(std::move(*r));
 }

@@ -88,4 +88,7 @@ TEST(ValueForms, ValuesHandedOnAsGiven) {
     a.set_value("v", c.values.at("x")).set("n", 1);
     EXPECT_EQ(brivok_doc::json::dump(std::move(a).take()), R"({"n":1,"v":[1,{"y":null}]})");
     EXPECT_EQ(kit::Answer::value(Json::parse("[true]")).take(), Json::parse("[true]"));
+    // Only the value entries' keys, null kept: `file` is a text entry, `x` no entry at all.
+    const FormCall d(R"({"recreate":null,"names":["A"],"file":"f","x":1})");
+    EXPECT_EQ(kit::declared_values(d.p), Json::parse(R"({"names":["A"],"recreate":null})"));
 }
