@@ -23,11 +23,6 @@ std::expected<Json, EngineError> run(Session& session, const Json& params);
 MachineResult extract_machine(Session& session);
 }  // namespace brivok_engine::cmd::extract
 
-namespace brivok_engine::cmd::xref {
-std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-MachineResult dash_xref_machine(Session& session);
-}  // namespace brivok_engine::cmd::xref
-
 namespace brivok_engine::cmd::blocks {
 
 std::vector<CommandSpec> specs() {
@@ -78,14 +73,7 @@ std::vector<CommandSpec> specs() {
     // The external-reference rows; their code is in engine/cmd/xref/.
     rows.append(kit::rows({"xattach"}));
     rows.append(kit::rows({"xref"}));
-    rows.add("-xref", "External References")
-        .aliases({"-xr"})
-        .params(
-            "{option: \"?\"|bind|detach|path|unload|reload|overlay|attach|type, names?: \"A,B*\" (default *), path? "
-            "(path, attach, overlay), insert?: bool (bind: Insert type), overlay?: bool (type), at?, scale?, "
-            "rotation? (attach)}")
-        .machine(&xref::dash_xref_machine)
-        .run(&xref::run_dash_xref);
+    rows.append(kit::rows({"-xref"}));
     rows.append(kit::rows({"xbind"}));
     rows.append(kit::rows({"xopen"}));
     return std::move(rows).take();

@@ -9,28 +9,13 @@
 
 namespace brivok_engine::cmd::draw2 {
 
-// Defined with their commands in engine/cmd/draw/ (MLSTYLE, which stays a command on JSON, and
-// the variables).
-std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
+// Defined with the drawing commands' variables in engine/cmd/draw/.
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
 namespace mline {
 
-std::vector<CommandSpec> specs() {
-    kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"mline"}));
-    rows.add("mlstyle", "Multiline Style...")
-        .menu({"Format", "Multiline Style..."})
-        .params(
-            "{} → styles | {name, description?, elements?: [{offset, color?, linetype?}], fill?: color|false, "
-            "joints?, startCaps?/endCaps?: {line?, outerArc?, innerArcs?, angle? (degrees)}, copyFrom?, current? "
-            "(default true)} | {delete: name} | {name, rename: newName}")
-        .machine(nullptr)
-        .run(&run_mlstyle);
-    rows.append(kit::rows({"mledit"}));
-    return std::move(rows).take();
-}
+std::vector<CommandSpec> specs() { return kit::rows({"mline", "mlstyle", "mledit"}); }
 
 }  // namespace mline
 

@@ -1,15 +1,9 @@
 // The layout module (position 23): layouts, paper-space viewports, model and paper space, page
 // setup and plotting, plot styles and plotters. Their code, with their rows, is in
-// engine/cmd/layout/; the plotter manager's rows are still built here.
+// engine/cmd/layout/ and, for the plotter manager, engine/cmd/plotters/.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
-
-namespace brivok_engine::cmd::plotters {
-// Defined with the plotter store.
-std::expected<Json, EngineError> run_plottermanager(Session& session, const Json& params);
-MachineResult plottermanager_machine(Session& session);
-}  // namespace brivok_engine::cmd::plotters
 
 namespace brivok_engine::cmd::layout {
 
@@ -21,23 +15,7 @@ std::vector<CommandSpec> specs() {
     rows.append(kit::rows({"pagesetup", "plot", "exportpdf"}));
     rows.append(kit::rows({"mspace", "pspace"}));
     rows.append(kit::rows({"plotstyle", "stylesmanager"}));
-    rows.add("plottermanager", "Plotter Manager...")
-        .menu({"File", "Plotter Manager..."})
-        .params(
-            "{action?: list (default)|get|new|set|delete|load|save, name?: device, from?: device to copy (new), "
-            "output?: pdf|png|svg, description?, resolution?: dpi, orientation?: portrait|landscape, defaultPaper?, "
-            "paper?: {name, width, height (mm), margins?: [l,b,r,t] mm} (set: add or replace), removePaper?: name "
-            "(set), text? (load), path? (save: native only; without it returns `text`)} (typed: option prompts)")
-        .enabled(&always)
-        .machine(&plotters::plottermanager_machine)
-        .run(&plotters::run_plottermanager)
-        .undo(false);
-    rows.add("-plottermanager", "Plotter Manager")
-        .params("as PLOTTERMANAGER (typed: option prompts)")
-        .enabled(&always)
-        .machine(&plotters::plottermanager_machine)
-        .run(&plotters::run_plottermanager)
-        .undo(false);
+    rows.append(kit::rows({"plottermanager", "-plottermanager"}));
     return std::move(rows).take();
 }
 

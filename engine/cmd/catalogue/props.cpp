@@ -1,16 +1,11 @@
 // The property module (position 25): object properties, colours, linetypes, lineweights, units,
 // text, dimension, table and multileader styles, and renaming. Its code is in
-// engine/cmd/props/; the pattern-loading row runs the hatch commands' pattern store.
+// engine/cmd/props/; the pattern-loading row is declared with the hatch pattern store.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd {
-
-namespace hatch::patfile {
-// Defined with the pattern store.
-std::expected<Json, EngineError> run_patterns(Session& session, const Json& params);
-}  // namespace hatch::patfile
 
 namespace props {
 
@@ -49,13 +44,7 @@ std::vector<CommandSpec> specs() {
             ".lin file | text?: its contents, reload?: bool}")
         .machine(nullptr)
         .run(&run_linetype);
-    rows.add("hatch.patterns", "Hatch Patterns")
-        .params(
-            "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, user, added, warnings} "
-            "(HATCH also takes patternFile | patternText)")
-        .enabled(&always)
-        .undo(false)
-        .run(&hatch::patfile::run_patterns);
+    rows.append(kit::rows({"hatch.patterns"}));
     rows.add("-linetype", "Linetype")
         .params("{current?, load?, file? | text?, reload?} (as LINETYPE)")
         .machine(&linfile::dash_linetype_machine)

@@ -218,6 +218,20 @@ std::expected<kit::Answer, EngineError> run_dimaligned(Session& session, const k
 
 MachineResult aligned_machine(Session&) { return std::make_unique<LinearM>(true); }
 
+// DIM's row shows DIMLINEAR's points as required; it reads all of DIMLINEAR's keys.
+constexpr kit::Param kDimParams[] = {
+    kLinearParams[0].defaulted(), kLinearParams[1].defaulted(), kLinearParams[2],
+    kLinearParams[3].unlisted(),  kLinearParams[4].unlisted(),  kLinearParams[5].unlisted(),
+};
+static_assert(std::size(kDimParams) == std::size(kLinearParams));
+
+// DIM is DIMLINEAR under a row of its own: the call is read as DIMLINEAR reads it, its refusals
+// naming `dimlinear`.
+std::expected<kit::Answer, EngineError> run_dim(Session& session, const kit::Params& p) {
+    const kit::Params as_linear("dimlinear", kLinearParams, p.whole(), session);
+    return run_dimlinear(session, as_linear);
+}
+
 }  // namespace
 
 MachineResult linear_machine(Session&) { return std::make_unique<LinearM>(false); }
@@ -239,12 +253,12 @@ const kit::Register linear_commands{
         .schema(kAlignedParams)
         .machine(&aligned_machine)
         .run(&run_dimaligned),
+    kit::Command("dim", "Dimension", kRowDefaults)
+        .menu({"Dimension", "Dimension"})
+        .params("{p1, p2, at}")
+        .schema(kDimParams)
+        .machine(&linear_machine)
+        .run(&run_dim),
 };
-
-std::expected<Json, EngineError> run_dim(Session& session, const Json& params) {
-    const kit::Command* linear = kit::registry().find("dimlinear");
-    if (linear == nullptr) return std::unexpected(EngineError::internal("dim", "DIMLINEAR is not registered"));
-    return kit::invoke(linear, session, params);
-}
 
 }  // namespace brivok_engine::cmd::annotate

@@ -109,8 +109,20 @@ private:
 
 }  // namespace
 
-std::expected<Json, EngineError> run_override(Session& session, const Json& params) {
-    if (member(params, "text") == nullptr) return kit::dim_override(session, params);
+namespace {
+
+// Any other key is a dimension style field or DIM* variable: the call is read whole and handed to
+// the property commands' override. A `text` of null clears the text override.
+constexpr kit::Param kOverrideParams[] = {kit::handles(), kit::value("clear"), kit::value("text")};
+
+std::expected<kit::Answer, EngineError> answer_of(std::expected<Json, EngineError> r) {
+    if (!r) return std::unexpected(r.error());
+    return kit::Answer::value(std::move(*r));
+}
+
+std::expected<kit::Answer, EngineError> run_override(Session& session, const kit::Params& p) {
+    const Json& params = p.whole();
+    if (member(params, "text") == nullptr) return answer_of(kit::dim_override(session, params));
     auto given = cmd::targets(session, params);
     if (!given) return std::unexpected(given.error());
     const auto targets = std::optional<std::vector<Handle>>(kit::unlocked(session, *given));
@@ -142,10 +154,9 @@ std::expected<Json, EngineError> run_override(Session& session, const Json& para
     }
     Json out{{"changed", changed}};
     if (ignored) out["ignored"] = std::move(*ignored);
-    return out;
+    return kit::Answer::value(std::move(out));
 }
 
-namespace {
 
 constexpr kit::Param kUpdateParams[] = {kit::handles()};
 
@@ -178,6 +189,13 @@ MachineResult update_machine(Session&) { return std::make_unique<kit::SelectRun>
 MachineResult override_machine(Session&) { return std::make_unique<OverrideM>(); }
 
 const kit::Register update_commands{
+    kit::Command("dimoverride", "Override", kRowDefaults)
+        .menu({"Dimension", "Override"})
+        .aliases({"dov", "dimover"})
+        .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}")
+        .schema(kOverrideParams)
+        .machine(&override_machine)
+        .run(&run_override),
     kit::Command("dimstyle.update", "Update", kRowDefaults)
         .menu({"Dimension", "Update"})
         .params("{handles?}")

@@ -6,12 +6,11 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/value_forms.hpp"
 #include "engine/session.hpp"
 #include "geom/vec.hpp"
 
@@ -42,16 +41,9 @@ std::optional<std::int64_t> header_int(const brivok_doc::Drawing* d, std::string
     return v ? v->as_i64() : std::nullopt;
 }
 
-const Json* typed_member(const Json& params, std::string_view key, Json::value_t type) {
-    const Json* v = member(params, key);
-    if (v == nullptr) return nullptr;
-    if (type == Json::value_t::number_float) return v->is_number() ? v : nullptr;
-    return v->type() == type ? v : nullptr;
-}
-
-Color color_param(const Json& params, std::string_view key, std::uint8_t fallback) {
-    if (const Json* v = typed_member(params, key, Json::value_t::string)) {
-        if (auto c = Color::parse(v->get_ref<const std::string&>())) return *c;
+Color color_of(const std::optional<std::string>& given, std::uint8_t fallback) {
+    if (given) {
+        if (auto c = Color::parse(*given)) return *c;
     }
     return Color::index(fallback);
 }
@@ -117,69 +109,79 @@ std::vector<std::vector<HatchLoop>> object_groups(std::vector<HatchLoop> loops, 
     return groups;
 }
 
-HatchSettings HatchSettings::from(const Session& session, const Json& params, bool gradient) {
+HatchSettings HatchSettings::current(const Session& session, bool gradient) {
     auto doc = session.doc();
     const brivok_doc::Drawing* d = doc ? doc->get() : nullptr;
     HatchSettings s;
     s.metric = d != nullptr && patfile::metric(*d);
-    if (const Json* v = typed_member(params, "pattern", Json::value_t::string)) {
-        s.pattern = ascii::upper(v->get_ref<const std::string&>());
-    } else if (d != nullptr) {
+    if (d != nullptr) {
         // Read like the parameter, so that any spelling of "solid" fills.
         if (const auto* h = d->header.get("HPNAME"); h && h->if_text()) s.pattern = ascii::upper(*h->if_text());
-    }
-    if (const Json* v = typed_member(params, "scale", Json::value_t::number_float); v && std::isfinite(v->get<double>())) {
-        s.scale = v->get<double>();
-    } else if (auto h = header_real(d, "HPSCALE")) {
-        s.scale = *h;
-    }
-    s.scale = std::max(s.scale, 1e-9);
-    if (const Json* v = typed_member(params, "angle", Json::value_t::number_float); v && std::isfinite(v->get<double>())) {
-        s.angle = v->get<double>() * kDegree;
-    } else if (auto h = header_real(d, "HPANG")) {
-        s.angle = *h;
-    }
-    if (const Json* v = typed_member(params, "associative", Json::value_t::boolean)) {
-        s.associative = v->get<bool>();
-    } else if (auto h = header_int(d, "HPASSOC")) {
-        s.associative = *h != 0;
-    }
-    if (const Json* v = typed_member(params, "separate", Json::value_t::boolean)) {
-        s.separate = v->get<bool>();
-    } else if (auto h = header_int(d, "HPSEPARATE")) {
-        s.separate = *h != 0;
-    }
-    const Json* origin = member(params, "origin");
-    const auto given = origin ? point_value(*origin) : std::nullopt;
-    if (given) {
-        s.origin = *given;
-    } else if (d != nullptr) {
         if (auto p = d->header.point("HPORIGIN"); p && std::isfinite(p->x) && std::isfinite(p->y)) s.origin = p->xy();
     }
-    if (given) {
-        s.origin_mode = OriginMode::Current;
-    } else if (const Json* v = typed_member(params, "originMode", Json::value_t::string)) {
-        s.origin_mode = parse_origin_mode(v->get_ref<const std::string&>()).value_or(OriginMode::Current);
-    } else if (auto h = header_int(d, "HPORIGINMODE"); h && *h >= 0 && *h <= 5) {
-        s.origin_mode = static_cast<OriginMode>(*h);
-    }
-    if (const Json* v = typed_member(params, "style", Json::value_t::string)) {
-        s.style = island_style(v->get_ref<const std::string&>()).value_or(0);
-    } else if (auto h = header_int(d, "HPISLANDDETECTION")) {
+    if (auto h = header_real(d, "HPSCALE")) s.scale = *h;
+    s.scale = std::max(s.scale, 1e-9);
+    if (auto h = header_real(d, "HPANG")) s.angle = *h;
+    if (auto h = header_int(d, "HPASSOC")) s.associative = *h != 0;
+    if (auto h = header_int(d, "HPSEPARATE")) s.separate = *h != 0;
+    if (auto h = header_int(d, "HPORIGINMODE"); h && *h >= 0 && *h <= 5) s.origin_mode = static_cast<OriginMode>(*h);
+    if (auto h = header_int(d, "HPISLANDDETECTION")) {
         s.style = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*h, 0, 2));
     }
     if (gradient) {
         ent::Gradient g;
-        const Json* name = typed_member(params, "name", Json::value_t::string);
-        g.name = name ? name->get<std::string>() : "LINEAR";
-        g.color1 = color_param(params, "color1", 5);
-        g.color2 = color_param(params, "color2", 7);
-        if (const Json* v = typed_member(params, "angle", Json::value_t::number_float);
-            v && std::isfinite(v->get<double>())) {
-            g.angle = v->get<double>() * kDegree;
-        }
+        g.name = "LINEAR";
+        g.color1 = Color::index(5);
+        g.color2 = Color::index(7);
         g.centered = true;
         s.gradient = std::move(g);
+    }
+    return s;
+}
+
+std::expected<HatchSettings, EngineError> HatchSettings::from(const Session& session, const kit::Params& p,
+                                                              bool gradient) {
+    HatchSettings s = current(session, gradient);
+    auto pattern = p.opt_text("pattern");
+    if (!pattern) return std::unexpected(pattern.error());
+    if (*pattern) s.pattern = ascii::upper(**pattern);
+    auto scale = p.opt_number("scale");
+    if (!scale) return std::unexpected(scale.error());
+    if (*scale) s.scale = std::max(**scale, 1e-9);
+    auto angle = p.opt_number("angle");
+    if (!angle) return std::unexpected(angle.error());
+    if (*angle) s.angle = **angle * kDegree;
+    auto associative = p.opt_boolean("associative");
+    if (!associative) return std::unexpected(associative.error());
+    if (*associative) s.associative = **associative;
+    auto separate = p.opt_boolean("separate");
+    if (!separate) return std::unexpected(separate.error());
+    if (*separate) s.separate = **separate;
+    auto origin = p.opt_point("origin");
+    if (!origin) return std::unexpected(origin.error());
+    auto mode = p.opt_text("originMode");
+    if (!mode) return std::unexpected(mode.error());
+    if (*origin) {
+        // A given origin is the origin: no mode moves it.
+        s.origin = **origin;
+        s.origin_mode = OriginMode::Current;
+    } else if (*mode) {
+        s.origin_mode = parse_origin_mode(**mode).value_or(OriginMode::Current);
+    }
+    auto style = p.opt_text("style");
+    if (!style) return std::unexpected(style.error());
+    if (*style) s.style = island_style(**style).value_or(0);
+    if (gradient) {
+        auto name = p.opt_text("name");
+        if (!name) return std::unexpected(name.error());
+        auto color1 = p.opt_text("color1");
+        if (!color1) return std::unexpected(color1.error());
+        auto color2 = p.opt_text("color2");
+        if (!color2) return std::unexpected(color2.error());
+        if (*name) s.gradient->name = **name;
+        s.gradient->color1 = color_of(*color1, 5);
+        s.gradient->color2 = color_of(*color2, 7);
+        if (*angle) s.gradient->angle = **angle * kDegree;
     }
     return s;
 }
@@ -226,60 +228,135 @@ std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, co
     return out;
 }
 
-std::expected<Json, EngineError> make(Session& session, const Json& params, bool gradient) {
-    const std::string_view id = gradient ? "gradient" : "hatch";
-    if (auto s = size_param(id, params, "scale", false); !s) return std::unexpected(s.error());
-    if (const Json* v = typed_member(params, "style", Json::value_t::string);
-        v && !island_style(v->get_ref<const std::string&>())) {
-        return std::unexpected(bad(id, msg::kStyle));
-    }
-    if (const Json* v = typed_member(params, "originMode", Json::value_t::string);
-        v && !parse_origin_mode(v->get_ref<const std::string&>())) {
-        return std::unexpected(bad(id, msg::kOriginMode));
-    }
+namespace {
+
+// HATCH's keys, in the row's order; GRADIENT reads them too, and its own.
+constexpr kit::Param kHatchParams[] = {
+    kit::points("points"),
+    kit::handles(),
+    kit::text("pattern"),
+    kit::number("scale").positive(),
+    kit::number("angle"),
+    kit::boolean("associative"),
+    kit::boolean("separate"),
+    kit::point("origin"),
+    kit::text("originMode"),
+    kit::text("style"),
+    // Pattern definitions to load before hatching (hatch.patterns' row names them).
+    kit::text("patternFile").unlisted().must_be("a file path"),
+    kit::text("patternText").unlisted(),
+    // A gradient's own; a hatch passes over them.
+    kit::text("name").unlisted(),
+    kit::text("color1").unlisted(),
+    kit::text("color2").unlisted(),
+};
+// GRADIENT's row names its colours and angle; the hatch keys it reads as well stay unlisted.
+constexpr kit::Param kGradientParams[] = {
+    kit::points("points"),
+    kit::handles(),
+    kit::text("color1"),
+    kit::text("color2"),
+    kit::number("angle"),
+    kit::text("pattern").unlisted(),
+    kit::number("scale").positive().unlisted(),
+    kit::boolean("associative").unlisted(),
+    kit::boolean("separate").unlisted(),
+    kit::point("origin").unlisted(),
+    kit::text("originMode").unlisted(),
+    kit::text("style").unlisted(),
+    kit::text("name").unlisted(),
+};
+
+std::expected<kit::Answer, EngineError> make(Session& session, const kit::Params& p, bool gradient) {
+    if (auto s = p.opt_number("scale"); !s) return std::unexpected(s.error());
+    auto style = p.opt_text("style");
+    if (!style) return std::unexpected(style.error());
+    if (*style && !island_style(**style)) return std::unexpected(p.bad(msg::kStyle));
+    auto mode = p.opt_text("originMode");
+    if (!mode) return std::unexpected(mode.error());
+    if (*mode && !parse_origin_mode(**mode)) return std::unexpected(p.bad(msg::kOriginMode));
     // `points` of the wrong shape are refused: taken as absent, the selection would be hatched.
-    auto points = opt_points(id, params, "points");
+    auto points = p.opt_points("points");
     if (!points) return std::unexpected(points.error());
-    const HatchSettings settings = HatchSettings::from(session, params, gradient);
+    auto settings = HatchSettings::from(session, p, gradient);
+    if (!settings) return std::unexpected(settings.error());
     std::vector<std::vector<HatchLoop>> groups;
     if (*points) {
         if ((*points)->size() > kMaxInternalPoints) {
-            return std::unexpected(bad(id, msg::too_many_points(kMaxInternalPoints)));
+            return std::unexpected(p.bad(msg::too_many_points(kMaxInternalPoints)));
         }
         auto finder = LoopFinder::make(session);
         if (!finder) return std::unexpected(finder.error());
-        for (Vec2 p : **points) {
+        for (Vec2 pt : **points) {
             // A point in a region already taken adds nothing: the same loops twice cancel out.
-            if (finder->seen(p)) continue;
-            auto loops = finder->at(p);
+            if (finder->seen(pt)) continue;
+            auto loops = finder->at(pt);
             if (!loops) return std::unexpected(loops.error());
             finder->remember(*loops);
             groups.push_back(std::move(*loops));
         }
     } else {
-        auto handles = targets(session, params);
+        auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
         auto loops = loops_from_handles(session, *handles);
         if (!loops) return std::unexpected(loops.error());
-        groups = object_groups(std::move(*loops), settings.separate);
+        groups = object_groups(std::move(*loops), settings->separate);
     }
     const bool any = std::any_of(groups.begin(), groups.end(), [](const auto& g) { return !g.empty(); });
-    if (!any) return std::unexpected(bad(id, msg::kNoInput));
-    auto made = add_hatches(session, settings, std::move(groups));
+    if (!any) return std::unexpected(p.bad(msg::kNoInput));
+    auto made = add_hatches(session, *settings, std::move(groups));
     if (!made) return std::unexpected(made.error());
-    Json handles = Json::array();
-    for (Handle h : *made) handles.push_back(h.hex());
-    Json first = made->empty() ? Json(nullptr) : Json(made->front().hex());
-    return Json{{"handle", std::move(first)}, {"handles", std::move(handles)}};
+    kit::Answer a = kit::Answer::object();
+    if (made->empty()) {
+        a.set_null("handle");
+    } else {
+        a.set("handle", made->front());
+    }
+    a.set("handles", std::span<const Handle>(*made));
+    return a;
 }
 
-std::expected<Json, EngineError> run_hatch(Session& session, const Json& params) {
-    if (auto loaded = patfile::load_param(params); !loaded) return std::unexpected(loaded.error());
-    return make(session, params, false);
+std::expected<kit::Answer, EngineError> run_hatch(Session& session, const kit::Params& p) {
+    auto text = kit::support_text(p, "patternFile", "patternText");
+    if (!text) return std::unexpected(text.error());
+    if (*text) {
+        const patfile::Loaded loaded = patfile::load((*text)->first);
+        if (loaded.added.empty()) return std::unexpected(p.bad(msg::nothing_read((*text)->second, loaded.warnings)));
+    }
+    return make(session, p, false);
 }
 
-std::expected<Json, EngineError> run_gradient(Session& session, const Json& params) {
-    return make(session, params, true);
+std::expected<kit::Answer, EngineError> run_gradient(Session& session, const kit::Params& p) {
+    return make(session, p, true);
 }
+
+}  // namespace
+
+std::span<const kit::Param> settings_schema(bool gradient) {
+    if (gradient) return kGradientParams;
+    return kHatchParams;
+}
+
+const kit::Register hatch_commands{
+    kit::Command("hatch", "Hatch...", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Hatch..."})
+        .aliases({"h", "bh", "-hatch"})
+        .params(
+            "{points?: [[x,y]] (internal points) | handles?: [hex] (closed objects), pattern?: \"ANSI31\", scale?, "
+            "angle? (degrees), associative? (HPASSOC), separate? (HPSEPARATE: a hatch per point/object), origin?: "
+            "[x,y] (HPORIGIN) | originMode?: \"current\"|\"bottomLeft\"|\"bottomRight\"|\"topLeft\"|\"topRight\"|"
+            "\"center\" (HPORIGINMODE), style?: \"normal\"|\"outer\"|\"ignore\" (HPISLANDDETECTION)} — gaps up to "
+            "HPGAPTOL close")
+        .schema(kHatchParams)
+        .machine(&hatch_machine)
+        .run(&run_hatch),
+    kit::Command("gradient", "Gradient...", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Gradient..."})
+        .aliases({"gd"})
+        .params("{points? | handles?, color1?, color2?, angle?}")
+        .schema(kGradientParams)
+        .machine(&gradient_machine)
+        .run(&run_gradient),
+};
 
 }  // namespace brivok_engine::cmd::hatch

@@ -15,7 +15,8 @@
 #include "doc/entity/hatch.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
-#include "engine/json_fwd.hpp"
+#include "engine/cmd/kit/params.hpp"
+#include "engine/command.hpp"
 #include "geom/bounds.hpp"
 #include "geom/polyline.hpp"
 #include "geom/vec.hpp"
@@ -44,7 +45,7 @@ std::vector<std::string> origin_keywords();
 // The mode one of those keywords names; none for "Use current" and any other text.
 std::optional<OriginMode> origin_keyword(std::string_view keyword);
 
-// The options of one HATCH or GRADIENT run: the JSON parameters over the drawing's HP* variables
+// The options of one HATCH or GRADIENT run: the call's values over the drawing's HP* variables
 // over the defaults. Built anew for each run.
 struct HatchSettings {
     std::string pattern = "ANSI31";
@@ -58,8 +59,12 @@ struct HatchSettings {
     std::optional<brivok_doc::entity::Gradient> gradient;
     bool metric = false;  // built-in patterns in the metric sizes (a metric drawing)
 
-    // Never fails; parameters that are not an object count as none.
-    static HatchSettings from(const Session& session, const Json& params, bool gradient);
+    // The drawing's HP* variables over the defaults, as a run without parameters takes them.
+    static HatchSettings current(const Session& session, bool gradient);
+    // The call's values over `current`; a value of the wrong type is refused. Read against
+    // `settings_schema(gradient)`.
+    static std::expected<HatchSettings, EngineError> from(const Session& session, const kit::Params& p,
+                                                          bool gradient);
     // The hatch of one group of loops.
     brivok_doc::entity::Hatch hatch(std::vector<HatchLoop> loops) const;
 };
@@ -70,8 +75,11 @@ std::vector<std::vector<HatchLoop>> object_groups(std::vector<HatchLoop> loops, 
 // of the current space; the new handles in creation order.
 std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, const HatchSettings& settings,
                                                             std::vector<std::vector<HatchLoop>> groups);
-// The JSON run of HATCH (gradient false) and GRADIENT: {"handle", "handles"}.
-std::expected<Json, EngineError> make(Session& session, const Json& params, bool gradient);
+// The parameters HATCH (gradient false) and GRADIENT read.
+std::span<const kit::Param> settings_schema(bool gradient);
+// The typed HATCH and GRADIENT (hatch_machine.cpp).
+MachineResult hatch_machine(Session& session);
+MachineResult gradient_machine(Session& session);
 
 // ---- Boundaries and regions (boundary.cpp) ----
 

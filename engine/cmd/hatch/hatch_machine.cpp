@@ -13,7 +13,6 @@
 #include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/patterns.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
@@ -263,7 +262,7 @@ void HatchM::preview(const Session&, Vec2, std::vector<ent::EntityKind>& out) co
 
 MachineResult make_machine(Session& session, bool gradient) {
     const auto* mode = session.find_module_state<PickMode>();
-    return std::make_unique<HatchM>(HatchSettings::from(session, Json(), gradient), gradient,
+    return std::make_unique<HatchM>(HatchSettings::current(session, gradient), gradient,
                                     mode != nullptr && mode->select_objects);
 }
 

@@ -124,4 +124,17 @@ void Answer::write_whole(Writer writer, const void* record) {
     value_->json = sink.take();
 }
 
+// ---- m309a ----
+
+Answer& Answer::set_value(std::string_view key, const Json& v) {
+    value_->at(key) = v;
+    return *this;
+}
+
+Answer Answer::value(Json v) {
+    Answer a;
+    a.value_->json = std::move(v);
+    return a;
+}
+
 }  // namespace brivok_engine::cmd::kit

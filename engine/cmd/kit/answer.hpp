@@ -98,6 +98,14 @@ public:
 
 private:
     void write_whole(Writer writer, const void* record);
+
+    // ---- m309a ----
+public:
+    // A value of any kind as it is (a system variable's value, a listing the variable table
+    // gives as JSON), for a command that hands such values on; only a source that has the JSON
+    // header can make one.
+    Answer& set_value(std::string_view key, const Json& v);
+    static Answer value(Json v);
 };
 
 }  // namespace brivok_engine::cmd::kit

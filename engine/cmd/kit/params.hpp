@@ -238,6 +238,13 @@ public:
     // Whether a declared key is given as JSON null, for a command where null says "clear it" and
     // a missing key "keep it". Every other reader takes null as absent.
     Read<bool> given_null(std::string_view key) const;
+
+public:
+    // ---- m309a ----
+    // The whole call as given, for a command whose keys are not a fixed set (OPTIONS takes
+    // variables by any name) or that hands its call on as it is to the command it names (ARRAY,
+    // MEASUREGEOM). Only a source that has the JSON header can read it.
+    const Json& whole() const { return *values_; }
 };
 
 // ---- m309g ----

@@ -1,15 +1,13 @@
 // The typed plotter manager: one option (list, new, delete, add a paper), then what it needs, one
-// prompt at a time. It acts only through `run_plottermanager`, so both faces follow one set of
-// rules; a refused answer leaves the prompt where it is.
+// prompt at a time. It acts only through the functions the run calls, so both faces follow one
+// set of rules; a refused answer leaves the prompt where it is.
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/layouts.hpp"
+#include "engine/cmd/plotters/msg.hpp"
 #include "engine/cmd/plotters/plotters.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -23,7 +21,6 @@ namespace unicode = brivok_base::unicode;
 
 namespace {
 
-constexpr std::string_view kRequiresName = "Requires a name.";
 
 struct Options {};
 struct NewName {};
@@ -49,12 +46,7 @@ std::optional<std::string> text_of(const Input& in) {
 
 EngineError plain(std::string text) { return kit::message(text); }
 
-std::string output_caps(const PlotterConfig& device) {
-    return ascii::upper(summary(device)["output"].get<std::string>());
-}
-
-// A JSON number, or null for what is not finite.
-Json mm(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+std::string output_caps(const PlotterConfig& device) { return ascii::upper(output_word(device.output)); }
 
 class PlotterManagerM final : public Interactive {
 public:
@@ -98,7 +90,7 @@ private:
     StepResult step(Session& session, Options&, const Input& in, const std::optional<std::string>&) {
         if (in.is(Input::Kind::Enter) || in.is_keyword("?")) {
             auto line = [&](const PlotterConfig& d, std::string_view kind) {
-                session.echo(fmt::format("{} ({}, {}, {} paper sizes)", d.name, kind, output_caps(d), d.papers.size()));
+                session.echo(msg::device_line(d.name, kind, output_caps(d), d.papers.size()));
             };
             for (const auto& d : builtins()) line(d, "built-in");
             for (const auto& d : user_devices()) line(d, "user");
@@ -111,71 +103,75 @@ private:
         } else if (in.is_keyword("Paper")) {
             stage_ = PaperDevice{};
         } else {
-            return std::unexpected(plain("Invalid option keyword."));
+            return std::unexpected(plain(std::string(msg::kInvalidOption)));
         }
         return Step::Continue;
     }
 
     StepResult step(Session&, NewName&, const Input&, const std::optional<std::string>& text) {
-        if (!text || text->empty()) return std::unexpected(plain(std::string(kRequiresName)));
-        if (find_device(*text)) return std::unexpected(plain(fmt::format("Plotter \"{}\" already exists.", *text)));
+        if (!text || text->empty()) return std::unexpected(plain(std::string(msg::kRequiresName)));
+        if (find_device(*text)) return std::unexpected(plain(msg::typed_exists(*text)));
         stage_ = NewOutput{*text};
         return Step::Continue;
     }
 
     StepResult step(Session& session, NewOutput& st, const Input&, const std::optional<std::string>& text) {
         const std::string output = text && !text->empty() ? *text : "pdf";
-        auto made = run_plottermanager(session, Json{{"action", "new"}, {"name", st.name}, {"output", output}});
+        auto name = device_name(st.name);
+        if (!name) return std::unexpected(kit::layouts::retry(name.error()));
+        auto made = create_device(std::move(*name), std::nullopt, output,
+                                  [&] { return std::expected<DeviceEdit, EngineError>(DeviceEdit{.output = output}); });
         if (!made) return std::unexpected(kit::layouts::retry(made.error()));
-        session.echo(fmt::format("Plotter \"{}\" created.", st.name));
+        session.echo(msg::created(st.name));
         return Step::Done;
     }
 
     StepResult step(Session& session, DeleteName&, const Input&, const std::optional<std::string>& text) {
-        if (!text || text->empty()) return std::unexpected(plain(std::string(kRequiresName)));
-        auto gone = run_plottermanager(session, Json{{"action", "delete"}, {"name", *text}});
+        if (!text || text->empty()) return std::unexpected(plain(std::string(msg::kRequiresName)));
+        auto name = device_name(*text);
+        if (!name) return std::unexpected(kit::layouts::retry(name.error()));
+        auto gone = remove_device(*name);
         if (!gone) return std::unexpected(kit::layouts::retry(gone.error()));
-        const Json* deleted = member(*gone, "deleted");
-        session.echo(fmt::format("Plotter \"{}\" deleted.",
-                                 deleted != nullptr && deleted->is_string() ? deleted->get<std::string>() : ""));
+        session.echo(msg::deleted(*gone));
         return Step::Done;
     }
 
     StepResult step(Session&, PaperDevice&, const Input&, const std::optional<std::string>& text) {
-        if (!text || text->empty()) return std::unexpected(plain(std::string(kRequiresName)));
+        if (!text || text->empty()) return std::unexpected(plain(std::string(msg::kRequiresName)));
         auto device = find_device(*text);
-        if (!device) return std::unexpected(plain(fmt::format("Plotter \"{}\" not found.", *text)));
+        if (!device) return std::unexpected(plain(msg::not_found(*text)));
         if (is_builtin(device->name))
-            return std::unexpected(plain(fmt::format("\"{}\" is built in; create a new plotter first.", device->name)));
+            return std::unexpected(plain(msg::typed_built_in(device->name)));
         stage_ = PaperName{device->name};
         return Step::Continue;
     }
 
     StepResult step(Session&, PaperName& st, const Input&, const std::optional<std::string>& text) {
-        if (!text || text->empty()) return std::unexpected(plain(std::string(kRequiresName)));
+        if (!text || text->empty()) return std::unexpected(plain(std::string(msg::kRequiresName)));
         stage_ = PaperSize{st.device, *text};
         return Step::Continue;
     }
 
     StepResult step(Session& session, PaperSize& st, const Input&, const std::optional<std::string>& text) {
-        if (!text || text->empty()) return std::unexpected(plain(std::string(kRequiresName)));
+        if (!text || text->empty()) return std::unexpected(plain(std::string(msg::kRequiresName)));
         std::vector<double> sides;
         std::string_view rest = *text;
         for (;;) {
             const auto comma = rest.find(',');
             auto side = units::parse_distance(unicode::trim(rest.substr(0, comma)));
-            if (!side) return std::unexpected(plain("Enter width,height in mm."));
+            if (!side) return std::unexpected(plain(std::string(msg::kEnterSizes)));
             sides.push_back(*side);
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
-        if (sides.size() != 2) return std::unexpected(plain("Enter width,height in mm."));
-        const Json params{{"action", "set"},
-                          {"name", st.device},
-                          {"paper", {{"name", st.paper}, {"width", mm(sides[0])}, {"height", mm(sides[1])}}}};
-        auto added = run_plottermanager(session, params);
+        if (sides.size() != 2) return std::unexpected(plain(std::string(msg::kEnterSizes)));
+        auto name = device_name(st.device);
+        if (!name) return std::unexpected(kit::layouts::retry(name.error()));
+        DeviceEdit edit;
+        edit.paper = PaperAsk{.name = std::string(unicode::trim(st.paper)), .width = sides[0], .height = sides[1]};
+        auto added = set_device(*name, [&] { return std::expected<DeviceEdit, EngineError>(edit); });
         if (!added) return std::unexpected(kit::layouts::retry(added.error()));
-        session.echo(fmt::format("Paper \"{}\" added to \"{}\".", st.paper, st.device));
+        session.echo(msg::paper_added(st.paper, st.device));
         return Step::Done;
     }
 

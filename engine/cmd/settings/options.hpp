@@ -16,7 +16,5 @@ namespace brivok_engine::cmd::options {
 Json settings_of(const Json& params);
 // Sets each variable in name order; the first refusal stops and is returned.
 std::expected<void, EngineError> apply(Session& session, const Json& settings);
-// {reset?: bool, NAME: value, ...} -> {"settings": {NAME: value, ...}}.
-std::expected<Json, EngineError> run_options(Session& session, const Json& params);
 
 }  // namespace brivok_engine::cmd::options

@@ -1,4 +1,4 @@
-// GETVAR, SETVAR (JSON and typed) and SYSVARS: the command layer over the system variable
+// GETVAR, SETVAR (from parameters and typed) and SYSVARS: the command layer over the system variable
 // registry (engine/sysvar.hpp), which owns the values, their kinds and their checks.
 #include <memory>
 #include <optional>
@@ -7,6 +7,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/settings/msg.hpp"
 #include "engine/cmd/settings/settings.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -29,26 +30,6 @@ std::string show_value(const Json& value) {
     }
     return value.dump();
 }
-
-std::expected<Json, EngineError> run_getvar(Session& session, const Json& params) {
-    auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad("getvar", msg::kNameRequired));
-    auto value = sysvars::get(session, *name);
-    if (!value) return std::unexpected(bad("getvar", brivok_engine::msg::unknown_variable(*name)));
-    return Json{{"name", ascii::upper(*name)}, {"value", std::move(*value)}};
-}
-
-std::expected<Json, EngineError> run_setvar(Session& session, const Json& params) {
-    auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad("setvar", msg::kNameRequired));
-    const Json* value = member(params, "value");
-    if (value == nullptr) return std::unexpected(bad("setvar", msg::kValueRequired));
-    if (auto r = sysvars::set(session, *name, *value); !r) return std::unexpected(r.error());
-    session.touch();
-    return Json{{"name", ascii::upper(*name)}, {"value", sysvars::get(session, *name).value_or(Json())}};
-}
-
-std::expected<Json, EngineError> run_sysvars(Session& session, const Json&) { return sysvars::list(session); }
 
 namespace {
 
@@ -114,8 +95,58 @@ private:
     std::optional<std::string> name_;
 };
 
+MachineResult setvar_machine(Session&) { return std::make_unique<SetvarM>(); }
+
+constexpr kit::Param kGetvarParams[] = {kit::text("name").required().refused_as(msg::kNameRequired)};
+// A value of any kind, handed to the variable table as given (null included: the table refuses
+// it in the variable's own words).
+constexpr kit::Param kSetvarParams[] = {
+    kit::text("name").required().refused_as(msg::kNameRequired),
+    kit::value("value").required().refused_as(msg::kValueRequired),
+};
+
+std::expected<kit::Answer, EngineError> run_getvar(Session& session, const kit::Params& p) {
+    auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto value = sysvars::get(session, *name);
+    if (!value) return std::unexpected(p.bad(brivok_engine::msg::unknown_variable(*name)));
+    kit::Answer a = kit::Answer::object();
+    a.set("name", ascii::upper(*name)).set_value("value", *value);
+    return a;
+}
+
+std::expected<kit::Answer, EngineError> run_setvar(Session& session, const kit::Params& p) {
+    auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto given = p.required_value("value");
+    if (!given) return std::unexpected(given.error());
+    auto null = p.given_null("value");
+    if (!null) return std::unexpected(null.error());
+    if (*given == nullptr && !*null) return std::unexpected(p.bad(msg::kValueRequired));
+    const Json value = *given != nullptr ? **given : Json(nullptr);
+    if (auto r = sysvars::set(session, *name, value); !r) return std::unexpected(r.error());
+    session.touch();
+    kit::Answer a = kit::Answer::object();
+    a.set("name", ascii::upper(*name)).set_value("value", sysvars::get(session, *name).value_or(Json()));
+    return a;
+}
+
+std::expected<kit::Answer, EngineError> run_sysvars(Session& session, const kit::Params&) {
+    return kit::Answer::value(sysvars::list(session));
+}
+
 }  // namespace
 
-MachineResult setvar_machine(Session&) { return std::make_unique<SetvarM>(); }
+const kit::Register variables_commands{
+    kit::Command("setvar", "Set Variable", {.enabled = &has_doc, .undo = true, .transparent = true})
+        .menu({"Tools", "Inquiry", "Set Variable"})
+        .aliases({"set"})
+        .params("{name, value}")
+        .schema(kSetvarParams)
+        .machine(&setvar_machine)
+        .run(&run_setvar),
+    kit::Command("getvar", "Get Variable").params("{name}").schema(kGetvarParams).run(&run_getvar),
+    kit::Command("sysvars", "List System Variables").params("").run(&run_sysvars),
+};
 
 }  // namespace brivok_engine::cmd::settings

@@ -1,6 +1,7 @@
-// CAL and the calculator's pick command: the JSON faces (expressions, unit conversion, the unit
-// lists and picks) and the two machines (one expression; a measurement from picked points).
-// Neither reads nor changes the drawing.
+// CAL and the calculator's pick command: the faces from parameters (expressions, unit
+// conversion, the unit lists and picks) and the two machines (one expression; a measurement from
+// picked points). Neither reads nor changes the drawing. The calculator takes its variables and
+// gives its values as JSON, so this file reads the values of several forms as given.
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,26 +27,26 @@ namespace ent = brivok_doc::entity;
 EngineError bad_cal(std::string message) { return EngineError::bad_params("cal", std::move(message)); }
 
 // The value's JSON form with its text as "message".
-Json answer(const calc::Val& v) {
+kit::Answer answer(const calc::Val& v) {
     Json out = v.json();
     out["message"] = v.text();
-    return out;
+    return kit::Answer::value(std::move(out));
 }
 
-const Json& vars_of(const Json& params) {
+// `vars` when it is an object (anything else counts as none).
+const Json& vars_of(const Json* vars) {
     static const Json kNone = Json::object();
-    const Json* v = member(params, "vars");
-    return v != nullptr && v->is_object() ? *v : kNone;
+    return vars != nullptr && vars->is_object() ? *vars : kNone;
 }
 
-std::expected<Json, EngineError> convert(const Json& params, const Json& conv) {
+std::expected<kit::Answer, EngineError> convert(const Json* vars, const Json& conv) {
     const Json* value = conv.is_object() ? member(conv, "value") : nullptr;
     if (value == nullptr) return std::unexpected(bad_cal(std::string(msg::kConvertValueRequired)));
     double x = 0.0;
     if (value->is_number()) {
         x = value->get<double>();
     } else if (value->is_string()) {
-        auto v = calc::eval_val(value->get_ref<const std::string&>(), vars_of(params));
+        auto v = calc::eval_val(value->get_ref<const std::string&>(), vars_of(vars));
         if (!v) return std::unexpected(bad_cal(std::move(v.error())));
         if (v->is_point()) return std::unexpected(bad_cal(std::string(msg::kResultIsPoint)));
         x = v->number();
@@ -59,14 +60,21 @@ std::expected<Json, EngineError> convert(const Json& params, const Json& conv) {
     const auto type = str_param(conv, "type");
     auto r = calc::convert(type ? std::optional<std::string_view>(*type) : std::nullopt, *from, *to, x);
     if (!r) return std::unexpected(bad_cal(std::move(r.error())));
-    return Json{{"message", calc::num_text(x) + " " + *from + " = " + calc::num_text(*r) + " " + *to},
-                {"value", *r}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", calc::num_text(x) + " " + *from + " = " + calc::num_text(*r) + " " + *to).set("value", *r);
+    return a;
 }
 
-std::expected<Json, EngineError> pick(const Json& params, const Json& word) {
+// The points of a pick as given: an array of points, else none.
+std::optional<std::vector<Vec2>> pick_points(const Json* given) {
+    if (given == nullptr) return std::nullopt;
+    return points_param(Json{{"points", *given}}, "points");
+}
+
+std::expected<kit::Answer, EngineError> pick(const Json& word, const Json* given_points) {
     const auto mode = word.is_string() ? calc::parse_pick(word.get_ref<const std::string&>()) : std::nullopt;
     if (!mode) return std::unexpected(bad_cal(std::string(msg::kPickMode)));
-    const auto points = points_param(params, "points");
+    const auto points = pick_points(given_points);
     if (!points) return std::unexpected(bad_cal(std::string(msg::kPointsList)));
     auto v = calc::pick_value(*mode, *points);
     if (!v) return std::unexpected(bad_cal(std::move(v.error())));
@@ -150,30 +158,83 @@ private:
     std::vector<Vec2> points_;
 };
 
-}  // namespace
+// Every key is read as given: the calculator reads each form's values itself, in its own words.
+// The row's text states the expression form's keys, `expr` as required; the other forms' keys
+// follow its first result and are not read as keys there.
+constexpr kit::Param kCalParams[] = {
+    kit::value("expr").defaulted(),  kit::value("vars"),           kit::value("convert").unlisted(),
+    kit::value("units").unlisted(), kit::value("pick").unlisted(), kit::value("points").unlisted(),
+};
 
-std::expected<Json, EngineError> run_cal(Session&, const Json& params) {
-    if (!params.is_object() || params.empty()) return std::unexpected(bad_cal(std::string(msg::kExprRequired)));
-    if (const Json* units = member(params, "units"); units != nullptr && units->is_boolean() && units->get<bool>()) {
-        return Json{{"units", calc::units_json()}};
+// CAL's call, each key as given (null when absent).
+struct CalCall {
+    const Json* expr = nullptr;
+    const Json* vars = nullptr;
+    const Json* convert = nullptr;
+    const Json* units = nullptr;
+    const Json* pick = nullptr;
+    const Json* points = nullptr;
+};
+
+std::expected<kit::Answer, EngineError> cal(const CalCall& c) {
+    if (c.units != nullptr && c.units->is_boolean() && c.units->get<bool>()) {
+        kit::Answer a = kit::Answer::object();
+        a.set_value("units", calc::units_json());
+        return a;
     }
-    if (const Json* conv = member(params, "convert"); conv != nullptr && !conv->is_null()) return convert(params, *conv);
-    if (const Json* word = member(params, "pick"); word != nullptr && !word->is_null()) return pick(params, *word);
-    const auto expr = str_param(params, "expr");
-    if (!expr) return std::unexpected(bad_cal(std::string(msg::kExprRequired)));
-    auto v = calc::eval_val(*expr, vars_of(params));
+    if (c.convert != nullptr) return convert(c.vars, *c.convert);
+    if (c.pick != nullptr) return pick(*c.pick, c.points);
+    if (c.expr == nullptr || !c.expr->is_string()) return std::unexpected(bad_cal(std::string(msg::kExprRequired)));
+    auto v = calc::eval_val(c.expr->get_ref<const std::string&>(), vars_of(c.vars));
     if (!v) return std::unexpected(bad_cal(std::move(v.error())));
     return answer(*v);
 }
 
-std::expected<Json, EngineError> run_quickcalc_pick(Session& session, const Json& params) {
-    const auto mode = str_param(params, "mode");
-    const Json* points = params.is_object() ? member(params, "points") : nullptr;
-    return run_cal(session, Json{{"pick", mode ? *mode : std::string("point")},
-                                 {"points", points != nullptr ? *points : Json(nullptr)}});
+std::expected<kit::Answer, EngineError> run_cal(Session&, const kit::Params& p) {
+    CalCall c;
+    for (auto [key, slot] : {std::pair{"expr", &c.expr}, std::pair{"vars", &c.vars}, std::pair{"convert", &c.convert},
+                             std::pair{"units", &c.units}, std::pair{"pick", &c.pick}, std::pair{"points", &c.points}}) {
+        auto v = p.opt_value(key);
+        if (!v) return std::unexpected(v.error());
+        *slot = *v;
+    }
+    return cal(c);
+}
+
+// The row shows `mode` as required; a missing one is a point, as the calculator's default. Missing
+// points are refused in the calculator's words.
+constexpr kit::Param kPickParams[] = {kit::text("mode").defaulted(), kit::value("points").required()};
+
+// `cal` with {"pick": mode (default point), "points": points}; its failures name `cal`.
+std::expected<kit::Answer, EngineError> run_quickcalc_pick(Session&, const kit::Params& p) {
+    auto mode = p.opt_text("mode");
+    if (!mode) return std::unexpected(mode.error());
+    auto points = p.required_value("points");
+    if (!points) return std::unexpected(points.error());
+    const Json word(mode->value_or("point"));
+    return pick(word, *points);
 }
 
 MachineResult cal_machine(Session&) { return std::make_unique<CalM>(); }
 MachineResult pick_machine(Session&) { return std::make_unique<PickM>(); }
+
+}  // namespace
+
+const kit::Register cal_commands{
+    kit::Command("cal", "Quick Calculator", {.transparent = true})
+        .menu({"Tools", "Inquiry", "Quick"})
+        .aliases({"quickcalc", "qc"})
+        .params("{expr: \"(3+4)*2^2\" | \"dist([0,0],[3,4])\", vars?: {x: 1, p: [x, y]}} \xE2\x86\x92 {value} | "
+                "{point} | {convert: {type?: length|area|volume|angle, from, to, value}} \xE2\x86\x92 {value} | "
+                "{units: true} \xE2\x86\x92 unit lists | {pick: point|distance|angle|intersection, points}")
+        .schema(kCalParams)
+        .machine(&cal_machine)
+        .run(&run_cal),
+    kit::Command("quickcalc.pick", "Calc Pick", kRowDefaults)
+        .params("{mode: point|distance|angle|intersection, points: [[x,y],...]} \xE2\x86\x92 {value} | {point}")
+        .schema(kPickParams)
+        .machine(&pick_machine)
+        .run(&run_quickcalc_pick),
+};
 
 }  // namespace brivok_engine::cmd::utility

@@ -1,25 +1,44 @@
 // MEASUREGEOM: one entry for the distance, radius, angle and area measurements. It hands its
-// parameters on as they are to the command of the chosen measurement, so it reads them as JSON
-// and stays a run function on JSON.
+// call on as it is to the command of the chosen measurement and answers what that command
+// answers, so it reads the call as given.
 #include <string>
 
 #include "base/ascii.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/utility/msg.hpp"
 #include "engine/cmd/utility/utility.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::utility {
 
-std::expected<Json, EngineError> run_measuregeom(Session& session, const Json& params) {
-    const auto word = str_param(params, "mode");
-    const std::string mode = word ? brivok_base::ascii::lower(*word) : std::string("distance");
-    if (mode == "d" || mode == "distance") return session.execute("dist", params);
-    if (mode == "ar" || mode == "area") return session.execute("area", params);
-    if (mode == "r" || mode == "radius") return session.execute("radius.measure", params);
-    if (mode == "a" || mode == "angle") return session.execute("angle.measure", params);
-    return std::unexpected(bad("measuregeom", msg::kMeasureMode));
+namespace {
+
+// The row shows `mode` as required; without one the distance is measured. The other keys belong
+// to the measurement's own command.
+constexpr kit::Param kMeasuregeomParams[] = {kit::text("mode").defaulted()};
+
+std::expected<kit::Answer, EngineError> run_measuregeom(Session& session, const kit::Params& p) {
+    const auto word = p.opt_text("mode");
+    if (!word) return std::unexpected(word.error());
+    const std::string mode = brivok_base::ascii::lower(word->value_or("distance"));
+    const char* id = mode == "d" || mode == "distance" ? "dist"
+                     : mode == "ar" || mode == "area"  ? "area"
+                     : mode == "r" || mode == "radius" ? "radius.measure"
+                     : mode == "a" || mode == "angle"  ? "angle.measure"
+                                                       : nullptr;
+    if (id == nullptr) return std::unexpected(p.bad(msg::kMeasureMode));
+    auto r = session.execute(id, p.whole());
+    if (!r) return std::unexpected(r.error());
+    return kit::Answer::value(std::move(*r));
 }
+
+}  // namespace
+
+const kit::Register measuregeom_commands{
+    kit::Command("measuregeom", "Measure Geometry", kRowDefaults)
+        .params("{mode: distance|radius|angle|area, ...}")
+        .schema(kMeasuregeomParams)
+        .run(&run_measuregeom),
+};
 
 }  // namespace brivok_engine::cmd::utility

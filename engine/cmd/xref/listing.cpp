@@ -5,7 +5,6 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/cmd/xref/msg.hpp"
@@ -31,21 +30,6 @@ bool matches_any(const std::vector<kit::Wildcard>& pieces, std::string_view name
         if (w.matches(name)) return true;
     }
     return false;
-}
-
-std::optional<std::string> names_text(const Json* value) {
-    if (value == nullptr) return std::nullopt;
-    if (value->is_string()) return value->get<std::string>();
-    if (!value->is_array()) return std::nullopt;
-    std::string joined;
-    bool first = true;
-    for (const Json& e : *value) {
-        if (!e.is_string()) continue;
-        if (!first) joined += ',';
-        joined += e.get<std::string>();
-        first = false;
-    }
-    return joined;
 }
 
 std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern) {
@@ -108,11 +92,6 @@ void serialize(brivok_base::json::Sink& sink, const std::vector<XrefRecord>& rec
     sink.end_array();
 }
 
-Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
-              const std::optional<std::string>& doc_path) {
-    return brivok_doc::json::to_value(record_of(drawing, block, doc_path));
-}
-
 std::expected<std::vector<XrefRecord>, EngineError> records(const Session& session, std::string_view pattern) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
@@ -124,19 +103,15 @@ std::expected<std::vector<XrefRecord>, EngineError> records(const Session& sessi
     return out;
 }
 
-std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern) {
+std::expected<kit::Answer, EngineError> listing(const Session& session, std::string_view pattern) {
     auto list = records(session, pattern);
     if (!list) return std::unexpected(list.error());
-    return Json{{"xrefs", brivok_doc::json::to_value(*list)}};
+    kit::Answer a = kit::Answer::object();
+    a.record("xrefs", *list);
+    return a;
 }
 
 namespace {
-
-std::string text_of(const Json& entry, const char* key) {
-    if (!entry.is_object()) return {};
-    auto it = entry.find(key);
-    return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string row(std::string_view name, std::string_view type, std::string_view status, std::string_view path) {
     return fmt::format("{:<24} {:<8} {:<12} {}", name, type, status, path);
@@ -144,21 +119,12 @@ std::string row(std::string_view name, std::string_view type, std::string_view s
 
 }  // namespace
 
-void list(Session& session, const Json* listing) {
-    const Json* entries = nullptr;
-    if (listing != nullptr && listing->is_object()) {
-        auto it = listing->find("xrefs");
-        if (it != listing->end() && it->is_array()) entries = &*it;
-    }
+void list(Session& session, const std::vector<XrefRecord>& listing) {
     session.echo(row("Xref name", "Type", "Status", "Path"));
-    std::size_t n = 0;
-    if (entries != nullptr) {
-        for (const Json& e : *entries) {
-            session.echo(row(text_of(e, "name"), text_of(e, "type"), text_of(e, "status"), text_of(e, "path")));
-            ++n;
-        }
+    for (const XrefRecord& r : listing) {
+        session.echo(row(r.name, r.overlay ? "Overlay" : "Attach", r.status, r.path.value_or("")));
     }
-    session.echo(msg::total(n));
+    session.echo(msg::total(listing.size()));
 }
 
 void echo_all(Session& session, const std::vector<load::Outcome>& outcomes) {

@@ -7,7 +7,6 @@
 
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -17,17 +16,15 @@
 
 namespace brivok_engine::cmd::xref {
 
-std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-
 namespace {
 
 // An option's parameter failure shows only its message; the machine goes on.
-std::expected<std::optional<Json>, EngineError> run_option(Session& session, const Json& params) {
-    auto r = run_dash_xref(session, params);
-    if (r) return std::optional<Json>(std::move(*r));
+std::expected<void, EngineError> run_option(Session& session, const XrefCall& call) {
+    auto r = dash_xref_apply(session, call);
+    if (r) return {};
     if (r.error().kind() == EngineError::Kind::BadParams) {
         session.echo(r.error().detail());
-        return std::optional<Json>();
+        return {};
     }
     return std::unexpected(r.error());
 }
@@ -137,9 +134,14 @@ private:
             if (option != "?") return Step::Done;
             pattern.assign(1, '*');  // not = "*": that draws a false overlap warning here
         }
-        auto r = run_option(session, Json{{"names", pattern}, {"option", std::string(option)}});
+        if (option == "?") {
+            auto listed = records(session, pattern);
+            if (!listed) return std::unexpected(listed.error());
+            list(session, *listed);
+            return Step::Done;
+        }
+        auto r = run_option(session, XrefCall{.option = std::string(option), .pattern = pattern});
         if (!r) return std::unexpected(r.error());
-        if (option == "?") list(session, *r ? &**r : nullptr);
         return Step::Done;
     }
 
@@ -166,7 +168,7 @@ private:
         std::string path;
         if (in.is(Input::Kind::Text)) path = std::string(brivok_base::unicode::trim(in.str()));
         if (!path.empty()) {
-            auto r = run_option(session, Json{{"names", name}, {"option", "path"}, {"path", path}});
+            auto r = run_option(session, XrefCall{.option = "path", .pattern = name, .path = path});
             if (!r) {
                 if (last) stage_ = PathNames{};
                 return std::unexpected(r.error());

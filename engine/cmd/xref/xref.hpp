@@ -14,6 +14,8 @@
 
 #include "base/function_ref.hpp"
 #include "base/json_sink.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
@@ -115,8 +117,8 @@ bool is_xref(const brivok_doc::tables::Block& block);
 // matching.
 std::vector<kit::Wildcard> patterns(std::string_view text);
 bool matches_any(const std::vector<kit::Wildcard>& pieces, std::string_view name);
-// A "names" value: its text, or the text elements of an array joined with ","; none otherwise.
-std::optional<std::string> names_text(const Json* value);
+// A "names" value (engine/cmd/kit/value_forms.hpp).
+using kit::names_text;
 
 // The xrefs whose names match one of the comma-separated wildcard pieces, in name order.
 std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern);
@@ -134,15 +136,24 @@ XrefRecord record_of(const brivok_doc::Drawing& drawing, const brivok_doc::table
                      const std::optional<std::string>& doc_path);
 void serialize(brivok_base::json::Sink& sink, const XrefRecord& record);
 void serialize(brivok_base::json::Sink& sink, const std::vector<XrefRecord>& records);
-// The same record as a JSON value.
-Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
-              const std::optional<std::string>& doc_path);
 // The records of the active drawing's xrefs the pattern selects, in name order.
 std::expected<std::vector<XrefRecord>, EngineError> records(const Session& session, std::string_view pattern);
 // {"xrefs": [records]} of the active drawing's xrefs the pattern selects.
-std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern);
-// Echoes the listing as a table: name, type, status and path.
-void list(Session& session, const Json* listing);
+std::expected<kit::Answer, EngineError> listing(const Session& session, std::string_view pattern);
+// Echoes the records as a table: name, type, status and path.
+void list(Session& session, const std::vector<XrefRecord>& listing);
+
+// One -XREF call other than attach and overlay, as given: the option word (trimmed, lower
+// case), the name pattern, and the values of the options that take them.
+struct XrefCall {
+    std::string option = "?";
+    std::string pattern = "*";
+    std::optional<std::string> path{};  // path
+    bool insert = false;                // bind
+    bool overlay = false;               // type
+};
+// Runs the call on the xrefs its pattern selects.
+std::expected<kit::Answer, EngineError> dash_xref_apply(Session& session, const XrefCall& call);
 // One echoed line per outcome.
 void echo_all(Session& session, const std::vector<load::Outcome>& outcomes);
 

@@ -1,11 +1,14 @@
-// ARRAYEDIT: the JSON face. Its `replace` and `source` options are nested objects and its
-// parameters are applied by the reader of edit/params.cpp, so it stays a command on JSON.
+// ARRAYEDIT from parameters. Its `replace` and `source` options are nested objects and its
+// values are applied by the reader of edit/params.cpp, which takes the call as given.
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/edit/msg.hpp"
+#include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/command.hpp"
@@ -63,7 +66,19 @@ std::optional<EngineError> replace(Session& session, Handle h, const Json& spec)
 
 }  // namespace
 
-std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& params) {
+namespace {
+
+// Every value is read where it is applied, in the reader's own words.
+constexpr kit::Param kArrayeditParams[] = {
+    kit::value("handle").required(), kit::value("cols"),         kit::value("rows"),     kit::value("colSpacing"),
+    kit::value("rowSpacing"),        kit::value("axisAngle"),    kit::value("rowElevation"), kit::value("levels"),
+    kit::value("levelSpacing"),      kit::value("items"),        kit::value("angle"),    kit::value("angleBetween"),
+    kit::value("rotate"),            kit::value("center"),       kit::value("base"),     kit::value("reset"),
+    kit::value("replace"),           kit::value("source"),
+};
+
+std::expected<kit::Answer, EngineError> run_arrayedit(Session& session, const kit::Params& call) {
+    const Json params = kit::declared_values(call);
     const auto h = curves::handle_param(params, "handle");
     if (!h) return std::unexpected(bad("`handle` (the array) is required"));
     if (auto e = refuse_while_editing(session)) return std::unexpected(*e);
@@ -101,7 +116,8 @@ std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& par
             if (auto e = rebuild(session, *h, std::move(*p))) return std::unexpected(*e);
         }
     }
-    Json out{{"handle", h->hex()}};
+    kit::Answer out = kit::Answer::object();
+    out.set("handle", *h);
     const Json* source = member(params, "source");
     if (source == nullptr || source->is_null()) return out;
     Triple item{0, 0, 0};
@@ -112,10 +128,24 @@ std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& par
     }
     auto copies = open_source(session, *h, item);
     if (!copies) return std::unexpected(copies.error());
-    Json list = Json::array();
-    for (Handle c : *copies) list.push_back(c.hex());
-    out["source"] = std::move(list);
+    out.set("source", std::span<const Handle>(*copies));
     return out;
 }
+
+}  // namespace
+
+const kit::Register commands_commands{
+    kit::Command("arrayedit", "Edit Array", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Object", "Array"})
+        .params(
+            "{handle, cols?, rows?, colSpacing?, rowSpacing?, axisAngle? (degrees), rowElevation?, levels?, "
+            "levelSpacing?, items?, angle? (fill, degrees), angleBetween?, rotate?: bool, center? ([x, y]), base? "
+            "([x, y], the new base point), reset?: bool, replace?: {handles, base? ([x, y], default the objects' "
+            "centre), items: [[i, j, level]\u2026] | \"source\"}, source?: {item? ([i, j, level], default [0, 0, 0])} "
+            "(places the source objects for editing; ARRAYCLOSE ends)}")
+        .schema(kArrayeditParams)
+        .machine(&edit_machine)
+        .run(&run_arrayedit),
+};
 
 }  // namespace brivok_engine::cmd::array::edit

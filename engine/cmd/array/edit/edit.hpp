@@ -91,6 +91,4 @@ void track_edit(Session& session, const std::shared_ptr<const brivok_doc::Drawin
 // An item number from JSON: [i, j?, level?].
 std::optional<Triple> item_param(const Json& value);
 
-std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& params);
-
 }  // namespace brivok_engine::cmd::array::edit

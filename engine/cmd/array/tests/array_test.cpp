@@ -162,7 +162,10 @@ TEST(ArrayCreate, ArrayDispatchesByType) {
     const Json r = run(s, "array", {{"type", "PO"}, {"handles", {h.hex()}}, {"center", {5, 0}}, {"count", 4}});
     EXPECT_EQ(r.at("created"), 3);
     const Handle g = add_line(s, {0, 0}, {1, 0});
-    EXPECT_EQ(run(s, "array", {{"type", 7}, {"handles", {g.hex()}}}).at("created"), 11);  // rectangular
+    EXPECT_EQ(run(s, "array", {{"handles", {g.hex()}}}).at("created"), 11);  // rectangular
+    // A type of the wrong kind is refused, not taken as the default.
+    EXPECT_EQ(refusal(s, "array", {{"type", 7}, {"handles", {g.hex()}}}),
+              "invalid parameters for `array`: `type` (text) is required");
 }
 
 TEST(ArrayCreate, NestingDepthIsBounded) {

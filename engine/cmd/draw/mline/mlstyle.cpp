@@ -20,6 +20,8 @@
 #include "engine/cmd/draw/mline.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -269,9 +271,19 @@ std::expected<MLineCaps, EngineError> caps_param(const Json& params, std::string
 
 }  // namespace mline
 
-// {} -> styles | {name, description?, elements?, fill?, joints?, startCaps?, endCaps?, copyFrom?,
-// current?} | {delete} | {name, rename}
-std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params) {
+namespace {
+
+// The style's values are nested (elements, caps) or of several forms (fill as a colour or false):
+// each value is read as given where the style takes it, in its own words. The row's text
+// opens with the listing's form and its result, after which no key is read as one.
+constexpr kit::Param kMlstyleParams[] = {
+    kit::value("name").unlisted(),      kit::value("description").unlisted(), kit::value("elements").unlisted(),
+    kit::value("fill").unlisted(),      kit::value("joints").unlisted(),      kit::value("startCaps").unlisted(),
+    kit::value("endCaps").unlisted(),   kit::value("copyFrom").unlisted(),    kit::value("current").unlisted(),
+    kit::value("delete").unlisted(),    kit::value("rename").unlisted(),
+};
+
+std::expected<Json, EngineError> mlstyle(Session& session, const Json& params) {
     using namespace mline;
     const auto target = opt_str("mlstyle", params, "delete");
     if (!target) return std::unexpected(target.error());
@@ -283,5 +295,26 @@ std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& param
     if (auto to = str_param(params, "rename")) return rename(session, name, *to);
     return create_or_edit(session, params, name);
 }
+
+// {} -> styles | {name, description?, elements?, fill?, joints?, startCaps?, endCaps?, copyFrom?,
+// current?} | {delete} | {name, rename}
+std::expected<kit::Answer, EngineError> run_mlstyle(Session& session, const kit::Params& p) {
+    auto r = mlstyle(session, kit::declared_values(p));
+    if (!r) return std::unexpected(r.error());
+    return kit::Answer::value(std::move(*r));
+}
+
+}  // namespace
+
+const kit::Register mlstyle_commands{
+    kit::Command("mlstyle", "Multiline Style...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Multiline Style..."})
+        .params(
+            "{} → styles | {name, description?, elements?: [{offset, color?, linetype?}], fill?: color|false, "
+            "joints?, startCaps?/endCaps?: {line?, outerArc?, innerArcs?, angle? (degrees)}, copyFrom?, current? "
+            "(default true)} | {delete: name} | {name, rename: newName}")
+        .schema(kMlstyleParams)
+        .run(&run_mlstyle),
+};
 
 }  // namespace brivok_engine::cmd::draw2

@@ -14,14 +14,13 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
-#include "doc/json.hpp"
 #include "doc/patterns.hpp"
 #include "engine/cmd/hatch/assoc/assoc.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/kit/locks.hpp"
-#include "engine/command.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "geom/bounds.hpp"
@@ -62,36 +61,33 @@ const ent::Hatch* hatch_in(const brivok_doc::Drawing& d, Handle h) {
     return e ? e->kind.get_if<Type::Hatch>() : nullptr;
 }
 
-// Every check of the parameters, before anything changes.
+// Every check of the values, before anything changes.
 std::expected<Edit, EngineError> read(const brivok_doc::Drawing& d, const std::vector<Handle>& targets,
-                                      const Json& params) {
+                                      const EditAsk& ask) {
     Edit e;
     e.metric = patfile::metric(d);
-    if (!params.is_object()) return e;
-    if (const Json* v = member(params, "style"); v && v->is_string()) {
-        e.style = island_style(v->get_ref<const std::string&>());
+    if (ask.style) {
+        e.style = island_style(*ask.style);
         if (!e.style) return std::unexpected(bad(kId, msg::kStyle));
     }
-    if (const Json* v = member(params, "origin")) {
-        if (auto p = point_value(*v); p && std::isfinite(p->x) && std::isfinite(p->y)) e.origin = p;
-    }
-    if (const Json* v = member(params, "originMode"); v && v->is_string()) {
-        e.mode = parse_origin_mode(v->get_ref<const std::string&>());
+    if (ask.origin && std::isfinite(ask.origin->x) && std::isfinite(ask.origin->y)) e.origin = ask.origin;
+    if (ask.origin_mode) {
+        e.mode = parse_origin_mode(*ask.origin_mode);
         if (!e.mode) return std::unexpected(bad(kId, msg::kOriginMode));
     }
-    if (const Json* v = member(params, "recreate"); v && !v->is_null()) {
-        if (v->is_boolean()) {
-            e.recreate = v->get<bool>();
-        } else if (v->is_string() && ascii::iequals(v->get_ref<const std::string&>(), "polyline")) {
+    if (ask.recreate) {
+        if (ask.recreate->on) {
+            e.recreate = *ask.recreate->on;
+        } else if (ascii::iequals(ask.recreate->text, "polyline")) {
             e.recreate = true;
-        } else if (v->is_string() && ascii::iequals(v->get_ref<const std::string&>(), "region")) {
+        } else if (ascii::iequals(ask.recreate->text, "region")) {
             return std::unexpected(bad(kId, msg::kRecreateRegion));
         } else {
             return std::unexpected(bad(kId, msg::kRecreate));
         }
     }
-    if (const Json* v = member(params, "pattern"); v && v->is_string()) {
-        std::string name = ascii::upper(ascii::trim(v->get_ref<const std::string&>()));
+    if (ask.pattern) {
+        std::string name = ascii::upper(ascii::trim(*ask.pattern));
         if (!name.empty()) {
             if (name == "SOLID") {
                 e.source = PatternSource::Solid;
@@ -110,27 +106,16 @@ std::expected<Edit, EngineError> read(const brivok_doc::Drawing& d, const std::v
             e.pattern = std::move(name);
         }
     }
-    if (const Json* v = member(params, "boundary"); v && !v->is_null()) {
-        if (!v->is_array()) return std::unexpected(bad(kId, msg::kBoundaryList));
-        std::vector<Handle> list;
-        for (const Json& item : *v) {
-            if (list.size() >= kMaxBoundary) break;
-            if (!item.is_string()) continue;
-            if (auto h = Handle::parse_hex(item.get_ref<const std::string&>())) list.push_back(*h);
-        }
+    if (ask.boundary) {
+        std::vector<Handle> list(ask.boundary->begin(),
+                                 ask.boundary->begin() + std::min(ask.boundary->size(), kMaxBoundary));
         e.boundary = unique_handles(std::move(list));
     }
-    if (const Json* v = member(params, "associate"); v && v->is_boolean()) e.associate = v->get<bool>();
-    if (const Json* v = member(params, "scale"); v && v->is_number()) {
-        const double s = v->get<double>();
-        if (std::isfinite(s) && s > 0) e.scale = s;
-    }
-    if (const Json* v = member(params, "angle"); v && v->is_number()) {
-        const double a = v->get<double>();
-        if (std::isfinite(a)) e.angle = a * kDegree;
-    }
-    if (const Json* v = member(params, "associative"); v && v->is_boolean()) e.associative = v->get<bool>();
-    e.separate = bool_or(params, "separate", false);
+    if (ask.associate) e.associate = *ask.associate;
+    if (ask.scale && std::isfinite(*ask.scale) && *ask.scale > 0) e.scale = ask.scale;
+    if (ask.angle && std::isfinite(*ask.angle)) e.angle = *ask.angle * kDegree;
+    if (ask.associative) e.associative = ask.associative;
+    e.separate = ask.separate;
     return e;
 }
 
@@ -253,20 +238,30 @@ std::vector<Handle> hatches(const brivok_doc::Drawing& drawing, std::span<const 
     return out;
 }
 
-std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& params) {
-    auto wanted = targets(session, params);
-    if (!wanted) return std::unexpected(wanted.error());
+std::expected<std::vector<Handle>, EngineError> edit_targets(const Session& session, std::span<const Handle> wanted) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     // Hatches on locked layers are passed over.
-    const std::vector<Handle> list = hatches(**doc, kit::unlocked(session, *wanted));
+    std::vector<Handle> list = hatches(**doc, kit::unlocked(session, wanted));
     if (list.empty()) return std::unexpected(bad(kId, msg::kSelectHatches));
-    auto edit = read(**doc, list, params);
+    return list;
+}
+
+std::expected<EditDone, EngineError> hatchedit_apply(Session& session, std::span<const Handle> wanted,
+                                                     const EditAsk& ask) {
+    auto targets = edit_targets(session, wanted);
+    if (!targets) return std::unexpected(targets.error());
+    const std::vector<Handle>& list = *targets;
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    auto edit = read(**doc, list, ask);
     if (!edit) return std::unexpected(edit.error());
     const Edit& e = *edit;
 
-    std::vector<std::string> messages;
-    std::vector<Handle> made;
+    EditDone done;
+    done.changed = list.size();
+    std::vector<std::string>& messages = done.messages;
+    std::vector<Handle>& made = done.made;
     std::size_t budget = kSearchBudget;
     BoxCache boxes;
     for (Handle h : list) {
@@ -310,9 +305,89 @@ std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& par
         }
     }
     for (const auto& m : messages) session.echo(m);
-    Json handles = Json::array();
-    for (Handle h : made) handles.push_back(h.hex());
-    return Json{{"changed", list.size()}, {"handles", std::move(handles)}, {"messages", messages}};
+    return done;
 }
+
+namespace {
+
+constexpr kit::Param kHatcheditParams[] = {
+    kit::handles(),
+    kit::text("pattern"),
+    kit::number("scale"),
+    kit::number("angle"),
+    kit::boolean("associative"),
+    kit::value("boundary").refused_as(msg::kBoundaryList),
+    kit::text("style"),
+    kit::point("origin"),
+    kit::text("originMode"),
+    kit::boolean("separate"),
+    kit::value("recreate").refused_as(msg::kRecreate),
+    kit::boolean("associate"),
+};
+
+std::expected<kit::Answer, EngineError> run_hatchedit(Session& session, const kit::Params& p) {
+    auto wanted = p.handles();
+    if (!wanted) return std::unexpected(wanted.error());
+    // No hatch to edit is refused before any value is looked at.
+    if (auto targets = edit_targets(session, *wanted); !targets) return std::unexpected(targets.error());
+    EditAsk ask;
+    // In the order the checks are made.
+    auto style = p.opt_text("style");
+    if (!style) return std::unexpected(style.error());
+    ask.style = std::move(*style);
+    auto origin = p.opt_point("origin");
+    if (!origin) return std::unexpected(origin.error());
+    ask.origin = *origin;
+    auto mode = p.opt_text("originMode");
+    if (!mode) return std::unexpected(mode.error());
+    ask.origin_mode = std::move(*mode);
+    auto recreate = kit::opt_switch_or_text(p, "recreate");
+    if (!recreate) return std::unexpected(recreate.error());
+    ask.recreate = std::move(*recreate);
+    auto pattern = p.opt_text("pattern");
+    if (!pattern) return std::unexpected(pattern.error());
+    ask.pattern = std::move(*pattern);
+    auto boundary = kit::opt_hex_texts(p, "boundary", kMaxBoundary);
+    if (!boundary) return std::unexpected(boundary.error());
+    ask.boundary = std::move(*boundary);
+    auto associate = p.opt_boolean("associate");
+    if (!associate) return std::unexpected(associate.error());
+    ask.associate = *associate;
+    auto scale = p.opt_number("scale");
+    if (!scale) return std::unexpected(scale.error());
+    ask.scale = *scale;
+    auto angle = p.opt_number("angle");
+    if (!angle) return std::unexpected(angle.error());
+    ask.angle = *angle;
+    auto associative = p.opt_boolean("associative");
+    if (!associative) return std::unexpected(associative.error());
+    ask.associative = *associative;
+    auto separate = p.opt_boolean("separate");
+    if (!separate) return std::unexpected(separate.error());
+    ask.separate = separate->value_or(false);
+    auto done = hatchedit_apply(session, *wanted, ask);
+    if (!done) return std::unexpected(done.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", done->changed)
+        .set("handles", std::span<const Handle>(done->made))
+        .set("messages", std::span<const std::string>(done->messages));
+    return a;
+}
+
+}  // namespace
+
+const kit::Register edit_commands{
+    kit::Command("hatchedit", "Hatch Edit", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Object", "Hatch..."})
+        .aliases({"he", "-hatchedit"})
+        .params(
+            "{handles?, pattern?, scale?, angle?, associative?: bool (false unlinks; true links each loop to a closed "
+            "object of the same shape, or to `boundary` objects), boundary?: [hex], style?, origin? | originMode?, "
+            "separate?: true, recreate?: \"polyline\"|\"region\", associate?: bool (link to the recreated "
+            "boundary)}")
+        .schema(kHatcheditParams)
+        .machine(&hatchedit_machine)
+        .run(&run_hatchedit),
+};
 
 }  // namespace brivok_engine::cmd::hatch::edit

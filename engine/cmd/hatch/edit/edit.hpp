@@ -11,7 +11,8 @@
 #include "doc/entity/hatch.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
-#include "engine/json_fwd.hpp"
+#include "engine/cmd/kit/value_forms.hpp"
+#include "engine/command.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_engine {
@@ -46,7 +47,35 @@ std::vector<std::vector<HatchLoop>> areas(std::span<const HatchLoop> loops);
 // everything in its space; their handles, none when there is nothing to split.
 std::expected<std::vector<Handle>, EngineError> separate(Session& session, Handle hatch);
 
-// `hatchedit`: {"changed", "handles", "messages"}.
-std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& params);
+// One HATCHEDIT call as given, each value checked by `hatchedit_apply` before anything changes.
+struct EditAsk {
+    std::optional<std::string> style{};       // "normal", "outer", "ignore" (or n/o/i, 0/1/2)
+    std::optional<Vec2> origin{};
+    std::optional<std::string> origin_mode{};  // a word `parse_origin_mode` reads
+    std::optional<kit::SwitchOrText> recreate{};
+    std::optional<std::string> pattern{};
+    std::optional<std::vector<Handle>> boundary{};
+    std::optional<bool> associate{};
+    std::optional<double> scale{};  // a value of 0 or less keeps the hatch's own
+    std::optional<double> angle{};  // degrees
+    std::optional<bool> associative{};
+    bool separate = false;
+};
+
+// What one edit did: the hatches edited, the objects made (recreated boundaries, split pieces)
+// and the messages echoed.
+struct EditDone {
+    std::size_t changed = 0;
+    std::vector<Handle> made;
+    std::vector<std::string> messages;
+};
+
+// The hatches of `wanted` to edit (those on locked layers passed over); refused when none.
+std::expected<std::vector<Handle>, EngineError> edit_targets(const Session& session, std::span<const Handle> wanted);
+// HATCHEDIT on the hatches of `wanted`: every check first, then each edited in turn.
+std::expected<EditDone, EngineError> hatchedit_apply(Session& session, std::span<const Handle> wanted,
+                                                     const EditAsk& ask);
+// The typed HATCHEDIT (machine.cpp).
+MachineResult hatchedit_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::hatch::edit

@@ -1,5 +1,5 @@
 // HATCHEDIT at the command line: the hatches, then one option and its values, gathered into the
-// parameters of the JSON run, which makes the one edit and ends the command.
+// one edit the run makes too, which ends the command.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,6 @@
 #include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/patterns.hpp"
 #include "engine/cmd/hatch/edit/edit.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
@@ -57,14 +56,6 @@ std::string_view mode_word(OriginMode mode) {
     return "current";
 }
 
-Json hex_list(const std::vector<Handle>& handles) {
-    Json list = Json::array();
-    for (Handle h : handles) list.push_back(h.hex());
-    return list;
-}
-
-Json coordinate(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
-
 class HatchEditM final : public Interactive {
 public:
     explicit HatchEditM(std::vector<Handle> hatches) : hatches_(std::move(hatches)) {}
@@ -76,12 +67,12 @@ public:
 
 private:
     // Runs the edit on the hatches; the machine is done whatever the outcome.
-    StepResult apply(Session& session, Json params);
+    StepResult apply(Session& session, const EditAsk& ask);
     StepResult choose(Session& session, const Input& in);
     std::optional<ent::Hatch> first_hatch(const Session& session) const;
 
     std::vector<Handle> hatches_;
-    Json values_ = Json::object();
+    EditAsk values_;
     EditStage stage_ = EditStage::ChooseOption;
 };
 
@@ -133,22 +124,18 @@ Prompt HatchEditM::prompt(const Session& session) const {
     return Prompt();
 }
 
-StepResult HatchEditM::apply(Session& session, Json params) {
-    if (params.is_object()) params["handles"] = hex_list(hatches_);
+StepResult HatchEditM::apply(Session& session, const EditAsk& ask) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const auto before = (*state)->current;
-    auto result = run_hatchedit(session, params);
+    auto result = hatchedit_apply(session, hatches_, ask);
     if (!result) {
         // A failed edit leaves the drawing as it was, even where it wrote before failing.
         if (auto s = session.state()) (*s)->current = before;
         session.echo(result.error().text());
         return Step::Done;
     }
-    const Json* made = result->is_object() && result->contains("handles") ? &result->at("handles") : nullptr;
-    if (made != nullptr && made->is_array() && !made->empty()) {
-        session.echo(msg::created(made->size()));
-    }
+    if (!result->made.empty()) session.echo(msg::created(result->made.size()));
     return Step::Done;
 }
 
@@ -166,9 +153,9 @@ StepResult HatchEditM::choose(Session& session, const Input& in) {
     } else if (k == "ASsociate") {
         stage_ = EditStage::BoundaryObjects;
     } else if (k == "Disassociate") {
-        return apply(session, Json{{"associative", false}});
+        return apply(session, EditAsk{.associative = false});
     } else if (k == "separate Hatches") {
-        return apply(session, Json{{"separate", true}});
+        return apply(session, EditAsk{.separate = true});
     } else {
         session.echo(std::string(msg::kChooseOption));
     }
@@ -195,7 +182,7 @@ StepResult HatchEditM::input(Session& session, const Input& in) {
             const auto style = typed ? island_style(text) : std::nullopt;
             if (!style) return Step::Continue;
             static constexpr const char* kNames[] = {"normal", "outer", "ignore"};
-            return apply(session, Json{{"style", kNames[*style]}});
+            return apply(session, EditAsk{.style = kNames[*style]});
         }
         case EditStage::Pattern: {
             if (in.is(K::Enter) || (typed && text.empty())) {
@@ -205,7 +192,7 @@ StepResult HatchEditM::input(Session& session, const Input& in) {
             if (!typed) return Step::Continue;
             const std::string name = brivok_base::ascii::upper(text);
             if (brivok_doc::library::pattern(name) || patfile::user_pattern(name)) {
-                values_["pattern"] = name;
+                values_.pattern = name;
                 stage_ = EditStage::Scale;
             } else {
                 session.echo(msg::unknown_pattern_typed(brivok_base::quote::text(name)));
@@ -219,7 +206,7 @@ StepResult HatchEditM::input(Session& session, const Input& in) {
             }
             const auto s = typed ? units::parse_distance(text) : std::nullopt;
             if (!s || !std::isfinite(*s) || !(*s > 0)) return Step::Continue;
-            values_["scale"] = *s;
+            values_.scale = *s;
             stage_ = EditStage::Angle;
             return Step::Continue;
         }
@@ -229,28 +216,30 @@ StepResult HatchEditM::input(Session& session, const Input& in) {
             auto a = typed ? units::parse_units(text, units.aunits) : std::nullopt;
             if (!a || !std::isfinite(*a)) return Step::Continue;
             if (units.clockwise) *a = -*a;
-            values_["angle"] = *a * kToDegrees;
+            values_.angle = *a * kToDegrees;
             return apply(session, values_);
         }
         case EditStage::Origin: {
             if (in.is(K::Point)) {
                 const Vec2 p = in.where();
-                return apply(session, Json{{"origin", Json::array({coordinate(p.x), coordinate(p.y)})},
-                                           {"originMode", "current"}});
+                return apply(session, EditAsk{.origin = p, .origin_mode = "current"});
             }
             if (in.is(K::Enter) || in.is_keyword("Use current")) return Step::Done;
             if (in.is(K::Keyword)) {
-                if (auto mode = origin_keyword(in.str())) return apply(session, Json{{"originMode", mode_word(*mode)}});
+                if (auto mode = origin_keyword(in.str())) {
+                    return apply(session, EditAsk{.origin_mode = std::string(mode_word(*mode))});
+                }
             }
             return Step::Continue;
         }
         case EditStage::BoundaryType: stage_ = EditStage::AssociateNew; return Step::Continue;
         case EditStage::AssociateNew:
-            return apply(session, Json{{"recreate", "polyline"}, {"associate", typed && in.str() == "Yes"}});
+            return apply(session, EditAsk{.recreate = kit::SwitchOrText{.text = "polyline"},
+                                          .associate = typed && in.str() == "Yes"});
         case EditStage::BoundaryObjects:
-            if (in.is(K::Enter)) return apply(session, Json{{"associative", true}});
+            if (in.is(K::Enter)) return apply(session, EditAsk{.associative = true});
             if (in.is(K::Handles)) {
-                return apply(session, Json{{"associative", true}, {"boundary", hex_list(in.handle_list())}});
+                return apply(session, EditAsk{.boundary = in.handle_list(), .associative = true});
             }
             return Step::Continue;
     }

@@ -13,7 +13,6 @@
 #include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
-#include "engine/json_fwd.hpp"
 
 namespace brivok_engine {
 class Session;
@@ -33,10 +32,6 @@ using kit::hatch_patterns::user_pattern;
 using kit::hatch_patterns::user_patterns;
 using kit::hatch_patterns::UserPattern;
 
-// `hatch.patterns`: {clear?, text? | file?} -> {standard, user, added, warnings}.
-std::expected<Json, EngineError> run_patterns(Session& session, const Json& params);
-// HATCH's patternFile / patternText: loads them; fails when nothing could be stored.
-std::expected<void, EngineError> load_param(const Json& params);
 // A pattern file name typed at the interactive pattern prompt: none when the text does not end
 // in ".pat"; else the file is loaded (its problems and what it added echoed) and the name to use
 // is the added one named like the file, else the first added, else empty.

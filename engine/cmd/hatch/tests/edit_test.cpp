@@ -96,6 +96,8 @@ TEST(HatchEdit, RefusalsChangeNothing) {
         {on({h}, R"("recreate":5)"), R"(`recreate` is "polyline")"},
         {on({h}, R"("pattern":"nosuch")"), "unknown pattern NOSUCH"},
         {on({h}, R"("boundary":"1A")"), "`boundary` is an array of object handles"},
+        // A value of the wrong type is refused, not passed over.
+        {on({h}, R"("origin":[1,"a"])"), "`origin` ([x, y]) is required"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params);
@@ -115,7 +117,7 @@ TEST(HatchEdit, Values) {
     };
     const std::vector<Case> cases = {
         {R"("scale":0,"angle":90)", 1, 1.5707963267948966, {0, 0}},
-        {R"("scale":-2,"origin":[1,"a"])", 1, 1.5707963267948966, {0, 0}},
+        {R"("scale":-2)", 1, 1.5707963267948966, {0, 0}},
         {R"("scale":2,"origin":[3,4],"associate":true)", 2, 1.5707963267948966, {3, 4}},
         {R"("originMode":"bottomRight")", 2, 1.5707963267948966, {11, 2}},
         {R"("origin":[5,5],"originMode":"center")", 2, 1.5707963267948966, {6, 7}},

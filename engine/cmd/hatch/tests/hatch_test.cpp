@@ -22,6 +22,12 @@ std::vector<Handle> gapped_square(Session& s) {
             add_line(s, 0, 9.5, 0, 0.5)};
 }
 
+// The settings of a call's values, read as HATCH (gradient false) or GRADIENT reads them.
+std::expected<hatch::HatchSettings, EngineError> settings_of(const Session& s, const Json& params, bool gradient) {
+    const cmd::kit::Params p(gradient ? "gradient" : "hatch", hatch::settings_schema(gradient), params, s);
+    return hatch::HatchSettings::from(s, p, gradient);
+}
+
 }  // namespace
 
 TEST(HatchPick, GapsCloseUpToTheTolerance) {
@@ -191,36 +197,40 @@ TEST(HatchSettings, SourcesInOrder) {
         {"{}", "HPSCALE", HVal::integer(-2), "ANSI31", false, 1e-9, 0},
         {"{}", "HPSCALE", HVal::text(" 2.5 "), "ANSI31", false, 2.5, 0},
         {R"({"scale":3})", "HPSCALE", HVal::real(2), "ANSI31", false, 3, 0},
-        {R"({"scale":"3"})", "HPSCALE", HVal::real(2), "ANSI31", false, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
         Session s = session();
         if (c.var) set_header(s, c.var, c.value);
-        const auto st = hatch::HatchSettings::from(s, Json::parse(c.params), false);
-        const auto h = st.hatch({});
+        const auto st = settings_of(s, Json::parse(c.params), false);
+        ASSERT_TRUE(st) << st.error().text();
+        const auto h = st->hatch({});
         EXPECT_EQ(h.pattern, c.pattern);
         EXPECT_EQ(h.solid, c.solid);
         EXPECT_DOUBLE_EQ(h.scale, c.scale);
         EXPECT_DOUBLE_EQ(h.angle, c.angle);
     }
     Session s = session();
+    // A value of the wrong type is refused, not passed over for the variable.
+    set_header(s, "HPSCALE", HVal::real(2));
+    EXPECT_EQ(settings_of(s, Json::parse(R"({"scale":"3"})"), false).error().text(),
+              "invalid parameters for `hatch`: `scale` must be positive");
     set_header(s, "HPORIGINMODE", HVal::integer(7));
     set_header(s, "HPISLANDDETECTION", HVal::integer(-3));
-    auto st = hatch::HatchSettings::from(s, Json::object(), false);
+    auto st = *settings_of(s, Json::object(), false);
     EXPECT_EQ(st.origin_mode, hatch::OriginMode::Current);
     EXPECT_EQ(st.style, 0);
     set_header(s, "HPISLANDDETECTION", HVal::integer(9));
     set_header(s, "HPORIGINMODE", HVal::integer(3));
-    st = hatch::HatchSettings::from(s, Json::object(), false);
+    st = *settings_of(s, Json::object(), false);
     EXPECT_EQ(st.style, 2);
     EXPECT_EQ(st.origin_mode, hatch::OriginMode::TopRight);
-    st = hatch::HatchSettings::from(s, Json::parse(R"({"origin":[1,2],"originMode":"center"})"), false);
+    st = *settings_of(s, Json::parse(R"({"origin":[1,2],"originMode":"center"})"), false);
     EXPECT_EQ(st.origin_mode, hatch::OriginMode::Current);
     EXPECT_EQ(st.origin, (Vec2{1, 2}));
 
     // A gradient run without keys.
-    const auto g = hatch::HatchSettings::from(s, Json::object(), true).hatch({});
+    const auto g = settings_of(s, Json::object(), true)->hatch({});
     EXPECT_EQ(g.pattern, "SOLID");
     EXPECT_TRUE(g.solid);
     ASSERT_TRUE(g.gradient);
@@ -228,7 +238,7 @@ TEST(HatchSettings, SourcesInOrder) {
     EXPECT_EQ(g.gradient->color1, brivok_color::Color::index(5));
     EXPECT_EQ(g.gradient->color2, brivok_color::Color::index(7));
     EXPECT_TRUE(g.gradient->centered);
-    const auto g2 = hatch::HatchSettings::from(s, Json::parse(R"({"angle":45,"color1":"red","color2":"zz"})"), true);
+    const auto g2 = *settings_of(s, Json::parse(R"({"angle":45,"color1":"red","color2":"zz"})"), true);
     EXPECT_DOUBLE_EQ(g2.gradient->angle, kPi / 4);
     EXPECT_DOUBLE_EQ(g2.angle, kPi / 4);
     EXPECT_EQ(g2.gradient->color1, brivok_color::Color::index(1));

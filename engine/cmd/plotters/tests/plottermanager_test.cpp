@@ -33,7 +33,9 @@ Json ok(Session& s, std::string_view params) {
 TEST_F(Plotters, ManagerListsGetsAndCreatesWithoutADrawing) {
     Session s = bare_session();
     ASSERT_FALSE(s.has_document());
-    const Json listed = ok(s, R"({"action":[1]})");
+    // An action of the wrong type is refused, not taken as the default.
+    EXPECT_EQ(detail(s, kId, R"({"action":[1]})"), "`action` (text) is required");
+    const Json listed = ok(s, R"({})");
     ASSERT_EQ(listed["devices"].size(), 3u);
     EXPECT_EQ(listed["devices"][2].dump(),
               R"j({"builtin":true,"defaultPaper":"ISO A4 (210.00 x 297.00 MM)","description":"Vector SVG image",)j"

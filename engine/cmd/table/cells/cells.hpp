@@ -55,9 +55,8 @@ std::optional<std::uint8_t> align_value(const Json& v);
 // {style?, name, delete?, textStyle?, textHeight?, textColor?, fill?, align?, margin?, marginH?,
 // marginV?, borders?, format?, precision?, merge?}: defines, changes or deletes a cell style of a
 // table style (default the current one), all or nothing, then recalculates the tables of that
-// style. Answers {style, cellStyles: [the effective style of each name]}.
-std::expected<Json, EngineError> define_cell_style(brivok_doc::Drawing& drawing, const Json& params);
-std::expected<Json, EngineError> run_cellstyle_def(Session& session, const Json& params);
+// style. Gives the name of the table style as stored.
+std::expected<std::string, EngineError> define_cell_style(brivok_doc::Drawing& drawing, const Json& params);
 // The `cellStyle` object of the params, when there is one, defined in the named table style
 // (which the caller has stored); its answer dropped.
 std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& drawing, std::string_view style,

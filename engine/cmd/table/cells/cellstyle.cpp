@@ -16,6 +16,7 @@
 #include "doc/json.hpp"
 #include "doc/table_style.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/msg.hpp"
@@ -193,10 +194,15 @@ Applied apply(cs::CellStyle& c, const Json& params) {
     return std::nullopt;
 }
 
-Json answer(const brivok_doc::tables::TableStyle& style) {
-    Json list = Json::array();
-    for (const std::string& n : style.cell_style_names()) list.push_back(brivok_doc::json::to_value(style.cell_style(n)));
-    return Json{{"style", style.name}, {"cellStyles", std::move(list)}};
+// The cell styles of a table style, in the order of its names, as the answer lists them.
+struct CellStyles {
+    const brivok_doc::tables::TableStyle& style;
+};
+
+void serialize(brivok_base::json::Sink& sink, const CellStyles& c) {
+    sink.begin_array();
+    for (const std::string& n : c.style.cell_style_names()) serialize(sink, c.style.cell_style(n));
+    sink.end_array();
 }
 
 std::string current_table_style(const brivok_doc::Drawing& drawing) {
@@ -386,7 +392,7 @@ std::optional<std::uint8_t> align_value(const Json& v) {
     return std::nullopt;
 }
 
-std::expected<Json, EngineError> define_cell_style(brivok_doc::Drawing& drawing, const Json& params) {
+std::expected<std::string, EngineError> define_cell_style(brivok_doc::Drawing& drawing, const Json& params) {
     auto refuse = [](std::string_view message) { return std::unexpected(bad(kCellStyleId, message)); };
     std::string style_name;
     if (const Json* s = member(params, "style"); s != nullptr && s->is_string()) {
@@ -425,14 +431,73 @@ std::expected<Json, EngineError> define_cell_style(brivok_doc::Drawing& drawing,
     // Formula results take the new formats.
     const std::string stored = style->name;
     recalc_tables_of(drawing, stored);
-    return answer(*brivok_doc::tables::find_named(drawing.table_styles, stored));
+    return stored;
 }
 
-std::expected<Json, EngineError> run_cellstyle_def(Session& session, const Json& params) {
+namespace {
+
+// The values of several forms (colours, lineweights, alignments, the nested borders) are handed
+// to the definition as given; null keeps its meaning there ("fill": null clears the fill).
+constexpr kit::Param kCellstyleDefParams[] = {
+    kit::text("style"),
+    // Shown as required; its absence is refused by the definition, after the table style's.
+    kit::text("name").defaulted().refused_as(msg::kCellStyleNameRequired),
+    kit::text("textStyle"),
+    kit::value("textHeight"),
+    kit::value("textColor"),
+    kit::value("fill"),
+    kit::value("align"),
+    kit::value("margin"),
+    kit::value("marginH"),
+    kit::value("marginV"),
+    kit::value("borders"),
+    kit::text("format"),
+    kit::value("precision"),
+    kit::boolean("merge"),
+    kit::boolean("delete"),
+};
+
+std::expected<kit::Answer, EngineError> run_tablestyle_cellstyle(Session& session, const kit::Params& p) {
+    Json call = Json::object();
+    for (const kit::Param& entry : kCellstyleDefParams) {
+        const std::string key(entry.key);
+        switch (entry.shape) {
+        case kit::Shape::Text: {
+            auto v = p.opt_text(key);
+            if (!v) return std::unexpected(v.error());
+            if (*v) call[key] = std::move(**v);
+            break;
+        }
+        case kit::Shape::Boolean: {
+            auto v = p.opt_boolean(key);
+            if (!v) return std::unexpected(v.error());
+            if (*v) call[key] = **v;
+            break;
+        }
+        default: {
+            auto v = p.opt_value(key);
+            if (!v) return std::unexpected(v.error());
+            auto null = p.given_null(key);
+            if (!null) return std::unexpected(null.error());
+            if (*v != nullptr) {
+                call[key] = **v;
+            } else if (*null) {
+                call[key] = nullptr;
+            }
+            break;
+        }
+        }
+    }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    return define_cell_style(**d, params);
+    auto stored = define_cell_style(**d, call);
+    if (!stored) return std::unexpected(stored.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("style", *stored).record("cellStyles", CellStyles{*brivok_doc::tables::find_named((*d)->table_styles, *stored)});
+    return a;
 }
+
+}  // namespace
 
 std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& drawing, std::string_view style,
                                                        const Json& params) {
@@ -456,5 +521,18 @@ MachineResult cellstyle_machine(Session& session) {
     auto doc = session.doc();
     return std::make_unique<CellStyleM>(doc ? current_table_style(**doc) : std::string("Standard"));
 }
+
+const kit::Register cellstyle_commands{
+    kit::Command("tablestyle.cellstyle", "Table Cell Style", {.enabled = &has_doc, .undo = true})
+        .params(
+            "{style? (table style; default current), name (cell style: Title, Header, Data or your own), "
+            "textStyle?, textHeight?, textColor?, fill?: color | \"none\", align?: TL|TC|TR|ML|MC|MR|BL|BC|BR or "
+            "1..9, margin?, marginH?, marginV?, borders?: {all|outside|inside|top|insideH|bottom|left|insideV|right: "
+            "{visible?, color?, lineweight? (mm or ByBlock)}}, format?: general|decimal|percent|text, precision? "
+            "(0..8), merge?: bool, delete?: bool} \u2192 cellStyles")
+        .schema(kCellstyleDefParams)
+        .machine(&cellstyle_machine)
+        .run(&run_tablestyle_cellstyle),
+};
 
 }  // namespace brivok_engine::cmd::tables::cells
