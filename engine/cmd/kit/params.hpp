@@ -238,6 +238,13 @@ public:
     // Whether a declared key is given as JSON null, for a command where null says "clear it" and
     // a missing key "keep it". Every other reader takes null as absent.
     Read<bool> given_null(std::string_view key) const;
+
+public:
+    // ---- m309c ----
+    // The call's object as given, for a command that takes keys by any name (a style's fields
+    // and DIM* variables by their names) and hands them on; only that command's own source,
+    // which has the JSON header, reads it.
+    const Json& given_call() const { return *values_; }
 };
 
 // ---- m309g ----
