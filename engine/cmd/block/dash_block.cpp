@@ -3,13 +3,32 @@
 #include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::blocks {
 
-std::expected<Json, EngineError> run_dash_block(Session& session, const Json& params) {
+// BLOCK's machine with -BLOCK's questions (define.cpp).
+MachineResult dash_block_machine(Session& session);
+
+namespace {
+
+// -BLOCK tells a `keep` of null (BLOCK's own default) from a missing one ("delete"), and reads
+// its values as given; `annotative` is read though its row leaves it out.
+constexpr kit::Param kDashBlockParams[] = {
+    kit::value("name").required(),
+    kit::value("base").defaulted(),
+    kit::value("handles"),
+    kit::value("handle").unlisted(),
+    kit::value("keep"),
+    kit::value("description"),
+    kit::value("annotative").unlisted(),
+};
+
+std::expected<Json, EngineError> dash_block_call(Session& session, const Json& params) {
     constexpr std::string_view kBlockRefusals = "block";
     auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(kBlockRefusals, msg::kNameRequired));
@@ -40,5 +59,22 @@ std::expected<Json, EngineError> run_dash_block(Session& session, const Json& pa
     out["insert"] = *placed ? Json((*placed)->hex()) : Json(nullptr);
     return out;
 }
+
+std::expected<kit::Answer, EngineError> run_dash_block(Session& session, const kit::Params& p) {
+    auto r = dash_block_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+}  // namespace
+
+const kit::Register dash_block_commands{
+    kit::Command("-block", "Create Block", {.enabled = &has_doc, .undo = true})
+        .aliases({"-b"})
+        .params("{name, base: [x,y], handles?, keep?: \"delete\"|\"retain\"|\"convert\" (default \"delete\"), description?}")
+        .machine(&dash_block_machine)
+        .schema(kDashBlockParams)
+        .run(&run_dash_block),
+};
 
 }  // namespace brivok_engine::cmd::blocks

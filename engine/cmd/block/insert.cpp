@@ -12,6 +12,8 @@
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -53,7 +55,7 @@ bool strip_star(std::string& name) {
 
 }  // namespace
 
-std::expected<Json, EngineError> run_insert(Session& session, const Json& params) {
+std::expected<Json, EngineError> insert_call(Session& session, const Json& params) {
     Json p = params.is_object() ? params : Json::object();
     std::optional<std::string> name;
     if (auto n = str_param(p, "name")) {
@@ -92,7 +94,37 @@ std::expected<Json, EngineError> run_insert(Session& session, const Json& params
     return attedit::with_unknown_tags(session, *placed, tags, kit::added(*placed));
 }
 
+namespace {
+
+// INSERT's readers take the values as given: a rotation that is no number counts as none, a
+// scale as a number or [x, y], the attribute values as an object of any tags.
+constexpr kit::Param kInsertParams[] = {
+    kit::value("name").required(), kit::value("file"),     kit::value("at").required(), kit::value("scale"),
+    kit::value("rotation"),        kit::value("basePoint"), kit::value("attribs"),      kit::value("explode"),
+};
+
+std::expected<kit::Answer, EngineError> run_insert(Session& session, const kit::Params& p) {
+    auto r = insert_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
 MachineResult insert_machine(Session&) { return std::make_unique<InsertM>(); }
+
+}  // namespace
+
+const kit::Register insert_commands{
+    kit::Command("insert", "Block...", {.enabled = &has_doc, .undo = true})
+        .menu({"Insert", "Block..."})
+        .aliases({"i", "-insert", "ddinsert"})
+        .params(
+            "{name (\"*NAME\": exploded), file?: DXF/DWG path (defines or redefines block `name`, default the file "
+            "name, from its model space; base point $INSBASE), at: [x,y], scale?: number | [x, y], rotation? "
+            "(degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool}")
+        .machine(&insert_machine)
+        .schema(kInsertParams)
+        .run(&run_insert),
+};
 
 std::unique_ptr<InsertM> InsertM::at_point(std::string block) {
     auto m = std::make_unique<InsertM>();

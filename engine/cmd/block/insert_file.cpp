@@ -13,7 +13,6 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/merge.hpp"

@@ -1,14 +1,8 @@
 // The utility commands (position 29): the calculator, FIND and the measuring commands. Their code
 // is in engine/cmd/utility/, every row but MASSPROP's second beside it.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/row_again.hpp"
 #include "engine/cmd/kit/rows.hpp"
-
-namespace brivok_engine::cmd::inquiry::regions {
-
-// Defined with the region commands.
-std::expected<Json, EngineError> run_massprop(Session& session, const Json& params);
-
-}  // namespace brivok_engine::cmd::inquiry::regions
 
 namespace brivok_engine::cmd::utility {
 
@@ -18,10 +12,7 @@ std::vector<CommandSpec> specs() {
     rows.append(kit::rows({"find"}));
     // The id resolves to the inquiry module's record, which comes first in the table; this row
     // only shows in the catalogue.
-    rows.add("massprop", "Region/Mass Properties")
-        .menu({"Tools", "Inquiry", "Region/Mass Properties"})
-        .params("{handles?}")
-        .run(&inquiry::regions::run_massprop);
+    rows.append(kit::row_again("massprop", "{handles?}"));
     rows.append(kit::rows({"measuregeom", "radius.measure", "angle.measure"}));
     return std::move(rows).take();
 }

@@ -36,10 +36,8 @@ ConstraintKind dc_kind(const brivok_doc::Drawing& drawing, DcType type,
 // The machine of DIMCONSTRAINT (no type: it asks) and of the fixed-type commands.
 MachineResult dc_machine(Session& session, std::optional<DcType> type);
 
-// The displays the bar commands switch (constraint bars, dynamic dimensions); the inspection
-// report.
+// The displays the bar commands switch (constraint bars, dynamic dimensions).
 enum class Display : std::uint8_t { Bars, Dims };
-std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
 // Whether the drawing infers constraints while drawing (the CONSTRAINTINFER setting).
 bool infers(const brivok_doc::Drawing& drawing);

@@ -9,11 +9,15 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::constraints {
 
-std::expected<Json, EngineError> run_inspect(Session& session, const Json&) {
+namespace {
+
+std::expected<kit::Answer, EngineError> run_inspect(Session& session, const kit::Params&) {
     using brivok_doc::constraint::ParametricSettings;
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
@@ -32,12 +36,22 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json&) {
     Json rows = Json::array();
     for (const auto& row : brivok_constraints::parameter_table(drawing)) rows.push_back(brivok_constraints::to_json(row));
     const ParametricSettings settings = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
-    return Json{{"constraints", std::move(constraints)},
-                {"dof", std::move(dof)},
-                {"glyphs", std::move(glyphs)},
-                {"parameters", std::move(rows)},
-                {"satisfied", brivok_constraints::all_satisfied(drawing)},
-                {"settings", brivok_doc::json::to_value(settings)}};
+    return kit::json_answer(Json{{"constraints", std::move(constraints)},
+                                 {"dof", std::move(dof)},
+                                 {"glyphs", std::move(glyphs)},
+                                 {"parameters", std::move(rows)},
+                                 {"satisfied", brivok_constraints::all_satisfied(drawing)},
+                                 {"settings", brivok_doc::json::to_value(settings)}});
 }
+
+}  // namespace
+
+const kit::Register manage_commands{
+    kit::Command("constraints.inspect", "Inspect Constraints", kRowDefaults)
+        .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
+        .undo(false)
+        .machine(nullptr)
+        .run(&run_inspect),
+};
 
 }  // namespace brivok_engine::cmd::constraints

@@ -5,6 +5,8 @@
 #include "engine/cmd/edit/msg.hpp"
 #include "engine/cmd/edit/undo.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -21,13 +23,7 @@ Json redo_in(DocState& doc, std::size_t n) {
                 {"redone", labels}};
 }
 
-std::expected<Json, EngineError> run_redo(Session& session, const Json& params) {
-    const auto count = read_count("redo", params);
-    if (!count) return std::unexpected(count.error());
-    return redo_steps(session, *count);
-}
-
-std::expected<Json, EngineError> run_mredo(Session& session, const Json& params) {
+std::expected<Json, EngineError> mredo_call(Session& session, const Json& params) {
     const auto all = opt_bool("mredo", params, "all");
     if (!all) return std::unexpected(all.error());
     if (all->value_or(false)) {
@@ -48,7 +44,29 @@ std::expected<Json, EngineError> redo_steps(Session& session, std::size_t n) {
     return redo_in(**doc, n);
 }
 
+namespace {
+
+// A `count` that is no whole number is refused in the undo commands' words.
+constexpr kit::Param kRedoParams[] = {kit::value("count")};
+constexpr kit::Param kMredoParams[] = {kit::value("count"), kit::value("all")};
+
+std::expected<kit::Answer, EngineError> run_redo(Session& session, const kit::Params& p) {
+    const auto count = read_count("redo", kit::given_values(p));
+    if (!count) return std::unexpected(count.error());
+    auto r = redo_steps(session, *count);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+std::expected<kit::Answer, EngineError> run_mredo(Session& session, const kit::Params& p) {
+    auto r = mredo_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
 MachineResult mredo_machine(Session&) { return std::make_unique<MredoM>(); }
+
+}  // namespace
 
 // ---- MredoM ----
 
@@ -70,10 +88,24 @@ StepResult MredoM::input(Session& session, const Input& in) {
     } else {
         return Step::Continue;
     }
-    auto result = run_mredo(session, params);
+    auto result = mredo_call(session, params);
     if (!result) return std::unexpected(result.error());
     kit::echo_message(session, *result);
     return Step::Done;
 }
+
+const kit::Register redo_commands{
+    kit::Command("redo", "Redo", {.enabled = &has_doc})
+        .shortcut("Cmd+Shift+Z")
+        .menu({"Edit", "Redo"})
+        .params("{count?: n}")
+        .schema(kRedoParams)
+        .run(&run_redo),
+    kit::Command("mredo", "Redo", {.enabled = &has_doc})
+        .params("{count?: n} | {all: true}")
+        .schema(kMredoParams)
+        .machine(&mredo_machine)
+        .run(&run_mredo),
+};
 
 }  // namespace brivok_engine::cmd::edit

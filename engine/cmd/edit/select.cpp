@@ -1,11 +1,14 @@
-// SELECT: by handles, window, pick point or fence, and its machine. Its row joins alternative
-// parameter sets and keeps reading values it cannot use as absent, so it still reads its JSON.
+// SELECT: by handles, window, pick point or fence, and its machine. It takes a value it cannot
+// use as absent (a window of one corner is refused, a pick point that is no point is passed
+// over), so its own readers read the call as JSON.
 #include <cmath>
 #include <memory>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -69,9 +72,21 @@ private:
     kit::SelectPhase phase_;
 };
 
-}  // namespace
+// `handle`, `aperture` and `fence` are read though the row leaves them out (callers that pick
+// with their own aperture or by a fence give them).
+constexpr kit::Param kSelectParams[] = {
+    kit::value("handles"),
+    kit::value("handle").unlisted(),
+    kit::value("window"),
+    kit::value("crossing"),
+    kit::value("at"),
+    kit::value("aperture").unlisted(),
+    kit::value("fence").unlisted(),
+    kit::value("clear"),
+    kit::value("add"),
+};
 
-std::expected<Json, EngineError> run_select(Session& session, const Json& params) {
+std::expected<Json, EngineError> select_call(Session& session, const Json& params) {
     if (const Json* clear = member(params, "clear"); clear != nullptr && clear->is_boolean() && clear->get<bool>()) {
         session.set_selection({});
         return Json{{"selected", 0}};
@@ -94,6 +109,24 @@ std::expected<Json, EngineError> run_select(Session& session, const Json& params
     return Json{{"selected", stored.size()}, {"handles", hex_list(stored)}};
 }
 
+std::expected<kit::Answer, EngineError> run_select(Session& session, const kit::Params& p) {
+    auto r = select_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
 MachineResult select_machine(Session&) { return std::make_unique<SelectM>(); }
+
+}  // namespace
+
+const kit::Register select_commands{
+    kit::Command("select", "Select", {.enabled = &has_doc})
+        .params(
+            "{handles: [hex]} | {window: [[x,y],[x,y]], crossing?: bool} | {at: [x,y]} | {clear: true} | "
+            "{add?: bool}")
+        .schema(kSelectParams)
+        .machine(&select_machine)
+        .run(&run_select),
+};
 
 }  // namespace brivok_engine::cmd::edit

@@ -9,6 +9,8 @@
 #include "doc/json.hpp"
 #include "engine/cmd/edit/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -219,11 +221,7 @@ std::expected<Json, EngineError> undo_in(DocState& doc, UndoMode mode, const Jso
     return std::unexpected(bad("undo", msg::kUndoModes));
 }
 
-std::expected<Json, EngineError> run_u(Session& session, const Json&) {
-    return run_undo(session, Json::object());
-}
-
-std::expected<Json, EngineError> run_undo(Session& session, const Json& params) {
+std::expected<Json, EngineError> undo_call(Session& session, const Json& params) {
     cancel_running(session);
     auto mode = read_mode(params);
     if (!mode) return std::unexpected(mode.error());
@@ -232,7 +230,29 @@ std::expected<Json, EngineError> run_undo(Session& session, const Json& params) 
     return undo_in(**doc, *mode, params);
 }
 
+namespace {
+
+// Every key is read by UNDO's own readers: `on` and `confirm` take yes/no words and numbers as
+// well as booleans, and a `count` that is no whole number is refused in their words.
+constexpr kit::Param kUndoParams[] = {
+    kit::value("count"), kit::value("mode"), kit::value("confirm"), kit::value("on"), kit::value("control"),
+};
+
+std::expected<kit::Answer, EngineError> run_u(Session& session, const kit::Params&) {
+    auto r = undo_call(session, Json::object());
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+std::expected<kit::Answer, EngineError> run_undo(Session& session, const kit::Params& p) {
+    auto r = undo_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
 MachineResult undo_machine(Session&) { return std::make_unique<UndoM>(); }
+
+}  // namespace
 
 // ---- UndoM ----
 
@@ -292,7 +312,7 @@ StepResult UndoM::input(Session& session, const Input& in) {
         return Step::Continue;
     }
     const bool keyword = in.is(Input::Kind::Keyword) || in.is(Input::Kind::Enter);
-    auto run = [&](Json params) { return finish(session, run_undo(session, params)); };
+    auto run = [&](Json params) { return finish(session, undo_call(session, params)); };
     switch (state_) {
         case State::Main:
             if (keyword && answer == "Auto") {
@@ -347,5 +367,17 @@ StepResult UndoM::input(Session& session, const Input& in) {
     }
     return Step::Continue;
 }
+
+const kit::Register undo_commands{
+    kit::Command("u", "Undo", {.enabled = &has_doc}).shortcut("Cmd+Z").menu({"Edit", "Undo"}).params("{}").run(&run_u),
+    kit::Command("undo", "Undo", {.enabled = &has_doc})
+        .params(
+            "{count?: n} | {mode: mark|begin|end} | {mode: back, confirm?: bool (no mark: undo "
+            "everything; default true)} | {mode: auto, on: bool} | {mode: control, control: "
+            "all|none|one|combine|layer, on?: bool (combine/layer)}")
+        .schema(kUndoParams)
+        .machine(&undo_machine)
+        .run(&run_undo),
+};
 
 }  // namespace brivok_engine::cmd::edit

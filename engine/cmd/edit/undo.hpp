@@ -53,11 +53,10 @@ void cancel_running(Session& session);
 // Decimal digits with an optional leading "+", at least 1 (saturating); none for anything else.
 std::optional<std::uint64_t> positive_integer(std::string_view text);
 
-// The run functions. UNDO, REDO and MREDO first cancel a running interactive command.
-std::expected<Json, EngineError> run_u(Session& session, const Json& params);
-std::expected<Json, EngineError> run_undo(Session& session, const Json& params);
-std::expected<Json, EngineError> run_redo(Session& session, const Json& params);
-std::expected<Json, EngineError> run_mredo(Session& session, const Json& params);
+// UNDO and MREDO on their parameters as JSON, as their run functions and machines give them.
+// UNDO, REDO and MREDO first cancel a running interactive command.
+std::expected<Json, EngineError> undo_call(Session& session, const Json& params);
+std::expected<Json, EngineError> mredo_call(Session& session, const Json& params);
 std::expected<Json, EngineError> redo_steps(Session& session, std::size_t n);
 
 // UNDO typed at the command line.

@@ -9,7 +9,9 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/audit/repair.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/health/health.hpp"
@@ -63,7 +65,7 @@ std::expected<Recovered, EngineError> recover_copy(Session& session, std::string
     return recover_source(session, std::move(*source), true, std::move(title));
 }
 
-std::expected<Json, EngineError> run_recover(Session& session, const Json& params) {
+std::expected<Json, EngineError> recover_call(Session& session, const Json& params) {
     auto source = kit::read_source("recover", params);
     if (!source) return std::unexpected(source.error());
     auto r = recover_source(session, std::move(*source), bool_or(params, "copy", false), str_param(params, "title"));
@@ -91,7 +93,7 @@ public:
                 std::string_view rest = brivok_base::unicode::trim(in.str());
                 rest = brivok_base::ascii::trim(rest, "\"");
                 if (rest.empty()) return Step::Cancel;
-                auto result = run_recover(session, Json{{"path", std::string(rest)}});
+                auto result = recover_call(session, Json{{"path", std::string(rest)}});
                 if (!result) return std::unexpected(result.error());
                 audit::echo_result(session, *result);
                 return Step::Done;
@@ -101,8 +103,31 @@ public:
     }
 };
 
+MachineResult recover_machine(Session&) { return std::make_unique<RecoverM>(); }
+
+// The drawing source's reader takes the values as given (a `path` or `data` that is no text
+// counts as none), and the report is the audit's JSON record.
+constexpr kit::Param kRecoverParams[] = {
+    kit::value("path"), kit::value("copy"), kit::value("title"), kit::value("data"), kit::value("name"),
+};
+
+std::expected<kit::Answer, EngineError> run_recover(Session& session, const kit::Params& p) {
+    auto r = recover_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
 }  // namespace
 
-MachineResult recover_machine(Session&) { return std::make_unique<RecoverM>(); }
+const kit::Register recover_commands{
+    kit::Command("recover", "Recover...")
+        .menu({"File", "Drawing Utilities", "Recover..."})
+        .params(
+            "{path, copy?: bool (an unsaved copy without a file name), title?} | {data: base64, name} → {index, "
+            "uid, errors, fixed, issues, message}")
+        .machine(&recover_machine)
+        .schema(kRecoverParams)
+        .run(&run_recover),
+};
 
 }  // namespace brivok_engine::cmd::audit

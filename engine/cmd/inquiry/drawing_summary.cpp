@@ -15,7 +15,9 @@
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/inquiry/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_props.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::inquiry {
@@ -139,5 +141,26 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
     }
     return out;
 }
+
+namespace {
+
+// Never refused: a `limit` that is no count gives the default, an `entities` that is no boolean
+// lists them.
+constexpr kit::Param kInspectParams[] = {kit::value("entities"), kit::value("limit")};
+
+std::expected<kit::Answer, EngineError> run_drawing_inspect(Session& session, const kit::Params& p) {
+    auto r = run_inspect(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+}  // namespace
+
+const kit::Register drawing_summary_commands{
+    kit::Command("drawing.inspect", "Inspect Drawing", kRowDefaults)
+        .params("{entities?: bool, limit?: n}")
+        .schema(kInspectParams)
+        .run(&run_drawing_inspect),
+};
 
 }  // namespace brivok_engine::cmd::inquiry

@@ -9,6 +9,8 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/inquiry/msg.hpp"
 #include "engine/params.hpp"
@@ -158,6 +160,31 @@ std::expected<Json, EngineError> run_entities(Session& session, const Json& para
     const auto returned = static_cast<std::uint64_t>(page.size());
     return Json{{"count", count}, {"entities", std::move(page)}, {"offset", q.offset}, {"returned", returned}};
 }
+
+namespace {
+
+// The query's readers take the values as given and refuse them in their own words.
+constexpr kit::Param kEntitiesParams[] = {
+    kit::value("type"),     kit::value("layer"), kit::value("window"),
+    kit::value("crossing"), kit::value("limit"), kit::value("offset"),
+};
+
+std::expected<kit::Answer, EngineError> run_query_entities(Session& session, const kit::Params& p) {
+    auto r = run_entities(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+}  // namespace
+
+const kit::Register entities_commands{
+    kit::Command("entities", "Query Entities", kRowDefaults)
+        .params(
+            "{type?, layer?, window?: [[x,y],[x,y]], crossing?: bool (default true; false = entirely inside), "
+            "limit?, offset?} \xE2\x86\x92 {count (all matches), returned, offset, entities}")
+        .schema(kEntitiesParams)
+        .run(&run_query_entities),
+};
 
 // The JSON readers the two data commands (this one and the drawing summary) share.
 namespace internal {

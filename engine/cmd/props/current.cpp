@@ -1,61 +1,39 @@
 // COLOR, LWEIGHT and LTSCALE: the colour and lineweight new objects take, and the global
 // linetype scale, kept in the drawing header.
-#include <cmath>
-
-#include "base/ascii.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/values.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::props {
 
 namespace {
 
-namespace ascii = brivok_base::ascii;
 using brivok_color::Color;
 
-constexpr std::int64_t kMaxMm100 = 211;
+// "lineweight" holds millimetres or a word; given as null it is refused as a bad value, missing
+// as a required one.
+constexpr kit::Param kLweightParams[] = {kit::value("lineweight").required()};
 
-// CELWEIGHT of "lineweight": -1 ByLayer, -2 ByBlock, -3 Default, or millimetres × 100 rounded
-// (halves away from zero) and held to 0..211. Only JSON numbers are millimetres.
-std::expected<std::int64_t, EngineError> lineweight_code(const Json& params) {
-    constexpr std::string_view id = "lweight";
-    const Json* v = member(params, "lineweight");
-    if (v == nullptr) return std::unexpected(bad(id, msg::kLineweightRequired));
-    if (v->is_string()) {
-        const std::string& text = v->get_ref<const std::string&>();
-        if (ascii::iequals(text, "ByLayer")) return -1;
-        if (ascii::iequals(text, "ByBlock")) return -2;
-        if (ascii::iequals(text, "Default")) return -3;
-        return std::unexpected(bad(id, msg::kBadLineweight));
+std::expected<kit::Answer, EngineError> run_lweight(Session& session, const kit::Params& p) {
+    const auto given = p.required_value("lineweight");
+    if (!given) return std::unexpected(given.error());
+    if (*given == nullptr) {
+        const auto null = p.given_null("lineweight");
+        if (!null) return std::unexpected(null.error());
+        return std::unexpected(p.bad(*null ? msg::kBadLineweight : msg::kLineweightRequired));
     }
-    if (!v->is_number()) return std::unexpected(bad(id, msg::kBadLineweight));
-    const double hundredths = std::round(v->get<double>() * 100.0);
-    if (std::isnan(hundredths)) return std::unexpected(bad(id, msg::kBadLineweight));
-    if (!(hundredths > 0.0)) return 0;
-    if (hundredths >= static_cast<double>(kMaxMm100)) return kMaxMm100;
-    return static_cast<std::int64_t>(hundredths);
-}
-
-}  // namespace
-
-std::expected<Json, EngineError> run_lweight(Session& session, const Json& params) {
-    const auto code = lineweight_code(params);
-    if (!code) return std::unexpected(code.error());
+    const auto code = lineweight_code(**given);
+    if (!code) return std::unexpected(p.bad(msg::kBadLineweight));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_i64("CELWEIGHT", *code);
-    return Json(nullptr);
+    return kit::Answer();
 }
-
-namespace {
 
 constexpr kit::Param kLtscaleParams[] = {kit::number("scale").required()};
 // A name, an index or "r,g,b": the family's colour reader takes the value as given.
@@ -106,6 +84,13 @@ const kit::Register current_commands{
         .params("{scale}")
         .schema(kLtscaleParams)
         .run(&run_ltscale),
+    kit::Command("lweight", "Lineweight...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Lineweight..."})
+        .aliases({"lw", "lineweight"})
+        .params("{lineweight: mm | ByLayer}")
+        .machine(nullptr)
+        .schema(kLweightParams)
+        .run(&run_lweight),
 };
 
 }  // namespace brivok_engine::cmd::props

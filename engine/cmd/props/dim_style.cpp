@@ -17,6 +17,7 @@
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
@@ -95,7 +96,20 @@ std::vector<std::pair<std::string, Handle>> block_dims_using(const brivok_doc::D
     return out;
 }
 
-std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params) {
+namespace {
+
+// DIMSTYLE takes style fields and DIM* variables by any name beside `name` and `current`, so it
+// reads its call whole; its refusals name `dimstyle` from either row.
+constexpr kit::Param kDimStyleParams[] = {kit::value("name").required(), kit::value("current")};
+// The same keys, under a row whose text only points to DIMSTYLE's.
+constexpr kit::Param kDimStyleDimensionParams[] = {kit::value("name").required().unlisted(),
+                                                   kit::value("current").unlisted()};
+// `name` is read as given: one that is no text is passed over.
+constexpr kit::Param kDimStyleListParams[] = {kit::value("name")};
+// The overrides are style fields and DIM* variables by any name, read from the call whole.
+constexpr kit::Param kDimStyleOverrideParams[] = {kit::handles(), kit::value("clear")};
+
+std::expected<Json, EngineError> dimstyle_call(Session& session, const Json& params) {
     constexpr std::string_view id = "dimstyle";
     const auto given = str_param(params, "name");
     if (!given) return std::unexpected(bad(id, msg::kNameRequired));
@@ -127,7 +141,7 @@ std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& para
     return out;
 }
 
-std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params) {
+std::expected<Json, EngineError> dimstyle_list_call(Session& session, const Json& params) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     Json out = dimstyles_json(**doc);
@@ -141,6 +155,25 @@ std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json&
     return out;
 }
 
+std::expected<kit::Answer, EngineError> run_dimstyle(Session& session, const kit::Params& p) {
+    auto r = dimstyle_call(session, p.whole());
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+std::expected<kit::Answer, EngineError> run_dimstyle_list(Session& session, const kit::Params& p) {
+    auto r = dimstyle_list_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+std::expected<kit::Answer, EngineError> run_dimstyle_override(Session& session, const kit::Params& p) {
+    auto r = kit::dim_override(session, p.whole());
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+}  // namespace
 
 namespace {
 
@@ -220,6 +253,26 @@ std::expected<kit::Answer, EngineError> run_dimstyle_delete(Session& session, co
 }  // namespace
 
 const kit::Register dim_style_commands{
+    kit::Command("dimstyle", "Dimension Style...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Dimension Style..."})
+        .aliases({"d", "dst", "ddim"})
+        .params(
+            "{name, current?, <style fields or DIM* variables, e.g. arrowSize / DIMASZ, DIMTSZ, DIMBLK, DIMTAD, "
+            "DIMLUNIT…>} → styles")
+        .machine(nullptr)
+        .schema(kDimStyleParams)
+        .run(&run_dimstyle),
+    kit::Command("dimstyle.dimension", "Dimension Style...", {.enabled = &has_doc, .undo = true})
+        .menu({"Dimension", "Dimension Style..."})
+        .params("same as `dimstyle`")
+        .machine(nullptr)
+        .schema(kDimStyleDimensionParams)
+        .run(&run_dimstyle),
+    kit::Command("dimstyle.list", "List Dimension Styles", {.enabled = &has_doc})
+        .params("{name?} → styles (with all variables for `name`)")
+        .machine(nullptr)
+        .schema(kDimStyleListParams)
+        .run(&run_dimstyle_list),
     kit::Command("dimstyle.rename", "Rename Dimension Style", {.enabled = &has_doc, .undo = true})
         .params("{from, to}")
         .machine(nullptr)
@@ -235,6 +288,11 @@ const kit::Register dim_style_commands{
         .machine(nullptr)
         .schema(kDimStyleNameParams)
         .run(&run_dimstyle_current),
+    kit::Command("dimstyle.override", "Dimension Style Override", {.enabled = &has_doc, .undo = true})
+        .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
+        .machine(nullptr)
+        .schema(kDimStyleOverrideParams)
+        .run(&run_dimstyle_override),
 };
 
 }  // namespace brivok_engine::cmd::props

@@ -5,6 +5,8 @@
 #include "doc/json.hpp"
 #include "doc/linetypes_builtin.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/props/linfile/linfile.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/command.hpp"
@@ -22,7 +24,7 @@ constexpr std::string_view kLinetypeId = "linetype";
 
 }  // namespace
 
-std::expected<Json, EngineError> run_linetype(Session& session, const Json& params) {
+std::expected<Json, EngineError> linetype_call(Session& session, const Json& params) {
     if (linfile::has_file(params)) return linfile::run(session, params);
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
@@ -60,5 +62,38 @@ std::expected<Json, EngineError> run_linetype(Session& session, const Json& para
     for (const Linetype& l : drawing->linetypes) loaded.push_back(Json{{"description", l.description}, {"name", l.name}});
     return Json{{"library", std::move(library)}, {"loaded", std::move(loaded)}};
 }
+
+namespace {
+
+// The loader's own readers take the values: a `load` or `current` that is no text is passed
+// over, and refusals name `linetype` for both rows.
+constexpr kit::Param kLinetypeParams[] = {
+    kit::value("current"), kit::value("load"), kit::value("file"), kit::value("text"), kit::value("reload"),
+};
+
+std::expected<kit::Answer, EngineError> run_linetype(Session& session, const kit::Params& p) {
+    auto r = linetype_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+}  // namespace
+
+const kit::Register linetype_commands{
+    kit::Command("linetype", "Linetype...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Linetype..."})
+        .aliases({"lt", "ltype"})
+        .params(
+            "{current?: name, load?: name | \"*\" (with a file: comma-separated names, wildcards), file?: path to a "
+            ".lin file | text?: its contents, reload?: bool}")
+        .machine(nullptr)
+        .schema(kLinetypeParams)
+        .run(&run_linetype),
+    kit::Command("-linetype", "Linetype", {.enabled = &has_doc, .undo = true})
+        .params("{current?, load?, file? | text?, reload?} (as LINETYPE)")
+        .machine(&linfile::dash_linetype_machine)
+        .schema(kLinetypeParams)
+        .run(&run_linetype),
+};
 
 }  // namespace brivok_engine::cmd::props

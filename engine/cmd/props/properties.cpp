@@ -12,7 +12,8 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
@@ -301,23 +302,65 @@ std::expected<std::optional<std::string>, EngineError> dim_style_param(const bri
 
 }  // namespace
 
-std::expected<Json, EngineError> run_get(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+namespace {
+
+constexpr kit::Param kPropertiesParams[] = {kit::handles()};
+
+// The property values are read as given: a value that names no layer, colour or linetype is
+// refused in the command's words, and a geometry field of the wrong kind for an object is passed
+// over. The geometry fields the row sums up are read though it does not list them.
+constexpr kit::Param kSetParams[] = {
+    kit::handles(),
+    kit::value("layer"),
+    kit::value("color"),
+    kit::value("linetype"),
+    kit::value("lineweight"),
+    kit::value("ltscale"),
+    kit::value("transparency"),
+    kit::value("visible"),
+    kit::value("annotative").unlisted(),
+    kit::value("dimStyle").unlisted(),
+    kit::value("start").unlisted(),
+    kit::value("end").unlisted(),
+    kit::value("length").unlisted(),
+    kit::value("angle").unlisted(),
+    kit::value("center").unlisted(),
+    kit::value("radius").unlisted(),
+    kit::value("diameter").unlisted(),
+    kit::value("circumference").unlisted(),
+    kit::value("area").unlisted(),
+    kit::value("startAngle").unlisted(),
+    kit::value("endAngle").unlisted(),
+    kit::value("text").unlisted(),
+    kit::value("height").unlisted(),
+    kit::value("rotation").unlisted(),
+    kit::value("widthFactor").unlisted(),
+    kit::value("position").unlisted(),
+    kit::value("width").unlisted(),
+    kit::value("closed").unlisted(),
+    kit::value("scale").unlisted(),
+    kit::value("textOverride").unlisted(),
+    kit::value("pattern").unlisted(),
+};
+
+std::expected<kit::Answer, EngineError> run_get(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& d = **doc;
-    if (targets->empty()) return current_settings(d);
+    if (targets->empty()) return kit::json_answer(current_settings(d));
     Json objects = Json::array();
     for (Handle h : *targets) {
         if (const auto e = d.entity(h)) objects.push_back(entity_props(d, *e));
     }
-    return Json{{"count", objects.size()}, {"objects", std::move(objects)}};
+    return kit::json_answer(Json{{"count", objects.size()}, {"objects", std::move(objects)}});
 }
 
-std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
+    const Json params = kit::given_values(p);
     if (targets->empty()) return std::unexpected(bad(kSetId, brivok_engine::msg::kNothingSelected));
     Resolved r;
     if (const Json* v = member(params, "color")) {
@@ -356,7 +399,28 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
         auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { set_entity(e, params, r); });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }
-    return Json{{"changed", editable.size()}};
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", editable.size());
+    return a;
 }
+
+}  // namespace
+
+const kit::Register properties_commands{
+    kit::Command("properties", "Properties", {.enabled = &has_doc})
+        .menu({"Modify", "Properties"})
+        .aliases({"pr", "props", "ch"})
+        .params("{handles?} → properties of the selection")
+        .machine(nullptr)
+        .schema(kPropertiesParams)
+        .run(&run_get),
+    kit::Command("properties.set", "Set Properties", {.enabled = &has_doc, .undo = true})
+        .params(
+            "{handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: \"ByLayer\" | \"ByBlock\" | "
+            "0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>}")
+        .machine(nullptr)
+        .schema(kSetParams)
+        .run(&run_set),
+};
 
 }  // namespace brivok_engine::cmd::props

@@ -52,11 +52,6 @@ std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
 
 // TEXTSTYLE when it holds text, else "Standard".
 std::string current_text_style(const brivok_doc::Drawing& drawing);
-// {annotative, backwards, bigFont, current, font, height, name, oblique (degrees), trueType,
-// upsideDown, vertical, widthFactor}
-Json style_json(const brivok_doc::tables::TextStyle& style, std::string_view current);
-// {current, styles: [records in table order]}
-Json styles_json(const brivok_doc::Drawing& drawing);
 // The text style names in use (engine/cmd/kit/name_refs.hpp).
 using kit::text_styles_in_use;
 

@@ -8,7 +8,6 @@
 #include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -70,28 +69,6 @@ std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
 
 std::string current_text_style(const brivok_doc::Drawing& drawing) { return drawing.header.str("TEXTSTYLE", "Standard"); }
 
-Json style_json(const TextStyle& s, std::string_view current) {
-    return Json{{"annotative", s.annotative},
-                {"backwards", s.backwards},
-                {"bigFont", s.bigFont},
-                {"current", ascii::iequals(s.name, current)},
-                {"font", s.font},
-                {"height", kit::number(s.height)},
-                {"name", s.name},
-                {"oblique", kit::number(s.oblique * kDegrees)},
-                {"trueType", !brivok_fonts::TextFont::resolve(s.font).is_stroke()},
-                {"upsideDown", s.upsideDown},
-                {"vertical", s.vertical},
-                {"widthFactor", kit::number(s.widthFactor)}};
-}
-
-Json styles_json(const brivok_doc::Drawing& drawing) {
-    const std::string current = current_text_style(drawing);
-    Json styles = Json::array();
-    for (const TextStyle& s : drawing.text_styles) styles.push_back(style_json(s, current));
-    return Json{{"current", current}, {"styles", std::move(styles)}};
-}
-
 namespace {
 
 kit::FoldedNames folded_entity_text_styles(const brivok_doc::Drawing& drawing) {
@@ -117,7 +94,7 @@ bool text_style_in_use(Session& session, const brivok_doc::Drawing& drawing, std
 
 namespace {
 
-// The text styles, written as styles_json writes them (members by name).
+// The text styles: {current, styles: [records in table order]}, members by name.
 struct TextStylesRecord {
     const brivok_doc::Drawing* drawing;
     std::string_view current;

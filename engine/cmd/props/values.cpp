@@ -1,4 +1,4 @@
-// The colour and transparency readers (see values.hpp).
+// The colour, transparency and lineweight readers (see values.hpp).
 #include "engine/cmd/props/values.hpp"
 
 #include <cmath>
@@ -41,6 +41,23 @@ std::optional<Transparency> transparency_param(const Json& value) {
     }
     if (!percent || !std::isfinite(*percent) || *percent < 0.0 || *percent > 90.0) return std::nullopt;
     return Transparency::percent(static_cast<std::uint8_t>(std::round(*percent)));
+}
+
+std::optional<std::int64_t> lineweight_code(const Json& value) {
+    constexpr std::int64_t kMaxMm100 = 211;
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (ascii::iequals(text, "ByLayer")) return -1;
+        if (ascii::iequals(text, "ByBlock")) return -2;
+        if (ascii::iequals(text, "Default")) return -3;
+        return std::nullopt;
+    }
+    if (!value.is_number()) return std::nullopt;
+    const double hundredths = std::round(value.get<double>() * 100.0);
+    if (std::isnan(hundredths)) return std::nullopt;
+    if (!(hundredths > 0.0)) return 0;
+    if (hundredths >= static_cast<double>(kMaxMm100)) return kMaxMm100;
+    return static_cast<std::int64_t>(hundredths);
 }
 
 }  // namespace brivok_engine::cmd::props

@@ -3,6 +3,7 @@
 // into the radians they store and back.
 #pragma once
 
+#include <cstdint>
 #include <numbers>
 #include <optional>
 
@@ -24,5 +25,10 @@ std::optional<brivok_color::Color> colour_value(const Json& value);
 // such a number followed by any number of "%" signs; the percentage is rounded to a whole one.
 // None for anything else, a value that is not finite or one outside 0 to 90.
 std::optional<brivok_doc::entity::Transparency> transparency_param(const Json& value);
+
+// CELWEIGHT of a lineweight: -1 ByLayer, -2 ByBlock, -3 Default (ASCII case ignored), or
+// millimetres × 100 rounded (halves away from zero) and held to 0..211. Only JSON numbers are
+// millimetres; none for anything else.
+std::optional<std::int64_t> lineweight_code(const Json& value);
 
 }  // namespace brivok_engine::cmd::props

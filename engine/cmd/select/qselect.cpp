@@ -18,6 +18,8 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/entity_names.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/entity_props.hpp"
 #include "engine/cmd/select/wildcard.hpp"
 #include "engine/params.hpp"
@@ -242,7 +244,17 @@ std::vector<std::pair<std::string, Json>> properties(const brivok_doc::Drawing& 
     return list;
 }
 
-std::expected<Json, EngineError> run_qselect(Session& session, const Json& params) {
+namespace {
+
+// Quick select compares property values of any kind with a `value` of any kind, so its readers
+// take every value as given: a text field that is no text counts as none.
+constexpr kit::Param kQselectParams[] = {
+    kit::value("type"), kit::value("property"), kit::value("operator"), kit::value("value"),
+    kit::value("mode"), kit::value("applyTo"),  kit::value("layer"),    kit::value("color"),
+};
+constexpr kit::Param kInfoParams[] = {kit::value("applyTo"), kit::value("type")};
+
+std::expected<Json, EngineError> qselect_call(Session& session, const Json& params) {
     const std::optional<std::string> type = str_param(params, "type");
     std::optional<Op> op;
     if (const auto text = str_param(params, "operator")) {
@@ -318,7 +330,7 @@ std::expected<Json, EngineError> run_qselect(Session& session, const Json& param
     return selection_result(session);
 }
 
-std::expected<Json, EngineError> run_info(Session& session, const Json& params) {
+std::expected<Json, EngineError> info_call(Session& session, const Json& params) {
     auto handles = candidates(session, params);
     if (!handles) return std::unexpected(handles.error());
     const std::optional<std::string> type = str_param(params, "type");
@@ -351,5 +363,38 @@ std::expected<Json, EngineError> run_info(Session& session, const Json& params) 
                 {"properties", names},
                 {"operators", Json::array({"=", "!=", ">", "<", "*"})}};
 }
+
+std::expected<kit::Answer, EngineError> run_qselect(Session& session, const kit::Params& p) {
+    auto r = qselect_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+std::expected<kit::Answer, EngineError> run_qselect_info(Session& session, const kit::Params& p) {
+    auto r = info_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+}  // namespace
+
+const kit::Register qselect_commands{
+    kit::Command("qselect", "Quick Select...", {.enabled = &has_doc})
+        .menu({"Edit", "Quick Select..."})
+        .aliases({"qs"})
+        .params(
+            "{type?: \"Line\"|\"Circle\"|..., property?, operator?: \"=\"|\"!=\"|\">\"|\"<\"|\"*\" (wildcard), "
+            "value?, mode?: new|append|exclude, applyTo?: drawing|selection, layer?, color?} \u2192 selected handles")
+        .machine(nullptr)
+        .schema(kQselectParams)
+        .run(&run_qselect),
+    kit::Command("qselect.info", "Quick Select Properties", {.enabled = &has_doc})
+        .params(
+            "{applyTo?: drawing|selection, type?} \u2192 object types with counts and the properties available for "
+            "`type`")
+        .machine(nullptr)
+        .schema(kInfoParams)
+        .run(&run_qselect_info),
+};
 
 }  // namespace brivok_engine::cmd::qselect

@@ -22,9 +22,6 @@ namespace brivok_engine::cmd::qselect {
 
 enum class Op : std::uint8_t { Equal, NotEqual, Greater, Less, Wildcard };
 
-std::expected<Json, EngineError> run_qselect(Session& session, const Json& params);
-std::expected<Json, EngineError> run_info(Session& session, const Json& params);
-
 // The handles to examine: the selection for applyTo "sel..." or "current", else every object of
 // the current space in store order.
 std::expected<std::vector<Handle>, EngineError> candidates(const Session& session, const Json& params);

@@ -14,6 +14,8 @@
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -129,12 +131,18 @@ std::expected<std::vector<Handle>, EngineError> all_in_space(const Session& sess
     return store == nullptr ? std::vector<Handle>{} : store->handles();
 }
 
-std::expected<Json, EngineError> run(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+// `values` is an object of any tags; one that is no object, or missing, changes nothing.
+constexpr kit::Param kAtteditParams[] = {kit::handles(), kit::value("values").defaulted()};
+
+std::expected<Json, EngineError> attedit_call(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    if (handles->empty()) return std::unexpected(bad("attedit", msg::kHandleRequired));
-    const Json* given = member(params, "values");
-    const Json values = given != nullptr && given->is_object() ? *given : Json::object();
+    if (handles->empty()) return std::unexpected(p.bad(msg::kHandleRequired));
+    const auto given = p.opt_value("values");
+    if (!given) return std::unexpected(given.error());
+    const Json values = *given != nullptr && (*given)->is_object() ? **given : Json::object();
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
     const Handle h = handles->front();
@@ -162,6 +170,14 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
     }
     return with_unknown_tags(session, h, values, Json{{"changed", count}});
 }
+
+std::expected<kit::Answer, EngineError> run_attedit(Session& session, const kit::Params& p) {
+    auto r = attedit_call(session, p);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+}  // namespace
 
 namespace {
 
@@ -244,8 +260,18 @@ private:
     std::vector<std::string> values_;
 };
 
+MachineResult attedit_machine(Session&) { return std::make_unique<AtteditM>(); }
+
 }  // namespace
 
-MachineResult attedit_machine(Session&) { return std::make_unique<AtteditM>(); }
+const kit::Register attedit_commands{
+    kit::Command("attedit", "Single...", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Object", "Attribute", "Single..."})
+        .aliases({"ate", "eattedit"})
+        .params("{handle, values: {TAG: value} (tags in any case)} \u2192 {changed, unknownTags?}")
+        .machine(&attedit_machine)
+        .schema(kAtteditParams)
+        .run(&run_attedit),
+};
 
 }  // namespace brivok_engine::cmd::attedit

@@ -8,7 +8,6 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/cmd/block/attribs/attribs.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"

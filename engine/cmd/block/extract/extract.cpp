@@ -27,6 +27,8 @@
 #include "engine/cmd/block/extract/msg.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/tables.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -267,7 +269,19 @@ std::expected<Json, EngineError> extract(Session& session, const Json& params, c
     return result;
 }
 
-std::expected<Json, EngineError> run(Session& session, const Json& params) {
+// The machine of both rows (extract_machine.cpp).
+MachineResult extract_machine(Session& session);
+
+namespace {
+
+// The values are read as given: a `handles` of null still chooses the given objects (the
+// selection), where a missing one takes every reference; texts that are blank count as none.
+constexpr kit::Param kExtractParams[] = {
+    kit::value("blocks"), kit::value("tags"), kit::value("handles"), kit::value("handle").unlisted(),
+    kit::value("combine"), kit::value("file"), kit::value("at"), kit::value("title"),
+};
+
+std::expected<Json, EngineError> extract_call(Session& session, const Json& params) {
     auto text = [&](std::string_view key) -> std::optional<std::string> {
         auto s = str_param(params, key);
         if (!s || brivok_base::unicode::is_blank(*s)) return std::nullopt;
@@ -289,5 +303,35 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
     const auto title = str_param(params, "title");
     return extract(session, params, options, file, at, title);
 }
+
+std::expected<kit::Answer, EngineError> run_dataextraction(Session& session, const kit::Params& p) {
+    auto r = extract_call(session, kit::given_values(p));
+    if (!r) return std::unexpected(std::move(r.error()));
+    return kit::json_answer(*r);
+}
+
+constexpr std::string_view kExtractRow =
+    "{blocks?: \"A*,B\" (block names, wildcards, default *), tags?: attribute tags to include (wildcards, "
+    "default *), handles? (default: the block references in model space and every layout), combine?: bool "
+    "(default true: identical rows once, with a Count column; false: one row per reference with handle, "
+    "layer, position and rotation), file?: path (.csv; .txt is tab-separated), at?: [x,y] (insert a table "
+    "there), title?: table title} \u2192 {columns, rows, file?, table?}";
+
+}  // namespace
+
+const kit::Register extract_commands{
+    kit::Command("dataextraction", "Data Extraction...", {.enabled = &has_doc, .undo = true})
+        .menu({"Tools", "Data Extraction..."})
+        .aliases({"dx"})
+        .params(kExtractRow)
+        .machine(&extract_machine)
+        .schema(kExtractParams)
+        .run(&run_dataextraction),
+    kit::Command("eattext", "Data Extraction...", {.enabled = &has_doc, .undo = true})
+        .params(kExtractRow)
+        .machine(&extract_machine)
+        .schema(kExtractParams)
+        .run(&run_dataextraction),
+};
 
 }  // namespace brivok_engine::cmd::extract

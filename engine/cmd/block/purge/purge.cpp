@@ -18,8 +18,8 @@
 #include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
 #include "doc/gdt.hpp"
-#include "doc/json.hpp"
 #include "base/json_sink.hpp"
+#include "engine/cmd/kit/command_call.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/in_use.hpp"
@@ -181,7 +181,8 @@ bool retain(brivok_doc::tables::GroupTable& table, std::string_view name) {
 bool delete_through(Session& session, std::string_view id, std::string_view name) {
     const CommandSpec* spec = find_command(id);
     if (spec == nullptr || spec->run == nullptr) return false;
-    return spec->run(session, Json{{"name", std::string(name)}}).has_value();
+    const kit::TextArg args[] = {{"name", std::string(name)}};
+    return kit::call_with_texts(session, *spec, args).has_value();
 }
 
 }  // namespace

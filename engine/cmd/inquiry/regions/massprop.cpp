@@ -10,8 +10,9 @@
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/inquiry/regions/regions.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::inquiry::regions {
@@ -47,10 +48,12 @@ std::string block(const Session& s, const brivok_doc::entity::region::RegionProp
         d(k.x), pad, d(k.y), pad, a(i1), c, sn, pad, a(i2), -sn, c);
 }
 
-}  // namespace
+constexpr kit::Param kMasspropParams[] = {kit::handles()};
 
-std::expected<Json, EngineError> run_massprop(Session& session, const Json& params) {
-    auto hs = targets(session, params);
+// The records hold points and numbers made as JSON values (kit/answers.hpp), so the answer is
+// built as one.
+std::expected<kit::Answer, EngineError> run_massprop(Session& session, const kit::Params& params) {
+    auto hs = params.handles();
     if (!hs) return std::unexpected(hs.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
@@ -86,9 +89,20 @@ std::expected<Json, EngineError> run_massprop(Session& session, const Json& para
         if (!message.empty()) message += '\n';
         message += block(session, p, k, m - r, m + r, c, sn);
     }
-    return Json{{"message", std::move(message)}, {"regions", std::move(records)}};
+    return kit::json_answer(Json{{"message", std::move(message)}, {"regions", std::move(records)}});
 }
 
 MachineResult massprop_machine(Session&) { return std::make_unique<kit::SelectRun>("massprop", "MASSPROP"); }
+
+}  // namespace
+
+const kit::Register massprop_commands{
+    kit::Command("massprop", "Region/Mass Properties", {.enabled = &has_doc})
+        .menu({"Tools", "Inquiry", "Region/Mass Properties"})
+        .params("{handles?} (regions) \xE2\x86\x92 properties of each")
+        .machine(&massprop_machine)
+        .schema(kMasspropParams)
+        .run(&run_massprop),
+};
 
 }  // namespace brivok_engine::cmd::inquiry::regions

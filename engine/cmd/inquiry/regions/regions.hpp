@@ -36,9 +36,5 @@ std::vector<Found> regions(const brivok_doc::Drawing& drawing, const std::vector
 // Fails with "These regions are too complex to combine." or "Too many loops.".
 std::expected<std::optional<std::vector<HatchLoop>>, EngineError> combine(const Region& a, const Region& b, Op op);
 
-// MASSPROP stays on JSON: its id has a second row, in the utility module, which shows it with its
-// own text, and one registered record cannot stand in two rows.
-std::expected<Json, EngineError> run_massprop(Session& session, const Json& params);
-MachineResult massprop_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::inquiry::regions

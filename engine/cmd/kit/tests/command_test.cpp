@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "engine/cmd/kit/row_again.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -81,6 +82,9 @@ std::map<std::string, Key> keys_of_form(std::string_view text, std::size_t& at) 
             if (n == 0) continue;
             const std::string_view after = e.substr(n);
             if (k > 0 && !(after.empty() || after[0] == '?' || after[0] == ':' || after.starts_with(" ("))) continue;
+            // A capitalised word after "|" is a value ("lineweight: mm | ByLayer"): keys start in
+            // lower case.
+            if (k > 0 && std::isupper(static_cast<unsigned char>(e[0]))) continue;
             found.emplace_back(std::string(e.substr(0, n)), Key{n < e.size() && e[n] == '?', std::string(after)});
         }
         for (auto& [key, k] : found) {
@@ -95,8 +99,9 @@ std::map<std::string, Key> keys_of_form(std::string_view text, std::size_t& at) 
         if (c == '"') quoted = !quoted;
         if (!quoted) {
             if (c == '}' && depth == 0) break;
-            if (c == '{' || c == '[' || c == '(') ++depth;
-            if (c == '}' || c == ']' || c == ')') --depth;
+            // "<style fields or DIM* variables, ...>" stands for keys by any name: no key.
+            if (c == '{' || c == '[' || c == '(' || c == '<') ++depth;
+            if (c == '}' || c == ']' || c == ')' || c == '>') --depth;
             if (c == ',' && depth == 0) {
                 flush();
                 continue;
@@ -178,7 +183,7 @@ TEST(CommandRegistry, EveryCommandListedOnce) {
     EXPECT_TRUE(kit::registry().refused().empty()) << kit::registry().refused().front();
     for (const kit::Command* c : kit::registry().all()) {
         const auto n = std::count_if(specs.begin(), specs.end(), [&](const CommandSpec& s) { return s.id == c->id(); });
-        EXPECT_EQ(n, 1) << c->id();
+        EXPECT_EQ(n, 1 + static_cast<std::ptrdiff_t>(kit::rows_again(c->id()))) << c->id();
     }
 }
 
@@ -257,3 +262,14 @@ void also_objects(const std::map<std::string, Key>& keys, std::map<std::string, 
         if (auto it = keys.find(k); it != keys.end()) declared[it->first] = it->second;
     }
 }
+
+// ---- m309c ----
+
+TEST(CommandRegistry, ReadsNoKeysFromPlaceholdersOrCapitalisedValues) {
+    const auto keys = keys_of("{name, <style fields, e.g. DIMASZ, DIMTAD\u2026>, lineweight: mm | ByLayer, a? | b?}");
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_FALSE(keys.at("name").optional);
+    EXPECT_TRUE(keys.contains("lineweight"));
+    EXPECT_TRUE(keys.at("b").optional);
+}
+

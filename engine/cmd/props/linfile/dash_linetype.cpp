@@ -100,7 +100,7 @@ public:
                     return Step::Continue;
                 }
                 if (!text.empty()) {
-                    if (auto r = run_linetype(session, Json{{"current", text}}); !r) session.echo(r.error().text());
+                    if (auto r = linetype_call(session, Json{{"current", text}}); !r) session.echo(r.error().text());
                 }
                 stage_ = Stage::Options;
                 return Step::Continue;
@@ -130,7 +130,7 @@ private:
             auto doc = session.doc();
             if (!doc) return std::unexpected(doc.error());
             const std::size_t before = (*doc)->linetypes.size();
-            auto r = run_linetype(session, Json{{"load", std::string(piece)}});
+            auto r = linetype_call(session, Json{{"load", std::string(piece)}});
             if (!r) {
                 session.echo(r.error().text());
             } else if ((*session.doc())->linetypes.size() > before) {

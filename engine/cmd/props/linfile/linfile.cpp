@@ -98,7 +98,7 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
     for (const auto& [key, value] : params.items()) {
         if (key != "file" && key != "text" && key != "load" && key != "reload") rest[key] = value;
     }
-    auto answer = run_linetype(session, rest);
+    auto answer = linetype_call(session, rest);
     if (!answer) {
         (*state)->current = before;
         return answer;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
+#include "engine/command.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
@@ -23,10 +24,11 @@ class Session;
 
 namespace brivok_engine::cmd::props {
 
-// The run function of `linetype` and `-linetype`: loads from the library ("load") or hands a
-// call with "file" or "text" to linfile::run, then sets the current linetype ("current").
-// {library, loaded}. A failing "current" leaves the drawing as it was.
-std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
+// What `linetype` and `-linetype` do with their parameters: loads from the library ("load") or
+// hands a call with "file" or "text" to linfile::run, then sets the current linetype
+// ("current"). {library, loaded}. A failing "current" leaves the drawing as it was. Refusals
+// name `linetype`, whichever of the two was called.
+std::expected<Json, EngineError> linetype_call(Session& session, const Json& params);
 
 }  // namespace brivok_engine::cmd::props
 
@@ -50,5 +52,7 @@ std::vector<brivok_doc::tables::Linetype> read(std::string_view text, std::strin
 // Puts one linetype into the drawing: appended when new, its definition replaced when `reload`,
 // else left alone; a text element whose style the drawing lacks gives one warning.
 void put(brivok_doc::Drawing& drawing, const brivok_doc::tables::Linetype& linetype, bool reload, Loaded& report);
+// The -LINETYPE option loop.
+MachineResult dash_linetype_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::props::linfile

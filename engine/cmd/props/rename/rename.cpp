@@ -7,7 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command_call.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
@@ -32,10 +32,10 @@ constexpr std::string_view kId = "rename";
 EngineError refuse(std::string_view message) { return bad(kId, message); }
 
 // Runs another command's run function; its refusal keeps that command's id.
-std::expected<void, EngineError> run_other(Session& session, std::string_view id, const Json& params) {
+std::expected<void, EngineError> run_other(Session& session, std::string_view id, std::span<const kit::TextArg> args) {
     const CommandSpec* spec = session.commands().find(id);
     if (spec == nullptr || spec->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
-    auto r = spec->run(session, params);
+    auto r = kit::call_with_texts(session, *spec, args);
     if (!r) return std::unexpected(r.error());
     return {};
 }
@@ -170,11 +170,14 @@ std::expected<void, EngineError> rename_in(Session& session, std::string_view wo
     std::expected<void, EngineError> done;
     if (table == "layer") {
         if (session.commands().find("layer.set") == nullptr) return std::unexpected(refuse(msg::kNoLayerSet));
-        done = run_other(session, "layer.set", Json{{"name", from}, {"newName", to}});
+        const kit::TextArg args[] = {{"name", std::string(from)}, {"newName", std::string(to)}};
+        done = run_other(session, "layer.set", args);
     } else if (table == "style" || table == "textstyle") {
-        done = run_other(session, "style.rename", Json{{"from", from}, {"to", to}});
+        const kit::TextArg args[] = {{"from", std::string(from)}, {"to", std::string(to)}};
+        done = run_other(session, "style.rename", args);
     } else if (table == "dimstyle") {
-        done = run_other(session, "dimstyle.rename", Json{{"from", from}, {"to", to}});
+        const kit::TextArg args[] = {{"from", std::string(from)}, {"to", std::string(to)}};
+        done = run_other(session, "dimstyle.rename", args);
     } else if (table == "ltype" || table == "linetype") {
         done = linetype(session, from, to);
     } else if (table == "block") {
