@@ -4,6 +4,7 @@
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -63,7 +64,7 @@ std::expected<Json, EngineError> dash_block_call(Session& session, const Json& p
 std::expected<kit::Answer, EngineError> run_dash_block(Session& session, const kit::Params& p) {
     auto r = dash_block_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -106,7 +107,7 @@ constexpr kit::Param kInsertParams[] = {
 std::expected<kit::Answer, EngineError> run_insert(Session& session, const kit::Params& p) {
     auto r = insert_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 MachineResult insert_machine(Session&) { return std::make_unique<InsertM>(); }

@@ -10,6 +10,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/session.hpp"
 
@@ -36,7 +37,7 @@ std::expected<kit::Answer, EngineError> run_inspect(Session& session, const kit:
     Json rows = Json::array();
     for (const auto& row : brivok_constraints::parameter_table(drawing)) rows.push_back(brivok_constraints::to_json(row));
     const ParametricSettings settings = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
-    return kit::json_answer(Json{{"constraints", std::move(constraints)},
+    return kit::answer_of(Json{{"constraints", std::move(constraints)},
                                  {"dof", std::move(dof)},
                                  {"glyphs", std::move(glyphs)},
                                  {"parameters", std::move(rows)},

@@ -6,6 +6,7 @@
 #include "engine/cmd/edit/undo.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -55,13 +56,13 @@ std::expected<kit::Answer, EngineError> run_redo(Session& session, const kit::Pa
     if (!count) return std::unexpected(count.error());
     auto r = redo_steps(session, *count);
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 std::expected<kit::Answer, EngineError> run_mredo(Session& session, const kit::Params& p) {
     auto r = mredo_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 MachineResult mredo_machine(Session&) { return std::make_unique<MredoM>(); }

@@ -8,6 +8,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/command.hpp"
@@ -112,7 +113,7 @@ std::expected<Json, EngineError> select_call(Session& session, const Json& param
 std::expected<kit::Answer, EngineError> run_select(Session& session, const kit::Params& p) {
     auto r = select_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 MachineResult select_machine(Session&) { return std::make_unique<SelectM>(); }

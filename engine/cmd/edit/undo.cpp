@@ -10,6 +10,7 @@
 #include "engine/cmd/edit/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -241,13 +242,13 @@ constexpr kit::Param kUndoParams[] = {
 std::expected<kit::Answer, EngineError> run_u(Session& session, const kit::Params&) {
     auto r = undo_call(session, Json::object());
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 std::expected<kit::Answer, EngineError> run_undo(Session& session, const kit::Params& p) {
     auto r = undo_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 MachineResult undo_machine(Session&) { return std::make_unique<UndoM>(); }

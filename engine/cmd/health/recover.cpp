@@ -11,6 +11,7 @@
 #include "engine/audit/repair.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -114,7 +115,7 @@ constexpr kit::Param kRecoverParams[] = {
 std::expected<kit::Answer, EngineError> run_recover(Session& session, const kit::Params& p) {
     auto r = recover_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

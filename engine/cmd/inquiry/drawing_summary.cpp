@@ -17,6 +17,7 @@
 #include "engine/cmd/inquiry/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_props.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/session.hpp"
 
@@ -151,7 +152,7 @@ constexpr kit::Param kInspectParams[] = {kit::value("entities"), kit::value("lim
 std::expected<kit::Answer, EngineError> run_drawing_inspect(Session& session, const kit::Params& p) {
     auto r = run_inspect(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

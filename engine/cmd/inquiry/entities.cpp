@@ -10,6 +10,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/inquiry/msg.hpp"
@@ -172,7 +173,7 @@ constexpr kit::Param kEntitiesParams[] = {
 std::expected<kit::Answer, EngineError> run_query_entities(Session& session, const kit::Params& p) {
     auto r = run_entities(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

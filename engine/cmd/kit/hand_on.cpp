@@ -1,5 +1,7 @@
 #include "engine/cmd/kit/hand_on.hpp"
 
+#include "engine/cmd/kit/json_answer.hpp"
+
 #include <string>
 
 #include "doc/json.hpp"
@@ -7,12 +9,6 @@
 namespace brivok_engine::cmd::kit {
 
 namespace {
-
-struct JsonRecord {
-    const Json* value;
-};
-
-void serialize(brivok_base::json::Sink& sink, const JsonRecord& r) { brivok_doc::json::write_value(sink, *r.value); }
 
 template <class T>
 std::expected<void, EngineError> put(Json& out, const Param& e, const Params::Read<std::optional<T>>& v) {
@@ -86,7 +82,7 @@ Params::Read<Answer> run_handed_on(Session& session, const Params& p, CountedRun
     if (!params) return std::unexpected(params.error());
     auto r = fn(session, *params, count);
     if (!r) return std::unexpected(r.error());
-    return Answer::whole(JsonRecord{&*r});
+    return answer_of(*r);
 }
 
 Params::Read<Json> handed_on(const Params& p) {

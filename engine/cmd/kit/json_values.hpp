@@ -1,10 +1,9 @@
 // Commands whose readers work on values of several forms as JSON (UNDO's yes/no words, a style's
 // fields by any name, a property value of any kind): the values of their `value` entries as one
-// JSON object, and the answer that is a JSON value they built. Only such a command's own source,
+// JSON object (their answers: kit/json_answer.hpp). Only such a command's own source,
 // which has the JSON header, calls these.
 #pragma once
 
-#include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/json_fwd.hpp"
 
@@ -13,8 +12,5 @@ namespace brivok_engine::cmd::kit {
 // The `value` entries of the schema that the call gives, as given (a key given as null stays
 // null); every other key is left out.
 Json given_values(const Params& p);
-
-// The JSON value as the whole answer.
-Answer json_answer(const Json& value);
 
 }  // namespace brivok_engine::cmd::kit

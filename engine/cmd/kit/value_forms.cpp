@@ -79,15 +79,5 @@ std::optional<std::string> names_text(const Json* value) {
     return joined;
 }
 
-Json declared_values(const Params& p) {
-    Json out = Json::object();
-    for (const Param& entry : p.schema()) {
-        if (entry.shape != Shape::Value) continue;
-        const Json& call = p.whole();
-        const auto it = call.is_object() ? call.find(entry.key) : call.end();
-        if (call.is_object() && it != call.end()) out[std::string(entry.key)] = *it;
-    }
-    return out;
-}
 
 }  // namespace brivok_engine::cmd::kit

@@ -44,9 +44,5 @@ Params::Read<std::optional<std::vector<std::string>>> opt_name_list(const Params
 // otherwise.
 std::optional<std::string> names_text(const Json* value);
 
-// The values of the schema's `value` entries as given, as one object (a key given as null is kept
-// as null), for a command whose own reader takes its call as an object: it sees only the keys it
-// declares.
-Json declared_values(const Params& p);
 
 }  // namespace brivok_engine::cmd::kit

@@ -17,6 +17,7 @@
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/params.hpp"
@@ -158,19 +159,19 @@ std::expected<Json, EngineError> dimstyle_list_call(Session& session, const Json
 std::expected<kit::Answer, EngineError> run_dimstyle(Session& session, const kit::Params& p) {
     auto r = dimstyle_call(session, p.whole());
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 std::expected<kit::Answer, EngineError> run_dimstyle_list(Session& session, const kit::Params& p) {
     auto r = dimstyle_list_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 std::expected<kit::Answer, EngineError> run_dimstyle_override(Session& session, const kit::Params& p) {
     auto r = kit::dim_override(session, p.whole());
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "doc/linetypes_builtin.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/props/linfile/linfile.hpp"
 #include "engine/cmd/props/msg.hpp"
@@ -74,7 +75,7 @@ constexpr kit::Param kLinetypeParams[] = {
 std::expected<kit::Answer, EngineError> run_linetype(Session& session, const kit::Params& p) {
     auto r = linetype_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

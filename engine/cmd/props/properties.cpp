@@ -13,6 +13,7 @@
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
@@ -349,12 +350,12 @@ std::expected<kit::Answer, EngineError> run_get(Session& session, const kit::Par
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& d = **doc;
-    if (targets->empty()) return kit::json_answer(current_settings(d));
+    if (targets->empty()) return kit::answer_of(current_settings(d));
     Json objects = Json::array();
     for (Handle h : *targets) {
         if (const auto e = d.entity(h)) objects.push_back(entity_props(d, *e));
     }
-    return kit::json_answer(Json{{"count", objects.size()}, {"objects", std::move(objects)}});
+    return kit::answer_of(Json{{"count", objects.size()}, {"objects", std::move(objects)}});
 }
 
 std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Params& p) {

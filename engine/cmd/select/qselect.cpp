@@ -19,6 +19,7 @@
 #include "engine/cmd/kit/entity_names.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/entity_props.hpp"
 #include "engine/cmd/select/wildcard.hpp"
@@ -367,13 +368,13 @@ std::expected<Json, EngineError> info_call(Session& session, const Json& params)
 std::expected<kit::Answer, EngineError> run_qselect(Session& session, const kit::Params& p) {
     auto r = qselect_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 std::expected<kit::Answer, EngineError> run_qselect_info(Session& session, const kit::Params& p) {
     auto r = info_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

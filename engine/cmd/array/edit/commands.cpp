@@ -8,6 +8,7 @@
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/locks.hpp"
@@ -78,7 +79,7 @@ constexpr kit::Param kArrayeditParams[] = {
 };
 
 std::expected<kit::Answer, EngineError> run_arrayedit(Session& session, const kit::Params& call) {
-    const Json params = kit::declared_values(call);
+    const Json params = kit::given_values(call);
     const auto h = curves::handle_param(params, "handle");
     if (!h) return std::unexpected(bad("`handle` (the array) is required"));
     if (auto e = refuse_while_editing(session)) return std::unexpected(*e);

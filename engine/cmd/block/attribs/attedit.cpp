@@ -15,6 +15,7 @@
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/command.hpp"
@@ -174,7 +175,7 @@ std::expected<Json, EngineError> attedit_call(Session& session, const kit::Param
 std::expected<kit::Answer, EngineError> run_attedit(Session& session, const kit::Params& p) {
     auto r = attedit_call(session, p);
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/tables.hpp"
 #include "engine/command.hpp"
@@ -307,7 +308,7 @@ std::expected<Json, EngineError> extract_call(Session& session, const Json& para
 std::expected<kit::Answer, EngineError> run_dataextraction(Session& session, const kit::Params& p) {
     auto r = extract_call(session, kit::given_values(p));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::json_answer(*r);
+    return kit::answer_of(*r);
 }
 
 constexpr std::string_view kExtractRow =

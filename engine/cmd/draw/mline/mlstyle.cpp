@@ -21,6 +21,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
@@ -299,7 +300,7 @@ std::expected<Json, EngineError> mlstyle(Session& session, const Json& params) {
 // {} -> styles | {name, description?, elements?, fill?, joints?, startCaps?, endCaps?, copyFrom?,
 // current?} | {delete} | {name, rename}
 std::expected<kit::Answer, EngineError> run_mlstyle(Session& session, const kit::Params& p) {
-    auto r = mlstyle(session, kit::declared_values(p));
+    auto r = mlstyle(session, kit::given_values(p));
     if (!r) return std::unexpected(r.error());
     return kit::Answer::value(std::move(*r));
 }

@@ -11,6 +11,7 @@
 #include "engine/cmd/inquiry/regions/regions.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/session.hpp"
@@ -89,7 +90,7 @@ std::expected<kit::Answer, EngineError> run_massprop(Session& session, const kit
         if (!message.empty()) message += '\n';
         message += block(session, p, k, m - r, m + r, c, sn);
     }
-    return kit::json_answer(Json{{"message", std::move(message)}, {"regions", std::move(records)}});
+    return kit::answer_of(Json{{"message", std::move(message)}, {"regions", std::move(records)}});
 }
 
 MachineResult massprop_machine(Session&) { return std::make_unique<kit::SelectRun>("massprop", "MASSPROP"); }

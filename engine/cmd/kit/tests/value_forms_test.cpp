@@ -1,5 +1,6 @@
 // Readers of values no shape states: a switch or a word, a list of handle texts that passes over
 // the rest, a name or a list of names, the support-file text; and values handed on as given.
+#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 
 #include <gtest/gtest.h>
@@ -90,5 +91,5 @@ TEST(ValueForms, ValuesHandedOnAsGiven) {
     EXPECT_EQ(kit::Answer::value(Json::parse("[true]")).take(), Json::parse("[true]"));
     // Only the value entries' keys, null kept: `file` is a text entry, `x` no entry at all.
     const FormCall d(R"({"recreate":null,"names":["A"],"file":"f","x":1})");
-    EXPECT_EQ(kit::declared_values(d.p), Json::parse(R"({"names":["A"],"recreate":null})"));
+    EXPECT_EQ(kit::given_values(d.p), Json::parse(R"({"names":["A"],"recreate":null})"));
 }
