@@ -163,6 +163,12 @@ std::optional<std::size_t> DocState::pop_mark() {
 }
 
 void DocState::set_selection(const std::vector<Handle>& handles) {
+    // A list in ascending order (a whole space of a file written in handle order) repeats none.
+    if (std::adjacent_find(handles.begin(), handles.end(), [](Handle a, Handle b) { return !(a.value() < b.value()); }) ==
+        handles.end()) {
+        selection = handles;
+        return;
+    }
     std::vector<Handle> out;
     out.reserve(handles.size());
     // A flat table of the values seen (linear probing, at most half full): a selection of a

@@ -176,6 +176,10 @@ TEST(DocState, SelectionKeepsFirstOccurrences) {
     EXPECT_EQ(d.selection, hs({5, 3, 9}));
     d.set_selection({});
     EXPECT_TRUE(d.selection.empty());
+    d.set_selection(hs({2, 4, 9}));
+    EXPECT_EQ(d.selection, hs({2, 4, 9}));
+    d.set_selection(hs({2, 4, 4, 9}));
+    EXPECT_EQ(d.selection, hs({2, 4, 9}));
     // A long list with the null handle and values that share their slots in the table.
     std::vector<Handle> many, firsts;
     std::unordered_set<std::uint64_t> seen;
