@@ -293,6 +293,86 @@ int pread_all(int fd, std::uint8_t* dst, std::uint64_t from, std::uint64_t to) {
     return 0;
 }
 
+// The large files read as mappings of the file itself, for the SIGBUS handler: fixed slots that
+// it walks without allocating or locking. A slot is claimed (`used`), given its range (`end`
+// before `begin`, which the handler tests first) and let go before the mapping is.
+struct MappedSlot {
+    std::atomic<bool> used{false};
+    std::atomic<std::uintptr_t> begin{0}, end{0};
+    std::atomic<bool> shrank{false};
+};
+constexpr std::size_t kMappedSlots = 32;
+MappedSlot g_mapped[kMappedSlots];
+std::uintptr_t g_page_size = 4096;
+struct sigaction g_bus_before {};
+
+// A page of a mapped file that has lost its end since it was mapped faults with SIGBUS: the pages
+// from there to the mapping's end become zeros, the bytes as the reader then sees them, and the
+// slot notes that the file shrank. Any other SIGBUS goes where it went before.
+extern "C" void mapped_file_fault(int sig, siginfo_t* info, void* context) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MappedSlot& slot : g_mapped) {
+        const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+        const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end) continue;
+        const std::uintptr_t page = at / g_page_size * g_page_size;
+        void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros == MAP_FAILED) break;
+        slot.shrank.store(true, std::memory_order_release);
+        return;
+    }
+    if ((g_bus_before.sa_flags & SA_SIGINFO) != 0 && g_bus_before.sa_sigaction != nullptr) {
+        g_bus_before.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (g_bus_before.sa_handler != SIG_DFL && g_bus_before.sa_handler != SIG_IGN) {
+        g_bus_before.sa_handler(sig);
+        return;
+    }
+    // The fault comes again on return, with the default action.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+}
+
+bool install_mapped_file_guard() {
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        if (page <= 0) return;
+        g_page_size = static_cast<std::uintptr_t>(page);
+        struct sigaction sa {};
+        sa.sa_sigaction = mapped_file_fault;
+        ::sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        installed = ::sigaction(SIGBUS, &sa, &g_bus_before) == 0;
+    });
+    return installed;
+}
+
+// A free slot for a mapping of `bytes` bytes at `p`, or -1 when all are taken.
+int claim_mapped_slot(const void* p, std::size_t bytes) {
+    for (std::size_t k = 0; k < kMappedSlots; ++k) {
+        bool free_slot = false;
+        if (!g_mapped[k].used.compare_exchange_strong(free_slot, true)) continue;
+        const auto begin = reinterpret_cast<std::uintptr_t>(p);
+        g_mapped[k].shrank.store(false, std::memory_order_relaxed);
+        g_mapped[k].end.store(begin + (bytes + g_page_size - 1) / g_page_size * g_page_size, std::memory_order_release);
+        g_mapped[k].begin.store(begin, std::memory_order_release);
+        return static_cast<int>(k);
+    }
+    return -1;
+}
+
+void free_mapped_slot(int k) {
+    if (k < 0) return;
+    g_mapped[k].begin.store(0, std::memory_order_release);
+    g_mapped[k].end.store(0, std::memory_order_release);
+    g_mapped[k].used.store(false, std::memory_order_release);
+}
+
 // Below this a file is read in one stream; above it, by parts side by side into fresh pages
 // (faulting the pages in and copying them out of the page cache is most of a large read).
 constexpr std::uint64_t kPartsFrom = std::uint64_t{16} << 20;
@@ -317,7 +397,8 @@ FileBytes::FileBytes(FileBytes&& other) noexcept
     : vec_(std::move(other.vec_)),
       pages_(std::exchange(other.pages_, nullptr)),
       mapped_(std::exchange(other.mapped_, 0)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      slot_(std::exchange(other.slot_, -1)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
@@ -326,12 +407,31 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
         pages_ = std::exchange(other.pages_, nullptr);
         mapped_ = std::exchange(other.mapped_, 0);
         size_ = std::exchange(other.size_, 0);
+        slot_ = std::exchange(other.slot_, -1);
     }
     return *this;
 }
 
 FileBytes::~FileBytes() {
+    free_mapped_slot(slot_);
     if (pages_ != nullptr) ::munmap(pages_, mapped_);
+}
+
+bool FileBytes::shrank() const { return slot_ >= 0 && g_mapped[slot_].shrank.load(std::memory_order_acquire); }
+
+void release_read_pages(const void* p, std::size_t n) noexcept {
+    const auto from = reinterpret_cast<std::uintptr_t>(p);
+    for (const MappedSlot& slot : g_mapped) {
+        const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+        const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
+        if (begin == 0 || from < begin || from >= end || n > end - from) continue;
+        // Whole pages inside the range only. The mapping is of the file and never written, so a
+        // page let go comes back from the file, as it was, should it be read again.
+        const std::uintptr_t first = (from + g_page_size - 1) / g_page_size * g_page_size;
+        const std::uintptr_t last = (from + n) / g_page_size * g_page_size;
+        if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        return;
+    }
 }
 
 std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap) {
@@ -346,6 +446,25 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
         return FileBytes(std::move(*bytes));
     };
     if (size < kPartsFrom) return streamed();
+
+    // The file mapped as it is: no copy, and pages that the reader may let go as it is done with
+    // them. A file that loses its end while it is read gives zeros from there and is told by
+    // `shrank`.
+    if (install_mapped_file_guard()) {
+        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.get(), 0);
+        if (mapped != MAP_FAILED) {
+            FileBytes out;
+            out.slot_ = claim_mapped_slot(mapped, static_cast<std::size_t>(size));
+            if (out.slot_ >= 0) {
+                out.pages_ = static_cast<std::uint8_t*>(mapped);
+                out.mapped_ = static_cast<std::size_t>(size);
+                out.size_ = static_cast<std::size_t>(size);
+                (void)::madvise(mapped, out.mapped_, MADV_WILLNEED);
+                return out;
+            }
+            ::munmap(mapped, static_cast<std::size_t>(size));
+        }
+    }
 
     FileBytes out;
     out.mapped_ = static_cast<std::size_t>(size);

@@ -41,8 +41,8 @@ std::optional<FileError> bad_path(std::string_view path);
 std::expected<std::vector<std::uint8_t>, FileError> read_file(const std::string& path,
                                                               std::uint64_t cap = kReadCap);
 
-// A whole file's bytes, held either in a vector or in pages of their own (the large files
-// read_file_bytes reads by parts side by side). Move-only.
+// A whole file's bytes, held either in a vector, in a mapping of the file (the large files
+// read_file_bytes reads) or in pages of their own. Move-only.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -57,6 +57,9 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     operator std::span<const std::uint8_t>() const { return {data(), size_}; }
+    // Whether the file lost its end while its mapping was read: the bytes past the new end read
+    // as zeros. Only a large file, which is mapped, can tell; the others were read whole at once.
+    bool shrank() const;
 
 private:
     friend std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap);
@@ -64,10 +67,17 @@ private:
     std::uint8_t* pages_ = nullptr;  // mapped, `mapped_` bytes long
     std::size_t mapped_ = 0;
     std::size_t size_ = 0;
+    int slot_ = -1;  // the mapped-file slot of a mapping of the file itself
 };
 
+// Lets go of the memory of the whole pages inside [p, p + n) when they are part of a large file
+// that read_file_bytes mapped: a reader done with a part of the bytes keeps the process smaller.
+// Should they be read again they come back from the file. Anything else is left alone.
+void release_read_pages(const void* p, std::size_t n) noexcept;
+
 // read_file with the same checks, outcomes and texts, for files that may be large: a large
-// regular file is read by parts side by side into pages of its own.
+// regular file is mapped (or, where it cannot be, read by parts side by side into pages of its
+// own).
 std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap = kReadCap);
 
 // Replaces `path` with `bytes` atomically: the bytes go to a new file created exclusively beside

@@ -7,6 +7,8 @@
 // edge boundaries, and dimensions, each with its handle, owner, layer and subclass markers, and
 // coordinates of 6 to 17 significant digits as real files hold them.
 //
+// The open of a file benchmark reads the ASCII text from a file as the program does.
+//
 // The first-read benchmarks also report the peak memory of one read: "peakMB" is the largest
 // resident size during the read minus the size before it (the input bytes excluded),
 // "peakWithInput" the ratio of that plus the input to the input size. The peak is taken from the
@@ -16,10 +18,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "base/file.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
@@ -107,6 +111,49 @@ void run(benchmark::State& state, const std::string& bytes, bool first) {
     }
 }
 
+// The whole open of an ASCII file as the program does it: the file read (mapped) and read into a
+// drawing, from memory the process has given back. "peakWithFile" is the read's peak resident
+// size over the file's size, the file's pages counted in the peak (those the reader has let go
+// of are not).
+void BM_OpenAsciiFile(benchmark::State& state) {
+    const std::string path = (std::filesystem::temp_directory_path() / "brivok_bench_open.dxf").string();
+    if (auto w = brivok_base::write_file_atomic(path, std::string_view(files().ascii)); !w) {
+        state.SkipWithError(w.error().reason.c_str());
+        return;
+    }
+    double peak_mb = 0.0;
+    std::uint64_t entities = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset_peak();
+        const long before = status_kb("VmRSS");
+        state.ResumeTiming();
+        auto bytes = brivok_base::read_file_bytes(path);
+        if (!bytes) {
+            state.SkipWithError(bytes.error().reason.c_str());
+            break;
+        }
+        auto d = brivok_io::dxf_read::read(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        if (!d) {
+            state.SkipWithError(d.error().message().c_str());
+            break;
+        }
+        entities = d->entity_count();
+        benchmark::DoNotOptimize(d);
+        state.PauseTiming();
+        peak_mb = std::max(peak_mb, static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
+        d = std::unexpected(brivok_io::dxf_read::ReadError::no_sections());
+        bytes = brivok_base::FileBytes();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    const double mb = static_cast<double>(files().ascii.size()) / (1024.0 * 1024.0);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().ascii.size()));
+    state.counters["entities"] = static_cast<double>(entities);
+    state.counters["peakMB"] = peak_mb;
+    state.counters["peakWithFile"] = peak_mb / mb;
+}
+
 void BM_ReadAscii(benchmark::State& state) { run(state, files().ascii, false); }
 void BM_ReadBinary(benchmark::State& state) { run(state, files().binary, false); }
 void BM_FirstReadAscii(benchmark::State& state) { run(state, files().ascii, true); }
@@ -118,5 +165,6 @@ BENCHMARK(BM_ReadAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_ReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstReadAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenAsciiFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace dxf_read_bench

@@ -416,6 +416,31 @@ EntityStore::Located EntityStore::locate_grouped(std::span<const Handle> handles
     std::vector<std::uint32_t> pos, slot;
     locate_each(handles, pos, slot);
     Located out;
+    // A list of held handles in store order (a whole space selected) is grouped as it stands:
+    // checked and laid out side by side, with no count by chunk and no sort.
+    std::atomic<bool> in_order{true};
+    brivok_base::parallel_runs(n, kManyRun, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const bool after_last = i == 0 || pos[i - 1] < pos[i] || (pos[i - 1] == pos[i] && slot[i - 1] < slot[i]);
+            if (pos[i] == kNoPos || !after_last) {
+                in_order.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    if (in_order.load()) {
+        out.items.resize(n);
+        brivok_base::parallel_runs(n, kManyRun, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) out.items[i] = Located::Item{slot[i], i};
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i != 0 && pos[i] == pos[i - 1]) continue;
+            if (i != 0) out.end.push_back(i);
+            out.chunk.push_back(pos[i]);
+        }
+        if (n != 0) out.end.push_back(n);
+        return out;
+    }
     std::vector<std::size_t> count(chunks_.size(), 0);
     for (std::size_t i = 0; i < n; ++i) {
         if (pos[i] == kNoPos) {

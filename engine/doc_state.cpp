@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_set>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "doc/drawing.hpp"
 
@@ -161,11 +163,35 @@ std::optional<std::size_t> DocState::pop_mark() {
 }
 
 void DocState::set_selection(const std::vector<Handle>& handles) {
+    // A list in ascending order (a whole space of a file written in handle order) repeats none.
+    if (std::adjacent_find(handles.begin(), handles.end(), [](Handle a, Handle b) { return !(a.value() < b.value()); }) ==
+        handles.end()) {
+        selection = handles;
+        return;
+    }
     std::vector<Handle> out;
     out.reserve(handles.size());
-    std::unordered_set<Handle> seen;
+    // A flat table of the values seen (linear probing, at most half full): a selection of a
+    // whole large drawing is met here, and a node per handle would cost more than the command.
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < 2 * handles.size()) ++bits;
+    std::vector<std::uint64_t> seen(std::size_t{1} << bits, 0);
+    const std::size_t mask = seen.size() - 1;
+    bool zero_seen = false;  // 0 marks a free slot, so the null handle is told apart
     for (Handle h : handles) {
-        if (seen.insert(h).second) out.push_back(h);
+        const std::uint64_t v = h.value();
+        if (v == 0) {
+            if (!std::exchange(zero_seen, true)) out.push_back(h);
+            continue;
+        }
+        for (std::size_t i = static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - bits));; i = (i + 1) & mask) {
+            if (seen[i] == v) break;
+            if (seen[i] == 0) {
+                seen[i] = v;
+                out.push_back(h);
+                break;
+            }
+        }
     }
     selection = std::move(out);
 }

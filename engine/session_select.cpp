@@ -1,8 +1,12 @@
 // The session's selection preprocessing: what object-selection prompts make of typed words,
 // picks and windows before the machine sees them.
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -20,6 +24,40 @@ namespace {
 std::vector<Handle> expanded(const Session& session, std::vector<Handle> handles) {
     if (auto f = hooks::expand()) return f(session, std::move(handles));
     return handles;
+}
+
+// The handles of the visible entities of a store, in store order. A whole space of a large
+// drawing is tested chunk by chunk side by side; each run remembers what it found of the layer
+// names it met, since a drawing's many entities share a few layers and each lookup compares names.
+std::vector<Handle> visible_handles(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& store) {
+    const auto chunks = store.chunk_slices();
+    std::vector<std::vector<Handle>> found(chunks.size());
+    brivok_base::parallel_runs(chunks.size(), 16, [&](std::size_t from, std::size_t to) {
+        // Layer name -> whether the layer lets its entities be seen; the views point into the
+        // entities, which outlive the run.
+        std::unordered_map<std::string_view, bool> layers;
+        constexpr std::size_t kLayersKept = 1024;
+        auto layer_shows = [&](const std::string& name) {
+            if (const auto it = layers.find(name); it != layers.end()) return it->second;
+            const auto* l = drawing.layer(name);
+            const bool shows = l == nullptr || (l->on && !l->frozen);
+            if (layers.size() < kLayersKept) layers.emplace(name, shows);
+            return shows;
+        };
+        for (std::size_t c = from; c < to; ++c) {
+            std::vector<Handle>& out = found[c];
+            out.reserve(chunks[c]->entities.size());
+            for (const auto& e : chunks[c]->entities) {
+                // As Drawing::is_visible tells it.
+                if (e->common.visible && layer_shows(e->common.layer) && !drawing.is_hidden_object(e->handle))
+                    out.push_back(e->handle);
+            }
+        }
+    });
+    std::vector<Handle> all;
+    all.reserve(static_cast<std::size_t>(store.len()));
+    for (const auto& part : found) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 }  // namespace
@@ -116,12 +154,7 @@ std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(I
             return std::optional<Input>(std::move(in));
         }
         if (word == "all" && store != nullptr) {
-            std::vector<Handle> all;
-            all.reserve(static_cast<std::size_t>(store->len()));
-            for (const auto& e : *store) {
-                if (drawing.is_visible(*e)) all.push_back(e->handle);
-            }
-            return std::optional<Input>(Input::handles(expanded(*this, std::move(all))));
+            return std::optional<Input>(Input::handles(expanded(*this, visible_handles(drawing, *store))));
         }
         return std::optional<Input>(std::move(in));
     }

@@ -1,5 +1,6 @@
 #include "base/file.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -355,8 +356,42 @@ TEST_F(AtomicWrite, AnInterruptedWriteRemovesItsTemporaryFile) {
     }
 }
 
-// A large file is read by parts side by side: every byte in place, at part boundaries too; small
-// files and refusals as read_file gives them.
+// A large file is mapped: pages let go come back as they were; a file cut short while it is
+// mapped reads as zeros past its new end and says so, where the system would end the process.
+// Pages of bytes that are not a mapped file are never let go.
+TEST_F(ReadFile, MappedFileBytesSurviveReleaseAndTruncation) {
+    std::string large((std::size_t{24} << 20) + 777, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(1 + (i * 7 + i / 4099) % 250);
+    put(path("large"), large);
+    auto r = read_file_bytes(path("large"));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), large.size());
+    release_read_pages(r->data() + 1000, large.size() - 2000);
+    EXPECT_TRUE(std::equal(large.begin(), large.end(), r->data(), [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    EXPECT_FALSE(r->shrank());
+
+    const std::size_t kept = std::size_t{10} << 20;
+    release_read_pages(r->data(), r->size());  // what is past the new end is faulted in afresh
+    fs::resize_file(path("large"), kept);
+    std::size_t nonzero_past = 0;
+    for (std::size_t i = kept + 4096; i < r->size(); i += 4096) nonzero_past += r->data()[i] != 0;
+    EXPECT_EQ(nonzero_past, 0u);
+    EXPECT_TRUE(r->shrank());
+    EXPECT_TRUE(std::equal(large.begin(), large.begin() + static_cast<std::ptrdiff_t>(kept), r->data(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    FileBytes moved = std::move(*r);
+    EXPECT_TRUE(moved.shrank());
+    auto again = read_file_bytes(path("large"));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->shrank());
+
+    std::vector<std::uint8_t> held(std::size_t{1} << 20, 7);
+    release_read_pages(held.data(), held.size());
+    EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](std::uint8_t b) { return b == 7; }));
+}
+
+// A large file's bytes: every byte in place, at page and part boundaries too; small files and
+// refusals as read_file gives them.
 TEST_F(ReadFile, ReadFileBytesKeepsEveryByteOfLargeAndSmallFiles) {
     std::string large((std::size_t{37} << 20) + 12345, '\0');
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 31 + i / 4093) % 251);

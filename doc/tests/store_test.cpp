@@ -476,10 +476,10 @@ void expect_same_layout(const EntityStore& a, const EntityStore& b) {
 
 // Removing a list at once leaves the store as removing its handles one after the other does,
 // chunks and ids alike, on lists short and long (taken side by side), with repeats, handles not
-// held and whole chunks; a copy taken before keeps everything.
+// held, whole chunks and lists in store order; a copy taken before keeps everything.
 TEST(EntityStore, RemoveManyIsRemovingOneAfterAnother) {
     for (std::uint64_t n : {50u, 3000u, 40'000u}) {
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 5; ++kind) {
             SCOPED_TRACE(testing::Message() << n << " entities, list " << kind);
             std::mt19937_64 rng(n + static_cast<std::uint64_t>(kind));
             const EntityStore start = churned(n, rng);
@@ -491,12 +491,16 @@ TEST(EntityStore, RemoveManyIsRemovingOneAfterAnother) {
                 list = start.handles();
                 std::shuffle(list.begin(), list.end(), rng);
                 list.push_back(list.front());
-            } else {
+            } else if (kind == 2) {
                 // Every other chunk whole, backwards.
                 for (std::size_t c = 0; c < start.chunk_count(); c += 2) {
                     const auto& hs = start.chunk_slices()[c]->handles;
                     list.insert(list.end(), hs.rbegin(), hs.rend());
                 }
+            } else {
+                // In store order: all of them, or every third.
+                const std::vector<Handle> all = start.handles();
+                for (std::size_t i = 0; i < all.size(); i += kind == 3 ? 1 : 3) list.push_back(all[i]);
             }
             EntityStore one_by_one = start;
             std::size_t taken = 0;

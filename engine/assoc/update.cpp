@@ -10,6 +10,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/session.hpp"
+#include "engine/store_filter.hpp"
 
 namespace brivok_engine::assoc {
 
@@ -126,9 +127,15 @@ std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before) {
     const brivok_doc::Drawing& now = *drawing;
     std::vector<std::pair<Handle, ent::Dimension>> moved;
     auto visit = [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) {
+        // The associative dimensions found side by side (a whole drawing's entities are met here
+        // after a command over all of them), then each looked at in store order.
+        const auto dims = filter_entities(store, [](const ent::Entity& e) {
+            const auto* d = e.kind.get_if<ent::EntityKind::Type::Dimension>();
+            return d != nullptr && !d->assoc.empty();
+        });
+        for (const auto& e : dims) {
             const auto* d = e->kind.get_if<ent::EntityKind::Type::Dimension>();
-            if (d == nullptr || d->assoc.empty() || !due(*d, before, now)) continue;
+            if (!due(*d, before, now)) continue;
             const auto was = before.entity(e->handle);
             const ent::Dimension* before_dim = was ? was->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
             ent::Dimension next = recompute(*d, before_dim, before, now);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -174,4 +176,19 @@ TEST(DocState, SelectionKeepsFirstOccurrences) {
     EXPECT_EQ(d.selection, hs({5, 3, 9}));
     d.set_selection({});
     EXPECT_TRUE(d.selection.empty());
+    d.set_selection(hs({2, 4, 9}));
+    EXPECT_EQ(d.selection, hs({2, 4, 9}));
+    d.set_selection(hs({2, 4, 4, 9}));
+    EXPECT_EQ(d.selection, hs({2, 4, 9}));
+    // A long list with the null handle and values that share their slots in the table.
+    std::vector<Handle> many, firsts;
+    std::unordered_set<std::uint64_t> seen;
+    for (std::uint64_t i = 0; i < 50'000; ++i) {
+        const std::uint64_t v = (i * 7919) % 20'011 * (std::uint64_t{1} << 40) % 1'000'003;
+        many.emplace_back(v);
+        if (seen.insert(v).second) firsts.emplace_back(v);
+    }
+    ASSERT_TRUE(seen.contains(0));
+    d.set_selection(many);
+    EXPECT_EQ(d.selection, firsts);
 }

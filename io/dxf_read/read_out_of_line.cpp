@@ -61,23 +61,23 @@ std::size_t line_before(std::string_view t, std::size_t at) {
 struct BodyBounds {
     std::size_t begin = 0, end = 0;
 };
-// The first position at or after `from` where `needle` stands and `accept(position)` holds, or
-// npos; the text is searched in parts side by side.
+// The first position in [begin, end) where `needle` starts and `accept(position)` holds, or
+// npos; the range is searched in parts side by side.
 template <class Accept>
-std::size_t find_first(std::string_view t, std::size_t from, std::string_view needle, Accept accept) {
-    if (from >= t.size()) return std::string_view::npos;
-    const std::size_t size = t.size() - from;
+std::size_t find_first_in(std::string_view t, std::size_t begin, std::size_t end, std::string_view needle, Accept& accept) {
+    const std::size_t size = end - begin;
     const std::size_t parts = std::clamp<std::size_t>(size >> 22, 1, brivok_base::hardware_threads());
     std::vector<std::size_t> found(parts, std::string_view::npos);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         // Each part looks at the matches that begin in it.
-        const std::size_t begin = from + size * k / parts, end = from + size * (k + 1) / parts;
-        const std::size_t stop = std::min(t.size(), end + needle.size() - 1);
-        for (std::size_t at = begin; at < end;) {
+        const std::size_t from = begin + size * k / parts, to = begin + size * (k + 1) / parts;
+        const std::size_t stop = std::min(t.size(), to + needle.size() - 1);
+        for (std::size_t at = from; at < to;) {
+            if (stop - at < needle.size()) return;
             const void* hit = ::memmem(t.data() + at, stop - at, needle.data(), needle.size());
             if (hit == nullptr) return;
             at = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
-            if (at >= end) return;
+            if (at >= to) return;
             if (accept(at)) {
                 found[k] = at;
                 return;
@@ -87,6 +87,20 @@ std::size_t find_first(std::string_view t, std::size_t from, std::string_view ne
     });
     for (std::size_t f : found)
         if (f != std::string_view::npos) return f;
+    return std::string_view::npos;
+}
+
+// The first position at or after `from` where `needle` stands and `accept(position)` holds, or
+// npos. The text is searched in windows that double in size, each in parts side by side, so that
+// a match near `from` (the ENTITIES of a file lies near its start) costs no search of the rest.
+template <class Accept>
+std::size_t find_first(std::string_view t, std::size_t from, std::string_view needle, Accept accept) {
+    std::size_t window = std::size_t{1} << 20;
+    for (std::size_t at = from; at < t.size(); window *= 2) {
+        const std::size_t end = t.size() - at <= window ? t.size() : at + window;
+        if (const std::size_t hit = find_first_in(t, at, end, needle, accept); hit != std::string_view::npos) return hit;
+        at = end;
+    }
     return std::string_view::npos;
 }
 

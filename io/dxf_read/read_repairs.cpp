@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "doc/handle.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
@@ -300,9 +301,21 @@ void note_kept_damage(const Drawing& d, Warnings& w) {
         for (const auto& [h, x] : d.foreign->by_handle) n += damaged(x.xdata) ? 1 : 0;
         for (const auto& [id, x] : d.foreign->by_name) n += damaged(x.xdata) ? 1 : 0;
     }
+    // A large store chunk by chunk side by side: most entities are of known kinds and only looked at.
     auto unknown = [&](const EntityStore& s) {
-        for (const auto& e : s)
-            if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) n += damaged(u->tags) ? 1 : 0;
+        const auto chunks = s.chunk_slices();
+        std::vector<std::size_t> found(chunks.size(), 0);
+        brivok_base::parallel_runs(chunks.size(), 64, [&](std::size_t from, std::size_t to) {
+            std::vector<brivok_dxf::well_formed::Group> own;
+            for (std::size_t c = from; c < to; ++c)
+                for (const auto& e : chunks[c]->entities)
+                    if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) {
+                        own.clear();
+                        for (const auto& t : u->tags) own.push_back({t.code, t.value});
+                        found[c] += brivok_dxf::well_formed::fixes(own, {}).empty() ? 0 : 1;
+                    }
+        });
+        for (std::size_t f : found) n += f;
     };
     unknown(d.model);
     for (const auto& l : d.layouts) unknown(l.entities);

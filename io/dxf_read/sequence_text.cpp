@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "base/file.hpp"
 #include "base/parallel.hpp"
 #include "doc/entity/descriptor.hpp"
 #include "dxf/group_code.hpp"
@@ -99,6 +100,9 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                     return;
                 }
                 all = tags;
+                // The groups hold their own values: the run's text is not read again (but by the
+                // usual reading, should this one fail), and a mapped file's pages of it can go.
+                brivok_base::release_read_pages(body.runs[r].data(), body.runs[r].size());
             }
             auto& run_items = piece.items;
             // At most one item a record: room for that, and no more, in each of the many runs.

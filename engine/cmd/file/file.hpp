@@ -80,10 +80,12 @@ using kit::read_source;
 using kit::Source;
 std::expected<Source, EngineError> read_source(const kit::Params& p);
 // Reads drawing bytes through the read hook into a new active document; its index. What the
-// reader repaired in a damaged file goes to `warnings` (see report_read_warnings).
+// reader repaired in a damaged file goes to `warnings` (see report_read_warnings). With `file`,
+// the bytes' file: one that lost its end while it was read is refused.
 std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<const std::uint8_t> bytes,
                                                    std::string_view name, std::optional<std::string> path,
-                                                   std::vector<std::string>& warnings);
+                                                   std::vector<std::string>& warnings,
+                                                   const brivok_base::FileBytes* file = nullptr);
 // Opening read bytes as a new document (engine/cmd/kit/drawing_source.hpp).
 using kit::open_read;
 // Echoes each repair of the reader as "{file}: warning: {text}" and, when there are any, adds

@@ -24,6 +24,7 @@ inline constexpr std::string_view kTemplateNotPath = "`template` must be a file 
 std::string template_error(std::string_view path, std::string_view reason);
 // "{file}: warning: {text}": a repair the reader made in a damaged file that it could still read.
 std::string read_warning(std::string_view file, std::string_view text);
+inline constexpr std::string_view kShrankWhileRead = "the file was cut short while it was read";
 inline constexpr std::string_view kNoSuchDrawing = "no such drawing";
 inline constexpr std::string_view kIndexRequired = "`index` is required";
 

@@ -13,11 +13,14 @@ namespace brivok_engine::cmd::file {
 
 std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<const std::uint8_t> bytes,
                                                    std::string_view name, std::optional<std::string> path,
-                                                   std::vector<std::string>& warnings) {
+                                                   std::vector<std::string>& warnings, const brivok_base::FileBytes* file) {
     const IoHooks* hooks = io();
     if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("open", msg::kNoFileFormats));
     auto drawing = hooks->read(bytes, name, warnings);
     if (!drawing) return std::unexpected(bad("open", drawing.error()));
+    // A file cut short by someone else while it was read gave zeros in place of its lost end.
+    if (file != nullptr && file->shrank())
+        return std::unexpected(bad("open", brivok_engine::msg::path_error(path.value_or(std::string(name)), msg::kShrankWhileRead)));
     return open_read(session, std::move(*drawing), bytes, file_name(name), std::move(path));
 }
 
@@ -78,7 +81,7 @@ std::expected<kit::Answer, EngineError> run_open(Session& session, const kit::Pa
     auto& [bytes, name, path] = *source;
     const bool from_file = path.has_value();
     std::vector<std::string> warnings;
-    auto index = open_bytes(session, bytes, name, std::move(path), warnings);
+    auto index = open_bytes(session, bytes, name, std::move(path), warnings, &bytes);
     if (!index) return std::unexpected(index.error());
     kit::Answer result = kit::Answer::object();
     result.set("index", *index);

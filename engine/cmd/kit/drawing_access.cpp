@@ -20,13 +20,12 @@ brivok_doc::Drawing& DrawingAccess::write() {
 }
 
 bool LockTest::locked(const brivok_doc::Drawing& drawing, const std::string& layer) {
-    for (const auto& [name, answer] : known_) {
-        if (name == layer) return answer;
-    }
+    if (const auto it = known_.find(layer); it != known_.end()) return it->second;
     const auto* found = drawing.layer(layer);
     const bool answer = found != nullptr && found->locked;
-    constexpr std::size_t kKnownMost = 16;
-    if (known_.size() < kKnownMost) known_.emplace_back(layer, answer);
+    // Names as the entities spell them; a drawing's entities name a few layers, each in a few ways.
+    constexpr std::size_t kKnownMost = 1024;
+    if (known_.size() < kKnownMost) known_.emplace(layer, answer);
     return answer;
 }
 

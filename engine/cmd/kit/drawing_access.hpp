@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
     bool locked(const brivok_doc::Drawing& drawing, const std::string& layer);
 
 private:
-    std::vector<std::pair<std::string, bool>> known_;
+    std::unordered_map<std::string, bool> known_;
 };
 
 }  // namespace brivok_engine::cmd::kit

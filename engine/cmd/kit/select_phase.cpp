@@ -38,6 +38,12 @@ Prompt SelectPhase::prompt() const {
 }
 
 void SelectPhase::add(const std::vector<Handle>& list, std::vector<Handle>& added) {
+    // Room made at once for a list longer than what is held (a whole drawing's handles would
+    // otherwise rehash the set many times over); only then, so that the room at least doubles.
+    if (list.size() > members_.size()) {
+        members_.reserve(members_.size() + list.size());
+        handles_.reserve(handles_.size() + list.size());
+    }
     for (Handle h : list) {
         if (members_.insert(h).second) {
             handles_.push_back(h);

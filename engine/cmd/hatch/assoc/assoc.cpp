@@ -13,6 +13,7 @@
 #include "doc/extents.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
+#include "engine/store_filter.hpp"
 #include "geom/region.hpp"
 
 namespace brivok_engine::cmd::hatch::assoc {
@@ -169,9 +170,13 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
         // The tolerance a pick point in this space cuts linework at, measured once and only when
         // a new hatch asks.
         std::optional<double> pick;
-        for (const auto& e : store) {
+        // The linked hatches found side by side, then each looked at in store order.
+        const auto hatches = brivok_engine::filter_entities(store, [](const ent::Entity& e) {
+            const auto* hp = e.kind.get_if<Type::Hatch>();
+            return hp != nullptr && linked(*hp);
+        });
+        for (const auto& e : hatches) {
             const auto* hp = e->kind.get_if<Type::Hatch>();
-            if (hp == nullptr || !linked(*hp)) continue;
             const ent::Hatch& h = *hp;
             bool touched = false;
             for (const auto& l : h.loops) {

@@ -2,6 +2,7 @@
 // select-then-run machine, and what the session makes of picks, windows and words first.
 #include "engine/cmd/kit/select_phase.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/select/mode.hpp"
@@ -136,6 +137,41 @@ TEST_F(Selecting, PicksImpliedWindowsAndWords) {
     type({"p", "m", "au"});
     EXPECT_EQ(TestPickM::got.back(), lines[0]);
     EXPECT_EQ(s.output().back(), "got 1");
+}
+
+// "all" over a space of many chunks is tested side by side: it still gives the entities
+// Drawing::is_visible lets through, in store order, whatever layer each names (in either letter
+// case, or one the drawing lacks).
+TEST(SelectingAll, ManyEntitiesGiveTheVisibleInStoreOrder) {
+    auto d = std::make_shared<brivok_doc::Drawing>(brivok_doc::Drawing::new_imperial());
+    constexpr int kLayers = 90;
+    for (int l = 0; l < kLayers; ++l) {
+        brivok_doc::tables::Layer layer(fmt::format("L{}", l));
+        layer.frozen = l % 11 == 3;
+        layer.on = l % 13 != 5;
+        d->layers.push_back(std::move(layer));
+    }
+    for (int i = 0; i < 40'000; ++i) {
+        brivok_doc::entity::Common c;
+        // Every fifth names its layer in capitals; some name no layer the drawing has.
+        c.layer = i % 97 == 0 ? "nowhere" : fmt::format("{}{}", i % 5 == 0 ? 'l' : 'L', (i * 7) % kLayers);
+        c.visible = i % 17 != 0;
+        ASSERT_TRUE(d->add(brivok_doc::Space::model(), std::move(c), line(0, i, 1, i)));
+    }
+    std::vector<Handle> expected;
+    std::size_t k = 0;
+    for (const auto& e : d->model) {
+        if (k++ % 101 == 7) d->hidden_objects.insert(e->handle);
+    }
+    for (const auto& e : d->model)
+        if (d->is_visible(*e)) expected.push_back(e->handle);
+    ASSERT_GT(expected.size(), 20'000u);
+    ASSERT_LT(expected.size(), 36'000u);
+    Session s = test::session();
+    s.open_drawing(d, "many", std::nullopt);
+    ASSERT_TRUE(s.cmdline("t.erase"));
+    ASSERT_TRUE(s.cmdline("all"));
+    EXPECT_EQ(s.selection(), expected);
 }
 
 TEST_F(Selecting, GroupMode) {
