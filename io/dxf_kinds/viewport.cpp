@@ -13,6 +13,7 @@
 #include "doc/entity/descriptor.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
+#include "io/dxf_ext/framing.hpp"
 #include "io/dxf_kinds/fields.hpp"
 #include "io/dxf_kinds/kinds.hpp"
 #include "io/dxf_read/ext.hpp"
@@ -36,18 +37,8 @@ constexpr std::array<Field<Viewport>, 3> kViewportFields = {{
     {.code = 41, .value = Value::Real, .real = &Viewport::height, .absent = 1.0},
 }};
 
-bool is_paper_view(Tags tags) {
-    const Tags xd = dxf_read::xdata(tags, "BRIVOK");
-    std::string buf;
-    for (const brivok_dxf::Tag& t : xd) {
-        if (t.code != gc::kXdataString) continue;
-        return brivok_base::ascii::iequals(brivok_dxf::trim(dxf_read::text_view(t, buf)), "PAPERVIEW");
-    }
-    return false;
-}
-
 std::optional<EntityKind> read_viewport(Tags tags, const brivok_doc::entity::Common&) {
-    if (is_paper_view(tags)) return std::nullopt;
+    if (dxf_ext::is_paper_view(tags)) return std::nullopt;
     Viewport v = read_fields<kViewportFields>(tags);
     const dxf_read::T g(tags);
     v.viewCenter = brivok_geom::Vec2(g.f(12), g.f(22));

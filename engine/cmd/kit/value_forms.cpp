@@ -46,7 +46,7 @@ Params::Read<SupportText> support_file(std::string_view id, std::string_view pat
     return helpers::support_text(id, Json{{"file", std::string(path)}}, "file", "text");
 }
 
-Params::Read<std::optional<std::vector<std::string>>> opt_name_list(const Params& p, std::string_view key) {
+Params::Read<std::optional<std::vector<std::string>>> opt_whole_names(const Params& p, std::string_view key) {
     auto v = p.opt_value(key);
     if (!v) return std::unexpected(std::move(v.error()));
     if (*v == nullptr) return std::optional<std::vector<std::string>>();

@@ -38,8 +38,9 @@ Params::Read<SupportText> support_text(const Params& p, std::string_view file_ke
 // the words of `id`'s `file` key.
 Params::Read<SupportText> support_file(std::string_view id, std::string_view path);
 
-// None when absent; a name as one, or an array of names; anything else is the entry's refusal.
-Params::Read<std::optional<std::vector<std::string>>> opt_name_list(const Params& p, std::string_view key);
+// None when absent; a name as one (a text is never split, unlike `opt_name_list`), or an array
+// of names; anything else is the entry's refusal.
+Params::Read<std::optional<std::vector<std::string>>> opt_whole_names(const Params& p, std::string_view key);
 // A "names" value as given: its text, or the text elements of an array joined with ","; none
 // otherwise.
 std::optional<std::string> names_text(const Json* value);

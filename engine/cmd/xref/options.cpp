@@ -27,7 +27,7 @@ constexpr std::string_view kXrefId = "-xref";
 // `names` (a pattern, or a list of patterns joined by commas), else `name`, else "*". A value of
 // the wrong type is refused: taken as absent it would reach every xref.
 std::expected<std::string, EngineError> pattern_of(const kit::Params& p) {
-    auto names = kit::opt_name_list(p, "names");
+    auto names = kit::opt_whole_names(p, "names");
     if (!names) return std::unexpected(names.error());
     if (*names) {
         std::string joined;

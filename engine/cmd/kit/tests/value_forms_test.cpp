@@ -57,10 +57,10 @@ TEST(ValueForms, HandleTextsPassOverTheRest) {
 }
 
 TEST(ValueForms, NameOrNames) {
-    EXPECT_EQ(**kit::opt_name_list(FormCall(R"({"names":"A*"})").p, "names"), std::vector<std::string>{"A*"});
-    EXPECT_EQ(**kit::opt_name_list(FormCall(R"({"names":["A","B"]})").p, "names"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(**kit::opt_whole_names(FormCall(R"({"names":"A*"})").p, "names"), std::vector<std::string>{"A*"});
+    EXPECT_EQ(**kit::opt_whole_names(FormCall(R"({"names":["A","B"]})").p, "names"), (std::vector<std::string>{"A", "B"}));
     for (const char* json : {R"({"names":5})", R"({"names":["A",1]})"}) {
-        EXPECT_EQ(form_refusal(kit::opt_name_list(FormCall(json).p, "names")),
+        EXPECT_EQ(form_refusal(kit::opt_whole_names(FormCall(json).p, "names")),
                   "invalid parameters for `cmd`: `names` (a name or an array of names) is required")
             << json;
     }
