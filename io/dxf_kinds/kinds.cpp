@@ -31,6 +31,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::AttDef)] = &kAttDefIo;
     out[static_cast<std::size_t>(Type::MText)] = &kMTextIo;
     out[static_cast<std::size_t>(Type::MLine)] = &kMLineIo;
+    out[static_cast<std::size_t>(Type::Image)] = &kImageIo;
     return out;
 }();
 

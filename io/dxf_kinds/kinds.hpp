@@ -49,5 +49,6 @@ extern const KindIo kTextIo;
 extern const KindIo kAttDefIo;
 extern const KindIo kMTextIo;
 extern const KindIo kMLineIo;
+extern const KindIo kImageIo;
 
 }  // namespace brivok_io::dxf_kinds

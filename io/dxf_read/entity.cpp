@@ -200,7 +200,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Text:
     case Type::AttDef:
     case Type::MText:
-    case Type::MLine: break;  // read by their own files (kind_io)
+    case Type::MLine:
+    case Type::Image: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -218,9 +219,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     }
     case Type::Viewport: e.kind = viewport(tags); break;
     case Type::Table: e.kind = acad_table(tags); break;
-    case Type::MLeader:
-    case Type::Image: {
-        std::optional<EntityKind> k = *kind == Type::Image ? ext::image_entity(tags) : ext::mleader_entity(tags);
+    case Type::MLeader: {
+        std::optional<EntityKind> k = ext::mleader_entity(tags);
         e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
         break;
     }

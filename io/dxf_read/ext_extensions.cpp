@@ -17,8 +17,6 @@ std::optional<entity::EntityKind> region_from_polyline(Tags tags, entity::LwPoly
     return dxf_region::from_polyline(tags, std::move(poly));
 }
 
-std::optional<entity::EntityKind> image_entity(Tags tags) { return entity::EntityKind(dxf_image::read_entity(tags)); }
-
 void resolve_images(Sections sections, brivok_doc::Drawing& d) { dxf_image::resolve(sections, d); }
 
 void resolve_mlines(Sections sections, brivok_doc::Drawing& d) { dxf_mline::resolve(sections, d); }

@@ -84,7 +84,8 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Text:
     case Type::AttDef:
     case Type::MText:
-    case Type::MLine: return;  // written by their own files (kind_io)
+    case Type::MLine:
+    case Type::Image: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
@@ -93,7 +94,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
     case Type::Region:
     case Type::Viewport:
-    case Type::Image:
     case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;

@@ -189,13 +189,6 @@ bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool
     switch (e.kind.type()) {
     case Type::Region: region(w, e, owner, paper); return true;
     case Type::Viewport: viewport(w, d, e, owner, paper, ctx); return true;
-    case Type::Image: {
-        auto planned = ctx.image_plan.images.find(e.handle.value());
-        if (planned == ctx.image_plan.images.end()) return false;
-        head(w, e, owner, paper);
-        append(w, ext::image_tags(*e.kind.get_if<Type::Image>(), planned->second.first, planned->second.second));
-        return true;
-    }
     case Type::Table: table(w, e, owner, paper, ctx); return true;
     default: return false;
     }

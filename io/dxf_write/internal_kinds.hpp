@@ -23,7 +23,7 @@ bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool 
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 // Hatches (entity_hatch.cpp).
 bool hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Regions, viewports, images and tables
+// Regions, viewports and tables
 // (entity_other.cpp). False when nothing is written.
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 
