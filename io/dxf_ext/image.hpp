@@ -58,13 +58,14 @@ struct Plan {
 // The definitions of the images among `entities` (in writing order); `next_handle` gives the
 // writer's handles. A drawing without images takes no handle.
 Plan plan(std::span<const brivok_doc::entity::Entity* const> entities, const std::function<std::string()>& next_handle);
-// The groups after "100" "AcDbRasterImage".
+// The record's groups both ways, in the kind's file (io/dxf_kinds/image.cpp): the groups after
+// "100" "AcDbRasterImage".
 TagList entity_tags(const Image& image, std::string_view def, std::string_view reactor);
 // The image dictionary (owned by `root`), each definition with its reactors, and the raster
 // variables; empty when the plan has no definition.
 TagList objects(const Plan& plan, std::string_view root);
 
-// The image of a record, without path, name, pixel size and units (those come from `resolve`).
+// The image of a record (io/dxf_kinds/image.cpp), without path, name, pixel size and units (those come from `resolve`).
 Image read_entity(Tags tags);
 
 struct Def {

@@ -44,6 +44,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Dimension)] = &kDimensionIo;
     out[static_cast<std::size_t>(Type::Table)] = &kTableIo;
     out[static_cast<std::size_t>(Type::MLeader)] = &kMLeaderIo;
+    out[static_cast<std::size_t>(Type::Image)] = &kImageIo;
     return out;
 }();
 

@@ -50,9 +50,7 @@ const KindIo* kind_io(brivok_doc::entity::EntityKind::Type t);
 // io/dxf_write/entity.cpp; a kind given its file here leaves the list. Each kind has a file
 // here, is listed, or is Unknown (checked where the registry is built, the error naming the
 // kind), so the reader and writer need no case for a kind that has its file.
-inline constexpr std::array kOlderKinds = {
-    brivok_doc::entity::EntityKind::Type::Image,
-};
+inline constexpr std::array<brivok_doc::entity::EntityKind::Type, 0> kOlderKinds{};
 
 // One per file.
 extern const KindIo kLineIo;
@@ -86,5 +84,6 @@ extern const KindIo kInsertIo;
 extern const KindIo kDimensionIo;
 extern const KindIo kTableIo;
 extern const KindIo kMLeaderIo;
+extern const KindIo kImageIo;
 
 }  // namespace brivok_io::dxf_kinds

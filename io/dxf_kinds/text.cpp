@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "doc/drawing.hpp"
-#include "doc/entity/descriptor.hpp"
 #include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
 #include "io/dxf_kinds/fields.hpp"

@@ -176,11 +176,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         return out;
     }
     switch (*kind) {
-    case Type::Image: {
-        std::optional<EntityKind> k = ext::image_entity(tags);
-        e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
-        break;
-    }
     case Type::Unknown: e.kind = unknown(type, tags); break;
     default: break;  // the kinds of io/dxf_kinds, read above (kind_io)
     }

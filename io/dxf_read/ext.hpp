@@ -1,9 +1,8 @@
 // Hand-off points of the DXF reader to the parts of the file that other modules read: the
-// application's own extension data and the extension entities (multileaders,
-// images, regions, table extension data, dimension-style variables, array parameters), the
-// OBJECTS records other than layouts (dictionaries, groups, scales, styles, payload XRECORDs,
-// draw order, dimension associations) and the round-trip capture of everything the model does
-// not own.
+// application's own extension data and the extension entities (multileaders, regions, table
+// extension data, dimension-style variables, array parameters), the OBJECTS records other than
+// layouts (dictionaries, groups, scales, styles, payload XRECORDs, draw order, dimension
+// associations) and the round-trip capture of everything the model does not own.
 //
 // The reader calls each point at the place where its result is used; the modules that own them
 // fill them in (ext_data.cpp, ext_extensions.cpp). An extension entity a module does not handle
@@ -62,7 +61,6 @@ struct MLeaderPending {
 
 // ---- Extension entities, each from the groups of its record; none: not handled (the record
 // ---- is kept as an Unknown entity).
-std::optional<brivok_doc::entity::EntityKind> image_entity(Tags tags);    // IMAGE
 
 // A multileader read from ENTITIES: binds its content block name, keeps the block, and gives
 // what waits for the OBJECTS section (noted in `rx.pending_mleaders` with the entity's handle).

@@ -13,8 +13,6 @@ namespace brivok_io::dxf_read::ext {
 namespace entity = brivok_doc::entity;
 
 
-std::optional<entity::EntityKind> image_entity(Tags tags) { return entity::EntityKind(dxf_image::read_entity(tags)); }
-
 void resolve_images(Sections sections, brivok_doc::Drawing& d) { dxf_image::resolve(sections, d); }
 
 void resolve_mlines(Sections sections, brivok_doc::Drawing& d) { dxf_mline::resolve(sections, d); }

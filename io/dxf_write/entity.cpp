@@ -12,7 +12,10 @@
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_kinds/kinds.hpp"
-#include "io/dxf_write/internal_kinds.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/descriptor.hpp"
+#include "doc/entity/entity.hpp"
+#include "io/dxf_write/entity.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -65,7 +68,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
         return;
     }
     switch (e.kind.type()) {
-    case Type::Image: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
     default: return;  // the kinds of io/dxf_kinds, written above (kind_io)

@@ -8,7 +8,10 @@
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_write/ext.hpp"
-#include "io/dxf_write/internal_kinds.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/descriptor.hpp"
+#include "doc/entity/entity.hpp"
+#include "io/dxf_write/entity.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "render/dim/geometry.hpp"
 

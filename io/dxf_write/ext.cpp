@@ -52,10 +52,6 @@ TagList image_objects(const ImagePlan& plan, std::string_view owner) {
     return plan.full ? dxf_image::objects(*plan.full, owner) : TagList{};
 }
 
-TagList image_tags(const entity::Image& image, std::string_view def, std::string_view reactor) {
-    return dxf_image::entity_tags(image, def, reactor);
-}
-
 MlinePlan mline_plan(const brivok_doc::Drawing& d, const std::vector<const entity::Entity*>& all, W& w) {
     auto full = std::make_shared<dxf_mline::Plan>(dxf_mline::plan(d.mline_styles, all, [&w] { return w.h(); }));
     MlinePlan p;

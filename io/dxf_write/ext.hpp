@@ -1,9 +1,10 @@
-// Hand-off points of the DXF writer to the extension-object modules: the drawing's own payloads
-// and xdata, and the writers of images, multiline styles, multileaders, regions, table data and
-// table style cells (a multiline's record: io/dxf_kinds/mline.cpp). The writer calls each point where its groups go; until the module that owns it
-// fills it in, each one answers as a drawing without that kind of data would (ext.cpp):
-// no payload and no xdata, no image definition, a multiline style dictionary without styles, and
-// no record for a multileader or region (those entities are left out of the file).
+// Hand-off points of the DXF writer to the extension-object modules: the drawing's own payloads and
+// xdata, and the writers of image definitions, multiline styles, multileaders, regions, table data
+// and table style cells (the records of images and multilines: io/dxf_kinds/). The writer calls
+// each point where its groups go; until the module that owns it fills it in, each one answers as a
+// drawing without that kind of data would (ext.cpp): no payload and no xdata, no image definition,
+// a multiline style dictionary without styles, and no record for a multileader or region (those
+// entities are left out of the file).
 // Filling a point in changes its definition only, never the writer.
 #pragma once
 
@@ -66,8 +67,6 @@ TagList layer_colors_xdata(const brivok_color::LayerColors& colors);          //
 ImagePlan image_plan(const std::vector<const brivok_doc::entity::Entity*>& all, W& w);
 // The image dictionary, definitions, their reactors and the raster variables, owned by `owner`.
 TagList image_objects(const ImagePlan& plan, std::string_view owner);
-// The groups of an IMAGE record after its subclass marker.
-TagList image_tags(const brivok_doc::entity::Image& image, std::string_view def, std::string_view reactor);
 
 // ---- Multiline styles: the styles to write with their handles, and their dictionary's.
 MlinePlan mline_plan(const brivok_doc::Drawing& d, const std::vector<const brivok_doc::entity::Entity*>& all, W& w);

@@ -1308,6 +1308,105 @@ const Case kCases[] = {
 170 1
 172 2
 )"},
+    // 340 and 360 are the handles of the definition and its reactor written for the image.
+    {"image", Type::Image, R"(0 IMAGE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbRasterImage
+90 0
+10 1.0
+20 2.0
+30 0.0
+11 0.01
+21 0.0
+31 0.0
+12 0.0
+22 0.01
+32 0.0
+13 640.0
+23 480.0
+340 1102
+70 7
+280 0
+281 50
+282 50
+283 0
+360 1103
+71 1
+91 2
+14 -0.5
+24 -0.5
+14 639.5
+24 479.5
+)", ""},
+    // A polygonal clip kept corner for corner, clipping on, the percentages at most 100.
+    {"image clipped", Type::Image, R"(0 IMAGE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbRasterImage
+90 0
+10 0.0
+20 0.0
+30 0.0
+11 1.0
+21 0.0
+31 0.0
+12 0.0
+22 1.0
+32 0.0
+13 10.0
+23 10.0
+340 1102
+70 15
+280 1
+281 100
+282 0
+283 100
+360 1103
+71 2
+91 4
+14 0.0
+24 0.0
+14 5.0
+24 0.0
+14 5.0
+24 5.0
+14 0.0
+24 0.0
+)", "", R"(0 IMAGE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbRasterImage
+10 0.0
+20 0.0
+30 0.0
+11 1.0
+21 0.0
+31 0.0
+12 0.0
+22 1.0
+32 0.0
+13 10.0
+23 10.0
+70 15
+280 1
+281 120
+282 -3
+283 100
+71 2
+91 4
+14 0.0
+24 0.0
+14 5.0
+24 0.0
+14 5.0
+24 5.0
+14 0.0
+24 0.0
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
