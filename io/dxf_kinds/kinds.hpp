@@ -60,7 +60,7 @@ const KindIo* kind_io(Type t);
 // here, is listed, or is Unknown (checked where the registry is built, the error naming the
 // kind), so the reader and writer need no case for a kind that has its file.
 inline constexpr std::array kOlderKinds = {
-    Type::Image,
+    brivok_doc::entity::EntityKind::Type::Image,
 };
 
 }  // namespace brivok_io::dxf_kinds
