@@ -41,6 +41,6 @@ void write_arc(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string
 
 }  // namespace
 
-const KindIo kArcIo{read_arc, write_arc};
+extern const KindIo kArcIo{.type = Type::Arc, .read = read_arc, .write = write_arc};
 
 }  // namespace brivok_io::dxf_kinds

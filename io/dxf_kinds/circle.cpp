@@ -32,6 +32,6 @@ void write_circle(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::str
 
 }  // namespace
 
-const KindIo kCircleIo{read_circle, write_circle};
+extern const KindIo kCircleIo{.type = Type::Circle, .read = read_circle, .write = write_circle};
 
 }  // namespace brivok_io::dxf_kinds

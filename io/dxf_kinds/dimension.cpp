@@ -212,6 +212,6 @@ void write_dimension(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok
 
 }  // namespace
 
-const KindIo kDimensionIo{.read = read_dimension, .write = nullptr, .write_with = write_dimension};
+extern const KindIo kDimensionIo{.type = Type::Dimension, .read = read_dimension, .write_with = write_dimension};
 
 }  // namespace brivok_io::dxf_kinds

@@ -45,6 +45,6 @@ void write_ellipse(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::st
 
 }  // namespace
 
-const KindIo kEllipseIo{read_ellipse, write_ellipse};
+extern const KindIo kEllipseIo{.type = Type::Ellipse, .read = read_ellipse, .write = write_ellipse};
 
 }  // namespace brivok_io::dxf_kinds

@@ -24,6 +24,6 @@ void write_face3d(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::str
 
 }  // namespace
 
-const KindIo kFace3dIo{read_face3d, write_face3d};
+extern const KindIo kFace3dIo{.type = Type::Face3d, .read = read_face3d, .write = write_face3d};
 
 }  // namespace brivok_io::dxf_kinds

@@ -587,6 +587,6 @@ void write_hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner
 
 }  // namespace
 
-const KindIo kHatchIo{.read = nullptr, .write = nullptr, .read_or_none = hatching::read_hatch, .write_with = hatching::write_hatch};
+extern const KindIo kHatchIo{.type = Type::Hatch, .read_or_none = hatching::read_hatch, .write_with = hatching::write_hatch};
 
 }  // namespace brivok_io::dxf_kinds

@@ -21,7 +21,6 @@ namespace gc = brivok_dxf::gc;
 using brivok_dxf::Tag;
 using brivok_geom::Vec3;
 using entity::helix::HelixConstrain;
-using Type = entity::EntityKind::Type;
 
 // The last group `code` of a range with y and z from the first groups code + 10 and code + 20
 // after it; none without such a group.
@@ -148,6 +147,6 @@ void write_helix(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::stri
 
 }  // namespace
 
-const KindIo kHelixIo{read_helix, write_helix};
+extern const KindIo kHelixIo{.type = Type::Helix, .read = read_helix, .write = write_helix};
 
 }  // namespace brivok_io::dxf_kinds

@@ -82,6 +82,6 @@ void write_insert(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_do
 
 }  // namespace
 
-const KindIo kInsertIo{.read = read_insert, .write = nullptr, .write_with = write_insert};
+extern const KindIo kInsertIo{.type = Type::Insert, .read = read_insert, .write_with = write_insert};
 
 }  // namespace brivok_io::dxf_kinds

@@ -2,69 +2,49 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
+
+#include "io/dxf_kinds/entries.hpp"  // written by the build
 
 namespace brivok_io::dxf_kinds {
 
 namespace {
 
-using Type = brivok_doc::entity::EntityKind::Type;
+constexpr std::size_t kKindCount = brivok_doc::entity::EntityKind::kCount;
 
-// In kind order; null for the kinds not yet moved here.
-constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKinds = [] {
-    std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> out{};
-    out[static_cast<std::size_t>(Type::Line)] = &kLineIo;
-    out[static_cast<std::size_t>(Type::Point)] = &kPointIo;
-    out[static_cast<std::size_t>(Type::Circle)] = &kCircleIo;
-    out[static_cast<std::size_t>(Type::Arc)] = &kArcIo;
-    out[static_cast<std::size_t>(Type::Ellipse)] = &kEllipseIo;
-    out[static_cast<std::size_t>(Type::Ray)] = &kRayIo;
-    out[static_cast<std::size_t>(Type::XLine)] = &kXLineIo;
-    out[static_cast<std::size_t>(Type::Solid)] = &kSolidIo;
-    out[static_cast<std::size_t>(Type::Trace)] = &kTraceIo;
-    out[static_cast<std::size_t>(Type::Face3d)] = &kFace3dIo;
-    out[static_cast<std::size_t>(Type::Tolerance)] = &kToleranceIo;
-    out[static_cast<std::size_t>(Type::Leader)] = &kLeaderIo;
-    out[static_cast<std::size_t>(Type::Wipeout)] = &kWipeoutIo;
-    out[static_cast<std::size_t>(Type::Spline)] = &kSplineIo;
-    out[static_cast<std::size_t>(Type::Helix)] = &kHelixIo;
-    // ---- m310t ----
-    out[static_cast<std::size_t>(Type::Text)] = &kTextIo;
-    out[static_cast<std::size_t>(Type::AttDef)] = &kAttDefIo;
-    out[static_cast<std::size_t>(Type::MText)] = &kMTextIo;
-    out[static_cast<std::size_t>(Type::MLine)] = &kMLineIo;
-    // ---- m310p ----
-    out[static_cast<std::size_t>(Type::LwPolyline)] = &kLwPolylineIo;
-    out[static_cast<std::size_t>(Type::Polyline3d)] = &kPolyline3dIo;
-    out[static_cast<std::size_t>(Type::Region)] = &kRegionIo;
-    out[static_cast<std::size_t>(Type::Viewport)] = &kViewportIo;
-    out[static_cast<std::size_t>(Type::Hatch)] = &kHatchIo;
-    // ---- m310d ----
-    out[static_cast<std::size_t>(Type::Insert)] = &kInsertIo;
-    out[static_cast<std::size_t>(Type::Dimension)] = &kDimensionIo;
-    out[static_cast<std::size_t>(Type::Table)] = &kTableIo;
-    out[static_cast<std::size_t>(Type::MLeader)] = &kMLeaderIo;
-    out[static_cast<std::size_t>(Type::Image)] = &kImageIo;
+// In kind order; null for Unknown.
+constexpr std::array<const KindIo*, kKindCount> kKinds = [] {
+    std::array<const KindIo*, kKindCount> out{};
+    for (const auto& [type, io] : kEntries)
+        out[static_cast<std::size_t>(type)] = io;
     return out;
 }();
 
-// Named in the error of a kind that has no file here and is not among the older kinds: it is
-// instantiated for such a kind only.
+constexpr std::size_t entries_of(Type k) {
+    return static_cast<std::size_t>(std::ranges::count(kEntries, k, &std::pair<Type, const KindIo*>::first));
+}
+
+// Named in the error of a kind that has no file here, or that two entries claim: each is instantiated for such a kind only.
 template <Type K>
 struct KindWithoutReaderOrWriter;
+template <Type K>
+struct KindWithTwoEntries;
 
 template <std::size_t I>
-constexpr bool has_reader_and_writer() {
+constexpr bool has_one_reader_and_writer() {
     constexpr Type k = static_cast<Type>(I);
-    if constexpr (kKinds[I] == nullptr && k != Type::Unknown && std::ranges::find(kOlderKinds, k) == kOlderKinds.end())
+    if constexpr (entries_of(k) > 1)
+        return sizeof(KindWithTwoEntries<k>) != 0;
+    else if constexpr (entries_of(k) == 0 && k != Type::Unknown)
         return sizeof(KindWithoutReaderOrWriter<k>) != 0;
     else
         return true;
 }
 
 static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
-    return (has_reader_and_writer<I>() && ...);
-}(std::make_index_sequence<brivok_doc::entity::EntityKind::kCount>{}));
+    return (has_one_reader_and_writer<I>() && ...);
+}(std::make_index_sequence<kKindCount>{}));
 
 }  // namespace
 

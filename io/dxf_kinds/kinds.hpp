@@ -1,7 +1,8 @@
 // The kinds whose DXF reading and writing live in one file of this folder, each driven by its
 // code-to-field table (fields.hpp) where its groups are flat. The reader and the writer ask here
-// first and have no case for these kinds: such a kind spans its descriptor, its file here, its
-// row of the registry (kinds.cpp, declared below) and its DWG schema row.
+// first and have no case for these kinds: such a kind spans its descriptor, its file here and its
+// DWG schema row. The registry (kinds.cpp) is built from the entries the files of this folder
+// define, found by the build (cmake/kind_entries.cmake): a new file needs no list edited.
 #pragma once
 
 #include <array>
@@ -20,13 +21,21 @@ class RecordCursor;
 
 namespace brivok_io::dxf_kinds {
 
+using Type = brivok_doc::entity::EntityKind::Type;
+
+// A file's entry is one definition at the start of a line, naming its kind first, e.g.
+//     extern const KindIo kSolidIo{.type = Type::Solid, .read = read_solid, .write = write_solid};
+// so that the build can list it without compiling anything (`extern`: only the registry refers
+// to it, from its own file).
 struct KindIo {
+    // The kind the entry is for; the registry puts the entry in this kind's place.
+    Type type;
     // The record from the groups after its group 0, given its common properties. Null for a kind
     // read by one of the readers below, and for one that no record of its name is read as (such a
     // record is kept whole as an unknown entity).
-    brivok_doc::entity::EntityKind (*read)(dxf_read::Tags tags, const brivok_doc::entity::Common& common);
+    brivok_doc::entity::EntityKind (*read)(dxf_read::Tags tags, const brivok_doc::entity::Common& common) = nullptr;
     // The whole record: group 0, head and groups. Null for a kind written by `write_with`.
-    void (*write)(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper);
+    void (*write)(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) = nullptr;
     // For a kind whose record may give no entity (a layout's paper view, a further part of a
     // region) or an entity of another kind (a region kept as a polyline): read in place of `read`;
     // none for no entity.
@@ -43,47 +52,8 @@ struct KindIo {
                        std::string_view owner, bool paper, const dxf_write::Ctx& ctx) = nullptr;
 };
 
-// The reading and writing of a kind, or null for a kind read and written elsewhere.
-const KindIo* kind_io(brivok_doc::entity::EntityKind::Type t);
-
-// The kinds still read and written by cases of their own in io/dxf_read/entity.cpp and
-// io/dxf_write/entity.cpp; a kind given its file here leaves the list. Each kind has a file
-// here, is listed, or is Unknown (checked where the registry is built, the error naming the
-// kind), so the reader and writer need no case for a kind that has its file.
-inline constexpr std::array<brivok_doc::entity::EntityKind::Type, 0> kOlderKinds{};
-
-// One per file.
-extern const KindIo kLineIo;
-extern const KindIo kPointIo;
-extern const KindIo kCircleIo;
-extern const KindIo kArcIo;
-extern const KindIo kEllipseIo;
-extern const KindIo kRayIo;
-extern const KindIo kXLineIo;
-extern const KindIo kSolidIo;
-extern const KindIo kTraceIo;
-extern const KindIo kFace3dIo;
-extern const KindIo kToleranceIo;
-extern const KindIo kLeaderIo;
-extern const KindIo kWipeoutIo;
-extern const KindIo kSplineIo;
-extern const KindIo kHelixIo;
-// ---- m310t ----
-extern const KindIo kTextIo;
-extern const KindIo kAttDefIo;
-extern const KindIo kMTextIo;
-extern const KindIo kMLineIo;
-// ---- m310p ----
-extern const KindIo kLwPolylineIo;
-extern const KindIo kPolyline3dIo;
-extern const KindIo kRegionIo;
-extern const KindIo kViewportIo;
-extern const KindIo kHatchIo;
-// ---- m310d ----
-extern const KindIo kInsertIo;
-extern const KindIo kDimensionIo;
-extern const KindIo kTableIo;
-extern const KindIo kMLeaderIo;
-extern const KindIo kImageIo;
+// The reading and writing of a kind; null for Unknown only (every other kind has its file here,
+// checked where the registry is built, the error naming the kind).
+const KindIo* kind_io(Type t);
 
 }  // namespace brivok_io::dxf_kinds

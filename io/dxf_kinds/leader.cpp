@@ -32,6 +32,6 @@ void write_leader(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::str
 
 }  // namespace
 
-const KindIo kLeaderIo{read_leader, write_leader};
+extern const KindIo kLeaderIo{.type = Type::Leader, .read = read_leader, .write = write_leader};
 
 }  // namespace brivok_io::dxf_kinds

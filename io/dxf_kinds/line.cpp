@@ -25,6 +25,6 @@ void write_line(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::strin
 
 }  // namespace
 
-const KindIo kLineIo{read_line, write_line};
+extern const KindIo kLineIo{.type = Type::Line, .read = read_line, .write = write_line};
 
 }  // namespace brivok_io::dxf_kinds

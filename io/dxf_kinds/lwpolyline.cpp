@@ -96,6 +96,6 @@ void write_lwpolyline(dxf_write::W& w, const brivok_doc::entity::Entity& e, std:
 
 }  // namespace
 
-const KindIo kLwPolylineIo{.read = nullptr, .write = write_lwpolyline, .read_or_none = read_lwpolyline};
+extern const KindIo kLwPolylineIo{.type = Type::LwPolyline, .write = write_lwpolyline, .read_or_none = read_lwpolyline};
 
 }  // namespace brivok_io::dxf_kinds

@@ -35,6 +35,6 @@ void write_mleader(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_d
 
 }  // namespace
 
-const KindIo kMLeaderIo{.read = read_mleader, .write = nullptr, .write_with = write_mleader};
+extern const KindIo kMLeaderIo{.type = Type::MLeader, .read = read_mleader, .write_with = write_mleader};
 
 }  // namespace brivok_io::dxf_kinds

@@ -264,6 +264,6 @@ void write_mline(dxf_write::W& w, const brivok_doc::Drawing&, const brivok_doc::
 
 }  // namespace
 
-const KindIo kMLineIo{.read = read_mline, .write = nullptr, .write_with = write_mline};
+extern const KindIo kMLineIo{.type = Type::MLine, .read = read_mline, .write_with = write_mline};
 
 }  // namespace brivok_io::dxf_kinds

@@ -99,6 +99,6 @@ void write_mtext(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::stri
 
 }  // namespace
 
-const KindIo kMTextIo{read_mtext, write_mtext};
+extern const KindIo kMTextIo{.type = Type::MText, .read = read_mtext, .write = write_mtext};
 
 }  // namespace brivok_io::dxf_kinds

@@ -25,6 +25,6 @@ void write_point(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::stri
 
 }  // namespace
 
-const KindIo kPointIo{read_point, write_point};
+extern const KindIo kPointIo{.type = Type::Point, .read = read_point, .write = write_point};
 
 }  // namespace brivok_io::dxf_kinds

@@ -188,6 +188,6 @@ void write_polyline(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::s
 
 }  // namespace
 
-const KindIo kPolyline3dIo{.read = nullptr, .write = write_polyline, .read_run = read_polyline};
+extern const KindIo kPolyline3dIo{.type = Type::Polyline3d, .write = write_polyline, .read_run = read_polyline};
 
 }  // namespace brivok_io::dxf_kinds

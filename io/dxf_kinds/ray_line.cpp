@@ -8,7 +8,6 @@ namespace {
 
 using brivok_doc::entity::EntityKind;
 using brivok_doc::entity::RayLine;
-using Type = EntityKind::Type;
 
 constexpr std::array<Field<RayLine>, 2> kRayLineFields = {{
     {10, Value::Point, &RayLine::base},
@@ -27,7 +26,7 @@ void write_ray_line(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::s
 
 }  // namespace
 
-const KindIo kRayIo{read_ray_line<Type::Ray>, write_ray_line};
-const KindIo kXLineIo{read_ray_line<Type::XLine>, write_ray_line};
+extern const KindIo kRayIo{.type = Type::Ray, .read = read_ray_line<Type::Ray>, .write = write_ray_line};
+extern const KindIo kXLineIo{.type = Type::XLine, .read = read_ray_line<Type::XLine>, .write = write_ray_line};
 
 }  // namespace brivok_io::dxf_kinds

@@ -31,6 +31,6 @@ void write_region(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::str
 
 }  // namespace
 
-const KindIo kRegionIo{.read = nullptr, .write = write_region};
+extern const KindIo kRegionIo{.type = Type::Region, .write = write_region};
 
 }  // namespace brivok_io::dxf_kinds

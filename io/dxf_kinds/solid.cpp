@@ -10,7 +10,6 @@ namespace {
 
 using brivok_doc::entity::EntityKind;
 using brivok_doc::entity::Solid;
-using Type = EntityKind::Type;
 
 constexpr std::array<Field<Solid>, 2> kSolidFields = {{
     {.code = 10, .value = Value::Corners, .corners = &Solid::corners, .fourth_is_third = true},
@@ -31,7 +30,7 @@ void write_solid(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::stri
 
 }  // namespace
 
-const KindIo kSolidIo{read_solid<Type::Solid>, write_solid};
-const KindIo kTraceIo{read_solid<Type::Trace>, write_solid};
+extern const KindIo kSolidIo{.type = Type::Solid, .read = read_solid<Type::Solid>, .write = write_solid};
+extern const KindIo kTraceIo{.type = Type::Trace, .read = read_solid<Type::Trace>, .write = write_solid};
 
 }  // namespace brivok_io::dxf_kinds

@@ -94,6 +94,6 @@ void write_spline(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::str
 
 }  // namespace
 
-const KindIo kSplineIo{read_spline, write_spline};
+extern const KindIo kSplineIo{.type = Type::Spline, .read = read_spline, .write = write_spline};
 
 }  // namespace brivok_io::dxf_kinds

@@ -208,6 +208,6 @@ void write_table(dxf_write::W& w, const brivok_doc::Drawing&, const brivok_doc::
 
 }  // namespace
 
-const KindIo kTableIo{.read = read_table, .write = nullptr, .write_with = write_table};
+extern const KindIo kTableIo{.type = Type::Table, .read = read_table, .write_with = write_table};
 
 }  // namespace brivok_io::dxf_kinds

@@ -28,7 +28,6 @@ using brivok_doc::entity::Text;
 using brivok_doc::entity::VAlign;
 using brivok_geom::Vec3;
 using dxf_read::Pick;
-using Type = brivok_doc::entity::EntityKind::Type;
 
 constexpr std::array<Field<Text>, 7> kTextFields = {{
     {.code = 10, .value = Value::Point, .point = &Text::insert},
@@ -222,7 +221,7 @@ void write_attrib(dxf_write::W& w, const brivok_doc::Drawing& d, const Entity& i
     write_text_groups(w, insert, a.text, TextRecord::Attrib, &a);
 }
 
-const KindIo kTextIo{read_text_kind, write_text_kind};
-const KindIo kAttDefIo{read_attdef, write_attdef};
+extern const KindIo kTextIo{.type = Type::Text, .read = read_text_kind, .write = write_text_kind};
+extern const KindIo kAttDefIo{.type = Type::AttDef, .read = read_attdef, .write = write_attdef};
 
 }  // namespace brivok_io::dxf_kinds

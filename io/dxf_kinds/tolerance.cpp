@@ -38,6 +38,6 @@ void write_tolerance(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::
 
 }  // namespace
 
-const KindIo kToleranceIo{read_tolerance, write_tolerance};
+extern const KindIo kToleranceIo{.type = Type::Tolerance, .read = read_tolerance, .write = write_tolerance};
 
 }  // namespace brivok_io::dxf_kinds

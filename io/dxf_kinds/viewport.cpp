@@ -137,6 +137,6 @@ void write_viewport(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_
 
 }  // namespace
 
-const KindIo kViewportIo{.read = nullptr, .write = nullptr, .read_or_none = read_viewport, .write_with = write_viewport};
+extern const KindIo kViewportIo{.type = Type::Viewport, .read_or_none = read_viewport, .write_with = write_viewport};
 
 }  // namespace brivok_io::dxf_kinds

@@ -76,6 +76,6 @@ void write_wipeout(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::st
 
 }  // namespace
 
-const KindIo kWipeoutIo{read_wipeout, write_wipeout};
+extern const KindIo kWipeoutIo{.type = Type::Wipeout, .read = read_wipeout, .write = write_wipeout};
 
 }  // namespace brivok_io::dxf_kinds

@@ -163,21 +163,16 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         e.kind = unknown(type, tags);
         return out;
     }
-    if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(*kind)) {
-        if (io->read_or_none != nullptr) {
-            std::optional<EntityKind> k = io->read_or_none(tags, c);
-            if (!k) return std::nullopt;
-            e.kind = std::move(*k);
-        } else if (io->read != nullptr) {
-            e.kind = io->read(tags, c);
-        } else {
-            e.kind = unknown(type, tags);
-        }
-        return out;
-    }
-    switch (*kind) {
-    case Type::Unknown: e.kind = unknown(type, tags); break;
-    default: break;  // the kinds of io/dxf_kinds, read above (kind_io)
+    // Every kind but Unknown is read by its own file.
+    const dxf_kinds::KindIo* io = dxf_kinds::kind_io(*kind);
+    if (io == nullptr || (io->read_or_none == nullptr && io->read == nullptr)) {
+        e.kind = unknown(type, tags);
+    } else if (io->read_or_none != nullptr) {
+        std::optional<EntityKind> k = io->read_or_none(tags, c);
+        if (!k) return std::nullopt;
+        e.kind = std::move(*k);
+    } else {
+        e.kind = io->read(tags, c);
     }
     return out;
 }

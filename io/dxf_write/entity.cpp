@@ -62,16 +62,12 @@ namespace {
 
 void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
                 bool paper, const Ctx& ctx) {
-    if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(e.kind.type())) {
-        if (io->write_with != nullptr) io->write_with(w, drawing, e, owner, paper, ctx);
-        else io->write(w, e, owner, paper);
-        return;
-    }
-    switch (e.kind.type()) {
-    // The round trip places the kept record of an unknown entity.
-    case Type::Unknown: return;
-    default: return;  // the kinds of io/dxf_kinds, written above (kind_io)
-    }
+    // Every kind but Unknown is written by its own file; the round trip places the kept record
+    // of an unknown entity.
+    const dxf_kinds::KindIo* io = dxf_kinds::kind_io(e.kind.type());
+    if (io == nullptr) return;
+    if (io->write_with != nullptr) io->write_with(w, drawing, e, owner, paper, ctx);
+    else io->write(w, e, owner, paper);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and markers; the io file of the kind maps the groups in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "doc/entity/descriptor.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/version.hpp"
+#include "io/dxf_kinds/kinds.hpp"
 #include "io/dxf_read/read.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
@@ -1445,6 +1447,20 @@ TEST(DxfKinds, DescriptorsNameEachKindOnce) {
     EXPECT_EQ(kind_of_dxf_name("MULTILEADER"), Type::MLeader);
     for (std::string_view other : {"", "line", "LINES", "LIN", "VERTEX", "SEQEND", "3DSOLID", "ACAD_TABLEX"})
         EXPECT_EQ(kind_of_dxf_name(other), std::nullopt) << other;
+}
+
+// The registry is built from the entries the build finds in the kinds' files: each stands in the
+// place of the kind it states, and only Unknown has none.
+TEST(DxfKinds, RegistryHoldsEachEntryInItsKindsPlace) {
+    for (const auto& d : brivok_doc::entity::kinds()) {
+        SCOPED_TRACE(std::string(d.json_tag));
+        if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(d.type)) {
+            EXPECT_EQ(io->type, d.type);
+            EXPECT_TRUE(io->write != nullptr || io->write_with != nullptr);
+        } else {
+            EXPECT_EQ(d.type, Type::Unknown);
+        }
+    }
 }
 
 // ---- m310t ----
