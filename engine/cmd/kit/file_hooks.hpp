@@ -16,6 +16,10 @@
 #include "engine/doc_fwd.hpp"
 #include "engine/json_fwd.hpp"
 
+namespace brivok_base {
+class PieceSource;
+}
+
 namespace brivok_engine::cmd::kit {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -62,6 +66,11 @@ struct IoHooks {
     // Without it `write` serves and nothing is said.
     std::expected<Bytes, std::string> (*write_noted)(const brivok_doc::Drawing& drawing, std::string_view path,
                                                      std::vector<std::string>& notes) = nullptr;
+    // The bytes of a drawing file (DXF, DWG) as `write` (no release named, not binary) or the
+    // save-as writer give them, handed over in pieces as they are made: a save writes each while
+    // the next ones are made, and never holds the whole file. Without it those two serve.
+    std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> (*write_pieces)(
+        const brivok_doc::Drawing& drawing, std::string_view path, const SaveAs& options) = nullptr;
 };
 
 // The save-as writer: a drawing, a target path and the save options to bytes.
