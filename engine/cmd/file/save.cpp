@@ -148,7 +148,11 @@ std::optional<std::expected<std::uint64_t, EngineError>> write_as_made(Session& 
     }
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
-    auto source = hooks->write_pieces(**d, path, options);
+    // What the opening measured of model space, while the drawing is still the one it measured.
+    std::optional<brivok_geom::Bounds2> but_dimensions;
+    if (auto s = session.state(); s && (*s)->current == *d)
+        but_dimensions = (*s)->model_extents_but_dimensions_memo();
+    auto source = hooks->write_pieces(**d, path, options, but_dimensions);
     if (!source) return std::unexpected(bad(id, source.error()));
     Counted counted(**source);
     const std::string target(path);

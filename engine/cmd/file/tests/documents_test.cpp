@@ -64,9 +64,9 @@ std::expected<file::Bytes, std::string> toy_write_as(const brivok_doc::Drawing& 
 
 // The bytes the two writers above give, a byte a piece, for a save to write as they come; a
 // path ending "fail.dxf" gets a source that cannot make its second piece.
-std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> toy_pieces(const brivok_doc::Drawing& d,
-                                                                                 std::string_view path,
-                                                                                 const file::SaveAs& o) {
+std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> toy_pieces(
+    const brivok_doc::Drawing& d, std::string_view path, const file::SaveAs& o,
+    const std::optional<brivok_geom::Bounds2>&) {
     struct Failing final : brivok_base::PieceSource {
         int given = 0;
         std::optional<std::string> next() override {
