@@ -41,10 +41,19 @@ public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now and reports the failure of the close itself (a late write error).
     int close() {
         int r = ::close(fd_);
@@ -55,6 +64,17 @@ public:
 private:
     int fd_;
 };
+
+// Closes `fd` on a thread of its own, not waited for: the last close of a file already
+// unlinked frees its blocks, which for a large file takes a while. Closed here when no thread
+// can be made.
+void close_beside(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
+}
 
 // The temporary files this process is writing, for the SIGINT/SIGTERM handler: fixed slots that
 // the handler walks without allocating or locking. A slot is claimed (Filling), given its name
@@ -556,15 +576,18 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (total && *total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
     // The cached pages of a large file this one replaces, let go beside the writing: the rename
     // that drops the old file would otherwise free them all itself. Only clean copies of what is
-    // on the disk go; the old file stays whole until the rename.
+    // on the disk go; the old file stays whole until the rename. It is held open over the
+    // rename, so that freeing its blocks (long, for a large file) waits for the last close, made
+    // beside whatever follows the save. Declared before the thread, which is joined first.
+    Fd old_file(-1);
     std::jthread dropping;
     if (replaces && static_cast<std::uint64_t>(existing.st_size) >= kReserveFrom) {
         try {
-            dropping = std::jthread([&target] {
+            dropping = std::jthread([&target, &old_file] {
                 const int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
                 if (old < 0) return;
                 (void)::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
-                ::close(old);
+                old_file = Fd(old);
             });
         } catch (const std::system_error&) {
         }
@@ -661,6 +684,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (file.close() != 0) return fail(errno);
     if (dropping.joinable()) dropping.join();
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
+    if (const int old = old_file.release(); old >= 0) close_beside(old);
     remove_stale_temporaries(target);
     return {};
 }

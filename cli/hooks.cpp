@@ -64,10 +64,19 @@ std::expected<Bytes, std::string> write_as(const brivok_doc::Drawing& drawing, s
     return to_bytes(*bytes);
 }
 
+std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> write_pieces(
+    const brivok_doc::Drawing& drawing, std::string_view path, const file::SaveAs& options,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+    auto source = brivok_io::write_source_with(
+        drawing, path, brivok_io::WriteOptions{options.binary, release_index(options.version)}, model_but_dimensions);
+    if (!source) return std::unexpected(source.error().display());
+    return std::move(*source);
+}
+
 }  // namespace hooks
 
 void install_io() {
-    file::set_io(file::IoHooks{&hooks::read, &hooks::write, &hooks::plot, &hooks::write_noted});
+    file::set_io(file::IoHooks{&hooks::read, &hooks::write, &hooks::plot, &hooks::write_noted, &hooks::write_pieces});
     file::set_write_as(&hooks::write_as);
 }
 

@@ -142,6 +142,41 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
 
 // A target that is there and is not a regular file, itself or at the end of its links, is
 // refused and stays as it is: a save never puts a file in the place of a pipe or a device.
+// Replacing a large file holds the old one open over the rename and lets it go afterwards:
+// a reader that still has the old file open keeps reading the old bytes, a hard link keeps
+// them too, and no descriptor stays open once the save (and the close it left behind) is done.
+TEST_F(AtomicWrite, ALargeFileReplacedLeavesNoDescriptorOpen) {
+    auto open_descriptors = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const std::string old_bytes((std::size_t{3} << 20) + 1, 'o');
+    put(path("t.dxf"), old_bytes);
+    fs::create_hard_link(path("t.dxf"), path("other-name.dxf"));
+    std::ifstream reader(path("t.dxf"));
+    const std::size_t before = open_descriptors();
+    for (char c : {'a', 'b', 'c'}) {
+        const std::string bytes((std::size_t{2} << 20) + 3, c);
+        ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::string_view(bytes)));
+        EXPECT_TRUE(get(path("t.dxf")) == bytes);
+    }
+    // A failed replacement lets go of the old file too.
+    struct Failing final : PieceSource {
+        std::optional<std::string> next() override { throw std::bad_alloc(); }
+    } failing;
+    EXPECT_FALSE(write_file_atomic(path("t.dxf"), failing).has_value());
+    EXPECT_EQ(get(path("t.dxf")), std::string((std::size_t{2} << 20) + 3, 'c'));
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(reader), {}) == old_bytes);
+    EXPECT_TRUE(get(path("other-name.dxf")) == old_bytes);
+    // The closes run on threads of their own: given a while to end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open_descriptors() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_TRUE(others({"t.dxf", "other-name.dxf"}).empty());
+}
+
 TEST_F(AtomicWrite, ATargetThatIsNotARegularFileIsRefusedAndKept) {
     fs::create_directory(path("D"));
     put(path("D/inside"), "kept");

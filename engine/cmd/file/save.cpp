@@ -116,16 +116,72 @@ std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view
     return std::move(*bytes);
 }
 
-std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id, std::string_view path,
-                                                  const SaveAs& options) {
-    auto bytes = write_bytes(session, id, path, options);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto s = session.state();
-    if (!s) return std::unexpected(s.error());
+namespace {
+
+// A source's pieces passed on, their bytes counted.
+class Counted final : public brivok_base::PieceSource {
+public:
+    explicit Counted(brivok_base::PieceSource& from) : from_(from) {}
+    std::optional<std::string> next() override {
+        std::optional<std::string> piece = from_.next();
+        if (piece) bytes_ += piece->size();
+        return piece;
+    }
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    brivok_base::PieceSource& from_;
+    std::uint64_t bytes_ = 0;
+};
+
+// The file written as its pieces are made, where the front end makes them (a drawing file);
+// none where it does not, and `write_bytes` serves. The refusals are those of `write_bytes`.
+std::optional<std::expected<std::uint64_t, EngineError>> write_as_made(Session& session, std::string_view id,
+                                                                       std::string_view path, const SaveAs& options) {
+    const IoHooks* hooks = io();
+    if (hooks == nullptr || hooks->write_pieces == nullptr || !is_drawing_file(path)) return std::nullopt;
+    if (options.binary && !is_dxf(path)) return std::unexpected(bad(id, msg::kBinaryDxfOnly));
+    if (!options.binary && !options.version) {
+        if (hooks->write == nullptr) return std::unexpected(bad(id, msg::kNoFileFormats));
+    } else if (write_as() == nullptr) {
+        return std::unexpected(bad(id, msg::kNoSaveAs));
+    }
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    // What the opening measured of model space, while the drawing is still the one it measured.
+    std::optional<brivok_geom::Bounds2> but_dimensions;
+    if (auto s = session.state(); s && (*s)->current == *d)
+        but_dimensions = (*s)->model_extents_but_dimensions_memo();
+    auto source = hooks->write_pieces(**d, path, options, but_dimensions);
+    if (!source) return std::unexpected(bad(id, source.error()));
+    Counted counted(**source);
     const std::string target(path);
-    if (auto w = brivok_base::write_file_atomic(target, *bytes); !w) {
+    if (auto w = brivok_base::write_file_atomic(target, counted); !w) {
         return std::unexpected(bad("save", brivok_engine::msg::path_error(target, w.error().reason)));
     }
+    return counted.bytes();
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id, std::string_view path,
+                                                  const SaveAs& options) {
+    const std::string target(path);
+    std::uint64_t size = 0;
+    if (auto made = write_as_made(session, id, path, options)) {
+        if (!*made) return std::unexpected(made->error());
+        size = **made;
+    } else {
+        auto bytes = write_bytes(session, id, path, options);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (auto s = session.state(); !s) return std::unexpected(s.error());
+        if (auto w = brivok_base::write_file_atomic(target, *bytes); !w) {
+            return std::unexpected(bad("save", brivok_engine::msg::path_error(target, w.error().reason)));
+        }
+        size = bytes->size();
+    }
+    auto s = session.state();
+    if (!s) return std::unexpected(s.error());
     if (is_drawing_file(path)) {
         DocState& doc = **s;
         doc.saved = doc.current;
@@ -143,7 +199,7 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
             }
         }
     }
-    return bytes->size();
+    return size;
 }
 
 namespace {

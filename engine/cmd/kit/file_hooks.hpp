@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
+#include "geom/bounds.hpp"
 #include "engine/json_fwd.hpp"
+
+namespace brivok_base {
+class PieceSource;
+}
 
 namespace brivok_engine::cmd::kit {
 
@@ -62,6 +67,14 @@ struct IoHooks {
     // Without it `write` serves and nothing is said.
     std::expected<Bytes, std::string> (*write_noted)(const brivok_doc::Drawing& drawing, std::string_view path,
                                                      std::vector<std::string>& notes) = nullptr;
+    // The bytes of a drawing file (DXF, DWG) as `write` (no release named, not binary) or the
+    // save-as writer give them, handed over in pieces as they are made: a save writes each while
+    // the next ones are made, and never holds the whole file. `model_but_dimensions`, when given,
+    // is the box of model space less its dimensions as measuring the drawing found it, which the
+    // writer then need not measure again. Without it those two serve.
+    std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> (*write_pieces)(
+        const brivok_doc::Drawing& drawing, std::string_view path, const SaveAs& options,
+        const std::optional<brivok_geom::Bounds2>& model_but_dimensions) = nullptr;
 };
 
 // The save-as writer: a drawing, a target path and the save options to bytes.

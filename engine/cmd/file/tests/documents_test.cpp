@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/base64.hpp"
+#include "base/file.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/tests/support.hpp"
@@ -61,9 +62,29 @@ std::expected<file::Bytes, std::string> toy_write_as(const brivok_doc::Drawing& 
     return file::Bytes(s.begin(), s.end());
 }
 
+// The bytes the two writers above give, a byte a piece, for a save to write as they come; a
+// path ending "fail.dxf" gets a source that cannot make its second piece.
+std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> toy_pieces(
+    const brivok_doc::Drawing& d, std::string_view path, const file::SaveAs& o,
+    const std::optional<brivok_geom::Bounds2>&) {
+    struct Failing final : brivok_base::PieceSource {
+        int given = 0;
+        std::optional<std::string> next() override {
+            if (given++ == 0) return std::string("partial");
+            throw std::bad_alloc();
+        }
+    };
+    if (path.ends_with("fail.dxf")) return std::make_unique<Failing>();
+    auto bytes = !o.binary && !o.version ? toy_write(d, path) : toy_write_as(d, path, o);
+    if (!bytes) return std::unexpected(bytes.error());
+    std::vector<std::string> pieces;
+    for (std::uint8_t b : *bytes) pieces.emplace_back(1, static_cast<char>(b));
+    return std::make_unique<brivok_base::PieceList>(std::move(pieces));
+}
+
 struct DocumentCommands : ::testing::Test {
     void SetUp() override {
-        file::set_io(file::IoHooks{.read = &toy_read, .write = &toy_write});
+        file::set_io(file::IoHooks{.read = &toy_read, .write = &toy_write, .write_pieces = &toy_pieces});
         file::set_write_as(&toy_write_as);
         dir = fs::temp_directory_path() / ("brivok_doc_cmd_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -231,6 +252,24 @@ TEST_F(DocumentCommands, SaveAs) {
         EXPECT_FALSE(entry.path().string().ends_with(".brivok-tmp")) << entry.path();
     }
     EXPECT_EQ(doc.name, "noext");
+}
+
+// A drawing file is written as its pieces are made: a source that fails on the way leaves the
+// target as it was and the document unsaved.
+TEST_F(DocumentCommands, ASaveWhosePiecesFailLeavesTheTargetAndTheDocument) {
+    const std::string p = write("a.dxf", "lines:2");
+    ASSERT_EQ(run("open", Json{{"path", p}}), R"({"entities":2,"index":0})");
+    s.doc_mut().value()->header.set_str("ACADVER", "AC1018");
+    ASSERT_TRUE(s.document(0).modified());
+    const std::string target = write("keep-fail.dxf", "old content");
+    auto r = run("saveas", Json{{"path", target}});
+    EXPECT_TRUE(r.starts_with("invalid parameters for `save`: " + target + ": ")) << r;
+    EXPECT_EQ(slurp(target), "old content");
+    EXPECT_EQ(s.document(0).path, p);
+    EXPECT_TRUE(s.document(0).modified());
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_FALSE(entry.path().string().ends_with(".brivok-tmp")) << entry.path();
+    }
 }
 
 TEST_F(DocumentCommands, QuickSaveKeepsBinaryDxf) {
