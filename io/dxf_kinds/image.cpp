@@ -127,6 +127,6 @@ void write_image(dxf_write::W& w, const brivok_doc::Drawing&, const brivok_doc::
 
 }  // namespace
 
-extern const KindIo kImageIo{.type = brivok_doc::entity::EntityKind::Type::Image, .read = read_image, .write_with = write_image};
+extern const KindIo kImageIo{.type = Type::Image, .read = read_image, .write_with = write_image};
 
 }  // namespace brivok_io::dxf_kinds
