@@ -226,6 +226,9 @@ TEST(DimStyles, CreateFromCurrentAndRefreshHeader) {
     EXPECT_EQ(answer(s, "dimstyle.list", R"({"name":"nope"})"),
               "invalid parameters for `dimstyle.list`: no dimension style `nope`");
     EXPECT_EQ(answer(s, "dimstyle.dimension", R"({"name":" "})"), "invalid parameters for `dimstyle`: bad style name");
+    EXPECT_EQ(answer(s, "dimstyle.dimension", R"({"name":"D2","current":"no"})"),
+              "invalid parameters for `dimstyle`: `current` (true/false) is required");
+    EXPECT_EQ(drawing(s).dim_style("D2"), nullptr);
 }
 
 // Changing a style changes the dimensions drawn with it, wherever they are: each loses the block
