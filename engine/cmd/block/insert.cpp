@@ -12,9 +12,9 @@
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/block_place.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -97,15 +97,42 @@ std::expected<Json, EngineError> insert_call(Session& session, const Json& param
 
 namespace {
 
-// INSERT's readers take the values as given: a rotation that is no number counts as none, a
-// scale as a number or [x, y], the attribute values as an object of any tags.
+// `name` is required unless a file names the block; `scale` is a number or [x, y]; `attribs` is
+// an object of any tags.
 constexpr kit::Param kInsertParams[] = {
-    kit::value("name").required(), kit::value("file"),     kit::value("at").required(), kit::value("scale"),
-    kit::value("rotation"),        kit::value("basePoint"), kit::value("attribs"),      kit::value("explode"),
+    kit::text("name").defaulted().refused_as(msg::kNameRequired),
+    kit::text("file"),
+    kit::point("at").required(),
+    kit::value("scale").must_be("a number or [x, y]"),
+    kit::number("rotation").described("degrees"),
+    // Beyond reach keeps the family's own refusal.
+    kit::point("basePoint").unbounded(),
+    kit::value("attribs").described("{TAG: value}"),
+    kit::boolean("explode"),
 };
 
+// Every value is checked before anything is defined or placed, in the order the reader takes
+// them; the reader then works on the call as given.
 std::expected<kit::Answer, EngineError> run_insert(Session& session, const kit::Params& p) {
-    auto r = insert_call(session, kit::given_values(p));
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
+    auto file = p.opt_text("file");
+    if (!file) return std::unexpected(file.error());
+    if (!*name && !*file) return std::unexpected(p.bad(msg::kNameRequired));
+    auto at = p.point("at");
+    if (!at) return std::unexpected(at.error());
+    auto scale = kit::opt_scale_factors(p, "scale");
+    if (!scale) return std::unexpected(scale.error());
+    auto rotation = p.opt_number("rotation");
+    if (!rotation) return std::unexpected(rotation.error());
+    auto attribs = p.opt_value("attribs");
+    if (!attribs) return std::unexpected(attribs.error());
+    if (*attribs != nullptr && !(*attribs)->is_object()) return std::unexpected(p.refuse("attribs"));
+    auto base = p.opt_point("basePoint");
+    if (!base) return std::unexpected(base.error());
+    auto explode = p.opt_boolean("explode");
+    if (!explode) return std::unexpected(explode.error());
+    auto r = insert_call(session, p.whole());
     if (!r) return std::unexpected(std::move(r.error()));
     return kit::answer_of(*r);
 }

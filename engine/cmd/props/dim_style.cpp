@@ -18,14 +18,13 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/params.hpp"
+#include "engine/cmd/kit/refusal_as.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::props {
@@ -101,21 +100,23 @@ namespace {
 
 // DIMSTYLE takes style fields and DIM* variables by any name beside `name` and `current`, so it
 // reads its call whole; its refusals name `dimstyle` from either row.
-constexpr kit::Param kDimStyleParams[] = {kit::value("name").required(), kit::value("current")};
+constexpr kit::Param kDimStyleParams[] = {kit::text("name").required().refused_as(msg::kNameRequired),
+                                          kit::boolean("current")};
 // The same keys, under a row whose text only points to DIMSTYLE's.
-constexpr kit::Param kDimStyleDimensionParams[] = {kit::value("name").required().unlisted(),
-                                                   kit::value("current").unlisted()};
-// `name` is read as given: one that is no text is passed over.
-constexpr kit::Param kDimStyleListParams[] = {kit::value("name")};
+constexpr kit::Param kDimStyleDimensionParams[] = {
+    kit::text("name").required().refused_as(msg::kNameRequired).unlisted(), kit::boolean("current").unlisted()};
+constexpr kit::Param kDimStyleListParams[] = {kit::text("name")};
 // The overrides are style fields and DIM* variables by any name, read from the call whole.
 constexpr kit::Param kDimStyleOverrideParams[] = {kit::handles(), kit::value("clear")};
 
-std::expected<Json, EngineError> dimstyle_call(Session& session, const Json& params) {
-    constexpr std::string_view id = "dimstyle";
-    const auto given = str_param(params, "name");
-    if (!given) return std::unexpected(bad(id, msg::kNameRequired));
+std::expected<Json, EngineError> dimstyle_call(Session& session, const kit::Params& p) {
+    auto given = p.text("name");
+    if (!given) return std::unexpected(given.error());
     const std::string name(brivok_base::unicode::trim(*given));
-    if (!valid_symbol_name(name)) return std::unexpected(bad(id, msg::kBadStyleName));
+    if (!valid_symbol_name(name)) return std::unexpected(p.bad(msg::kBadStyleName));
+    auto make_current = p.opt_boolean("current");
+    if (!make_current) return std::unexpected(make_current.error());
+    const Json& params = p.whole();
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
@@ -135,20 +136,22 @@ std::expected<Json, EngineError> dimstyle_call(Session& session, const Json& par
             return brivok_doc::tables::same_name(dim.style, changed);
         });
     }
-    if (bool_or(params, "current", true)) drawing.header.set_str("DIMSTYLE", name);
+    if (make_current->value_or(true)) drawing.header.set_str("DIMSTYLE", name);
     if (ascii::iequals(current_dim_name(drawing), name)) drawing.sync_dim_vars();
     Json out = dimstyles_json(drawing);
     if (!ignored.empty()) out["ignored"] = ignored;
     return out;
 }
 
-std::expected<Json, EngineError> dimstyle_list_call(Session& session, const Json& params) {
+std::expected<Json, EngineError> dimstyle_list_call(Session& session, const kit::Params& p) {
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     Json out = dimstyles_json(**doc);
-    if (const auto name = str_param(params, "name")) {
-        const DimStyle* style = (*doc)->dim_style(*name);
-        if (style == nullptr) return std::unexpected(bad("dimstyle.list", msg::no_dimension_style(*name)));
+    if (*name) {
+        const DimStyle* style = (*doc)->dim_style(**name);
+        if (style == nullptr) return std::unexpected(p.bad(msg::no_dimension_style(**name)));
         Json record = brivok_doc::json::to_value(*style);
         out["variables"] = variables(record);
         out["style"] = std::move(record);
@@ -157,13 +160,13 @@ std::expected<Json, EngineError> dimstyle_list_call(Session& session, const Json
 }
 
 std::expected<kit::Answer, EngineError> run_dimstyle(Session& session, const kit::Params& p) {
-    auto r = dimstyle_call(session, p.whole());
-    if (!r) return std::unexpected(std::move(r.error()));
+    auto r = dimstyle_call(session, p);
+    if (!r) return std::unexpected(kit::refusal_as("dimstyle", std::move(r.error())));
     return kit::answer_of(*r);
 }
 
 std::expected<kit::Answer, EngineError> run_dimstyle_list(Session& session, const kit::Params& p) {
-    auto r = dimstyle_list_call(session, kit::given_values(p));
+    auto r = dimstyle_list_call(session, p);
     if (!r) return std::unexpected(std::move(r.error()));
     return kit::answer_of(*r);
 }

@@ -7,7 +7,7 @@
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
+#include "engine/cmd/kit/refusal_as.hpp"
 #include "engine/cmd/props/linfile/linfile.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/command.hpp"
@@ -66,15 +66,34 @@ std::expected<Json, EngineError> linetype_call(Session& session, const Json& par
 
 namespace {
 
-// The loader's own readers take the values: a `load` or `current` that is no text is passed
-// over, and refusals name `linetype` for both rows.
+// `file` and `text` are read by the loader, which refuses them in its own words; the others are
+// read here. Refusals name `linetype` for both rows.
 constexpr kit::Param kLinetypeParams[] = {
-    kit::value("current"), kit::value("load"), kit::value("file"), kit::value("text"), kit::value("reload"),
+    kit::text("current"), kit::text("load"), kit::value("file"), kit::value("text"), kit::boolean("reload"),
 };
 
+std::expected<Json, EngineError> linetype_checked(Session& session, const kit::Params& p) {
+    Json params = Json::object();
+    for (std::string_view key : {"file", "text"}) {
+        auto v = p.opt_value(key);
+        if (!v) return std::unexpected(v.error());
+        if (*v != nullptr) params[std::string(key)] = **v;
+    }
+    auto load = p.opt_text("load");
+    if (!load) return std::unexpected(load.error());
+    if (*load) params["load"] = **load;
+    auto current = p.opt_text("current");
+    if (!current) return std::unexpected(current.error());
+    if (*current) params["current"] = **current;
+    auto reload = p.opt_boolean("reload");
+    if (!reload) return std::unexpected(reload.error());
+    if (*reload) params["reload"] = **reload;
+    return linetype_call(session, params);
+}
+
 std::expected<kit::Answer, EngineError> run_linetype(Session& session, const kit::Params& p) {
-    auto r = linetype_call(session, kit::given_values(p));
-    if (!r) return std::unexpected(std::move(r.error()));
+    auto r = linetype_checked(session, p);
+    if (!r) return std::unexpected(kit::refusal_as(kLinetypeId, std::move(r.error())));
     return kit::answer_of(*r);
 }
 

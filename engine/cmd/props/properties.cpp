@@ -14,7 +14,6 @@
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
@@ -307,42 +306,69 @@ namespace {
 
 constexpr kit::Param kPropertiesParams[] = {kit::handles()};
 
-// The property values are read as given: a value that names no layer, colour or linetype is
-// refused in the command's words, and a geometry field of the wrong kind for an object is passed
-// over. The geometry fields the row sums up are read though it does not list them.
+// A colour, transparency or lineweight is read as given by its own reader, and a name that names
+// no layer, linetype or dimension style is refused in the command's words. Every other value
+// has its shape checked, and a geometry field of the right shape but for another kind of object
+// is passed over. The geometry fields the row sums up are read though it does not list them.
 constexpr kit::Param kSetParams[] = {
     kit::handles(),
-    kit::value("layer"),
+    kit::text("layer"),
     kit::value("color"),
-    kit::value("linetype"),
+    kit::text("linetype"),
     kit::value("lineweight"),
-    kit::value("ltscale"),
+    kit::number("ltscale").positive(),
     kit::value("transparency"),
-    kit::value("visible"),
-    kit::value("annotative").unlisted(),
-    kit::value("dimStyle").unlisted(),
-    kit::value("start").unlisted(),
-    kit::value("end").unlisted(),
-    kit::value("length").unlisted(),
-    kit::value("angle").unlisted(),
-    kit::value("center").unlisted(),
-    kit::value("radius").unlisted(),
-    kit::value("diameter").unlisted(),
-    kit::value("circumference").unlisted(),
-    kit::value("area").unlisted(),
-    kit::value("startAngle").unlisted(),
-    kit::value("endAngle").unlisted(),
-    kit::value("text").unlisted(),
-    kit::value("height").unlisted(),
-    kit::value("rotation").unlisted(),
-    kit::value("widthFactor").unlisted(),
-    kit::value("position").unlisted(),
-    kit::value("width").unlisted(),
-    kit::value("closed").unlisted(),
-    kit::value("scale").unlisted(),
-    kit::value("textOverride").unlisted(),
-    kit::value("pattern").unlisted(),
+    kit::boolean("visible"),
+    kit::boolean("annotative").unlisted(),
+    kit::text("dimStyle").unlisted(),
+    kit::point("start").unlisted(),
+    kit::point("end").unlisted(),
+    kit::number("length").positive().unlisted(),
+    kit::number("angle").unlisted(),
+    kit::point("center").unlisted(),
+    kit::number("radius").positive().unlisted(),
+    kit::number("diameter").positive().unlisted(),
+    kit::number("circumference").positive().unlisted(),
+    kit::number("area").positive().unlisted(),
+    kit::number("startAngle").unlisted(),
+    kit::number("endAngle").unlisted(),
+    kit::text("text").unlisted(),
+    kit::number("height").positive().unlisted(),
+    kit::number("rotation").unlisted(),
+    kit::number("widthFactor").positive().unlisted(),
+    kit::point("position").unlisted(),
+    kit::number("width").zero_or_positive().unlisted(),
+    kit::boolean("closed").unlisted(),
+    // A reference takes a negative scale (mirrored), a hatch only a positive one.
+    kit::number("scale").unlisted(),
+    kit::text("textOverride").unlisted(),
+    kit::text("pattern").unlisted(),
 };
+
+// Each value that has a shape of its own, checked by its entry; the setters then take the call
+// as given.
+std::optional<EngineError> refused_shape(const kit::Params& p) {
+    for (const kit::Param& e : p.schema()) {
+        std::optional<EngineError> err;
+        switch (e.shape) {
+            case kit::Shape::Text:
+                if (auto v = p.opt_text(e.key); !v) err = std::move(v.error());
+                break;
+            case kit::Shape::Boolean:
+                if (auto v = p.opt_boolean(e.key); !v) err = std::move(v.error());
+                break;
+            case kit::Shape::Number:
+                if (auto v = p.opt_number(e.key); !v) err = std::move(v.error());
+                break;
+            case kit::Shape::Point:
+                if (auto v = p.opt_point(e.key); !v) err = std::move(v.error());
+                break;
+            default: break;
+        }
+        if (err) return err;
+    }
+    return std::nullopt;
+}
 
 std::expected<kit::Answer, EngineError> run_get(Session& session, const kit::Params& p) {
     auto targets = p.handles();
@@ -361,7 +387,7 @@ std::expected<kit::Answer, EngineError> run_get(Session& session, const kit::Par
 std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Params& p) {
     auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    const Json params = kit::given_values(p);
+    const Json& params = p.whole();
     if (targets->empty()) return std::unexpected(bad(kSetId, brivok_engine::msg::kNothingSelected));
     Resolved r;
     if (const Json* v = member(params, "color")) {
@@ -376,6 +402,7 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
         r.lineweight = kit::layers::parse_lw(*v);
         if (!r.lineweight) return std::unexpected(bad(kSetId, msg::kBadLineweight));
     }
+    if (auto e = refused_shape(p)) return std::unexpected(std::move(*e));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     // Every name is checked against the drawing before anything changes.

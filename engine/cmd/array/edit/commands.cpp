@@ -8,7 +8,6 @@
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/locks.hpp"
@@ -69,17 +68,18 @@ std::optional<EngineError> replace(Session& session, Handle h, const Json& spec)
 
 namespace {
 
-// Every value is read where it is applied, in the reader's own words.
+// The counts, numbers and `reset` are read where they are applied, in the reader's own words;
+// `replace` and `source` are nested objects read by their own readers.
 constexpr kit::Param kArrayeditParams[] = {
     kit::value("handle").required(), kit::value("cols"),         kit::value("rows"),     kit::value("colSpacing"),
     kit::value("rowSpacing"),        kit::value("axisAngle"),    kit::value("rowElevation"), kit::value("levels"),
     kit::value("levelSpacing"),      kit::value("items"),        kit::value("angle"),    kit::value("angleBetween"),
-    kit::value("rotate"),            kit::value("center"),       kit::value("base"),     kit::value("reset"),
+    kit::boolean("rotate"),          kit::point("center"),       kit::point("base"),     kit::value("reset"),
     kit::value("replace"),           kit::value("source"),
 };
 
 std::expected<kit::Answer, EngineError> run_arrayedit(Session& session, const kit::Params& call) {
-    const Json params = kit::given_values(call);
+    const Json& params = call.whole();
     const auto h = curves::handle_param(params, "handle");
     if (!h) return std::unexpected(bad("`handle` (the array) is required"));
     if (auto e = refuse_while_editing(session)) return std::unexpected(*e);
@@ -96,6 +96,10 @@ std::expected<kit::Answer, EngineError> run_arrayedit(Session& session, const ki
     }
     const auto reset = opt_bool("arrayedit", params, "reset");
     if (!reset) return std::unexpected(reset.error());
+    // Checked before anything is rebuilt; the readers below take them from the call as given.
+    if (auto rotate = call.opt_boolean("rotate"); !rotate) return std::unexpected(rotate.error());
+    if (auto center = call.opt_point("center"); !center) return std::unexpected(center.error());
+    if (auto base = call.opt_point("base"); !base) return std::unexpected(base.error());
     if (reset->value_or(false)) {
         auto p = params_now(session, *h);
         if (!p) return std::unexpected(p.error());

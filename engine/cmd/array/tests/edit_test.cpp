@@ -1,6 +1,7 @@
 // Editing arrays: ARRAYEDIT's parameters, rebuilds, base point moves and replaced items, source
 // editing with ARRAYCLOSE, and picking items.
 #include <cmath>
+#include <tuple>
 
 #include "doc/drawing.hpp"
 #include "doc/tables/block.hpp"
@@ -64,6 +65,13 @@ TEST(ArrayEdit, ParametersAreCheckedByKind) {
               "invalid parameters for `arrayedit`: `colSpacing` must be a number");
     EXPECT_EQ(refusal(s, "arrayedit", {{"handle", true}}),
               "invalid parameters for `arrayedit`: `handle` (the array) is required");
+    for (const auto& [key, bad, text] : {std::tuple{"rotate", Json("yes"), "`rotate` (true/false) is required"},
+                                         std::tuple{"center", Json("middle"), "`center` ([x, y]) is required"},
+                                         std::tuple{"base", Json(5), "`base` ([x, y]) is required"}}) {
+        EXPECT_EQ(refusal(s, "arrayedit", edit_of(h, {{key, bad}})),
+                  std::string("invalid parameters for `arrayedit`: ") + text)
+            << key;
+    }
     // Polar keys on a rectangular array are passed over; nulls leave values as they are.
     run(s, "arrayedit", edit_of(h, {{"items", 0}, {"angle", 0}, {"rows", nullptr}, {"cols", 4}, {"axisAngle", 90}}));
     const auto rect = std::get<brivok_doc::RectArray>(the_array(s).first.kind);

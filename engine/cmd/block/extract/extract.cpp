@@ -29,7 +29,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
+#include "engine/cmd/kit/refusal_as.hpp"
 #include "engine/cmd/kit/tables.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -275,11 +275,12 @@ MachineResult extract_machine(Session& session);
 
 namespace {
 
-// The values are read as given: a `handles` of null still chooses the given objects (the
-// selection), where a missing one takes every reference; texts that are blank count as none.
+// `handles` is read as given: one of null still chooses the given objects (the selection), where
+// a missing one takes every reference. `at` keeps its own refusal. Texts that are blank count
+// as none.
 constexpr kit::Param kExtractParams[] = {
-    kit::value("blocks"), kit::value("tags"), kit::value("handles"), kit::value("handle").unlisted(),
-    kit::value("combine"), kit::value("file"), kit::value("at"), kit::value("title"),
+    kit::text("blocks"),   kit::text("tags"), kit::value("handles"), kit::value("handle").unlisted(),
+    kit::boolean("combine"), kit::text("file"), kit::value("at"),      kit::text("title"),
 };
 
 std::expected<Json, EngineError> extract_call(Session& session, const Json& params) {
@@ -305,8 +306,21 @@ std::expected<Json, EngineError> extract_call(Session& session, const Json& para
     return extract(session, params, options, file, at, title);
 }
 
+// The typed values are checked first, in the reader's order and in DATAEXTRACTION's name for
+// both rows; the reader then works on the call as given.
 std::expected<kit::Answer, EngineError> run_dataextraction(Session& session, const kit::Params& p) {
-    auto r = extract_call(session, kit::given_values(p));
+    const auto as_extract = [](EngineError e) { return std::unexpected(kit::refusal_as(kDataExtractionId, std::move(e))); };
+    for (std::string_view key : {"blocks", "tags"}) {
+        if (auto t = p.opt_text(key); !t) return as_extract(t.error());
+    }
+    if (auto combine = p.opt_boolean("combine"); !combine) return as_extract(combine.error());
+    for (std::string_view key : {"file", "title"}) {
+        if (auto t = p.opt_text(key); !t) return as_extract(t.error());
+    }
+    for (std::string_view key : {"handles", "handle", "at"}) {
+        if (auto v = p.opt_value(key); !v) return as_extract(v.error());
+    }
+    auto r = extract_call(session, p.whole());
     if (!r) return std::unexpected(std::move(r.error()));
     return kit::answer_of(*r);
 }

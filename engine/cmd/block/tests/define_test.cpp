@@ -91,6 +91,12 @@ TEST(BlockJson, ConvertsRetainsOrDeletes) {
         EXPECT_EQ(outcome(t, "-block", fmt::format(R"({{"name":"W","handles":["{}"],"keep":3}})", l.hex()).c_str()),
                   "invalid parameters for `block`: `keep` must be convert, retain or delete");
         EXPECT_EQ(model_lines(t).size(), 1u);
+        // So are the other optional values, in BLOCK's name.
+        for (const char* extra : {R"("description":5)", R"("annotative":"yes")", R"("base":"here")"}) {
+            const std::string r = outcome(t, "-block", fmt::format(R"({{"name":"W","handles":["{}"],{}}})", l.hex(), extra).c_str());
+            EXPECT_EQ(r.rfind("invalid parameters for `block`: ", 0), 0u) << extra << r;
+        }
+        EXPECT_EQ(model_lines(t).size(), 1u);
     }
     for (const Case& c : cases) {
         Session t = session();

@@ -89,17 +89,29 @@ TEST(InsertJson, PlacesAndReports) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(r, fmt::format(R"({{"handle":"{}","unknownTags":["NOPE"]}})", m[0].handle.hex()));
     EXPECT_EQ(as_insert(m[0]).attribs[0].text.value, "900");
-    EXPECT_EQ(outcome(s, "insert", R"({"name":"DOOR","at":[0,0],"rotation":90,"scale":"2"})").find("unknownTags"),
+    EXPECT_EQ(outcome(s, "insert", R"({"name":"DOOR","at":[0,0],"rotation":90})").find("unknownTags"),
               std::string::npos);
     const auto r90 = as_insert(model(s).back());
     EXPECT_NEAR(r90.rotation, std::numbers::pi / 2, 1e-12);
-    EXPECT_EQ(r90.scale.x, 1.0) << "a scale given as text counts as 1";
+    EXPECT_EQ(r90.scale.x, 1.0);
 
     const std::pair<const char*, const char*> refusals[] = {
         {R"({"name":"DOOR","at":[0,0],"scale":0})", "invalid parameters for `insert`: scale cannot be 0"},
         {R"({"name":"DOOR","at":[0,0],"scale":[2,0]})", "invalid parameters for `insert`: scale cannot be 0"},
         {R"({"name":"DOOR","at":[0,0],"scale":[2]})",
          "invalid parameters for `insert`: `scale` must be a number or [x, y]"},
+        // Optional values of the wrong kind are refused, not taken as absent.
+        {R"({"name":"DOOR","at":[0,0],"scale":"2"})",
+         "invalid parameters for `insert`: `scale` must be a number or [x, y]"},
+        {R"({"name":"DOOR","at":[0,0],"rotation":"90"})",
+         "invalid parameters for `insert`: `rotation` (degrees) is required"},
+        {R"({"name":"DOOR","at":[0,0],"basePoint":"here"})",
+         "invalid parameters for `insert`: `basePoint` ([x, y]) is required"},
+        {R"({"name":"DOOR","at":[0,0],"attribs":["900"]})",
+         "invalid parameters for `insert`: `attribs` ({TAG: value}) is required"},
+        {R"({"name":"DOOR","at":[0,0],"explode":"yes"})",
+         "invalid parameters for `insert`: `explode` (true/false) is required"},
+        {R"({"name":"DOOR","file":7,"at":[0,0]})", "invalid parameters for `insert`: `file` (text) is required"},
         {R"({"name":"NOPE","at":[0,0]})", "Block \"NOPE\" not found."},
         {R"({"name":"*","at":[0,0]})", "Block \"\" not found."},
         {R"({"at":[0,0]})", "invalid parameters for `insert`: `name` is required"},

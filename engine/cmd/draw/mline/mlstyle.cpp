@@ -21,7 +21,6 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
@@ -274,14 +273,14 @@ std::expected<MLineCaps, EngineError> caps_param(const Json& params, std::string
 
 namespace {
 
-// The style's values are nested (elements, caps) or of several forms (fill as a colour or false):
-// each value is read as given where the style takes it, in its own words. The row's text
-// opens with the listing's form and its result, after which no key is read as one.
+// The style's nested values (elements, caps), its fill (a colour or false) and `delete` are
+// read as given where the style takes them, in its own words. The row's text opens with the
+// listing's form and its result, after which no key is read as one.
 constexpr kit::Param kMlstyleParams[] = {
-    kit::value("name").unlisted(),      kit::value("description").unlisted(), kit::value("elements").unlisted(),
-    kit::value("fill").unlisted(),      kit::value("joints").unlisted(),      kit::value("startCaps").unlisted(),
-    kit::value("endCaps").unlisted(),   kit::value("copyFrom").unlisted(),    kit::value("current").unlisted(),
-    kit::value("delete").unlisted(),    kit::value("rename").unlisted(),
+    kit::text("name").unlisted(),      kit::text("description").unlisted(), kit::value("elements").unlisted(),
+    kit::value("fill").unlisted(),     kit::boolean("joints").unlisted(),   kit::value("startCaps").unlisted(),
+    kit::value("endCaps").unlisted(),  kit::text("copyFrom").unlisted(),    kit::boolean("current").unlisted(),
+    kit::value("delete").unlisted(),   kit::text("rename").unlisted(),
 };
 
 std::expected<Json, EngineError> mlstyle(Session& session, const Json& params) {
@@ -300,7 +299,17 @@ std::expected<Json, EngineError> mlstyle(Session& session, const Json& params) {
 // {} -> styles | {name, description?, elements?, fill?, joints?, startCaps?, endCaps?, copyFrom?,
 // current?} | {delete} | {name, rename}
 std::expected<kit::Answer, EngineError> run_mlstyle(Session& session, const kit::Params& p) {
-    auto r = mlstyle(session, kit::given_values(p));
+    // A delete reads nothing else; every other form has its plain values checked first, and the
+    // readers then take the call as given.
+    if (!p.has("delete")) {
+        for (std::string_view key : {"name", "rename", "copyFrom", "description"}) {
+            if (auto t = p.opt_text(key); !t) return std::unexpected(t.error());
+        }
+        for (std::string_view key : {"joints", "current"}) {
+            if (auto b = p.opt_boolean(key); !b) return std::unexpected(b.error());
+        }
+    }
+    auto r = mlstyle(session, p.whole());
     if (!r) return std::unexpected(r.error());
     return kit::Answer::value(std::move(*r));
 }

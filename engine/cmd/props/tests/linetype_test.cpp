@@ -61,6 +61,10 @@ TEST(Linetype, LibraryAndCurrent) {
         {R"({"text":5})", "invalid parameters for `linetype`: `file` or `text` is required"},
         {R"({"file":7})", "invalid parameters for `linetype`: `file` must be a file path"},
         {R"({"text":"","load":"X"})", "invalid parameters for `linetype`: no linetype matching `X` in the given text"},
+        // Values of the wrong kind are refused as `linetype` from this row too, not passed over.
+        {R"({"load":5})", "invalid parameters for `linetype`: `load` (text) is required"},
+        {R"({"current":true})", "invalid parameters for `linetype`: `current` (text) is required"},
+        {R"({"text":"*X,x\nA,1","reload":"yes"})", "invalid parameters for `linetype`: `reload` (true/false) is required"},
     };
     for (const auto& c : refused) EXPECT_EQ(answer(s, "-linetype", c.params), c.refusal) << c.params;
     EXPECT_EQ(names(s).size(), count);

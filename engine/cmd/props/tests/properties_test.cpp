@@ -59,6 +59,15 @@ TEST(PropertiesSet, RefusalsLeaveTheDrawingAsItWas) {
         {on(l, R"("layer":"New","dimStyle":"nope")"), "dimension style `nope` not found"},
         {on(l, R"("layer":"a|b")"), "invalid layer name"},
         {on(l, R"("layer":"   ")"), "invalid layer name"},
+        // A value of the wrong kind or sign is refused, whether or not the object has the field.
+        {on(l, R"("layer":"New","ltscale":0)"), "`ltscale` must be positive"},
+        {on(l, R"("layer":"New","visible":"no")"), "`visible` (true/false) is required"},
+        {on(l, R"("layer":7)"), "`layer` (text) is required"},
+        {on(l, R"("layer":"New","radius":-1)"), "`radius` must be positive"},
+        {on(l, R"("layer":"New","height":-1)"), "`height` must be positive"},
+        {on(l, R"("layer":"New","width":-1)"), "`width` must be zero or positive"},
+        {on(l, R"("layer":"New","center":"middle")"), "`center` ([x, y]) is required"},
+        {on(l, R"("layer":"New","angle":"45")"), "`angle` (number) is required"},
     };
     const auto before = *s.doc();
     for (const auto& c : cases) {
@@ -93,7 +102,6 @@ TEST(PropertiesSet, CommonProperties) {
         {R"("lineweight":"0.25 mm")", "lineweight", "0.25 mm"},
         {R"("linetype":"bylayer")", "linetype", "bylayer"},
         {R"("linetype":"continuous")", "linetype", "Continuous"},
-        {R"("ltscale":0)", "ltscale", 1.0},
         {R"("ltscale":2.5)", "ltscale", 2.5},
         {R"("visible":false)", "visible", false},
         {R"("layer":"  Walls ")", "layer", "Walls"},
@@ -136,8 +144,6 @@ TEST(PropertiesSet, LineCircleArcGeometry) {
         double radius;
     } circles[] = {
         {R"("diameter":10,"radius":3)", 5},
-        {R"("radius":-1)", 2},
-        {R"("radius":0)", 2},
         {R"("circumference":6.283185307179586)", 1},
         {R"("area":12.566370614359172)", 2},
     };
@@ -161,7 +167,7 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     centred.alignPt = Vec3{5, 0, 0};
     centred.halign = ent::HAlign::Center;
     const Handle t = add(s, centred);
-    ASSERT_TRUE(run(s, "properties.set", on(t, R"("position":[10,10],"rotation":90,"height":-1)")));
+    ASSERT_TRUE(run(s, "properties.set", on(t, R"("position":[10,10],"rotation":90)")));
     const auto text = kind_of<Type::Text>(s, t);
     EXPECT_EQ(*text.alignPt, (Vec3{10, 10, 0}));
     EXPECT_EQ(text.insert, (Vec3{5, 10, 0}));
@@ -172,11 +178,11 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     EXPECT_EQ(run(s, "properties", on(t))->at("objects").at(0).at("annotativeScales"), Json::parse(R"(["1:1"])"));
 
     const Handle m = add(s, ent::MText{});
-    ASSERT_TRUE(run(s, "properties.set", on(m, R"("text":"a\nb","width":-1)")));
+    ASSERT_TRUE(run(s, "properties.set", on(m, R"("text":"a\nb")")));
     EXPECT_EQ(kind_of<Type::MText>(s, m).contents, "a\\Pb");
 
     const Handle p = add(s, ent::LwPolyline{{{{0, 0}, 0, 0, 0}, {{1, 0}, 0, 0, 0}}, false, 0.5});
-    ASSERT_TRUE(run(s, "properties.set", on(p, R"("width":-1,"closed":true)")));
+    ASSERT_TRUE(run(s, "properties.set", on(p, R"("closed":true)")));
     EXPECT_EQ(kind_of<Type::LwPolyline>(s, p).const_width, 0.5);
     EXPECT_TRUE(kind_of<Type::LwPolyline>(s, p).closed);
 

@@ -222,10 +222,13 @@ TEST(DimStyles, CreateFromCurrentAndRefreshHeader) {
     EXPECT_EQ(listed.at("style").at("name"), "D1");
     EXPECT_EQ(listed.at("variables").size(), 67u);
     EXPECT_EQ(listed.at("variables").at("DIMASZ"), 0.7);
-    EXPECT_FALSE(run(s, "dimstyle.list", R"({"name":5})")->contains("style"));
+    EXPECT_EQ(answer(s, "dimstyle.list", R"({"name":5})"), "invalid parameters for `dimstyle.list`: `name` (text) is required");
     EXPECT_EQ(answer(s, "dimstyle.list", R"({"name":"nope"})"),
               "invalid parameters for `dimstyle.list`: no dimension style `nope`");
     EXPECT_EQ(answer(s, "dimstyle.dimension", R"({"name":" "})"), "invalid parameters for `dimstyle`: bad style name");
+    EXPECT_EQ(answer(s, "dimstyle.dimension", R"({"name":"D2","current":"no"})"),
+              "invalid parameters for `dimstyle`: `current` (true/false) is required");
+    EXPECT_EQ(drawing(s).dim_style("D2"), nullptr);
 }
 
 // Changing a style changes the dimensions drawn with it, wherever they are: each loses the block

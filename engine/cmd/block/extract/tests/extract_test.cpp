@@ -89,7 +89,14 @@ TEST(Extract, RowsAndColumns) {
     EXPECT_EQ((*plain)["rows"][0][0], "Gone");
     EXPECT_EQ((*plain)["rows"][0][2], "L1");
     EXPECT_DOUBLE_EQ((*plain)["rows"][0][5].get<double>(), 90.0);
-    EXPECT_EQ(rows(s, R"({"combine":"no","blocks":"nothing"})"), Json::array()) << "a text counts as true";
+    EXPECT_EQ(rows(s, R"({"combine":true,"blocks":"nothing"})"), Json::array());
+    // A value of the wrong kind is refused in DATAEXTRACTION's name from either row.
+    for (const char* id : {"dataextraction", "eattext"}) {
+        EXPECT_EQ(s.execute(id, Json::parse(R"({"combine":"no","blocks":"nothing"})")).error().text(),
+                  "invalid parameters for `dataextraction`: `combine` (true/false) is required");
+        EXPECT_EQ(s.execute(id, Json::parse(R"({"tags":["DOOR"]})")).error().text(),
+                  "invalid parameters for `dataextraction`: `tags` (text) is required");
+    }
 }
 
 TEST(Extract, CellTextAndFields) {

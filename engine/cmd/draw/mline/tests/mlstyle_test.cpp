@@ -86,6 +86,12 @@ TEST(MlstyleCommand, RefusesBadParameters) {
         {R"({"name":"W","endCaps":true})", bad + "`endCaps` must be an object"},
         {R"({"name":"W","copyFrom":"Nothing"})", "Cannot find multiline style \"Nothing\"."},
         {R"({"delete":" Nothing "})", "Cannot find multiline style \"Nothing\"."},
+        // Plain values of the wrong kind are refused, not taken as absent.
+        {R"({"name":7})", bad + "`name` (text) is required"},
+        {R"({"name":"W","current":"yes"})", bad + "`current` (true/false) is required"},
+        {R"({"name":"W","joints":1})", bad + "`joints` (true/false) is required"},
+        {R"({"name":"W","description":["x"]})", bad + "`description` (text) is required"},
+        {R"({"name":"W","rename":false})", bad + "`rename` (text) is required"},
     };
     Session s = session();
     for (const auto& [params, text] : cases) EXPECT_EQ(refusal(s, "mlstyle", params), text) << params;
