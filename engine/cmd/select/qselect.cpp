@@ -260,11 +260,21 @@ std::vector<std::pair<std::string, Json>> properties(const brivok_doc::Drawing& 
 namespace {
 
 // Quick select compares property values of any kind with a `value` and a `color` of any kind, so
-// those two are taken as given; the other keys are texts.
+// those two are taken as given (a list or an object, which no property holds, is refused); the
+// other keys are texts.
+constexpr std::string_view kScalar = "number, text or true/false";
 constexpr kit::Param kQselectParams[] = {
-    kit::text("type"), kit::text("property"), kit::text("operator"), kit::value("value"),
-    kit::text("mode"), kit::text("applyTo"),  kit::text("layer"),    kit::value("color"),
+    kit::text("type"),
+    kit::text("property"),
+    kit::text("operator"),
+    kit::value("value").described(kScalar),
+    kit::text("mode"),
+    kit::text("applyTo"),
+    kit::text("layer"),
+    kit::value("color").described(kScalar),
 };
+
+bool scalar(const Json* v) { return v == nullptr || !(v->is_array() || v->is_object()); }
 constexpr kit::Param kInfoParams[] = {kit::text("applyTo"), kit::text("type")};
 
 // The call read in a fixed order, so that the first bad value in that order is the one reported.
@@ -285,6 +295,7 @@ std::expected<Query, EngineError> read_query(const kit::Params& p) {
     auto value = p.opt_value("value");
     if (!value) return std::unexpected(value.error());
     q.value = *value;
+    if (!scalar(q.value)) return std::unexpected(p.refuse("value"));
     if (q.property && q.value == nullptr && q.op.value_or(Op::Equal) != Op::Wildcard) {
         return std::unexpected(bad(kId, "`value` is required with `property`"));
     }
@@ -300,6 +311,7 @@ std::expected<Query, EngineError> read_query(const kit::Params& p) {
     auto colour = p.opt_value("color");
     if (!colour) return std::unexpected(colour.error());
     q.colour = *colour;
+    if (!scalar(q.colour)) return std::unexpected(p.refuse("color"));
     auto apply_to = p.opt_text("applyTo");
     if (!apply_to) return std::unexpected(apply_to.error());
     q.on_selection = on_selection(*apply_to);

@@ -79,6 +79,8 @@ TEST(QuickSelect, TypesPropertiesAndModes) {
         {R"({"mode":["new"]})", "`mode` (text) is required"},
         {R"({"layer":0})", "`layer` (text) is required"},
         {R"({"applyTo":false})", "`applyTo` (text) is required"},
+        {R"({"property":"layer","value":["0"]})", "`value` (number, text or true/false) is required"},
+        {R"({"color":{"r":1}})", "`color` (number, text or true/false) is required"},
     };
     for (const auto& [params, text] : refusals) {
         EXPECT_EQ(refusal(s, "qselect", params), std::string("invalid parameters for `qselect`: ") + text);
