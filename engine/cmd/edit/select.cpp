@@ -1,18 +1,14 @@
-// SELECT: by handles, window, pick point or fence, and its machine. It takes a value it cannot
-// use as absent (a window of one corner is refused, a pick point that is no point is passed
-// over), so its own readers read the call as JSON.
-#include <cmath>
+// SELECT: by handles, window, pick point or fence, and its machine.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/edit/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
-#include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
 
@@ -20,43 +16,40 @@ namespace brivok_engine::cmd::edit {
 
 namespace {
 
-constexpr std::string_view kSelect = "select";
-
-Json hex_list(const std::vector<Handle>& handles) {
-    Json out = Json::array();
-    for (Handle h : handles) out.push_back(h.hex());
-    return out;
-}
-
 // The objects SELECT finds from its parameters, the first way that applies.
-std::expected<std::vector<Handle>, EngineError> found(Session& session, const Json& params) {
-    if (auto window = points_param(params, "window")) {
-        if (window->size() < 2) return std::unexpected(bad(kSelect, "window needs 2 corners"));
+std::expected<std::vector<Handle>, EngineError> found(Session& session, const kit::Params& p) {
+    auto window = p.opt_points("window");
+    if (!window) return std::unexpected(window.error());
+    if (*window) {
+        if ((*window)->size() < 2) return std::unexpected(p.bad(msg::kWindowCorners));
+        auto crossing = p.opt_boolean("crossing");
+        if (!crossing) return std::unexpected(crossing.error());
         auto d = session.doc();
         if (!d) return std::unexpected(d.error());
-        const Vec2 a = (*window)[0], b = (*window)[1];
+        const Vec2 a = (**window)[0], b = (**window)[1];
         const brivok_geom::Bounds2 rect = brivok_geom::Bounds2::from_points({a, b});
-        const bool crossing = bool_or(params, "crossing", false);
-        return select::select_window(**d, session.space(), rect, crossing);
+        return select::select_window(**d, session.space(), rect, crossing->value_or(false));
     }
-    if (const Json* at = member(params, "at"); at != nullptr && point_value(*at)) {
-        double aperture = session.pixel_size() * session.settings().pickbox * 1.5;
-        if (const Json* given = member(params, "aperture"); given != nullptr && given->is_number()) {
-            const double v = given->get<double>();
-            if (std::isfinite(v)) aperture = v;
-        }
+    auto at = p.opt_point("at");
+    if (!at) return std::unexpected(at.error());
+    if (*at) {
+        auto given = p.opt_number("aperture");
+        if (!given) return std::unexpected(given.error());
+        const double aperture = given->value_or(session.pixel_size() * session.settings().pickbox * 1.5);
         auto d = session.doc();
         if (!d) return std::unexpected(d.error());
         std::vector<Handle> out;
-        if (auto h = select::pick(**d, session.space(), *point_value(*at), aperture)) out.push_back(*h);
+        if (auto h = select::pick(**d, session.space(), **at, aperture)) out.push_back(*h);
         return out;
     }
-    if (auto fence = points_param(params, "fence")) {
+    auto fence = p.opt_points("fence");
+    if (!fence) return std::unexpected(fence.error());
+    if (*fence) {
         auto d = session.doc();
         if (!d) return std::unexpected(d.error());
-        return select::select_fence(**d, session.space(), *fence);
+        return select::select_fence(**d, session.space(), **fence);
     }
-    return targets(session, params);
+    return p.handles();
 }
 
 class SelectM final : public Interactive {
@@ -73,29 +66,33 @@ private:
     kit::SelectPhase phase_;
 };
 
-// `handle`, `aperture` and `fence` are read though the row leaves them out (callers that pick
-// with their own aperture or by a fence give them).
+// `aperture` and `fence` are read though the row leaves them out (callers that pick with their
+// own aperture or by a fence give them); the objects entry also takes a single `handle`.
 constexpr kit::Param kSelectParams[] = {
-    kit::value("handles"),
-    kit::value("handle").unlisted(),
-    kit::value("window"),
-    kit::value("crossing"),
-    kit::value("at"),
-    kit::value("aperture").unlisted(),
-    kit::value("fence").unlisted(),
-    kit::value("clear"),
-    kit::value("add"),
+    kit::handles(),
+    kit::points("window"),
+    kit::boolean("crossing"),
+    kit::point("at"),
+    kit::number("aperture").unlisted(),
+    kit::points("fence").unlisted(),
+    kit::boolean("clear"),
+    kit::boolean("add"),
 };
 
-std::expected<Json, EngineError> select_call(Session& session, const Json& params) {
-    if (const Json* clear = member(params, "clear"); clear != nullptr && clear->is_boolean() && clear->get<bool>()) {
+std::expected<kit::Answer, EngineError> run_select(Session& session, const kit::Params& p) {
+    auto clear = p.opt_boolean("clear");
+    if (!clear) return std::unexpected(clear.error());
+    if (clear->value_or(false)) {
         session.set_selection({});
-        return Json{{"selected", 0}};
+        kit::Answer a = kit::Answer::object();
+        a.set("selected", std::size_t{0});
+        return a;
     }
-    const bool add = bool_or(params, "add", false);
-    auto objects = found(session, params);
+    auto add = p.opt_boolean("add");
+    if (!add) return std::unexpected(add.error());
+    auto objects = found(session, p);
     if (!objects) return std::unexpected(objects.error());
-    std::vector<Handle> next = add ? session.selection() : std::vector<Handle>{};
+    std::vector<Handle> next = add->value_or(false) ? session.selection() : std::vector<Handle>{};
     next.insert(next.end(), objects->begin(), objects->end());
     // Handles given by the caller may name erased objects or objects of another space: only what
     // the current space holds can be selected, and only that is counted.
@@ -107,13 +104,12 @@ std::expected<Json, EngineError> select_call(Session& session, const Json& param
     }
     session.set_selection(next);
     const std::vector<Handle> stored = session.selection();
-    return Json{{"selected", stored.size()}, {"handles", hex_list(stored)}};
-}
-
-std::expected<kit::Answer, EngineError> run_select(Session& session, const kit::Params& p) {
-    auto r = select_call(session, kit::given_values(p));
-    if (!r) return std::unexpected(std::move(r.error()));
-    return kit::answer_of(*r);
+    std::vector<std::string> hexes;
+    hexes.reserve(stored.size());
+    for (Handle h : stored) hexes.push_back(h.hex());
+    kit::Answer a = kit::Answer::object();
+    a.set("selected", stored.size()).set("handles", std::span<const std::string>(hexes));
+    return a;
 }
 
 MachineResult select_machine(Session&) { return std::make_unique<SelectM>(); }

@@ -1,24 +1,20 @@
 // RECOVER: a drawing file or base64 bytes read through the read hook, opened as a new document
-// and repaired there; from JSON and through the machine RecoverM. Its call ({path, copy?, title?}
-// or {data, name}) is read whole by the document commands' reader of a drawing source, which is
-// why RECOVER stays a command on JSON and this file reads JSON.
+// and repaired there; from its parameters and through the machine RecoverM.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/audit/repair.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_source.hpp"
-#include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/health/health.hpp"
 #include "engine/cmd/health/msg.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::audit {
@@ -61,23 +57,27 @@ std::expected<Recovered, EngineError> recover_source(Session& session, kit::Sour
 }  // namespace
 
 std::expected<Recovered, EngineError> recover_copy(Session& session, std::string_view path, std::string title) {
-    auto source = kit::read_source("recover", Json{{"path", std::string(path)}});
+    auto source = kit::read_source("recover", std::string(path), std::nullopt, std::nullopt);
     if (!source) return std::unexpected(source.error());
     return recover_source(session, std::move(*source), true, std::move(title));
 }
 
-std::expected<Json, EngineError> recover_call(Session& session, const Json& params) {
-    auto source = kit::read_source("recover", params);
-    if (!source) return std::unexpected(source.error());
-    auto r = recover_source(session, std::move(*source), bool_or(params, "copy", false), str_param(params, "title"));
-    if (!r) return std::unexpected(r.error());
-    Json result = r->report.to_json();
-    result["index"] = r->index;
-    result["uid"] = r->uid;
-    return result;
-}
-
 namespace {
+
+// A RECOVER call as read.
+struct RecoverCall {
+    std::optional<std::string> path{};
+    std::optional<std::string> data{};
+    std::optional<std::string> name{};
+    bool copy = false;
+    std::optional<std::string> title{};
+};
+
+std::expected<Recovered, EngineError> recover_call(Session& session, RecoverCall call) {
+    auto source = kit::read_source("recover", call.path, call.data, call.name);
+    if (!source) return std::unexpected(source.error());
+    return recover_source(session, std::move(*source), call.copy, std::move(call.title));
+}
 
 class RecoverM final : public Interactive {
 public:
@@ -94,9 +94,9 @@ public:
                 std::string_view rest = brivok_base::unicode::trim(in.str());
                 rest = brivok_base::ascii::trim(rest, "\"");
                 if (rest.empty()) return Step::Cancel;
-                auto result = recover_call(session, Json{{"path", std::string(rest)}});
+                auto result = recover_call(session, RecoverCall{.path = std::string(rest)});
                 if (!result) return std::unexpected(result.error());
-                audit::echo_result(session, *result);
+                echo_message_text(session, result->report.message());
                 return Step::Done;
             }
             default: return Step::Continue;
@@ -106,16 +106,37 @@ public:
 
 MachineResult recover_machine(Session&) { return std::make_unique<RecoverM>(); }
 
-// The drawing source's reader takes the values as given (a `path` or `data` that is no text
-// counts as none), and the report is the audit's JSON record.
+// A `path` or `data` that is no text gets the refusal of a call that names neither.
 constexpr kit::Param kRecoverParams[] = {
-    kit::value("path"), kit::value("copy"), kit::value("title"), kit::value("data"), kit::value("name"),
+    kit::text("path").refused_as(file_msg::kPathOrData),
+    kit::boolean("copy"),
+    kit::text("title"),
+    kit::text("data").refused_as(file_msg::kPathOrData),
+    kit::text("name"),
 };
 
 std::expected<kit::Answer, EngineError> run_recover(Session& session, const kit::Params& p) {
-    auto r = recover_call(session, kit::given_values(p));
+    RecoverCall call;
+    auto path = p.opt_text("path");
+    if (!path) return std::unexpected(path.error());
+    call.path = std::move(*path);
+    auto data = p.opt_text("data");
+    if (!data) return std::unexpected(data.error());
+    call.data = std::move(*data);
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
+    call.name = std::move(*name);
+    auto copy = p.opt_boolean("copy");
+    if (!copy) return std::unexpected(copy.error());
+    call.copy = copy->value_or(false);
+    auto title = p.opt_text("title");
+    if (!title) return std::unexpected(title.error());
+    call.title = std::move(*title);
+    auto r = recover_call(session, std::move(call));
     if (!r) return std::unexpected(std::move(r.error()));
-    return kit::answer_of(*r);
+    kit::Answer a = report_answer(r->report);
+    a.set("index", r->index).set("uid", r->uid);
+    return a;
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_props.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::inquiry {
@@ -27,7 +26,6 @@ namespace {
 
 using brivok_doc::entity::EntityKind;
 
-constexpr std::uint64_t kSummaryLimit = 200;
 constexpr std::size_t kUndoLabels = 20;
 
 template <class Table>
@@ -68,12 +66,11 @@ Json entity_summary(const brivok_doc::entity::Entity& e) {
                 {"type", std::string(e.kind.type_name())}};
 }
 
-std::expected<Json, EngineError> run_inspect(Session& session, const Json& params) {
+std::expected<Json, EngineError> run_inspect(Session& session, bool entities, std::uint64_t limit) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const DocState& doc = **state;
     const brivok_doc::Drawing& drawing = *doc.current;
-    const std::uint64_t limit = internal::count_value(internal::member(params, "limit")).value_or(kSummaryLimit);
     const auto* store = internal::current_store(doc);
 
     // One pass: every entity counts, the visible ones also give the extents (measured as the
@@ -132,9 +129,7 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
         out["warnings"] = Json::array({std::string(msg::kNestingCut)});
     }
 
-    const Json* wanted = internal::member(params, "entities");
-    const bool with_entities = !(wanted != nullptr && wanted->is_boolean() && !wanted->get<bool>());
-    if (with_entities && store != nullptr) {
+    if (entities && store != nullptr) {
         Json list = Json::array();
         std::uint64_t n = 0;
         for (auto it = store->begin(); it != store->end() && n < limit; ++it, ++n) list.push_back(entity_summary(**it));
@@ -145,12 +140,15 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
 
 namespace {
 
-// Never refused: a `limit` that is no count gives the default, an `entities` that is no boolean
-// lists them.
-constexpr kit::Param kInspectParams[] = {kit::value("entities"), kit::value("limit")};
+constexpr kit::Param kInspectParams[] = {kit::boolean("entities"), kit::integer("limit", 0)};
 
 std::expected<kit::Answer, EngineError> run_drawing_inspect(Session& session, const kit::Params& p) {
-    auto r = run_inspect(session, kit::given_values(p));
+    auto entities = p.opt_boolean("entities");
+    if (!entities) return std::unexpected(entities.error());
+    auto limit = p.opt_integer("limit");
+    if (!limit) return std::unexpected(limit.error());
+    auto r = run_inspect(session, entities->value_or(true),
+                         limit->has_value() ? static_cast<std::uint64_t>(**limit) : kSummaryLimit);
     if (!r) return std::unexpected(std::move(r.error()));
     return kit::answer_of(*r);
 }

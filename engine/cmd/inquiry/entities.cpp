@@ -187,7 +187,7 @@ const kit::Register entities_commands{
         .run(&run_query_entities),
 };
 
-// The JSON readers the two data commands (this one and the drawing summary) share.
+// The JSON readers of the entity query's values.
 namespace internal {
 
 const Json* member(const Json& params, std::string_view key) {

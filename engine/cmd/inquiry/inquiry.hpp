@@ -8,6 +8,7 @@
 // is written as null.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -33,9 +34,11 @@ inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc};
 // {entities?: bool, limit?: n} -> the drawing summary: blocks, counts, currentLayer, dimStyles,
 // dirty, entities (the first `limit` entities of the current space, 200 by default; left out
 // with "entities": false), entityCount, extents, layers, layouts, linetypes, path, selection,
-// space, textStyles, title, undo (the newest 20 labels, newest first), view. Never refuses its
-// parameters. One pass over the current space gives the counts and the extents.
-std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
+// space, textStyles, title, undo (the newest 20 labels, newest first), view. One pass over the
+// current space gives the counts and the extents.
+inline constexpr std::uint64_t kSummaryLimit = 200;
+std::expected<Json, EngineError> run_inspect(Session& session, bool entities = true,
+                                             std::uint64_t limit = kSummaryLimit);
 
 // {type?, layer?, window?, crossing?, limit?, offset?} -> {count, entities, offset, returned}:
 // the entities of the current space that pass the kind, layer and window filters (cheapest

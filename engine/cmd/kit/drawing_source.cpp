@@ -58,23 +58,7 @@ bool is_binary_dxf(std::span<const std::uint8_t> bytes) {
 std::span<const std::uint8_t> binary_dxf_sentinel() { return kBinaryDxfSentinel; }
 
 std::expected<Source, EngineError> read_source(std::string_view id, const Json& params) {
-    Source out;
-    if (auto p = str_param(params, "path")) {
-        // Regular files only, within the reading cap: a device or a pipe is refused unread.
-        auto read = brivok_base::read_file_bytes(*p);
-        if (!read) return std::unexpected(bad(id, brivok_engine::msg::path_error(*p, read.error().reason)));
-        out.bytes = std::move(*read);
-        out.name = *p;
-        out.path = *p;
-    } else if (auto data = str_param(params, "data")) {
-        auto decoded = brivok_base::base64_decode(*data);
-        if (!decoded) return std::unexpected(bad(id, msg::kInvalidBase64));
-        out.bytes = brivok_base::FileBytes(std::move(*decoded));
-        out.name = str_param(params, "name").value_or("Drawing.dxf");
-    } else {
-        return std::unexpected(bad(id, msg::kPathOrData));
-    }
-    return out;
+    return read_source(id, str_param(params, "path"), str_param(params, "data"), str_param(params, "name"));
 }
 
 std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
@@ -82,6 +66,29 @@ std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> dra
     const std::size_t index = session.open_drawing(std::move(drawing), std::move(title), std::move(path));
     session.document(index).binary_dxf = is_binary_dxf(bytes);
     return index;
+}
+
+// ---- m309t1 ----
+std::expected<Source, EngineError> read_source(std::string_view id, const std::optional<std::string>& path,
+                                               const std::optional<std::string>& data,
+                                               const std::optional<std::string>& name) {
+    Source out;
+    if (path) {
+        // Regular files only, within the reading cap: a device or a pipe is refused unread.
+        auto read = brivok_base::read_file_bytes(*path);
+        if (!read) return std::unexpected(bad(id, brivok_engine::msg::path_error(*path, read.error().reason)));
+        out.bytes = std::move(*read);
+        out.name = *path;
+        out.path = *path;
+    } else if (data) {
+        auto decoded = brivok_base::base64_decode(*data);
+        if (!decoded) return std::unexpected(bad(id, msg::kInvalidBase64));
+        out.bytes = brivok_base::FileBytes(std::move(*decoded));
+        out.name = name.value_or("Drawing.dxf");
+    } else {
+        return std::unexpected(bad(id, msg::kPathOrData));
+    }
+    return out;
 }
 
 }  // namespace brivok_engine::cmd::kit

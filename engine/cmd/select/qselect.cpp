@@ -20,7 +20,6 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
-#include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/entity_props.hpp"
 #include "engine/cmd/select/wildcard.hpp"
 #include "engine/params.hpp"
@@ -140,10 +139,23 @@ void offer(std::vector<std::pair<std::string, Json>>& list, std::unordered_set<s
 }
 
 // applyTo "sel..." or "current": the selection is examined, not the space.
-bool on_selection(const Json& params) {
-    const std::string apply = ascii::lower(str_param(params, "applyTo").value_or("drawing"));
+bool on_selection(const std::optional<std::string>& apply_to) {
+    const std::string apply = ascii::lower(apply_to.value_or("drawing"));
     return apply.starts_with("sel") || apply == "current";
 }
+
+// A quick select call as read: `value` and `color` as given (null when absent), since they are
+// compared with property values of any kind.
+struct Query {
+    std::optional<std::string> type;
+    std::optional<Op> op;
+    std::optional<std::string> property;
+    const Json* value = nullptr;
+    std::string mode;
+    std::optional<std::string> layer;
+    const Json* colour = nullptr;
+    bool on_selection = false;
+};
 
 Json selection_result(const Session& session) {
     Json handles = Json::array();
@@ -195,8 +207,8 @@ std::string as_text(const Json& v) {
 
 bool compare(const Json& property, Op op, const Json& wanted) { return Test(op, wanted)(property); }
 
-std::expected<std::vector<Handle>, EngineError> candidates(const Session& session, const Json& params) {
-    if (on_selection(params)) return session.selection();
+std::expected<std::vector<Handle>, EngineError> candidates(const Session& session, bool selection) {
+    if (selection) return session.selection();
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     std::vector<Handle> out;
@@ -247,33 +259,73 @@ std::vector<std::pair<std::string, Json>> properties(const brivok_doc::Drawing& 
 
 namespace {
 
-// Quick select compares property values of any kind with a `value` of any kind, so its readers
-// take every value as given: a text field that is no text counts as none.
+// Quick select compares property values of any kind with a `value` and a `color` of any kind, so
+// those two are taken as given (a list or an object, which no property holds, is refused); the
+// other keys are texts.
+constexpr std::string_view kScalar = "number, text or true/false";
 constexpr kit::Param kQselectParams[] = {
-    kit::value("type"), kit::value("property"), kit::value("operator"), kit::value("value"),
-    kit::value("mode"), kit::value("applyTo"),  kit::value("layer"),    kit::value("color"),
+    kit::text("type"),
+    kit::text("property"),
+    kit::text("operator"),
+    kit::value("value").described(kScalar),
+    kit::text("mode"),
+    kit::text("applyTo"),
+    kit::text("layer"),
+    kit::value("color").described(kScalar),
 };
-constexpr kit::Param kInfoParams[] = {kit::value("applyTo"), kit::value("type")};
 
-std::expected<Json, EngineError> qselect_call(Session& session, const Json& params) {
-    const std::optional<std::string> type = str_param(params, "type");
-    std::optional<Op> op;
-    if (const auto text = str_param(params, "operator")) {
-        op = op_of(*text);
-        if (!op) return std::unexpected(bad(kId, fmt::format("unknown operator `{}` (use =, !=, >, <, *)", brivok_base::quote::text(*text))));
+bool scalar(const Json* v) { return v == nullptr || !(v->is_array() || v->is_object()); }
+constexpr kit::Param kInfoParams[] = {kit::text("applyTo"), kit::text("type")};
+
+// The call read in a fixed order, so that the first bad value in that order is the one reported.
+std::expected<Query, EngineError> read_query(const kit::Params& p) {
+    Query q;
+    auto type = p.opt_text("type");
+    if (!type) return std::unexpected(type.error());
+    q.type = std::move(*type);
+    auto op_text = p.opt_text("operator");
+    if (!op_text) return std::unexpected(op_text.error());
+    if (*op_text) {
+        q.op = op_of(**op_text);
+        if (!q.op) return std::unexpected(bad(kId, fmt::format("unknown operator `{}` (use =, !=, >, <, *)", brivok_base::quote::text(**op_text))));
     }
-    const std::optional<std::string> property = str_param(params, "property");
-    const Json* value = member(params, "value");
-    if (property && value == nullptr && op.value_or(Op::Equal) != Op::Wildcard) {
+    auto property = p.opt_text("property");
+    if (!property) return std::unexpected(property.error());
+    q.property = std::move(*property);
+    auto value = p.opt_value("value");
+    if (!value) return std::unexpected(value.error());
+    q.value = *value;
+    if (!scalar(q.value)) return std::unexpected(p.refuse("value"));
+    if (q.property && q.value == nullptr && q.op.value_or(Op::Equal) != Op::Wildcard) {
         return std::unexpected(bad(kId, "`value` is required with `property`"));
     }
-    const std::string mode = ascii::lower(str_param(params, "mode").value_or("new"));
-    if (mode != "new" && mode != "include" && mode != "append" && mode != "exclude") {
-        return std::unexpected(bad(kId, fmt::format("unknown mode `{}` (use new, append or exclude)", brivok_base::quote::text(mode))));
+    auto mode = p.opt_text("mode");
+    if (!mode) return std::unexpected(mode.error());
+    q.mode = ascii::lower(mode->value_or("new"));
+    if (q.mode != "new" && q.mode != "include" && q.mode != "append" && q.mode != "exclude") {
+        return std::unexpected(bad(kId, fmt::format("unknown mode `{}` (use new, append or exclude)", brivok_base::quote::text(q.mode))));
     }
-    const std::optional<std::string> layer = str_param(params, "layer");
-    const Json* colour = member(params, "color");
-    if (colour != nullptr && colour->is_null()) colour = nullptr;
+    auto layer = p.opt_text("layer");
+    if (!layer) return std::unexpected(layer.error());
+    q.layer = std::move(*layer);
+    auto colour = p.opt_value("color");
+    if (!colour) return std::unexpected(colour.error());
+    q.colour = *colour;
+    if (!scalar(q.colour)) return std::unexpected(p.refuse("color"));
+    auto apply_to = p.opt_text("applyTo");
+    if (!apply_to) return std::unexpected(apply_to.error());
+    q.on_selection = on_selection(*apply_to);
+    return q;
+}
+
+std::expected<Json, EngineError> qselect_call(Session& session, const Query& q) {
+    const std::optional<std::string>& type = q.type;
+    const std::optional<Op>& op = q.op;
+    const std::optional<std::string>& property = q.property;
+    const Json* value = q.value;
+    const std::string& mode = q.mode;
+    const std::optional<std::string>& layer = q.layer;
+    const Json* colour = q.colour;
 
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
@@ -312,7 +364,7 @@ std::expected<Json, EngineError> qselect_call(Session& session, const Json& para
         }
         (ok ? matching : others).push_back(e.handle);
     };
-    if (on_selection(params)) {
+    if (q.on_selection) {
         for (Handle h : session.selection()) {
             if (const auto e = drawing.entity(h)) examine(*e);
         }
@@ -331,10 +383,13 @@ std::expected<Json, EngineError> qselect_call(Session& session, const Json& para
     return selection_result(session);
 }
 
-std::expected<Json, EngineError> info_call(Session& session, const Json& params) {
-    auto handles = candidates(session, params);
+std::expected<Json, EngineError> info_call(Session& session, const kit::Params& p) {
+    auto apply_to = p.opt_text("applyTo");
+    if (!apply_to) return std::unexpected(apply_to.error());
+    auto type = p.opt_text("type");
+    if (!type) return std::unexpected(type.error());
+    auto handles = candidates(session, on_selection(*apply_to));
     if (!handles) return std::unexpected(handles.error());
-    const std::optional<std::string> type = str_param(params, "type");
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
@@ -351,7 +406,7 @@ std::expected<Json, EngineError> info_call(Session& session, const Json& params)
         } else {
             ++it->second;
         }
-        if (!type_matches(*e, type) || names.size() >= kInfoNames) continue;
+        if (!type_matches(*e, *type) || names.size() >= kInfoNames) continue;
         for (auto& [name, v] : properties(drawing, *e)) {
             if (name != "handle" && collected.insert(name).second) names.push_back(name);
         }
@@ -366,13 +421,15 @@ std::expected<Json, EngineError> info_call(Session& session, const Json& params)
 }
 
 std::expected<kit::Answer, EngineError> run_qselect(Session& session, const kit::Params& p) {
-    auto r = qselect_call(session, kit::given_values(p));
+    auto q = read_query(p);
+    if (!q) return std::unexpected(q.error());
+    auto r = qselect_call(session, *q);
     if (!r) return std::unexpected(std::move(r.error()));
     return kit::answer_of(*r);
 }
 
 std::expected<kit::Answer, EngineError> run_qselect_info(Session& session, const kit::Params& p) {
-    auto r = info_call(session, kit::given_values(p));
+    auto r = info_call(session, p);
     if (!r) return std::unexpected(std::move(r.error()));
     return kit::answer_of(*r);
 }

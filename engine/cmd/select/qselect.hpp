@@ -22,9 +22,9 @@ namespace brivok_engine::cmd::qselect {
 
 enum class Op : std::uint8_t { Equal, NotEqual, Greater, Less, Wildcard };
 
-// The handles to examine: the selection for applyTo "sel..." or "current", else every object of
-// the current space in store order.
-std::expected<std::vector<Handle>, EngineError> candidates(const Session& session, const Json& params);
+// The handles to examine: the selection when `selection` (applyTo "sel..." or "current"), else
+// every object of the current space in store order.
+std::expected<std::vector<Handle>, EngineError> candidates(const Session& session, bool selection);
 // No type, a blank one, "*", "all" and "multiple" match everything; else the display or the DXF
 // type name, ASCII case ignored.
 bool type_matches(const brivok_doc::entity::Entity& entity, const std::optional<std::string>& type);

@@ -37,7 +37,7 @@ TEST(SelectCommand, WaysToFindObjects) {
         {R"({"add":true,"handles":)" + f.hex({f.c, f.b}) + "}", {f.b, f.a}, {f.b, f.a, f.c}},
         {R"({"window":[[-1,-1],[12,1],[99,99]]})", {}, {f.a, f.b}},
         {R"({"window":[[-1,-1],[10.5,1]],"crossing":true})", {}, {f.a, f.b}},
-        {R"({"window":[["x",0],[1,1]],"at":[20.5,0]})", {}, {f.c}},
+        {R"({"window":[[-1,-1],[10.5,1]],"at":[20.5,0]})", {}, {f.a}},
         {R"({"at":[50,50]})", {f.a}, {}},
         {R"({"at":[50,50],"add":true})", {f.a}, {f.a}},
         {R"({"at":[10.5,0.4],"aperture":0.5})", {}, {f.b}},
@@ -53,6 +53,23 @@ TEST(SelectCommand, WaysToFindObjects) {
     auto refused = f.s.execute("select", Json::parse(R"({"window":[[0,0]]})"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "invalid parameters for `select`: window needs 2 corners");
+    // A value of the wrong form is refused, never passed over for the next way.
+    const std::pair<const char*, const char*> wrong[] = {
+        {R"({"window":[["x",0],[1,1]],"at":[20.5,0]})", "invalid parameters for `select`: `window` ([[x, y], \u2026]) is required"},
+        {R"({"window":[[0,0],[1,1]],"crossing":1})", "invalid parameters for `select`: `crossing` (true/false) is required"},
+        {R"({"at":"here","fence":[[0,0],[1,1]]})", "invalid parameters for `select`: `at` ([x, y]) is required"},
+        {R"({"at":[0,0],"aperture":"wide"})", "invalid parameters for `select`: `aperture` (number) is required"},
+        {R"({"fence":5})", "invalid parameters for `select`: `fence` ([[x, y], \u2026]) is required"},
+        {R"({"clear":"yes"})", "invalid parameters for `select`: `clear` (true/false) is required"},
+        {R"({"add":1,"handles":[]})", "invalid parameters for `select`: `add` (true/false) is required"},
+    };
+    for (const auto& [params, text] : wrong) {
+        f.s.set_selection({f.a});
+        auto r = f.s.execute("select", Json::parse(params));
+        ASSERT_FALSE(r) << params;
+        EXPECT_EQ(r.error().text(), text) << params;
+        EXPECT_EQ(f.s.selection(), std::vector<Handle>{f.a}) << params;
+    }
 }
 
 // Handles of erased objects, of objects never made and of another space's objects are neither

@@ -229,6 +229,11 @@ TEST_F(Health, RecoverRefusalsOpenNothing) {
         {Json{{"path", bad_file}}, "invalid parameters for `recover`: " + bad_file + " can't be read: not a toy drawing"},
         {Json{{"data", b64("x")}, {"name", "n.dxf"}}, "invalid parameters for `recover`: n.dxf can't be read: not a toy drawing"},
         {Json{{"path", dir.string()}}, "invalid parameters for `recover`: " + dir.string() + ": not a regular file"},
+        // A value of the wrong form is refused, not passed over for the next form or the default.
+        {Json{{"path", 5}, {"data", b64("x")}}, "invalid parameters for `recover`: `path` or `data` (base64) is required"},
+        {Json{{"path", bad_file}, {"copy", "yes"}}, "invalid parameters for `recover`: `copy` (true/false) is required"},
+        {Json{{"path", bad_file}, {"title", 3}}, "invalid parameters for `recover`: `title` (text) is required"},
+        {Json{{"data", b64("x")}, {"name", 1}}, "invalid parameters for `recover`: `name` (text) is required"},
     };
     for (const auto& [params, message] : cases) {
         auto r = s.execute("recover", params);

@@ -117,9 +117,8 @@ TEST(DrawingInspect, LimitAndEntitiesParameters) {
     };
     const Case cases[] = {
         {R"({})", 200},           {R"({"limit":0})", 0},        {R"({"limit":3})", 3},
-        {R"({"limit":1000})", 205}, {R"({"limit":-5})", 200},   {R"({"limit":2.5})", 200},
-        {R"({"limit":"10"})", 200}, {R"({"limit":null})", 200}, {R"({"entities":false})", std::nullopt},
-        {R"({"entities":0})", 200}, {R"({"entities":null})", 200}, {R"({"entities":true,"limit":1})", 1},
+        {R"({"limit":1000})", 205}, {R"({"limit":null})", 200}, {R"({"entities":false})", std::nullopt},
+        {R"({"entities":null})", 200}, {R"({"entities":true,"limit":1})", 1},
         {R"([])", 200},           {R"("x")", 200},
     };
     for (const auto& c : cases) {
@@ -132,6 +131,14 @@ TEST(DrawingInspect, LimitAndEntitiesParameters) {
             EXPECT_EQ(info["entities"].size(), *c.listed);
         }
     }
+    // A value of the wrong form is refused, not taken for the default.
+    for (const char* bad : {R"({"limit":-5})", R"({"limit":2.5})", R"({"limit":"10"})"}) {
+        EXPECT_EQ(fails(s, "drawing.inspect", bad),
+                  "invalid parameters for `drawing.inspect`: `limit` must be a whole number, 0 or more")
+            << bad;
+    }
+    EXPECT_EQ(fails(s, "drawing.inspect", R"({"entities":0})"),
+              "invalid parameters for `drawing.inspect`: `entities` (true/false) is required");
     // Drawing order: the first lines come first.
     EXPECT_EQ(inspect(s, R"({"limit":2})")["entities"][1]["geometry"]["a"], (Json{{"x", 0.0}, {"y", 1.0}, {"z", 0.0}}));
 }
@@ -197,7 +204,7 @@ TEST(DrawingInspect, WithoutADocument) {
     Session s = Session::empty();
     s.use_commands(&view_table());
     EXPECT_EQ(fails(s, "drawing.inspect"), "command `drawing.inspect` is not available right now: no drawing open");
-    EXPECT_EQ(cmd::inquiry::run_inspect(s, Json::object()).error().text(), "no active document");
+    EXPECT_EQ(cmd::inquiry::run_inspect(s).error().text(), "no active document");
 }
 
 }  // namespace

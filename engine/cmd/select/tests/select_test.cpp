@@ -72,6 +72,15 @@ TEST(QuickSelect, TypesPropertiesAndModes) {
         {R"({"operator":""})", "unknown operator `` (use =, !=, >, <, *)"},
         {R"({"property":"layer"})", "`value` is required with `property`"},
         {R"({"mode":"Swap"})", "unknown mode `swap` (use new, append or exclude)"},
+        // A text key of the wrong form is refused, not taken as absent.
+        {R"({"type":1})", "`type` (text) is required"},
+        {R"({"operator":5,"property":"layer","value":"0"})", "`operator` (text) is required"},
+        {R"({"property":true,"value":"x"})", "`property` (text) is required"},
+        {R"({"mode":["new"]})", "`mode` (text) is required"},
+        {R"({"layer":0})", "`layer` (text) is required"},
+        {R"({"applyTo":false})", "`applyTo` (text) is required"},
+        {R"({"property":"layer","value":["0"]})", "`value` (number, text or true/false) is required"},
+        {R"({"color":{"r":1}})", "`color` (number, text or true/false) is required"},
     };
     for (const auto& [params, text] : refusals) {
         EXPECT_EQ(refusal(s, "qselect", params), std::string("invalid parameters for `qselect`: ") + text);
@@ -119,6 +128,9 @@ TEST(QuickSelect, Info) {
     EXPECT_EQ(names.at(0), "type");
     EXPECT_EQ(std::ranges::count(names, Json("handle")), 0);
     EXPECT_EQ(std::ranges::count(names, Json("centerX")), 1);
+    EXPECT_EQ(refusal(s, "qselect.info", R"({"type":7})"), "invalid parameters for `qselect.info`: `type` (text) is required");
+    EXPECT_EQ(refusal(s, "qselect.info", R"({"applyTo":1})"),
+              "invalid parameters for `qselect.info`: `applyTo` (text) is required");
 }
 
 TEST(SelectSimilar, ModesAndRefusals) {
