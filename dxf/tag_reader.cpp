@@ -495,17 +495,8 @@ struct AppendSome {
     TagList& tags;
     bool (*keep)(std::int32_t);
     std::uint64_t count = 0;
-    bool listed = false;  // the last group's
     Tag scratch{};
-    Tag* next(std::int32_t code) {
-        listed = ++count == 1 || code == 0 || keep(code);
-        return listed ? &tags.emplace_back() : &scratch;
-    }
-};
-// The values of the groups listed.
-struct ListedValues {
-    const AppendSome* out;
-    bool operator()(std::int32_t) const noexcept { return out->listed; }
+    Tag* next(std::int32_t code) { return ++count == 1 || code == 0 || keep(code) ? &tags.emplace_back() : &scratch; }
 };
 
 // Which groups get their values: all of them, or those of some codes (and always code 0).
@@ -787,7 +778,7 @@ std::optional<DxfError> tokenize_some_lines(std::string_view text, TagList& tags
                                             bool (*keep)(std::int32_t code), std::uint64_t& groups) {
     eof = false;
     AppendSome append{tags, keep};
-    auto error = tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof, ListedValues{&append});
+    auto error = tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof, SomeValues{keep});
     groups = append.count;
     return error;
 }

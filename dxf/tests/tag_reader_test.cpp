@@ -97,9 +97,9 @@ TEST(TokenizeLines, SomeValuesOnly) {
     EXPECT_EQ(over->kind, DxfError::TooLarge);
 }
 
-// Tokenizing into a list of some groups only lists the first group, those of code 0 and those
-// asked for, each as the whole tokenizing gives it and in its order; it counts every group read
-// (those left out and blank code lines passed over alike), and gives the same errors and stop.
+// Tokenizing into a list of some groups only lists the first group (its value only when asked
+// for), those of code 0 and those asked for, each as the whole tokenizing gives it and in its
+// order; it counts every group read, and gives the same errors and stop.
 TEST(TokenizeLines, SomeGroupsOnly) {
     auto keep = [](std::int32_t c) { return c == 5 || c == 102; };
     for (const char* text : {"  0\nLINE\n  5\n1F\n 10\n1.5\n  8\nWalls\n102\n{APP\n1001\nX\n  0\nEOF\n  0\nAFTER\n",
@@ -113,7 +113,8 @@ TEST(TokenizeLines, SomeGroupsOnly) {
         EXPECT_EQ(groups, all.size());
         TagList want{Tag::integer(70, 7)};  // what the list held before is kept
         for (std::size_t i = 0; i < all.size(); ++i)
-            if (i == 0 || all[i].code == 0 || keep(all[i].code)) want.push_back(all[i]);
+            if (all[i].code == 0 || keep(all[i].code)) want.push_back(all[i]);
+            else if (i == 0) want.push_back(Tag::text(all[i].code, ""));
         EXPECT_EQ(some, want);
     }
     for (const char* bad : {"  0\nLINE\n 1x\nv\n", "  0\nLINE\n 10\n"}) {
