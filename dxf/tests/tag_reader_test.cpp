@@ -97,6 +97,44 @@ TEST(TokenizeLines, SomeValuesOnly) {
     EXPECT_EQ(over->kind, DxfError::TooLarge);
 }
 
+// Tokenizing into a list of some groups only lists the first group (its value only when asked
+// for), those of code 0 and those asked for, each as the whole tokenizing gives it and in its
+// order; it counts every group read, and gives the same errors and stop.
+TEST(TokenizeLines, SomeGroupsOnly) {
+    auto keep = [](std::int32_t c) { return c == 5 || c == 102; };
+    for (const char* text : {"  0\nLINE\n  5\n1F\n 10\n1.5\n  8\nWalls\n102\n{APP\n1001\nX\n  0\nEOF\n  0\nAFTER\n",
+                             " 10\n2.5\n\n  0\nARC\n 40\n1\n  5\nA0\n"}) {
+        TagList all, some{Tag::integer(70, 7)};
+        bool eof_all = false, eof_some = false;
+        std::uint64_t groups = 0;
+        EXPECT_FALSE(tokenize_lines(text, all, 100, eof_all));
+        EXPECT_FALSE(tokenize_some_lines(text, some, 100, eof_some, keep, groups));
+        EXPECT_EQ(eof_some, eof_all);
+        EXPECT_EQ(groups, all.size());
+        TagList want{Tag::integer(70, 7)};  // what the list held before is kept
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].code == 0 || keep(all[i].code)) want.push_back(all[i]);
+            else if (i == 0) want.push_back(Tag::text(all[i].code, ""));
+        EXPECT_EQ(some, want);
+    }
+    for (const char* bad : {"  0\nLINE\n 1x\nv\n", "  0\nLINE\n 10\n"}) {
+        TagList a, b;
+        bool e1 = false, e2 = false;
+        std::uint64_t groups = 0;
+        auto ea = tokenize_lines(bad, a, 100, e1);
+        auto eb = tokenize_some_lines(bad, b, 100, e2, keep, groups);
+        ASSERT_TRUE(ea && eb);
+        EXPECT_EQ(*eb, *ea);
+    }
+    // The limit holds against every group read, those left out too.
+    TagList capped;
+    bool eof = false;
+    std::uint64_t groups = 0;
+    auto over = tokenize_some_lines("  0\nLINE\n  8\n0\n 10\n1\n 20\n2\n", capped, 3, eof, keep, groups);
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->kind, DxfError::TooLarge);
+}
+
 TEST(ParseErrors, LimitIsCheckedOnTheEstimateAndOnTheCount) {
     auto lines = [](int n) {
         std::string s;

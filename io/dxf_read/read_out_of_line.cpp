@@ -155,10 +155,12 @@ struct RunNotes {
 };
 
 // Notes the groups of a run; false when it is empty, does not begin with a group 0 or holds a
-// group that frames sections.
-bool note_run(std::span<const brivok_dxf::Tag> tags, RunNotes& f, std::string& buf) {
+// group that frames sections. `tags` may leave out groups other than the first, those of code 0,
+// the handle codes, 102 and extended data (what finding a record's handle looks at); `groups`
+// counts them all.
+bool note_run(std::span<const brivok_dxf::Tag> tags, std::uint64_t groups, RunNotes& f, std::string& buf) {
     if (tags.empty() || tags.front().code != gc::kType) return false;
-    f.notes.groups += tags.size();
+    f.notes.groups += groups;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const brivok_dxf::Tag& g = tags[i];
         if (g.code == gc::kType) {
@@ -223,10 +225,14 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
     return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
         tags[k].clear();
         bool eof = false;
-        // Only the values of record types, handles and application groups are of use here.
-        auto wanted = [](std::int32_t code) { return code == gc::kHandle || code == gc::kStyleHandle || code == gc::kAppGroup; };
-        if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags[k], kGroupLimit, eof, wanted) || eof) return false;
-        return note_run(tags[k], f, bufs[k]);
+        // Only record types, handles, application groups and where extended data begins are of
+        // use here.
+        auto wanted = [](std::int32_t code) {
+            return code == gc::kHandle || code == gc::kStyleHandle || code == gc::kAppGroup || gc::is_xdata(code);
+        };
+        std::uint64_t groups = 0;
+        if (brivok_dxf::tokenize_some_lines(body.text.runs[r], tags[k], kGroupLimit, eof, wanted, groups) || eof) return false;
+        return note_run(tags[k], groups, f, bufs[k]);
     });
 }
 
@@ -246,7 +252,9 @@ bool cut_groups(std::span<const brivok_dxf::Tag> g, std::size_t run_groups, OutO
         at = next;
     }
     std::vector<std::string> bufs(std::clamp<std::size_t>(body.text.group_runs.size(), 1, brivok_base::hardware_threads()));
-    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) { return note_run(body.text.group_runs[r], f, bufs[k]); });
+    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
+        return note_run(body.text.group_runs[r], body.text.group_runs[r].size(), f, bufs[k]);
+    });
 }
 
 // The handles of the records of the sections (not HEADER), as `unshare_handles` takes them.
