@@ -7,7 +7,7 @@
 namespace brivok_engine::cmd::file::msg {
 
 std::string template_error(std::string_view path, std::string_view reason) {
-    return fmt::format("template {}: {}", path, reason);
+    return fmt::format("template {}: {}", brivok_base::quote::path(path), reason);
 }
 
 std::string read_warning(std::string_view file, std::string_view text) {

@@ -12,6 +12,7 @@
 #include "doc/entity/leader.hpp"
 #include "engine/cmd/block/tests/support.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::test::blocks;
@@ -47,8 +48,8 @@ std::expected<file::Bytes, std::string> registry_write(const brivok_doc::Drawing
 namespace block_file_test {
 
 struct FileBlocks : ::testing::Test {
+    brivok_engine::test::FileHooks hooks{file::IoHooks{.read = &registry_read, .write = &registry_write}};
     void SetUp() override {
-        file::set_io(file::IoHooks{.read = &registry_read, .write = &registry_write});
         dir = fs::temp_directory_path() / fmt::format("brivok_blocks_{}_{}", ::getpid(),
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
@@ -249,7 +250,7 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     const std::pair<std::string, std::string> refusals[] = {
         {R"({"name":"WINDOW","path":"x.dxf"})", "invalid parameters for `wblock`: no block `WINDOW`"},
         {R"({"name":"DOOR"})", "invalid parameters for `wblock`: `path` is required"},
-        {R"({"name":"DOOR","path":"x.bad"})", "invalid parameters for `wblock`: cannot write that"},
+        {fmt::format(R"({{"name":"DOOR","path":"{}"}})", path("x.bad")), "invalid parameters for `wblock`: cannot write that"},
         {fmt::format(R"({{"name":"DOOR","path":"{}"}})", path("no/such/dir.dxf")),
          fmt::format("invalid parameters for `wblock`: {}: No such file or directory", path("no/such/dir.dxf"))},
     };

@@ -3,6 +3,8 @@
 // plotted sheet names its space.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -17,6 +19,7 @@
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/layout/tests/layout_support.hpp"
 #include "engine/tests/draw_support.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 #include "engine/tests/kit.hpp"
 
 using namespace brivok_engine;
@@ -62,8 +65,8 @@ std::expected<file::Bytes, std::string> space_plot(const brivok_doc::Drawing&, c
 }
 
 struct Exchange : ::testing::Test {
+    brivok_engine::test::FileHooks hooks{file::IoHooks{.read = &registry_read, .write = &name_write, .plot = &space_plot}};
     void SetUp() override {
-        file::set_io(file::IoHooks{.read = &registry_read, .write = &name_write, .plot = &space_plot});
         dir = fs::temp_directory_path() / fmt::format("brivok_exchange_{}_{}", ::getpid(),
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
@@ -389,15 +392,28 @@ TEST_F(Exchange, PublishFailures) {
 }
 
 TEST(ExchangeWithoutHooks, FormatCommandsRefuse) {
-    if (file::io() != nullptr) GTEST_SKIP() << "another test of this process installed file hooks";
-    Session s = session();
-    EXPECT_EQ(fails(s, "export"), "invalid parameters for `export`: file formats are not available in this build");
-    EXPECT_EQ(fails(s, "import", R"({"scale":0})"),
-              "invalid parameters for `import`: file formats are not available in this build");
-    EXPECT_EQ(fails(s, "publish"),
-              "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: plotting is not available in "
-              "this build");
-    EXPECT_TRUE(run(s, "preview"));  // the renderer needs no hooks
+    // Only a process that never installed hooks shows this, and other tests here install them:
+    // the check runs in a fresh run of this program, which says what differed and fails.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string differed;
+            const auto expect = [&](const std::string& got, const std::string& want) {
+                if (got != want) differed += fmt::format("got `{}`, want `{}`\n", got, want);
+            };
+            if (file::io() != nullptr) differed += "file hooks are installed\n";
+            Session s = session();
+            expect(fails(s, "export"), "invalid parameters for `export`: file formats are not available in this build");
+            expect(fails(s, "import", R"({"scale":0})"),
+                   "invalid parameters for `import`: file formats are not available in this build");
+            expect(fails(s, "publish"),
+                   "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: plotting is not "
+                   "available in this build");
+            if (!run(s, "preview")) differed += "preview failed\n";  // the renderer needs no hooks
+            std::fputs(differed.c_str(), stderr);
+            std::exit(differed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/file.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -83,9 +84,9 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> toy_pieces
 }
 
 struct DocumentCommands : ::testing::Test {
+    brivok_engine::test::FileHooks hooks{
+        file::IoHooks{.read = &toy_read, .write = &toy_write, .write_pieces = &toy_pieces}, &toy_write_as};
     void SetUp() override {
-        file::set_io(file::IoHooks{.read = &toy_read, .write = &toy_write, .write_pieces = &toy_pieces});
-        file::set_write_as(&toy_write_as);
         dir = fs::temp_directory_path() / ("brivok_doc_cmd_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);

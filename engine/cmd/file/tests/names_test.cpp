@@ -7,6 +7,7 @@
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::cmd::file;
@@ -169,21 +170,20 @@ std::expected<Bytes, std::string> write_as_b(const brivok_doc::Drawing&, std::st
 }  // namespace
 
 TEST(FileHooks, FirstInstallationWins) {
-    // Other tests of this program may have installed their hooks first in this process.
-    const IoHooks* earlier = io();
-    const WriteAsFn earlier_writer = write_as();
+    // The tests' own forwarding set is this process's first installation; later ones change nothing.
+    ASSERT_TRUE(brivok_engine::test::install_file_hooks());
+    const IoHooks* installed = io();
+    const IoHooks before = *installed;
+    const WriteAsFn writer = write_as();
     set_io(IoHooks{.read = &read_a});
     set_io(IoHooks{.read = &read_b});
-    ASSERT_NE(io(), nullptr);
-    if (earlier == nullptr) {
-        EXPECT_EQ(io()->read, &read_a);
-        EXPECT_EQ(io()->write, nullptr);
-    } else {
-        EXPECT_EQ(io(), earlier);
-    }
     set_write_as(&write_as_a);
     set_write_as(&write_as_b);
-    EXPECT_EQ(write_as(), earlier_writer != nullptr ? earlier_writer : &write_as_a);
+    ASSERT_EQ(io(), installed);
+    EXPECT_EQ(io()->read, before.read);
+    EXPECT_EQ(io()->write, before.write);
+    EXPECT_EQ(io()->write_pieces, before.write_pieces);
+    EXPECT_EQ(write_as(), writer);
 }
 
 TEST(FileMessages, Templates) {

@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 #include "engine/cmd/health/health.hpp"
 #include "engine/sysvar.hpp"
 #include "engine/tests/draw_support.hpp"
@@ -54,11 +55,8 @@ std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> toy_read(std::s
 std::string b64(std::string_view s) { return brivok_base::base64_encode(s); }
 
 struct Health : ::testing::Test {
+    brivok_engine::test::FileHooks hooks{file::IoHooks{.read = &toy_read}};
     void SetUp() override {
-        // The hooks are process-wide and the first installation wins (each test runs in its own
-        // process under ctest); with other hooks in place the file cases can't run.
-        file::set_io(file::IoHooks{.read = &toy_read});
-        hooks_ok = file::io() != nullptr && file::io()->read == &toy_read;
         dir = fs::temp_directory_path() / ("brivok_health_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
@@ -79,7 +77,6 @@ struct Health : ::testing::Test {
 
     Session s = session();
     fs::path dir;
-    bool hooks_ok = false;
 };
 
 TEST_F(Health, AuditOfACleanDrawingChangesNothing) {
@@ -137,7 +134,6 @@ TEST_F(Health, AuditTyped) {
 }
 
 TEST_F(Health, RecoverOpensARepairedDocument) {
-    if (!hooks_ok) GTEST_SKIP() << "other file hooks are installed in this process";
     const std::size_t before = s.document_count();
     auto r = s.execute("recover", Json{{"data", b64("damaged")}});
     ASSERT_TRUE(r) << r.error().text();
@@ -168,7 +164,6 @@ TEST_F(Health, RecoverOpensARepairedDocument) {
 // drawing so recovered shows unsaved changes even when the audit found nothing: it is not the
 // file on disk. OPEN reports the same repairs.
 TEST_F(Health, RecoverReportsWhatTheReaderRepaired) {
-    if (!hooks_ok) GTEST_SKIP() << "other file hooks are installed in this process";
     const std::string path = write("plan.dxf", "cut");
     auto r = s.execute("recover", Json{{"path", path}});
     ASSERT_TRUE(r) << r.error().text();
@@ -220,7 +215,6 @@ TEST_F(Health, EchoResultShowsEachLineOfTheMessage) {
 }
 
 TEST_F(Health, RecoverRefusalsOpenNothing) {
-    if (!hooks_ok) GTEST_SKIP() << "other file hooks are installed in this process";
     const std::string bad_file = write("bad.dxf", "garbage");
     const std::pair<Json, std::string> cases[] = {
         {Json::object(), "invalid parameters for `recover`: `path` or `data` (base64) is required"},
@@ -244,7 +238,6 @@ TEST_F(Health, RecoverRefusalsOpenNothing) {
 }
 
 TEST_F(Health, RecoverTyped) {
-    if (!hooks_ok) GTEST_SKIP() << "other file hooks are installed in this process";
     const std::string path = write("plan.dxf", "damaged");
     ASSERT_TRUE(s.cmdline("recover"));
     EXPECT_EQ(s.prompt_text(), "Enter name of drawing file to recover");

@@ -15,6 +15,7 @@
 #include "engine/cmd/file/compare/tests/support.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/tests/support.hpp"
 
@@ -127,20 +128,8 @@ struct CompareCommands : ::testing::Test {
     Session s = Session::empty();
 };
 
-// The file hooks are process-wide and the first installation wins, so the test's read hook is
-// installed only when this suite runs alone in the process (as under ctest); otherwise the
-// other suites keep theirs and these tests are skipped.
 struct CompareFiles : CompareCommands {
-    void SetUp() override {
-        CompareCommands::SetUp();
-        const auto* unit = ::testing::UnitTest::GetInstance();
-        if (unit->test_to_run_count() == unit->current_test_suite()->test_to_run_count()) {
-            file::set_io(file::IoHooks{.read = &test_read});
-        }
-        if (file::io() == nullptr || file::io()->read != &test_read) {
-            GTEST_SKIP() << "other file hooks are installed in this process";
-        }
-    }
+    brivok_engine::test::FileHooks hooks{file::IoHooks{.read = &test_read}};
 };
 
 TEST_F(CompareFiles, UnchangedCopyFromAFile) {
