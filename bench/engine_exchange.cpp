@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.hpp"
+#include "bench/session.hpp"
 #include "cli/hooks.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -68,20 +69,7 @@ struct Cleanup {
 
 // Model space with n lines, n circles and n texts spread over a 1000 x 1000 square.
 Session drawing_session(std::size_t n) {
-    Session s = Session::create();
-    auto& d = **s.doc_mut();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x = static_cast<double>(i % 100) * 10.0;
-        const double y = static_cast<double>(i / 100) * 10.0;
-        (void)d.add(brivok_doc::Space::model(), {}, ent::Line{{x, y, 0}, {x + 8, y + 5, 0}});
-        (void)d.add(brivok_doc::Space::model(), {}, ent::Circle{{x + 4, y + 4, 0}, 3.0});
-        ent::Text t;
-        t.insert = {x, y + 6, 0};
-        t.height = 1.5;
-        t.value = fmt::format("T{}", i);
-        (void)d.add(brivok_doc::Space::model(), {}, t);
-    }
-    return s;
+    return brivok_bench::grid_session(n, {.per_row = 100, .line_end_x = 8, .line_end_y = 5, .circle_x = 4, .circle_y = 4});
 }
 
 // Every lookup lists the folder; a device file is parsed once while it stays unchanged.

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench/session.hpp"
 #include "cli/hooks.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -25,20 +26,7 @@ namespace fs = std::filesystem;
 
 // Lines, circles and short texts on a grid, n of each.
 Session drawing_session(std::size_t n) {
-    Session s = Session::create();
-    auto& d = **s.doc_mut();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x = static_cast<double>(i % 1000) * 10.0;
-        const double y = static_cast<double>(i / 1000) * 10.0;
-        (void)d.add(brivok_doc::Space::model(), {}, ent::Line{{x, y, 0}, {x + 8.25, y + 5.5, 0}});
-        (void)d.add(brivok_doc::Space::model(), {}, ent::Circle{{x + 4.125, y + 4.5, 0}, 3.0});
-        ent::Text t;
-        t.insert = {x, y + 6, 0};
-        t.height = 1.5;
-        t.value = fmt::format("T{}", i);
-        (void)d.add(brivok_doc::Space::model(), {}, t);
-    }
-    return s;
+    return brivok_bench::grid_session(n, {.per_row = 1000, .line_end_x = 8.25, .line_end_y = 5.5, .circle_x = 4.125, .circle_y = 4.5});
 }
 
 void save(benchmark::State& state, const char* ext, bool binary) {
