@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,11 @@ int main(int argc, char** argv) {
     const std::string_view all(p, n);
     std::vector<std::size_t> cut{0};
     for (unsigned i = 1; i < t; ++i) {
-        const std::size_t at = all.find("\n  0\n", n / t * i);
+        // A record starts at a group code 0, written with or without leading spaces, its line
+        // ended by LF or CR LF.
+        const std::size_t from = n / t * i;
+        std::size_t at = std::string_view::npos;
+        for (const char* start : {"\n  0\n", "\n  0\r\n", "\n0\n", "\n0\r\n"}) at = std::min(at, all.find(start, from));
         cut.push_back(at == std::string_view::npos ? n : at + 1);
     }
     cut.push_back(n);
