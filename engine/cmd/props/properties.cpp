@@ -14,6 +14,7 @@
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
@@ -403,6 +404,12 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
         if (!r.lineweight) return std::unexpected(bad(kSetId, msg::kBadLineweight));
     }
     if (auto e = refused_shape(p)) return std::unexpected(std::move(*e));
+    // Beyond their shapes: a line this long makes no drawing, and no scale is 0 (a reference's
+    // may be negative, a mirror).
+    if (auto length = p.opt_number("length"); *length && **length >= kMaxLength)
+        return std::unexpected(p.bad(kit::msg::must_be("length", "less than 1e15")));
+    if (auto scale = p.opt_number("scale"); *scale && **scale == 0.0)
+        return std::unexpected(p.bad(kit::msg::must_be("scale", "a number other than 0")));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     // Every name is checked against the drawing before anything changes.

@@ -68,6 +68,8 @@ TEST(PropertiesSet, RefusalsLeaveTheDrawingAsItWas) {
         {on(l, R"("layer":"New","width":-1)"), "`width` must be zero or positive"},
         {on(l, R"("layer":"New","center":"middle")"), "`center` ([x, y]) is required"},
         {on(l, R"("layer":"New","angle":"45")"), "`angle` (number) is required"},
+        {on(l, R"("layer":"New","length":1e15)"), "`length` must be less than 1e15"},
+        {on(l, R"("layer":"New","scale":0)"), "`scale` must be a number other than 0"},
     };
     const auto before = *s.doc();
     for (const auto& c : cases) {
@@ -126,7 +128,6 @@ TEST(PropertiesSet, LineCircleArcGeometry) {
     } lines[] = {
         {R"("length":10)", {6, 8, 0}},
         {R"("angle":90)", {0, 5, 0}},
-        {R"("length":2e15)", {3, 4, 0}},
         {R"("start":[1,1],"length":5,"angle":0)", {6, 1, 0}},
         {R"("radius":7)", {3, 4, 0}},
     };
@@ -190,7 +191,7 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     hatch.pattern = "ANGLE";
     hatch.gradient = ent::Gradient{};
     const Handle h = add(s, hatch);
-    ASSERT_TRUE(run(s, "properties.set", on(h, R"("pattern":"solid","scale":0)")));
+    ASSERT_TRUE(run(s, "properties.set", on(h, R"("pattern":"solid")")));
     EXPECT_EQ(kind_of<Type::Hatch>(s, h).pattern, "SOLID");
     EXPECT_TRUE(kind_of<Type::Hatch>(s, h).solid);
     EXPECT_TRUE(kind_of<Type::Hatch>(s, h).gradient.has_value());
@@ -212,7 +213,6 @@ TEST(PropertiesSet, BlockReferenceCarriesItsAttributes) {
     } cases[] = {
         {R"("scale":-2)", {1, 1, 1}, {-2, -4, 0}, {-2, -2, -2}},
         {R"("scale":3)", {1, 2, 1}, {3, 3, 0}, {3, 3, 3}},
-        {R"("scale":0)", {1, 2, 1}, {1, 2, 0}, {1, 2, 1}},
         {R"("rotation":90)", {1, 1, 1}, {-2, 1, 0}, {1, 1, 1}},
     };
     for (const auto& c : cases) {
