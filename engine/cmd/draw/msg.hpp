@@ -197,6 +197,9 @@ inline constexpr std::string_view kUnknownFill = "unknown fill colour {}";
 // "`{key}` must be an object"
 inline constexpr std::string_view kMustBeObject = "`{}` must be an object";
 inline constexpr std::string_view kCapAngles = "cap angles must be 10..170 degrees";
+// "`{startCaps}.{line}` must be true or false"
+inline constexpr std::string_view kCapFlag = "`{}.{}` must be true or false";
+inline constexpr std::string_view kElementLinetype = "an element's `linetype` must be a linetype name";
 
 // ---- MLEDIT ----
 inline constexpr std::string_view kToolParam = "`tool` must be one of CC OC MC CT OT MT CJ AV DV CS CA WA";

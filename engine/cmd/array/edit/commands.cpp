@@ -36,8 +36,10 @@ std::optional<EngineError> replace(Session& session, Handle h, const Json& spec)
     auto objects = targets(session, spec);
     if (!objects) return objects.error();
     Vec2 base;
-    if (const Json* b = member(spec, "base"); b != nullptr && point_value(*b)) {
-        base = *point_value(*b);
+    if (const Json* b = member(spec, "base"); b != nullptr && !b->is_null()) {
+        const auto given = point_value(*b);
+        if (!given) return bad("`replace.base` is [x, y]");
+        base = *given;
     } else {
         auto drawing = session.doc();
         if (!drawing) return drawing.error();
@@ -100,6 +102,14 @@ std::expected<kit::Answer, EngineError> run_arrayedit(Session& session, const ki
     if (auto rotate = call.opt_boolean("rotate"); !rotate) return std::unexpected(rotate.error());
     if (auto center = call.opt_point("center"); !center) return std::unexpected(center.error());
     if (auto base = call.opt_point("base"); !base) return std::unexpected(base.error());
+    if (const Json* spec = member(params, "replace"); spec != nullptr && spec->is_object()) {
+        if (const Json* b = member(*spec, "base"); b != nullptr && !b->is_null() && !point_value(*b)) {
+            return std::unexpected(bad("`replace.base` is [x, y]"));
+        }
+    }
+    if (const Json* source = member(params, "source"); source != nullptr && !source->is_null()) {
+        if (!source->is_object()) return std::unexpected(bad("`source` must be an object"));
+    }
     if (reset->value_or(false)) {
         auto p = params_now(session, *h);
         if (!p) return std::unexpected(p.error());

@@ -144,6 +144,21 @@ TEST(ArrayEdit, ReplacedItemsAndReset) {
               "invalid parameters for `arrayedit`: `replace.items` must be a list of [i, j, level] or \"source\"");
     EXPECT_EQ(refusal(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {h}}, {"items", "source"}}}})),
               "Select objects other than the array.");
+    // Nested values of the wrong kind are refused, not read as the default; nothing changes.
+    const auto before = *s.doc();
+    const Json circle_only = Json::array({circle.hex()});
+    const std::pair<Json, std::string> nested[] = {
+        {edit_of(h, {{"replace", {{"handles", circle_only}, {"base", "centre"}, {"items", "source"}}}}),
+         "`replace.base` is [x, y]"},
+        {edit_of(h, {{"reset", true}, {"replace", {{"handles", circle_only}, {"base", {1}}, {"items", "source"}}}}),
+         "`replace.base` is [x, y]"},
+        {edit_of(h, {{"source", true}}), "`source` must be an object"},
+        {edit_of(h, {{"cols", 5}, {"source", {{1, 1}}}}), "`source` must be an object"},
+    };
+    for (const auto& [call, text] : nested) {
+        EXPECT_EQ(refusal(s, "arrayedit", call), "invalid parameters for `arrayedit`: " + text) << call.dump();
+    }
+    EXPECT_EQ(*s.doc(), before);
     run(s, "arrayedit", edit_of(h, {{"reset", true}}));
     EXPECT_TRUE(the_array(s).first.replaced.empty());
     EXPECT_EQ(shown_lines(s).size(), 6u);

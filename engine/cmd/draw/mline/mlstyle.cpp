@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -81,9 +82,11 @@ std::expected<std::vector<MLineElement>, EngineError> elements_param(const Json&
             if (!color) return std::unexpected(refused(fmt::format(msg::kUnknownColour, shown(*c))));
             e.color = *color;
         }
-        if (const Json* lt = member(item, "linetype"); lt != nullptr && lt->is_string()) {
+        if (const Json* lt = member(item, "linetype"); lt != nullptr && !lt->is_null()) {
+            if (!lt->is_string()) return std::unexpected(refused(msg::kElementLinetype));
             const std::string_view t = brivok_base::unicode::trim(lt->get_ref<const std::string&>());
-            if (!t.empty()) e.linetype = std::string(t);
+            if (!kit::plain_name(t)) return std::unexpected(refused(msg::kElementLinetype));
+            e.linetype = std::string(t);
         }
         out.push_back(std::move(e));
     }
@@ -255,13 +258,16 @@ std::expected<MLineCaps, EngineError> caps_param(const Json& params, std::string
     const Json* v = member(params, key);
     if (v == nullptr || v->is_null()) return start;
     if (!v->is_object()) return std::unexpected(refused(fmt::format(msg::kMustBeObject, key)));
-    auto flag = [&](std::string_view k, bool& out) {
-        if (const Json* b = member(*v, k); b != nullptr && b->is_boolean()) out = b->get<bool>();
-    };
-    flag("line", start.line);
-    flag("outerArc", start.outerArc);
-    flag("innerArcs", start.innerArcs);
-    if (const Json* a = member(*v, "angle"); a != nullptr && a->is_number()) {
+    const std::pair<std::string_view, bool*> flags[] = {
+        {"line", &start.line}, {"outerArc", &start.outerArc}, {"innerArcs", &start.innerArcs}};
+    for (const auto& [k, out] : flags) {
+        const Json* b = member(*v, k);
+        if (b == nullptr || b->is_null()) continue;
+        if (!b->is_boolean()) return std::unexpected(refused(fmt::format(msg::kCapFlag, key, k)));
+        *out = b->get<bool>();
+    }
+    if (const Json* a = member(*v, "angle"); a != nullptr && !a->is_null()) {
+        if (!a->is_number()) return std::unexpected(refused(msg::kCapAngles));
         const double degrees = a->get<double>();
         if (!(degrees >= 10.0 && degrees <= 170.0)) return std::unexpected(refused(msg::kCapAngles));
         start.angle = degrees * 0.017453292519943295;

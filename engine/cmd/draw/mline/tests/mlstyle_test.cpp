@@ -41,7 +41,7 @@ TEST(MlstyleCommand, ListsAndCreates) {
 
     // Sorted largest first; colours as numbers and texts; caps in degrees; not made current.
     run(s, "mlstyle", R"({"name":"Sorted","current":false,"elements":[{"offset":-1,"color":256},{"offset":2,"color":"red",
-        "linetype":" HIDDEN "},{"offset":0}],"startCaps":{"angle":45,"line":true,"outerArc":"yes"},"fill":true,
+        "linetype":" HIDDEN "},{"offset":0}],"startCaps":{"angle":45,"line":true,"outerArc":null},"fill":true,
         "joints":true,"description":"d"})");
     const MLineStyle& sorted = style(s, "SORTED");
     ASSERT_EQ(sorted.elements.size(), 3u);
@@ -70,6 +70,7 @@ TEST(MlstyleCommand, ListsAndCreates) {
 
 TEST(MlstyleCommand, RefusesBadParameters) {
     const std::string bad = "invalid parameters for `mlstyle`: ";
+    const std::string linetype = bad + "an element's `linetype` must be a linetype name";
     const std::pair<std::string, std::string> cases[] = {
         {R"({"name":"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"})",
          bad + "style names have up to 31 characters and none of <>/\\\":;?*|,=`"},
@@ -92,6 +93,14 @@ TEST(MlstyleCommand, RefusesBadParameters) {
         {R"({"name":"W","joints":1})", bad + "`joints` (true/false) is required"},
         {R"({"name":"W","description":["x"]})", bad + "`description` (text) is required"},
         {R"({"name":"W","rename":false})", bad + "`rename` (text) is required"},
+        // So are nested ones: cap flags and angles, and element linetypes.
+        {R"({"name":"W","startCaps":{"outerArc":"yes"}})", bad + "`startCaps.outerArc` must be true or false"},
+        {R"({"name":"W","endCaps":{"line":1}})", bad + "`endCaps.line` must be true or false"},
+        {R"({"name":"W","endCaps":{"innerArcs":[]}})", bad + "`endCaps.innerArcs` must be true or false"},
+        {R"({"name":"W","startCaps":{"angle":"90"}})", bad + "cap angles must be 10..170 degrees"},
+        {R"({"name":"W","elements":[{"offset":1,"linetype":7}]})", linetype},
+        {R"({"name":"W","elements":[{"offset":1,"linetype":"  "}]})", linetype},
+        {R"({"name":"W","elements":[{"offset":1,"linetype":"A|B"}]})", linetype},
     };
     Session s = session();
     for (const auto& [params, text] : cases) EXPECT_EQ(refusal(s, "mlstyle", params), text) << params;
