@@ -22,6 +22,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "base/file.hpp"
 #include "dxf/tag_reader.hpp"
@@ -73,6 +74,25 @@ void reset_peak() {
     clear << "5";
 }
 
+// One timed read of the text: its entity count kept, then, outside the timing, `paused` (while the
+// drawing still stands, for a peak) and the drawing freed. False (the benchmark skipped) when the
+// read fails.
+template <class Paused>
+bool timed_read(benchmark::State& state, std::string_view text, std::uint64_t& entities, Paused paused) {
+    auto d = brivok_io::dxf_read::read(text);
+    if (!d) {
+        state.SkipWithError(d.error().message().c_str());
+        return false;
+    }
+    entities = d->entity_count();
+    benchmark::DoNotOptimize(d);
+    state.PauseTiming();
+    paused();
+    d = std::unexpected(brivok_io::dxf_read::ReadError::no_sections());
+    state.ResumeTiming();
+    return true;
+}
+
 // `first`: every read starts from memory the process has given back (a program's first open
 // of a drawing: the pages of the tag list and the model are faulted in), and the read's peak
 // memory is measured. Otherwise reads reuse the heap of earlier ones (a session that has opened
@@ -89,17 +109,10 @@ void run(benchmark::State& state, const std::string& bytes, bool first) {
             before = status_kb("VmRSS");
             state.ResumeTiming();
         }
-        auto d = brivok_io::dxf_read::read(bytes);
-        if (!d) {
-            state.SkipWithError(d.error().message().c_str());
-            break;
-        }
-        entities = d->entity_count();
-        benchmark::DoNotOptimize(d);
-        state.PauseTiming();
-        if (first) peak_mb = std::max(peak_mb, static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
-        d = std::unexpected(brivok_io::dxf_read::ReadError::no_sections());
-        state.ResumeTiming();
+        const bool read = timed_read(state, bytes, entities, [&] {
+            if (first) peak_mb = std::max(peak_mb, static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
+        });
+        if (!read) break;
     }
     const double mb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
@@ -133,16 +146,12 @@ void BM_OpenAsciiFile(benchmark::State& state) {
             state.SkipWithError(bytes.error().reason.c_str());
             break;
         }
-        auto d = brivok_io::dxf_read::read(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-        if (!d) {
-            state.SkipWithError(d.error().message().c_str());
-            break;
-        }
-        entities = d->entity_count();
-        benchmark::DoNotOptimize(d);
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        const bool read = timed_read(state, text, entities, [&] {
+            peak_mb = std::max(peak_mb, static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
+        });
+        if (!read) break;
         state.PauseTiming();
-        peak_mb = std::max(peak_mb, static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
-        d = std::unexpected(brivok_io::dxf_read::ReadError::no_sections());
         bytes = brivok_base::FileBytes();
         state.ResumeTiming();
     }
