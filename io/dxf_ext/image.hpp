@@ -78,6 +78,5 @@ struct Def {
 // Gives every image of the drawing the values of the definition its record names.
 void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d);
 void fill(brivok_doc::store::EntityStore& store, const std::unordered_map<std::uint64_t, Def>& defs);
-bool has_images(const brivok_doc::store::EntityStore& store);
 
 }  // namespace brivok_io::dxf_image
