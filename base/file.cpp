@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -518,6 +519,71 @@ namespace {
 
 constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
 constexpr std::size_t kWriteStep = std::size_t{8} << 20;
+// How much a large file grows between the flushes made while it is written.
+constexpr std::uint64_t kFlushStep = std::uint64_t{32} << 20;
+
+// Flushes the bytes of a large file written so far to the disk on a thread of its own, while
+// the rest is made and written: a disk that keeps written data in a cache of its own until a
+// flush then has little left for the flush at the end. The failure of a flush is kept for the
+// write to report, since the system tells it once only. Without a thread, nothing is flushed
+// early.
+class EarlyFlush {
+public:
+    explicit EarlyFlush(int fd) : fd_(fd) {
+        try {
+            thread_ = std::jthread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    EarlyFlush(const EarlyFlush&) = delete;
+    EarlyFlush& operator=(const EarlyFlush&) = delete;
+    ~EarlyFlush() { (void)stop(); }
+    // The file now holds `bytes` bytes written.
+    void written(std::uint64_t bytes) {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            written_ = bytes;
+        }
+        wake_.notify_one();
+    }
+    // Waits for the flush under way; the first failure of a flush, else 0.
+    int stop() {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake_.notify_one();
+            thread_.join();
+        }
+        return error_;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        std::uint64_t flushed = 0;
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || written_ - flushed >= kFlushStep; });
+            if (stopping_) return;
+            const std::uint64_t upto = written_;
+            lock.unlock();
+            const int err = ::fdatasync(fd_) != 0 ? errno : 0;
+            lock.lock();
+            if (err != 0 && error_ == 0) error_ = err;
+            flushed = upto;
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t written_ = 0;
+    bool stopping_ = false;
+    int error_ = 0;
+    std::jthread thread_;  // last: ends before the rest goes
+};
 
 // Most pieces one write takes.
 constexpr std::size_t kBatchMost = IOV_MAX;
@@ -558,7 +624,10 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     }
     if (fd < 0) return std::unexpected(system_error(errno));
     Fd file(fd);
+    // Made once the file is large (and gone before the file closes).
+    std::optional<EarlyFlush> early;
     auto fail = [&](int err) -> std::expected<void, FileError> {
+        early.reset();
         if (file.get() >= 0) file.close();
         ::unlink(tmp.c_str());
         return std::unexpected(system_error(err));
@@ -606,6 +675,10 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             return std::nullopt;
         }
     };
+    auto note_written = [&](std::uint64_t bytes) {
+        if (!early && bytes >= kFlushStep) early.emplace(fd);
+        if (early) early->written(bytes);
+    };
     // Small pieces go together, up to a step at a time, in one call: each call of its own would
     // cost more than its bytes (the file's times are kept with every write).
     std::vector<iovec> batch;
@@ -633,6 +706,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(at - unsent), SYNC_FILE_RANGE_WRITE);
             unsent = at;
         }
+        note_written(at);
         release(given - keep);
         given = keep;
         return 0;
@@ -673,6 +747,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             if (done - unsent >= kWriteStep || left == 0) {
                 (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(done - unsent), SYNC_FILE_RANGE_WRITE);
                 unsent = done;
+                note_written(done);
             }
         }
         release(given);
@@ -680,7 +755,11 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     }
     if (int err = flush(0); err != 0) return fail(err);
     if (unmade) return fail(ENOMEM);
+    if (early) {
+        if (const int err = early->stop(); err != 0) return fail(err);
+    }
     if (::fsync(fd) != 0) return fail(errno);
+    early.reset();
     if (file.close() != 0) return fail(errno);
     if (dropping.joinable()) dropping.join();
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);

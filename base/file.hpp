@@ -82,7 +82,8 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
 
 // Replaces `path` with `bytes` atomically: the bytes go to a new file created exclusively beside
 // the target under a unique name "<target>.<pid>-<hex>.brivok-tmp" (never through an existing
-// name or a link), are flushed to the disk, and the file is renamed over the target. On any
+// name or a link), are flushed to the disk (a large file also as it grows, beside the writing),
+// and the file is renamed over the target. On any
 // failure the target is left as it was and the temporary file is removed; the reason is the
 // system's text.
 // - The paths `bad_path` refuses are refused with its texts.

@@ -140,6 +140,45 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(others({"t.dxf", "fresh.dxf"}).empty());
 }
 
+// A file of many megabytes is flushed to the disk as it grows, beside the writing: every byte
+// still lands once in its place, and a source that fails after some flushes leaves the target
+// as it was and no temporary file (the flushing stops before the file goes).
+TEST_F(AtomicWrite, AFileFlushedAsItGrowsIsWholeAndAFailureLaterKeepsTheTarget) {
+    struct Patterned final : PieceSource {
+        std::size_t pieces, given = 0;
+        bool fail_at_end;
+        Patterned(std::size_t n, bool fail) : pieces(n), fail_at_end(fail) {}
+        std::optional<std::string> next() override {
+            if (given == pieces) {
+                if (fail_at_end) throw std::bad_alloc();
+                return std::nullopt;
+            }
+            // Large pieces and small ones, so that both ways of writing run.
+            std::string piece(given % 3 == 2 ? std::size_t{4000} : (std::size_t{3} << 20) + given, static_cast<char>('a' + given % 26));
+            piece.front() = static_cast<char>(given);
+            ++given;
+            return piece;
+        }
+    };
+    put(path("t.dxf"), "old");
+    Patterned failing(36, true);
+    const auto refused = write_file_atomic(path("t.dxf"), failing);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(get(path("t.dxf")), "old");
+    EXPECT_TRUE(others({"t.dxf"}).empty());
+
+    Patterned whole(36, false);
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), whole));
+    Patterned again(36, false);
+    std::string expected;
+    while (auto piece = again.next()) expected += *piece;
+    ASSERT_GT(expected.size(), std::size_t{70} << 20);
+    const auto written = read_file(path("t.dxf"));
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == expected);
+    EXPECT_TRUE(others({"t.dxf"}).empty());
+}
+
 // A target that is there and is not a regular file, itself or at the end of its links, is
 // refused and stays as it is: a save never puts a file in the place of a pipe or a device.
 // Replacing a large file holds the old one open over the rename and lets it go afterwards:
