@@ -84,6 +84,11 @@ constexpr std::uint64_t kLocalHandles = std::uint64_t{1} << 62;
 constexpr std::uint64_t local_base(std::size_t k) { return kLocalHandles + (static_cast<std::uint64_t>(k) << 56); }
 // Parts at most: the local handles of the last stay below 2^63, where holds_local_handle looks.
 constexpr std::size_t kMostParts = 64;
+// Parts for each core: the entities of a stretch of a drawing cost unlike amounts to write (a
+// run of dimensions or hatches against one of lines), and the cores take the parts as they get
+// free, so that none waits long for the last.
+constexpr std::size_t kPartsPerCore = 4;
+std::size_t parts_for_cores(std::size_t most) { return std::min({brivok_base::hardware_threads() * kPartsPerCore, most, kMostParts}); }
 
 // A group left holding a local handle that was not noted: a text of 16 hexadecimal digits in
 // the local range.
@@ -159,7 +164,7 @@ bool number_parts(W& w, std::vector<W>& parts, Then then, const std::vector<char
         next += used;
     }
     std::vector<char> stray(n, 0);
-    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+    brivok_base::parallel_each(n, [&](std::size_t k) {
         W& part = parts[k];
         const std::uint64_t from = local_base(k), to = part.next_handle;
         char buf[16];
@@ -183,7 +188,7 @@ bool number_parts(W& w, std::vector<W>& parts, Then then, const std::vector<char
 template <class Put>
 void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
     const auto chunks = store.chunk_slices();
-    const std::size_t n = store.len() < kPartsFrom ? 1 : std::min({brivok_base::hardware_threads(), chunks.size(), kMostParts});
+    const std::size_t n = store.len() < kPartsFrom ? 1 : parts_for_cores(chunks.size());
     if (n < 2) {
         walk(store, [&](const Entity& e) { put(w, e); });
         return;
@@ -192,7 +197,7 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
     const bool as_text = w.text_unicode.has_value();
     std::vector<std::string> texts(as_text ? n : 0);
     std::vector<char> strays(n, 0);
-    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+    brivok_base::parallel_each(n, [&](std::size_t k) {
         W& part = parts[k];
         const std::size_t from = chunks.size() * k / n, to = chunks.size() * (k + 1) / n;
         if (!as_text) {
@@ -247,14 +252,14 @@ void dim_block_defs(W& w, const Drawing& d, const Ctx& ctx, const std::vector<Ge
     auto def = [&](W& out, const GeneratedBlock& b) {
         block_def(out, d, ctx, b.name, "", b.record_handle, origin, 1, false, list_entities(b.entities));
     };
-    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : std::min(brivok_base::hardware_threads(), kMostParts);
+    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : parts_for_cores(list.size());
     if (n < 2) {
         for (const GeneratedBlock& b : list) def(w, b);
         return;
     }
     std::vector<W> parts = make_parts(w, n);
     std::vector<char> strays(n, 0);
-    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+    brivok_base::parallel_each(n, [&](std::size_t k) {
         W& part = parts[k];
         const std::size_t from = list.size() * k / n, to = list.size() * (k + 1) / n;
         std::size_t count = 0;
