@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -481,6 +483,44 @@ std::expected<void, std::string> write_capped(Document& doc, std::uint64_t input
 
 std::atomic<bool> leave_to_exit{false};
 
+// The groups read and what the reading spent besides, let go as one: the groups side by side.
+std::shared_ptr<void> spent_with(std::vector<brivok_dxf::TagList>&& groups, std::shared_ptr<void> reading) {
+    struct Spent {
+        std::vector<brivok_dxf::TagList> groups;
+        std::shared_ptr<void> reading;
+        ~Spent() {
+            reading.reset();
+            // Without the memory for the side by side release, the groups go as they are.
+            try {
+                drop_parts(groups);
+            } catch (...) {
+            }
+        }
+    };
+    return std::make_shared<Spent>(std::move(groups), std::move(reading));
+}
+
+// Lets go of what a reading spent on a thread of its own, waited for when this goes; in a
+// process that ends after its one file (see `leave_documents_to_exit`), not at all.
+class Letting {
+public:
+    explicit Letting(std::shared_ptr<void> spent) {
+        if (!spent) return;
+        if (leave_to_exit.load(std::memory_order_relaxed)) {
+            brivok_base::keep_to_exit(std::move(spent));
+            return;
+        }
+        try {
+            thread_ = std::jthread([held = std::move(spent)]() mutable { held.reset(); });
+        } catch (const std::system_error&) {
+            // No thread: let go here, before the write.
+        }
+    }
+
+private:
+    std::jthread thread_;
+};
+
 std::expected<void, std::string> write_out(const Codec& codec, const Document& doc, Bytes& out) {
     return codec.write_dwg(doc, out);
 }
@@ -502,6 +542,8 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
     Document& doc = read->doc;
     Out out;
     std::expected<void, std::string> written;
+    // What the reading spent goes beside the write, which needs none of it.
+    Letting letting(std::move(read->spent));
     try {
         doc.release = release;
         if (table_style_flags_apply(release)) {
@@ -617,8 +659,9 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
         read_back(dxf);
         std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
         auto read = codec.read_dxf_runs(runs);
-        // The groups are done with once read: they go before the write, on every core.
-        drop_parts(dxf);
+        // The groups are done with once read: they go with what the reading spent.
+        if (read) read->spent = spent_with(std::move(dxf), std::move(read->spent));
+        else drop_parts(dxf);
         return read;
     });
 }
