@@ -483,13 +483,14 @@ std::expected<void, std::string> write_capped(Document& doc, std::uint64_t input
 
 std::atomic<bool> leave_to_exit{false};
 
-// The groups read and what the reading spent besides, let go as one: the groups side by side.
+// The groups read and what the reading spent besides, let go as one: the groups first, side by
+// side. In a process that ends after its one file (see `leave_documents_to_exit`) the reading's
+// lists are left to the exit; the groups still go, and the write takes their memory.
 std::shared_ptr<void> spent_with(std::vector<brivok_dxf::TagList>&& groups, std::shared_ptr<void> reading) {
     struct Spent {
         std::vector<brivok_dxf::TagList> groups;
         std::shared_ptr<void> reading;
         ~Spent() {
-            reading.reset();
             // Without the memory for the side by side release, the groups go as they are.
             try {
                 drop_parts(groups);
@@ -497,19 +498,16 @@ std::shared_ptr<void> spent_with(std::vector<brivok_dxf::TagList>&& groups, std:
             }
         }
     };
+    if (leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(reading));
     return std::make_shared<Spent>(std::move(groups), std::move(reading));
 }
 
-// Lets go of what a reading spent on a thread of its own, waited for when this goes; in a
-// process that ends after its one file (see `leave_documents_to_exit`), not at all.
+// Lets go of what a reading spent on a thread of its own, beside the write, which needs none of
+// it; waited for when this goes.
 class Letting {
 public:
     explicit Letting(std::shared_ptr<void> spent) {
         if (!spent) return;
-        if (leave_to_exit.load(std::memory_order_relaxed)) {
-            brivok_base::keep_to_exit(std::move(spent));
-            return;
-        }
         try {
             thread_ = std::jthread([held = std::move(spent)]() mutable { held.reset(); });
         } catch (const std::system_error&) {
@@ -542,7 +540,6 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
     Document& doc = read->doc;
     Out out;
     std::expected<void, std::string> written;
-    // What the reading spent goes beside the write, which needs none of it.
     Letting letting(std::move(read->spent));
     try {
         doc.release = release;
