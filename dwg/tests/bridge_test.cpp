@@ -525,6 +525,28 @@ TEST(DwgBridge, WhatAReadingSpentGoesByTheEndOfItsSave) {
     EXPECT_FALSE(spent.expired());
 }
 
+// A save in pieces may hand its document to the caller, to be let go beside writing the file:
+// the pieces are the same; a process that ends after its file keeps the document instead, and a
+// refused release hands over nothing.
+TEST(DwgBridge, APiecesSaveHandsItsDocumentToTheCaller) {
+    auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
+    ASSERT_TRUE(plain) << plain.error();
+    std::shared_ptr<void> spent;
+    auto handed = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
+    ASSERT_TRUE(handed) << handed.error();
+    EXPECT_EQ(*handed, *plain);
+    EXPECT_TRUE(spent);
+    bd::native::leave_documents_to_exit(true);
+    auto kept = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
+    bd::native::leave_documents_to_exit(false);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, *plain);
+    EXPECT_FALSE(spent);
+    spent = std::make_shared<int>(1);
+    EXPECT_FALSE(bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009", spent));
+    EXPECT_FALSE(spent);
+}
+
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
     auto r = bd::native::dwg_to_dxf(bytes_of("AC1014 and more bytes"));
     ASSERT_FALSE(r);
