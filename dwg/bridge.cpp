@@ -9,8 +9,6 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -490,42 +488,6 @@ std::expected<void, std::string> write_out(const Codec& codec, const Document& d
     return codec.write_dwg_pieces(doc, out);
 }
 
-// The groups read and what the reading spent besides, let go as one: the groups first, side by
-// side. In a process that ends after its one file (see `leave_documents_to_exit`) the reading's
-// lists are left to the exit; the groups still go, and the write takes their memory.
-std::shared_ptr<void> spent_with(std::vector<brivok_dxf::TagList>&& groups, std::shared_ptr<void> reading) {
-    struct Spent {
-        std::vector<brivok_dxf::TagList> groups;
-        std::shared_ptr<void> reading;
-        ~Spent() {
-            // Without the memory for the side by side release, the groups go as they are.
-            try {
-                drop_parts(groups);
-            } catch (...) {
-            }
-        }
-    };
-    if (leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(reading));
-    return std::make_shared<Spent>(std::move(groups), std::move(reading));
-}
-
-// Lets go of what a reading spent on a thread of its own, beside the write, which needs none of
-// it; waited for when this goes.
-class Letting {
-public:
-    explicit Letting(std::shared_ptr<void> spent) {
-        if (!spent) return;
-        try {
-            thread_ = std::jthread([held = std::move(spent)]() mutable { held.reset(); });
-        } catch (const std::system_error&) {
-            // No thread: let go here, before the write.
-        }
-    }
-
-private:
-    std::jthread thread_;
-};
-
 // The document of a read, let go on every core when this goes.
 struct SpentDocument {
     DxfRead read;
@@ -555,7 +517,10 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
     Document& doc = read->doc;
     Out out;
     std::expected<void, std::string> written;
-    Letting letting(std::move(read->spent));
+    // What the reading spent beside the document goes before the write, whose memory it then
+    // is; a process that ends after its file leaves it to the exit.
+    if (leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(read->spent));
+    read->spent.reset();
     try {
         doc.release = release;
         if (table_style_flags_apply(release)) {
@@ -673,9 +638,8 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
         read_back(dxf);
         std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
         auto read = codec.read_dxf_runs(runs);
-        // The groups are done with once read: they go with what the reading spent.
-        if (read) read->spent = spent_with(std::move(dxf), std::move(read->spent));
-        else drop_parts(dxf);
+        // The groups are done with once read: they go before the write, on every core.
+        drop_parts(dxf);
         return read;
     }, spent);
 }

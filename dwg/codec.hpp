@@ -36,9 +36,9 @@ struct DxfReadStats {
 struct DxfRead {
     Document doc;
     DxfReadStats stats;
-    // What the reading gathered beside the document (its lists and indexes, and the groups it
-    // read): nothing the document needs. Held apart so that the taker can let it go where it
-    // costs least, beside the DWG write.
+    // What the reading gathered beside the document (its lists and indexes): nothing the
+    // document needs. Held apart so that the taker can let it go where it costs least, or not
+    // at all in a process about to end.
     std::shared_ptr<void> spent;
 };
 

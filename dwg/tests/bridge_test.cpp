@@ -495,9 +495,9 @@ TEST(DwgBridge, DocumentsLeftToTheExitOutliveTheirSave) {
     EXPECT_FALSE(record.expired());
 }
 
-// What the reading spent beside its document goes by the end of the save (on a thread of its
-// own, beside the write); in a process that ends after its file it is left to the exit, until
-// the next save's takes its place. The file is the same either way.
+// What the reading spent beside its document goes by the end of the save; in a process that
+// ends after its file it is left to the exit, until the next save's takes its place. The file is
+// the same either way.
 TEST(DwgBridge, WhatAReadingSpentGoesByTheEndOfItsSave) {
     Double codec;
     std::weak_ptr<void> spent;
