@@ -1,13 +1,15 @@
 // DWG open and save through the file front door, on generated drawings of mixed entities (lines,
 // circles, arcs, light polylines of 2 to 40 vertices, texts, multiline texts, points, ellipses,
 // splines and block references): `open` reads DWG bytes into a drawing, `save` writes a drawing
-// as DWG bytes. Their `_text` twins take the older way, through DXF text formatted and parsed
+// as DWG bytes, `save_pieces` as the pieces a file write takes. Their `_text` twins take the older way, through DXF text formatted and parsed
 // again, for comparison. The figure that matters is bytes of DWG per second (target: 50 MB/s).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -166,6 +168,25 @@ void save(benchmark::State& state) {
     report(state, *f);
 }
 
+// The save as a file write takes it: the pieces one after another from the front door's source,
+// which then goes (with what making the pieces left to let go).
+void save_pieces(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    for (auto _ : state) {
+        auto source = brivok_io::write_source_with(f->drawing, "mixed.dwg", {});
+        if (!source) {
+            state.SkipWithError(source.error().display().c_str());
+            return;
+        }
+        std::size_t bytes = 0;
+        while (std::optional<std::string> piece = (*source)->next()) bytes += piece->size();
+        source->reset();
+        benchmark::DoNotOptimize(bytes);
+    }
+    report(state, *f);
+}
+
 void save_text(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
@@ -188,6 +209,7 @@ void save_text(benchmark::State& state) {
 BENCHMARK(open)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(save_pieces)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace io_dwg_bench

@@ -488,10 +488,25 @@ std::expected<void, std::string> write_out(const Codec& codec, const Document& d
     return codec.write_dwg_pieces(doc, out);
 }
 
+// The document of a read, let go on every core when this goes.
+struct SpentDocument {
+    DxfRead read;
+    ~SpentDocument() {
+        // Without the memory for the side by side release, the records go as they are.
+        try {
+            internal::drop_in_parts(read.doc.entities);
+            internal::drop_in_parts(read.doc.objects);
+        } catch (...) {
+        }
+    }
+};
+
 // The DXF read's outcome, then the release, the repairs and the DWG write, as one buffer or as
-// the pieces the writer makes.
+// the pieces the writer makes. The document encoded goes to `spent` when it is given (for the
+// caller to let go beside what it does next), else before this returns.
 template <class Out = Bytes, class Read>
-std::expected<Out, std::string> encode(const Codec& codec, Release release, Read read_dxf) {
+std::expected<Out, std::string> encode(const Codec& codec, Release release, Read read_dxf,
+                                       std::shared_ptr<void>* spent = nullptr) {
     std::expected<DxfRead, std::string> read = std::unexpected(std::string());
     try {
         read = read_dxf();
@@ -502,6 +517,10 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
     Document& doc = read->doc;
     Out out;
     std::expected<void, std::string> written;
+    // What the reading spent beside the document goes before the write, whose memory it then
+    // is; a process that ends after its file leaves it to the exit.
+    if (leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(read->spent));
+    read->spent.reset();
     try {
         doc.release = release;
         if (table_style_flags_apply(release)) {
@@ -513,6 +532,8 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
         written = write_out(codec, doc, out);
         if (leave_to_exit.load(std::memory_order_relaxed)) {
             brivok_base::keep_to_exit(std::move(*read));
+        } else if (spent) {
+            *spent = std::make_shared<SpentDocument>(std::move(*read));
         } else {
             internal::drop_in_parts(doc.entities);
             internal::drop_in_parts(doc.objects);
@@ -612,7 +633,7 @@ std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::T
 
 template <class Out>
 std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
-                                                 Release release) {
+                                                 Release release, std::shared_ptr<void>* spent = nullptr) {
     return encode<Out>(codec, release, [&] {
         read_back(dxf);
         std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
@@ -620,7 +641,7 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
         // The groups are done with once read: they go before the write, on every core.
         drop_parts(dxf);
         return read;
-    });
+    }, spent);
 }
 
 std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
@@ -672,6 +693,15 @@ std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(cons
 std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
                                                                             std::string_view version) {
     return parts_to_dwg_pieces_as(native_codec(), std::move(dxf), version);
+}
+
+std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
+                                                                            std::string_view version,
+                                                                            std::shared_ptr<void>& spent) {
+    spent.reset();
+    if (auto r = writable(version))
+        return convert_parts_as<std::vector<std::string>>(native_codec(), std::move(dxf), *r, &spent);
+    return std::unexpected(unsupported(version));
 }
 
 }  // namespace native

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -164,6 +165,12 @@ std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std:
 std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(const Codec& codec,
                                                                             std::vector<brivok_dxf::TagList> dxf,
                                                                             std::string_view version);
+// The same, with the document encoded handed to `spent` rather than let go before the pieces
+// come back: the caller lets it go beside writing them (a large drawing's document takes a good
+// part of a second of CPU to free). Left empty where `leave_documents_to_exit` keeps it.
+std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
+                                                                            std::string_view version,
+                                                                            std::shared_ptr<void>& spent);
 
 // For a process that ends as soon as its one conversion is written (the command-line converter):
 // the document a DWG save has encoded is then left to the process's end, which takes its memory

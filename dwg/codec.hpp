@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ struct DxfReadStats {
 struct DxfRead {
     Document doc;
     DxfReadStats stats;
+    // What the reading gathered beside the document (its lists and indexes): nothing the
+    // document needs. Held apart so that the taker can let it go where it costs least, or not
+    // at all in a process about to end.
+    std::shared_ptr<void> spent;
 };
 
 class Codec {

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "base/ascii.hpp"
 #include "base/pages.hpp"
@@ -158,10 +161,40 @@ std::expected<std::string, IoError> write_dwg_file(const WriteJob& job) {
     return write_dwg(job.drawing, dwg_release(job.drawing, job.options), job.model_but_dimensions);
 }
 
+// Pieces made beforehand, and what making them left to let go (the document encoded), which goes
+// on a thread of its own once the last piece is taken, beside the file's flush; waited for when
+// the source goes.
+class PiecesThenSpent final : public brivok_base::PieceSource {
+public:
+    PiecesThenSpent(std::vector<std::string> pieces, std::shared_ptr<void> spent)
+        : pieces_(std::move(pieces)), spent_(std::move(spent)) {}
+    std::optional<std::string> next() override {
+        std::optional<std::string> piece = pieces_.next();
+        if (!piece && spent_) {
+            try {
+                letting_ = std::jthread([held = std::move(spent_)]() mutable { held.reset(); });
+            } catch (const std::system_error&) {
+                // No thread: what was left goes here.
+            }
+            spent_.reset();
+        }
+        return piece;
+    }
+
+private:
+    brivok_base::PieceList pieces_;
+    std::shared_ptr<void> spent_;
+    std::jthread letting_;
+};
+
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_dwg_file_pieces(const WriteJob& job) {
-    auto pieces = write_dwg_pieces(job.drawing, dwg_release(job.drawing, job.options), job.model_but_dimensions);
-    if (!pieces) return std::unexpected(pieces.error());
-    return std::make_unique<brivok_base::PieceList>(std::move(*pieces));
+    const Drawing& d = job.drawing;
+    auto list = dxf_write::tag_parts(d, Version::AC1015, job.model_but_dimensions);
+    if (!list) return std::unexpected(list.error());
+    std::shared_ptr<void> spent;
+    auto dwg = brivok_dwg::native::parts_to_dwg_pieces_as(std::move(*list), dwg_release(d, job.options).code(), spent);
+    if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
+    return std::make_unique<PiecesThenSpent>(std::move(*dwg), std::move(spent));
 }
 
 // A template is a DWG file in the drawing's own release (AC1015 drawings as AC1018), whatever

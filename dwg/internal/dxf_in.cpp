@@ -1343,12 +1343,24 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) {
     if (groups == 0) return std::unexpected(brivok_dxf::DxfError::not_dxf().message());
     if (groups > brivok_dxf::default_group_limit)
         return std::unexpected(brivok_dxf::DxfError::too_large(groups, brivok_dxf::default_group_limit).message());
-    DxfReader r;
-    std::deque<brivok_dxf::TagList> joined;
-    Reading(r).run(runs, joined);
+    // The reading and the copies of sections it joined are held apart from the document it
+    // makes: once it is complete they are spent, and the taker lets them go.
+    struct Spent {
+        DxfReader reader;
+        std::deque<brivok_dxf::TagList> joined;
+        ~Spent() {
+            // Without the memory for the side by side release, the lists go as they are.
+            try {
+                drop_reading(reader);
+            } catch (...) {
+            }
+        }
+    };
+    auto spent = std::make_shared<Spent>();
+    DxfReader& r = spent->reader;
+    Reading(r).run(runs, spent->joined);
     complete(r);
-    DxfRead out{std::move(r.doc), r.stats};
-    drop_reading(r);
+    DxfRead out{std::move(r.doc), r.stats, std::move(spent)};
     return out;
 }
 

@@ -495,6 +495,58 @@ TEST(DwgBridge, DocumentsLeftToTheExitOutliveTheirSave) {
     EXPECT_FALSE(record.expired());
 }
 
+// What the reading spent beside its document goes by the end of the save; in a process that
+// ends after its file it is left to the exit, until the next save's takes its place. The file is
+// the same either way.
+TEST(DwgBridge, WhatAReadingSpentGoesByTheEndOfItsSave) {
+    Double codec;
+    std::weak_ptr<void> spent;
+    codec.read_text = [&spent] {
+        bd::DxfRead r;
+        r.doc.entities.push_back(std::make_shared<bd::Record>());
+        auto held = std::make_shared<std::vector<int>>(1000, 7);
+        spent = held;
+        r.spent = std::move(held);
+        return r;
+    };
+    auto save = [&] { return bd::native::parts_to_dwg_pieces_as(codec, in_parts(minimal_dxf), "AC1032"); };
+    auto freed = save();
+    ASSERT_TRUE(freed) << freed.error();
+    EXPECT_TRUE(spent.expired());
+    bd::native::leave_documents_to_exit(true);
+    auto kept = save();
+    std::weak_ptr<void> first = spent;
+    auto again = save();
+    bd::native::leave_documents_to_exit(false);
+    ASSERT_TRUE(kept && again);
+    EXPECT_EQ(*kept, *freed);
+    EXPECT_EQ(*again, *freed);
+    EXPECT_TRUE(first.expired()) << "the next save's reading takes its place";
+    EXPECT_FALSE(spent.expired());
+}
+
+// A save in pieces may hand its document to the caller, to be let go beside writing the file:
+// the pieces are the same; a process that ends after its file keeps the document instead, and a
+// refused release hands over nothing.
+TEST(DwgBridge, APiecesSaveHandsItsDocumentToTheCaller) {
+    auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
+    ASSERT_TRUE(plain) << plain.error();
+    std::shared_ptr<void> spent;
+    auto handed = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
+    ASSERT_TRUE(handed) << handed.error();
+    EXPECT_EQ(*handed, *plain);
+    EXPECT_TRUE(spent);
+    bd::native::leave_documents_to_exit(true);
+    auto kept = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
+    bd::native::leave_documents_to_exit(false);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, *plain);
+    EXPECT_FALSE(spent);
+    spent = std::make_shared<int>(1);
+    EXPECT_FALSE(bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009", spent));
+    EXPECT_FALSE(spent);
+}
+
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
     auto r = bd::native::dwg_to_dxf(bytes_of("AC1014 and more bytes"));
     ASSERT_FALSE(r);
