@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 
 #include "base/pages.hpp"
 
@@ -40,6 +41,19 @@ void populate_now(char* p, std::size_t n) noexcept {
 #endif
 }
 
+// Emptied blocks kept for the next edit, as the allocator keeps what is freed: a drawing edited
+// whole again and again would otherwise take all its pages anew each time.
+constexpr std::size_t kKeptBlocks = 64;
+constexpr std::size_t kKeptMark = SIZE_MAX;
+std::mutex g_kept_guard;
+SlabRoom::Block* g_kept[kKeptBlocks];
+std::size_t g_kept_count = 0;
+
+SlabRoom::Block* take_kept() noexcept {
+    const std::scoped_lock lock(g_kept_guard);
+    return g_kept_count == 0 ? nullptr : g_kept[--g_kept_count];
+}
+
 char* aligned(char* p, std::size_t align) {
     const auto v = reinterpret_cast<std::uintptr_t>(p);
     return reinterpret_cast<char*>((v + align - 1) / align * align);
@@ -57,14 +71,20 @@ SlabRoom::Block* SlabRoom::reserve(std::size_t n) {
         if (at_ + n > present_) present_ahead(n);
         return block_;
     }
-    void* room = system_pages(kBlockBytes);
-    auto* fresh = ::new (room) Block;
-    fresh->size = kBlockBytes;
+    Block* fresh = take_kept();
+    char* room = reinterpret_cast<char*>(fresh);
+    if (fresh == nullptr) {
+        room = static_cast<char*>(system_pages(kBlockBytes));
+        fresh = ::new (room) Block;
+        fresh->size = kBlockBytes;
+    }
     if (block_ != nullptr) release(block_);
     block_ = fresh;
-    at_ = static_cast<char*>(room) + sizeof(Block);
-    end_ = static_cast<char*>(room) + kBlockBytes;
-    present_ = static_cast<char*>(room);
+    at_ = room + sizeof(Block);
+    end_ = room + kBlockBytes;
+    // A kept block's pages are present still.
+    present_ = fresh->refs.load(std::memory_order_relaxed) == kKeptMark ? end_ : room;
+    fresh->refs.store(1, std::memory_order_relaxed);
     present_ahead(n);
     return block_;
 }
@@ -85,11 +105,18 @@ void* SlabRoom::carve(std::size_t n, std::size_t align) noexcept {
 }
 
 void SlabRoom::release(Block* block) noexcept {
-    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        const std::size_t size = block->size;
-        block->~Block();
-        free_system_pages(block, size);
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    {
+        const std::scoped_lock lock(g_kept_guard);
+        if (g_kept_count < kKeptBlocks) {
+            block->refs.store(kKeptMark, std::memory_order_relaxed);
+            g_kept[g_kept_count++] = block;
+            return;
+        }
     }
+    const std::size_t size = block->size;
+    block->~Block();
+    free_system_pages(block, size);
 }
 
 }  // namespace brivok_base
