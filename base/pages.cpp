@@ -1,16 +1,35 @@
 #include "base/pages.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/parallel.hpp"
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#endif
+
+// The quick end needs raw system calls (nothing of the loader's or the C library's state may be
+// touched once the memory is gone) and no sanitizer, whose leak check runs at the usual end.
+#if defined(__linux__) && defined(__x86_64__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define BRIVOK_QUICK_END 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#undef BRIVOK_QUICK_END
+#endif
+#endif
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -116,6 +135,171 @@ std::string join_releasing(std::span<std::string> pieces) {
         return size;
     });
     return out;
+}
+
+#if defined(BRIVOK_QUICK_END)
+namespace {
+
+long raw_call(long number, long a, long b, long c) noexcept {
+    long out;
+    asm volatile("syscall" : "=a"(out) : "a"(number), "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
+    return out;
+}
+
+[[noreturn]] void raw_exit(int code) noexcept {
+    for (;;) (void)raw_call(SYS_exit_group, code, 0, 0);
+}
+
+struct EndRange {
+    std::uintptr_t from, to;
+};
+
+// What the threads of the end share, on the stack of the one that ends the process (never given
+// back); the lists in a mapping of their own.
+struct EndShared {
+    static constexpr std::size_t kThreads = 16;
+    std::atomic<std::size_t> ready{0}, done{0}, next{0};
+    std::atomic<bool> go{false};
+    std::uintptr_t stack[kThreads] = {}, tls[kThreads] = {};
+    EndRange* ranges = nullptr;
+    std::size_t count = 0;
+};
+
+// Pieces of this size are what the threads take in turn.
+constexpr std::uintptr_t kEndPiece = std::uintptr_t{4} << 20;
+
+void end_share(EndShared& s) noexcept {
+    for (;;) {
+        const std::size_t k = s.next.fetch_add(1, std::memory_order_relaxed);
+        // The k-th piece: ranges are walked from the start, each cut into pieces of its own.
+        std::size_t seen = 0;
+        bool found = false;
+        for (std::size_t i = 0; i < s.count && !found; ++i) {
+            const std::size_t pieces = (s.ranges[i].to - s.ranges[i].from + kEndPiece - 1) / kEndPiece;
+            if (k < seen + pieces) {
+                const std::uintptr_t from = s.ranges[i].from + (k - seen) * kEndPiece;
+                const std::uintptr_t to = std::min(s.ranges[i].to, from + kEndPiece);
+                (void)raw_call(SYS_madvise, static_cast<long>(from), static_cast<long>(to - from), MADV_DONTNEED);
+                found = true;
+            }
+            seen += pieces;
+        }
+        if (!found) return;
+    }
+}
+
+std::uintptr_t here() noexcept {
+    volatile char mark = 0;
+    return reinterpret_cast<std::uintptr_t>(&mark);
+}
+
+// A helper of the end: its arguments come by value, so that once the memory goes it reads only
+// its own stack and what `s` points to.
+void end_worker(EndShared* s, std::size_t t) noexcept {
+    s->stack[t] = here();
+    s->tls[t] = reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
+    s->ready.fetch_add(1, std::memory_order_release);
+    while (!s->go.load(std::memory_order_acquire)) (void)raw_call(SYS_sched_yield, 0, 0, 0);
+    end_share(*s);
+    s->done.fetch_add(1, std::memory_order_release);
+    for (;;) (void)raw_call(SYS_pause, 0, 0, 0);
+}
+
+// Reads the process's mappings into `text`; false when they do not fit.
+bool read_maps(char* text, std::size_t room, std::size_t& size) noexcept {
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    size = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, text + size, room - size);
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
+        if (size == room) break;
+    }
+    (void)::close(fd);
+    return size < room;
+}
+
+std::uintptr_t hex_at(std::string_view& line) noexcept {
+    std::uintptr_t v = 0;
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) break;
+        v = v * 16 + static_cast<std::uintptr_t>(d);
+    }
+    line.remove_prefix(i);
+    return v;
+}
+
+// The private anonymous writable mappings (heaps and the allocator's own mappings) that hold
+// nothing the end still uses: no thread's stack or thread block, not the given lists.
+std::size_t end_ranges(std::string_view maps, const EndShared& s, std::size_t threads, std::uintptr_t keep_from,
+                       std::uintptr_t keep_to, EndRange* out, std::size_t room) noexcept {
+    std::size_t n = 0;
+    while (!maps.empty() && n < room) {
+        const std::size_t eol = maps.find('\n');
+        std::string_view line = maps.substr(0, eol);
+        maps.remove_prefix(eol == std::string_view::npos ? maps.size() : eol + 1);
+        const std::uintptr_t from = hex_at(line);
+        if (line.empty() || line[0] != '-') continue;
+        line.remove_prefix(1);
+        const std::uintptr_t to = hex_at(line);
+        // " rw-p 00000000 00:00 0" and then no name, or the heap's.
+        if (!line.starts_with(" rw-p 00000000 00:00 0")) continue;
+        line.remove_prefix(22);
+        while (line.starts_with(' ')) line.remove_prefix(1);
+        if (!line.empty() && line != "[heap]" && !line.starts_with("[anon:")) continue;
+        bool kept = from < keep_to && keep_from < to;
+        for (std::size_t t = 0; t < threads && !kept; ++t) {
+            kept = (s.stack[t] >= from && s.stack[t] < to) || (s.tls[t] >= from && s.tls[t] < to);
+        }
+        if (!kept && to > from) out[n++] = {from, to};
+    }
+    return n;
+}
+
+}  // namespace
+#endif
+
+void end_process(int code) noexcept {
+    (void)std::fflush(nullptr);
+#if defined(BRIVOK_QUICK_END)
+    const std::size_t threads = std::min(hardware_threads(), EndShared::kThreads);
+    constexpr std::size_t kText = std::size_t{8} << 20, kRanges = std::size_t{1} << 16;
+    const std::size_t bytes = kText + kRanges * sizeof(EndRange);
+    void* room = threads < 2 ? MAP_FAILED
+                             : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) std::exit(code);
+    char* text = static_cast<char*>(room);
+    EndShared s;
+    s.stack[0] = here();
+    s.tls[0] = reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
+    std::size_t started = 1;
+    for (; started < threads; ++started) {
+        try {
+            std::thread(end_worker, &s, started).detach();
+        } catch (...) {
+            break;
+        }
+    }
+    while (s.ready.load(std::memory_order_acquire) + 1 < started) (void)raw_call(SYS_sched_yield, 0, 0, 0);
+    std::size_t size = 0;
+    if (!read_maps(text, kText, size)) {
+        // Too many mappings to tell apart: the usual end. The threads wait for nothing.
+        std::exit(code);
+    }
+    s.ranges = reinterpret_cast<EndRange*>(text + kText);
+    const auto keep_from = reinterpret_cast<std::uintptr_t>(room);
+    s.count = end_ranges(std::string_view(text, size), s, started, keep_from, keep_from + bytes, s.ranges, kRanges);
+    s.go.store(true, std::memory_order_release);
+    end_share(s);
+    while (s.done.load(std::memory_order_acquire) + 1 < started) (void)raw_call(SYS_sched_yield, 0, 0, 0);
+    raw_exit(code);
+#else
+    std::exit(code);
+#endif
 }
 
 void trim_free_memory() noexcept {

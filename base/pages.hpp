@@ -62,6 +62,14 @@ void release_pages(void* p, std::size_t n) noexcept;
 // are copied and the piece is emptied, so that the whole is never held twice.
 std::string join_releasing(std::span<std::string> pieces);
 
+// Ends the process with `code` now, without its exit handlers and destructors, the memory it holds
+// given back to the system from several threads first: the system's own end of a process frees
+// it on one thread, a tenth of a second for a large drawing on any number of cores. Only for a
+// process whose work is done (its files written and closed, its output written straight to the
+// descriptors); C streams are flushed first. Builds with a sanitizer, and systems where this is
+// not known to hold, end through `std::exit` as usual.
+[[noreturn]] void end_process(int code) noexcept;
+
 // Gives memory the allocator holds free back to the system (between the phases of a long run
 // whose next phase needs memory of another size). Does nothing where the allocator cannot.
 void trim_free_memory() noexcept;

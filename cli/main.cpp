@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include "base/pages.hpp"
 #include "cli/cli.hpp"
 #include "dwg/bridge.hpp"
 #include "io/front_door.hpp"
@@ -13,8 +14,10 @@ int main(int argc, char** argv) {
     // by page, by the next one. Only for the modes that end once their one file is done: the
     // server and command sessions, which may run long, give large blocks back as they free them.
     // Advice only; the default stays where it is refused.
+    bool one_file = false;
     if (argc > 1) {
         const std::string_view mode = argv[1];
+        one_file = mode == "info" || mode == "convert" || mode == "run";
         if (mode == "info" || mode == "convert" || mode == "perf") (void)mallopt(M_MMAP_THRESHOLD, INT_MAX);
         // The worker threads' heaps made writable whole when they are made, not a page at a time as
         // they grow: each step is a call that holds back every thread's page faults. It costs the
@@ -26,5 +29,8 @@ int main(int argc, char** argv) {
         // Those modes leave the drawing to the exit too: so the groups a DWG read converts to.
         if (mode == "info" || mode == "convert") brivok_io::leave_converted_groups_to_exit(true);
     }
-    return brivok_cli::main(argc, argv);
+    const int code = brivok_cli::main(argc, argv);
+    // Their drawing was left to the end: its memory goes back from every core, not from one.
+    if (one_file) brivok_base::end_process(code);
+    return code;
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -760,14 +762,45 @@ std::uint64_t block_levels(const Drawing& d, const std::string& name,
     return most;
 }
 
+// Whether a block holds a reference that block_levels counts. One without is 0 levels deep
+// whenever it is counted, and counting it changes no other block's count: it need not be counted.
+bool holds_references(const Drawing& d, const std::string& name) {
+    const auto block = d.block(name);
+    if (!block) return false;
+    return std::any_of(block->entities.begin(), block->entities.end(), [](const auto& e) {
+        return e->kind.type() != EntityKind::Type::AttDef && e->common.visible && referenced(e->kind) != nullptr;
+    });
+}
+
 }  // namespace
 
 bool nests_past_limit(const Drawing& drawing, const store::EntityStore& store) {
+    // The blocks the store refers to that hold references themselves, each once, in the order the
+    // store first names them: the levels depend on that order where blocks refer to each other in
+    // a ring. The naming is found in parts side by side; the levels are counted on one thread,
+    // once per block.
+    const std::span<const store::ChunkPtr> chunks = store.chunk_slices();
+    const std::size_t count = store.len() < kParallelFrom ? 1 : std::min(chunks.size(), brivok_base::hardware_threads() * kPartsPerThread);
+    std::vector<std::vector<const std::string*>> named(count);
+    auto name_part = [&](std::size_t k) {
+        std::unordered_set<std::string_view> seen;
+        const std::string* last = nullptr;
+        for (std::size_t c = chunks.size() * k / count; c < chunks.size() * (k + 1) / count; ++c) {
+            for (const store::EntityPtr& e : chunks[c]->entities) {
+                const std::string* child = referenced(e->kind);
+                if (child == nullptr || (last != nullptr && *last == *child)) continue;
+                last = child;
+                if (seen.insert(*child).second && holds_references(drawing, *child)) named[k].push_back(child);
+            }
+        }
+    };
+    if (count == 1) name_part(0);
+    else brivok_base::parallel_each(count, name_part);
     std::unordered_map<std::string, std::uint64_t> levels;
-    for (const auto& e : store) {
-        const std::string* child = referenced(e->kind);
+    for (const std::vector<const std::string*>& part : named) {
         // A reference of the store lies at depth 0; one at depth kMaxDepth + 1 measures nothing.
-        if (child != nullptr && block_levels(drawing, *child, levels) > kMaxDepth) return true;
+        for (const std::string* child : part)
+            if (block_levels(drawing, *child, levels) > kMaxDepth) return true;
     }
     return false;
 }

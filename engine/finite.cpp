@@ -82,16 +82,23 @@ std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const Ent
             const auto& [chunk, was] = changed[c];
             // Within a changed chunk most entities sit where they sat and are compared there; an
             // entity is skipped only when it is the very same shared record as before.
-            for (std::size_t j = 0; j < chunk->entities.size(); ++j) {
+            // The former record is compared by address only: taking a share of it would write to
+            // its counts, memory the command need not touch otherwise.
+            constexpr std::size_t kAhead = 8;
+            const std::size_t n = chunk->entities.size();
+            for (std::size_t j = 0; j < n; ++j) {
                 const auto& e = chunk->entities[j];
-                brivok_doc::store::EntityPtr former;
+                if (j + kAhead < n) __builtin_prefetch(chunk->entities[j + kAhead].get());
+                const brivok_doc::entity::Entity* former = nullptr;
+                brivok_doc::store::EntityPtr looked_up;
                 if (was != nullptr && j < was->handles.size() && was->handles[j] == chunk->handles[j]) {
-                    former = was->entities[j];
+                    former = was->entities[j].get();
                 } else if (before != nullptr) {
-                    former = before->get(e->handle);
+                    looked_up = before->get(e->handle);
+                    former = looked_up.get();
                 }
-                if (former == e) continue;
-                if (auto f = fault_of(drawing, *e, former.get())) return f;
+                if (former == e.get()) continue;
+                if (auto f = fault_of(drawing, *e, former)) return f;
             }
         }
         return std::nullopt;

@@ -1,7 +1,10 @@
 #include "base/pages.hpp"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,4 +42,23 @@ TEST(JoinReleasing, JoinsThePiecesInOrderAndEmptiesThem) {
     for (const std::string& p : pieces) EXPECT_TRUE(p.empty());
     std::vector<std::string> none;
     EXPECT_EQ(brivok_base::join_releasing(none), "");
+}
+
+// The quick end: a process holding a few hundred megabytes in the heaps of several threads (and
+// in the main one) ends with its code, after what it wrote.
+TEST(EndProcess, EndsWithItsCodeAfterItsOutput) {
+    auto end_holding_memory = [](int code) {
+        std::vector<std::vector<std::unique_ptr<std::string>>> held(4);
+        std::vector<std::thread> threads;
+        for (auto& list : held) {
+            threads.emplace_back([&list] {
+                for (int i = 0; i < 200000; ++i) list.push_back(std::make_unique<std::string>(200, 'x'));
+            });
+        }
+        for (auto& t : threads) t.join();
+        std::fprintf(stderr, "held %zu\n", held[3].size());
+        brivok_base::end_process(code);
+    };
+    EXPECT_EXIT(end_holding_memory(3), testing::ExitedWithCode(3), "^held 200000\n$");
+    EXPECT_EXIT(end_holding_memory(0), testing::ExitedWithCode(0), "^held 200000\n$");
 }

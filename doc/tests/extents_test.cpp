@@ -618,3 +618,50 @@ TEST(Extents, BoxLessDimensionsOfASmallStore) {
     ASSERT_TRUE(d.add(Space::model(), be::Common{}, reference("SELF")));
     EXPECT_EQ(model_boxes(d).second, std::nullopt);
 }
+
+// Whether references reach past the nesting limit, on a store large enough to be looked through
+// in parts side by side: a chain too deep named only far into the store is found, and in a ring
+// of blocks the verdict is the one of counting the blocks in the order the store first names
+// them (entered from R2 the ring is 16 levels deep, from R1 only 15).
+TEST(Extents, NestingPastTheLimitInALargeStore) {
+    auto drawing = [](const std::string& early, const std::string& late) {
+        Drawing d = Drawing::bare();
+        auto block = [&d](const std::string& name, std::vector<std::string> children) {
+            auto b = std::make_shared<Block>(name);
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                be::Insert r;
+                r.block = children[i];
+                EXPECT_TRUE(b->entities.push(be::Entity{Handle(7000 + i), {}, r}));
+            }
+            d.blocks.emplace(name, b);
+        };
+        for (int i = 0; i < 15; ++i) block(level(i), i < 14 ? std::vector{level(i + 1)} : std::vector<std::string>{});
+        block("R1", {"R2", level(0)});
+        block("R2", {"R1"});
+        for (int i = 0; i < 40000; ++i) {
+            const double x = i;
+            be::Insert r;
+            r.block = i == 7 ? early : i == 39001 ? late : "SHALLOW";
+            r.insert = {x, 0, 0};
+            if (i % 3 == 0) EXPECT_TRUE(d.add(Space::model(), be::Common{}, be::Line{{x, 0, 0}, {x, 1, 0}}));
+            else EXPECT_TRUE(d.add(Space::model(), be::Common{}, r));
+        }
+        block("SHALLOW", {level(10)});
+        return d;
+    };
+    struct Case {
+        std::string early, late;
+        bool past;
+    };
+    const Case cases[] = {
+        {"SHALLOW", "SHALLOW", false},
+        {"L0", "L1", false},  // a chain within the limit
+        {"SHALLOW", "R2", true},
+        {"R2", "R1", true},
+        {"R1", "R2", false},
+    };
+    for (const Case& c : cases) {
+        const Drawing d = drawing(c.early, c.late);
+        EXPECT_EQ(ex::nests_past_limit(d, d.model), c.past) << c.early << " then " << c.late;
+    }
+}

@@ -169,24 +169,33 @@ TEST(DxfReadOutOfLine, TheBodyEndsWhereItsSectionDoes) {
     for (const auto& c : cases) EXPECT_TRUE(same_both_ways(c.text, c.what)) << c.what;
 }
 
-// A handle that two records of a long BLOCKS section share, one near its start and one at its
-// end (the section is looked through in parts side by side), is found all the same.
+// A handle that two records of a long BLOCKS or ENTITIES section share, one near its start and
+// one at its end (the section is looked through in parts side by side), is found all the same,
+// and so is the null handle at the end of a long ENTITIES section.
 TEST(DxfReadOutOfLine, AHandleSharedAcrossALongSectionIsFound) {
     const auto sample = brivok_io::dxf_write::tags(brivok_io::test::sample_drawing(), brivok_dxf::Version::AC1032);
     ASSERT_TRUE(sample);
     const std::string text = brivok_dxf::write_ascii_as(*sample, true);
     const std::size_t endblk = text.find("  0\r\nENDBLK\r\n");
     ASSERT_NE(endblk, std::string::npos);
-    auto points = [](bool repeat) {
+    enum class Last { Distinct, Repeat, Null };
+    auto points = [](Last last) {
         std::string s;
         for (int i = 0; i < 60000; ++i) {
-            const int h = repeat && i == 59999 ? 0 : i;
-            s += "  0\r\nPOINT\r\n  5\r\nF" + std::to_string(100000 + h) + "\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n";
+            const bool at_end = i == 59999;
+            const std::string h = at_end && last == Last::Null ? "0" : "F" + std::to_string(100000 + (at_end && last == Last::Repeat ? 0 : i));
+            s += "  0\r\nPOINT\r\n  5\r\n" + h + "\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n";
         }
         return s;
     };
-    EXPECT_TRUE(same_both_ways(text.substr(0, endblk) + points(false) + text.substr(endblk), "distinct"));
-    EXPECT_FALSE(same_both_ways(text.substr(0, endblk) + points(true) + text.substr(endblk), "shared"));
+    EXPECT_TRUE(same_both_ways(text.substr(0, endblk) + points(Last::Distinct) + text.substr(endblk), "distinct"));
+    EXPECT_FALSE(same_both_ways(text.substr(0, endblk) + points(Last::Repeat) + text.substr(endblk), "shared"));
+    const std::size_t entities = text.find("ENTITIES\r\n");
+    const std::size_t endsec = text.find("  0\r\nENDSEC\r\n", entities);
+    ASSERT_NE(endsec, std::string::npos);
+    EXPECT_TRUE(same_both_ways(text.substr(0, endsec) + points(Last::Distinct) + text.substr(endsec), "entities distinct"));
+    EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Repeat) + text.substr(endsec), "entities shared"));
+    EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Null) + text.substr(endsec), "entities null"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/parallel.hpp"
+#include "base/slab.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/copies.hpp"
@@ -42,6 +43,8 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
     std::atomic<std::size_t> next_run{0};
     brivok_base::parallel_tasks(std::min(runs, brivok_base::hardware_threads()), [&](std::size_t) {
         LockTest locks;
+        // The copies of a thread lie together, their pages made present ahead of them.
+        brivok_base::SlabRoom room;
         for (std::size_t run; (run = next_run.fetch_add(1, std::memory_order_relaxed)) < runs;) {
             for (std::size_t i = run * kRun; i < std::min(n, (run + 1) * kRun); ++i) {
                 const Handle h = handles[i];
@@ -52,7 +55,7 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
                     w = k + 1;
                 }
                 if (source == nullptr || locks.locked(drawing, source->common.layer)) continue;
-                auto e = std::make_shared<ent::Entity>(*source);
+                auto e = brivok_base::make_shared_in<ent::Entity>(room, *source);
                 e->kind.transform(matrix, text);
                 e->handle = h;
                 fresh[i] = std::move(e);
