@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 
 #include <dirent.h>
@@ -71,6 +72,7 @@ private:
 // can be made.
 void close_beside(int fd) {
     try {
+        brivok_base::note_thread_left_running();
         std::thread([fd] { ::close(fd); }).detach();
     } catch (const std::system_error&) {
         ::close(fd);

@@ -263,9 +263,18 @@ std::size_t end_ranges(std::string_view maps, const EndShared& s, std::size_t th
 }  // namespace
 #endif
 
+namespace {
+std::atomic<bool> thread_left_running{false};
+}  // namespace
+
+void note_thread_left_running() noexcept { thread_left_running.store(true, std::memory_order_release); }
+
 void end_process(int code) noexcept {
     (void)std::fflush(nullptr);
 #if defined(BRIVOK_QUICK_END)
+    // Such a thread may still be in its system call or its own end, on a stack and a heap the
+    // quick end would clear.
+    if (thread_left_running.load(std::memory_order_acquire)) std::exit(code);
     const std::size_t threads = std::min(hardware_threads(), EndShared::kThreads);
     constexpr std::size_t kText = std::size_t{8} << 20, kRanges = std::size_t{1} << 16;
     const std::size_t bytes = kText + kRanges * sizeof(EndRange);

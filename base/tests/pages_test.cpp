@@ -1,5 +1,6 @@
 #include "base/pages.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,4 +62,24 @@ TEST(EndProcess, EndsWithItsCodeAfterItsOutput) {
     };
     EXPECT_EXIT(end_holding_memory(3), testing::ExitedWithCode(3), "^held 200000\n$");
     EXPECT_EXIT(end_holding_memory(0), testing::ExitedWithCode(0), "^held 200000\n$");
+}
+
+// A thread left running on its own keeps working through the end (its stack and heap stay), and
+// the process still ends with its code.
+TEST(EndProcess, AThreadLeftRunningKeepsItsMemoryToTheEnd) {
+    auto end_beside_a_thread = [] {
+        brivok_base::note_thread_left_running();
+        std::thread([] {
+            auto counts = std::make_unique<std::vector<int>>(1000, 0);
+            for (;;) {
+                for (int& c : *counts) ++c;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }).detach();
+        std::vector<std::unique_ptr<std::string>> held;
+        for (int i = 0; i < 400000; ++i) held.push_back(std::make_unique<std::string>(200, 'x'));
+        std::fprintf(stderr, "held %zu\n", held.size());
+        brivok_base::end_process(5);
+    };
+    EXPECT_EXIT(end_beside_a_thread(), testing::ExitedWithCode(5), "^held 400000\n$");
 }
