@@ -593,7 +593,7 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
     // and the part never written costs no memory.
     sink.reserve(dwg.size() / 2);
     auto written = write_capped(*doc, dwg.size(), max_out, sink,
-                                [&](const Document& d, CappedTags& s) { return codec.write_dxf_tags(d, s); });
+                                [&](Document& d, CappedTags& s) { return codec.write_dxf_tags_letting_go(d, s); });
     if (!written) return std::unexpected(std::move(written.error()));
     try {
         const std::size_t eof = sink.eof();
