@@ -169,59 +169,66 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
 // damaged file may, and the first ones' owner list is walked again for paper space) find a
 // stand-in that answers as the record would: the groups are those of a writer that keeps every
 // record, on one core (many rounds) and on every core.
+// Up to R2000, whose entity lists are chains walked through their records, none goes.
 TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
     auto groups = brivok_dxf::parse(drawing());
     ASSERT_TRUE(groups.has_value());
-    auto dwg = bd::native::tags_to_dwg_as(*groups, "AC1032");
-    ASSERT_TRUE(dwg.has_value());
-    auto damaged = [&] {
-        auto doc = bd::internal::read_dwg(*dwg);
-        if (!doc) return bd::Document{};
-        const bd::Value* ms = doc->header.find("@BLOCK_RECORD_MSPACE");
-        const bd::Value* ps = doc->header.find("@BLOCK_RECORD_PSPACE");
-        std::vector<bd::Record*> model;
-        for (const auto& e : doc->entities)
-            if (ms && e->common.owner == ms->handle()) model.push_back(e.get());
-        for (std::size_t k = 0; k < 50 && 2 * k < model.size(); ++k)
-            model[model.size() - 1 - k]->common.layer = model[k]->common.handle;
-        // Paper space lists the first entities of model space too.
-        for (const auto& o : doc->objects) {
-            if (!ps || o->common.handle != ps->handle() || !o->schema || o->schema->slot("owned") < 0) continue;
-            bd::Value& owned = o->fields[static_cast<std::size_t>(o->schema->slot("owned"))];
-            const bd::Items was = owned.items();
-            const std::size_t width = std::max<std::size_t>(was.width, 1);
-            bd::Items more(was.size() + 3, width);
-            for (std::size_t i = 0; i < was.size(); ++i)
-                for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
-            for (std::size_t k = 0; k < 3 && k < model.size(); ++k) more[was.size() + k][0].v = bd::HandleRef{4, model[k]->common.handle};
-            owned.v = std::move(more);
-        }
-        return std::move(*doc);
-    };
-    struct Written {
-        std::string text;
-        std::size_t gone = 0;
-    };
-    auto written = [&](bool let_go) {
-        Written w;
-        bd::Document doc = damaged();
-        bd::CappedTags sink(bd::max_dxf_output);
-        auto done = let_go ? bd::internal::write_dxf_tags_letting_go(doc, sink) : bd::internal::write_dxf_tags(doc, sink);
-        EXPECT_TRUE(done.has_value());
-        w.text = brivok_dxf::write_ascii_as(sink.tags(), true);
-        for (const auto& e : doc.entities) w.gone += e == nullptr;
-        return w;
-    };
-    const Written kept = written(false);
-    ASSERT_FALSE(kept.text.empty());
-    EXPECT_EQ(kept.gone, 0u);
-    const Written one = on_one_core([&] { return written(true); });
-    const Written every = written(true);
-    EXPECT_TRUE(one.text == kept.text);
-    EXPECT_TRUE(every.text == kept.text);
-    // Model space's 20,000 entities with their children go; the blocks' stay.
-    EXPECT_GT(one.gone, 20000u);
-    EXPECT_GT(every.gone, 20000u);
+    for (std::string_view release : {"AC1015", "AC1018", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::tags_to_dwg_as(*groups, release);
+        ASSERT_TRUE(dwg.has_value());
+        auto damaged = [&] {
+            auto doc = bd::internal::read_dwg(*dwg);
+            if (!doc) return bd::Document{};
+            const bd::Value* ms = doc->header.find("@BLOCK_RECORD_MSPACE");
+            const bd::Value* ps = doc->header.find("@BLOCK_RECORD_PSPACE");
+            std::vector<bd::Record*> model;
+            for (const auto& e : doc->entities)
+                if (ms && e->common.owner == ms->handle()) model.push_back(e.get());
+            for (std::size_t k = 0; k < 50 && 2 * k < model.size(); ++k)
+                model[model.size() - 1 - k]->common.layer = model[k]->common.handle;
+            // Paper space lists the first entities of model space too.
+            for (const auto& o : doc->objects) {
+                if (!ps || o->common.handle != ps->handle() || !o->schema || o->schema->slot("owned") < 0) continue;
+                bd::Value& owned = o->fields[static_cast<std::size_t>(o->schema->slot("owned"))];
+                const bd::Items was = owned.items();
+                const std::size_t width = std::max<std::size_t>(was.width, 1);
+                bd::Items more(was.size() + 3, width);
+                for (std::size_t i = 0; i < was.size(); ++i)
+                    for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
+                for (std::size_t k = 0; k < 3 && k < model.size(); ++k)
+                    more[was.size() + k][0].v = bd::HandleRef{4, model[k]->common.handle};
+                owned.v = std::move(more);
+            }
+            return std::move(*doc);
+        };
+        struct Written {
+            std::string text;
+            std::size_t gone = 0;
+        };
+        auto written = [&](bool let_go) {
+            Written w;
+            bd::Document doc = damaged();
+            bd::CappedTags sink(bd::max_dxf_output);
+            auto done = let_go ? bd::internal::write_dxf_tags_letting_go(doc, sink) : bd::internal::write_dxf_tags(doc, sink);
+            EXPECT_TRUE(done.has_value());
+            w.text = brivok_dxf::write_ascii_as(sink.tags(), true);
+            for (const auto& e : doc.entities) w.gone += e == nullptr;
+            return w;
+        };
+        const Written kept = written(false);
+        ASSERT_FALSE(kept.text.empty());
+        EXPECT_EQ(kept.gone, 0u);
+        const Written one = on_one_core([&] { return written(true); });
+        const Written every = written(true);
+        EXPECT_TRUE(one.text == kept.text);
+        EXPECT_TRUE(every.text == kept.text);
+        // Model space's 20,000 entities with their children go; the blocks' stay.
+        const bool chains = release == "AC1015";
+        EXPECT_EQ(one.gone > 20000u, !chains);
+        EXPECT_EQ(every.gone > 20000u, !chains);
+        if (chains) EXPECT_EQ(every.gone, 0u);
+    }
 }
 
 // Groups in lists that follow one another give the file of the lists joined, wherever they are
