@@ -227,7 +227,9 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
         const bool chains = release == "AC1015";
         EXPECT_EQ(one.gone > 20000u, !chains);
         EXPECT_EQ(every.gone > 20000u, !chains);
-        if (chains) EXPECT_EQ(every.gone, 0u);
+        if (chains) {
+            EXPECT_EQ(every.gone, 0u);
+        }
     }
 }
 
