@@ -28,28 +28,35 @@ namespace bd = brivok_dwg;
 
 namespace {
 
-// Runs `f` with the calling thread held to its first core (the codec asks the thread's
-// affinity how many cores it may use), then gives the thread its cores back.
+// Runs `f` with the calling thread held to its first `n` cores (the codec asks the thread's
+// affinity how many cores it may use; fewer where it has fewer), then gives the thread its cores
+// back.
 template <class F>
-auto on_one_core(F f) {
+auto on_first_cores(int n, F f) {
 #if defined(__linux__)
     cpu_set_t all;
     CPU_ZERO(&all);
     sched_getaffinity(0, sizeof all, &all);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < n; ++c)
         if (CPU_ISSET(c, &all)) {
-            CPU_SET(c, &one);
-            break;
+            CPU_SET(c, &some);
+            ++taken;
         }
-    sched_setaffinity(0, sizeof one, &one);
+    sched_setaffinity(0, sizeof some, &some);
     auto out = f();
     sched_setaffinity(0, sizeof all, &all);
     return out;
 #else
+    (void)n;
     return f();
 #endif
+}
+
+template <class F>
+auto on_one_core(F f) {
+    return on_first_cores(1, f);
 }
 
 // A drawing long enough to be read and written in parts: blocks of lines, then model space with
@@ -165,11 +172,12 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
 }
 
 // A long model space's entities go from the document as the rounds that write them end. Later
-// lookups of them (here the last entities name the first ones where their layer belongs, as a
-// damaged file may, and the first ones' owner list is walked again for paper space) find a
-// stand-in that answers as the record would: the groups are those of a writer that keeps every
-// record, on one core (many rounds) and on every core.
-// Up to R2000, whose entity lists are chains walked through their records, none goes.
+// lookups of them (here the last entities name some of the first round's where their layer
+// belongs, as a damaged file may, and paper space lists some again) find a stand-in that answers
+// as the record would: the groups are those of a writer that keeps every record, on one core,
+// on two (read in stretches whose memory goes with their records, written in several rounds:
+// a freed record read shows under the address checker) and on every core. Up to R2000, whose
+// entity lists are chains walked through their records, none goes.
 TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
     auto groups = brivok_dxf::parse(drawing());
     ASSERT_TRUE(groups.has_value());
@@ -184,9 +192,10 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
             const bd::Value* ps = doc->header.find("@BLOCK_RECORD_PSPACE");
             std::vector<bd::Record*> model;
             for (const auto& e : doc->entities)
-                if (ms && e->common.owner == ms->handle()) model.push_back(e.get());
-            for (std::size_t k = 0; k < 50 && 2 * k < model.size(); ++k)
-                model[model.size() - 1 - k]->common.layer = model[k]->common.handle;
+                if (e->common.entmode == 2 || (ms && e->common.entmode == 0 && e->common.owner == ms->handle()))
+                    model.push_back(e.get());
+            for (std::size_t k = 0; k < 50 && model.size() > 9000; ++k)
+                model[model.size() - 1 - k]->common.layer = model[8000 + k]->common.handle;
             // Paper space lists the first entities of model space too.
             for (const auto& o : doc->objects) {
                 if (!ps || o->common.handle != ps->handle() || !o->schema || o->schema->slot("owned") < 0) continue;
@@ -196,8 +205,8 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
                 bd::Items more(was.size() + 3, width);
                 for (std::size_t i = 0; i < was.size(); ++i)
                     for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
-                for (std::size_t k = 0; k < 3 && k < model.size(); ++k)
-                    more[was.size() + k][0].v = bd::HandleRef{4, model[k]->common.handle};
+                for (std::size_t k = 0; k < 3 && model.size() > 9000; ++k)
+                    more[was.size() + k][0].v = bd::HandleRef{4, model[8000 + k]->common.handle};
                 owned.v = std::move(more);
             }
             return std::move(*doc);
@@ -220,12 +229,15 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
         ASSERT_FALSE(kept.text.empty());
         EXPECT_EQ(kept.gone, 0u);
         const Written one = on_one_core([&] { return written(true); });
+        const Written two = on_first_cores(2, [&] { return written(true); });
         const Written every = written(true);
         EXPECT_TRUE(one.text == kept.text);
+        EXPECT_TRUE(two.text == kept.text);
         EXPECT_TRUE(every.text == kept.text);
         // Model space's 20,000 entities with their children go; the blocks' stay.
         const bool chains = release == "AC1015";
         EXPECT_EQ(one.gone > 20000u, !chains);
+        EXPECT_EQ(two.gone > 20000u, !chains);
         EXPECT_EQ(every.gone > 20000u, !chains);
         if (chains) {
             EXPECT_EQ(every.gone, 0u);
