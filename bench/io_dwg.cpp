@@ -3,10 +3,16 @@
 // splines and block references): `open` reads DWG bytes into a drawing, `save` writes a drawing
 // as DWG bytes, `save_pieces` as the pieces a file write takes. Their `_text` twins take the older way, through DXF text formatted and parsed
 // again, for comparison. The figure that matters is bytes of DWG per second (target: 50 MB/s).
+// `open_groups` is the first stage of `open` alone, the DWG read and the DXF groups made from it,
+// the rest being the groups read into the drawing. The opens tell the most memory they held above
+// what the process held before (`peak_mb`, where the system tells it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -130,14 +136,57 @@ void report(benchmark::State& state, const Fixture& f) {
     state.counters["dwg_bytes"] = static_cast<double>(f.dwg.size());
 }
 
+// The process's memory in kB as /proc tells it: "VmRSS" now, "VmHWM" the most since the last
+// `reset_peak`; -1 where the system does not tell.
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+    return -1;
+}
+void reset_peak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Runs `step` once per iteration and tells the most memory any iteration held above the start.
+template <class Step>
+void with_peak(benchmark::State& state, Step step) {
+    long most = -1;
+    for (auto _ : state) {
+        const long before = status_kb("VmRSS");
+        reset_peak();
+        step();
+        const long peak = status_kb("VmHWM");
+        if (before >= 0 && peak >= before) most = std::max(most, peak - before);
+    }
+    if (most >= 0) state.counters["peak_mb"] = static_cast<double>(most) / 1024.0;
+}
+
 void open(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
-    for (auto _ : state) {
+    with_peak(state, [&] {
         auto d = brivok_io::read(f->dwg, "mixed.dwg");
         if (!d) state.SkipWithError(d.error().display().c_str());
         benchmark::DoNotOptimize(d);
-    }
+    });
+    report(state, *f);
+}
+
+void open_groups(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    with_peak(state, [&] {
+        auto groups = brivok_dwg::native::dwg_to_tags_with(bytes_of(f->dwg), brivok_dwg::max_dwg_input,
+                                                           brivok_dwg::max_dxf_output);
+        if (!groups) state.SkipWithError(groups.error().c_str());
+        benchmark::DoNotOptimize(groups);
+    });
     report(state, *f);
 }
 
@@ -207,6 +256,7 @@ void save_text(benchmark::State& state) {
 
 // Each size is made once, by the first benchmark that asks for it.
 BENCHMARK(open)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(open_groups)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_pieces)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -481,6 +481,26 @@ std::expected<void, std::string> write_capped(Document& doc, std::uint64_t input
 
 std::atomic<bool> leave_to_exit{false};
 
+// A read's records go on every core, each thread freeing a run of them.
+void drop_records(Document& doc) noexcept {
+    try {
+        internal::drop_in_parts(doc.entities);
+        internal::drop_in_parts(doc.objects);
+    } catch (...) {
+        // Where no thread or list could be had, those left go with the document, one by one.
+    }
+}
+
+// The document, held for the caller to let go of; the records then go as `drop_records` takes them.
+std::shared_ptr<void> held_records(Document&& doc) {
+    auto held = std::make_unique<Document>(std::move(doc));
+    return std::shared_ptr<void>(held.release(), [](void* p) {
+        auto* d = static_cast<Document*>(p);
+        drop_records(*d);
+        delete d;
+    });
+}
+
 std::expected<void, std::string> write_out(const Codec& codec, const Document& doc, Bytes& out) {
     return codec.write_dwg(doc, out);
 }
@@ -582,7 +602,7 @@ std::expected<Bytes, std::string> dwg_to_dxf(std::span<const std::uint8_t> dwg) 
 std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& codec,
                                                                  std::span<const std::uint8_t> dwg,
                                                                  std::uint64_t max_in, std::uint64_t max_out,
-                                                                 Findings* findings) {
+                                                                 Findings* findings, std::shared_ptr<void>* records) {
     auto doc = read_checked(codec, dwg, max_in);
     if (!doc) return std::unexpected(std::move(doc.error()));
     // The document holds what it needs of the file: a mapped file's pages go meanwhile.
@@ -594,7 +614,7 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
     // and the part never written costs no memory.
     sink.reserve(dwg.size() / 2);
     auto written = write_capped(*doc, dwg.size(), max_out, sink,
-                                [&](const Document& d, CappedTags& s) { return codec.write_dxf_tags(d, s); });
+                                [&](Document& d, CappedTags& s) { return codec.write_dxf_tags_letting_go(d, s); });
     if (!written) return std::unexpected(std::move(written.error()));
     try {
         const std::size_t eof = sink.eof();
@@ -602,8 +622,8 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
         // The groups were read back as they came; those after the first 0 EOF go.
         if (eof < out.size()) out.resize(eof + 1);
         complete_header(out, doc->header);
-        internal::drop_in_parts(doc->entities);
-        internal::drop_in_parts(doc->objects);
+        if (records != nullptr) *records = held_records(std::move(*doc));
+        else drop_records(*doc);
         return out;
     } catch (...) {
         return std::unexpected(err::dxf_writer_failed(fault_text()));
@@ -612,8 +632,8 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
 
 std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(std::span<const std::uint8_t> dwg,
                                                                  std::uint64_t max_in, std::uint64_t max_out,
-                                                                 Findings* findings) {
-    return dwg_to_tags_with(native_codec(), dwg, max_in, max_out, findings);
+                                                                 Findings* findings, std::shared_ptr<void>* records) {
+    return dwg_to_tags_with(native_codec(), dwg, max_in, max_out, findings, records);
 }
 
 std::expected<Bytes, std::string> convert(const Codec& codec, std::span<const std::uint8_t> dxf,

@@ -141,13 +141,18 @@ std::expected<Bytes, std::string> convert(const Codec& codec, std::span<const st
 
 // The group forms. `max_out` caps the groups' memory (`CappedTags`); the messages are those of
 // the text forms. The groups given to `tags_to_dwg_as` and `convert_tags` are read back first.
+// `records`, when given, receives the decoded records the groups were made from, to be let go
+// of when the caller likes (on any thread; going is a long pass over all of them); else they go
+// before the groups are handed over.
 std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(std::span<const std::uint8_t> dwg,
                                                                  std::uint64_t max_in, std::uint64_t max_out,
-                                                                 Findings* findings = nullptr);
+                                                                 Findings* findings = nullptr,
+                                                                 std::shared_ptr<void>* records = nullptr);
 std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& codec,
                                                                  std::span<const std::uint8_t> dwg,
                                                                  std::uint64_t max_in, std::uint64_t max_out,
-                                                                 Findings* findings = nullptr);
+                                                                 Findings* findings = nullptr,
+                                                                 std::shared_ptr<void>* records = nullptr);
 std::expected<Bytes, std::string> tags_to_dwg_as(brivok_dxf::TagList dxf, std::string_view version);
 std::expected<Bytes, std::string> tags_to_dwg_as(const Codec& codec, brivok_dxf::TagList dxf,
                                                  std::string_view version);

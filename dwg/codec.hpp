@@ -55,6 +55,11 @@ public:
     virtual std::expected<void, std::string> write_dwg_pieces(const Document& doc, std::vector<std::string>& out) const;
 
     virtual std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink) const;
+    // The same groups, where the document's records may go as their groups are made (the
+    // document is left to be dropped). A codec without its own form writes as `write_dxf_tags`.
+    virtual std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSink& sink) const {
+        return write_dxf_tags(doc, sink);
+    }
     virtual std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const;
     // Groups in runs that follow one another, read as the runs joined. A codec without its own
     // form joins them for `read_dxf_tags`.

@@ -31,6 +31,10 @@ public:
         return internal::write_dxf_tags(doc, sink);
     }
 
+    std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSink& sink) const override {
+        return internal::write_dxf_tags_letting_go(doc, sink);
+    }
+
     std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const override {
         return internal::read_dxf_tags(tags);
     }

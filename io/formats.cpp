@@ -86,9 +86,18 @@ void keep_groups_to_exit(brivok_dxf::TagList&& tags) noexcept {
 // past comes first among the warnings, then what reading the groups repaired.
 std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& warnings) {
     brivok_dwg::Findings findings;
+    std::shared_ptr<void> records;
     auto dxf = brivok_dwg::native::dwg_to_tags_with(as_bytes(bytes), brivok_dwg::max_dwg_input,
-                                                   brivok_dwg::max_dxf_output, &findings);
+                                                   brivok_dwg::max_dxf_output, &findings, &records);
     if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
+    // The records the groups were made from go on a thread of their own while the groups are
+    // read (where no thread can be had, here and now). The thread ends before this returns.
+    std::jthread dropping;
+    try {
+        dropping = std::jthread([held = std::move(records)]() mutable { held.reset(); });
+    } catch (const std::system_error&) {
+    }
+    records.reset();
     warnings.insert(warnings.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
     auto d = read_dxf_tags(*dxf, warnings);
     if (leave_groups.load(std::memory_order_relaxed)) keep_groups_to_exit(std::move(*dxf));

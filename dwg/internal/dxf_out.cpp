@@ -47,6 +47,12 @@ std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& si
     return out.run();
 }
 
+std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSink& sink) {
+    DxfOut out(doc, sink);
+    out.let_go_of(doc.entities);
+    return out.run();
+}
+
 DxfOut::DxfOut(const Document& doc, ByteSink& sink) : DxfOut(doc, &sink, nullptr) {}
 
 DxfOut::DxfOut(const Document& doc, TagSink& sink) : DxfOut(doc, nullptr, &sink) {}
@@ -165,6 +171,88 @@ DxfOut::DxfOut(const DxfOut& main, std::atomic<std::int64_t>& budget)
       model_space_(main.model_space_),
       paper_space_(main.paper_space_),
       viewport_id_(main.viewport_id_) {}
+
+void DxfOut::let_go_of(std::vector<std::shared_ptr<Record>>& entities) {
+    // Chains (up to R2000) are walked through the records they link, and a file read past damage
+    // looks records up by the one before: their records stay.
+    if (!tag_sink_ || &entities != &doc_.entities || !chain_.empty() || !after_.empty()) return;
+    if (doc_.release < Release::AC1018) return;
+    // An entity is found in the list by its handle: the list must be in ascending order of
+    // handles, as the reader takes an ascending object map; else nothing goes.
+    const std::size_t n = entities.size();
+    entity_handles_.resize(n);
+    brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) entity_handles_[i] = entities[i]->common.handle;
+    });
+    if (std::adjacent_find(entity_handles_.begin(), entity_handles_.end(), std::greater_equal<>()) != entity_handles_.end()) {
+        std::vector<std::uint64_t>().swap(entity_handles_);
+        return;
+    }
+    kept_ = owned_by_objects_;
+    std::sort(kept_.begin(), kept_.end());
+    letting_go_ = &entities;
+}
+
+const Record* DxfOut::stand_in(const Record& r) {
+    std::lock_guard lock(stand_ins_mutex_);
+    for (const auto& s : stand_ins_)
+        if (s->type == r.type && s->entity == r.entity && s->schema == r.schema && s->name == r.name &&
+            s->fields.size() == r.fields.size())
+            return s.get();
+    auto s = std::make_unique<Record>();
+    s->type = r.type;
+    s->entity = r.entity;
+    s->name = r.name;
+    s->schema = r.schema;
+    s->fields.resize(r.fields.size());
+    stand_ins_.push_back(std::move(s));
+    return stand_ins_.back().get();
+}
+
+void DxfOut::let_go(std::span<const Record* const> records) {
+    brivok_base::parallel_runs(records.size(), 4096, [&](std::size_t from, std::size_t to) {
+        // The kinds met so far, with their stand-ins (null: a kind whose records answer a name).
+        struct Kind {
+            std::uint16_t type;
+            const Schema* schema;
+            bool entity;
+            std::size_t fields;
+            std::string name;
+            const Record* in;
+        };
+        std::vector<Kind> kinds;
+        auto stand_in_of = [&](const Record& r) -> const Record* {
+            for (const Kind& k : kinds)
+                if (k.type == r.type && k.schema == r.schema && k.entity == r.entity && k.fields == r.fields.size() &&
+                    k.name == r.name)
+                    return k.in;
+            const Record* in = r.schema && r.schema->slot("name") >= 0 ? nullptr : stand_in(r);
+            kinds.push_back({r.type, r.schema, r.entity, r.fields.size(), r.name, in});
+            return in;
+        };
+        // Lists go mostly in the document's order: the place after the last one found is tried
+        // first.
+        const std::vector<std::uint64_t>& handles = entity_handles_;
+        std::size_t next_at = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const Record* r = records[i];
+            if (!kept_.empty() && std::binary_search(kept_.begin(), kept_.end(), r)) continue;
+            const std::uint64_t h = r->common.handle;
+            std::size_t at = next_at;
+            if (at >= handles.size() || handles[at] != h)
+                at = static_cast<std::size_t>(std::lower_bound(handles.begin(), handles.end(), h) - handles.begin());
+            if (at >= handles.size() || handles[at] != h) continue;
+            next_at = at + 1;
+            std::shared_ptr<Record>& own = (*letting_go_)[at];
+            const Record** held = by_handle_.get(h);
+            if (own.get() != r || !held || *held != r) continue;
+            const Record* in = stand_in_of(*r);
+            if (!in) continue;
+            *held = in;
+            own.reset();
+        }
+    });
+}
 
 bool DxfOut::paper_block(std::uint64_t h) const {
     return h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space"));
@@ -1016,15 +1104,31 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         }
     }
     // An entity without children is written without its list of them.
-    in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
-        w.viewport_id_ = list[i].viewport;
-        w.entity(*list[i].e, owner, true, {}, kids_at[i] == none ? nullptr : &kids[kids_at[i]]);
-    });
+    // A round's records go once it is written, where they may (see `let_go_of`).
+    std::vector<const Record*> written_now;
+    auto done = [&](std::size_t from, std::size_t to) {
+        written_now.clear();
+        for (std::size_t i = from; i < to; ++i) {
+            written_now.push_back(list[i].e);
+            if (kids_at[i] == none) continue;
+            const Kids& k = kids[kids_at[i]];
+            for (const Chosen& c : k.list) written_now.push_back(c.e);
+            if (k.seqend) written_now.push_back(k.seqend);
+        }
+        let_go(written_now);
+    };
+    in_parts(
+        list.size(), 4096,
+        [&](DxfOut& w, std::size_t i) {
+            w.viewport_id_ = list[i].viewport;
+            w.entity(*list[i].e, owner, true, {}, kids_at[i] == none ? nullptr : &kids[kids_at[i]]);
+        },
+        {}, letting_go_ ? std::function<void(std::size_t, std::size_t)>(done) : nullptr);
     if (!list.empty()) viewport_id_ = list.back().viewport;
 }
 
 void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write,
-                      std::span<const std::size_t> upto) {
+                      std::span<const std::size_t> upto, const std::function<void(std::size_t, std::size_t)>& done) {
     flush();
     const std::size_t threads = brivok_base::hardware_threads();
     // In rounds of a few parts a thread, so that the groups held back stay few. Items differ
@@ -1073,6 +1177,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         std::uint64_t cost = 0;
         for (std::size_t k = 0; k < r.pieces; ++k) cost += r.prepared[k].cost;
         hand_over(r);
+        if (done) done(from, to);
         // A round the sink refuses ends the writing.
         if (cost > room) settle();
         room = cost > room ? 0 : room - cost;

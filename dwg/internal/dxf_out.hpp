@@ -10,6 +10,8 @@
 #include <exception>
 #include <expected>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <span>
 #include <string_view>
@@ -29,6 +31,9 @@ namespace brivok_dwg::internal {
 std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink);
 // The same groups, handed over as tags instead of text.
 std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink);
+// The same, letting the entities of long lists go from `doc` once their groups are made (what
+// `DxfOut::let_go_of` tells): the groups are those `write_dxf_tags` makes.
+std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSink& sink);
 
 class DxfOut;
 // The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
@@ -39,6 +44,15 @@ public:
     DxfOut(const Document& doc, ByteSink& sink);
     DxfOut(const Document& doc, TagSink& sink);
     std::expected<void, std::string> run();
+    // Lets the records of a long entity list go as the rounds that write them end, the
+    // document's own list (`entities`, that of the document written) being reset where they
+    // stood: their groups are made by then, and the many records need not wait for the rest.
+    // A record let go leaves in the table of records by handle a stand-in of its kind (type,
+    // entity, record name, schema, fields all unset), so that a damaged file's later lookup of
+    // it reads no freed memory; only records that answer a name lookup with "" go, so that those
+    // lookups answer as before. Only for the group sink, for releases with counted entity lists
+    // and handles that no two records share; else nothing goes.
+    void let_go_of(std::vector<std::shared_ptr<Record>>& entities);
 
     // One group; every group goes through `put`.
     void tag(int code, std::string_view text);
@@ -119,8 +133,14 @@ private:
     // writing item i through a part's writer w, and hands the parts to the sink in order. Items
     // of unequal size give `upto`, the sizes of items [0, i) for i in [0, n], in place of one
     // each: the parts are then cut by size, and `min_part` is a size.
+    // `done(from, to)`, when given, is called once the items [from, to) of a round are written
+    // and handed to the sink, before the next round is written.
     void in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write,
-                  std::span<const std::size_t> upto = {});
+                  std::span<const std::size_t> upto = {},
+                  const std::function<void(std::size_t, std::size_t)>& done = {});
+    // Lets the records given go (see `let_go_of`), side by side.
+    void let_go(std::span<const Record* const> records);
+    const Record* stand_in(const Record& r);
     // A block record's part of the BLOCKS section: its BLOCK, its entities (chosen already in
     // `list` and `kids`, or chosen as they are written) and its ENDBLK.
     struct BlockPlan {
@@ -210,6 +230,14 @@ private:
     std::uint64_t model_space_ = 0, paper_space_ = 0;
     int viewport_id_ = 1;
     const Record* parent_ = nullptr;
+    // Letting entities go (`let_go_of`): the document's list, the handle of each entity in it
+    // (ascending), the entities written among the objects (never let go, by address), the
+    // stand-ins left in the table.
+    std::vector<std::shared_ptr<Record>>* letting_go_ = nullptr;
+    std::vector<std::uint64_t> entity_handles_;
+    std::vector<const Record*> kept_;
+    std::vector<std::unique_ptr<Record>> stand_ins_;
+    std::mutex stand_ins_mutex_;
     // Two rounds in turn: one goes to the sink while the next is written. The hand-over's thread
     // and outcome come after them, so that the thread ends before the rounds go.
     std::array<Round, 2> rounds_;

@@ -44,6 +44,8 @@ public:
         const Slot& s = const_cast<HandleTable*>(this)->probe(h);
         return s.key == h ? &s.rec : nullptr;
     }
+    // The record's place, to be set where the table itself may not grow (side by side).
+    Ptr* get(std::uint64_t h) { return const_cast<Ptr*>(std::as_const(*this).get(h)); }
     bool contains(std::uint64_t h) const {
         const Ptr* r = get(h);
         return r && *r;

@@ -17,6 +17,7 @@
 
 #include "dwg/bridge.hpp"
 #include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/handle_table.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/writer.hpp"
@@ -27,28 +28,35 @@ namespace bd = brivok_dwg;
 
 namespace {
 
-// Runs `f` with the calling thread held to its first core (the codec asks the thread's
-// affinity how many cores it may use), then gives the thread its cores back.
+// Runs `f` with the calling thread held to its first `n` cores (the codec asks the thread's
+// affinity how many cores it may use; fewer where it has fewer), then gives the thread its cores
+// back.
 template <class F>
-auto on_one_core(F f) {
+auto on_first_cores(int n, F f) {
 #if defined(__linux__)
     cpu_set_t all;
     CPU_ZERO(&all);
     sched_getaffinity(0, sizeof all, &all);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < n; ++c)
         if (CPU_ISSET(c, &all)) {
-            CPU_SET(c, &one);
-            break;
+            CPU_SET(c, &some);
+            ++taken;
         }
-    sched_setaffinity(0, sizeof one, &one);
+    sched_setaffinity(0, sizeof some, &some);
     auto out = f();
     sched_setaffinity(0, sizeof all, &all);
     return out;
 #else
+    (void)n;
     return f();
 #endif
+}
+
+template <class F>
+auto on_one_core(F f) {
+    return on_first_cores(1, f);
 }
 
 // A drawing long enough to be read and written in parts: blocks of lines, then model space with
@@ -160,6 +168,80 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
         auto reread = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()));
         ASSERT_TRUE(reread.has_value());
         EXPECT_TRUE(brivok_dxf::write_ascii_as(*reread, true) == every.dxf);
+    }
+}
+
+// A long model space's entities go from the document as the rounds that write them end. Later
+// lookups of them (here the last entities name some of the first round's where their layer
+// belongs, as a damaged file may, and paper space lists some again) find a stand-in that answers
+// as the record would: the groups are those of a writer that keeps every record, on one core,
+// on two (read in stretches whose memory goes with their records, written in several rounds:
+// a freed record read shows under the address checker) and on every core. Up to R2000, whose
+// entity lists are chains walked through their records, none goes.
+TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    for (std::string_view release : {"AC1015", "AC1018", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::tags_to_dwg_as(*groups, release);
+        ASSERT_TRUE(dwg.has_value());
+        auto damaged = [&] {
+            auto doc = bd::internal::read_dwg(*dwg);
+            if (!doc) return bd::Document{};
+            const bd::Value* ms = doc->header.find("@BLOCK_RECORD_MSPACE");
+            const bd::Value* ps = doc->header.find("@BLOCK_RECORD_PSPACE");
+            std::vector<bd::Record*> model;
+            for (const auto& e : doc->entities)
+                if (e->common.entmode == 2 || (ms && e->common.entmode == 0 && e->common.owner == ms->handle()))
+                    model.push_back(e.get());
+            for (std::size_t k = 0; k < 50 && model.size() > 9000; ++k)
+                model[model.size() - 1 - k]->common.layer = model[8000 + k]->common.handle;
+            // Paper space lists the first entities of model space too.
+            for (const auto& o : doc->objects) {
+                if (!ps || o->common.handle != ps->handle() || !o->schema || o->schema->slot("owned") < 0) continue;
+                bd::Value& owned = o->fields[static_cast<std::size_t>(o->schema->slot("owned"))];
+                const bd::Items was = owned.items();
+                const std::size_t width = std::max<std::size_t>(was.width, 1);
+                bd::Items more(was.size() + 3, width);
+                for (std::size_t i = 0; i < was.size(); ++i)
+                    for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
+                for (std::size_t k = 0; k < 3 && model.size() > 9000; ++k)
+                    more[was.size() + k][0].v = bd::HandleRef{4, model[8000 + k]->common.handle};
+                owned.v = std::move(more);
+            }
+            return std::move(*doc);
+        };
+        struct Written {
+            std::string text;
+            std::size_t gone = 0;
+        };
+        auto written = [&](bool let_go) {
+            Written w;
+            bd::Document doc = damaged();
+            bd::CappedTags sink(bd::max_dxf_output);
+            auto done = let_go ? bd::internal::write_dxf_tags_letting_go(doc, sink) : bd::internal::write_dxf_tags(doc, sink);
+            EXPECT_TRUE(done.has_value());
+            w.text = brivok_dxf::write_ascii_as(sink.tags(), true);
+            for (const auto& e : doc.entities) w.gone += e == nullptr;
+            return w;
+        };
+        const Written kept = written(false);
+        ASSERT_FALSE(kept.text.empty());
+        EXPECT_EQ(kept.gone, 0u);
+        const Written one = on_one_core([&] { return written(true); });
+        const Written two = on_first_cores(2, [&] { return written(true); });
+        const Written every = written(true);
+        EXPECT_TRUE(one.text == kept.text);
+        EXPECT_TRUE(two.text == kept.text);
+        EXPECT_TRUE(every.text == kept.text);
+        // Model space's 20,000 entities with their children go; the blocks' stay.
+        const bool chains = release == "AC1015";
+        EXPECT_EQ(one.gone > 20000u, !chains);
+        EXPECT_EQ(two.gone > 20000u, !chains);
+        EXPECT_EQ(every.gone > 20000u, !chains);
+        if (chains) {
+            EXPECT_EQ(every.gone, 0u);
+        }
     }
 }
 
