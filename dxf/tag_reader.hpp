@@ -22,6 +22,7 @@
 #include <deque>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,6 +92,33 @@ std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,
 // The bytes of a binary DXF file after its 22-byte sentinel.
 std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
                                                          std::uint64_t limit);
+
+// A large binary file (the bytes after its sentinel) cut for reading its ENTITIES section apart
+// from the rest: the groups outside the body of its first ENTITIES section, as `parse_binary`
+// gives them, and the body's bytes cut into runs of about `run_bytes` that begin at records no
+// POLYLINE or INSERT takes into its own. The body runs from the group after its 2 ENTITIES to its
+// 0 ENDSEC, the first group that frames sections after it; its strings are decoded as the header
+// says (neither $ACADVER nor $DWGCODEPAGE may come again after the header). None where the file is not of that shape or not found so by a
+// walk in stretches of a few runs each side by side (a file of one or two such stretches
+// too): the whole list is read then.
+struct BinaryDecoding {
+    std::optional<codepage::Decoder> decoder;
+    bool utf8 = false;
+};
+struct BinaryBody {
+    TagList rest;
+    BinaryDecoding decoding;  // how the body's strings are decoded
+    std::size_t body_at = 0;  // where the body's groups would lie in `rest`
+    std::vector<std::string_view> runs;
+    std::uint64_t body_groups = 0;
+};
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes);
+// The groups of such a run, appended to `tags`; false where the bytes end inside a group.
+bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, TagList& tags);
+// The same with only the first group and those of code 0 and of the codes `keep` holds appended;
+// `groups` is set to the count of all the groups read.
+bool tokenize_some_binary(std::string_view run, const BinaryDecoding& decoding, TagList& tags, bool (*keep)(std::int32_t code),
+                          std::uint64_t& groups);
 
 // How a section ends: its own 0 ENDSEC, or, in a damaged file, the next 0 SECTION, the 0 EOF
 // or the end of the list.
