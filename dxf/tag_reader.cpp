@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1100,57 +1101,52 @@ struct BinarySkip {
     std::size_t begin = 0, end = 0;
 };
 
-// The groups of the walked stretches read into `out` side by side, each at its place in the
-// whole list less the groups skipped; false where a stretch does not read as it was walked. With
-// `decoding`, the first stretch is read first and the others with the decoding it ends with, which
-// `decoding` is set to.
-bool fill_stretches(std::string_view bytes, const std::vector<BinaryStretch>& parts, Tag* out, const BinarySkip& skip,
-                    BinaryDecoding* decoding = nullptr) {
+// The groups of a walked stretch read into `out`, each at its place in the whole list less the
+// groups skipped; false where it does not read as it was walked. With `with`, its strings are
+// decoded so (the first stretch's are decoded from the start of the file); with `ends`, that is
+// set to the decoding it ends with. Only the last may end with the decoding's state astir.
+bool read_stretch(std::string_view bytes, const BinaryStretch& p, Tag* out, const BinarySkip& skip, const BinaryDecoding* with,
+                  BinaryDecoding* ends, bool last) {
+    try {
+        codepage::BinaryText strings;
+        if (with != nullptr) {
+            strings.decoder = with->decoder;
+            strings.utf8 = with->utf8;
+        }
+        std::string scratch;
+        auto read = [&](std::size_t& pos, std::uint64_t g, std::uint64_t stop) {
+            for (; g < stop; ++g) {
+                Tag& t = out[g < skip.from ? g : g - (skip.to - skip.from)];
+                if (!binary_group(bytes, pos, t, strings, scratch)) return false;
+            }
+            return true;
+        };
+        const std::uint64_t first = p.at, end = p.at + p.groups;
+        std::size_t pos = p.from;
+        bool good = true;
+        if (first < skip.from) {
+            good = read(pos, first, std::min(end, skip.from));
+            // The part before the skip ends where the skipped groups begin.
+            if (end > skip.from) good = good && pos == skip.begin;
+        }
+        if (good && end > skip.to) {
+            if (first < skip.to) pos = skip.end;
+            good = read(pos, std::max(first, skip.to), end);
+        }
+        const bool to_end = end <= skip.from || end > skip.to;
+        if (ends != nullptr) *ends = {strings.decoder, strings.utf8};
+        // What follows is read without this stretch's state: it must be at rest.
+        return good && (!to_end || pos == p.end) && (last || strings.pending == codepage::BinaryText::Pending::Other);
+    } catch (...) {
+        return false;  // read again by the one pass
+    }
+}
+
+// The groups of the walked stretches read into `out` side by side (see `read_stretch`).
+bool fill_stretches(std::string_view bytes, const std::vector<BinaryStretch>& parts, Tag* out, const BinarySkip& skip) {
     const std::size_t n = parts.size();
     std::vector<char> ok(n, 0);
-    auto fill = [&](std::size_t k) {
-        const BinaryStretch& p = parts[k];
-        try {
-            codepage::BinaryText strings;
-            if (decoding != nullptr && k > 0) {
-                strings.decoder = decoding->decoder;
-                strings.utf8 = decoding->utf8;
-            }
-            std::string scratch;
-            auto read = [&](std::size_t& pos, std::uint64_t g, std::uint64_t stop) {
-                for (; g < stop; ++g) {
-                    Tag& t = out[g < skip.from ? g : g - (skip.to - skip.from)];
-                    if (!binary_group(bytes, pos, t, strings, scratch)) return false;
-                }
-                return true;
-            };
-            const std::uint64_t first = p.at, last = p.at + p.groups;
-            std::size_t pos = p.from;
-            bool good = true;
-            if (first < skip.from) {
-                good = read(pos, first, std::min(last, skip.from));
-                // The part before the skip ends where the skipped groups begin.
-                if (last > skip.from) good = good && pos == skip.begin;
-            }
-            if (good && last > skip.to) {
-                if (first < skip.to) pos = skip.end;
-                good = read(pos, std::max(first, skip.to), last);
-            }
-            const bool to_end = last <= skip.from || last > skip.to;
-            // What follows the first stretch is read without the state: it must be at rest.
-            ok[k] = good && (!to_end || pos == p.end) && (k + 1 == n || strings.pending == codepage::BinaryText::Pending::Other);
-            if (decoding != nullptr && k == 0) *decoding = {strings.decoder, strings.utf8};
-        } catch (...) {
-            // Read again by the one pass.
-        }
-    };
-    if (decoding == nullptr) {
-        brivok_base::parallel_each(n, fill);
-    } else {
-        fill(0);
-        if (!ok[0]) return false;
-        brivok_base::parallel_each(n - 1, [&](std::size_t k) { fill(k + 1); });
-    }
+    brivok_base::parallel_each(n, [&](std::size_t k) { ok[k] = read_stretch(bytes, parts[k], out, skip, nullptr, nullptr, k + 1 == n); });
     return std::find(ok.begin(), ok.end(), 0) == ok.end();
 }
 
@@ -1235,7 +1231,8 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
     return tags;
 }
 
-std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes) {
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
+                                          const std::function<bool(const BinaryBody&)>& beside) {
     // Stretches enough for the cores to share unequal parts (the body is read apart: what is
     // left of some stretches is short), of a few runs each.
     run_bytes = std::max<std::size_t>(run_bytes, 1);
@@ -1281,17 +1278,40 @@ std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t 
     // may follow its start there (the other stretches hold none).
     if (parts[0].last_variable != std::string::npos && parts[0].last_variable >= body.begin) return std::nullopt;
     BinaryBody out;
-    try {
-        brivok_base::resize_populated(out.rest, walk->total - (body.to - body.from));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    if (!fill_stretches(bytes, parts, out.rest.data(), body, &out.decoding)) return std::nullopt;
     out.body_at = body.from;
     out.body_groups = body.to - body.from;
     cuts.insert(cuts.begin(), body.begin);
     cuts.push_back(body.end);
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) out.runs.push_back(bytes.substr(cuts[i], cuts[i + 1] - cuts[i]));
+    // The first stretch (the header, where the file has its end near the start) read first, apart:
+    // the others take the decoding it ends with.
+    const BinaryStretch& head = parts[0];
+    const std::uint64_t head_end = head.at + head.groups;
+    const std::uint64_t head_rest =
+        std::min(head_end, body.from) - std::min(head.at, body.from) + std::max(head_end, body.to) - std::max(head.at, body.to);
+    TagList head_groups(head_rest);
+    if (!read_stretch(bytes, head, head_groups.data(), body, nullptr, &out.decoding, parts.size() == 1)) return std::nullopt;
+    // Then the rest side by side, and beside it what the caller does with the runs.
+    bool rest_read = false, beside_done = true;
+    brivok_base::parallel_tasks(beside ? 2 : 1, [&](std::size_t task) {
+        if (task == 1) {
+            beside_done = beside(out);
+            return;
+        }
+        try {
+            brivok_base::resize_populated(out.rest, walk->total - (body.to - body.from));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        std::move(head_groups.begin(), head_groups.end(), out.rest.begin());
+        const std::size_t n = parts.size();
+        std::vector<char> ok(n, 1);
+        brivok_base::parallel_each(n - 1, [&](std::size_t k) {
+            ok[k + 1] = read_stretch(bytes, parts[k + 1], out.rest.data(), body, &out.decoding, nullptr, k + 2 == n);
+        });
+        rest_read = std::find(ok.begin(), ok.end(), 0) == ok.end();
+    });
+    if (!rest_read || !beside_done) return std::nullopt;
     return out;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -112,7 +113,10 @@ struct BinaryBody {
     std::vector<std::string_view> runs;
     std::uint64_t body_groups = 0;
 };
-std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes);
+// `beside` is called once the runs and their decoding are known, while the rest is read, and
+// may read the runs (not the rest); its false refuses the cut.
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
+                                          const std::function<bool(const BinaryBody&)>& beside = {});
 // The groups of such a run, appended to `tags`; false where the bytes end inside a group.
 bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, TagList& tags);
 // The same with only the first group and those of code 0 and of the codes `keep` holds appended;

@@ -371,22 +371,26 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
 std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
                                                                          std::size_t run_bytes) {
     if (!brivok_dxf::is_binary(bytes)) return std::nullopt;
-    auto cut = brivok_dxf::cut_binary_body(bytes.substr(brivok_dxf::binary_sentinel.size()), kGroupLimit, run_bytes);
+    auto body = std::make_unique<OutOfLine>();
+    std::vector<std::uint64_t> heads;
+    // The runs are noted while the rest of the file is read.
+    auto note = [&](const brivok_dxf::BinaryBody& cut) {
+        body->text.runs = cut.runs;
+        body->text.binary = true;
+        body->text.decoding = cut.decoding;
+        std::vector<brivok_dxf::TagList> tags(std::clamp<std::size_t>(cut.runs.size(), 1, brivok_base::hardware_threads()));
+        std::vector<std::string> bufs(tags.size());
+        const bool noted = note_runs(*body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
+            tags[k].clear();
+            std::uint64_t groups = 0;
+            if (!brivok_dxf::tokenize_some_binary(cut.runs[r], cut.decoding, tags[k], wanted_in_first_look, groups)) return false;
+            return note_run(tags[k], groups, f, bufs[k]);
+        });
+        return noted && body->handles.groups == cut.body_groups;
+    };
+    auto cut = brivok_dxf::cut_binary_body(bytes.substr(brivok_dxf::binary_sentinel.size()), kGroupLimit, run_bytes, note);
     if (!cut) return std::nullopt;
-    FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(cut->rest)), cut->body_at, std::make_unique<OutOfLine>(), {}};
-    OutOfLine& body = *look.body;
-    body.text.runs = std::move(cut->runs);
-    body.text.binary = true;
-    body.text.decoding = cut->decoding;
-    std::vector<brivok_dxf::TagList> tags(std::clamp<std::size_t>(body.text.runs.size(), 1, brivok_base::hardware_threads()));
-    std::vector<std::string> bufs(tags.size());
-    const bool noted = note_runs(body, look.heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
-        tags[k].clear();
-        std::uint64_t groups = 0;
-        if (!brivok_dxf::tokenize_some_binary(body.text.runs[r], body.text.decoding, tags[k], wanted_in_first_look, groups)) return false;
-        return note_run(tags[k], groups, f, bufs[k]);
-    });
-    if (!noted || body.handles.groups != cut->body_groups) return std::nullopt;
+    FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(cut->rest)), cut->body_at, std::move(body), std::move(heads)};
     return read_looked_at(look, warnings);
 }
 
