@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/ascii.hpp"
+#include "base/file.hpp"
 #include "base/parallel.hpp"
 #include "doc/handle.hpp"
 #include "dxf/group_code.hpp"
@@ -390,6 +391,12 @@ std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::st
     };
     auto cut = brivok_dxf::cut_binary_body(bytes.substr(brivok_dxf::binary_sentinel.size()), kGroupLimit, run_bytes, note);
     if (!cut) return std::nullopt;
+    // The rest's groups hold their own values: a mapped file's pages of them can go (those of the
+    // runs go as each is read).
+    const char* body_begin = cut->runs.front().data();
+    const char* body_end = cut->runs.back().data() + cut->runs.back().size();
+    brivok_base::release_read_pages(bytes.data(), static_cast<std::size_t>(body_begin - bytes.data()));
+    brivok_base::release_read_pages(body_end, static_cast<std::size_t>(bytes.data() + bytes.size() - body_end));
     FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(cut->rest)), cut->body_at, std::move(body), std::move(heads)};
     return read_looked_at(look, warnings);
 }
