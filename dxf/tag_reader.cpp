@@ -889,7 +889,19 @@ BRIVOK_DXF_INLINE bool binary_group(std::string_view bytes, std::size_t& pos, Ta
 // whether its strings are such that the decoder's state changes nothing in them (no group 9, no
 // byte outside ASCII), so that reading them without that state gives what the one pass gives.
 // With `mark_every` set, it also marks its groups 0 that frame sections and, at least that many
-// bytes apart, those a run of records may begin at.
+// bytes apart, those a run of records may begin at; with `keep`, it notes where the groups of
+// code 0 and of the codes `keep` holds begin.
+struct KeptCodes {
+    explicit KeptCodes(bool (*ask)(std::int32_t)) : ask(ask) {
+        for (std::uint32_t c = 0; c < table.size(); ++c) table[c] = c == 0 || ask(static_cast<std::int32_t>(c));
+    }
+    bool wants(std::int32_t code) const {
+        const auto u = static_cast<std::uint32_t>(code);
+        return u < table.size() ? table[u] : ask(code);
+    }
+    std::array<bool, internal::kind_table_size> table{};  // the usual codes looked up, not asked
+    bool (*ask)(std::int32_t);
+};
 struct BinaryMark {
     std::size_t pos = 0;    // where the group begins
     std::size_t index = 0;  // its place among the stretch's groups
@@ -905,6 +917,8 @@ struct BinaryStretch {
     std::size_t last_variable = std::string::npos;  // where its last group 9 that names $ACADVER or $DWGCODEPAGE begins
     std::size_t mark_every = 0;
     std::vector<BinaryMark> marks;
+    const KeptCodes* keep = nullptr;  // with it, where the groups of the codes it holds begin
+    std::vector<std::size_t> kept;
 };
 
 // A record name a run of records may begin at: one that no POLYLINE or INSERT takes into its own.
@@ -965,6 +979,7 @@ void walk_binary(std::string_view bytes, BinaryStretch& st) {
             v = pos + 4;
         }
         const auto code = static_cast<std::int32_t>(static_cast<std::int16_t>(raw));
+        if (st.keep != nullptr && st.keep->wants(code)) st.kept.push_back(pos);
         const std::size_t left = size - v;
         std::size_t len = 0;
         switch (kind_of(code)) {
@@ -1049,7 +1064,8 @@ struct BinaryWalk {
     std::uint64_t total = 0;
 };
 std::optional<BinaryWalk> walk_stretches(std::string_view bytes, std::size_t most, std::size_t piece, std::size_t mark_every,
-                                         bool plain, std::size_t first_cut = 0) {
+                                         bool plain, std::size_t first_cut = 0,
+                                         const KeptCodes* keep = nullptr) {
     const std::size_t wanted = std::min(most, bytes.size() / piece);
     if (wanted < 2) return std::nullopt;
     std::vector<std::size_t> guesses;
@@ -1064,7 +1080,10 @@ std::optional<BinaryWalk> walk_stretches(std::string_view bytes, std::size_t mos
     }
     if (parts.size() < 2) return std::nullopt;
     parts.back().to = bytes.size();
-    for (BinaryStretch& p : parts) p.mark_every = mark_every;
+    for (BinaryStretch& p : parts) {
+        p.mark_every = mark_every;
+        p.keep = keep;
+    }
     const std::size_t n = parts.size();
     brivok_base::parallel_each(n, [&](std::size_t k) { walk_binary(bytes, parts[k]); });
     std::size_t used = 0;
@@ -1077,6 +1096,7 @@ std::optional<BinaryWalk> walk_stretches(std::string_view bytes, std::size_t mos
             again.from = parts[used - 1].end;
             again.to = std::max(parts[used].to, again.from);
             again.mark_every = mark_every;
+            again.keep = keep;
             parts[used] = std::move(again);
             walk_binary(bytes, parts[used]);
         }
@@ -1166,48 +1186,6 @@ std::optional<TagList> parse_binary_parallel(std::string_view bytes, std::uint64
     return out;
 }
 
-// The code of the group at `pos`, with `v` where its value begins; false where the bytes end
-// inside the code.
-BRIVOK_DXF_INLINE bool binary_code(const unsigned char* data, std::size_t size, std::size_t pos, std::int32_t& code, std::size_t& v) {
-    if (size - pos < 2) return false;
-    auto raw = load_le<std::uint16_t>(data + pos);
-    v = pos + 2;
-    if (raw == 255) {
-        if (size - pos < 4) return false;
-        raw = load_le<std::uint16_t>(data + pos + 2);
-        v = pos + 4;
-    }
-    code = static_cast<std::int32_t>(static_cast<std::int16_t>(raw));
-    return true;
-}
-
-// Past the value of a group of `code` that begins at `v`; false where the bytes end inside it.
-BRIVOK_DXF_INLINE bool skip_binary_value(const unsigned char* data, std::size_t size, std::int32_t code, std::size_t v, std::size_t& pos) {
-    const std::size_t left = size - v;
-    std::size_t len = 0;
-    switch (kind_of(code)) {
-    case ValueKind::Text: {
-        bool ascii = true;
-        const std::size_t n = binary_string_length(data + v, left, ascii);
-        if (n == std::string::npos) return false;
-        len = n + 1;
-        break;
-    }
-    case ValueKind::Real:
-    case ValueKind::Int64: len = 8; break;
-    case ValueKind::Int16: len = 2; break;
-    case ValueKind::Int32: len = 4; break;
-    case ValueKind::Bool: len = 1; break;
-    case ValueKind::Binary:
-        if (left < 1) return false;
-        len = 1 + std::size_t{data[v]};
-        break;
-    }
-    if (left < len) return false;
-    pos = v + len;
-    return true;
-}
-
 }  // namespace
 
 std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
@@ -1231,7 +1209,7 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
     return tags;
 }
 
-std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes, bool (*keep)(std::int32_t code),
                                           const std::function<bool(const BinaryBody&)>& beside) {
     // Stretches enough for the cores to share unequal parts (the body is read apart: what is
     // left of some stretches is short), of a few runs each.
@@ -1240,16 +1218,21 @@ std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t 
     const std::string_view endsec("\0\0ENDSEC\0", 9);  // the group 0 ENDSEC, by its bytes
     const std::size_t header_end = bytes.substr(0, kFirstStretch).find(endsec);
     const std::size_t first_cut = header_end == std::string_view::npos ? 0 : header_end + endsec.size();
-    auto walk = walk_stretches(bytes, 4 * brivok_base::hardware_threads(), piece, run_bytes, false, first_cut);
+    const KeptCodes kept_codes(keep);
+    auto walk = walk_stretches(bytes, 4 * brivok_base::hardware_threads(), piece, run_bytes, false, first_cut, &kept_codes);
     if (!walk || walk->total > limit || walk->total == 0) return std::nullopt;
     const std::vector<BinaryStretch>& parts = walk->parts;
     BinarySkip body;
-    std::vector<std::size_t> cuts;
+    struct Cut {
+        std::size_t pos;
+        std::uint64_t index;  // the place of its group in the whole list
+    };
+    std::vector<Cut> cuts;
     bool inside = false, ended = false;
     for (const BinaryStretch& p : parts) {
         for (const BinaryMark& m : p.marks) {
             if (!m.framing) {
-                if (inside && m.pos > body.begin) cuts.push_back(m.pos);
+                if (inside && m.pos > body.begin) cuts.push_back({m.pos, p.at + m.index});
                 continue;
             }
             const std::string_view name(bytes.data() + m.value);  // the walk saw its NUL
@@ -1278,11 +1261,22 @@ std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t 
     // may follow its start there (the other stretches hold none).
     if (parts[0].last_variable != std::string::npos && parts[0].last_variable >= body.begin) return std::nullopt;
     BinaryBody out;
+    out.bytes = bytes;
     out.body_at = body.from;
     out.body_groups = body.to - body.from;
-    cuts.insert(cuts.begin(), body.begin);
-    cuts.push_back(body.end);
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) out.runs.push_back(bytes.substr(cuts[i], cuts[i + 1] - cuts[i]));
+    cuts.insert(cuts.begin(), {body.begin, body.from});
+    cuts.push_back({body.end, body.to});
+    // The body's kept groups in order, and the first group of each run among them.
+    out.kept.push_back(body.begin);
+    for (const BinaryStretch& p : parts)
+        for (std::size_t at : p.kept)
+            if (at > body.begin && at < body.end) out.kept.push_back(at);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        out.runs.push_back(bytes.substr(cuts[i].pos, cuts[i + 1].pos - cuts[i].pos));
+        out.run_groups.push_back(cuts[i + 1].index - cuts[i].index);
+        out.run_kept.push_back(static_cast<std::size_t>(std::lower_bound(out.kept.begin(), out.kept.end(), cuts[i].pos) - out.kept.begin()));
+    }
+    out.run_kept.push_back(out.kept.size());
     // The first stretch (the header, where the file has its end near the start) read first, apart:
     // the others take the decoding it ends with.
     const BinaryStretch& head = parts[0];
@@ -1334,25 +1328,12 @@ bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, T
     return true;
 }
 
-bool tokenize_some_binary(std::string_view run, const BinaryDecoding& decoding, TagList& tags, bool (*keep)(std::int32_t code),
-                          std::uint64_t& groups) {
-    codepage::BinaryText strings = decoding_strings(decoding);
+bool kept_binary_groups(const BinaryBody& cut, std::size_t run, TagList& tags) {
+    codepage::BinaryText strings = decoding_strings(cut.decoding);
     std::string scratch;
-    const auto* data = reinterpret_cast<const unsigned char*>(run.data());
-    // The codes of the usual range looked up in a table, not asked each time.
-    std::array<bool, 1072> kept{};
-    for (std::size_t c = 0; c < kept.size(); ++c) kept[c] = c == 0 || keep(static_cast<std::int32_t>(c));
-    groups = 0;
-    for (std::size_t pos = 0; pos < run.size(); ++groups) {
-        std::int32_t code = 0;
-        std::size_t v = 0;
-        if (!binary_code(data, run.size(), pos, code, v)) return false;
-        const bool wanted = code >= 0 && static_cast<std::size_t>(code) < kept.size() ? kept[static_cast<std::size_t>(code)] : keep(code);
-        if (groups == 0 || wanted) {
-            if (!binary_group(run, pos, tags.emplace_back(), strings, scratch)) return false;
-        } else if (!skip_binary_value(data, run.size(), code, v, pos)) {
-            return false;
-        }
+    for (std::size_t i = cut.run_kept[run]; i < cut.run_kept[run + 1]; ++i) {
+        std::size_t pos = cut.kept[i];
+        if (!binary_group(cut.bytes, pos, tags.emplace_back(), strings, scratch)) return false;
     }
     return true;
 }

@@ -383,13 +383,12 @@ std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::st
         std::vector<std::string> bufs(tags.size());
         const bool noted = note_runs(*body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
             tags[k].clear();
-            std::uint64_t groups = 0;
-            if (!brivok_dxf::tokenize_some_binary(cut.runs[r], cut.decoding, tags[k], wanted_in_first_look, groups)) return false;
-            return note_run(tags[k], groups, f, bufs[k]);
+            if (!brivok_dxf::kept_binary_groups(cut, r, tags[k])) return false;
+            return note_run(tags[k], cut.run_groups[r], f, bufs[k]);
         });
         return noted && body->handles.groups == cut.body_groups;
     };
-    auto cut = brivok_dxf::cut_binary_body(bytes.substr(brivok_dxf::binary_sentinel.size()), kGroupLimit, run_bytes, note);
+    auto cut = brivok_dxf::cut_binary_body(bytes.substr(brivok_dxf::binary_sentinel.size()), kGroupLimit, run_bytes, wanted_in_first_look, note);
     if (!cut) return std::nullopt;
     // The rest's groups hold their own values: a mapped file's pages of them can go (those of the
     // runs go as each is read).
