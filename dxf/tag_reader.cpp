@@ -1209,7 +1209,8 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
     return tags;
 }
 
-std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes, bool (*keep)(std::int32_t code),
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
+                                          bool (*keep)(std::int32_t code),
                                           const std::function<bool(const BinaryBody&)>& beside) {
     // Stretches enough for the cores to share unequal parts (the body is read apart: what is
     // left of some stretches is short), of a few runs each.
@@ -1274,7 +1275,8 @@ std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t 
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
         out.runs.push_back(bytes.substr(cuts[i].pos, cuts[i + 1].pos - cuts[i].pos));
         out.run_groups.push_back(cuts[i + 1].index - cuts[i].index);
-        out.run_kept.push_back(static_cast<std::size_t>(std::lower_bound(out.kept.begin(), out.kept.end(), cuts[i].pos) - out.kept.begin()));
+        const auto first = std::lower_bound(out.kept.begin(), out.kept.end(), cuts[i].pos);
+        out.run_kept.push_back(static_cast<std::size_t>(first - out.kept.begin()));
     }
     out.run_kept.push_back(out.kept.size());
     // The first stretch (the header, where the file has its end near the start) read first, apart:

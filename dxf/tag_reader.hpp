@@ -95,13 +95,14 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
                                                          std::uint64_t limit);
 
 // A large binary file (the bytes after its sentinel) cut for reading its ENTITIES section apart
-// from the rest: the groups outside the body of its first ENTITIES section, as `parse_binary`
-// gives them, and the body's bytes cut into runs of about `run_bytes` that begin at records no
-// POLYLINE or INSERT takes into its own. The body runs from the group after its 2 ENTITIES to its
-// 0 ENDSEC, the first group that frames sections after it; its strings are decoded as the header
-// says (neither $ACADVER nor $DWGCODEPAGE may come again after the header). None where the file is not of that shape or not found so by a
-// walk in stretches of a few runs each side by side (a file of one or two such stretches
-// too): the whole list is read then.
+// from the rest: the groups outside the body of its first ENTITIES section, as
+// `parse_binary_with_limit` gives them, and the body's bytes cut into runs of about `run_bytes`
+// that begin at records no POLYLINE or INSERT takes into its own. The body runs from the group
+// after its 2 ENTITIES to its 0 ENDSEC, the first group that frames sections after it; its
+// strings are decoded as the header says (neither $ACADVER nor $DWGCODEPAGE may come again after
+// the header). None where the file is not of that shape or not found so by a walk in stretches
+// of a few runs each side by side (a file of one or two such stretches too): the whole list is
+// read then.
 struct BinaryDecoding {
     std::optional<codepage::Decoder> decoder;
     bool utf8 = false;
@@ -120,7 +121,8 @@ struct BinaryBody {
 };
 // `beside` is called once the runs and their decoding are known, while the rest is read, and
 // may read the runs and their kept groups (not the rest); its false refuses the cut.
-std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes, bool (*keep)(std::int32_t code),
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
+                                          bool (*keep)(std::int32_t code),
                                           const std::function<bool(const BinaryBody&)>& beside = {});
 // The groups of such a run, appended to `tags`; false where the bytes end inside a group.
 bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, TagList& tags);

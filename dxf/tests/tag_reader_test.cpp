@@ -776,7 +776,8 @@ TEST(ParseBinary, TheEntitiesBodyCutOutGivesWhatOnePassGives) {
     EXPECT_EQ(std::count(groups.begin(), groups.end(), Tag::text(1, "caf\xd0\xb9")), 2);
     // A variable of the decoding after the header: refused; another group 9 (a line type's text)
     // is a text like any other.
-    EXPECT_FALSE(cut_binary_body(plain.substr(0, late) + le16(9) + std::string("$ACADVER\0", 9) + plain.substr(late), default_group_limit, 64, keep));
+    const std::string variable = le16(9) + std::string("$ACADVER\0", 9);
+    EXPECT_FALSE(cut_binary_body(plain.substr(0, late) + variable + plain.substr(late), default_group_limit, 64, keep));
     EXPECT_TRUE(cut_binary_body(plain.substr(0, mid) + le16(9) + std::string("o\0", 2) + plain.substr(mid), default_group_limit, 64, keep));
 }
 

@@ -388,7 +388,8 @@ std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::st
         });
         return noted && body->handles.groups == cut.body_groups;
     };
-    auto cut = brivok_dxf::cut_binary_body(bytes.substr(brivok_dxf::binary_sentinel.size()), kGroupLimit, run_bytes, wanted_in_first_look, note);
+    const std::string_view groups = bytes.substr(brivok_dxf::binary_sentinel.size());
+    auto cut = brivok_dxf::cut_binary_body(groups, kGroupLimit, run_bytes, wanted_in_first_look, note);
     if (!cut) return std::nullopt;
     // The rest's groups hold their own values: a mapped file's pages of them can go (those of the
     // runs go as each is read).
