@@ -7,7 +7,7 @@
 // edge boundaries, and dimensions, each with its handle, owner, layer and subclass markers, and
 // coordinates of 6 to 17 significant digits as real files hold them.
 //
-// The open of a file benchmark reads the ASCII text from a file as the program does.
+// The open of a file benchmarks read the ASCII and the binary file from a file as the program does.
 //
 // The first-read benchmarks also report the peak memory of one read: "peakMB" is the largest
 // resident size during the read minus the size before it (the input bytes excluded),
@@ -124,13 +124,13 @@ void run(benchmark::State& state, const std::string& bytes, bool first) {
     }
 }
 
-// The whole open of an ASCII file as the program does it: the file read (mapped) and read into a
-// drawing, from memory the process has given back. "peakWithFile" is the read's peak resident
-// size over the file's size, the file's pages counted in the peak (those the reader has let go
-// of are not).
-void BM_OpenAsciiFile(benchmark::State& state) {
+// The whole open of a file as the program does it: the file read (mapped) and read into a
+// drawing, from memory the process has given back; the text and the binary file of the same
+// drawing side by side. "peakWithFile" is the read's peak resident size over the file's size,
+// the file's pages counted in the peak (those the reader has let go of are not).
+void open_file(benchmark::State& state, const std::string& file) {
     const std::string path = (std::filesystem::temp_directory_path() / "brivok_bench_open.dxf").string();
-    if (auto w = brivok_base::write_file_atomic(path, std::string_view(files().ascii)); !w) {
+    if (auto w = brivok_base::write_file_atomic(path, std::string_view(file)); !w) {
         state.SkipWithError(w.error().reason.c_str());
         return;
     }
@@ -156,12 +156,15 @@ void BM_OpenAsciiFile(benchmark::State& state) {
         state.ResumeTiming();
     }
     std::filesystem::remove(path);
-    const double mb = static_cast<double>(files().ascii.size()) / (1024.0 * 1024.0);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().ascii.size()));
+    const double mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
     state.counters["entities"] = static_cast<double>(entities);
     state.counters["peakMB"] = peak_mb;
     state.counters["peakWithFile"] = peak_mb / mb;
 }
+
+void BM_OpenAsciiFile(benchmark::State& state) { open_file(state, files().ascii); }
+void BM_OpenBinaryFile(benchmark::State& state) { open_file(state, files().binary); }
 
 void BM_ReadAscii(benchmark::State& state) { run(state, files().ascii, false); }
 void BM_ReadBinary(benchmark::State& state) { run(state, files().binary, false); }
@@ -175,5 +178,6 @@ BENCHMARK(BM_ReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_FirstReadAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FirstReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenAsciiFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace dxf_read_bench

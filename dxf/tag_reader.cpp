@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -573,6 +574,9 @@ std::optional<DxfError> tokenize(const char* p, const char* end, Out& out, std::
 // Texts from this size on are cut into pieces that threads tokenize at once.
 constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 constexpr std::size_t kMaxPieces = 8;
+// How far into a binary file read with its body apart the end of its header is looked for (its
+// first stretch ends there, and the others take the decoding it gives).
+constexpr std::size_t kFirstStretch = std::size_t{1} << 20;
 // How far past a planned cut a group 0 is looked for.
 constexpr std::size_t kCutSearch = std::size_t{1} << 20;
 
@@ -884,13 +888,73 @@ BRIVOK_DXF_INLINE bool binary_group(std::string_view bytes, std::size_t& pos, Ta
 // many groups start before `to`, where the last of them ends, whether it stopped at a 0 EOF, and
 // whether its strings are such that the decoder's state changes nothing in them (no group 9, no
 // byte outside ASCII), so that reading them without that state gives what the one pass gives.
+// With `mark_every` set, it also marks its groups 0 that frame sections and, at least that many
+// bytes apart, those a run of records may begin at; with `keep`, it notes where the groups of
+// code 0 and of the codes `keep` holds begin.
+struct KeptCodes {
+    explicit KeptCodes(bool (*ask)(std::int32_t)) : ask(ask) {
+        for (std::uint32_t c = 0; c < table.size(); ++c) table[c] = c == 0 || ask(static_cast<std::int32_t>(c));
+    }
+    bool wants(std::int32_t code) const {
+        const auto u = static_cast<std::uint32_t>(code);
+        return u < table.size() ? table[u] : ask(code);
+    }
+    std::array<bool, internal::kind_table_size> table{};  // the usual codes looked up, not asked
+    bool (*ask)(std::int32_t);
+};
+struct BinaryMark {
+    std::size_t pos = 0;    // where the group begins
+    std::size_t index = 0;  // its place among the stretch's groups
+    std::size_t value = 0;  // where its name begins
+    bool framing = false;
+};
 struct BinaryStretch {
     std::size_t from = 0, to = 0;
     std::size_t groups = 0, end = 0, at = 0;
     bool whole = false;  // walked to `to` (or to a 0 EOF) without the file ending inside a group
     bool plain = true;
     bool eof = false;
+    std::size_t last_variable = std::string::npos;  // where its last group 9 that names $ACADVER or $DWGCODEPAGE begins
+    std::size_t mark_every = 0;
+    std::vector<BinaryMark> marks;
+    const KeptCodes* keep = nullptr;  // with it, where the groups of the codes it holds begin
+    std::vector<std::size_t> kept;
 };
+
+// A record name a run of records may begin at: one that no POLYLINE or INSERT takes into its own.
+bool run_starts_at(std::string_view name) {
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z' && name != "VERTEX" && name != "ATTRIB" && name != "SEQEND";
+}
+
+bool framing_name(std::string_view v) {
+    auto same = [v](std::string_view word) {
+        return v.size() == word.size() && std::equal(v.begin(), v.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+               });
+    };
+    return same("SECTION") || same("ENDSEC") || same("EOF");
+}
+
+// The length of the string at `p` up to its NUL, with `left` bytes readable there, or npos when
+// no NUL ends it; `ascii`: whether its bytes all lie below 0x80. Most strings of a file are short:
+// one compare finds their end.
+BRIVOK_DXF_INLINE std::size_t binary_string_length(const unsigned char* p, std::size_t left, bool& ascii) noexcept {
+#if defined(__SSE2__)
+    if (left >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())))) {
+            const unsigned at = static_cast<unsigned>(std::countr_zero(nul));
+            ascii = (static_cast<unsigned>(_mm_movemask_epi8(block)) & ((1u << at) - 1)) == 0;
+            return at;
+        }
+    }
+#endif
+    const auto* nul = static_cast<const unsigned char*>(std::memchr(p, 0, left));
+    if (nul == nullptr) return std::string::npos;
+    const auto n = static_cast<std::size_t>(nul - p);
+    ascii = brivok_base::utf8::is_ascii(std::string_view(reinterpret_cast<const char*>(p), n));
+    return n;
+}
 
 void walk_binary(std::string_view bytes, BinaryStretch& st) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -898,6 +962,7 @@ void walk_binary(std::string_view bytes, BinaryStretch& st) {
     std::size_t pos = st.from;
     std::size_t groups = 0;
     bool plain = true;
+    std::size_t next_mark = st.from;
     auto stop = [&](bool whole) {
         st.groups = groups;
         st.end = pos;
@@ -914,18 +979,31 @@ void walk_binary(std::string_view bytes, BinaryStretch& st) {
             v = pos + 4;
         }
         const auto code = static_cast<std::int32_t>(static_cast<std::int16_t>(raw));
+        if (st.keep != nullptr && st.keep->wants(code)) st.kept.push_back(pos);
         const std::size_t left = size - v;
         std::size_t len = 0;
         switch (kind_of(code)) {
         case ValueKind::Text: {
-            auto nul = static_cast<const unsigned char*>(std::memchr(data + v, 0, left));
-            if (!nul) return stop(false);
-            const std::string_view s(bytes.data() + v, static_cast<std::size_t>(nul - (data + v)));
-            const bool ascii = brivok_base::utf8::is_ascii(s);
+            bool ascii = true;
+            const std::size_t n = binary_string_length(data + v, left, ascii);
+            if (n == std::string::npos) return stop(false);
+            const std::string_view s(bytes.data() + v, n);
             plain = plain && code != 9 && ascii;
+            // Only these variables change how strings decode (other groups 9 are texts of a line
+            // type's shapes and the like); one that needs decoding may be either.
+            if (code == 9 && (!ascii || s.find("$ACADVER") != std::string_view::npos || s.find("$DWGCODEPAGE") != std::string_view::npos))
+                st.last_variable = pos;
             len = s.size() + 1;
             // A record name that decoding or an escape could turn into EOF: left to the one pass.
             if (code == 0 && (!ascii || s.find('\\') != std::string_view::npos)) return stop(false);
+            if (code == 0 && st.mark_every != 0) {
+                if (framing_name(s)) {
+                    st.marks.push_back({pos, groups, v, true});
+                } else if (pos >= next_mark && run_starts_at(s)) {
+                    st.marks.push_back({pos, groups, v, false});
+                    next_mark = pos + st.mark_every;
+                }
+            }
             if (code == 0 && s == "EOF") {
                 ++groups;
                 pos = v + len;
@@ -972,31 +1050,59 @@ std::size_t guess_binary_record(std::string_view bytes, std::size_t from) {
     return std::string::npos;
 }
 
-// A large binary file read in stretches side by side: each stretch walked from a guessed record
-// start, the guesses confirmed in order (a stretch must end exactly where the next begins), the
-// groups then read into their places. None where a guess fails, a stretch meets the decoder's
-// state or an error, or the list would pass `limit`: the one pass reads it then.
-std::optional<TagList> parse_binary_parallel(std::string_view bytes, std::uint64_t limit) {
-    const std::size_t wanted = std::min({brivok_base::hardware_threads(), kMaxPieces, bytes.size() / kPieceBytes});
+// The stretches of a large binary file walked side by side, each from a guessed record start,
+// the guesses confirmed in order (a stretch must end exactly where the next begins, else the next
+// is walked again from there): those up to
+// the 0 EOF or the end of the file, each with the place of its first group in the whole list.
+// None where a guess fails or a stretch but the first meets the decoder's state: with `plain`, any
+// string it would decode (they are read without the state), else a group 9 naming a variable of
+// the decoding (they are read with
+// the state the first gives; `first_cut` then ends the first stretch early, so that it holds the
+// header and little more).
+struct BinaryWalk {
+    std::vector<BinaryStretch> parts;
+    std::uint64_t total = 0;
+};
+std::optional<BinaryWalk> walk_stretches(std::string_view bytes, std::size_t most, std::size_t piece, std::size_t mark_every,
+                                         bool plain, std::size_t first_cut = 0,
+                                         const KeptCodes* keep = nullptr) {
+    const std::size_t wanted = std::min(most, bytes.size() / piece);
     if (wanted < 2) return std::nullopt;
+    std::vector<std::size_t> guesses;
+    if (first_cut != 0 && first_cut < bytes.size() / wanted) guesses.push_back(first_cut);
+    for (std::size_t k = 1; k < wanted; ++k) guesses.push_back(bytes.size() * k / wanted);
     std::vector<BinaryStretch> parts(1);
-    for (std::size_t k = 1; k < wanted; ++k) {
-        const std::size_t c = guess_binary_record(bytes, bytes.size() * k / wanted);
+    for (std::size_t at : guesses) {
+        const std::size_t c = guess_binary_record(bytes, at);
         if (c == std::string::npos || c <= parts.back().from) continue;
         parts.back().to = c;
         parts.emplace_back().from = c;
     }
     if (parts.size() < 2) return std::nullopt;
     parts.back().to = bytes.size();
+    for (BinaryStretch& p : parts) {
+        p.mark_every = mark_every;
+        p.keep = keep;
+    }
     const std::size_t n = parts.size();
-    brivok_base::parallel_tasks(n, [&](std::size_t k) { walk_binary(bytes, parts[k]); });
+    brivok_base::parallel_each(n, [&](std::size_t k) { walk_binary(bytes, parts[k]); });
     std::size_t used = 0;
     std::uint64_t total = 0;
     while (used < n) {
+        if (used > 0 && parts[used - 1].end != parts[used].from) {
+            // A guess that fell inside a group (a value that looks like a record start): the
+            // stretch walked again from where the one before it truly ends.
+            BinaryStretch again;
+            again.from = parts[used - 1].end;
+            again.to = std::max(parts[used].to, again.from);
+            again.mark_every = mark_every;
+            again.keep = keep;
+            parts[used] = std::move(again);
+            walk_binary(bytes, parts[used]);
+        }
         const BinaryStretch& p = parts[used];
         // The first stretch is read with the state; the others must not need it.
-        if (!p.whole || (used > 0 && !p.plain)) return std::nullopt;
-        if (used > 0 && parts[used - 1].end != p.from) return std::nullopt;
+        if (!p.whole || (used > 0 && (plain ? !p.plain : p.last_variable != std::string::npos))) return std::nullopt;
         parts[used].at = total;
         total += p.groups;
         ++used;
@@ -1004,30 +1110,79 @@ std::optional<TagList> parse_binary_parallel(std::string_view bytes, std::uint64
     }
     // The last stretch must end the file or its list.
     if (!parts[used - 1].eof && parts[used - 1].end != bytes.size()) return std::nullopt;
-    if (total > limit || total == 0) return std::nullopt;
+    parts.resize(used);
+    return BinaryWalk{std::move(parts), total};
+}
+
+// Groups of the whole list left out of a fill: [from, to) by their places, the first beginning
+// at byte `begin` and the one at `to` at byte `end`. None by default.
+struct BinarySkip {
+    std::uint64_t from = UINT64_MAX, to = UINT64_MAX;
+    std::size_t begin = 0, end = 0;
+};
+
+// The groups of a walked stretch read into `out`, each at its place in the whole list less the
+// groups skipped; false where it does not read as it was walked. With `with`, its strings are
+// decoded so (the first stretch's are decoded from the start of the file); with `ends`, that is
+// set to the decoding it ends with. Only the last may end with the decoding's state astir.
+bool read_stretch(std::string_view bytes, const BinaryStretch& p, Tag* out, const BinarySkip& skip, const BinaryDecoding* with,
+                  BinaryDecoding* ends, bool last) {
+    try {
+        codepage::BinaryText strings;
+        if (with != nullptr) {
+            strings.decoder = with->decoder;
+            strings.utf8 = with->utf8;
+        }
+        std::string scratch;
+        auto read = [&](std::size_t& pos, std::uint64_t g, std::uint64_t stop) {
+            for (; g < stop; ++g) {
+                Tag& t = out[g < skip.from ? g : g - (skip.to - skip.from)];
+                if (!binary_group(bytes, pos, t, strings, scratch)) return false;
+            }
+            return true;
+        };
+        const std::uint64_t first = p.at, end = p.at + p.groups;
+        std::size_t pos = p.from;
+        bool good = true;
+        if (first < skip.from) {
+            good = read(pos, first, std::min(end, skip.from));
+            // The part before the skip ends where the skipped groups begin.
+            if (end > skip.from) good = good && pos == skip.begin;
+        }
+        if (good && end > skip.to) {
+            if (first < skip.to) pos = skip.end;
+            good = read(pos, std::max(first, skip.to), end);
+        }
+        const bool to_end = end <= skip.from || end > skip.to;
+        if (ends != nullptr) *ends = {strings.decoder, strings.utf8};
+        // What follows is read without this stretch's state: it must be at rest.
+        return good && (!to_end || pos == p.end) && (last || strings.pending == codepage::BinaryText::Pending::Other);
+    } catch (...) {
+        return false;  // read again by the one pass
+    }
+}
+
+// The groups of the walked stretches read into `out` side by side (see `read_stretch`).
+bool fill_stretches(std::string_view bytes, const std::vector<BinaryStretch>& parts, Tag* out, const BinarySkip& skip) {
+    const std::size_t n = parts.size();
+    std::vector<char> ok(n, 0);
+    brivok_base::parallel_each(n, [&](std::size_t k) { ok[k] = read_stretch(bytes, parts[k], out, skip, nullptr, nullptr, k + 1 == n); });
+    return std::find(ok.begin(), ok.end(), 0) == ok.end();
+}
+
+// A large binary file read in stretches side by side: walked, then the groups read into their
+// places. None where the walk is refused, a stretch meets an error, or the list would pass
+// `limit`: the one pass reads it then.
+std::optional<TagList> parse_binary_parallel(std::string_view bytes, std::uint64_t limit) {
+    auto walk = walk_stretches(bytes, std::min(brivok_base::hardware_threads(), kMaxPieces), kPieceBytes, 0, true);
+    if (!walk || walk->total > limit || walk->total == 0) return std::nullopt;
     TagList out;
     try {
-        brivok_base::resize_populated(out, total);
+        brivok_base::resize_populated(out, walk->total);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    std::vector<char> ok(used, 0);
-    brivok_base::parallel_tasks(used, [&](std::size_t k) {
-        const BinaryStretch& p = parts[k];
-        try {
-            codepage::BinaryText strings;
-            std::string scratch;
-            std::size_t pos = p.from;
-            Tag* tag = out.data() + p.at;
-            for (std::size_t i = 0; i < p.groups; ++i)
-                if (!binary_group(bytes, pos, tag[i], strings, scratch)) return;
-            // What follows the first stretch is read without the state: it must be at rest.
-            ok[k] = pos == p.end && (k + 1 == used || strings.pending == codepage::BinaryText::Pending::Other);
-        } catch (...) {
-            // Read again by the one pass.
-        }
-    });
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
+    if (!fill_stretches(bytes, walk->parts, out.data(), {})) return std::nullopt;
     return out;
 }
 
@@ -1054,6 +1209,137 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
     return tags;
 }
 
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
+                                          bool (*keep)(std::int32_t code),
+                                          const std::function<bool(const BinaryBody&)>& beside) {
+    // Stretches enough for the cores to share unequal parts (the body is read apart: what is
+    // left of some stretches is short), of a few runs each.
+    run_bytes = std::max<std::size_t>(run_bytes, 1);
+    const std::size_t piece = std::clamp<std::size_t>(run_bytes * 4, 256, kPieceBytes);
+    const std::string_view endsec("\0\0ENDSEC\0", 9);  // the group 0 ENDSEC, by its bytes
+    const std::size_t header_end = bytes.substr(0, kFirstStretch).find(endsec);
+    const std::size_t first_cut = header_end == std::string_view::npos ? 0 : header_end + endsec.size();
+    const KeptCodes kept_codes(keep);
+    auto walk = walk_stretches(bytes, 4 * brivok_base::hardware_threads(), piece, run_bytes, false, first_cut, &kept_codes);
+    if (!walk || walk->total > limit || walk->total == 0) return std::nullopt;
+    const std::vector<BinaryStretch>& parts = walk->parts;
+    BinarySkip body;
+    struct Cut {
+        std::size_t pos;
+        std::uint64_t index;  // the place of its group in the whole list
+    };
+    std::vector<Cut> cuts;
+    bool inside = false, ended = false;
+    for (const BinaryStretch& p : parts) {
+        for (const BinaryMark& m : p.marks) {
+            if (!m.framing) {
+                if (inside && m.pos > body.begin) cuts.push_back({m.pos, p.at + m.index});
+                continue;
+            }
+            const std::string_view name(bytes.data() + m.value);  // the walk saw its NUL
+            if (inside) {
+                // The first group that frames sections after the body's start must be its end.
+                if (name != "ENDSEC") return std::nullopt;
+                body.to = p.at + m.index;
+                body.end = m.pos;
+                ended = true;
+                break;
+            }
+            if (name != "SECTION") continue;
+            std::size_t after = m.value + name.size() + 1;
+            Tag next;
+            codepage::BinaryText strings;
+            std::string scratch;
+            if (!binary_group(bytes, after, next, strings, scratch) || !next.is(2, "ENTITIES")) continue;
+            body.from = p.at + m.index + 2;
+            body.begin = after;
+            inside = true;
+        }
+        if (ended) break;
+    }
+    if (!ended || body.from >= body.to) return std::nullopt;
+    // The body is read with the decoding the first stretch ends with: no variable of the decoding
+    // may follow its start there (the other stretches hold none).
+    if (parts[0].last_variable != std::string::npos && parts[0].last_variable >= body.begin) return std::nullopt;
+    BinaryBody out;
+    out.bytes = bytes;
+    out.body_at = body.from;
+    out.body_groups = body.to - body.from;
+    cuts.insert(cuts.begin(), {body.begin, body.from});
+    cuts.push_back({body.end, body.to});
+    // The body's kept groups in order, and the first group of each run among them.
+    out.kept.push_back(body.begin);
+    for (const BinaryStretch& p : parts)
+        for (std::size_t at : p.kept)
+            if (at > body.begin && at < body.end) out.kept.push_back(at);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        out.runs.push_back(bytes.substr(cuts[i].pos, cuts[i + 1].pos - cuts[i].pos));
+        out.run_groups.push_back(cuts[i + 1].index - cuts[i].index);
+        const auto first = std::lower_bound(out.kept.begin(), out.kept.end(), cuts[i].pos);
+        out.run_kept.push_back(static_cast<std::size_t>(first - out.kept.begin()));
+    }
+    out.run_kept.push_back(out.kept.size());
+    // The first stretch (the header, where the file has its end near the start) read first, apart:
+    // the others take the decoding it ends with.
+    const BinaryStretch& head = parts[0];
+    const std::uint64_t head_end = head.at + head.groups;
+    const std::uint64_t head_rest =
+        std::min(head_end, body.from) - std::min(head.at, body.from) + std::max(head_end, body.to) - std::max(head.at, body.to);
+    TagList head_groups(head_rest);
+    if (!read_stretch(bytes, head, head_groups.data(), body, nullptr, &out.decoding, parts.size() == 1)) return std::nullopt;
+    // Then the rest side by side, and beside it what the caller does with the runs.
+    bool rest_read = false, beside_done = true;
+    brivok_base::parallel_tasks(beside ? 2 : 1, [&](std::size_t task) {
+        if (task == 1) {
+            beside_done = beside(out);
+            return;
+        }
+        try {
+            brivok_base::resize_populated(out.rest, walk->total - (body.to - body.from));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        std::move(head_groups.begin(), head_groups.end(), out.rest.begin());
+        const std::size_t n = parts.size();
+        std::vector<char> ok(n, 1);
+        brivok_base::parallel_each(n - 1, [&](std::size_t k) {
+            ok[k + 1] = read_stretch(bytes, parts[k + 1], out.rest.data(), body, &out.decoding, nullptr, k + 2 == n);
+        });
+        rest_read = std::find(ok.begin(), ok.end(), 0) == ok.end();
+    });
+    if (!rest_read || !beside_done) return std::nullopt;
+    return out;
+}
+
+namespace {
+
+codepage::BinaryText decoding_strings(const BinaryDecoding& decoding) {
+    codepage::BinaryText strings;
+    strings.decoder = decoding.decoder;
+    strings.utf8 = decoding.utf8;
+    return strings;
+}
+
+}  // namespace
+
+bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, TagList& tags) {
+    codepage::BinaryText strings = decoding_strings(decoding);
+    std::string scratch;
+    for (std::size_t pos = 0; pos < run.size();)
+        if (!binary_group(run, pos, tags.emplace_back(), strings, scratch)) return false;
+    return true;
+}
+
+bool kept_binary_groups(const BinaryBody& cut, std::size_t run, TagList& tags) {
+    codepage::BinaryText strings = decoding_strings(cut.decoding);
+    std::string scratch;
+    for (std::size_t i = cut.run_kept[run]; i < cut.run_kept[run + 1]; ++i) {
+        std::size_t pos = cut.kept[i];
+        if (!binary_group(cut.bytes, pos, tags.emplace_back(), strings, scratch)) return false;
+    }
+    return true;
+}
+
 std::vector<std::size_t> record_cuts(std::span<const Tag> tags, std::size_t parts) {
     std::vector<std::size_t> at(parts + 1, tags.size());
     at[0] = 0;
@@ -1066,14 +1352,7 @@ std::vector<std::size_t> record_cuts(std::span<const Tag> tags, std::size_t part
 }
 
 bool frames_sections(const Tag& t) {
-    if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) return false;
-    const std::string_view v = t.value.text();
-    auto same = [v](std::string_view word) {
-        return v.size() == word.size() && std::equal(v.begin(), v.end(), word.begin(), [](char a, char b) {
-                   return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-               });
-    };
-    return same("SECTION") || same("ENDSEC") || same("EOF");
+    return t.code == 0 && (t.value.is_text() || t.value.is_binary()) && framing_name(t.value.text());
 }
 
 namespace {

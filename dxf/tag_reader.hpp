@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,6 +93,41 @@ std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,
 // The bytes of a binary DXF file after its 22-byte sentinel.
 std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
                                                          std::uint64_t limit);
+
+// A large binary file (the bytes after its sentinel) cut for reading its ENTITIES section apart
+// from the rest: the groups outside the body of its first ENTITIES section, as
+// `parse_binary_with_limit` gives them, and the body's bytes cut into runs of about `run_bytes`
+// that begin at records no POLYLINE or INSERT takes into its own. The body runs from the group
+// after its 2 ENTITIES to its 0 ENDSEC, the first group that frames sections after it; its
+// strings are decoded as the header says (neither $ACADVER nor $DWGCODEPAGE may come again after
+// the header). None where the file is not of that shape or not found so by a walk in stretches
+// of a few runs each side by side (a file of one or two such stretches too): the whole list is
+// read then.
+struct BinaryDecoding {
+    std::optional<codepage::Decoder> decoder;
+    bool utf8 = false;
+};
+struct BinaryBody {
+    TagList rest;
+    BinaryDecoding decoding;  // how the body's strings are decoded
+    std::size_t body_at = 0;  // where the body's groups would lie in `rest`
+    std::vector<std::string_view> runs;
+    std::vector<std::uint64_t> run_groups;  // the groups of each run
+    std::uint64_t body_groups = 0;
+    // Where the body's groups of code 0 and of the codes `keep` holds begin (and the first group
+    // of the body), in `bytes`: run r's are kept[run_kept[r]] to kept[run_kept[r + 1]].
+    std::string_view bytes;
+    std::vector<std::size_t> kept, run_kept;
+};
+// `beside` is called once the runs and their decoding are known, while the rest is read, and
+// may read the runs and their kept groups (not the rest); its false refuses the cut.
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
+                                          bool (*keep)(std::int32_t code),
+                                          const std::function<bool(const BinaryBody&)>& beside = {});
+// The groups of such a run, appended to `tags`; false where the bytes end inside a group.
+bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, TagList& tags);
+// The kept groups of run `run` of such a body (its first group among them), appended to `tags`.
+bool kept_binary_groups(const BinaryBody& cut, std::size_t run, TagList& tags);
 
 // How a section ends: its own 0 ENDSEC, or, in a damaged file, the next 0 SECTION, the 0 EOF
 // or the end of the list.

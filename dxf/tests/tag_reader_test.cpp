@@ -673,4 +673,112 @@ TEST(ParseBinary, LargeFilesGiveWhatOnePassGives) {
     EXPECT_EQ(error_of(bytes, tags.size() - 1), DxfError::too_large(tags.size(), tags.size() - 1).message());
 }
 
+// A binary file's ENTITIES body cut out for reading apart: the rest and the runs read again give
+// exactly the groups of one pass; files whose body is not plainly framed or needs the strings'
+// decoding state are refused.
+TEST(ParseBinary, TheEntitiesBodyCutOutGivesWhatOnePassGives) {
+    const TagList head{Tag::text(0, "SECTION"), Tag::text(2, "HEADER"), Tag::text(9, "$ACADVER"), Tag::text(1, "AC1018"),
+                       Tag::text(9, "$DWGCODEPAGE"), Tag::text(3, "ANSI_1251"), Tag::text(0, "ENDSEC"),
+                       Tag::text(0, "SECTION"), Tag::text(2, "BLOCKS"), Tag::text(0, "BLOCK"), Tag::text(5, "1F"),
+                       Tag::text(0, "ENDBLK"), Tag::text(0, "ENDSEC"), Tag::text(0, "SECTION"), Tag::text(2, "ENTITIES")};
+    double decoy = 0;  // a real whose bytes read as group 0 "LNE" and a handle code
+    const char decoy_bytes[8] = {'\0', '\0', 'L', 'N', 'E', '\0', '\x05', '\0'};
+    std::memcpy(&decoy, decoy_bytes, 8);
+    TagList body;
+    for (int i = 0; i < 3000; ++i) {
+        body.push_back(Tag::text(0, i % 7 == 0 ? "POLYLINE" : i % 7 < 3 ? "VERTEX" : "LINE"));
+        body.push_back(Tag::text(5, std::to_string(100 + i)));
+        body.push_back(Tag::text(102, "{ACAD_REACTORS"));
+        body.push_back(Tag::text(102, "}"));
+        body.push_back(Tag::text(8, i % 5 == 0 ? std::string(40, 'Q') : "0"));
+        body.push_back(Tag::real(10, i % 3 == 0 ? decoy : i * 0.25));
+        body.push_back(Tag::integer(70, i));
+        body.push_back(Tag::text(1, "EOF"));
+        if (i % 11 == 0) body.push_back(Tag::text(-3, "n"));
+    }
+    const TagList tail{Tag::text(0, "ENDSEC"), Tag::text(0, "SECTION"), Tag::text(2, "OBJECTS"), Tag::text(0, "DICTIONARY"),
+                       Tag::text(5, "C"), Tag::text(0, "ENDSEC"), Tag::text(0, "EOF")};
+    auto file = [&](const TagList& middle, const TagList& end = {}) {
+        TagList all = head;
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.insert(all.end(), (end.empty() ? tail : end).begin(), (end.empty() ? tail : end).end());
+        return write_binary(all, false).substr(binary_sentinel.size());
+    };
+    auto with = [&](std::size_t at, const TagList& extra) {
+        TagList b = body;
+        b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(), extra.end());
+        return b;
+    };
+    // The one pass's groups from what the cut gives, and the first look's groups and count.
+    auto joined = [](const BinaryBody& cut) {
+        TagList out(cut.rest.begin(), cut.rest.begin() + static_cast<std::ptrdiff_t>(cut.body_at));
+        std::uint64_t groups = 0;
+        for (std::size_t r = 0; r < cut.runs.size(); ++r) {
+            TagList some;
+            EXPECT_TRUE(kept_binary_groups(cut, r, some));
+            const std::size_t from = out.size();
+            EXPECT_TRUE(tokenize_binary_run(cut.runs[r], cut.decoding, out));
+            EXPECT_EQ(out[from].code, 0);
+            EXPECT_EQ(out.size() - from, cut.run_groups[r]);
+            groups += cut.run_groups[r];
+            TagList wanted;
+            for (std::size_t i = from; i < out.size(); ++i)
+                if (i == from || out[i].code == 0 || out[i].code == 5 || out[i].code < 0) wanted.push_back(out[i]);
+            EXPECT_TRUE(some == wanted);
+        }
+        EXPECT_EQ(groups, cut.body_groups);
+        out.insert(out.end(), cut.rest.begin() + static_cast<std::ptrdiff_t>(cut.body_at), cut.rest.end());
+        return out;
+    };
+    // The groups noted: handles, and codes outside the usual range.
+    const auto keep = [](std::int32_t c) { return c == 5 || c < 0; };
+    const std::string plain = file(body);
+    for (std::size_t run : {1u, 64u, 300u, 5000u}) {
+        auto cut = cut_binary_body(plain, default_group_limit, run, keep);
+        ASSERT_TRUE(cut) << run;
+        EXPECT_EQ(cut->body_at, head.size());
+        EXPECT_GT(cut->runs.size(), run < 5000 ? 20u : 1u);
+        EXPECT_TRUE(joined(*cut) == *parse_binary_with_limit(plain, default_group_limit)) << run;
+        // No run begins at a member of a POLYLINE's run.
+        for (std::string_view r : cut->runs) EXPECT_NE(r.substr(2, 7), std::string_view("VERTEX\0", 7));
+    }
+    EXPECT_FALSE(cut_binary_body(plain, 1000, 64, keep)) << "over the limit";
+    // An ENDSEC that ends the file stands for the whole tail.
+    EXPECT_TRUE(cut_binary_body(file(body, {Tag::text(0, "ENDSEC")}), default_group_limit, 64, keep));
+
+    // A record start in the middle of the body, by its bytes.
+    const std::size_t mid = plain.find(le16(0) + std::string("LINE", 5), plain.size() / 2);
+    ASSERT_NE(mid, std::string::npos);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } refused[] = {
+        {"a header variable", file(with(9000, {Tag::text(9, "$DWGCODEPAGE"), Tag::text(3, "ANSI_1252")}))},
+        {"EOF inside", file(with(9000, {Tag::text(0, "EOF")}))},
+        {"a section inside", file(with(9000, {Tag::text(0, "SECTION"), Tag::text(2, "OBJECTS")}))},
+        {"endsec in another case", file(with(9000, {Tag::text(0, "Endsec")}))},
+        {"no ENDSEC", file(body, {Tag::text(0, "EOF")})},
+        {"cut short", plain.substr(0, plain.size() / 2 + 3)},
+        {"no body", file({})},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(cut_binary_body(c.bytes, default_group_limit, 64, keep)) << c.what;
+
+    // Strings of the body and of the rest after it (before the objects' record) decoded by the
+    // header's code page.
+    const std::size_t late = plain.find(le16(0) + std::string("DICTIONARY", 11));
+    ASSERT_NE(late, std::string::npos);
+    const std::string odd = le16(1) + std::string("caf\xe9\0", 5);
+    const std::string decoded_file = plain.substr(0, mid) + odd + plain.substr(mid, late - mid) + odd + plain.substr(late);
+    auto cut = cut_binary_body(decoded_file, default_group_limit, 64, keep);
+    ASSERT_TRUE(cut);
+    const TagList groups = joined(*cut);
+    EXPECT_TRUE(groups == *parse_binary_with_limit(decoded_file, default_group_limit));
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), Tag::text(1, "caf\xd0\xb9")), 2);
+    // A variable of the decoding after the header: refused; another group 9 (a line type's text)
+    // is a text like any other.
+    const std::string variable = le16(9) + std::string("$ACADVER\0", 9);
+    EXPECT_FALSE(cut_binary_body(plain.substr(0, late) + variable + plain.substr(late), default_group_limit, 64, keep));
+    EXPECT_TRUE(cut_binary_body(plain.substr(0, mid) + le16(9) + std::string("o\0", 2) + plain.substr(mid), default_group_limit, 64, keep));
+}
+
 }  // namespace

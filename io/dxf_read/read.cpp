@@ -184,6 +184,13 @@ std::expected<Drawing, ReadError> read_bytes(std::string_view bytes, Warnings& w
     std::expected<brivok_dxf::TagList, brivok_dxf::DxfError> tags;
     try {
         if (brivok_dxf::is_binary(bytes)) {
+            const bool large = bytes.size() >= internal::kOutOfLineFrom && brivok_base::hardware_threads() >= 2;
+            if (run_bytes != 0 || large) {
+                if (auto d = internal::read_binary_out_of_line(bytes, warnings, run_bytes != 0 ? run_bytes : internal::kRunBytes)) {
+                    if (taken != nullptr) *taken = true;
+                    return std::move(*d);
+                }
+            }
             tags = brivok_dxf::parse_with_limit(bytes, kGroupLimit);
         } else {
             auto text = brivok_dxf::ascii_text(bytes, kGroupLimit);

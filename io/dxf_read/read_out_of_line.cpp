@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/ascii.hpp"
+#include "base/file.hpp"
 #include "base/parallel.hpp"
 #include "doc/handle.hpp"
 #include "dxf/group_code.hpp"
@@ -240,6 +241,12 @@ bool note_runs(OutOfLine& body, std::vector<std::uint64_t>& heads, Note note) {
     return true;
 }
 
+// The groups the first look at a body keeps: only record types, handles, application groups and
+// where extended data begins are of use there.
+bool wanted_in_first_look(std::int32_t code) {
+    return code == gc::kHandle || code == gc::kStyleHandle || code == gc::kAppGroup || gc::is_xdata(code);
+}
+
 // The body cut into runs and pieces, each run tokenized once: none when one does not tokenize
 // on its own, stops at an EOF or holds a group that frames sections. Adds the body's handles
 // and groups to `notes` and its records' handles (as `unshare_handles` takes them) to `heads`.
@@ -257,13 +264,9 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
     return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
         tags[k].clear();
         bool eof = false;
-        // Only record types, handles, application groups and where extended data begins are of
-        // use here.
-        auto wanted = [](std::int32_t code) {
-            return code == gc::kHandle || code == gc::kStyleHandle || code == gc::kAppGroup || gc::is_xdata(code);
-        };
         std::uint64_t groups = 0;
-        if (brivok_dxf::tokenize_some_lines(body.text.runs[r], tags[k], kGroupLimit, eof, wanted, groups) || eof) return false;
+        if (brivok_dxf::tokenize_some_lines(body.text.runs[r], tags[k], kGroupLimit, eof, wanted_in_first_look, groups) || eof)
+            return false;
         return note_run(tags[k], groups, f, bufs[k]);
     });
 }
@@ -339,6 +342,8 @@ std::optional<FirstLook> first_look(std::string_view t, const BodyBounds& b, std
     return look;
 }
 
+std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings);
+
 }  // namespace
 
 // The drawing of a large ASCII text read with its ENTITIES section out of line, or none where
@@ -358,11 +363,53 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
         look = first_look(t, {begin, end}, run_bytes);
         if (!look) return std::nullopt;
     }
-    std::unique_ptr<brivok_dxf::TagList> rest_list = std::move(look->rest);
-    brivok_dxf::TagList* rest = rest_list.get();
-    const std::size_t body_at = look->body_at;
-    OutOfLine& body = *look->body;
-    std::vector<std::uint64_t>& heads = look->heads;
+    return read_looked_at(*look, warnings);
+}
+
+// The drawing of a large binary file read with its ENTITIES section out of line, or none where
+// the file is not of the shape this needs (as for a text) or its body cannot be read without the
+// strings' decoding state.
+std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
+                                                                         std::size_t run_bytes) {
+    if (!brivok_dxf::is_binary(bytes)) return std::nullopt;
+    auto body = std::make_unique<OutOfLine>();
+    std::vector<std::uint64_t> heads;
+    // The runs are noted while the rest of the file is read.
+    auto note = [&](const brivok_dxf::BinaryBody& cut) {
+        body->text.runs = cut.runs;
+        body->text.binary = true;
+        body->text.decoding = cut.decoding;
+        std::vector<brivok_dxf::TagList> tags(std::clamp<std::size_t>(cut.runs.size(), 1, brivok_base::hardware_threads()));
+        std::vector<std::string> bufs(tags.size());
+        const bool noted = note_runs(*body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
+            tags[k].clear();
+            if (!brivok_dxf::kept_binary_groups(cut, r, tags[k])) return false;
+            return note_run(tags[k], cut.run_groups[r], f, bufs[k]);
+        });
+        return noted && body->handles.groups == cut.body_groups;
+    };
+    const std::string_view groups = bytes.substr(brivok_dxf::binary_sentinel.size());
+    auto cut = brivok_dxf::cut_binary_body(groups, kGroupLimit, run_bytes, wanted_in_first_look, note);
+    if (!cut) return std::nullopt;
+    // The rest's groups hold their own values: a mapped file's pages of them can go (those of the
+    // runs go as each is read).
+    const char* body_begin = cut->runs.front().data();
+    const char* body_end = cut->runs.back().data() + cut->runs.back().size();
+    brivok_base::release_read_pages(bytes.data(), static_cast<std::size_t>(body_begin - bytes.data()));
+    brivok_base::release_read_pages(body_end, static_cast<std::size_t>(bytes.data() + bytes.size() - body_end));
+    FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(cut->rest)), cut->body_at, std::move(body), std::move(heads)};
+    return read_looked_at(look, warnings);
+}
+
+namespace {
+
+// The rest of a read whose first look is taken: the steps of the usual read over the rest with
+// the body read from its runs, or none where the file is not of the shape this needs.
+std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings) {
+    brivok_dxf::TagList* rest = look.rest.get();
+    const std::size_t body_at = look.body_at;
+    OutOfLine& body = *look.body;
+    std::vector<std::uint64_t>& heads = look.heads;
 
     std::vector<Section> sections = sections_of(*rest);
     for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -391,6 +438,8 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
     }
     return d;
 }
+
+}  // namespace
 
 // The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
 // large text is read, or none where the list is not of the shape this needs (the same as for

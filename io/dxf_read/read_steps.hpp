@@ -143,6 +143,12 @@ inline constexpr std::size_t kRunGroups = std::size_t{1} << 16;
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings,
                                                                                     std::size_t run_bytes);
 
+// The drawing of a large binary file (its bytes with the sentinel) read with its ENTITIES section
+// out of line, or none where the file is not of the shape this needs (as for a text; see also
+// `brivok_dxf::cut_binary_body`).
+std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
+                                                                                      std::size_t run_bytes);
+
 // The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
 // large text is read, or none where the list is not of the shape this needs (the same as for
 // the text). `sections` are those of `tags`, whose release is known to be read.

@@ -21,6 +21,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "dxf/tag_reader.hpp"
 #include "io/dxf_read/groups.hpp"
 #include "io/dxf_read/state.hpp"
 
@@ -102,10 +103,13 @@ std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, br
 
 // The body of an ENTITIES section cut into runs of whole records (never before a member of a
 // POLYLINE's or INSERT's run): as text (decoded lines that begin at a group code line, each run
-// tokenizing on its own without fault) in `runs`, or, where the groups are at hand, as groups in
-// `group_runs` (then `runs` is empty); the runs from `piece_starts[k]` on go to thread k.
+// tokenizing on its own without fault) or binary groups in `runs`, or, where the groups are at
+// hand, as groups in `group_runs` (then `runs` is empty); the runs from `piece_starts[k]` on go
+// to thread k.
 struct EntityText {
     std::vector<std::string_view> runs;
+    bool binary = false;  // `runs` are groups of a binary file (see `brivok_dxf::cut_binary_body`)
+    brivok_dxf::BinaryDecoding decoding;  // and how its strings are decoded
     std::vector<Tags> group_runs;
     std::vector<std::size_t> piece_starts;
     std::size_t size() const { return runs.empty() ? group_runs.size() : runs.size(); }

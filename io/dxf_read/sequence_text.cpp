@@ -89,7 +89,10 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                 tags.clear();
                 bool eof = false;
                 // Each run was tokenized once already, whole and without fault.
-                if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
+                constexpr auto no_limit = std::numeric_limits<std::uint64_t>::max();
+                const bool bad = body.binary ? !brivok_dxf::tokenize_binary_run(body.runs[r], body.decoding, tags)
+                                             : brivok_dxf::tokenize_lines(body.runs[r], tags, no_limit, eof) || eof;
+                if (bad) {
                     piece.failed = true;
                     failed = true;
                     return;

@@ -1,5 +1,5 @@
-// A large ASCII file is read with its ENTITIES section out of line: runs of its records
-// tokenized and read side by side, the rest of the file as one list. Whatever the file, what
+// A large file, ASCII or binary, is read with its ENTITIES section out of line: runs of its
+// records tokenized and read side by side, the rest of the file as one list. Whatever the file, what
 // comes out is what the usual read gives; the files that do not suit that way are read the
 // usual way.
 #include <algorithm>
@@ -80,6 +80,27 @@ bool same_both_ways(const std::string& text, const std::string& what, std::size_
     return taken_once;
 }
 
+// The same for a binary file: read out of line with runs of every size given against the usual
+// read; gives whether the out-of-line read took the file.
+bool same_binary_both_ways(const std::string& bytes, const std::string& what) {
+    dr::Warnings w;
+    const WrittenOutcome usual = outcome(dr::read(bytes, w), w);
+    bool taken_once = false;
+    for (std::size_t run : {1u, 64u, 700u, 1u << 20}) {
+        dr::Warnings w2;
+        bool taken = false;
+        expect_same(outcome(dr::read_out_of_line(bytes, w2, run, &taken), w2), usual, what + " binary " + std::to_string(run));
+        taken_once = taken_once || taken;
+    }
+    return taken_once;
+}
+
+std::string binary_of(const std::string& text) {
+    const auto tags = brivok_dxf::parse(text);
+    EXPECT_TRUE(tags);
+    return tags ? brivok_dxf::write_binary(*tags, true) : std::string();
+}
+
 TEST(DxfReadOutOfLine, GivesWhatTheUsualReadGives) {
     // Every record the writer writes: polylines with their vertices, references with their
     // attributes, paper-space entities, dimensions, tables, images.
@@ -88,19 +109,24 @@ TEST(DxfReadOutOfLine, GivesWhatTheUsualReadGives) {
     std::size_t sample_groups = 0;
     EXPECT_TRUE(same_both_ways(brivok_dxf::write_ascii_as(*sample, true), "sample", &sample_groups));
     EXPECT_EQ(sample_groups, 1u);
+    EXPECT_TRUE(same_binary_both_ways(brivok_dxf::write_binary(*sample, true), "sample"));
 
     // The real files, with their foreign objects, extended data, reactors and dictionaries.
     const fs::path root = fs::path(BRIVOK_TESTDATA) / "real";
     std::error_code ec;
     if (!fs::is_directory(root, ec)) GTEST_SKIP() << "no real test files";
-    std::size_t files = 0, taken = 0, groups_taken = 0;
+    std::size_t files = 0, taken = 0, groups_taken = 0, binary_taken = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".dxf") continue;
         const std::string text = read_file(entry.path());
         if (text.starts_with("AutoCAD Binary DXF")) continue;
         ++files;
         taken += same_both_ways(text, entry.path().string(), &groups_taken) ? 1 : 0;
+        // And as a binary file, where its groups give one.
+        if (const auto tags = brivok_dxf::parse(text))
+            binary_taken += same_binary_both_ways(brivok_dxf::write_binary(*tags, true), entry.path().string()) ? 1 : 0;
     }
+    EXPECT_GT(binary_taken, files / 2);
     EXPECT_GT(files, 0u);
     EXPECT_GT(taken, files / 2);
     EXPECT_GT(groups_taken, files / 2);
@@ -127,10 +153,12 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
     const std::string twice = text.substr(0, endsec) + "\r\n  0\r\nPOINT\r\n  5\r\n" + handle + "\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0" +
                               text.substr(endsec);
     EXPECT_FALSE(same_both_ways(twice, "twice"));
+    EXPECT_FALSE(same_binary_both_ways(binary_of(twice), "twice"));
     // The null handle: a fresh one, with a warning.
     const std::string null_handle =
         text.substr(0, endsec) + "\r\n  0\r\nPOINT\r\n  5\r\n0\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0" + text.substr(endsec);
     EXPECT_FALSE(same_both_ways(null_handle, "null handle"));
+    EXPECT_FALSE(same_binary_both_ways(binary_of(null_handle), "null handle"));
 
     const std::size_t eof = text.rfind("  0\r\nEOF");
     const std::string tables_after = text.substr(0, eof) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + text.substr(eof);
@@ -142,6 +170,35 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
     EXPECT_FALSE(same_both_ways(text.substr(0, mid), "cut short"));
     const std::string bad_code = text.substr(0, mid) + "  X\r\n" + text.substr(mid);
     EXPECT_FALSE(same_both_ways(bad_code, "bad code"));
+    for (const auto& [what, damaged] : {std::pair{"tables after", tables_after}, {"eof inside", eof_inside}, {"section inside", section_inside}})
+        EXPECT_FALSE(same_binary_both_ways(binary_of(damaged), what)) << what;
+
+    // A damaged binary file: cut short in the body, a group whose code gives its value another
+    // length (the rest is read out of step), a string running past the end, a string that does
+    // not decode. Whatever the usual read makes of it, the other read gives too; a file that ends
+    // inside a group is never taken.
+    const std::string bytes = brivok_dxf::write_binary(*sample, true);
+    const std::size_t line = bytes.find(std::string("\0\0LINE\0", 7), bytes.find(std::string("ENTITIES\0", 9)));
+    ASSERT_NE(line, std::string::npos);
+    std::string other_code = bytes;
+    other_code[line + 7] = '\x0A';  // the handle group after LINE read as a real
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool ends_inside;
+    } damaged[] = {
+        {"cut short", bytes.substr(0, line + 3), true},
+        {"cut short in a value", bytes.substr(0, line + 12), true},
+        {"a string to the end", bytes.substr(0, line) + std::string("\x01\0abc", 6), true},
+        {"another code", other_code, false},
+        {"a string that does not decode", bytes.substr(0, line) + std::string("\x01\0caf\xe9\0", 8) + bytes.substr(line), false},
+    };
+    for (const auto& c : damaged) {
+        const bool taken = same_binary_both_ways(c.bytes, c.what);
+        if (c.ends_inside) {
+            EXPECT_FALSE(taken) << c.what;
+        }
+    }
 }
 
 // The body ends at the first ENDSEC after it whatever follows: another section before the
@@ -166,7 +223,10 @@ TEST(DxfReadOutOfLine, TheBodyEndsWhereItsSectionDoes) {
         {"no objects", text.substr(0, objects) + text.substr(eof)},
         {"objects first", text.substr(0, entities) + objects_section + text.substr(entities, objects - entities) + text.substr(eof)},
     };
-    for (const auto& c : cases) EXPECT_TRUE(same_both_ways(c.text, c.what)) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(same_both_ways(c.text, c.what)) << c.what;
+        EXPECT_TRUE(same_binary_both_ways(binary_of(c.text), c.what)) << c.what;
+    }
 }
 
 // A handle that two records of a long BLOCKS or ENTITIES section share, one near its start and
@@ -196,6 +256,8 @@ TEST(DxfReadOutOfLine, AHandleSharedAcrossALongSectionIsFound) {
     EXPECT_TRUE(same_both_ways(text.substr(0, endsec) + points(Last::Distinct) + text.substr(endsec), "entities distinct"));
     EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Repeat) + text.substr(endsec), "entities shared"));
     EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Null) + text.substr(endsec), "entities null"));
+    EXPECT_TRUE(same_binary_both_ways(binary_of(text.substr(0, endblk) + points(Last::Distinct) + text.substr(endblk)), "distinct"));
+    EXPECT_FALSE(same_binary_both_ways(binary_of(text.substr(0, endblk) + points(Last::Repeat) + text.substr(endblk)), "shared"));
 }
 
 }  // namespace
