@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/parallel.hpp"
+#include "base/sanitized.hpp"
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -22,20 +23,31 @@
 
 // The quick end needs raw system calls (nothing of the loader's or the C library's state may be
 // touched once the memory is gone) and no sanitizer, whose leak check runs at the usual end.
-#if defined(__linux__) && defined(__x86_64__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && \
-    !defined(__SANITIZE_THREAD__)
+#if defined(__linux__) && defined(__x86_64__) && defined(__GLIBC__) && !defined(BRIVOK_SANITIZED)
 #define BRIVOK_QUICK_END 1
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#undef BRIVOK_QUICK_END
-#endif
-#endif
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace brivok_base {
+
+void populate_pages_here(void* p, std::size_t n) noexcept {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (p == nullptr || page == 0) return;
+    // Whole pages inside the range only: the pages at its ends may hold other data, which
+    // populating would not change either, but the advice needs page-aligned starts.
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
+    // A system without this advice (older than Linux 5.14) refuses it; the pages then come at
+    // first touch as usual.
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
 
 void populate_pages(void* p, std::size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
@@ -45,8 +57,6 @@ void populate_pages(void* p, std::size_t n) noexcept {
     if (p == nullptr || n < kFrom) return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     if (page == 0) return;
-    // Whole pages inside the range only: the pages at its ends may hold other data, which
-    // populating would not change either, but the advice needs page-aligned starts.
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
     const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
     if (last <= first) return;
@@ -56,9 +66,7 @@ void populate_pages(void* p, std::size_t n) noexcept {
         parallel_tasks(pieces, [&](std::size_t k) {
             const std::uintptr_t from = first + bytes / pieces * k / page * page;
             const std::uintptr_t to = k + 1 == pieces ? last : first + bytes / pieces * (k + 1) / page * page;
-            // A system without this advice (older than Linux 5.14) refuses it; the pages then come
-            // at first touch as usual.
-            if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+            populate_pages_here(reinterpret_cast<void*>(from), to - from);
         });
     } catch (...) {
         // Without threads the pages come at first touch.

@@ -21,6 +21,8 @@ void free_system_pages(void* p, std::size_t n) noexcept;
 // than page by page at each first write from the one thread that fills them. The bytes do not
 // change. Does nothing where the system cannot, or for small ranges.
 void populate_pages(void* p, std::size_t n) noexcept;
+// The same for the whole pages inside [p, p + n) in one call on this thread, whatever its size.
+void populate_pages_here(void* p, std::size_t n) noexcept;
 
 // Grows `list` to `n` values, the pages of its new room made present first as `populate_pages`
 // makes them.

@@ -18,4 +18,13 @@ std::size_t hardware_threads() noexcept {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+std::jthread let_go_beside(std::shared_ptr<void> held) noexcept {
+    try {
+        return std::jthread([held = std::move(held)]() mutable { held.reset(); });
+    } catch (const std::system_error&) {
+        held.reset();
+        return {};
+    }
+}
+
 }  // namespace brivok_base

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -16,6 +17,10 @@ namespace brivok_base {
 // tells them (a process started on two cores of a larger machine gets two), else the machine's;
 // at least one.
 std::size_t hardware_threads() noexcept;
+
+// Lets `held` go on a thread of its own (freeing a large structure is a long pass), which the
+// returned thread joins as it goes; here and now where no thread can be had.
+std::jthread let_go_beside(std::shared_ptr<void> held) noexcept;
 
 // Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
 // most, and one run when n is small) and calls `run(from, to)` for each, every run but the first

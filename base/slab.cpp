@@ -6,11 +6,6 @@
 
 #include "base/pages.hpp"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace brivok_base {
 
 struct SlabRoom::Block {
@@ -25,21 +20,6 @@ namespace {
 // the carving instead, far cheaper than a fault for each.
 constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
 constexpr std::size_t kStepBytes = std::size_t{512} << 10;
-
-// Makes the pages of [p, p + n) present now, in one call rather than a fault for each. A system
-// without the advice (older than Linux 5.14) refuses it: the pages then come at first touch.
-void populate_now(char* p, std::size_t n) noexcept {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    if (page == 0) return;
-    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p) / page * page;
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n + page - 1) / page * page;
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)n;
-#endif
-}
 
 // Emptied blocks kept for the next edit, as the allocator keeps what is freed: a drawing edited
 // whole again and again would otherwise take all its pages anew each time.
@@ -92,7 +72,8 @@ SlabRoom::Block* SlabRoom::reserve(std::size_t n) {
 void SlabRoom::present_ahead(std::size_t n) noexcept {
     char* const to = std::min(end_, aligned(at_ + n, kStepBytes) + kStepBytes);
     if (to > present_) {
-        populate_now(present_, static_cast<std::size_t>(to - present_));
+        // Both ends lie on pages' starts (the block's own and steps from it).
+        populate_pages_here(present_, static_cast<std::size_t>(to - present_));
         present_ = to;
     }
 }

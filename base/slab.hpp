@@ -11,14 +11,7 @@
 #include <new>
 #include <utility>
 
-// With a sanitizer the objects come from the heap as usual, so that its checks see them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRIVOK_SLAB_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define BRIVOK_SLAB_HEAP 1
-#endif
-#endif
+#include "base/sanitized.hpp"
 
 namespace brivok_base {
 
@@ -84,7 +77,8 @@ private:
 // A shared T made in `room` from `args`.
 template <class T, class... Args>
 std::shared_ptr<T> make_shared_in(SlabRoom& room, Args&&... args) {
-#if defined(BRIVOK_SLAB_HEAP)
+#if defined(BRIVOK_SANITIZED)
+    // With a sanitizer the objects come from the heap as usual, so that its checks see them.
     (void)room;
     return std::make_shared<T>(std::forward<Args>(args)...);
 #else

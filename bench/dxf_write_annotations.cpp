@@ -26,6 +26,17 @@ constexpr int kDimensions = 100'000;
 constexpr int kHatches = 100'000;
 constexpr int kGroups = 1'000;
 
+// A linear dimension 1200 long from (x, y), its line 500 above.
+Dimension linear_dimension(double x, double y) {
+    Dimension dim;
+    dim.kind = DimKind::linear(0.0);
+    dim.p13 = {x, y, 0};
+    dim.p14 = {x + 1200, y, 0};
+    dim.defpt = {x + 1200, y + 500, 0};
+    dim.style = "ISO-25";
+    return dim;
+}
+
 const Drawing& annotated() {
     static const Drawing d = [] {
         Drawing m = Drawing::new_metric();
@@ -37,12 +48,7 @@ const Drawing& annotated() {
             auto line = m.add(Space::model(), Common{}, Line{{x, y, 0}, {x + 1200, y, 0}});
             if (!line) continue;
             lines.push_back(*line);
-            Dimension dim;
-            dim.kind = DimKind::linear(0.0);
-            dim.p13 = {x, y, 0};
-            dim.p14 = {x + 1200, y, 0};
-            dim.defpt = {x + 1200, y + 500, 0};
-            dim.style = "ISO-25";
+            Dimension dim = linear_dimension(x, y);
             if (i % 10 == 0)
                 dim.assoc = {DimAssoc{"p13", *line, AssocSnap::of(AssocSnap::Tag::Start)},
                              DimAssoc{"p14", *line, AssocSnap::of(AssocSnap::Tag::End)}};
@@ -102,13 +108,7 @@ static void BM_DxfTagsDimsOverOldBlocks(benchmark::State& state) {
         name += std::to_string(i + 1);
         d.blocks.emplace(name, std::make_shared<tables::Block>(name));
         const double x = static_cast<double>(i % 1000) * 2000.0, y = static_cast<double>(i / 1000) * 1000.0;
-        Dimension dim;
-        dim.kind = DimKind::linear(0.0);
-        dim.p13 = {x, y, 0};
-        dim.p14 = {x + 1200, y, 0};
-        dim.defpt = {x + 1200, y + 500, 0};
-        dim.style = "ISO-25";
-        (void)d.add(Space::model(), Common{}, dim);
+        (void)d.add(Space::model(), Common{}, linear_dimension(x, y));
     }
     for (auto _ : state) {
         auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);

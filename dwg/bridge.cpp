@@ -511,14 +511,7 @@ std::expected<void, std::string> write_out(const Codec& codec, const Document& d
 // The document of a read, let go on every core when this goes.
 struct SpentDocument {
     DxfRead read;
-    ~SpentDocument() {
-        // Without the memory for the side by side release, the records go as they are.
-        try {
-            internal::drop_in_parts(read.doc.entities);
-            internal::drop_in_parts(read.doc.objects);
-        } catch (...) {
-        }
-    }
+    ~SpentDocument() { drop_records(read.doc); }
 };
 
 // The DXF read's outcome, then the release, the repairs and the DWG write, as one buffer or as
@@ -555,8 +548,7 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
         } else if (spent) {
             *spent = std::make_shared<SpentDocument>(std::move(*read));
         } else {
-            internal::drop_in_parts(doc.entities);
-            internal::drop_in_parts(doc.objects);
+            drop_records(doc);
         }
     } catch (...) {
         return std::unexpected(err::dwg_writer_failed(fault_text()));

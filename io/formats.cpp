@@ -7,11 +7,11 @@
 #include <iterator>
 #include <memory>
 #include <span>
-#include <system_error>
 #include <thread>
 
 #include "base/ascii.hpp"
 #include "base/pages.hpp"
+#include "base/sanitized.hpp"
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "dwg/bridge.hpp"
@@ -67,19 +67,11 @@ std::atomic<bool> leave_groups{false};
 void keep_groups_to_exit(brivok_dxf::TagList&& tags) noexcept {
     // A group keeps a long value's pointer where the leak checker does not look for one, so
     // under it the groups are freed as usual.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool checked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr bool checked = true;
+#if defined(BRIVOK_SANITIZED)
+    (void)tags;
 #else
-    constexpr bool checked = false;
+    brivok_base::keep_to_exit(std::move(tags));
 #endif
-#else
-    constexpr bool checked = false;
-#endif
-    if constexpr (checked) (void)tags;
-    else brivok_base::keep_to_exit(std::move(tags));
 }
 
 // The bridge hands over DXF groups, not text to be parsed again. What the DWG reader went on
@@ -92,12 +84,7 @@ std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& w
     if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
     // The records the groups were made from go on a thread of their own while the groups are
     // read (where no thread can be had, here and now). The thread ends before this returns.
-    std::jthread dropping;
-    try {
-        dropping = std::jthread([held = std::move(records)]() mutable { held.reset(); });
-    } catch (const std::system_error&) {
-    }
-    records.reset();
+    const std::jthread dropping = brivok_base::let_go_beside(std::move(records));
     warnings.insert(warnings.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
     auto d = read_dxf_tags(*dxf, warnings);
     if (leave_groups.load(std::memory_order_relaxed)) keep_groups_to_exit(std::move(*dxf));
@@ -179,14 +166,7 @@ public:
         : pieces_(std::move(pieces)), spent_(std::move(spent)) {}
     std::optional<std::string> next() override {
         std::optional<std::string> piece = pieces_.next();
-        if (!piece && spent_) {
-            try {
-                letting_ = std::jthread([held = std::move(spent_)]() mutable { held.reset(); });
-            } catch (const std::system_error&) {
-                // No thread: what was left goes here.
-            }
-            spent_.reset();
-        }
+        if (!piece && spent_) letting_ = brivok_base::let_go_beside(std::move(spent_));
         return piece;
     }
 
