@@ -283,6 +283,31 @@ void dim_block_defs(W& w, const Drawing& d, const Ctx& ctx, const std::vector<Ge
     }
 }
 
+// Gives the entities of generated blocks that have no handle yet the next handles of `w`, in
+// order. Many blocks are numbered in parts side by side, each part's share counted first.
+void number_generated(W& w, std::vector<GeneratedBlock>& list) {
+    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : brivok_base::hardware_threads();
+    std::vector<std::uint64_t> count(n + 1, 0);
+    auto run = [&](std::size_t k) { return std::pair{list.size() * k / n, list.size() * (k + 1) / n}; };
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        std::uint64_t c = 0;
+        for (auto [i, to] = run(k); i < to; ++i)
+            for (const Entity& e : list[i].entities) c += e.handle.value() == 0 ? 1 : 0;
+        count[k + 1] = c;
+    });
+    for (std::size_t k = 0; k < n; ++k) count[k + 1] += count[k];
+    // As W::h_value gives them: the counter stops at the last handle.
+    const std::uint64_t first = w.next_handle;
+    auto handle_at = [&](std::uint64_t i) { return i < W::kLastHandle - first ? first + i : W::kLastHandle; };
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        std::uint64_t at = count[k];
+        for (auto [i, to] = run(k); i < to; ++i)
+            for (Entity& e : list[i].entities)
+                if (e.handle.value() == 0) e.handle = brivok_doc::Handle(handle_at(at++));
+    });
+    w.next_handle = handle_at(count[n]);
+}
+
 }  // namespace
 
 void block_record_table(W& w, const Plan& plan) {
@@ -295,7 +320,27 @@ void block_record_table(W& w, const Plan& plan) {
         block_record(w, table, l.record_handle, l.record_name, l.object_handle, nullptr);
     }
     for (const UserBlock& b : plan.user_blocks) block_record(w, table, b.record_handle, b.name, "", b.block);
-    for (const auto* list : {&plan.dim_blocks, &plan.arrow_blocks, &plan.table_blocks}) {
+    // The records of many dimension blocks are written in parts side by side, which wait outside
+    // the list as the blocks' definitions do (they take no new handles).
+    const std::vector<GeneratedBlock>& dims = plan.dim_blocks;
+    const std::size_t n = dims.size() < kBlockPartsFrom ? 1 : parts_for_cores(dims.size());
+    if (n < 2) {
+        for (const GeneratedBlock& b : dims) block_record(w, table, b.record_handle, b.name, "", nullptr);
+    } else {
+        std::vector<W> parts = make_parts(w, n);
+        brivok_base::parallel_each(n, [&](std::size_t k) {
+            W& part = parts[k];
+            const std::size_t from = dims.size() * k / n, to = dims.size() * (k + 1) / n;
+            part.tags.reserve((to - from) * 8);
+            part.record_handles.reserve(to - from);
+            for (std::size_t i = from; i < to; ++i) block_record(part, table, dims[i].record_handle, dims[i].name, "", nullptr);
+        });
+        for (W& part : parts) {
+            w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
+            w.defer(std::move(part.tags));
+        }
+    }
+    for (const auto* list : {&plan.arrow_blocks, &plan.table_blocks}) {
         for (const GeneratedBlock& b : *list) block_record(w, table, b.record_handle, b.name, "", nullptr);
     }
     w.s(gc::kType, "ENDTAB");
@@ -320,7 +365,8 @@ void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
         block_def(w, d, ctx, b.name, b.block->description, b.record_handle, b.block->base, b.block->anonymous ? 1 : 0,
                   false, store_entities(b.block->entities));
     }
-    for (auto* list : {&plan.dim_blocks, &plan.arrow_blocks, &plan.table_blocks}) {
+    number_generated(w, plan.dim_blocks);
+    for (auto* list : {&plan.arrow_blocks, &plan.table_blocks}) {
         for (GeneratedBlock& b : *list) {
             for (Entity& e : b.entities) {
                 if (e.handle.value() == 0) e.handle = brivok_doc::Handle(w.h_value());

@@ -5,6 +5,8 @@
 // block definition that names no block the drawing has, gets an anonymous "*D" block of the
 // geometry the renderer draws for it. An old "*D" block that nothing references any more is not
 // written again.
+#include <algorithm>
+#include <charconv>
 #include <set>
 #include <unordered_set>
 
@@ -111,6 +113,34 @@ std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const briv
     return out;
 }
 
+// The numbers n of the blocks the drawing holds named "*Dn" (n as std::to_string spells it),
+// in order.
+std::vector<std::uint64_t> held_dim_numbers(const Drawing& d) {
+    std::vector<std::uint64_t> out;
+    for (const auto& [name, block] : d.blocks) {
+        if (!block) continue;
+        const std::string u = upper(name);
+        if (u.size() < 3 || u[0] != '*' || u[1] != 'D' || (u[2] == '0' && u.size() > 3)) continue;
+        std::uint64_t v = 0;
+        const char* end = u.data() + u.size();
+        if (auto [p, ec] = std::from_chars(u.data() + 2, end, v); ec == std::errc() && p == end) out.push_back(v);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// The (i+1)-th number from 1 on that is not in `taken` (sorted): the least k with
+// k = i + 1 + (numbers taken up to k), reached from below.
+std::uint64_t nth_free_number(const std::vector<std::uint64_t>& taken, std::size_t i) {
+    std::uint64_t k = i + 1;
+    for (;;) {
+        const auto below = static_cast<std::uint64_t>(std::upper_bound(taken.begin(), taken.end(), k) - taken.begin());
+        if (i + 1 + below == k) return k;
+        k = i + 1 + below;
+    }
+}
+
 }  // namespace
 
 std::unordered_set<std::string> held_block_names(const Drawing& d) {
@@ -198,29 +228,39 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
             made[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
     });
 
-    // A drawing whose dimensions all lost their blocks holds as many old blocks as it has new
-    // names to find.
-    const std::unordered_set<std::string> held = held_block_names(d);
-    std::uint64_t counter = 1;
-    plan.dim_blocks.reserve(plan.dim_blocks.size() + todo.size());
-    ctx.dim_block_names.reserve(ctx.dim_block_names.size() + todo.size());
-    for (std::size_t i = 0; i < todo.size(); ++i) {
-        GeneratedBlock b;
-        b.entities = std::move(made[i]);
-        // Names of blocks the drawing holds, dropped ones included, are not taken (the name is
-        // upper-case already).
-        for (;; ++counter) {
-            std::string name = "*D" + std::to_string(counter);
-            if (!held.contains(name)) {
-                b.name = std::move(name);
-                ++counter;
-                break;
+    // The blocks are named "*D1", "*D2" and on, passing over the names of blocks the drawing
+    // holds, dropped ones included (a drawing whose dimensions all lost their blocks holds as
+    // many old ones as it has new names to find), and take record handles from the counter in
+    // order. With the numbers held known first, each block's name and handle follow from its
+    // place alone: the blocks are made side by side.
+    const std::vector<std::uint64_t> taken = held_dim_numbers(d);
+    const std::size_t n = todo.size(), at = plan.dim_blocks.size();
+    const std::uint64_t first_handle = w.next_handle;
+    // As n calls of W::h_value would: the counter stops at the last handle.
+    auto handle_at = [&](std::size_t i) {
+        return i < W::kLastHandle - first_handle ? first_handle + i : W::kLastHandle;
+    };
+    plan.dim_blocks.resize(at + n);
+    const std::size_t parts = std::clamp<std::size_t>(n / 4096, 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
+        if (from == to) return;
+        std::uint64_t number = nth_free_number(taken, from);
+        auto next_taken = std::upper_bound(taken.begin(), taken.end(), number);
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from) {
+                ++number;
+                for (; next_taken != taken.end() && *next_taken == number; ++next_taken) ++number;
             }
+            GeneratedBlock& b = plan.dim_blocks[at + i];
+            b.entities = std::move(made[i]);
+            b.name = "*D" + std::to_string(number);
+            b.record_handle = hex(handle_at(i));
         }
-        b.record_handle = w.h();
-        ctx.dim_block_names.emplace(todo[i]->handle.value(), b.name);
-        plan.dim_blocks.push_back(std::move(b));
-    }
+    });
+    w.next_handle = handle_at(n);
+    ctx.dim_block_names.reserve(ctx.dim_block_names.size() + n);
+    for (std::size_t i = 0; i < n; ++i) ctx.dim_block_names.emplace(todo[i]->handle.value(), plan.dim_blocks[at + i].name);
 }
 
 }  // namespace brivok_io::dxf_write

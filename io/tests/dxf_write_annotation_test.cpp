@@ -234,6 +234,59 @@ TEST(DxfWriteDimBlocks, NewBlockNamesPassOverTheNamesTheDrawingHolds) {
     for (const char* gone : {"*D1", "*d1", "*D2", "*D4"}) EXPECT_EQ(count_blocks(t, gone), 0u) << gone;
 }
 
+// Many new blocks are named, given their records and numbered in parts side by side: the names
+// still pass over the held ones in order across the parts' borders (a canonical number only),
+// the records and definitions follow the dimensions' order, and the new handles run on from one
+// counter without a gap.
+TEST(DxfWriteDimBlocks, ManyNewBlocksAreNamedAndNumberedAsOneByOne) {
+    Drawing d;
+    const std::vector<std::string> held = {"*d1", "*D2", "*D4", "*D4502", "*D4503", "*d4504", "*D05", "*Dx", "*D8999"};
+    for (const std::string& name : held) d.blocks.emplace(name, std::make_shared<brivok_doc::tables::Block>(name));
+    constexpr std::size_t kDims = 9000;
+    for (std::size_t i = 0; i < kDims; ++i) {
+        Dimension dim = linear_dim();
+        dim.defpt = {10, 3.0 + static_cast<double>(i % 7), 0};
+        add_model(d, make(0x1000 + i, dim));
+    }
+    std::vector<std::string> want;
+    const std::set<std::string> skip = {"*D1", "*D2", "*D4", "*D4502", "*D4503", "*D4504", "*D8999"};
+    for (std::uint64_t n = 1; want.size() < kDims; ++n)
+        if (std::string name = "*D" + std::to_string(n); !skip.contains(name)) want.push_back(std::move(name));
+
+    TagList t = write_tags(d);
+    const auto dims = records_of(section(t, "ENTITIES"), "DIMENSION");
+    ASSERT_EQ(dims.size(), kDims);
+    Strings named;
+    for (const Rec& r : dims) named.push_back(r.get(2).value_or(""));
+    EXPECT_TRUE(named == want);
+
+    // The block records and the definitions, in the dimensions' order, with handles one after
+    // another: the records' first, then the definitions' entities.
+    Strings records, defined;
+    std::vector<std::uint64_t> record_handles, entity_handles;
+    for (const Rec& r : table(t, "BLOCK_RECORD"))
+        if (r.type() == "BLOCK_RECORD" && r.get(2)->starts_with("*D")) {
+            records.push_back(*r.get(2));
+            record_handles.push_back(hex_value(*r.get(5)));
+        }
+    std::string block;
+    for (const Rec& r : test::records(section(t, "BLOCKS"))) {
+        if (r.type() == "BLOCK") {
+            block = r.get(2).value_or("");
+            if (block.starts_with("*D")) defined.push_back(block);
+        } else if (r.type() != "ENDBLK" && block.starts_with("*D")) {
+            entity_handles.push_back(hex_value(*r.get(5)));
+        }
+    }
+    EXPECT_TRUE(records == want);
+    EXPECT_TRUE(defined == want);
+    ASSERT_EQ(record_handles.size(), kDims);
+    ASSERT_GT(entity_handles.size(), kDims);
+    for (std::size_t i = 1; i < record_handles.size(); ++i) ASSERT_EQ(record_handles[i], record_handles[i - 1] + 1) << i;
+    for (std::size_t i = 1; i < entity_handles.size(); ++i) ASSERT_EQ(entity_handles[i], entity_handles[i - 1] + 1) << i;
+    EXPECT_GT(entity_handles.front(), record_handles.back());
+}
+
 // A kept entity record names the block in its group 2; it is written back as it was, so the
 // block stays.
 TEST(DxfWriteDimBlocks, AnOldBlockNamedByAKeptEntityIsWritten) {
