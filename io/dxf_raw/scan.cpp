@@ -243,13 +243,25 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
         std::optional<std::uint64_t> handle;
         std::string name;
     };
-    std::vector<Named> named(tables.size() + blocks.size());
+    // Of the blocks' records only the BLOCKs and ENDBLKs, found side by side first: most of a
+    // large drawing's are the entities of its blocks.
+    const std::size_t block_parts = std::clamp<std::size_t>(blocks.size() >> 14, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<std::size_t>> ends_in(block_parts);
+    brivok_base::parallel_tasks(block_parts, [&](std::size_t k) {
+        // Filled here and handed over once: the parts' lists share cache lines.
+        std::vector<std::size_t> mine;
+        for (std::size_t i = blocks.size() * k / block_parts; i < blocks.size() * (k + 1) / block_parts; ++i)
+            if (blocks[i].type == "BLOCK" || blocks[i].type == "ENDBLK") mine.push_back(i);
+        ends_in[k] = std::move(mine);
+    });
+    std::vector<std::size_t> ends;
+    for (const auto& in : ends_in) ends.insert(ends.end(), in.begin(), in.end());
+    std::vector<Named> named(tables.size() + ends.size());
     const std::size_t parts = std::clamp<std::size_t>(named.size() >> 14, 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = named.size() * k / parts; i < named.size() * (k + 1) / parts; ++i) {
             const bool table = i < tables.size();
-            const Record& r = table ? tables[i] : blocks[i - tables.size()];
-            if (!table && r.type != "BLOCK" && r.type != "ENDBLK") continue;
+            const Record& r = table ? tables[i] : blocks[ends[i - tables.size()]];
             if (table || r.type == "BLOCK") named[i].name = name_of(r);
             if (table && named[i].name.empty() && r.type != "TABLE") continue;
             named[i].handle = value(head_handle(r.body));
@@ -259,13 +271,13 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
     for (std::size_t i = 0; i < tables.size(); ++i)
         if (named[i].handle) out.try_emplace(*named[i].handle, tables[i].type, std::move(named[i].name));
     std::string block;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Named& n = named[tables.size() + i];
-        if (blocks[i].type == "BLOCK") {
+    for (std::size_t j = 0; j < ends.size(); ++j) {
+        const Named& n = named[tables.size() + j];
+        if (blocks[ends[j]].type == "BLOCK") {
             block = n.name;
             if (n.handle) out.try_emplace(*n.handle, "BLOCK", block);
-        } else if (blocks[i].type == "ENDBLK") {
-            if (n.handle) out.try_emplace(*n.handle, "ENDBLK", block);
+        } else if (n.handle) {
+            out.try_emplace(*n.handle, "ENDBLK", block);
         }
     }
     if (objects.empty() || !is_dictionary(objects.front().type)) return out;

@@ -1,5 +1,6 @@
 // The round trip's scanning, capture on reading and handle map.
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -111,6 +112,39 @@ TEST(DxfRawScan, Identities) {
     EXPECT_EQ(ids[0xD], (Identity{"NOD", "ACAD_GROUP"}));
     EXPECT_EQ(ids[0xE], (Identity{"NOD", "MY"}));
     EXPECT_EQ(ids[0xF], (Identity{"NOD/ACAD_GROUP", "WALL"}));
+
+    // Many blocks, their records read in parts side by side: each ENDBLK takes the name of the
+    // BLOCK before it, one without a handle included, and the first record of a handle keeps it.
+    std::vector<brivok_dxf::Tag> many;
+    std::map<std::uint64_t, Identity> want;
+    constexpr std::uint64_t kBlocks = 7000;
+    for (std::uint64_t b = 0; b < kBlocks; ++b) {
+        const std::string name = fmt::format("part{}", b);
+        const std::uint64_t h = 0x1000 + 16 * b;
+        many.push_back(brivok_dxf::Tag::text(0, "BLOCK"));
+        if (b % 7 != 3) {
+            many.push_back(brivok_dxf::Tag::text(5, fmt::format("{:X}", h)));
+            want.emplace(h, Identity{"BLOCK", fmt::format("PART{}", b)});
+        }
+        many.push_back(brivok_dxf::Tag::text(2, name));
+        for (std::uint64_t e = 1; e <= 8; ++e) {
+            many.push_back(brivok_dxf::Tag::text(0, "LINE"));
+            many.push_back(brivok_dxf::Tag::text(5, fmt::format("{:X}", h + e)));
+        }
+        // The last block's end repeats the first block's handle: the BLOCK read first keeps it.
+        const std::uint64_t end = b + 1 == kBlocks ? 0x1000 : h + 9;
+        many.push_back(brivok_dxf::Tag::text(0, "ENDBLK"));
+        many.push_back(brivok_dxf::Tag::text(5, fmt::format("{:X}", end)));
+        want.emplace(end, Identity{"ENDBLK", fmt::format("PART{}", b)});
+    }
+    const auto records = raw::split(many);
+    const auto found = raw::identities({}, records, {});
+    ASSERT_EQ(found.size(), want.size());
+    for (const auto& [h, id] : want) {
+        auto it = found.find(h);
+        ASSERT_NE(it, found.end()) << std::hex << h;
+        ASSERT_EQ(it->second, id) << std::hex << h;
+    }
 
     // The first object is not a dictionary: no root, no "NOD" identities at all.
     auto later = tags_of({{0, "XRECORD"}, {5, "B"}, {0, "DICTIONARY"}, {5, "C"}, {3, "X"}, {350, "D"}});
