@@ -835,13 +835,26 @@ private:
     std::shared_ptr<Record> record(const brivok_dxf::Record& src, std::uint16_t parent_type = 0,
                                    std::uint64_t default_owner = 0) {
         Tags all = src.tags;
-        // Extended data runs from the first 1001 to the end.
-        std::size_t xd = all.size();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i].code == 1001) {
+        // One pass finds what the steps below look for: where the extended data begin (the
+        // first 1001), and before them the first handle, the first subclass markers of the
+        // entity, of a table entry and of a proxy, and whether there is any.
+        const std::size_t n = all.size();
+        std::size_t xd = n, handle_at = n, proxy_at = n, entity_at = n, entry_at = n;
+        bool markers = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Tag& x = all[i];
+            if (x.code == 1001) {
                 xd = i;
                 break;
             }
+            if ((x.code == 5 || x.code == 105) && handle_at == n) handle_at = i;
+            if (x.code != 100) continue;
+            markers = true;
+            const std::string_view m = x.text();
+            if (m == "AcDbEntity") entity_at = std::min(entity_at, i);
+            else if (m == "AcDbSymbolTableRecord") entry_at = std::min(entry_at, i);
+            else if (m == "AcDbProxyEntity" || m == "AcDbProxyObject") proxy_at = std::min(proxy_at, i);
+        }
         Tags body = all.subspan(0, xd);
         TypeOf t = type_of(src.type, body, parent_type);
         // A record under its class's name that holds a proxy's groups is that proxy; so is one
@@ -849,29 +862,19 @@ private:
         // end marker, whose program reads nothing (its groups hold all there is), nor the records
         // that others are filed under (table entries, blocks, parents of children), which are
         // read as their type.
-        if (!t.schema || proxy_may_stand_for(*t.schema))
-            for (const Tag& x : body)
-                if (x.code == 100 && (x.text() == "AcDbProxyEntity" || x.text() == "AcDbProxyObject")) {
-                    const bool entity = x.text() == "AcDbProxyEntity";
-                    t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
-                    break;
-                }
+        if (proxy_at < xd && (!t.schema || proxy_may_stand_for(*t.schema))) {
+            const bool entity = all[proxy_at].text() == "AcDbProxyEntity";
+            t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
+        }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
         // the writer makes by default (view styles) are left out and made anew.
         const bool foreign = (!t.schema && !src.type.empty() && !default_schema(src.type)) ||
                              (t.schema && beyond_program(*t.schema, body));
         if (foreign) {
-            bool entity = in_entities_ || std::any_of(body.begin(), body.end(), [](const Tag& x) {
-                return x.code == 100 && x.text() == "AcDbEntity";
-            });
+            bool entity = in_entities_ || entity_at < xd;
             t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
         }
-        std::uint64_t handle = 0;
-        for (const Tag& x : body)
-            if (x.code == 5 || x.code == 105) {
-                handle = DxfIn::hex(&x);
-                break;
-            }
+        std::uint64_t handle = handle_at < xd ? DxfIn::hex(&all[handle_at]) : 0;
         // Handles past 2^48 are treated as absent: the record gets a new one.
         if (handle >= (std::uint64_t{1} << 48)) handle = 0;
         r_.max_handle = std::max(r_.max_handle, handle);
@@ -914,19 +917,24 @@ private:
             }
         }
         if (!owner_seen) c.owner = default_owner;
-        if (rec->entity) entity_common(rec, body);
+        if (rec->entity) entity_common(rec, body, entity_at);
         // The type's own groups: after the entity or table entry subclass, or after the head.
         Tags own = body.subspan(specific);
-        for (std::string_view m : {"AcDbEntity", "AcDbSymbolTableRecord"}) {
-            for (std::size_t i = 0; i < own.size(); ++i)
-                if (own[i].code == 100 && own[i].text() == m) {
-                    std::size_t j = i + 1;
-                    while (j < own.size() && own[j].code != 100) ++j;
-                    own = own.subspan(j);
-                    break;
-                }
+        std::size_t from = specific;  // where `own` begins in `body`
+        for (const auto& [m, at] : {std::pair<std::string_view, std::size_t>{"AcDbEntity", entity_at},
+                                    std::pair<std::string_view, std::size_t>{"AcDbSymbolTableRecord", entry_at}}) {
+            if (at >= xd) continue;  // the marker is not there at all
+            // The first marker of `own`: the first of the record's unless that one lies before.
+            std::size_t i = at >= from ? at - from : 0;
+            if (at < from)
+                while (i < own.size() && !(own[i].code == 100 && own[i].text() == m)) ++i;
+            if (i == own.size()) continue;
+            std::size_t j = i + 1;
+            while (j < own.size() && own[j].code != 100) ++j;
+            own = own.subspan(j);
+            from += j;
         }
-        if (std::none_of(body.begin(), body.end(), [](const Tag& x) { return x.code == 100; })) own = body;
+        if (!markers) own = body;
         DxfIn in(r_, rec, own);
         if (foreign) foreign_groups(*rec, src.type, own);
         else parse_groups(in, t.schema->dxf);
@@ -958,15 +966,14 @@ private:
     }
 
     // The entity groups of the AcDbEntity subclass (or of the whole record without subclasses).
-    void entity_common(const std::shared_ptr<Record>& rec, Tags body) {
+    // `marker` is the place of the first subclass marker AcDbEntity in `body` (its size when there is none).
+    void entity_common(const std::shared_ptr<Record>& rec, Tags body, std::size_t marker) {
         Tags head = body;
-        for (std::size_t i = 0; i < body.size(); ++i)
-            if (body[i].code == 100 && body[i].text() == "AcDbEntity") {
-                std::size_t j = i + 1;
-                while (j < body.size() && body[j].code != 100) ++j;
-                head = body.subspan(i + 1, j - i - 1);
-                break;
-            }
+        if (const std::size_t i = marker; i < body.size()) {
+            std::size_t j = i + 1;
+            while (j < body.size() && body[j].code != 100) ++j;
+            head = body.subspan(i + 1, j - i - 1);
+        }
         Common& c = rec->common;
         DxfReader::EntityNames names{rec, "0", ""};
         for (const Tag& t : head) {
