@@ -4,8 +4,8 @@
 // as DWG bytes, `save_pieces` as the pieces a file write takes. Their `_text` twins take the older way, through DXF text formatted and parsed
 // again, for comparison. The figure that matters is bytes of DWG per second (target: 50 MB/s).
 // `open_groups` is the first stage of `open` alone, the DWG read and the DXF groups made from it,
-// the rest being the groups read into the drawing. The opens tell the most memory they held above
-// what the process held before (`peak_mb`, where the system tells it).
+// the rest being the groups read into the drawing. The opens and the saves tell the most memory
+// they held above what the process held before (`peak_mb`, where the system tells it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -209,11 +209,11 @@ void open_text(benchmark::State& state) {
 void save(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
-    for (auto _ : state) {
+    with_peak(state, [&] {
         auto dwg = brivok_io::write_with(f->drawing, "mixed.dwg", {});
         if (!dwg) state.SkipWithError(dwg.error().display().c_str());
         benchmark::DoNotOptimize(dwg);
-    }
+    });
     report(state, *f);
 }
 
@@ -222,7 +222,7 @@ void save(benchmark::State& state) {
 void save_pieces(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
-    for (auto _ : state) {
+    with_peak(state, [&] {
         auto source = brivok_io::write_source_with(f->drawing, "mixed.dwg", {});
         if (!source) {
             state.SkipWithError(source.error().display().c_str());
@@ -232,7 +232,7 @@ void save_pieces(benchmark::State& state) {
         while (std::optional<std::string> piece = (*source)->next()) bytes += piece->size();
         source->reset();
         benchmark::DoNotOptimize(bytes);
-    }
+    });
     report(state, *f);
 }
 

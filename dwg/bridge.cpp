@@ -649,8 +649,10 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
     return encode<Out>(codec, release, [&] {
         read_back(dxf);
         std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
-        auto read = codec.read_dxf_runs(runs);
-        // The groups are done with once read: they go before the write, on every core.
+        // The runs read only as records go as soon as they are read, on the thread that read
+        // them last: the groups of a large drawing are never all held beside its records.
+        auto read = codec.read_dxf_runs_letting_go(runs, [&dxf](std::size_t k) { brivok_dxf::TagList().swap(dxf[k]); });
+        // The rest are done with once read: they go before the write, on every core.
         drop_parts(dxf);
         return read;
     }, spent);

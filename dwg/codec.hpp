@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -64,6 +65,13 @@ public:
     // Groups in runs that follow one another, read as the runs joined. A codec without its own
     // form joins them for `read_dxf_tags`.
     virtual std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs) const;
+    // The same, where `let_go(k)` (on any thread) tells that run `k` is no longer needed before
+    // the reading ends. A codec without its own form tells of none.
+    virtual std::expected<DxfRead, std::string> read_dxf_runs_letting_go(
+        std::span<const std::span<const brivok_dxf::Tag>> runs, const std::function<void(std::size_t)>& let_go) const {
+        (void)let_go;
+        return read_dxf_runs(runs);
+    }
 };
 
 // Brivok's own codec.

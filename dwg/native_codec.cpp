@@ -43,6 +43,12 @@ public:
         return internal::read_dxf_runs(runs);
     }
 
+    std::expected<DxfRead, std::string> read_dxf_runs_letting_go(
+        std::span<const std::span<const brivok_dxf::Tag>> runs,
+        const std::function<void(std::size_t)>& let_go) const override {
+        return internal::read_dxf_runs(runs, let_go);
+    }
+
     std::expected<void, std::string> write_dwg(const Document& doc,
                                                std::vector<std::uint8_t>& out) const override {
         auto bytes = internal::write_document(doc);

@@ -1,6 +1,7 @@
 #include "dwg/internal/dxf_in.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -175,12 +176,14 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
         Tags tags;
         std::size_t from, to;
         bool last;  // the last part of its piece
+        std::size_t piece;
     };
     std::vector<Part> parts;
-    for (const Tags tags : pieces) {
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        const Tags tags = pieces[j];
         const std::size_t n = tags.size();
         const std::size_t cut = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n >> 18));
-        for (std::size_t k = 0; k < cut && n > 0; ++k) parts.push_back({tags, n * k / cut, n * (k + 1) / cut, k + 1 == cut});
+        for (std::size_t k = 0; k < cut && n > 0; ++k) parts.push_back({tags, n * k / cut, n * (k + 1) / cut, k + 1 == cut, j});
     }
     const std::size_t m = parts.size();
     // First each part's groups 0 are counted, and where its first one is.
@@ -200,6 +203,11 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
     for (std::size_t k = m; k-- > 0;)
         next[k] = parts[k].last ? parts[k].tags.size() : count[k + 1] ? first[k + 1] : next[k + 1];
     brivok_base::resize_populated(items_, at[m]);
+    piece_ends_.assign(pieces.size(), 0);
+    for (std::size_t j = 0, k = 0, end = 0; j < pieces.size(); ++j) {
+        while (k < m && parts[k].piece == j) end = at[++k];
+        piece_ends_[j] = end;
+    }
     // Heads that hold a number are named after, one after another (only lists built by hand
     // have them).
     std::vector<std::vector<std::size_t>> unnamed(m);
@@ -512,21 +520,108 @@ std::uint16_t control_type(std::string_view t) {
     return 0;
 }
 
+// Which of the runs of groups being read may go before the reading ends: a run whose groups
+// are read only as records of BLOCKS and ENTITIES goes once the last of them is read, unless a
+// view into it was kept (extended data, encoded once the application ids are known). The runs
+// of the other sections stay to the caller.
+class RunRelease {
+public:
+    RunRelease(std::span<const Tags> runs, const LetRunGo* let_go)
+        : runs_(runs), let_go_(let_go), users_(runs.size()), held_(runs.size()) {}
+
+    bool active() const { return let_go_ != nullptr; }
+    // Notes the pieces of a section; `records` when they are read as the records of BLOCKS or
+    // ENTITIES where they are. Every section is noted before any is read.
+    void note(std::span<const Tags> pieces, bool records) {
+        if (!active()) return;
+        for (const Tags piece : pieces)
+            if (std::size_t r = run_of(piece); r < runs_.size()) {
+                if (records) users_[r].fetch_add(1);
+                else held_[r].store(true);
+            }
+    }
+    void hold(const Tags piece) {
+        if (std::size_t r = run_of(piece); r < runs_.size()) held_[r].store(true);
+    }
+    // The last record of `piece` is read.
+    void piece_read(const Tags piece) {
+        const std::size_t r = run_of(piece);
+        if (r < runs_.size() && users_[r].fetch_sub(1) == 1 && !held_[r].load()) (*let_go_)(r);
+    }
+
+private:
+    std::size_t run_of(const Tags piece) const {
+        if (piece.empty()) return runs_.size();
+        for (std::size_t r = 0; r < runs_.size(); ++r)
+            if (!runs_[r].empty() && piece.data() >= runs_[r].data() && piece.data() < runs_[r].data() + runs_[r].size())
+                return r;
+        return runs_.size();  // a copy the reading made
+    }
+
+    std::span<const Tags> runs_;
+    const LetRunGo* let_go_;
+    std::vector<std::atomic<int>> users_;   // pieces of records still to read
+    std::vector<std::atomic<bool>> held_;   // something read keeps a view into the run
+};
+
+// The records of a section's pieces still to read, piece by piece: readers side by side each
+// tell what they read, and the last reader of a piece hands it to the release.
+class PiecesLeft {
+public:
+    PiecesLeft(RunRelease* release, const RecordRun& recs, std::span<const Tags> pieces)
+        : release_(release && release->active() ? release : nullptr), pieces_(pieces), ends_(recs.piece_ends()),
+          left_(pieces.size()) {
+        if (!release_) return;
+        for (std::size_t j = 0; j < pieces.size(); ++j) {
+            left_[j].store(ends_[j] - begin(j));
+            if (ends_[j] == begin(j)) release_->piece_read(pieces_[j]);
+        }
+    }
+    // Records [from, to) are read; `kept` when a view into their groups was kept.
+    void read(std::size_t from, std::size_t to, bool kept) {
+        if (!release_ || from >= to) return;
+        auto j = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), from) - ends_.begin());
+        for (; j < pieces_.size() && begin(j) < to; ++j) {
+            const std::size_t n = std::min(to, ends_[j]) - std::max(from, begin(j));
+            if (kept) release_->hold(pieces_[j]);
+            if (n > 0 && left_[j].fetch_sub(n) == n) release_->piece_read(pieces_[j]);
+        }
+    }
+
+private:
+    std::size_t begin(std::size_t j) const { return j == 0 ? 0 : ends_[j - 1]; }
+
+    RunRelease* release_;
+    std::span<const Tags> pieces_;
+    std::span<const std::size_t> ends_;
+    std::vector<std::atomic<std::size_t>> left_;
+};
+
 class Reading {
 public:
     explicit Reading(DxfReader& r) : r_(r) {}
 
     // `joined` keeps the copies of sections whose records run from one run into the next, read
     // joined; the document's records point into them until the reading is complete.
-    void run(std::span<const Tags> runs, std::deque<brivok_dxf::TagList>& joined) {
+    void run(std::span<const Tags> runs, std::deque<brivok_dxf::TagList>& joined, const LetRunGo* let_go = nullptr) {
         auto secs = run_sections(runs);
+        RunRelease release(runs, let_go);
+        release_ = &release;
+        struct Done {
+            RunRelease*& release;
+            ~Done() { release = nullptr; }
+        } done{release_};
         for (RunSection& sec : secs) {
             const bool records = sec.name == "BLOCKS" || sec.name == "ENTITIES";
             if (sec.pieces.size() > 1 && (!records || !records_apart(sec.pieces))) {
+                release.note(sec.pieces, false);
                 brivok_dxf::TagList& copy = joined.emplace_back();
                 for (const Tags piece : sec.pieces) copy.insert(copy.end(), piece.begin(), piece.end());
                 sec.pieces.assign(1, Tags(copy));
             }
+            release.note(sec.pieces, records);
+        }
+        for (RunSection& sec : secs) {
             const Tags whole = sec.pieces.size() == 1 ? sec.pieces.front() : Tags();
             if (sec.name == "HEADER") header(whole);
             else if (sec.name == "CLASSES") classes(whole);
@@ -540,6 +635,7 @@ public:
 
 private:
     DxfReader& r_;
+    RunRelease* release_ = nullptr;  // while `run` reads
     // Where the records read here and their fields come from: one growing buffer for each
     // reading, so that readings side by side do not each grow the heap in small steps.
     std::shared_ptr<Arena> arena_ = std::make_shared<Arena>();
@@ -739,13 +835,26 @@ private:
     std::shared_ptr<Record> record(const brivok_dxf::Record& src, std::uint16_t parent_type = 0,
                                    std::uint64_t default_owner = 0) {
         Tags all = src.tags;
-        // Extended data runs from the first 1001 to the end.
-        std::size_t xd = all.size();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i].code == 1001) {
+        // One pass finds what the steps below look for: where the extended data begin (the
+        // first 1001), and before them the first handle, the first subclass markers of the
+        // entity, of a table entry and of a proxy, and whether there is any.
+        const std::size_t n = all.size();
+        std::size_t xd = n, handle_at = n, proxy_at = n, entity_at = n, entry_at = n;
+        bool markers = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Tag& x = all[i];
+            if (x.code == 1001) {
                 xd = i;
                 break;
             }
+            if ((x.code == 5 || x.code == 105) && handle_at == n) handle_at = i;
+            if (x.code != 100) continue;
+            markers = true;
+            const std::string_view m = x.text();
+            if (m == "AcDbEntity") entity_at = std::min(entity_at, i);
+            else if (m == "AcDbSymbolTableRecord") entry_at = std::min(entry_at, i);
+            else if (m == "AcDbProxyEntity" || m == "AcDbProxyObject") proxy_at = std::min(proxy_at, i);
+        }
         Tags body = all.subspan(0, xd);
         TypeOf t = type_of(src.type, body, parent_type);
         // A record under its class's name that holds a proxy's groups is that proxy; so is one
@@ -753,29 +862,19 @@ private:
         // end marker, whose program reads nothing (its groups hold all there is), nor the records
         // that others are filed under (table entries, blocks, parents of children), which are
         // read as their type.
-        if (!t.schema || proxy_may_stand_for(*t.schema))
-            for (const Tag& x : body)
-                if (x.code == 100 && (x.text() == "AcDbProxyEntity" || x.text() == "AcDbProxyObject")) {
-                    const bool entity = x.text() == "AcDbProxyEntity";
-                    t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
-                    break;
-                }
+        if (proxy_at < xd && (!t.schema || proxy_may_stand_for(*t.schema))) {
+            const bool entity = all[proxy_at].text() == "AcDbProxyEntity";
+            t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
+        }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
         // the writer makes by default (view styles) are left out and made anew.
         const bool foreign = (!t.schema && !src.type.empty() && !default_schema(src.type)) ||
                              (t.schema && beyond_program(*t.schema, body));
         if (foreign) {
-            bool entity = in_entities_ || std::any_of(body.begin(), body.end(), [](const Tag& x) {
-                return x.code == 100 && x.text() == "AcDbEntity";
-            });
+            bool entity = in_entities_ || entity_at < xd;
             t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
         }
-        std::uint64_t handle = 0;
-        for (const Tag& x : body)
-            if (x.code == 5 || x.code == 105) {
-                handle = DxfIn::hex(&x);
-                break;
-            }
+        std::uint64_t handle = handle_at < xd ? DxfIn::hex(&all[handle_at]) : 0;
         // Handles past 2^48 are treated as absent: the record gets a new one.
         if (handle >= (std::uint64_t{1} << 48)) handle = 0;
         r_.max_handle = std::max(r_.max_handle, handle);
@@ -818,19 +917,24 @@ private:
             }
         }
         if (!owner_seen) c.owner = default_owner;
-        if (rec->entity) entity_common(rec, body);
+        if (rec->entity) entity_common(rec, body, entity_at);
         // The type's own groups: after the entity or table entry subclass, or after the head.
         Tags own = body.subspan(specific);
-        for (std::string_view m : {"AcDbEntity", "AcDbSymbolTableRecord"}) {
-            for (std::size_t i = 0; i < own.size(); ++i)
-                if (own[i].code == 100 && own[i].text() == m) {
-                    std::size_t j = i + 1;
-                    while (j < own.size() && own[j].code != 100) ++j;
-                    own = own.subspan(j);
-                    break;
-                }
+        std::size_t from = specific;  // where `own` begins in `body`
+        for (const auto& [m, at] : {std::pair<std::string_view, std::size_t>{"AcDbEntity", entity_at},
+                                    std::pair<std::string_view, std::size_t>{"AcDbSymbolTableRecord", entry_at}}) {
+            if (at >= xd) continue;  // the marker is not there at all
+            // The first marker of `own`: the first of the record's unless that one lies before.
+            std::size_t i = at >= from ? at - from : 0;
+            if (at < from)
+                while (i < own.size() && !(own[i].code == 100 && own[i].text() == m)) ++i;
+            if (i == own.size()) continue;
+            std::size_t j = i + 1;
+            while (j < own.size() && own[j].code != 100) ++j;
+            own = own.subspan(j);
+            from += j;
         }
-        if (std::none_of(body.begin(), body.end(), [](const Tag& x) { return x.code == 100; })) own = body;
+        if (!markers) own = body;
         DxfIn in(r_, rec, own);
         if (foreign) foreign_groups(*rec, src.type, own);
         else parse_groups(in, t.schema->dxf);
@@ -862,15 +966,14 @@ private:
     }
 
     // The entity groups of the AcDbEntity subclass (or of the whole record without subclasses).
-    void entity_common(const std::shared_ptr<Record>& rec, Tags body) {
+    // `marker` is the place of the first subclass marker AcDbEntity in `body` (its size when there is none).
+    void entity_common(const std::shared_ptr<Record>& rec, Tags body, std::size_t marker) {
         Tags head = body;
-        for (std::size_t i = 0; i < body.size(); ++i)
-            if (body[i].code == 100 && body[i].text() == "AcDbEntity") {
-                std::size_t j = i + 1;
-                while (j < body.size() && body[j].code != 100) ++j;
-                head = body.subspan(i + 1, j - i - 1);
-                break;
-            }
+        if (const std::size_t i = marker; i < body.size()) {
+            std::size_t j = i + 1;
+            while (j < body.size() && body[j].code != 100) ++j;
+            head = body.subspan(i + 1, j - i - 1);
+        }
         Common& c = rec->common;
         DxfReader::EntityNames names{rec, "0", ""};
         for (const Tag& t : head) {
@@ -996,8 +1099,9 @@ private:
     // The entities of a run of records, with the children of POLYLINE and INSERT given to them.
     void entities(std::span<const Tags> pieces, std::uint64_t owner) {
         const RecordRun recs(pieces);
+        PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
-        entity_runs(recs, owner);
+        entity_runs(recs, owner, left);
         in_entities_ = false;
     }
 
@@ -1006,13 +1110,15 @@ private:
     // The records of a long run are independent but for the children that follow their parent:
     // runs that begin at a record other than a child are read side by side, each into a reader
     // of its own, and what they gathered is joined in file order, as one reading would leave it.
-    void entity_runs(const RecordRun& recs, std::uint64_t owner) {
+    void entity_runs(const RecordRun& recs, std::uint64_t owner, PiecesLeft& left) {
         const std::size_t n = recs.size();
         // Records differ much in their cost: more runs than threads, so that none waits long
         // for the last.
         const std::size_t parts = current_block_ ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 4096);
         if (parts < 2) {
+            const std::size_t views = r_.xdata.size();
             entity_run(recs, 0, n, owner);
+            left.read(0, n, r_.xdata.size() != views);
             return;
         }
         std::vector<std::size_t> cut(parts + 1, n);
@@ -1025,6 +1131,7 @@ private:
         in_readers(parts, [&](Reading& reading, std::size_t k) {
             reading.in_entities_ = true;
             reading.entity_run(recs, cut[k], cut[k + 1], owner);
+            left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
         });
     }
 
@@ -1144,6 +1251,7 @@ private:
 
     void blocks(std::span<const Tags> pieces) {
         const RecordRun recs(pieces);
+        PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
         struct Done {
             bool& flag;
@@ -1158,7 +1266,9 @@ private:
         const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), starts.size() / 64);
         if (parts < 2) {
             std::vector<std::pair<std::uint64_t, BlockDef>> defs;
+            const std::size_t views = r_.xdata.size();
             block_run(recs, 0, n, defs);
+            left.read(0, n, r_.xdata.size() != views);
             take_blocks(defs);
             return;
         }
@@ -1170,6 +1280,7 @@ private:
             reading.names_ = &r_;
             reading.in_entities_ = true;
             reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
+            left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
         });
         for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
     }
@@ -1336,7 +1447,9 @@ std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Ta
     return read_dxf_runs(std::span<const Tags>(&tags, 1));
 }
 
-std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) {
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) { return read_dxf_runs(runs, nullptr); }
+
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs, const LetRunGo& let_go) {
     std::size_t groups = 0;
     for (const Tags run : runs) groups += run.size();
     // What the tokenizer refuses in text: no groups at all, or more than it reads.
@@ -1358,7 +1471,7 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) {
     };
     auto spent = std::make_shared<Spent>();
     DxfReader& r = spent->reader;
-    Reading(r).run(runs, spent->joined);
+    Reading(r).run(runs, spent->joined, let_go ? &let_go : nullptr);
     complete(r);
     DxfRead out{std::move(r.doc), r.stats, std::move(spent)};
     return out;

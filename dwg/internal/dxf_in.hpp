@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -126,9 +127,12 @@ public:
     const brivok_dxf::Record& operator[](std::size_t i) const { return items_[i]; }
     std::vector<brivok_dxf::Record>::const_iterator begin() const { return items_.begin(); }
     std::vector<brivok_dxf::Record>::const_iterator end() const { return items_.end(); }
+    // Where the records of each piece end, by their place among the records.
+    std::span<const std::size_t> piece_ends() const { return piece_ends_; }
 
 private:
     std::vector<brivok_dxf::Record> items_;
+    std::vector<std::size_t> piece_ends_;
     std::deque<std::string> names_;  // of heads that hold a number; a deque, so that views stay put
 };
 
@@ -146,12 +150,20 @@ std::vector<RunSection> run_sections(std::span<const std::span<const brivok_dxf:
 // `v`, or 0 when it is not finite (DXF text may hold anything).
 double finite(double v);
 
+// Told, on any thread, that run `k` of the groups given is no longer needed by the reading.
+using LetRunGo = std::function<void(std::size_t)>;
+
 // Reads DXF bytes (ASCII or binary) into a complete document.
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes);
 // The same from groups already read (as the tokenizer gives them).
 std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags);
 // The same from groups in runs that follow one another, read where they are: as the runs joined.
 std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs);
+// The same, telling `let_go` of each run read only as the records of BLOCKS and ENTITIES, and
+// holding nothing the document keeps a view of, once the last of its records is read: the
+// caller may let its groups go while the rest is read.
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs,
+                                                  const LetRunGo& let_go);
 
 // Replaces the cell styles of the table style being read with those of its cell style map: the
 // groups of the CELLSTYLEMAP record under the style's extension dictionary, the R2010+ DXF form.

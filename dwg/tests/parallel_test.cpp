@@ -1,6 +1,8 @@
 // The codec spreads long runs of records over the cores it may use: what it writes and reads must
 // not depend on how many that is.
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -785,5 +787,65 @@ TEST(DwgParallel, AFileInPiecesIsTheWholeFile) {
         auto back = bd::internal::read_dwg(bytes(joined));
         ASSERT_TRUE(back.has_value()) << back.error();
         EXPECT_EQ(back->entities.size(), read->doc.entities.size());
+    }
+}
+
+// A reading told it may let runs go lets go those read only as records of BLOCKS and ENTITIES,
+// once their records are read, and never one holding extended data (encoded only at the end)
+// or the groups of another section: the runs it lets go are overwritten there and then, and the
+// file is the one read with every run held.
+TEST(DwgParallel, RunsLetGoAsTheirRecordsAreReadGiveTheFileOfRunsHeld) {
+    auto parsed = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(parsed.has_value());
+    brivok_dxf::TagList plain;  // the same drawing without extended data
+    std::copy_if(parsed->begin(), parsed->end(), std::back_inserter(plain), [](const brivok_dxf::Tag& t) { return t.code < 1000; });
+    for (const brivok_dxf::TagList* tags : {&*parsed, &plain}) {
+        const bool xdata = tags == &*parsed;
+        SCOPED_TRACE(xdata ? "with extended data" : "without");
+        // About 24 runs, each cut at a group 0; where each section's groups begin.
+        std::vector<std::size_t> cut{0};
+        for (std::size_t k = 1; k < 24; ++k) {
+            std::size_t at = std::max(cut.back() + 1, tags->size() * k / 24);
+            while (at < tags->size() && (*tags)[at].code != 0) ++at;
+            if (at < tags->size()) cut.push_back(at);
+        }
+        cut.push_back(tags->size());
+        std::size_t entities = 0, blocks = 0;
+        for (std::size_t i = 0; i + 1 < tags->size(); ++i) {
+            if ((*tags)[i].is(0, "SECTION") && (*tags)[i + 1].is(2, "ENTITIES")) entities = i;
+            if ((*tags)[i].is(0, "SECTION") && (*tags)[i + 1].is(2, "BLOCKS")) blocks = i;
+        }
+        auto read = [&](bool letting) {
+            std::vector<brivok_dxf::TagList> lists;
+            for (std::size_t k = 0; k + 1 < cut.size(); ++k)
+                lists.emplace_back(tags->begin() + static_cast<std::ptrdiff_t>(cut[k]), tags->begin() + static_cast<std::ptrdiff_t>(cut[k + 1]));
+            std::vector<std::span<const brivok_dxf::Tag>> runs(lists.begin(), lists.end());
+            std::vector<std::atomic<bool>> gone(lists.size());
+            auto let_go = [&](std::size_t k) {
+                EXPECT_FALSE(gone[k].exchange(true)) << "run " << k << " let go twice";
+                std::fill(lists[k].begin(), lists[k].end(), brivok_dxf::Tag::text(1, "gone"));
+            };
+            auto doc = letting ? bd::internal::read_dxf_runs(runs, let_go) : bd::internal::read_dxf_runs(runs);
+            std::vector<bool> went;
+            for (auto& g : gone) went.push_back(g.load());
+            if (!doc) return std::pair{std::vector<std::uint8_t>(), went};
+            auto dwg = bd::internal::write_document(doc->doc);
+            return std::pair{dwg ? *dwg : std::vector<std::uint8_t>(), went};
+        };
+        const auto held = read(false);
+        ASSERT_FALSE(held.first.empty());
+        const auto [dwg, went] = read(true);
+        EXPECT_TRUE(dwg == held.first);
+        for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
+            SCOPED_TRACE(k);
+            const bool in_entities = cut[k] > entities + 1 && cut[k + 1] < tags->size() - 2;
+            if (cut[k] < blocks) {
+                EXPECT_FALSE(went[k]);  // the header and the tables
+            } else if (in_entities) {
+                EXPECT_EQ(went[k], !xdata);
+            } else if (cut[k] > blocks + 1 && cut[k + 1] < entities) {
+                EXPECT_TRUE(went[k]);  // blocks without extended data
+            }
+        }
     }
 }
