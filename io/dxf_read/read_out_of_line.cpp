@@ -240,9 +240,13 @@ bool note_runs(OutOfLine& body, std::vector<std::uint64_t>& heads, Note note) {
         body.handles.add(found[k].notes);
         first[k + 1] = first[k] + found[k].heads.size();
     }
-    // The pieces' heads copied into their places side by side: a million of them into fresh
-    // pages is a pass of its own on one thread.
-    brivok_base::resize_populated(heads, first[pieces]);
+    // The pieces' heads copied into their places side by side, their pages made present side by
+    // side first: a million of them into fresh pages is a pass of its own on one thread.
+    heads.reserve(first[pieces]);
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        brivok_base::populate_pages_here(heads.data() + first[k], found[k].heads.size() * sizeof(std::uint64_t));
+    });
+    heads.resize(first[pieces]);
     brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
         std::copy(found[k].heads.begin(), found[k].heads.end(), heads.begin() + static_cast<std::ptrdiff_t>(first[k]));
     });
