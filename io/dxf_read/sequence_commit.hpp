@@ -253,9 +253,12 @@ void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     // Where each part's entities begin among those the sink takes.
     std::vector<std::size_t> first(parts.size() + 1, 0);
     for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] = first[k] + handed[k];
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+    // The parts taken as each thread gets free (their places are known): a thread the system
+    // starts on a busy core then holds up the end by a part, not by its whole share.
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
         const std::unique_ptr<ItemSink::Putter> to = sink.putter();
-        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
             Part& part = parts[k];
             std::size_t x = 0, h = 0, slot = first[k];
             for (Parsed& p : part.items) {
