@@ -7,7 +7,9 @@
 // edge boundaries, and dimensions, each with its handle, owner, layer and subclass markers, and
 // coordinates of 6 to 17 significant digits as real files hold them.
 //
-// The open of a file benchmarks read the ASCII and the binary file from a file as the program does.
+// The open of a file benchmarks read the ASCII and the binary file from a file as the program does;
+// the open on a number of cores reads the ASCII file on the first 2 and 8 of the process's cores,
+// so that what more cores gain shows in one run (the goal: 8 at least 3.5 times faster than 2).
 //
 // The first-read benchmarks also report the peak memory of one read: "peakMB" is the largest
 // resident size during the read minus the size before it (the input bytes excluded),
@@ -15,6 +17,7 @@
 // kernel's high-water mark, reset before the read.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstdint>
@@ -164,6 +167,32 @@ void open_file(benchmark::State& state, const std::string& file) {
 }
 
 void BM_OpenAsciiFile(benchmark::State& state) { open_file(state, files().ascii); }
+
+// The open of the text on the first `range(0)` cores the process may run on: the read's threads
+// are started from this one and keep its mask, and it counts its threads by that mask.
+void BM_OpenAsciiFileOnCores(benchmark::State& state) {
+    const auto cores = static_cast<int>(state.range(0));
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (::sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < cores) {
+        state.SkipWithError("fewer cores than asked for");
+        return;
+    }
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < cores; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &some);
+            ++taken;
+        }
+    if (::sched_setaffinity(0, sizeof some, &some) != 0) {
+        state.SkipWithError("the cores could not be set");
+        return;
+    }
+    open_file(state, files().ascii);
+    (void)::sched_setaffinity(0, sizeof all, &all);
+    state.counters["cores"] = cores;
+}
 void BM_OpenBinaryFile(benchmark::State& state) { open_file(state, files().binary); }
 
 void BM_ReadAscii(benchmark::State& state) { run(state, files().ascii, false); }
@@ -179,5 +208,6 @@ BENCHMARK(BM_FirstReadAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_FirstReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenAsciiFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenAsciiFileOnCores)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace dxf_read_bench

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 
 #include "base/parallel.hpp"
 #include "doc/cow.hpp"
@@ -267,16 +268,26 @@ bool EntityStore::push_shared(EntityPtr e) {
 std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
     const std::size_t n = entities.size();
     if (n >= kMaxChunkIds / 2 * kChunkFill) return std::nullopt;
-    if (std::any_of(entities.begin(), entities.end(), [](const EntityPtr& e) { return e == nullptr; })) return std::nullopt;
     // Below this many entities one thread builds the store.
     constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
     const std::size_t threads = n < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), kShards);
     EntityStore out;
     const std::size_t chunks = (n + kChunkFill - 1) / kChunkFill;
-    std::vector<Handle> handles(n);
+    // The lists of one value for every entity are not cleared first: a million zeros into fresh
+    // pages is a pass of its own on one thread, and the parts write them side by side anyway.
+    const auto handles = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+    std::vector<char> null_at(threads, 0);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) handles[i] = entities[i]->handle;
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+            if (entities[i] == nullptr) {
+                null_at[k] = 1;
+                return;
+            }
+            handles[i] = entities[i]->handle.value();
+        }
     });
+    if (std::find(null_at.begin(), null_at.end(), 1) != null_at.end()) return std::nullopt;
+    auto shard_of_at = [&](std::size_t i) { return shard_of(Handle(handles[i])); };
     // The index, shard by shard: the positions sorted by shard first (each thread counts and
     // places those of its share), then each thread fills the shards of its share, keys in store
     // order.
@@ -284,7 +295,7 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
         std::array<std::size_t, kShards>& c = counts[k];
         c.fill(0);
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ++c[shard_of(handles[i])];
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ++c[shard_of_at(i)];
     });
     std::array<std::size_t, kShards + 1> shard_at{};
     for (std::size_t s = 0, at = 0; s < kShards; ++s) {
@@ -296,11 +307,11 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
         }
         shard_at[s + 1] = at;
     }
-    std::vector<std::size_t> by_shard(n);
+    const auto by_shard = std::make_unique_for_overwrite<std::size_t[]>(n);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
         std::array<std::size_t, kShards>& at = counts[k];
         for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
-            by_shard[at[shard_of(handles[i])]++] = i;
+            by_shard[at[shard_of_at(i)]++] = i;
     });
     std::vector<char> shared_key(threads, 0);
     std::array<std::shared_ptr<Shard>, kShards> shards;
@@ -311,7 +322,7 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
             shards[s]->reserve(shard_at[s + 1] - shard_at[s]);
             for (std::size_t j = shard_at[s]; j < shard_at[s + 1]; ++j) {
                 const std::size_t i = by_shard[j];
-                if (!shards[s]->insert(handles[i].value(), static_cast<std::uint32_t>(i / kChunkFill),
+                if (!shards[s]->insert(handles[i], static_cast<std::uint32_t>(i / kChunkFill),
                                        static_cast<std::uint32_t>(i % kChunkFill))) {
                     shared_key[k] = 1;
                     return;
@@ -341,7 +352,7 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
             const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
             chunk.entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
                                   std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
-            chunk.handles.assign(handles.begin() + static_cast<std::ptrdiff_t>(from), handles.begin() + static_cast<std::ptrdiff_t>(to));
+            for (std::size_t i = from; i < to; ++i) chunk.handles.push_back(Handle(handles[i]));
             out.chunks_[c] = std::move(made[c]);
             out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
         }

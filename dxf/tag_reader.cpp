@@ -710,8 +710,11 @@ struct TextScan {
 constexpr std::size_t kScanPart = std::size_t{4} << 20;
 
 TextScan scan_text(std::string_view s) {
-    const std::size_t wanted = std::min(brivok_base::hardware_threads(), s.size() / kScanPart);
-    if (wanted < 2) return {scan_line_ends(s), false};
+    // Parts several times as many as the threads, taken as each thread gets free: two threads the
+    // system starts on one core then hold up the end by a part, not by half of theirs.
+    const std::size_t threads = brivok_base::hardware_threads();
+    const std::size_t wanted = std::min(8 * threads, s.size() / kScanPart);
+    if (threads < 2 || wanted < 2) return {scan_line_ends(s), false};
     std::vector<std::size_t> cuts{0};
     for (std::size_t k = 1; k < wanted; ++k) {
         const std::size_t lf = s.find('\n', std::max(cuts.back(), s.size() * k / wanted));
@@ -721,7 +724,7 @@ TextScan scan_text(std::string_view s) {
     cuts.push_back(s.size());
     const std::size_t n = cuts.size() - 1;
     std::vector<TextScan> parts(n);
-    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+    brivok_base::parallel_each(n, [&](std::size_t k) {
         const std::string_view part = s.substr(cuts[k], cuts[k + 1] - cuts[k]);
         parts[k].ends = scan_line_ends(part);
         // Not worth it where the line ends need mending first.

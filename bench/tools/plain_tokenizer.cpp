@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -47,11 +46,19 @@ int main(int argc, char** argv) {
     const std::string_view all(p, n);
     std::vector<std::size_t> cut{0};
     for (unsigned i = 1; i < t; ++i) {
-        // A record starts at a group code 0, written with or without leading spaces, its line
-        // ended by LF or CR LF.
+        // A record starts at a group code 0, written with or without its two leading spaces, its
+        // line ended by LF or CR LF. Found line by line from the cut: searching for each way of
+        // writing it would read to the end of the file for the ways the file does not use.
         const std::size_t from = n / t * i;
         std::size_t at = std::string_view::npos;
-        for (const char* start : {"\n  0\n", "\n  0\r\n", "\n0\n", "\n0\r\n"}) at = std::min(at, all.find(start, from));
+        for (std::size_t nl = all.find('\n', from); nl != std::string_view::npos; nl = all.find('\n', nl + 1)) {
+            std::size_t j = nl + 1;
+            while (j < n && j - nl <= 2 && all[j] == ' ') ++j;
+            if (j < n && all[j] == '0' && (all.substr(j + 1, 1) == "\n" || all.substr(j + 1, 2) == "\r\n")) {
+                at = nl;
+                break;
+            }
+        }
         cut.push_back(at == std::string_view::npos ? n : at + 1);
     }
     cut.push_back(n);

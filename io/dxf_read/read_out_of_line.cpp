@@ -10,6 +10,7 @@
 
 #include "base/ascii.hpp"
 #include "base/file.hpp"
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/handle.hpp"
 #include "dxf/group_code.hpp"
@@ -233,11 +234,22 @@ bool note_runs(OutOfLine& body, std::vector<std::uint64_t>& heads, Note note) {
             }
         }
     });
-    for (const RunNotes& f : found) {
-        if (!f.ok) return false;
-        body.handles.add(f.notes);
-        heads.insert(heads.end(), f.heads.begin(), f.heads.end());
+    std::vector<std::size_t> first(pieces + 1, heads.size());
+    for (std::size_t k = 0; k < pieces; ++k) {
+        if (!found[k].ok) return false;
+        body.handles.add(found[k].notes);
+        first[k + 1] = first[k] + found[k].heads.size();
     }
+    // The pieces' heads copied into their places side by side, their pages made present side by
+    // side first: a million of them into fresh pages is a pass of its own on one thread.
+    heads.reserve(first[pieces]);
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        brivok_base::populate_pages_here(heads.data() + first[k], found[k].heads.size() * sizeof(std::uint64_t));
+    });
+    heads.resize(first[pieces]);
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        std::copy(found[k].heads.begin(), found[k].heads.end(), heads.begin() + static_cast<std::ptrdiff_t>(first[k]));
+    });
     return true;
 }
 

@@ -64,6 +64,16 @@ public:
     }
     bool open(std::size_t n) override {
         open_at_ = items_.size();
+        // The room's fresh pages are made present side by side first: its million places are
+        // filled in before any item goes in, and page by page on one thread that takes longer
+        // than giving the items their handles, which waits for it.
+        if (n >= kRoomSideBySide) {
+            constexpr std::size_t pieces = 4;
+            brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+                populate_piece(tags_, n, k, pieces);
+                populate_piece(items_, n, k, pieces);
+            });
+        }
         tags_.resize(open_at_ + n);
         items_.resize(open_at_ + n);
         return true;
@@ -124,6 +134,13 @@ private:
     static void populate_room(std::vector<T>& v) {
         if (v.capacity() > v.size()) brivok_base::populate_pages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
     }
+    // Piece k of `pieces` of the room for `n` more values past the end of `v` (reserved before).
+    template <class T>
+    static void populate_piece(std::vector<T>& v, std::size_t n, std::size_t k, std::size_t pieces) {
+        n = std::min(n, v.capacity() - v.size());
+        brivok_base::populate_pages_here(v.data() + v.size() + n * k / pieces, (n * (k + 1) / pieces - n * k / pieces) * sizeof(T));
+    }
+    static constexpr std::size_t kRoomSideBySide = std::size_t{1} << 16;
 
     struct Owner {
         std::string block;  // the block record's name in ASCII upper case; empty when unknown

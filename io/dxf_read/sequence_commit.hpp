@@ -244,6 +244,8 @@ void free_items(Part& part, std::vector<std::uint64_t>& extra_handles) {
 
 // Hands the items of the parts (given their handles) side by side to the one sink of them all,
 // into the room it has opened for them; `handed`: the number of entities each part hands over.
+// The parts' lists are left to the caller: freeing lists in pages of their own here would make
+// the threads wait for each other's calls to the system.
 template <class Part>
 void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, ItemSink& sink,
                        std::vector<std::vector<std::uint64_t>>& extra_handles, const std::vector<std::size_t>& handed) {
@@ -251,9 +253,12 @@ void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     // Where each part's entities begin among those the sink takes.
     std::vector<std::size_t> first(parts.size() + 1, 0);
     for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] = first[k] + handed[k];
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+    // The parts taken as each thread gets free (their places are known): a thread the system
+    // starts on a busy core then holds up the end by a part, not by its whole share.
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
         const std::unique_ptr<ItemSink::Putter> to = sink.putter();
-        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
             Part& part = parts[k];
             std::size_t x = 0, h = 0, slot = first[k];
             for (Parsed& p : part.items) {
@@ -261,7 +266,6 @@ void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
                 Committer::hand_to(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h, *to, slot);
                 x += n;
             }
-            free_items(part, extra_handles[k]);
         }
     });
     sink.close(first.back());
@@ -337,8 +341,8 @@ void hand_apart(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf
 // The items given and handed over in file order on one thread, while `done` runs for the parts in
 // order on a thread of its own: it touches only what a part keeps beyond them. Where the parts
 // share a sink that takes items side by side, that thread first opens the sink's room for them,
-// for at most every item and extra, and the items go in side by side. Each part's items are freed
-// as soon as they are handed over.
+// for at most every item and extra, and the items go in side by side (their lists then left to the
+// caller); else each part's items are freed as soon as they are handed over.
 template <class Part, class SinkOf, class Done>
 void give_and_hand_beside_done(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf& sink_of, Done& done,
                                Committer& commit, Given& g) {

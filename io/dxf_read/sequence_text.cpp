@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "base/file.hpp"
@@ -141,10 +142,14 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
     kept.reserve(kept_groups);
     // Filled on one thread beside the handing over: its pages made ready side by side first.
     if (kept.capacity() > kept.size()) brivok_base::populate_pages(kept.data() + kept.size(), (kept.capacity() - kept.size()) * sizeof(brivok_dxf::Tag));
-    return internal::commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
+    const std::size_t broken = internal::commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
         piece.kept = decltype(piece.kept)();
     });
+    // The runs' item lists, in pages of their own, go back to the system one call each: on a
+    // thread beside the rest of the read, not on the way to the drawing.
+    rx.letting_go = brivok_base::let_go_beside(std::make_shared<std::vector<Piece>>(std::move(read)));
+    return broken;
 }
 
 }  // namespace brivok_io::dxf_read

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -130,6 +131,9 @@ struct Rx {
     // Grows whenever `block_records_by_handle` changes, so that owners resolved while entities
     // were read can be checked again when they are placed.
     std::uint64_t block_record_changes = 0;
+
+    // Frees what the read no longer needs beside its later steps; last, so joined first.
+    std::jthread letting_go;
 };
 
 // A saved paper view of a layout.
