@@ -22,8 +22,10 @@
 
 #include <fmt/format.h>
 
+#include "bench/mixed_dxf.hpp"
 #include "doc/drawing.hpp"
 #include "dwg/bridge.hpp"
+#include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
@@ -178,6 +180,61 @@ void open(benchmark::State& state) {
     report(state, *f);
 }
 
+// The drawing the command-line figures use, at `n` entities: that of the drawing generator, whose
+// dimensions the DWG holds as blocks of their own (one in twenty entities), and the DXF text the
+// DWG converts to, the same content, for the yardstick open beside it.
+struct Generated {
+    std::string dwg;
+    std::string dxf;
+};
+const Generated* generated(std::int64_t n, benchmark::State& state) {
+    static std::map<std::int64_t, Generated> made;
+    if (auto it = made.find(n); it != made.end()) return &it->second;
+    brivok_bench::Gen g(SIZE_MAX, static_cast<std::size_t>(n), true);
+    g.build();
+    auto d = brivok_io::read(brivok_dxf::write_ascii_as(g.t, true), "generated.dxf");
+    std::optional<Generated> out;
+    if (d)
+        if (auto dwg = brivok_io::write_with(*d, "generated.dwg", {}))
+            if (auto dxf = brivok_dwg::native::dwg_to_dxf(bytes_of(*dwg)))
+                out = Generated{std::move(*dwg), std::string(reinterpret_cast<const char*>(dxf->data()), dxf->size())};
+    if (!out) {
+        state.SkipWithError("the generated drawing does not convert");
+        return nullptr;
+    }
+    // One untimed open first, as for the mixed drawing.
+    if (!brivok_io::read(out->dwg, "generated.dwg")) {
+        state.SkipWithError("the generated DWG does not open");
+        return nullptr;
+    }
+    return &made.emplace(n, std::move(*out)).first->second;
+}
+
+// The DWG open of the generated drawing, and the open of its DXF of the same content: the DWG's
+// target is 1.5 of those opens in time and no more memory.
+void open_generated(benchmark::State& state) {
+    const Generated* g = generated(state.range(0), state);
+    if (!g) return;
+    with_peak(state, [&] {
+        auto d = brivok_io::read(g->dwg, "generated.dwg");
+        if (!d) state.SkipWithError(d.error().display().c_str());
+        benchmark::DoNotOptimize(d);
+    });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g->dwg.size()));
+    state.counters["dwg_bytes"] = static_cast<double>(g->dwg.size());
+}
+void open_generated_dxf(benchmark::State& state) {
+    const Generated* g = generated(state.range(0), state);
+    if (!g) return;
+    with_peak(state, [&] {
+        auto d = brivok_io::read(g->dxf, "generated.dxf");
+        if (!d) state.SkipWithError(d.error().display().c_str());
+        benchmark::DoNotOptimize(d);
+    });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g->dxf.size()));
+    state.counters["dxf_bytes"] = static_cast<double>(g->dxf.size());
+}
+
 void open_groups(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
@@ -256,6 +313,8 @@ void save_text(benchmark::State& state) {
 
 // Each size is made once, by the first benchmark that asks for it.
 BENCHMARK(open)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(open_generated)->Arg(90'000)->Arg(450'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(open_generated_dxf)->Arg(90'000)->Arg(450'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(open_groups)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);

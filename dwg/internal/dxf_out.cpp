@@ -805,7 +805,27 @@ void DxfOut::blocks() {
             for (const Kids& k : plans[j].kids) kids += k.list.size();
             upto[j + 1] = upto[j] + 1 + plans[j].list.size() + kids;
         }
-        in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); }, upto);
+        // A round's entities go once it is written, where they may (see `let_go_of`), as model
+        // space's do: the memory of the stretches they were read in goes once model space's go
+        // too. BLOCK and ENDBLK records stay, read by their own block's part, which a damaged
+        // block listing them as its entities comes before.
+        std::vector<const Record*> written_now;
+        auto done = [&](std::size_t from, std::size_t to) {
+            written_now.clear();
+            auto add = [&](const Record* e) {
+                if (e->type != 4 && e->type != 5) written_now.push_back(e);
+            };
+            for (std::size_t j = from; j < to; ++j) {
+                for (const Chosen& c : plans[j].list) add(c.e);
+                for (const Kids& k : plans[j].kids) {
+                    for (const Chosen& c : k.list) add(c.e);
+                    if (k.seqend) add(k.seqend);
+                }
+            }
+            let_go(written_now);
+        };
+        in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); }, upto,
+                 letting_go_ ? std::function<void(std::size_t, std::size_t)>(done) : nullptr);
         viewport_id_ = viewport;
     } else {
         for (const BlockPlan& p : plans) block(p, false);

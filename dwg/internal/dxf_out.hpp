@@ -44,9 +44,10 @@ public:
     DxfOut(const Document& doc, ByteSink& sink);
     DxfOut(const Document& doc, TagSink& sink);
     std::expected<void, std::string> run();
-    // Lets the records of a long entity list go as the rounds that write them end, the
-    // document's own list (`entities`, that of the document written) being reset where they
-    // stood: their groups are made by then, and the many records need not wait for the rest.
+    // Lets the records of a long entity list, and those of many blocks' entities, go as the
+    // rounds that write them end, the document's own list (`entities`, that of the document
+    // written) being reset where they stood: their groups are made by then, and the many records
+    // need not wait for the rest.
     // A record let go leaves in the table of records by handle a stand-in of its kind (type,
     // entity, record name, schema, fields all unset), so that a damaged file's later lookup of
     // it reads no freed memory; only records that answer a name lookup with "" go, so that those

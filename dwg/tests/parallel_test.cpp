@@ -173,10 +173,10 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
     }
 }
 
-// A long model space's entities go from the document as the rounds that write them end. Later
-// lookups of them (here the last entities name some of the first round's where their layer
-// belongs, as a damaged file may, and paper space lists some again) find a stand-in that answers
-// as the record would: the groups are those of a writer that keeps every record, on one core,
+// A long model space's entities, and many blocks' entities, go from the document as the rounds
+// that write them end. Later lookups of them (here the last entities name some of the first
+// round's where their layer belongs, as a damaged file may, paper space lists some again, and
+// blocks list entities of other blocks' rounds) find a stand-in that answers as the record would: the groups are those of a writer that keeps every record, on one core,
 // on two (read in stretches whose memory goes with their records, written in several rounds:
 // a freed record read shows under the address checker) and on every core. Up to R2000, whose
 // entity lists are chains walked through their records, none goes.
@@ -198,6 +198,29 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
                     model.push_back(e.get());
             for (std::size_t k = 0; k < 50 && model.size() > 9000; ++k)
                 model[model.size() - 1 - k]->common.layer = model[8000 + k]->common.handle;
+            // Blocks' entities go in rounds too: a block of the first round lists a block's ENDBLK
+            // of the second, one of the second an entity of the first's, and model space names
+            // an entity of the first as a layer.
+            std::vector<bd::Record*> in_blocks, ends;
+            for (const auto& e : doc->entities) {
+                if (e->common.entmode != 0 || (ms && e->common.owner == ms->handle()) || (ps && e->common.owner == ps->handle()))
+                    continue;
+                (e->type == 5 ? ends : in_blocks).push_back(e.get());
+            }
+            if (!model.empty() && in_blocks.size() > 100) model.back()->common.layer = in_blocks[60]->common.handle;
+            for (const auto& o : doc->objects) {
+                if (o->type != 49 || !o->schema || o->schema->slot("owned") < 0 || o->schema->slot("name") < 0) continue;
+                const std::string& name = o->fields[static_cast<std::size_t>(o->schema->slot("name"))].text();
+                if ((name != "B20" && name != "B250") || ends.size() < 290) continue;
+                bd::Value& owned = o->fields[static_cast<std::size_t>(o->schema->slot("owned"))];
+                const bd::Items was = owned.items();
+                const std::size_t width = std::max<std::size_t>(was.width, 1);
+                bd::Items more(was.size() + 1, width);
+                for (std::size_t i = 0; i < was.size(); ++i)
+                    for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
+                more[was.size()][0].v = bd::HandleRef{4, (name == "B20" ? ends[280] : in_blocks[70])->common.handle};
+                owned.v = std::move(more);
+            }
             // Paper space lists the first entities of model space too.
             for (const auto& o : doc->objects) {
                 if (!ps || o->common.handle != ps->handle() || !o->schema || o->schema->slot("owned") < 0) continue;
@@ -236,11 +259,11 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
         EXPECT_TRUE(one.text == kept.text);
         EXPECT_TRUE(two.text == kept.text);
         EXPECT_TRUE(every.text == kept.text);
-        // Model space's 20,000 entities with their children go; the blocks' stay.
+        // Model space's 20,000 entities with their children go, and the blocks' 15,000 lines.
         const bool chains = release == "AC1015";
-        EXPECT_EQ(one.gone > 20000u, !chains);
-        EXPECT_EQ(two.gone > 20000u, !chains);
-        EXPECT_EQ(every.gone > 20000u, !chains);
+        EXPECT_EQ(one.gone > 35000u, !chains);
+        EXPECT_EQ(two.gone > 35000u, !chains);
+        EXPECT_EQ(every.gone > 35000u, !chains);
         if (chains) {
             EXPECT_EQ(every.gone, 0u);
         }
