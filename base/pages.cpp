@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/parallel.hpp"
@@ -97,8 +99,59 @@ void* system_pages(std::size_t n, bool large) {
 #endif
 }
 
+namespace {
+
+// The blocks whose addresses wait for the last `UnmapLater` held to end.
+struct Unmapping {
+    std::mutex guard;
+    std::size_t holders = 0;
+    std::vector<std::pair<void*, std::size_t>> blocks;
+};
+Unmapping& unmapping() {
+    static Unmapping u;
+    return u;
+}
+
+}  // namespace
+
+UnmapLater::UnmapLater() noexcept {
+    Unmapping& u = unmapping();
+    const std::scoped_lock lock(u.guard);
+    ++u.holders;
+}
+
+UnmapLater::~UnmapLater() {
+    Unmapping& u = unmapping();
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    {
+        const std::scoped_lock lock(u.guard);
+        if (--u.holders == 0) blocks.swap(u.blocks);
+    }
+#if defined(__linux__)
+    for (const auto& [p, n] : blocks) (void)::munmap(p, n);
+#endif
+}
+
 void free_system_pages(void* p, std::size_t n) noexcept {
 #if defined(__linux__)
+    Unmapping& u = unmapping();
+    bool held;
+    {
+        const std::scoped_lock lock(u.guard);
+        held = u.holders > 0;
+    }
+    // The pages go first: the addresses may be given back by another thread as soon as they are
+    // listed.
+    if (held && ::madvise(p, n, MADV_DONTNEED) == 0) {
+        try {
+            const std::scoped_lock lock(u.guard);
+            if (u.holders > 0) {
+                u.blocks.emplace_back(p, n);
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
     (void)::munmap(p, n);
 #else
     (void)n;

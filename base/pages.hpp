@@ -17,6 +17,19 @@ namespace brivok_base {
 void* system_pages(std::size_t n, bool large = false);
 void free_system_pages(void* p, std::size_t n) noexcept;
 
+// While one is held (on any thread), `free_system_pages` gives a block's pages back at once but
+// keeps its addresses until the last one held ends, which gives them back too. Giving back
+// addresses takes the process's memory map for writing, which stalls every thread faulting pages
+// in meanwhile; giving back pages alone only reads it. For a stage that frees many blocks while
+// other threads fill fresh memory.
+class UnmapLater {
+public:
+    UnmapLater() noexcept;
+    ~UnmapLater();
+    UnmapLater(const UnmapLater&) = delete;
+    UnmapLater& operator=(const UnmapLater&) = delete;
+};
+
 // Asks the system to back the pages of [p, p + n) with memory now, from several threads, rather
 // than page by page at each first write from the one thread that fills them. The bytes do not
 // change. Does nothing where the system cannot, or for small ranges.

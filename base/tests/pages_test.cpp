@@ -6,9 +6,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -27,6 +33,47 @@ TEST(PopulatePages, LeavesTheBytesAsTheyWere) {
     fresh.resize(fresh.capacity());
     EXPECT_EQ(fresh[fresh.size() / 2], 0);
 }
+
+#if defined(__linux__)
+// Whether [p, p + n) is mapped, and how many of its pages are present.
+std::pair<bool, std::size_t> mapped(void* p, std::size_t n) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((n + page - 1) / page);
+    if (::mincore(p, n, in.data()) != 0) return {false, 0};
+    std::size_t present = 0;
+    for (unsigned char c : in) present += c & 1;
+    return {true, present};
+}
+
+// Blocks freed while unmapping waits give their pages back at once and their addresses once the
+// last holder (of any thread) ends; without a holder both go at once.
+TEST(UnmapLater, BlocksKeepTheirAddressesUntilTheLastHolderEnds) {
+    constexpr std::size_t n = std::size_t{4} << 20;
+    auto filled = [] {
+        void* p = brivok_base::system_pages(n);
+        std::memset(p, 1, n);
+        return p;
+    };
+    void* first = filled();
+    void* second = filled();
+    {
+        auto outer = std::make_unique<brivok_base::UnmapLater>();
+        std::thread([&] {
+            const brivok_base::UnmapLater inner;
+            brivok_base::free_system_pages(first, n);
+        }).join();
+        EXPECT_EQ(mapped(first, n), std::pair(true, std::size_t{0}));
+        brivok_base::free_system_pages(second, n);
+        EXPECT_EQ(mapped(second, n), std::pair(true, std::size_t{0}));
+        outer.reset();
+        EXPECT_FALSE(mapped(first, n).first);
+        EXPECT_FALSE(mapped(second, n).first);
+    }
+    void* third = filled();
+    brivok_base::free_system_pages(third, n);
+    EXPECT_FALSE(mapped(third, n).first);
+}
+#endif
 
 }  // namespace
 

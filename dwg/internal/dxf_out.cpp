@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/header_vars.hpp"
@@ -48,6 +49,8 @@ std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& si
 }
 
 std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSink& sink) {
+    // The records' arenas go as the groups are made, while the sink fills fresh pages.
+    const brivok_base::UnmapLater later;
     DxfOut out(doc, sink);
     out.let_go_of(doc.entities);
     return out.run();
@@ -210,7 +213,7 @@ const Record* DxfOut::stand_in(const Record& r) {
 }
 
 void DxfOut::let_go(std::span<const Record* const> records) {
-    brivok_base::parallel_runs(records.size(), 4096, [&](std::size_t from, std::size_t to) {
+    auto run = [&](std::size_t from, std::size_t to) {
         // The kinds met so far, with their stand-ins (null: a kind whose records answer a name).
         struct Kind {
             std::uint16_t type;
@@ -251,7 +254,12 @@ void DxfOut::let_go(std::span<const Record* const> records) {
             *held = in;
             own.reset();
         }
-    });
+    };
+    // In small pieces taken as threads get free: the round's hand-over runs beside them, and a
+    // thread sharing its core would hold up equal shares.
+    constexpr std::size_t piece = 2048;
+    brivok_base::parallel_each((records.size() + piece - 1) / piece,
+                               [&](std::size_t k) { run(k * piece, std::min(records.size(), (k + 1) * piece)); });
 }
 
 bool DxfOut::paper_block(std::uint64_t h) const {
