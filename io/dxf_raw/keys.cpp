@@ -460,8 +460,7 @@ std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector
     // compare equal in their order, as one stable sort does.
     auto by_key = [](const KeyedHandle& a, const KeyedHandle& b) { return a.first < b.first; };
     const std::size_t n = keys.size();
-    // Parts as small as the drafting's: the last merges are short beside sorting long parts.
-    const std::size_t parts = n < kParallelRecords ? 1 : std::clamp<std::size_t>(n / kDraftRecords, 1, brivok_base::hardware_threads());
+    const std::size_t parts = std::clamp<std::size_t>(n / kParallelRecords, 1, brivok_base::hardware_threads());
     std::vector<std::size_t> bound(parts + 1);
     for (std::size_t k = 0; k <= parts; ++k) bound[k] = n * k / parts;
     auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
