@@ -307,11 +307,17 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
         }
         shard_at[s + 1] = at;
     }
-    const auto by_shard = std::make_unique_for_overwrite<std::size_t[]>(n);
+    // Each position goes with its handle: the shards are then filled from one list read in
+    // order, not from the handles looked up all over a list of a million.
+    struct Keyed {
+        std::uint64_t handle;
+        std::size_t at;
+    };
+    const auto by_shard = std::make_unique_for_overwrite<Keyed[]>(n);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
         std::array<std::size_t, kShards>& at = counts[k];
         for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
-            by_shard[at[shard_of_at(i)]++] = i;
+            by_shard[at[shard_of_at(i)]++] = Keyed{handles[i], i};
     });
     std::vector<char> shared_key(threads, 0);
     std::array<std::shared_ptr<Shard>, kShards> shards;
@@ -321,8 +327,8 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
             shards[s] = std::make_shared<Shard>();
             shards[s]->reserve(shard_at[s + 1] - shard_at[s]);
             for (std::size_t j = shard_at[s]; j < shard_at[s + 1]; ++j) {
-                const std::size_t i = by_shard[j];
-                if (!shards[s]->insert(handles[i], static_cast<std::uint32_t>(i / kChunkFill),
+                const auto [handle, i] = by_shard[j];
+                if (!shards[s]->insert(handle, static_cast<std::uint32_t>(i / kChunkFill),
                                        static_cast<std::uint32_t>(i % kChunkFill))) {
                     shared_key[k] = 1;
                     return;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
@@ -546,15 +548,31 @@ private:
     // Attributes of block references (the model holds them inside the reference, without a
     // handle of their own): attribute handle -> the reference's. Written again in their place,
     // they take back the handles they were read with, so what they keep goes with them too.
+    // The records are looked at side by side (reading a head and two lookups among the
+    // entities' handles each), the pairs noted in file order after.
     void note_attached() {
-        auto note = [&](const Record& r) {
+        using Pair = std::pair<std::uint64_t, std::uint64_t>;
+        auto note = [&](const Record& r, std::vector<Pair>& out) {
             if (r.type != "ATTRIB") return;
             auto v = head_handle_value(r.body);
             auto owner = head_owner_value(r.body);
-            if (v && owner && kinds_->unknown(*owner) == false && !kinds_->contains(*v)) attached_.try_emplace(*v, *owner);
+            if (v && owner && kinds_->unknown(*owner) == false && !kinds_->contains(*v)) out.emplace_back(*v, *owner);
         };
-        for (const Record& r : ent_records_.unclaimed) note(r);
-        for (const Record& r : blocks_) note(r);
+        const std::span<const Record> ents = ent_records_.unclaimed;
+        const std::size_t parts = std::clamp<std::size_t>(ents.size() >> 13, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<Pair>> found(parts + 1);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            // Filled here and handed over once: the parts' lists share cache lines.
+            std::vector<Pair> mine;
+            for (std::size_t i = ents.size() * k / parts; i < ents.size() * (k + 1) / parts; ++i) note(ents[i], mine);
+            found[k] = std::move(mine);
+        });
+        for (const Record& r : blocks_) note(r, found[parts]);
+        std::size_t total = 0;
+        for (const auto& f : found) total += f.size();
+        attached_.reserve(total);
+        for (const auto& f : found)
+            for (const auto& [v, owner] : f) attached_.try_emplace(v, owner);
     }
 
     // Whether an entity's handle is of a kind the model does not know; none for a handle that

@@ -70,13 +70,39 @@ public:
     Keyer(std::vector<Node>& nodes, std::vector<std::string>& keys, const KeyFilter* wanted)
         : nodes_(nodes), keys_(keys), wanted_(wanted) {}
 
+    // How many children of each type a list holds up to some place: its records' numbers.
+    using Counts = std::vector<std::pair<std::string_view, std::size_t>>;
+
     // Keys the children of a keyed record, depth first: each by its parent's key, its type and
     // its number among the parent's children of that type.
     void children(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
-        if (depth > kMaxDepth) return;
-        if (wanted_ != nullptr && !wanted_below(list, parent, depth)) return;
-        std::vector<std::pair<std::string_view, std::size_t>> count;
-        for (std::size_t c : list) {
+        if (!keyed_below(list, parent, depth)) return;
+        Counts count;
+        key_range(list, 0, list.size(), parent, depth, count);
+    }
+
+    // Whether the children of a list are keyed at all.
+    bool keyed_below(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
+        return depth <= kMaxDepth && (wanted_ == nullptr || wanted_below(list, parent, depth));
+    }
+
+    // The types of children [from, to) of a list counted into `count`.
+    static void count_range(const std::vector<Node>& nodes, const std::vector<std::size_t>& list, std::size_t from,
+                            std::size_t to, Counts& count) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Node& n = nodes[list[i]];
+            if (n.identity != nullptr) continue;
+            auto it = std::find_if(count.begin(), count.end(), [&](const auto& e) { return e.first == n.type; });
+            if (it == count.end()) count.emplace_back(n.type, 1);
+            else ++it->second;
+        }
+    }
+
+    // Keys children [from, to) of a list whose children before `from` `count` holds.
+    void key_range(const std::vector<std::size_t>& list, std::size_t from, std::size_t to, const std::string& parent,
+                   std::size_t depth, Counts& count) {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t c = list[i];
             Node& n = nodes_[c];
             if (n.identity != nullptr) continue;  // keyed by name already
             auto it = std::find_if(count.begin(), count.end(), [&](const auto& e) { return e.first == n.type; });
@@ -124,6 +150,8 @@ constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 constexpr std::size_t kDraftRecords = std::size_t{1} << 13;
 // Below this many roots their records are keyed by one thread.
 constexpr std::size_t kParallelRoots = 4096;
+// From this many children a root's are keyed in parts side by side.
+constexpr std::size_t kLongList = std::size_t{1} << 14;
 
 // The levels below a root at which some wanted key could lie: a key j levels below one begins
 // with "O" and a separator j times.
@@ -385,12 +413,39 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     stable_keys.reserve(stable_order.size());
     for (std::uint64_t owner : stable_order) stable_keys.push_back(stable_key(owner));
     for (std::size_t k = 0; k < stable_order.size(); ++k) roots.push_back(Root{&under_stable[stable_order[k]], &stable_keys[k]});
-    const std::size_t threads = roots.size() < kParallelRoots ? 1 : brivok_base::hardware_threads();
+    // A root of many children (the records a file's model space owns, say) is keyed in parts
+    // side by side, each part numbering its records from the counts of the parts before it.
+    const std::size_t workers = brivok_base::hardware_threads();
+    std::vector<Root> short_roots;
+    for (const Root& root : roots) {
+        const std::vector<std::size_t>& list = *root.children;
+        if (workers < 2 || list.size() < kLongList) {
+            short_roots.push_back(root);
+            continue;
+        }
+        if (!Keyer(nodes, keys, wanted).keyed_below(list, *root.key, 1)) continue;
+        const std::size_t parts = std::min(workers, list.size() / kDraftRecords);
+        std::vector<Keyer::Counts> counts(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            Keyer::count_range(nodes, list, list.size() * k / parts, list.size() * (k + 1) / parts, counts[k]);
+        });
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            Keyer::Counts before;
+            for (std::size_t j = 0; j < k; ++j)
+                for (const auto& [type, n] : counts[j]) {
+                    auto it = std::find_if(before.begin(), before.end(), [&](const auto& e) { return e.first == type; });
+                    if (it == before.end()) before.emplace_back(type, n);
+                    else it->second += n;
+                }
+            Keyer(nodes, keys, wanted).key_range(list, list.size() * k / parts, list.size() * (k + 1) / parts, *root.key, 1, before);
+        });
+    }
+    const std::size_t threads = short_roots.size() < kParallelRoots ? 1 : workers;
     std::atomic<std::size_t> next_root{0};
     brivok_base::parallel_tasks(threads, [&](std::size_t) {
         Keyer keyer(nodes, keys, wanted);
-        for (std::size_t r; (r = next_root.fetch_add(1, std::memory_order_relaxed)) < roots.size();)
-            keyer.children(*roots[r].children, *roots[r].key, 1);
+        for (std::size_t r; (r = next_root.fetch_add(1, std::memory_order_relaxed)) < short_roots.size();)
+            keyer.children(*short_roots[r].children, *short_roots[r].key, 1);
     });
 
     std::vector<KeyedHandle> out;

@@ -366,6 +366,32 @@ TEST(DxfRawKeys, LongListsKeepFileOrderAndTheFirstOfAHandle) {
     EXPECT_NE(raw::record_keys({tables, blocks, entities, {}}, ids, stable, nullptr, heads), keys);
 }
 
+// The records of one owner, enough to be keyed in parts side by side: each is numbered among
+// the owner's records of its type in file order, wherever the parts cut, and a record below one
+// of them is keyed from that one's key.
+TEST(DxfRawKeys, ManyRecordsOfOneOwnerNumberedInFileOrder) {
+    constexpr std::size_t kRecords = 50'000, kEvery = 997;
+    auto hex = [](std::uint64_t v) { return fmt::format("{:X}", v); };
+    auto type = [](std::size_t i) { return i % 3 == 0 || i % 7 == 0 ? "XRECORD" : "DICTIONARY"; };
+    Groups g;
+    for (std::size_t i = 0; i < kRecords; ++i) g.insert(g.end(), {{0, type(i)}, {5, hex(0x1000 + i)}, {330, "7"}});
+    for (std::size_t i = 0; i < kRecords; i += kEvery) g.insert(g.end(), {{0, "XRECORD"}, {5, hex(0x100000 + i)}, {330, hex(0x1000 + i)}});
+    const auto tags = tags_of(g);
+    const auto records = raw::split(tags);
+    const auto keys = raw::record_keys({records, {}, {}, {}}, {}, [](std::uint64_t v) { return v == 7; });
+    ASSERT_EQ(keys.size(), kRecords + (kRecords + kEvery - 1) / kEvery);
+    std::map<std::string, std::size_t> seen;
+    std::map<std::uint64_t, std::string> key_of;
+    for (const auto& [k, v] : keys) key_of[v] = k;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        const std::string expected = fmt::format("O{0}H{0}7{0}{1}{0}{2}", '\x1f', type(i), seen[type(i)]++);
+        wrong += key_of[0x1000 + i] != expected;
+        if (i % kEvery == 0) wrong += key_of[0x100000 + i] != fmt::format("O{0}{1}{0}XRECORD{0}0", '\x1f', expected);
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 // A long list is sorted in parts side by side: keys that compare equal keep their order, so the
 // first handle of each key is the one kept, wherever the parts cut.
 TEST(DxfRawKeys, KeptHandlesOfALongListKeepTheFirstOfEachKey) {
