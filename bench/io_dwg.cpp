@@ -212,28 +212,21 @@ const Generated* generated(std::int64_t n, benchmark::State& state) {
 
 // The DWG open of the generated drawing, and the open of its DXF of the same content: the DWG's
 // target is 1.5 of those opens in time and no more memory.
-void open_generated(benchmark::State& state) {
+void open_generated_as(benchmark::State& state, bool dwg) {
     const Generated* g = generated(state.range(0), state);
     if (!g) return;
+    const std::string& bytes = dwg ? g->dwg : g->dxf;
+    const char* name = dwg ? "generated.dwg" : "generated.dxf";
     with_peak(state, [&] {
-        auto d = brivok_io::read(g->dwg, "generated.dwg");
+        auto d = brivok_io::read(bytes, name);
         if (!d) state.SkipWithError(d.error().display().c_str());
         benchmark::DoNotOptimize(d);
     });
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g->dwg.size()));
-    state.counters["dwg_bytes"] = static_cast<double>(g->dwg.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.counters[dwg ? "dwg_bytes" : "dxf_bytes"] = static_cast<double>(bytes.size());
 }
-void open_generated_dxf(benchmark::State& state) {
-    const Generated* g = generated(state.range(0), state);
-    if (!g) return;
-    with_peak(state, [&] {
-        auto d = brivok_io::read(g->dxf, "generated.dxf");
-        if (!d) state.SkipWithError(d.error().display().c_str());
-        benchmark::DoNotOptimize(d);
-    });
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g->dxf.size()));
-    state.counters["dxf_bytes"] = static_cast<double>(g->dxf.size());
-}
+void open_generated(benchmark::State& state) { open_generated_as(state, true); }
+void open_generated_dxf(benchmark::State& state) { open_generated_as(state, false); }
 
 void open_groups(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
