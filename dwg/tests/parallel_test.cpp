@@ -208,31 +208,29 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
                 (e->type == 5 ? ends : in_blocks).push_back(e.get());
             }
             if (!model.empty() && in_blocks.size() > 100) model.back()->common.layer = in_blocks[60]->common.handle;
+            // A list of owned handles with more handles after its own.
+            const auto list_more = [](bd::Value& owned, const std::vector<std::uint64_t>& extra) {
+                const bd::Items was = owned.items();
+                const std::size_t width = std::max<std::size_t>(was.width, 1);
+                bd::Items more(was.size() + extra.size(), width);
+                for (std::size_t i = 0; i < was.size(); ++i)
+                    for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
+                for (std::size_t k = 0; k < extra.size(); ++k) more[was.size() + k][0].v = bd::HandleRef{4, extra[k]};
+                owned.v = std::move(more);
+            };
             for (const auto& o : doc->objects) {
                 if (o->type != 49 || !o->schema || o->schema->slot("owned") < 0 || o->schema->slot("name") < 0) continue;
                 const std::string& name = o->fields[static_cast<std::size_t>(o->schema->slot("name"))].text();
                 if ((name != "B20" && name != "B250") || ends.size() < 290) continue;
-                bd::Value& owned = o->fields[static_cast<std::size_t>(o->schema->slot("owned"))];
-                const bd::Items was = owned.items();
-                const std::size_t width = std::max<std::size_t>(was.width, 1);
-                bd::Items more(was.size() + 1, width);
-                for (std::size_t i = 0; i < was.size(); ++i)
-                    for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
-                more[was.size()][0].v = bd::HandleRef{4, (name == "B20" ? ends[280] : in_blocks[70])->common.handle};
-                owned.v = std::move(more);
+                list_more(o->fields[static_cast<std::size_t>(o->schema->slot("owned"))],
+                          {(name == "B20" ? ends[280] : in_blocks[70])->common.handle});
             }
             // Paper space lists the first entities of model space too.
             for (const auto& o : doc->objects) {
                 if (!ps || o->common.handle != ps->handle() || !o->schema || o->schema->slot("owned") < 0) continue;
-                bd::Value& owned = o->fields[static_cast<std::size_t>(o->schema->slot("owned"))];
-                const bd::Items was = owned.items();
-                const std::size_t width = std::max<std::size_t>(was.width, 1);
-                bd::Items more(was.size() + 3, width);
-                for (std::size_t i = 0; i < was.size(); ++i)
-                    for (std::size_t j = 0; j < width; ++j) more[i][j] = was[i][j];
-                for (std::size_t k = 0; k < 3 && model.size() > 9000; ++k)
-                    more[was.size() + k][0].v = bd::HandleRef{4, model[8000 + k]->common.handle};
-                owned.v = std::move(more);
+                std::vector<std::uint64_t> again;
+                for (std::size_t k = 0; k < 3 && model.size() > 9000; ++k) again.push_back(model[8000 + k]->common.handle);
+                list_more(o->fields[static_cast<std::size_t>(o->schema->slot("owned"))], again);
             }
             return std::move(*doc);
         };
