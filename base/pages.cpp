@@ -34,17 +34,31 @@
 
 namespace brivok_base {
 
+#if defined(__linux__)
+namespace {
+
+// The whole pages inside [p, p + n), as [first, last); empty where there are none. The pages at
+// the range's ends may hold other data, and the system's advice needs page-aligned starts.
+struct WholePages {
+    std::uintptr_t first = 0, last = 0, page = 0;
+    bool empty() const { return last <= first; }
+};
+WholePages whole_pages(const void* p, std::size_t n) noexcept {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (p == nullptr || page == 0) return {};
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    return {(at + page - 1) / page * page, (at + n) / page * page, page};
+}
+
+}  // namespace
+#endif
+
 void populate_pages_here(void* p, std::size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    if (p == nullptr || page == 0) return;
-    // Whole pages inside the range only: the pages at its ends may hold other data, which
-    // populating would not change either, but the advice needs page-aligned starts.
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
+    const WholePages w = whole_pages(p, n);
     // A system without this advice (older than Linux 5.14) refuses it; the pages then come at
     // first touch as usual.
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    if (!w.empty()) (void)::madvise(reinterpret_cast<void*>(w.first), w.last - w.first, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)n;
@@ -56,12 +70,10 @@ void populate_pages(void* p, std::size_t n) noexcept {
     // Below this, first writes fault the pages in about as fast as asking for them.
     constexpr std::size_t kFrom = std::size_t{16} << 20;
     constexpr std::size_t kPiece = std::size_t{8} << 20;
-    if (p == nullptr || n < kFrom) return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    if (page == 0) return;
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
-    if (last <= first) return;
+    if (n < kFrom) return;
+    const WholePages w = whole_pages(p, n);
+    if (w.empty()) return;
+    const std::uintptr_t first = w.first, last = w.last, page = w.page;
     const std::size_t bytes = last - first;
     const std::size_t pieces = std::min(hardware_threads(), (bytes + kPiece - 1) / kPiece);
     try {
@@ -161,11 +173,8 @@ void free_system_pages(void* p, std::size_t n) noexcept {
 
 void release_pages(void* p, std::size_t n) noexcept {
 #if defined(__linux__)
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    if (p == nullptr || page == 0) return;
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    const WholePages w = whole_pages(p, n);
+    if (!w.empty()) (void)::madvise(reinterpret_cast<void*>(w.first), w.last - w.first, MADV_DONTNEED);
 #else
     (void)p;
     (void)n;

@@ -825,10 +825,7 @@ void DxfOut::blocks() {
             };
             for (std::size_t j = from; j < to; ++j) {
                 for (const Chosen& c : plans[j].list) add(c.e);
-                for (const Kids& k : plans[j].kids) {
-                    for (const Chosen& c : k.list) add(c.e);
-                    if (k.seqend) add(k.seqend);
-                }
+                for (const Kids& k : plans[j].kids) k.each(add);
             }
             let_go(written_now);
         };
@@ -1138,10 +1135,7 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         written_now.clear();
         for (std::size_t i = from; i < to; ++i) {
             written_now.push_back(list[i].e);
-            if (kids_at[i] == none) continue;
-            const Kids& k = kids[kids_at[i]];
-            for (const Chosen& c : k.list) written_now.push_back(c.e);
-            if (k.seqend) written_now.push_back(k.seqend);
+            if (kids_at[i] != none) kids[kids_at[i]].each([&](const Record* e) { written_now.push_back(e); });
         }
         let_go(written_now);
     };

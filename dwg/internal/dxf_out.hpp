@@ -100,6 +100,12 @@ private:
     struct Kids {
         std::vector<Chosen> list;
         const Record* seqend = nullptr;
+        // Each child's record, then the SEQEND's.
+        template <class F>
+        void each(F f) const {
+            for (const Chosen& c : list) f(c.e);
+            if (seqend) f(seqend);
+        }
     };
     // The entities of a block record (or the children of a POLYLINE or INSERT) to write, each
     // marked written.
