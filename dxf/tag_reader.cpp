@@ -892,19 +892,7 @@ BRIVOK_DXF_INLINE bool binary_group(std::string_view bytes, std::size_t& pos, Ta
 // whether its strings are such that the decoder's state changes nothing in them (no group 9, no
 // byte outside ASCII), so that reading them without that state gives what the one pass gives.
 // With `mark_every` set, it also marks its groups 0 that frame sections and, at least that many
-// bytes apart, those a run of records may begin at; with `keep`, it notes where the groups of
-// code 0 and of the codes `keep` holds begin.
-struct KeptCodes {
-    explicit KeptCodes(bool (*ask)(std::int32_t)) : ask(ask) {
-        for (std::uint32_t c = 0; c < table.size(); ++c) table[c] = c == 0 || ask(static_cast<std::int32_t>(c));
-    }
-    bool wants(std::int32_t code) const {
-        const auto u = static_cast<std::uint32_t>(code);
-        return u < table.size() ? table[u] : ask(code);
-    }
-    std::array<bool, internal::kind_table_size> table{};  // the usual codes looked up, not asked
-    bool (*ask)(std::int32_t);
-};
+// bytes apart, those a run of records may begin at.
 struct BinaryMark {
     std::size_t pos = 0;    // where the group begins
     std::size_t index = 0;  // its place among the stretch's groups
@@ -920,8 +908,6 @@ struct BinaryStretch {
     std::size_t last_variable = std::string::npos;  // where its last group 9 that names $ACADVER or $DWGCODEPAGE begins
     std::size_t mark_every = 0;
     std::vector<BinaryMark> marks;
-    const KeptCodes* keep = nullptr;  // with it, where the groups of the codes it holds begin
-    std::vector<std::size_t> kept;
 };
 
 // A record name a run of records may begin at: one that no POLYLINE or INSERT takes into its own.
@@ -982,7 +968,6 @@ void walk_binary(std::string_view bytes, BinaryStretch& st) {
             v = pos + 4;
         }
         const auto code = static_cast<std::int32_t>(static_cast<std::int16_t>(raw));
-        if (st.keep != nullptr && st.keep->wants(code)) st.kept.push_back(pos);
         const std::size_t left = size - v;
         std::size_t len = 0;
         switch (kind_of(code)) {
@@ -1067,8 +1052,7 @@ struct BinaryWalk {
     std::uint64_t total = 0;
 };
 std::optional<BinaryWalk> walk_stretches(std::string_view bytes, std::size_t most, std::size_t piece, std::size_t mark_every,
-                                         bool plain, std::size_t first_cut = 0,
-                                         const KeptCodes* keep = nullptr) {
+                                         bool plain, std::size_t first_cut = 0) {
     const std::size_t wanted = std::min(most, bytes.size() / piece);
     if (wanted < 2) return std::nullopt;
     std::vector<std::size_t> guesses;
@@ -1083,10 +1067,7 @@ std::optional<BinaryWalk> walk_stretches(std::string_view bytes, std::size_t mos
     }
     if (parts.size() < 2) return std::nullopt;
     parts.back().to = bytes.size();
-    for (BinaryStretch& p : parts) {
-        p.mark_every = mark_every;
-        p.keep = keep;
-    }
+    for (BinaryStretch& p : parts) p.mark_every = mark_every;
     const std::size_t n = parts.size();
     brivok_base::parallel_each(n, [&](std::size_t k) { walk_binary(bytes, parts[k]); });
     std::size_t used = 0;
@@ -1099,7 +1080,6 @@ std::optional<BinaryWalk> walk_stretches(std::string_view bytes, std::size_t mos
             again.from = parts[used - 1].end;
             again.to = std::max(parts[used].to, again.from);
             again.mark_every = mark_every;
-            again.keep = keep;
             parts[used] = std::move(again);
             walk_binary(bytes, parts[used]);
         }
@@ -1212,9 +1192,7 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
     return tags;
 }
 
-std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
-                                          bool (*keep)(std::int32_t code),
-                                          const std::function<bool(const BinaryBody&)>& beside) {
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes) {
     // Stretches enough for the cores to share unequal parts (the body is read apart: what is
     // left of some stretches is short), of a few runs each.
     run_bytes = std::max<std::size_t>(run_bytes, 1);
@@ -1222,8 +1200,7 @@ std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t 
     const std::string_view endsec("\0\0ENDSEC\0", 9);  // the group 0 ENDSEC, by its bytes
     const std::size_t header_end = bytes.substr(0, kFirstStretch).find(endsec);
     const std::size_t first_cut = header_end == std::string_view::npos ? 0 : header_end + endsec.size();
-    const KeptCodes kept_codes(keep);
-    auto walk = walk_stretches(bytes, 4 * brivok_base::hardware_threads(), piece, run_bytes, false, first_cut, &kept_codes);
+    auto walk = walk_stretches(bytes, 4 * brivok_base::hardware_threads(), piece, run_bytes, false, first_cut);
     if (!walk || walk->total > limit || walk->total == 0) return std::nullopt;
     const std::vector<BinaryStretch>& parts = walk->parts;
     BinarySkip body;
@@ -1265,23 +1242,14 @@ std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t 
     // may follow its start there (the other stretches hold none).
     if (parts[0].last_variable != std::string::npos && parts[0].last_variable >= body.begin) return std::nullopt;
     BinaryBody out;
-    out.bytes = bytes;
     out.body_at = body.from;
     out.body_groups = body.to - body.from;
     cuts.insert(cuts.begin(), {body.begin, body.from});
     cuts.push_back({body.end, body.to});
-    // The body's kept groups in order, and the first group of each run among them.
-    out.kept.push_back(body.begin);
-    for (const BinaryStretch& p : parts)
-        for (std::size_t at : p.kept)
-            if (at > body.begin && at < body.end) out.kept.push_back(at);
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
         out.runs.push_back(bytes.substr(cuts[i].pos, cuts[i + 1].pos - cuts[i].pos));
         out.run_groups.push_back(cuts[i + 1].index - cuts[i].index);
-        const auto first = std::lower_bound(out.kept.begin(), out.kept.end(), cuts[i].pos);
-        out.run_kept.push_back(static_cast<std::size_t>(first - out.kept.begin()));
     }
-    out.run_kept.push_back(out.kept.size());
     // The first stretch (the header, where the file has its end near the start) read first, apart:
     // the others take the decoding it ends with.
     const BinaryStretch& head = parts[0];
@@ -1290,27 +1258,19 @@ std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t 
         std::min(head_end, body.from) - std::min(head.at, body.from) + std::max(head_end, body.to) - std::max(head.at, body.to);
     TagList head_groups(head_rest);
     if (!read_stretch(bytes, head, head_groups.data(), body, nullptr, &out.decoding, parts.size() == 1)) return std::nullopt;
-    // Then the rest side by side, and beside it what the caller does with the runs.
-    bool rest_read = false, beside_done = true;
-    brivok_base::parallel_tasks(beside ? 2 : 1, [&](std::size_t task) {
-        if (task == 1) {
-            beside_done = beside(out);
-            return;
-        }
-        try {
-            brivok_base::resize_populated(out.rest, walk->total - (body.to - body.from));
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        std::move(head_groups.begin(), head_groups.end(), out.rest.begin());
-        const std::size_t n = parts.size();
-        std::vector<char> ok(n, 1);
-        brivok_base::parallel_each(n - 1, [&](std::size_t k) {
-            ok[k + 1] = read_stretch(bytes, parts[k + 1], out.rest.data(), body, &out.decoding, nullptr, k + 2 == n);
-        });
-        rest_read = std::find(ok.begin(), ok.end(), 0) == ok.end();
+    // Then the rest side by side.
+    try {
+        brivok_base::resize_populated(out.rest, walk->total - (body.to - body.from));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    std::move(head_groups.begin(), head_groups.end(), out.rest.begin());
+    const std::size_t n = parts.size();
+    std::vector<char> ok(n, 1);
+    brivok_base::parallel_each(n - 1, [&](std::size_t k) {
+        ok[k + 1] = read_stretch(bytes, parts[k + 1], out.rest.data(), body, &out.decoding, nullptr, k + 2 == n);
     });
-    if (!rest_read || !beside_done) return std::nullopt;
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
     return out;
 }
 
@@ -1330,16 +1290,6 @@ bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, T
     std::string scratch;
     for (std::size_t pos = 0; pos < run.size();)
         if (!binary_group(run, pos, tags.emplace_back(), strings, scratch)) return false;
-    return true;
-}
-
-bool kept_binary_groups(const BinaryBody& cut, std::size_t run, TagList& tags) {
-    codepage::BinaryText strings = decoding_strings(cut.decoding);
-    std::string scratch;
-    for (std::size_t i = cut.run_kept[run]; i < cut.run_kept[run + 1]; ++i) {
-        std::size_t pos = cut.kept[i];
-        if (!binary_group(cut.bytes, pos, tags.emplace_back(), strings, scratch)) return false;
-    }
     return true;
 }
 

@@ -114,20 +114,10 @@ struct BinaryBody {
     std::vector<std::string_view> runs;
     std::vector<std::uint64_t> run_groups;  // the groups of each run
     std::uint64_t body_groups = 0;
-    // Where the body's groups of code 0 and of the codes `keep` holds begin (and the first group
-    // of the body), in `bytes`: run r's are kept[run_kept[r]] to kept[run_kept[r + 1]].
-    std::string_view bytes;
-    std::vector<std::size_t> kept, run_kept;
 };
-// `beside` is called once the runs and their decoding are known, while the rest is read, and
-// may read the runs and their kept groups (not the rest); its false refuses the cut.
-std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes,
-                                          bool (*keep)(std::int32_t code),
-                                          const std::function<bool(const BinaryBody&)>& beside = {});
+std::optional<BinaryBody> cut_binary_body(std::string_view bytes, std::uint64_t limit, std::size_t run_bytes);
 // The groups of such a run, appended to `tags`; false where the bytes end inside a group.
 bool tokenize_binary_run(std::string_view run, const BinaryDecoding& decoding, TagList& tags);
-// The kept groups of run `run` of such a body (its first group among them), appended to `tags`.
-bool kept_binary_groups(const BinaryBody& cut, std::size_t run, TagList& tags);
 
 // How a section ends: its own 0 ENDSEC, or, in a damaged file, the next 0 SECTION, the 0 EOF
 // or the end of the list.

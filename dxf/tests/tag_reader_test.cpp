@@ -709,32 +709,24 @@ TEST(ParseBinary, TheEntitiesBodyCutOutGivesWhatOnePassGives) {
         b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), extra.begin(), extra.end());
         return b;
     };
-    // The one pass's groups from what the cut gives, and the first look's groups and count.
+    // The one pass's groups from what the cut gives.
     auto joined = [](const BinaryBody& cut) {
         TagList out(cut.rest.begin(), cut.rest.begin() + static_cast<std::ptrdiff_t>(cut.body_at));
         std::uint64_t groups = 0;
         for (std::size_t r = 0; r < cut.runs.size(); ++r) {
-            TagList some;
-            EXPECT_TRUE(kept_binary_groups(cut, r, some));
             const std::size_t from = out.size();
             EXPECT_TRUE(tokenize_binary_run(cut.runs[r], cut.decoding, out));
             EXPECT_EQ(out[from].code, 0);
             EXPECT_EQ(out.size() - from, cut.run_groups[r]);
             groups += cut.run_groups[r];
-            TagList wanted;
-            for (std::size_t i = from; i < out.size(); ++i)
-                if (i == from || out[i].code == 0 || out[i].code == 5 || out[i].code < 0) wanted.push_back(out[i]);
-            EXPECT_TRUE(some == wanted);
         }
         EXPECT_EQ(groups, cut.body_groups);
         out.insert(out.end(), cut.rest.begin() + static_cast<std::ptrdiff_t>(cut.body_at), cut.rest.end());
         return out;
     };
-    // The groups noted: handles, and codes outside the usual range.
-    const auto keep = [](std::int32_t c) { return c == 5 || c < 0; };
     const std::string plain = file(body);
     for (std::size_t run : {1u, 64u, 300u, 5000u}) {
-        auto cut = cut_binary_body(plain, default_group_limit, run, keep);
+        auto cut = cut_binary_body(plain, default_group_limit, run);
         ASSERT_TRUE(cut) << run;
         EXPECT_EQ(cut->body_at, head.size());
         EXPECT_GT(cut->runs.size(), run < 5000 ? 20u : 1u);
@@ -742,9 +734,9 @@ TEST(ParseBinary, TheEntitiesBodyCutOutGivesWhatOnePassGives) {
         // No run begins at a member of a POLYLINE's run.
         for (std::string_view r : cut->runs) EXPECT_NE(r.substr(2, 7), std::string_view("VERTEX\0", 7));
     }
-    EXPECT_FALSE(cut_binary_body(plain, 1000, 64, keep)) << "over the limit";
+    EXPECT_FALSE(cut_binary_body(plain, 1000, 64)) << "over the limit";
     // An ENDSEC that ends the file stands for the whole tail.
-    EXPECT_TRUE(cut_binary_body(file(body, {Tag::text(0, "ENDSEC")}), default_group_limit, 64, keep));
+    EXPECT_TRUE(cut_binary_body(file(body, {Tag::text(0, "ENDSEC")}), default_group_limit, 64));
 
     // A record start in the middle of the body, by its bytes.
     const std::size_t mid = plain.find(le16(0) + std::string("LINE", 5), plain.size() / 2);
@@ -761,7 +753,7 @@ TEST(ParseBinary, TheEntitiesBodyCutOutGivesWhatOnePassGives) {
         {"cut short", plain.substr(0, plain.size() / 2 + 3)},
         {"no body", file({})},
     };
-    for (const auto& c : refused) EXPECT_FALSE(cut_binary_body(c.bytes, default_group_limit, 64, keep)) << c.what;
+    for (const auto& c : refused) EXPECT_FALSE(cut_binary_body(c.bytes, default_group_limit, 64)) << c.what;
 
     // Strings of the body and of the rest after it (before the objects' record) decoded by the
     // header's code page.
@@ -769,7 +761,7 @@ TEST(ParseBinary, TheEntitiesBodyCutOutGivesWhatOnePassGives) {
     ASSERT_NE(late, std::string::npos);
     const std::string odd = le16(1) + std::string("caf\xe9\0", 5);
     const std::string decoded_file = plain.substr(0, mid) + odd + plain.substr(mid, late - mid) + odd + plain.substr(late);
-    auto cut = cut_binary_body(decoded_file, default_group_limit, 64, keep);
+    auto cut = cut_binary_body(decoded_file, default_group_limit, 64);
     ASSERT_TRUE(cut);
     const TagList groups = joined(*cut);
     EXPECT_TRUE(groups == *parse_binary_with_limit(decoded_file, default_group_limit));
@@ -777,8 +769,8 @@ TEST(ParseBinary, TheEntitiesBodyCutOutGivesWhatOnePassGives) {
     // A variable of the decoding after the header: refused; another group 9 (a line type's text)
     // is a text like any other.
     const std::string variable = le16(9) + std::string("$ACADVER\0", 9);
-    EXPECT_FALSE(cut_binary_body(plain.substr(0, late) + variable + plain.substr(late), default_group_limit, 64, keep));
-    EXPECT_TRUE(cut_binary_body(plain.substr(0, mid) + le16(9) + std::string("o\0", 2) + plain.substr(mid), default_group_limit, 64, keep));
+    EXPECT_FALSE(cut_binary_body(plain.substr(0, late) + variable + plain.substr(late), default_group_limit, 64));
+    EXPECT_TRUE(cut_binary_body(plain.substr(0, mid) + le16(9) + std::string("o\0", 2) + plain.substr(mid), default_group_limit, 64));
 }
 
 }  // namespace

@@ -185,20 +185,21 @@ bool framing(const brivok_dxf::Tag& t) {
 struct RunNotes {
     HandleNotes notes;
     std::vector<std::uint64_t> heads;
-    bool ok = true;
+    bool framed = false;  // a run held a group that frames sections
 };
 
 // Notes the groups of a run; false when it is empty, does not begin with a group 0 or holds a
-// group that frames sections. `tags` may leave out groups other than the first, those of code 0,
-// the handle codes, 102 and extended data (what finding a record's handle looks at); `groups`
-// counts them all.
-bool note_run(std::span<const brivok_dxf::Tag> tags, std::uint64_t groups, RunNotes& f, std::string& buf) {
+// group that frames sections.
+bool note_run(std::span<const brivok_dxf::Tag> tags, RunNotes& f, std::string& buf) {
     if (tags.empty() || tags.front().code != gc::kType) return false;
-    f.notes.groups += groups;
+    f.notes.groups += tags.size();
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const brivok_dxf::Tag& g = tags[i];
         if (g.code == gc::kType) {
-            if (framing(g)) return false;
+            if (framing(g)) {
+                f.framed = true;
+                return false;
+            }
             std::size_t j = i + 1;
             while (j < tags.size() && tags[j].code != gc::kType) ++j;
             if (const brivok_dxf::Tag* h = dxf_raw::head_handle_group(tags.subspan(i + 1, j - i - 1))) {
@@ -212,57 +213,15 @@ bool note_run(std::span<const brivok_dxf::Tag> tags, std::uint64_t groups, RunNo
     return true;
 }
 
-// The runs of a body cut into pieces, one a thread, and each run noted by `note(r, found, piece)` (false
-// when the run does not suit) on the threads, each taking the next run left so that none waits
-// for a slow one (what is found does not depend on the order). Adds what the runs give to the
-// body's handle notes and to `heads`; false when a run does not suit.
-template <class Note>
-bool note_runs(OutOfLine& body, std::vector<std::uint64_t>& heads, Note note) {
+// As many pieces as threads share the runs.
+void set_pieces(OutOfLine& body) {
     const std::size_t runs = body.text.size();
     const std::size_t pieces = std::clamp<std::size_t>(runs, 1, brivok_base::hardware_threads());
     for (std::size_t k = 0; k < pieces; ++k) body.text.piece_starts.push_back(runs * k / pieces);
-    std::vector<RunNotes> found(pieces);
-    std::atomic<std::size_t> next_run{0};
-    std::atomic<bool> failed{false};
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        RunNotes& f = found[k];
-        for (std::size_t r = next_run++; r < runs && f.ok && !failed.load(std::memory_order_relaxed); r = next_run++) {
-            if (!note(r, f, k)) {
-                f.ok = false;
-                failed = true;
-                return;
-            }
-        }
-    });
-    std::vector<std::size_t> first(pieces + 1, heads.size());
-    for (std::size_t k = 0; k < pieces; ++k) {
-        if (!found[k].ok) return false;
-        body.handles.add(found[k].notes);
-        first[k + 1] = first[k] + found[k].heads.size();
-    }
-    // The pieces' heads copied into their places side by side, their pages made present side by
-    // side first: a million of them into fresh pages is a pass of its own on one thread.
-    heads.reserve(first[pieces]);
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        brivok_base::populate_pages_here(heads.data() + first[k], found[k].heads.size() * sizeof(std::uint64_t));
-    });
-    heads.resize(first[pieces]);
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        std::copy(found[k].heads.begin(), found[k].heads.end(), heads.begin() + static_cast<std::ptrdiff_t>(first[k]));
-    });
-    return true;
 }
 
-// The groups the first look at a body keeps: only record types, handles, application groups and
-// where extended data begins are of use there.
-bool wanted_in_first_look(std::int32_t code) {
-    return code == gc::kHandle || code == gc::kStyleHandle || code == gc::kAppGroup || gc::is_xdata(code);
-}
-
-// The body cut into runs and pieces, each run tokenized once: none when one does not tokenize
-// on its own, stops at an EOF or holds a group that frames sections. Adds the body's handles
-// and groups to `notes` and its records' handles (as `unshare_handles` takes them) to `heads`.
-bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, OutOfLine& body, std::vector<std::uint64_t>& heads) {
+// The body cut into runs of whole records, each to be tokenized on its own as it is read.
+void cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, OutOfLine& body) {
     std::vector<std::size_t> cuts{b.begin};
     while (cuts.back() < b.end) {
         const std::size_t target = std::min(b.end, cuts.back() + std::max<std::size_t>(run_bytes, 1));
@@ -270,17 +229,7 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
         cuts.push_back(from >= b.end ? b.end : record_cut(t, from, b.end));
     }
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) body.text.runs.push_back(t.substr(cuts[i], cuts[i + 1] - cuts[i]));
-    // Each piece's groups and text, reused from run to run.
-    std::vector<brivok_dxf::TagList> tags(std::clamp<std::size_t>(body.text.runs.size(), 1, brivok_base::hardware_threads()));
-    std::vector<std::string> bufs(tags.size());
-    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
-        tags[k].clear();
-        bool eof = false;
-        std::uint64_t groups = 0;
-        if (brivok_dxf::tokenize_some_lines(body.text.runs[r], tags[k], kGroupLimit, eof, wanted_in_first_look, groups) || eof)
-            return false;
-        return note_run(tags[k], groups, f, bufs[k]);
-    });
+    set_pieces(body);
 }
 
 // A group 0 that `record_cut` would cut before.
@@ -291,17 +240,14 @@ bool cut_before(const brivok_dxf::Tag& t) {
 }
 
 // The same for a body given as groups, cut into runs of about `run_groups` groups as the text is.
-bool cut_groups(std::span<const brivok_dxf::Tag> g, std::size_t run_groups, OutOfLine& body, std::vector<std::uint64_t>& heads) {
+void cut_groups(std::span<const brivok_dxf::Tag> g, std::size_t run_groups, OutOfLine& body) {
     for (std::size_t at = 0; at < g.size();) {
         std::size_t next = std::min(g.size(), at + std::max<std::size_t>(run_groups, 1));
         while (next < g.size() && !cut_before(g[next])) ++next;
         body.text.group_runs.push_back(g.subspan(at, next - at));
         at = next;
     }
-    std::vector<std::string> bufs(std::clamp<std::size_t>(body.text.group_runs.size(), 1, brivok_base::hardware_threads()));
-    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
-        return note_run(body.text.group_runs[r], body.text.group_runs[r].size(), f, bufs[k]);
-    });
+    set_pieces(body);
 }
 
 // The handles of the records of the sections (not HEADER), as `unshare_handles` takes them.
@@ -327,54 +273,101 @@ void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_
 }
 
 // What the first look at a body gives: the rest of the file as groups (the ENTITIES header with
-// nothing after it where the body was), the body cut into runs with its handles noted, and its
-// records' handles.
+// nothing after it where the body was) and the body cut into runs.
 struct FirstLook {
     std::unique_ptr<brivok_dxf::TagList> rest;
     std::size_t body_at = 0;  // where the body would lie in `rest`
     std::unique_ptr<OutOfLine> body;
-    std::vector<std::uint64_t> heads;
 };
 
 // The first look at the body `b`: none where the rest does not tokenize as the frame of such a
-// body or a run of the body does not suit (see `cut_body`).
+// body. Whether the runs suit is found as they are read (see `read_body_runs`).
 std::optional<FirstLook> first_look(std::string_view t, const BodyBounds& b, std::size_t run_bytes) {
     auto rest = brivok_dxf::parse_ascii_with_limit(t.substr(0, b.begin), kGroupLimit);
     if (!rest || rest->size() < 2 || !(*rest)[rest->size() - 2].is(gc::kType, "SECTION") || !rest->back().is(gc::kName, "ENTITIES"))
         return std::nullopt;
-    FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(*rest)), 0, std::make_unique<OutOfLine>(), {}};
+    FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(*rest)), 0, std::make_unique<OutOfLine>()};
     look.body_at = look.rest->size();
     {
         auto after = brivok_dxf::parse_ascii_with_limit(t.substr(b.end), kGroupLimit);
         if (!after || !after->front().is(gc::kType, "ENDSEC")) return std::nullopt;
         look.rest->insert(look.rest->end(), std::make_move_iterator(after->begin()), std::make_move_iterator(after->end()));
     }
-    if (!cut_body(t, b, run_bytes, *look.body, look.heads)) return std::nullopt;
-    if (look.rest->size() + look.body->handles.groups > kGroupLimit) return std::nullopt;
+    cut_body(t, b, run_bytes, *look.body);
+    look.body->group_room = look.rest->size() >= kGroupLimit ? 0 : kGroupLimit - look.rest->size();
     return look;
+}
+
+// Whether the sections suit a body read before the first BLOCKS or ENTITIES section is walked
+// (see `read_sections`): their reading takes the names the tables give, so no TABLES section
+// may follow.
+bool tables_come_first(const std::vector<Section>& sections) {
+    bool past = false;
+    for (const Section& s : sections) {
+        if (s.name == "TABLES" && past) return false;
+        if (s.name == "BLOCKS" || s.name == "ENTITIES") past = true;
+    }
+    return true;
 }
 
 std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings);
 
 }  // namespace
 
+bool read_body_runs(OutOfLine& body, const Rx& rx) {
+    const std::size_t pieces = body.text.piece_starts.size();
+    std::vector<RunNotes> found(pieces);
+    std::vector<std::string> bufs(pieces);
+    std::atomic<std::uint64_t> groups{0};
+    body.runs = read_entity_runs(body.text, rx, [&](std::size_t, std::span<const brivok_dxf::Tag> tags, std::size_t k) {
+        // Too many groups for a read stop it as soon as they are seen.
+        if (groups.fetch_add(tags.size(), std::memory_order_relaxed) + tags.size() > body.group_room) return false;
+        return note_run(tags, found[k], bufs[k]);
+    });
+    for (const RunNotes& f : found) body.framed = body.framed || f.framed;
+    if (!body.runs) return false;
+    std::vector<std::size_t> first(pieces + 1, body.heads.size());
+    for (std::size_t k = 0; k < pieces; ++k) {
+        body.handles.add(found[k].notes);
+        first[k + 1] = first[k] + found[k].heads.size();
+    }
+    if (body.groups && body.handles.groups != *body.groups) return false;
+    // The pieces' heads copied into their places side by side, their pages made present side by
+    // side first: a million of them into fresh pages is a pass of its own on one thread.
+    std::vector<std::uint64_t>& heads = body.heads;
+    heads.reserve(first[pieces]);
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        brivok_base::populate_pages_here(heads.data() + first[k], found[k].heads.size() * sizeof(std::uint64_t));
+    });
+    heads.resize(first[pieces]);
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        std::copy(found[k].heads.begin(), found[k].heads.end(), heads.begin() + static_cast<std::ptrdiff_t>(first[k]));
+    });
+    const bool repair = heads_need_repair(heads);
+    heads = {};
+    return !repair;
+}
+
 // The drawing of a large ASCII text read with its ENTITIES section out of line, or none where
-// the file is not of the shape this needs: one plain ENTITIES section, before any TABLES
-// section, with no handle that two records share.
+// the file is not of the shape this needs: one plain ENTITIES section, with no TABLES section
+// after the first BLOCKS or ENTITIES section and no handle that two records share.
 std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings, std::size_t run_bytes) {
     const std::size_t begin = body_begin(t);
     if (begin == std::string_view::npos) return std::nullopt;
-    // The body's end guessed from the end of the text, else (or where the guess is refused) found
-    // forward: a guess taken is the end found forward (see `body_end_guessed`).
+    // The body's end guessed from the end of the text, else (or where the guess is refused, its
+    // body holding a group that frames sections) found forward: a guess taken is the end found
+    // forward (see `body_end_guessed`).
     const std::size_t guess = body_end_guessed(t, begin);
-    std::optional<FirstLook> look;
-    if (guess != std::string_view::npos) look = first_look(t, {begin, guess}, run_bytes);
-    if (!look) {
-        const std::size_t end = body_end_forward(t, begin);
-        if (end == std::string_view::npos || end == guess) return std::nullopt;
-        look = first_look(t, {begin, end}, run_bytes);
-        if (!look) return std::nullopt;
+    if (guess != std::string_view::npos) {
+        if (auto look = first_look(t, {begin, guess}, run_bytes)) {
+            if (auto d = read_looked_at(*look, warnings)) return d;
+            if (!look->body->framed) return std::nullopt;
+        }
     }
+    const std::size_t end = body_end_forward(t, begin);
+    if (end == std::string_view::npos || end == guess) return std::nullopt;
+    auto look = first_look(t, {begin, end}, run_bytes);
+    if (!look) return std::nullopt;
     return read_looked_at(*look, warnings);
 }
 
@@ -384,32 +377,22 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
 std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
                                                                          std::size_t run_bytes) {
     if (!brivok_dxf::is_binary(bytes)) return std::nullopt;
-    auto body = std::make_unique<OutOfLine>();
-    std::vector<std::uint64_t> heads;
-    // The runs are noted while the rest of the file is read.
-    auto note = [&](const brivok_dxf::BinaryBody& cut) {
-        body->text.runs = cut.runs;
-        body->text.binary = true;
-        body->text.decoding = cut.decoding;
-        std::vector<brivok_dxf::TagList> tags(std::clamp<std::size_t>(cut.runs.size(), 1, brivok_base::hardware_threads()));
-        std::vector<std::string> bufs(tags.size());
-        const bool noted = note_runs(*body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
-            tags[k].clear();
-            if (!brivok_dxf::kept_binary_groups(cut, r, tags[k])) return false;
-            return note_run(tags[k], cut.run_groups[r], f, bufs[k]);
-        });
-        return noted && body->handles.groups == cut.body_groups;
-    };
     const std::string_view groups = bytes.substr(brivok_dxf::binary_sentinel.size());
-    auto cut = brivok_dxf::cut_binary_body(groups, kGroupLimit, run_bytes, wanted_in_first_look, note);
+    auto cut = brivok_dxf::cut_binary_body(groups, kGroupLimit, run_bytes);
     if (!cut) return std::nullopt;
+    auto body = std::make_unique<OutOfLine>();
+    body->text.runs = cut->runs;
+    body->text.binary = true;
+    body->text.decoding = cut->decoding;
+    body->groups = cut->body_groups;
+    set_pieces(*body);
     // The rest's groups hold their own values: a mapped file's pages of them can go (those of the
     // runs go as each is read).
     const char* body_begin = cut->runs.front().data();
     const char* body_end = cut->runs.back().data() + cut->runs.back().size();
     brivok_base::release_read_pages(bytes.data(), static_cast<std::size_t>(body_begin - bytes.data()));
     brivok_base::release_read_pages(body_end, static_cast<std::size_t>(bytes.data() + bytes.size() - body_end));
-    FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(cut->rest)), cut->body_at, std::move(body), std::move(heads)};
+    FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(cut->rest)), cut->body_at, std::move(body)};
     return read_looked_at(look, warnings);
 }
 
@@ -421,25 +404,17 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
     brivok_dxf::TagList* rest = look.rest.get();
     const std::size_t body_at = look.body_at;
     OutOfLine& body = *look.body;
-    std::vector<std::uint64_t>& heads = look.heads;
 
     std::vector<Section> sections = sections_of(*rest);
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        if (body.section == nullptr) {
-            if (sections[i].name == "ENTITIES" && sections[i].tags.data() == rest->data() + body_at && sections[i].tags.empty())
-                body.section = &sections[i];
-        } else if (sections[i].name == "TABLES") {
-            return std::nullopt;  // block records read after the entities may move them
-        }
-    }
-    if (body.section == nullptr) return std::nullopt;
+    for (std::size_t i = 0; i < sections.size() && body.section == nullptr; ++i)
+        if (sections[i].name == "ENTITIES" && sections[i].tags.data() == rest->data() + body_at && sections[i].tags.empty())
+            body.section = &sections[i];
+    if (body.section == nullptr || !tables_come_first(sections)) return std::nullopt;
     if (auto release = unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
-    record_heads(sections, heads);
-    if (heads_need_repair(heads)) return std::nullopt;
-    heads = {};
     // Entries and layouts to repair are repaired on the plain path.
     if (!misplaced_root_entries(sections).empty()) return std::nullopt;
     if (Warnings scratch; name_layouts(*rest, sections, scratch)) return std::nullopt;
+    record_heads(sections, body.heads);
     Warnings found;
     structure_warnings(*rest, sections, found);
     auto d = read_sections(sections, found, &body);
@@ -463,24 +438,18 @@ std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span
     OutOfLine body;
     std::span<const brivok_dxf::Tag> groups;
     for (Section& s : outer) {
-        if (body.section == nullptr) {
-            if (s.name == "ENTITIES") {
-                groups = s.tags;
-                s.tags = {};
-                body.section = &s;
-            }
-        } else if (s.name == "TABLES") {
-            return std::nullopt;  // block records read after the entities may move them
+        if (s.name == "ENTITIES") {
+            groups = s.tags;
+            s.tags = {};
+            body.section = &s;
+            break;
         }
     }
-    if (body.section == nullptr || groups.empty()) return std::nullopt;
-    std::vector<std::uint64_t> heads;
-    if (!cut_groups(groups, run_groups, body, heads)) return std::nullopt;
-    record_heads(outer, heads);
-    if (heads_need_repair(heads)) return std::nullopt;
-    heads = {};
+    if (body.section == nullptr || groups.empty() || !tables_come_first(outer)) return std::nullopt;
+    cut_groups(groups, run_groups, body);
     if (!misplaced_root_entries(sections).empty()) return std::nullopt;
     if (Warnings scratch; name_layouts(tags, sections, scratch)) return std::nullopt;
+    record_heads(outer, body.heads);
     Warnings found;
     structure_warnings(tags, sections, found);
     auto d = read_sections(outer, found, &body);

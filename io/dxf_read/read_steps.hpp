@@ -65,20 +65,35 @@ struct HandleNotes {
 };
 
 // The body of an ENTITIES section read from the file's text rather than from the tag list (in
-// which that section is empty): its runs, what its groups add to the handle notes, and, once
-// read, the records that the steps after the walk look at.
+// which that section is empty): its runs, and once they are read, what its groups add to the
+// handle notes, the runs as read and, once handed to the drawing, the records that the steps
+// after the walk look at.
 struct OutOfLine {
     const Section* section = nullptr;
     EntityText text;
+    std::vector<std::uint64_t> heads;  // the records' handles of the rest (see `read_body_runs`)
+    std::uint64_t group_room = ~std::uint64_t{0};  // the groups the body may hold
+    std::optional<std::uint64_t> groups;            // the groups it holds, where known beforehand
     HandleNotes handles;
+    EntityRuns runs;
     brivok_dxf::TagList kept;
-    bool failed = false;              // a run did not tokenize the second time (never seen)
-    std::size_t broken = 0;           // entities that did not keep the handles they were read with
+    bool failed = false;   // not read so: the usual read is taken
+    bool framed = false;   // a run held a group that frames sections
+    std::size_t broken = 0;  // entities that did not keep the handles they were read with
 };
+
+// The runs of a body tokenized and read (see `read_entity_runs`), with what their groups add to
+// the handle notes; false, the read to be taken the usual way, where a run does not tokenize on
+// its own, does not begin with a group 0 or holds a group that frames sections, the groups are
+// more than the room left or not those known, or the records' handles with those in `heads` need
+// the repair of `unshare_handles`. `heads` is emptied.
+bool read_body_runs(OutOfLine& body, const Rx& rx);
 
 // The drawing of the sections: the walk over them in file order, then the layouts built, the
 // block contents and entities placed, the objects applied and the round trip captured. With
-// `body`, its section is read from its text.
+// `body`, its section is read from its text, its runs read before the first BLOCKS or ENTITIES
+// section is walked (the sections before those take no handle), so that what they add to the
+// handle notes is known before any entity takes a handle.
 std::expected<brivok_doc::Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w,
                                                             OutOfLine* body = nullptr);
 

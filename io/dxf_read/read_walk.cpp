@@ -390,7 +390,16 @@ bool walk(const std::vector<Section>& sections, Drawing& d, Rx& rx, Walked& walk
             break;
         }
 
+    bool body_read = false;
     for (const Section& s : sections) {
+        if (body != nullptr && !body_read && (s.name == "BLOCKS" || s.name == "ENTITIES")) {
+            body_read = true;
+            if (!read_body_runs(*body, rx)) {
+                body->failed = true;
+                return false;
+            }
+            note_file_handles(sections, d.next_handle, rx.handles, body);
+        }
         if (s.name == "HEADER") {
             header_section(s.tags, d);
         } else if (s.name == "TABLES") {
@@ -403,12 +412,7 @@ bool walk(const std::vector<Section>& sections, Drawing& d, Rx& rx, Walked& walk
             // Every ENTITIES section of a damaged file adds its entities, in file order.
             if (!walked.items) walked.items = std::make_unique<SectionItems>(rx, d);
             if (body != nullptr && &s == body->section) {
-                auto broken = parse_entity_text(body->text, d, rx, *walked.items, body->kept);
-                if (!broken) {
-                    body->failed = true;
-                    return false;
-                }
-                body->broken = *broken;
+                body->broken = hand_entity_runs(std::move(body->runs), d, rx, *walked.items, body->kept);
             } else {
                 parse_entities(s.tags, d, rx, *walked.items);
             }
@@ -516,7 +520,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
     Drawing d = Drawing::new_imperial();
     d.layouts.clear();
     Rx rx;
-    note_file_handles(sections, d.next_handle, rx.handles, body);
+    if (body == nullptr) note_file_handles(sections, d.next_handle, rx.handles, nullptr);
     Walked walked;
     if (!walk(sections, d, rx, walked, body)) return d;
     header_domains(d.header, w);

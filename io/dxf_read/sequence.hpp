@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,14 +116,23 @@ struct EntityText {
     std::size_t size() const { return runs.empty() ? group_runs.size() : runs.size(); }
 };
 
-// Reads such a body as `parse_entities` reads its groups, the runs tokenized and read on several
-// threads and never all held at once. The records that the steps after the walk look at (see
+// Such a body read as `parse_entities` reads its groups, in two steps: the runs tokenized and
+// read on several threads (each shown to `look(run, groups, thread)` on the thread that
+// tokenized it, false refusing it), then handed to the drawing in file order. The runs are never
+// all held as groups at once. The records that the steps after the walk look at (see
 // io/dxf_raw/capture.hpp, the images and multilines) and those whose handle may end up with no
-// entity are appended to `kept`, in file order. Gives the number of entities read as keeping
+// entity are appended to `kept`, in file order. Reading gives none, with nothing read, when a
+// run does not tokenize or is refused; handing gives the number of entities read as keeping
 // their records' handles that did not (0 unless the file has handles twice, which the caller
-// rules out), or none, with nothing read, when a run does not tokenize.
-std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
-                                             brivok_dxf::TagList& kept);
+// rules out).
+struct EntityRunsRead;
+struct EntityRunsDeleter {
+    void operator()(EntityRunsRead* r) const;
+};
+using EntityRuns = std::unique_ptr<EntityRunsRead, EntityRunsDeleter>;
+using RunLook = std::function<bool(std::size_t run, Tags groups, std::size_t thread)>;
+EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook& look);
+std::size_t hand_entity_runs(EntityRuns runs, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, brivok_dxf::TagList& kept);
 
 // The owner handle text of a record: its first group 330 outside 102 groups and before its
 // extended data; none without one.

@@ -28,22 +28,26 @@ using internal::Parsed;
 using internal::Parser;
 using Type = EntityKind::Type;
 
-namespace {
+namespace internal {
 
 // Memory straight from the system, given back to it when freed. For the lists that threads fill
 // and one thread frees: the allocator would keep such blocks in the filling threads' arenas, where
 // the freeing thread's later allocations cannot use them.
 template <class T>
-struct PageAllocator {
+struct SystemPageAllocator {
     using value_type = T;
-    PageAllocator() = default;
+    SystemPageAllocator() = default;
     template <class U>
-    PageAllocator(const PageAllocator<U>&) noexcept {}
+    SystemPageAllocator(const SystemPageAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(brivok_base::system_pages(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { brivok_base::free_system_pages(p, n * sizeof(T)); }
     template <class U>
-    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+    bool operator==(const SystemPageAllocator<U>&) const noexcept { return true; }
 };
+
+}  // namespace internal
+
+namespace {
 
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
@@ -61,23 +65,32 @@ bool looked_at_later(std::string_view type, Tags body) {
 
 }  // namespace
 
-std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
-                                             brivok_dxf::TagList& kept) {
+// What the runs of a body give before they are handed to the drawing: each run's items, the
+// extra kinds they made, their owner texts and the records kept of it.
+struct EntityRunsRead {
+    struct Piece {
+        std::vector<Parsed, internal::SystemPageAllocator<Parsed>> items;
+        std::vector<EntityKind> extras;
+        std::deque<std::string> owners;
+        std::vector<brivok_dxf::Tag, internal::SystemPageAllocator<brivok_dxf::Tag>> kept;
+        bool failed = false;
+    };
+    std::vector<Piece> read;
+};
+
+void EntityRunsDeleter::operator()(EntityRunsRead* r) const { delete r; }
+
+EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook& look) {
     // The runs are taken one at a time by as many threads as there are pieces, so that a thread
     // slowed by others on the machine holds nobody up; each run keeps what it read.
     const std::size_t threads = body.piece_starts.size();
-    struct Piece {
-        std::vector<Parsed, PageAllocator<Parsed>> items;
-        std::vector<EntityKind> extras;
-        std::deque<std::string> owners;
-        std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
-        bool failed = false;
-    };
+    using Piece = EntityRunsRead::Piece;
     const std::size_t runs = body.size();
-    std::vector<Piece> read(runs);
+    EntityRuns out(new EntityRunsRead{std::vector<Piece>(runs)});
+    std::vector<Piece>& read = out->read;
     std::atomic<std::size_t> next_run{0};
     std::atomic<bool> failed{false};
-    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+    brivok_base::parallel_tasks(threads, [&](std::size_t thread) {
         brivok_dxf::TagList tags, kept_here;  // reused from run to run
         std::string type_buf;
         for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
@@ -89,7 +102,6 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
             } else {
                 tags.clear();
                 bool eof = false;
-                // Each run was tokenized once already, whole and without fault.
                 constexpr auto no_limit = std::numeric_limits<std::uint64_t>::max();
                 const bool bad = body.binary ? !brivok_dxf::tokenize_binary_run(body.runs[r], body.decoding, tags)
                                              : brivok_dxf::tokenize_lines(body.runs[r], tags, no_limit, eof) || eof;
@@ -99,10 +111,15 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                     return;
                 }
                 all = tags;
-                // The groups hold their own values: the run's text is not read again (but by the
-                // usual reading, should this one fail), and a mapped file's pages of it can go.
-                brivok_base::release_read_pages(body.runs[r].data(), body.runs[r].size());
             }
+            if (!look(r, all, thread)) {
+                piece.failed = true;
+                failed = true;
+                return;
+            }
+            // The groups hold their own values: the run's text is not read again (but by the
+            // usual reading, should this one fail), and a mapped file's pages of it can go.
+            if (!body.runs.empty()) brivok_base::release_read_pages(body.runs[r].data(), body.runs[r].size());
             auto& run_items = piece.items;
             // At most one item a record: room for that, and no more, in each of the many runs.
             run_items.reserve(static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const brivok_dxf::Tag& t) { return t.code == gc::kType; })));
@@ -136,7 +153,13 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
             kept_here.clear();
         }
     });
-    if (failed) return std::nullopt;
+    if (failed) return nullptr;
+    return out;
+}
+
+std::size_t hand_entity_runs(EntityRuns runs, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, brivok_dxf::TagList& kept) {
+    using Piece = EntityRunsRead::Piece;
+    std::vector<Piece>& read = runs->read;
     std::size_t kept_groups = kept.size();
     for (const Piece& piece : read) kept_groups += piece.kept.size();
     kept.reserve(kept_groups);
