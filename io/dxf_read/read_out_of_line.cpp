@@ -193,22 +193,33 @@ struct RunNotes {
 bool note_run(std::span<const brivok_dxf::Tag> tags, RunNotes& f, std::string& buf) {
     if (tags.empty() || tags.front().code != gc::kType) return false;
     f.notes.groups += tags.size();
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        const brivok_dxf::Tag& g = tags[i];
-        if (g.code == gc::kType) {
-            if (framing(g)) {
-                f.framed = true;
-                return false;
-            }
-            std::size_t j = i + 1;
-            while (j < tags.size() && tags[j].code != gc::kType) ++j;
-            if (const brivok_dxf::Tag* h = dxf_raw::head_handle_group(tags.subspan(i + 1, j - i - 1))) {
-                auto v = parse_handle(text_view(*h, buf));
-                if (v && brivok_doc::Handle::from_file(v->value())) f.heads.push_back(v->value());
-            }
-        } else if (g.code == gc::kHandle || g.code == gc::kStyleHandle) {
-            if (auto v = file_handle_of(g, buf)) f.notes.note(*v);
+    // Record by record: its head handle, then every handle group, the head's parsed once.
+    for (std::size_t i = 0; i < tags.size();) {
+        if (framing(tags[i])) {
+            f.framed = true;
+            return false;
         }
+        std::size_t j = i + 1;
+        while (j < tags.size() && tags[j].code != gc::kType) ++j;
+        const brivok_dxf::Tag* head = dxf_raw::head_handle_group(tags.subspan(i + 1, j - i - 1));
+        std::optional<std::uint64_t> head_value;
+        if (head != nullptr) {
+            auto v = parse_handle(text_view(*head, buf));
+            if (v && brivok_doc::Handle::from_file(v->value())) {
+                head_value = v->value();
+                f.heads.push_back(*head_value);
+            }
+        }
+        for (std::size_t k = i + 1; k < j; ++k) {
+            const brivok_dxf::Tag& g = tags[k];
+            if (g.code != gc::kHandle && g.code != gc::kStyleHandle) continue;
+            if (&g == head) {
+                if (head_value) f.notes.note(*head_value);
+            } else if (auto v = file_handle_of(g, buf)) {
+                f.notes.note(*v);
+            }
+        }
+        i = j;
     }
     return true;
 }

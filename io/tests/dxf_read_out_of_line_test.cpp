@@ -260,4 +260,28 @@ TEST(DxfReadOutOfLine, AHandleSharedAcrossALongSectionIsFound) {
     EXPECT_FALSE(same_binary_both_ways(binary_of(text.substr(0, endblk) + points(Last::Repeat) + text.substr(endblk)), "shared"));
 }
 
+// The body is read before any block takes a handle: a block's entity without one takes a fresh
+// handle above every handle of the body, as the usual read gives, on either path. A TABLES
+// section between the blocks and the entities (the body's reading takes the names the tables
+// give) sends the file the usual way.
+TEST(DxfReadOutOfLine, TheBodysHandlesAreKnownBeforeTheBlocksTakeAny) {
+    const auto sample = brivok_io::dxf_write::tags(brivok_io::test::sample_drawing(), brivok_dxf::Version::AC1032);
+    ASSERT_TRUE(sample);
+    const std::string text = brivok_dxf::write_ascii_as(*sample, true);
+    const std::size_t endblk = text.find("  0\r\nENDBLK\r\n");
+    const std::size_t entities = text.find("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
+    ASSERT_NE(endblk, std::string::npos);
+    ASSERT_NE(entities, std::string::npos);
+    const std::size_t endsec = text.find("  0\r\nENDSEC\r\n", entities);
+    const std::string unnamed = "  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n";
+    const std::string high = "  0\r\nPOINT\r\n  5\r\nFFFFF0\r\n  8\r\n0\r\n 10\r\n3.0\r\n 20\r\n4.0\r\n";
+    const std::string fresh = text.substr(0, endblk) + unnamed + text.substr(endblk, endsec - endblk) + high + text.substr(endsec);
+    EXPECT_TRUE(same_both_ways(fresh, "a block entity without a handle"));
+    EXPECT_TRUE(same_binary_both_ways(binary_of(fresh), "a block entity without a handle"));
+    const std::size_t at = fresh.find("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
+    const std::string tables_between = fresh.substr(0, at) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + fresh.substr(at);
+    EXPECT_FALSE(same_both_ways(tables_between, "tables between"));
+    EXPECT_FALSE(same_binary_both_ways(binary_of(tables_between), "tables between"));
+}
+
 }  // namespace
