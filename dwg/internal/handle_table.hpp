@@ -180,8 +180,13 @@ private:
         std::uint64_t key = 0;  // 0: free
         Ptr rec{};
     };
+    // Handles are mostly numbered one after another, and the big passes take them in that order:
+    // runs of `near` handles keep their order in the table, so that those passes read it much as
+    // a list, and only the runs are scattered.
+    static constexpr unsigned near_bits = 6;
     std::size_t place(std::uint64_t h) const {
-        return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+        const std::uint64_t run = ((h >> near_bits) * 0x9E3779B97F4A7C15ull) >> 20;
+        return static_cast<std::size_t>((run << near_bits) | (h & ((1u << near_bits) - 1))) & (slots_.size() - 1);
     }
     Slot& probe(std::uint64_t h) {
         const std::size_t mask = slots_.size() - 1;

@@ -679,6 +679,37 @@ TEST(DwgParallel, HandleTableFilledSideBySideOnlyWithDistinctHandles) {
     }
 }
 
+// Handles numbered one after another share stretches of the table: dense ranges, ranges far
+// apart, strides that put every handle at the start of its stretch, and the largest handles are
+// all found after the table grows, whether it was grown one handle at a time or filled at once.
+TEST(DwgParallel, HandleTableFindsHandlesOfEveryPattern) {
+    using Table = brivok_dwg::internal::HandleTable<std::uint64_t>;
+    std::vector<std::uint64_t> handles;
+    for (std::uint64_t i = 1; i <= 50'000; ++i) handles.push_back(i);
+    for (std::uint64_t i = 0; i < 50'000; ++i) handles.push_back((std::uint64_t{1} << 40) + i);
+    for (std::uint64_t k = 1; k <= 20'000; ++k) handles.push_back((std::uint64_t{1} << 32) + 64 * k);
+    for (std::uint64_t k = 1; k <= 5'000; ++k) handles.push_back(k << 20 | 7);
+    for (std::uint64_t i = 0; i < 100; ++i) handles.push_back(UINT64_MAX - i);
+    Table grown, filled;
+    for (std::uint64_t h : handles) grown[h] = h ^ 0x55;
+    ASSERT_TRUE(filled.fill_apart(handles.size(), [&](std::size_t i) {
+        return std::optional(std::pair{handles[i], handles[i] ^ 0x55});
+    }));
+    for (Table* t : {&grown, &filled}) {
+        for (std::uint64_t h : handles) {
+            const std::uint64_t* v = t->get(h);
+            ASSERT_TRUE(v != nullptr && *v == (h ^ 0x55)) << h;
+        }
+        for (std::uint64_t h : {std::uint64_t{50'001}, (std::uint64_t{1} << 40) + 50'000, (std::uint64_t{1} << 32) + 65,
+                                (std::uint64_t{1} << 20), UINT64_MAX - 100})
+            EXPECT_FALSE(t->contains(h)) << h;
+        // An erased handle stays behind without its record; those after it in its stretch are
+        // still found.
+        for (std::uint64_t h = 1000; h < 1064; h += 2) t->erase(h);
+        for (std::uint64_t h = 1000; h < 1064; ++h) EXPECT_EQ(t->contains(h), h % 2 == 1) << h;
+    }
+}
+
 // The data pages of a file written in parts lie one after another from 0x100, each with a
 // header for its own place and its padding drawn from the start of the one padding sequence,
 // whether its section was laid out page by page (the small ones) or side by side (the objects).
