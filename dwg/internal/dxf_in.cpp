@@ -1112,9 +1112,9 @@ private:
     // of its own, and what they gathered is joined in file order, as one reading would leave it.
     void entity_runs(const RecordRun& recs, std::uint64_t owner, PiecesLeft& left) {
         const std::size_t n = recs.size();
-        // Records differ much in their cost: more runs than threads, so that none waits long
-        // for the last.
-        const std::size_t parts = current_block_ ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 4096);
+        // Records differ much in their cost, and the other threads wait for the last run: many
+        // short runs per thread, so that the wait is short.
+        const std::size_t parts = current_block_ ? 1 : std::min(16 * brivok_base::hardware_threads(), n / 4096);
         if (parts < 2) {
             const std::size_t views = r_.xdata.size();
             entity_run(recs, 0, n, owner);
@@ -1263,7 +1263,7 @@ private:
         std::vector<std::size_t> starts;
         for (std::size_t i = 0; i < n; ++i)
             if (recs[i].type == "BLOCK") starts.push_back(i);
-        const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), starts.size() / 64);
+        const std::size_t parts = n < 8192 ? 1 : std::min(16 * brivok_base::hardware_threads(), starts.size() / 64);
         if (parts < 2) {
             std::vector<std::pair<std::uint64_t, BlockDef>> defs;
             const std::size_t views = r_.xdata.size();
