@@ -1112,9 +1112,9 @@ private:
     // of its own, and what they gathered is joined in file order, as one reading would leave it.
     void entity_runs(const RecordRun& recs, std::uint64_t owner, PiecesLeft& left) {
         const std::size_t n = recs.size();
-        // Records differ much in their cost: more runs than threads, so that none waits long
-        // for the last.
-        const std::size_t parts = current_block_ ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 4096);
+        // Records differ much in their cost, and the other threads wait for the last run: many
+        // short runs per thread, so that the wait is short.
+        const std::size_t parts = current_block_ ? 1 : std::min(16 * brivok_base::hardware_threads(), n / 4096);
         if (parts < 2) {
             const std::size_t views = r_.xdata.size();
             entity_run(recs, 0, n, owner);
@@ -1260,10 +1260,8 @@ private:
         // Blocks are read side by side in runs that begin at a BLOCK record, as the entities are
         // (`entity_runs`); their definitions are then taken in file order.
         const std::size_t n = recs.size();
-        std::vector<std::size_t> starts;
-        for (std::size_t i = 0; i < n; ++i)
-            if (recs[i].type == "BLOCK") starts.push_back(i);
-        const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), starts.size() / 64);
+        std::vector<std::size_t> starts = block_starts(recs);
+        const std::size_t parts = n < 8192 ? 1 : std::min(16 * brivok_base::hardware_threads(), starts.size() / 64);
         if (parts < 2) {
             std::vector<std::pair<std::uint64_t, BlockDef>> defs;
             const std::size_t views = r_.xdata.size();
@@ -1283,6 +1281,22 @@ private:
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
         });
         for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
+    }
+
+    // Where the BLOCK records are, in order: found side by side, as each look at a record's type
+    // is a far load.
+    static std::vector<std::size_t> block_starts(const RecordRun& recs) {
+        const std::size_t n = recs.size();
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+        std::vector<std::vector<std::size_t>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                if (recs[i].type == "BLOCK") found[k].push_back(i);
+        });
+        if (parts == 1) return std::move(found.front());
+        std::vector<std::size_t> starts;
+        for (const auto& run : found) starts.insert(starts.end(), run.begin(), run.end());
+        return starts;
     }
 
     // The blocks of records [from, to), each with its block record's handle.

@@ -368,8 +368,9 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     // The place of a record without a program, which is not written.
     constexpr std::uint64_t unwritten = ~std::uint64_t{0};
     std::atomic<bool> left_out{false};
-    // Records differ much in their cost: more runs than threads, each taken by the next free one.
-    const std::size_t parts = std::max<std::size_t>(1, std::min(4 * brivok_base::hardware_threads(), order.size() / 2048));
+    // Records differ much in their cost: many runs per thread, each taken by the next free one,
+    // so that the others wait little for the last.
+    const std::size_t parts = std::max<std::size_t>(1, std::min(16 * brivok_base::hardware_threads(), order.size() / 2048));
     std::vector<Bytes> runs(parts);
     std::vector<std::uint64_t> max_handle(parts, 0);
     auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
