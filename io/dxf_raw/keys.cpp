@@ -628,10 +628,12 @@ public:
     // `keep` takes (by number), in order: each part counts its own first, then fills its place.
     template <class Keep>
     void collect(std::vector<Record>& list, std::size_t from, std::size_t to, const Keep& keep) const {
-        const std::size_t parts = parts_for((to - from) * 16);
+        // Parts several times as many as the threads, taken as each thread gets free: records
+        // differ much in where their groups lie in memory.
+        const std::size_t parts = parts_for((to - from) * 16) < 2 ? 1 : std::max<std::size_t>((to - from) >> 12, 1);
         auto part = [&](std::size_t k) { return from + (to - from) * k / parts; };
         std::vector<std::size_t> at(parts + 1, 0);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             // Counted here and handed over once: the parts' counts share cache lines.
             std::size_t count = 0;
             for (std::size_t r = part(k); r < part(k + 1); ++r)
@@ -641,7 +643,7 @@ public:
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
         resize_present(list, at[parts]);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             std::size_t i = at[k];
             for (std::size_t r = part(k); r < part(k + 1); ++r)
                 if (keep(r)) list[i++] = record(r);
@@ -740,7 +742,11 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         std::array<std::size_t, 5> starts{};
         for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s]->size();
         resize_present(heads, starts.back());
-        brivok_base::parallel_runs(heads.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
+        // In parts taken as each thread gets free: the records of some sections take much longer
+        // (a head read to its end where it holds no handle).
+        const std::size_t head_parts = std::max<std::size_t>(heads.size() >> 12, 1);
+        brivok_base::parallel_each(head_parts, [&](std::size_t part) {
+            const std::size_t from = heads.size() * part / head_parts, to = heads.size() * (part + 1) / head_parts;
             std::size_t s = 0;
             for (std::size_t j = from; j < to; ++j) {
                 while (j >= starts[s + 1]) ++s;
