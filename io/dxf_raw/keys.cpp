@@ -851,13 +851,19 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
                     head_of(i);
                     record = i;
                 }
-                if (!t.value.is_text() || t.text().size() < shortest) continue;
+                // The code first: most groups are no handles, and it needs no look at the value.
                 if (t.code != gc::kHandle && t.code != gc::kStyleHandle && !is_handle_code(t.code)) continue;
-                auto v = brivok_doc::Handle::parse_hex(t.text());
-                if (!v || !fresh(v->value())) continue;
+                if (!t.value.is_text() || t.text().size() < shortest) continue;
+                // Plain digits, as the writer spells handles, read without the general reading's
+                // trimming; the same value where both read one.
+                std::optional<std::uint64_t> v = hex_number(t.text());
+                if (!v) {
+                    if (auto h = brivok_doc::Handle::parse_hex(t.text())) v = h->value();
+                }
+                if (!v || !fresh(*v)) continue;
                 if (t.code == gc::kHandle && i > 0 && tags[i - 1].code == gc::kVariable) continue;
                 char digits[16];
-                t.value.set_text(std::string_view(digits, handle_digits(digits, new_of[static_cast<std::size_t>(v->value() - first)])));
+                t.value.set_text(std::string_view(digits, handle_digits(digits, new_of[static_cast<std::size_t>(*v - first)])));
             }
             if (handles != nullptr) {
                 head_of(tags.size());
