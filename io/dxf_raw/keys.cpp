@@ -694,8 +694,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
 
     // Records as the writer framed them: each in the section of the nearest SECTION before it,
     // in none after an ENDSEC; each record's head handle read once, as the records are found.
-    std::optional<RunRecords> held_recs;
-    const RunRecords& recs = held_recs.emplace(runs);
+    const RunRecords recs(runs);
     const std::size_t count = recs.size();
     const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
@@ -757,7 +756,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             }
         });
     });
-    std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads);
+    const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads);
 
     // The read handle of each keyed new record; a read handle that a record keeping its own
     // handle holds in this list (an entity, when the file had one handle twice) is not taken.
@@ -816,60 +815,42 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             if (at[k + 1] > at[k]) pieces.push_back(run.subspan(at[k], at[k + 1] - at[k]));
     }
     // The runs differ much in size: each thread takes the next piece left. With `handles`, each
-    // record's head is read once its groups are changed, while they are in the cache. Beside it
-    // the keying's lists go, which it reads none of (letting go of their many small blocks is a
-    // long pass on one thread).
+    // record's head is read once its groups are changed, while they are in the cache.
     std::vector<std::vector<std::uint64_t>> found_heads(handles != nullptr ? pieces.size() : 0);
-    auto let_keying_go = [&] {
-        held_recs.reset();
-        for (std::vector<Record>* list : {&tables, &blocks, &entities, &objects}) std::vector<Record>().swap(*list);
-        Identities().swap(idents);
-        std::vector<RecordHead>().swap(heads);
-        std::vector<KeyedHandle>().swap(keys);
-        std::vector<std::optional<std::uint64_t>>().swap(found);
-        std::unordered_map<std::uint64_t, std::uint64_t>().swap(wanted);
-        std::unordered_set<std::uint64_t>().swap(claimed);
-    };
-    brivok_base::parallel_tasks(2, [&](std::size_t task) {
-        if (task == 1) {
-            let_keying_go();
-            return;
+    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
+        const std::span<Tag> tags = pieces[p];
+        std::size_t record = 0;
+        // Filled here and handed over once: the pieces' lists share cache lines.
+        std::vector<std::uint64_t> mine;
+        auto head_of = [&](std::size_t end) {
+            if (auto v = record_handle(std::span<const Tag>(tags).subspan(record + 1, end - record - 1), handles->skip))
+                mine.push_back(*v);
+        };
+        if (handles != nullptr) mine.reserve(tags.size() / 12 + 16);
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            Tag& t = tags[i];
+            if (handles != nullptr && i > 0 && t.code == gc::kType) {
+                head_of(i);
+                record = i;
+            }
+            // The code first: most groups are no handles, and it needs no look at the value.
+            if (t.code != gc::kHandle && t.code != gc::kStyleHandle && !is_handle_code(t.code)) continue;
+            if (!t.value.is_text() || t.text().size() < shortest) continue;
+            // Plain digits, as the writer spells handles, read without the general reading's
+            // trimming; the same value where both read one.
+            std::optional<std::uint64_t> v = hex_number(t.text());
+            if (!v) {
+                if (auto h = brivok_doc::Handle::parse_hex(t.text())) v = h->value();
+            }
+            if (!v || !fresh(*v)) continue;
+            if (t.code == gc::kHandle && i > 0 && tags[i - 1].code == gc::kVariable) continue;
+            char digits[16];
+            t.value.set_text(std::string_view(digits, handle_digits(digits, new_of[static_cast<std::size_t>(*v - first)])));
         }
-        brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
-            const std::span<Tag> tags = pieces[p];
-            std::size_t record = 0;
-            // Filled here and handed over once: the pieces' lists share cache lines.
-            std::vector<std::uint64_t> mine;
-            auto head_of = [&](std::size_t end) {
-                if (auto v = record_handle(std::span<const Tag>(tags).subspan(record + 1, end - record - 1), handles->skip))
-                    mine.push_back(*v);
-            };
-            if (handles != nullptr) mine.reserve(tags.size() / 12 + 16);
-            for (std::size_t i = 0; i < tags.size(); ++i) {
-                Tag& t = tags[i];
-                if (handles != nullptr && i > 0 && t.code == gc::kType) {
-                    head_of(i);
-                    record = i;
-                }
-                // The code first: most groups are no handles, and it needs no look at the value.
-                if (t.code != gc::kHandle && t.code != gc::kStyleHandle && !is_handle_code(t.code)) continue;
-                if (!t.value.is_text() || t.text().size() < shortest) continue;
-                // Plain digits, as the writer spells handles, read without the general reading's
-                // trimming; the same value where both read one.
-                std::optional<std::uint64_t> v = hex_number(t.text());
-                if (!v) {
-                    if (auto h = brivok_doc::Handle::parse_hex(t.text())) v = h->value();
-                }
-                if (!v || !fresh(*v)) continue;
-                if (t.code == gc::kHandle && i > 0 && tags[i - 1].code == gc::kVariable) continue;
-                char digits[16];
-                t.value.set_text(std::string_view(digits, handle_digits(digits, new_of[static_cast<std::size_t>(*v - first)])));
-            }
-            if (handles != nullptr) {
-                head_of(tags.size());
-                found_heads[p] = std::move(mine);
-            }
-        });
+        if (handles != nullptr) {
+            head_of(tags.size());
+            found_heads[p] = std::move(mine);
+        }
     });
     if (handles != nullptr) {
         // Joined in order, each piece copied to its place side by side.
