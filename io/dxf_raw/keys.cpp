@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/handle.hpp"
@@ -21,6 +22,42 @@ namespace {
 
 constexpr char kSep = '\x1f';  // a control character that names do not hold
 constexpr std::size_t kMaxDepth = 64;
+
+// Grows `list` to `n` values, the pages of its new room made present from several threads first:
+// a large list filled or resized on one thread would fault its fresh pages in one by one there.
+template <class T>
+void reserve_present(std::vector<T>& list, std::size_t n) {
+    if (n > list.size()) {
+        list.reserve(n);
+        char* room = reinterpret_cast<char*>(list.data() + list.size());
+        const std::size_t bytes = (n - list.size()) * sizeof(T);
+        const std::size_t parts = std::clamp<std::size_t>(bytes >> 20, 1, brivok_base::hardware_threads());
+        if (parts > 1) {
+            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+                brivok_base::populate_pages_here(room + bytes * k / parts, bytes * (k + 1) / parts - bytes * k / parts);
+            });
+        }
+    }
+}
+// A handle's upper-case hexadecimal digits, without leading zeros, as `hex` spells them, into
+// `buf` (16 bytes); their count. Without the string `hex` makes for each of millions of groups.
+std::size_t handle_digits(char* buf, std::uint64_t v) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    char rev[16];
+    std::size_t n = 0;
+    do {
+        rev[n++] = digits[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    for (std::size_t i = 0; i < n; ++i) buf[i] = rev[n - 1 - i];
+    return n;
+}
+
+template <class T>
+void resize_present(std::vector<T>& list, std::size_t n) {
+    reserve_present(list, n);
+    list.resize(n);
+}
 
 std::string named_key(const Identity& id) {
     std::string k = "N";
@@ -195,6 +232,7 @@ public:
             }
         if (count > 0 && hi - lo < 4 * static_cast<std::uint64_t>(count) + 1024) {
             lo_ = lo;
+            reserve_present(dense_, static_cast<std::size_t>(hi - lo + 1));
             dense_.assign(static_cast<std::size_t>(hi - lo + 1), none);
         } else {
             map_.reserve(count);
@@ -317,7 +355,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             place[k + 1] = count;
         });
         for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
-        nodes.resize(place.back());
+        resize_present(nodes, place.back());
         brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
             Draft& part = drafts[k];
             std::size_t at = place[k], n = 0;
@@ -366,8 +404,10 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         }
     }
 
-    std::vector<std::string> keys(nodes.size());
-    std::vector<std::size_t> key_hash(nodes.size());
+    std::vector<std::string> keys;
+    std::vector<std::size_t> key_hash;
+    resize_present(keys, nodes.size());
+    resize_present(key_hash, nodes.size());
     // Parts as small as the drafting's: most nodes of a write are named, and their keys are made
     // here.
     const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, brivok_base::hardware_threads());
@@ -448,10 +488,22 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             keyer.children(*short_roots[r].children, *short_roots[r].key, 1);
     });
 
+    // The keyed nodes in order, moved out by parts side by side, each part counting its own first.
+    const std::size_t out_parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, workers);
+    std::vector<std::size_t> out_at(out_parts + 1, 0);
+    brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
+        out_at[k + 1] = static_cast<std::size_t>(std::count_if(keys.begin() + static_cast<std::ptrdiff_t>(nodes.size() * k / out_parts),
+                                                               keys.begin() + static_cast<std::ptrdiff_t>(nodes.size() * (k + 1) / out_parts),
+                                                               [](const std::string& key) { return !key.empty(); }));
+    });
+    for (std::size_t k = 0; k < out_parts; ++k) out_at[k + 1] += out_at[k];
     std::vector<KeyedHandle> out;
-    out.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (!keys[i].empty()) out.emplace_back(std::move(keys[i]), nodes[i].handle);
+    resize_present(out, out_at.back());
+    brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
+        std::size_t at = out_at[k];
+        for (std::size_t i = nodes.size() * k / out_parts; i < nodes.size() * (k + 1) / out_parts; ++i)
+            if (!keys[i].empty()) out[at++] = KeyedHandle(std::move(keys[i]), nodes[i].handle);
+    });
     return out;
 }
 
@@ -576,10 +628,12 @@ public:
     // `keep` takes (by number), in order: each part counts its own first, then fills its place.
     template <class Keep>
     void collect(std::vector<Record>& list, std::size_t from, std::size_t to, const Keep& keep) const {
-        const std::size_t parts = parts_for((to - from) * 16);
+        // Parts several times as many as the threads, taken as each thread gets free: records
+        // differ much in where their groups lie in memory.
+        const std::size_t parts = parts_for((to - from) * 16) < 2 ? 1 : std::max<std::size_t>((to - from) >> 12, 1);
         auto part = [&](std::size_t k) { return from + (to - from) * k / parts; };
         std::vector<std::size_t> at(parts + 1, 0);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             // Counted here and handed over once: the parts' counts share cache lines.
             std::size_t count = 0;
             for (std::size_t r = part(k); r < part(k + 1); ++r)
@@ -588,8 +642,8 @@ public:
         });
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
-        list.resize(at[parts]);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        resize_present(list, at[parts]);
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             std::size_t i = at[k];
             for (std::size_t r = part(k); r < part(k + 1); ++r)
                 if (keep(r)) list[i++] = record(r);
@@ -686,8 +740,12 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         const std::array<const std::vector<Record>*, 4> sections{&tables, &blocks, &entities, &objects};
         std::array<std::size_t, 5> starts{};
         for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s]->size();
-        heads.resize(starts.back());
-        brivok_base::parallel_runs(heads.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
+        resize_present(heads, starts.back());
+        // In parts taken as each thread gets free: the records of some sections take much longer
+        // (a head read to its end where it holds no handle).
+        const std::size_t head_parts = std::max<std::size_t>(heads.size() >> 12, 1);
+        brivok_base::parallel_each(head_parts, [&](std::size_t part) {
+            const std::size_t from = heads.size() * part / head_parts, to = heads.size() * (part + 1) / head_parts;
             std::size_t s = 0;
             for (std::size_t j = from; j < to; ++j) {
                 while (j >= starts[s + 1]) ++s;
@@ -775,12 +833,19 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
                 head_of(i);
                 record = i;
             }
-            if (!t.value.is_text() || t.text().size() < shortest) continue;
+            // The code first: most groups are no handles, and it needs no look at the value.
             if (t.code != gc::kHandle && t.code != gc::kStyleHandle && !is_handle_code(t.code)) continue;
-            auto v = brivok_doc::Handle::parse_hex(t.text());
-            if (!v || !fresh(v->value())) continue;
+            if (!t.value.is_text() || t.text().size() < shortest) continue;
+            // Plain digits, as the writer spells handles, read without the general reading's
+            // trimming; the same value where both read one.
+            std::optional<std::uint64_t> v = hex_number(t.text());
+            if (!v) {
+                if (auto h = brivok_doc::Handle::parse_hex(t.text())) v = h->value();
+            }
+            if (!v || !fresh(*v)) continue;
             if (t.code == gc::kHandle && i > 0 && tags[i - 1].code == gc::kVariable) continue;
-            t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
+            char digits[16];
+            t.value.set_text(std::string_view(digits, handle_digits(digits, new_of[static_cast<std::size_t>(*v - first)])));
         }
         if (handles != nullptr) {
             head_of(tags.size());
@@ -788,11 +853,15 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         }
     });
     if (handles != nullptr) {
-        std::size_t total = 0;
-        for (const auto& f : found_heads) total += f.size();
+        // Joined in order, each piece copied to its place side by side.
+        std::vector<std::size_t> at(found_heads.size() + 1, 0);
+        for (std::size_t p = 0; p < found_heads.size(); ++p) at[p + 1] = at[p] + found_heads[p].size();
         handles->values.clear();
-        handles->values.reserve(total);
-        for (const auto& f : found_heads) handles->values.insert(handles->values.end(), f.begin(), f.end());
+        resize_present(handles->values, at.back());
+        brivok_base::parallel_each(found_heads.size(), [&](std::size_t p) {
+            std::copy(found_heads[p].begin(), found_heads[p].end(), handles->values.begin() + static_cast<std::ptrdiff_t>(at[p]));
+            std::vector<std::uint64_t>().swap(found_heads[p]);
+        });
     }
     return next == first ? fallback : next;
 }

@@ -5,6 +5,10 @@
 #include <memory>
 #include <set>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "base/parallel.hpp"
 #include "doc/foreign.hpp"
 #include "dxf/tag_writer.hpp"
@@ -35,6 +39,30 @@ std::string seed(const TagList& tags) {
         if (tags[i].is(9, "$HANDSEED")) return tags[i + 1].value.as_str();
     }
     return {};
+}
+
+// `f()` with the calling thread held to one of its cores (the writer asks the thread's affinity
+// how many it may use), the thread's cores given back after.
+template <class F>
+auto with_one_core(F f) {
+#if defined(__linux__)
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    auto out = f();
+    sched_setaffinity(0, sizeof all, &all);
+    return out;
+#else
+    return f();
+#endif
 }
 
 std::vector<Rec> block_records(const TagList& t) {
@@ -371,7 +399,8 @@ TEST(DxfWriteDriver, RefusesAHandleTwiceInALargeReadDrawing) {
 
 // A read drawing whose blocks make a stretch of the list long enough to be gone through in parts
 // side by side, records lying across the parts' bounds: written again, its block records, blocks
-// and block ends take back the handles they were read with.
+// and block ends take back the handles they were read with, and the blocks added since (new
+// records among the kept ones) are numbered alike on one core and on all.
 TEST(DxfWriteDriver, ALongListReadAgainKeepsEveryReadHandle) {
     Drawing d;
     d.next_handle = HandleCounter(0x8000);
@@ -402,6 +431,15 @@ TEST(DxfWriteDriver, ALongListReadAgainKeepsEveryReadHandle) {
     const auto before = handles_of(write_tags(d));
     ASSERT_EQ(before.size(), 9'000u);
     EXPECT_EQ(handles_of(write_tags(*read)), before);
+
+    for (std::uint64_t b = 0; b < 3'000; ++b) {
+        auto block = std::make_shared<tables::Block>("N" + std::to_string(b));
+        ASSERT_TRUE(block->entities.push(make(0x20000 + b, Line{{0, 0, 0}, {1, 1, 0}})));
+        read->blocks.emplace(block->name, block);
+    }
+    const TagList all = write_tags(*read);
+    EXPECT_EQ(handles_of(all), before);
+    EXPECT_TRUE(with_one_core([&] { return write_tags(*read); }) == all);
 }
 
 // The entities the planning looks for are found by parts of a large drawing side by side; what
