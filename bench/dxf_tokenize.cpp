@@ -126,32 +126,19 @@ void BM_TokenizeAscii(benchmark::State& state) { run(state, ascii()); }
 void BM_TokenizeBinary(benchmark::State& state) { run(state, binary()); }
 void BM_TokenizeAsciiCodepage(benchmark::State& state) { run(state, ascii_1252()); }
 
-// A large open's first look at its entities, on one thread: the records' types, handles and
-// application groups listed, every other group counted and its value passed over; against
-// tokenizing the same lines whole, and against listing every group with only those values.
-enum class Lines { Whole, SomeValues, SomeGroups };
-void lines(benchmark::State& state, Lines how) {
+// Tokenizing a text's lines whole into a list, on one thread.
+void BM_TokenizeLinesWhole(benchmark::State& state) {
     const std::string& text = ascii();
     TagList out;
-    std::uint64_t groups = 0;
-    auto keep = [](std::int32_t code) { return code == 5 || code == 105 || code == 102 || code >= 1000; };
     for (auto _ : state) {
         out.clear();
         bool eof = false;
-        auto error = how == Lines::SomeGroups   ? tokenize_some_lines(text, out, default_group_limit, eof, keep, groups)
-                     : how == Lines::SomeValues ? tokenize_lines_of(text, out, default_group_limit, eof, keep)
-                                                : tokenize_lines(text, out, default_group_limit, eof);
-        if (error) state.SkipWithError(error->message().c_str());
-        if (how != Lines::SomeGroups) groups = out.size();
+        if (auto error = tokenize_lines(text, out, default_group_limit, eof)) state.SkipWithError(error->message().c_str());
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["groups"] = static_cast<double>(groups);
-    state.counters["listed"] = static_cast<double>(out.size());
+    state.counters["groups"] = static_cast<double>(out.size());
 }
-void BM_TokenizeLinesWhole(benchmark::State& state) { lines(state, Lines::Whole); }
-void BM_TokenizeLinesHandleValues(benchmark::State& state) { lines(state, Lines::SomeValues); }
-void BM_TokenizeLinesHandlesOnly(benchmark::State& state) { lines(state, Lines::SomeGroups); }
 
 // An oversized file is refused after one count of its line feeds.
 void BM_RefuseOversized(benchmark::State& state) {
@@ -169,8 +156,6 @@ BENCHMARK(BM_TokenizeAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 BENCHMARK(BM_TokenizeBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TokenizeAsciiCodepage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TokenizeLinesWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_TokenizeLinesHandleValues)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_TokenizeLinesHandlesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RefuseOversized)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace dxf_tokenize_bench

@@ -135,20 +135,6 @@ LineEnds scan_line_ends(std::string_view s) noexcept {
 // the tag list's pages.
 constexpr std::ptrdiff_t lane = 64;
 
-// Past the line at `p` (and its LF), or `end`: a value line whose value is not wanted. Inline,
-// 16 bytes at a time: such lines are short and many.
-BRIVOK_DXF_INLINE const char* skip_line(const char* p, const char* end) noexcept {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
-        if (mask != 0) return p + std::countr_zero(mask) + 1;
-    }
-#endif
-    auto r = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    return r == nullptr ? end : r + 1;
-}
-
 // Digits eight at a time, as the SWAR parsers of fast number readers do it. The bytes are
 // little-endian: the first character is the lowest byte.
 BRIVOK_DXF_INLINE std::uint64_t load8(const char* p) noexcept {
@@ -490,31 +476,11 @@ struct Slots {
     std::size_t used = 0;
     Tag* next(std::int32_t) { return used < room ? at + used++ : nullptr; }
 };
-// Appended when the first, of code 0 or of a code `keep` holds; any other group is only counted
-// (its slot a scratch one), which spares the list a slot it would be cleared of.
-struct AppendSome {
-    TagList& tags;
-    bool (*keep)(std::int32_t);
-    std::uint64_t count = 0;
-    Tag scratch{};
-    Tag* next(std::int32_t code) { return ++count == 1 || code == 0 || keep(code) ? &tags.emplace_back() : &scratch; }
-};
-
-// Which groups get their values: all of them, or those of some codes (and always code 0).
-struct EveryValue {
-    bool operator()(std::int32_t) const noexcept { return true; }
-};
-struct SomeValues {
-    bool (*keep)(std::int32_t);
-    bool operator()(std::int32_t code) const noexcept { return code == 0 || keep(code); }
-};
-
 // Tokenizes the lines from p to end into `out`, stopping after 0 EOF (`eof` set). Line numbers
-// in errors count from `line_no`. A group whose code `values` refuses gets an empty text, its
-// value line passed over.
-template <class Out, class Values = EveryValue>
+// in errors count from `line_no`.
+template <class Out>
 std::optional<DxfError> tokenize(const char* p, const char* end, Out& out, std::uint64_t limit, std::uint64_t line_no,
-                                 bool& eof, Values values = {}) {
+                                 bool& eof) {
     std::uint64_t count = 0;
     std::optional<DxfError> error;
     while (p != end) {
@@ -537,11 +503,6 @@ std::optional<DxfError> tokenize(const char* p, const char* end, Out& out, std::
         if (slot == nullptr) return DxfError::too_large(count + 1, count);
         Tag& tag = *slot;
         tag.code = code;
-        if (!values(code)) {
-            p = skip_line(p, end);
-            if (++count > limit) return DxfError::too_large(count, limit);
-            continue;
-        }
         ValueKind kind = kind_of(code);
         bool done = false;
         if (end - p >= lane) {
@@ -772,22 +733,6 @@ std::optional<DxfError> tokenize_lines(std::string_view text, TagList& tags, std
     eof = false;
     Append append{tags};
     return tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof);
-}
-
-std::optional<DxfError> tokenize_lines_of(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof,
-                                          bool (*keep)(std::int32_t code)) {
-    eof = false;
-    Append append{tags};
-    return tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof, SomeValues{keep});
-}
-
-std::optional<DxfError> tokenize_some_lines(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof,
-                                            bool (*keep)(std::int32_t code), std::uint64_t& groups) {
-    eof = false;
-    AppendSome append{tags, keep};
-    auto error = tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof, SomeValues{keep});
-    groups = append.count;
-    return error;
 }
 
 std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::uint64_t limit) {

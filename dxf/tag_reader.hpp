@@ -76,15 +76,6 @@ std::expected<TagList, DxfError> parse_ascii_text(const AsciiText& text, std::ui
 // `tags`, at most `limit` of them: the error one pass over just these lines gives (its line
 // numbers counted from the run's start), or none. `eof`: they stopped after a 0 EOF.
 std::optional<DxfError> tokenize_lines(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof);
-// The same with the values of the codes `keep` holds (and of code 0) alone: the other groups
-// hold an empty text. The groups, errors and stop are those of `tokenize_lines`, at less cost.
-std::optional<DxfError> tokenize_lines_of(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof,
-                                          bool (*keep)(std::int32_t code));
-// The same with only the first group and those of code 0 and of the codes `keep` holds appended
-// (the first with no value unless it is one of these); `groups` is set to the count of all the
-// groups read, those left out too.
-std::optional<DxfError> tokenize_some_lines(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof,
-                                            bool (*keep)(std::int32_t code), std::uint64_t& groups);
 
 // Decoded ASCII DXF text (UTF-8): pairs of lines, a group code and a value.
 std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,
