@@ -13,6 +13,7 @@
 #include "dxf/group_code.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_raw/merge.hpp"
+#include "io/dxf_write/writer.hpp"
 
 namespace brivok_io::dxf_raw {
 
@@ -39,20 +40,6 @@ void reserve_present(std::vector<T>& list, std::size_t n) {
         }
     }
 }
-// A handle's upper-case hexadecimal digits, without leading zeros, as `hex` spells them, into
-// `buf` (16 bytes); their count. Without the string `hex` makes for each of millions of groups.
-std::size_t handle_digits(char* buf, std::uint64_t v) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    char rev[16];
-    std::size_t n = 0;
-    do {
-        rev[n++] = digits[v & 15];
-        v >>= 4;
-    } while (v != 0);
-    for (std::size_t i = 0; i < n; ++i) buf[i] = rev[n - 1 - i];
-    return n;
-}
-
 template <class T>
 void resize_present(std::vector<T>& list, std::size_t n) {
     reserve_present(list, n);
@@ -845,7 +832,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             if (!v || !fresh(*v)) continue;
             if (t.code == gc::kHandle && i > 0 && tags[i - 1].code == gc::kVariable) continue;
             char digits[16];
-            t.value.set_text(std::string_view(digits, handle_digits(digits, new_of[static_cast<std::size_t>(*v - first)])));
+            t.value.set_text(std::string_view(digits, dxf_write::hex_to(digits, new_of[static_cast<std::size_t>(*v - first)])));
         }
         if (handles != nullptr) {
             head_of(tags.size());
