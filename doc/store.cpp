@@ -265,38 +265,40 @@ bool EntityStore::push_shared(EntityPtr e) {
     return true;
 }
 
-std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
+std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, EntityLook* look) {
     const std::size_t n = entities.size();
     if (n >= kMaxChunkIds / 2 * kChunkFill) return std::nullopt;
     // Below this many entities one thread builds the store.
     constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
     const std::size_t threads = n < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), kShards);
+    if (look != nullptr) look->parts(threads);
     EntityStore out;
     const std::size_t chunks = (n + kChunkFill - 1) / kChunkFill;
     // The lists of one value for every entity are not cleared first: a million zeros into fresh
     // pages is a pass of its own on one thread, and the parts write them side by side anyway.
     const auto handles = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     std::vector<char> null_at(threads, 0);
+    // The one pass over the entities themselves: each part's handles, what the look reads, and how
+    // many of its handles each shard of the index gets.
+    std::vector<std::array<std::size_t, kShards>> counts(threads);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        std::array<std::size_t, kShards> c{};  // here, not beside the other parts' counts
         for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
             if (entities[i] == nullptr) {
                 null_at[k] = 1;
                 return;
             }
-            handles[i] = entities[i]->handle.value();
+            const Entity& e = *entities[i];
+            handles[i] = e.handle.value();
+            ++c[shard_of(e.handle)];
+            if (look != nullptr) look->entity(k, e);
         }
+        counts[k] = c;
     });
     if (std::find(null_at.begin(), null_at.end(), 1) != null_at.end()) return std::nullopt;
     auto shard_of_at = [&](std::size_t i) { return shard_of(Handle(handles[i])); };
-    // The index, shard by shard: the positions sorted by shard first (each thread counts and
-    // places those of its share), then each thread fills the shards of its share, keys in store
-    // order.
-    std::vector<std::array<std::size_t, kShards>> counts(threads);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        std::array<std::size_t, kShards>& c = counts[k];
-        c.fill(0);
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ++c[shard_of_at(i)];
-    });
+    // The index, shard by shard: the positions sorted by shard first (each thread places those of
+    // its share), then each thread fills the shards of its share, keys in store order.
     std::array<std::size_t, kShards + 1> shard_at{};
     for (std::size_t s = 0, at = 0; s < kShards; ++s) {
         shard_at[s] = at;
@@ -319,9 +321,19 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
         for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
             by_shard[at[shard_of_at(i)]++] = Keyed{handles[i], i};
     });
+    // Beside the shards, every chunk is made and sized before any entity moves into one, so that
+    // a failure to get the memory (or a repeated handle) leaves the list as it was.
     std::vector<char> shared_key(threads, 0);
     std::array<std::shared_ptr<Shard>, kShards> shards;
+    std::vector<std::shared_ptr<Chunk>> made(chunks);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
+            made[c] = std::make_shared<Chunk>();
+            made[c]->id = static_cast<std::uint32_t>(c);
+            const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
+            made[c]->entities.reserve(size);
+            made[c]->handles.reserve(size);
+        }
         for (std::size_t s = kShards * k / threads; s < kShards * (k + 1) / threads; ++s) {
             if (shard_at[s] == shard_at[s + 1]) continue;
             shards[s] = std::make_shared<Shard>();
@@ -338,18 +350,6 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
     });
     if (std::find(shared_key.begin(), shared_key.end(), 1) != shared_key.end()) return std::nullopt;
     for (std::size_t s = 0; s < kShards; ++s) out.index_[s] = std::move(shards[s]);
-    // Every chunk made and sized before any entity moves into one, so that a failure to get the
-    // memory leaves the list as it was.
-    std::vector<std::shared_ptr<Chunk>> made(chunks);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
-            made[c] = std::make_shared<Chunk>();
-            made[c]->id = static_cast<std::uint32_t>(c);
-            const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
-            made[c]->entities.reserve(size);
-            made[c]->handles.reserve(size);
-        }
-    });
     out.chunks_.resize(chunks);
     out.pos_of_id_.resize(chunks);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
