@@ -265,44 +265,57 @@ bool EntityStore::push_shared(EntityPtr e) {
     return true;
 }
 
-std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
+std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, EntityLook* look) {
     const std::size_t n = entities.size();
     if (n >= kMaxChunkIds / 2 * kChunkFill) return std::nullopt;
     // Below this many entities one thread builds the store.
     constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
-    const std::size_t threads = n < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), kShards);
+    const bool one = n < kParallelFrom || brivok_base::hardware_threads() < 2;
+    // Each step in pieces taken as threads get free: a thread held up (its core shared with other
+    // work) holds a step up by one piece, not by a whole share.
+    const std::size_t pieces = one ? 1 : std::min<std::size_t>(kShards, n / 4096);
+    auto each = [&](std::size_t count, auto&& task) {
+        if (one) {
+            for (std::size_t k = 0; k < count; ++k) task(k);
+        } else {
+            brivok_base::parallel_each(count, task);
+        }
+    };
+    auto from_of = [&](std::size_t k) { return n * k / pieces; };
+    if (look != nullptr) look->parts(pieces);
     EntityStore out;
     const std::size_t chunks = (n + kChunkFill - 1) / kChunkFill;
     // The lists of one value for every entity are not cleared first: a million zeros into fresh
-    // pages is a pass of its own on one thread, and the parts write them side by side anyway.
+    // pages is a pass of its own on one thread, and the pieces write them side by side anyway.
     const auto handles = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    std::vector<char> null_at(threads, 0);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+    std::atomic<bool> refused{false};
+    // The one pass over the entities themselves: each piece's handles, what the look reads, and
+    // how many of its handles each shard of the index gets.
+    std::vector<std::array<std::size_t, kShards>> counts(pieces);
+    each(pieces, [&](std::size_t k) {
+        std::array<std::size_t, kShards> c{};  // here, not beside the other pieces' counts
+        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) {
             if (entities[i] == nullptr) {
-                null_at[k] = 1;
+                refused.store(true, std::memory_order_relaxed);
                 return;
             }
-            handles[i] = entities[i]->handle.value();
+            const Entity& e = *entities[i];
+            handles[i] = e.handle.value();
+            ++c[shard_of(e.handle)];
+            if (look != nullptr) look->entity(k, e);
         }
+        counts[k] = c;
     });
-    if (std::find(null_at.begin(), null_at.end(), 1) != null_at.end()) return std::nullopt;
+    if (refused.load()) return std::nullopt;
     auto shard_of_at = [&](std::size_t i) { return shard_of(Handle(handles[i])); };
-    // The index, shard by shard: the positions sorted by shard first (each thread counts and
-    // places those of its share), then each thread fills the shards of its share, keys in store
-    // order.
-    std::vector<std::array<std::size_t, kShards>> counts(threads);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        std::array<std::size_t, kShards>& c = counts[k];
-        c.fill(0);
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ++c[shard_of_at(i)];
-    });
+    // The index, shard by shard: the positions sorted by shard first (each piece places its
+    // own), then the shards filled, keys in store order.
     std::array<std::size_t, kShards + 1> shard_at{};
     for (std::size_t s = 0, at = 0; s < kShards; ++s) {
         shard_at[s] = at;
-        for (std::size_t k = 0; k < threads; ++k) {
+        for (std::size_t k = 0; k < pieces; ++k) {
             const std::size_t c = counts[k][s];
-            counts[k][s] = at;  // where thread k's positions of shard s go
+            counts[k][s] = at;  // where piece k's positions of shard s go
             at += c;
         }
         shard_at[s + 1] = at;
@@ -314,46 +327,44 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
         std::size_t at;
     };
     const auto by_shard = std::make_unique_for_overwrite<Keyed[]>(n);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+    each(pieces, [&](std::size_t k) {
         std::array<std::size_t, kShards>& at = counts[k];
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
-            by_shard[at[shard_of_at(i)]++] = Keyed{handles[i], i};
+        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) by_shard[at[shard_of_at(i)]++] = Keyed{handles[i], i};
     });
-    std::vector<char> shared_key(threads, 0);
+    // Beside the shards, every chunk is made and sized before any entity moves into one, so that
+    // a failure to get the memory (or a repeated handle) leaves the list as it was.
     std::array<std::shared_ptr<Shard>, kShards> shards;
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t s = kShards * k / threads; s < kShards * (k + 1) / threads; ++s) {
-            if (shard_at[s] == shard_at[s + 1]) continue;
-            shards[s] = std::make_shared<Shard>();
-            shards[s]->reserve(shard_at[s + 1] - shard_at[s]);
-            for (std::size_t j = shard_at[s]; j < shard_at[s + 1]; ++j) {
-                const auto [handle, i] = by_shard[j];
-                if (!shards[s]->insert(handle, static_cast<std::uint32_t>(i / kChunkFill),
-                                       static_cast<std::uint32_t>(i % kChunkFill))) {
-                    shared_key[k] = 1;
-                    return;
-                }
+    std::vector<std::shared_ptr<Chunk>> made(chunks);
+    auto chunk_of = [&](std::size_t k) { return chunks * k / pieces; };
+    each(kShards + pieces, [&](std::size_t t) {
+        if (t >= kShards) {
+            for (std::size_t c = chunk_of(t - kShards); c < chunk_of(t - kShards + 1); ++c) {
+                made[c] = std::make_shared<Chunk>();
+                made[c]->id = static_cast<std::uint32_t>(c);
+                const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
+                made[c]->entities.reserve(size);
+                made[c]->handles.reserve(size);
+            }
+            return;
+        }
+        const std::size_t s = t;
+        if (shard_at[s] == shard_at[s + 1]) return;
+        shards[s] = std::make_shared<Shard>();
+        shards[s]->reserve(shard_at[s + 1] - shard_at[s]);
+        for (std::size_t j = shard_at[s]; j < shard_at[s + 1]; ++j) {
+            const auto [handle, i] = by_shard[j];
+            if (!shards[s]->insert(handle, static_cast<std::uint32_t>(i / kChunkFill), static_cast<std::uint32_t>(i % kChunkFill))) {
+                refused.store(true, std::memory_order_relaxed);
+                return;
             }
         }
     });
-    if (std::find(shared_key.begin(), shared_key.end(), 1) != shared_key.end()) return std::nullopt;
+    if (refused.load()) return std::nullopt;
     for (std::size_t s = 0; s < kShards; ++s) out.index_[s] = std::move(shards[s]);
-    // Every chunk made and sized before any entity moves into one, so that a failure to get the
-    // memory leaves the list as it was.
-    std::vector<std::shared_ptr<Chunk>> made(chunks);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
-            made[c] = std::make_shared<Chunk>();
-            made[c]->id = static_cast<std::uint32_t>(c);
-            const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
-            made[c]->entities.reserve(size);
-            made[c]->handles.reserve(size);
-        }
-    });
     out.chunks_.resize(chunks);
     out.pos_of_id_.resize(chunks);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
+    each(pieces, [&](std::size_t k) {
+        for (std::size_t c = chunk_of(k); c < chunk_of(k + 1); ++c) {
             Chunk& chunk = *made[c];
             const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
             chunk.entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),

@@ -96,11 +96,24 @@ public:
     [[nodiscard]] bool push_shared(EntityPtr e);
     // The same at the start of store order (drawn first).
     [[nodiscard]] bool push_front(Entity&& e);
+    // What a build of a store from a list reads of every entity beside its handle, in the same
+    // pass (the entities lie all over memory: one pass over them instead of two). The list is cut
+    // into contiguous parts, told first; the parts are looked at side by side, each one's entities
+    // in list order on one thread.
+    class EntityLook {
+    public:
+        virtual void parts(std::size_t n) = 0;
+        virtual void entity(std::size_t part, const Entity& e) = 0;
+
+    protected:
+        ~EntityLook() = default;
+    };
     // A store of these entities in this order, as pushing them one after the other makes it, built
     // on several cores when they are many. None, with the list as it was, when two of them share a
     // handle (or one is null). The store takes the entities as they are, shared. Should the memory
-    // run out, what is thrown leaves the list as it was too.
-    static std::optional<EntityStore> of(std::vector<EntityPtr>& entities);
+    // run out, what is thrown leaves the list as it was too. `look`, when given, sees every entity
+    // of a list that holds no null (whatever the answer), and may throw as the memory does.
+    static std::optional<EntityStore> of(std::vector<EntityPtr>& entities, EntityLook* look = nullptr);
     // Takes the entity out; null when the store does not hold the handle.
     EntityPtr remove(Handle h);
     // Takes out every listed entity the store holds, leaving the store as removing them one after

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/parallel.hpp"
 #include "doc/entity/entity.hpp"
 
 using brivok_doc::Handle;
@@ -107,9 +108,23 @@ TEST(EntityStore, OfListIsWhatPushesMake) {
             if (!pushed.push(make(h, static_cast<double>(i)))) continue;
             list.push_back(std::make_shared<const Entity>(make(h, static_cast<double>(i))));
         }
-        auto built = EntityStore::of(list);
+        // A look beside the build sees every entity once, each part in list order.
+        struct Record final : EntityStore::EntityLook {
+            std::vector<std::vector<std::uint64_t>> seen;
+            void parts(std::size_t n) override { seen.assign(n, {}); }
+            void entity(std::size_t part, const Entity& e) override { seen.at(part).push_back(e.handle.value()); }
+        } look;
+        std::vector<std::uint64_t> listed;
+        for (const auto& e : list) listed.push_back(e->handle.value());
+        auto built = EntityStore::of(list, &look);
         ASSERT_TRUE(built);
         EXPECT_TRUE(list.empty());
+        std::vector<std::uint64_t> looked;
+        for (const auto& part : look.seen) looked.insert(looked.end(), part.begin(), part.end());
+        EXPECT_EQ(looked, listed);
+        if (n == 200'000u && brivok_base::hardware_threads() > 1) {
+            EXPECT_GT(look.seen.size(), 1u);
+        }
         EXPECT_EQ(chunk_sizes(*built), chunk_sizes(pushed));
         EXPECT_EQ(order(*built), order(pushed));
         expect_consistent(*built);

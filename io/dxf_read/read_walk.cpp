@@ -93,34 +93,40 @@ public:
         std::vector<std::size_t> paper;
         for (std::size_t i = 0; i < items_.size(); ++i)
             if (in_paper(tags_[i])) paper.push_back(i);
-        // The layers the items use are found while model space's store is built of its items:
-        // both go through every entity, and the first reads only what the second leaves alone.
-        // The store either takes every entity or none (the list stays whole when the memory runs
-        // out), so none is freed while the layers are read.
-        // Its room is not cleared first: the parts write it side by side, page faults and all.
-        const std::size_t count = items_.size();
-        std::unique_ptr<const Entity*[]> room(new const Entity*[count]);
-        const std::span<const Entity*> entities(room.get(), count);
-        const std::size_t parts = std::clamp<std::size_t>(count >> 16, 1, brivok_base::hardware_threads());
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = count * k / parts; i < count * (k + 1) / parts; ++i) entities[i] = items_[i].get();
-        });
-        std::vector<std::shared_ptr<const Entity>> model;
-        std::vector<std::shared_ptr<const Entity>>& to_model = paper.empty() ? items_ : model;
-        if (!paper.empty()) {
-            model.reserve(items_.size() - paper.size());
-            for (std::size_t i = 0, p = 0; i < items_.size(); ++i) {
-                if (p < paper.size() && paper[p] == i) ++p;
-                else model.push_back(std::move(items_[i]));
-            }
-        }
         std::vector<std::string> used;
         std::optional<EntityStore> built;
-        brivok_base::parallel_tasks(2, [&](std::size_t t) {
-            if (t == 1) used = layers_used(entities);
-            else if (d_.model.empty() && !to_model.empty()) built = EntityStore::of(to_model);
-        });
-        room.reset();
+        std::vector<std::shared_ptr<const Entity>> model;
+        std::vector<std::shared_ptr<const Entity>>& to_model = paper.empty() ? items_ : model;
+        if (paper.empty() && d_.model.empty() && !items_.empty()) {
+            // The usual case, every item into an empty model space: the layers the items use are
+            // read in the store's own pass over the entities, which lie all over memory.
+            LayersUsed look;
+            built = EntityStore::of(items_, &look);
+            used = built ? look.take() : layers_used(std::span<const std::shared_ptr<const Entity>>(items_));
+        } else {
+            // The layers are found while model space's store is built of its items. The store
+            // either takes every entity or none (the list stays whole when the memory runs out),
+            // so none is freed while the layers are read. Their room is not cleared first: the
+            // parts write it side by side, page faults and all.
+            const std::size_t count = items_.size();
+            std::unique_ptr<const Entity*[]> room(new const Entity*[count]);
+            const std::span<const Entity* const> entities(room.get(), count);
+            const std::size_t parts = std::clamp<std::size_t>(count >> 16, 1, brivok_base::hardware_threads());
+            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+                for (std::size_t i = count * k / parts; i < count * (k + 1) / parts; ++i) room[i] = items_[i].get();
+            });
+            if (!paper.empty()) {
+                model.reserve(items_.size() - paper.size());
+                for (std::size_t i = 0, p = 0; i < items_.size(); ++i) {
+                    if (p < paper.size() && paper[p] == i) ++p;
+                    else model.push_back(std::move(items_[i]));
+                }
+            }
+            brivok_base::parallel_tasks(2, [&](std::size_t t) {
+                if (t == 1) used = layers_used(entities);
+                else if (d_.model.empty() && !to_model.empty()) built = EntityStore::of(to_model);
+            });
+        }
         ensure_layers(used, layers);
         if (built) d_.model = std::move(*built);
         else push_each(d_.model, to_model);
@@ -150,25 +156,46 @@ private:
 
     bool in_paper(std::uint32_t tag) const { return (tag & 1) != 0 || owners_[tag >> 1].paper; }
 
-    // The layers of the items in order of first use, found by parts side by side.
-    static std::vector<std::string> layers_used(std::span<const Entity* const> items) {
-        const std::size_t parts = std::clamp<std::size_t>(items.size() >> 16, 1, brivok_base::hardware_threads());
-        std::vector<std::vector<std::string>> found(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    // The layers of a list's entities in order of first use: each part's in its order, the parts
+    // looked at side by side, then joined in list order.
+    class LayersUsed final : public EntityStore::EntityLook {
+    public:
+        void parts(std::size_t n) override { parts_.assign(n, Part{}); }
+        void entity(std::size_t k, const Entity& e) override { parts_[k].see(e.common.layer); }
+        std::vector<std::string> take() {
+            std::vector<std::string> out;
+            StrSet seen;
+            for (Part& part : parts_)
+                for (std::string& layer : part.names)
+                    if (seen.insert(layer).second) out.push_back(std::move(layer));
+            parts_.clear();
+            return out;
+        }
+
+    private:
+        // A line of its own each: `last` changes with every entity.
+        struct alignas(64) Part {
             StrSet seen;
             const std::string* last = nullptr;
-            for (std::size_t i = items.size() * k / parts; i < items.size() * (k + 1) / parts; ++i) {
-                const std::string& layer = items[i]->common.layer;
-                if ((last == nullptr || *last != layer) && seen.insert(layer).second) found[k].push_back(layer);
+            std::vector<std::string> names;
+            void see(const std::string& layer) {
+                if ((last == nullptr || *last != layer) && seen.insert(layer).second) names.push_back(layer);
                 last = &layer;
             }
+        };
+        std::vector<Part> parts_;
+    };
+
+    // The same for a list on its own, by parts side by side.
+    template <class Ptr>
+    static std::vector<std::string> layers_used(std::span<const Ptr> items) {
+        const std::size_t parts = std::clamp<std::size_t>(items.size() >> 16, 1, brivok_base::hardware_threads());
+        LayersUsed look;
+        look.parts(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = items.size() * k / parts; i < items.size() * (k + 1) / parts; ++i) look.entity(k, *items[i]);
         });
-        std::vector<std::string> out;
-        StrSet seen;
-        for (auto& part : found)
-            for (std::string& layer : part)
-                if (seen.insert(layer).second) out.push_back(std::move(layer));
-        return out;
+        return look.take();
     }
 
     // The entities at the end of a store: a store built of them all when it is empty (the usual

@@ -165,30 +165,39 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     if (!book.marks_side_by_side(d.next_handle)) return false;
     // A file handle at or above the counter would move it: left to the book.
     const std::uint64_t below = d.next_handle.next();
-    const std::size_t threads = cuts.size() - 1;
+    // Part by part, taken as threads get free (as many threads as the cuts give): what each part
+    // does depends on nothing but the part, and a thread held up holds the step up by one part.
+    auto each_part = [&](auto&& step) {
+        if (cuts.size() <= 2) {
+            for (std::size_t k = 0; k < parts.size(); ++k) step(k);
+        } else {
+            brivok_base::parallel_each(parts.size(), step);
+        }
+    };
     std::vector<std::size_t> fresh(parts.size(), 0);  // of each part: the fresh handles it takes
     std::atomic<bool> in_turn{false};
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
-        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
-            for (Parsed& p : parts[k].items) {
-                p.given = 0;
-                if (p.has_file_handle && Handle::from_file(p.file_handle)) {
-                    if (p.file_handle < below && book.mark(p.file_handle)) p.given = p.file_handle;
-                    else in_turn.store(true, std::memory_order_relaxed);
-                } else {
-                    ++fresh[k];
-                }
-                fresh[k] += p.extras;
+    // Counted here and stored once: the neighbouring parts are another thread's.
+    each_part([&](std::size_t k) {
+        std::size_t taken = 0;
+        for (Parsed& p : parts[k].items) {
+            p.given = 0;
+            if (p.has_file_handle && Handle::from_file(p.file_handle)) {
+                if (p.file_handle < below && book.mark(p.file_handle)) p.given = p.file_handle;
+                else in_turn.store(true, std::memory_order_relaxed);
+            } else {
+                ++taken;
             }
+            taken += p.extras;
+        }
+        fresh[k] = taken;
     });
     if (in_turn.load()) {
-        brivok_base::parallel_tasks(threads, [&](std::size_t t) {
-            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
-                for (Parsed& p : parts[k].items)
-                    if (p.given != 0) {
-                        book.unmark(p.given);
-                        p.given = 0;
-                    }
+        each_part([&](std::size_t k) {
+            for (Parsed& p : parts[k].items)
+                if (p.given != 0) {
+                    book.unmark(p.given);
+                    p.given = 0;
+                }
         });
         return false;
     }
@@ -206,31 +215,35 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
         if (!h) break;
         pool.push_back(h->value());
     }
-    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> with_refs(threads);  // part and item
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
-        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
-            std::size_t x = first[k], at = 0;
-            auto next = [&]() -> std::uint64_t { return x < pool.size() ? pool[x++] : 0; };
-            auto& items = parts[k].items;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                Parsed& p = items[i];
-                if (p.given == 0) p.given = next();
-                if (p.given != 0) {
-                    for (std::uint32_t e = 0; e < p.extras; ++e) {
-                        const std::uint64_t h = next();
-                        extra_handles[k].push_back(h);
-                        if (h == 0) break;
-                    }
+    std::vector<std::vector<std::size_t>> with_refs(parts.size());  // of each part: its items with references
+    each_part([&](std::size_t k) {
+        std::size_t x = first[k], at = 0, settled = 0, given = 0;
+        std::vector<std::uint64_t> extras = std::move(extra_handles[k]);
+        std::vector<std::size_t> noted;
+        auto next = [&]() -> std::uint64_t { return x < pool.size() ? pool[x++] : 0; };
+        auto& items = parts[k].items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            Parsed& p = items[i];
+            if (p.given == 0) p.given = next();
+            if (p.given != 0) {
+                for (std::uint32_t e = 0; e < p.extras; ++e) {
+                    const std::uint64_t h = next();
+                    extras.push_back(h);
+                    if (h == 0) break;
                 }
-                broken[k] += Committer::settle(p) ? 1 : 0;
-                handed[k] += Committer::handed(p, extra_handles[k], at);
-                if (refs != nullptr && p.refs) with_refs[t].emplace_back(k, i);
             }
+            settled += Committer::settle(p) ? 1 : 0;
+            given += Committer::handed(p, extras, at);
+            if (refs != nullptr && p.refs) noted.push_back(i);
         }
+        extra_handles[k] = std::move(extras);
+        broken[k] += settled;
+        handed[k] += given;
+        with_refs[k] = std::move(noted);
     });
     if (refs != nullptr)
-        for (const auto& found : with_refs)
-            for (const auto& [k, i] : found) refs->note_refs(parts[k].items[i]);
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            for (std::size_t i : with_refs[k]) refs->note_refs(parts[k].items[i]);
     return true;
 }
 

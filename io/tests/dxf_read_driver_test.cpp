@@ -114,6 +114,31 @@ TEST(DxfRead, SectionsAndSpaces) {
     for (const char* l : {"Flag", "Ps0", "Ps", "Door", "Unknown"}) EXPECT_NE(d.layer(l), nullptr) << l;
 }
 
+// A model space long enough to be looked at in parts side by side: the layers its entities name
+// and the table lacks are added in order of first use across the parts, each once.
+TEST(DxfRead, LayersOfALongModelSpaceInOrderOfFirstUse) {
+    constexpr int kLines = 150'000;
+    Groups ents;
+    ents.reserve(kLines * 7);
+    std::vector<std::string> expected;
+    std::set<std::string> seen;
+    for (int i = 0; i < kLines; ++i) {
+        // New layers come now and then all along the list, of two runs that interleave; between
+        // them, layers met all along but first in the first part.
+        const std::string layer = i % 3 == 0   ? "N" + std::to_string(i / 9973)
+                                  : i % 3 == 1 ? "M" + std::to_string((kLines - i) / 20011)
+                                               : "R" + std::to_string(i * 7 % 13);
+        if (seen.insert(layer).second) expected.push_back(layer);
+        for (auto& g : line_on("", layer)) ents.push_back(std::move(g));
+    }
+    const brivok_doc::Drawing d = read_ok(file({section("ENTITIES", ents)}));
+    ASSERT_EQ(d.model.len(), static_cast<std::uint64_t>(kLines));
+    std::vector<std::string> added;
+    for (const auto& l : d.layers)
+        if (l.name != "0" && l.name != "Defpoints") added.push_back(l.name);
+    EXPECT_EQ(added, expected);
+}
+
 TEST(DxfRead, TablesAfterEntitiesStillDecideTheSpace) {
     const Groups ents = concat({line_on("100", "A", {{330, "20"}}), line_on("101", "B")});
     const Groups tables = section("TABLES", concat({{{0, "TABLE"}, {2, "BLOCK_RECORD"}},
