@@ -24,28 +24,6 @@ namespace {
 constexpr char kSep = '\x1f';  // a control character that names do not hold
 constexpr std::size_t kMaxDepth = 64;
 
-// Grows `list` to `n` values, the pages of its new room made present from several threads first:
-// a large list filled or resized on one thread would fault its fresh pages in one by one there.
-template <class T>
-void reserve_present(std::vector<T>& list, std::size_t n) {
-    if (n > list.size()) {
-        list.reserve(n);
-        char* room = reinterpret_cast<char*>(list.data() + list.size());
-        const std::size_t bytes = (n - list.size()) * sizeof(T);
-        const std::size_t parts = std::clamp<std::size_t>(bytes >> 20, 1, brivok_base::hardware_threads());
-        if (parts > 1) {
-            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-                brivok_base::populate_pages_here(room + bytes * k / parts, bytes * (k + 1) / parts - bytes * k / parts);
-            });
-        }
-    }
-}
-template <class T>
-void resize_present(std::vector<T>& list, std::size_t n) {
-    reserve_present(list, n);
-    list.resize(n);
-}
-
 std::string named_key(const Identity& id) {
     std::string k = "N";
     k += kSep;
@@ -219,8 +197,10 @@ public:
             }
         if (count > 0 && hi - lo < 4 * static_cast<std::uint64_t>(count) + 1024) {
             lo_ = lo;
-            reserve_present(dense_, static_cast<std::size_t>(hi - lo + 1));
-            dense_.assign(static_cast<std::size_t>(hi - lo + 1), none);
+            const auto size = static_cast<std::size_t>(hi - lo + 1);
+            dense_.reserve(size);
+            brivok_base::populate_pages(dense_.data(), size * sizeof(std::size_t));
+            dense_.assign(size, none);
         } else {
             map_.reserve(count);
         }
@@ -342,7 +322,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             place[k + 1] = count;
         });
         for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
-        resize_present(nodes, place.back());
+        brivok_base::resize_populated(nodes, place.back());
         brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
             Draft& part = drafts[k];
             std::size_t at = place[k], n = 0;
@@ -393,8 +373,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
 
     std::vector<std::string> keys;
     std::vector<std::size_t> key_hash;
-    resize_present(keys, nodes.size());
-    resize_present(key_hash, nodes.size());
+    brivok_base::resize_populated(keys, nodes.size());
+    brivok_base::resize_populated(key_hash, nodes.size());
     // Parts as small as the drafting's: most nodes of a write are named, and their keys are made
     // here.
     const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, brivok_base::hardware_threads());
@@ -485,7 +465,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     });
     for (std::size_t k = 0; k < out_parts; ++k) out_at[k + 1] += out_at[k];
     std::vector<KeyedHandle> out;
-    resize_present(out, out_at.back());
+    brivok_base::resize_populated(out, out_at.back());
     brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
         std::size_t at = out_at[k];
         for (std::size_t i = nodes.size() * k / out_parts; i < nodes.size() * (k + 1) / out_parts; ++i)
@@ -629,7 +609,7 @@ public:
         });
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
-        resize_present(list, at[parts]);
+        brivok_base::resize_populated(list, at[parts]);
         brivok_base::parallel_each(parts, [&](std::size_t k) {
             std::size_t i = at[k];
             for (std::size_t r = part(k); r < part(k + 1); ++r)
@@ -727,7 +707,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         const std::array<const std::vector<Record>*, 4> sections{&tables, &blocks, &entities, &objects};
         std::array<std::size_t, 5> starts{};
         for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s]->size();
-        resize_present(heads, starts.back());
+        brivok_base::resize_populated(heads, starts.back());
         // In parts taken as each thread gets free: the records of some sections take much longer
         // (a head read to its end where it holds no handle).
         const std::size_t head_parts = std::max<std::size_t>(heads.size() >> 12, 1);
@@ -844,7 +824,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         std::vector<std::size_t> at(found_heads.size() + 1, 0);
         for (std::size_t p = 0; p < found_heads.size(); ++p) at[p + 1] = at[p] + found_heads[p].size();
         handles->values.clear();
-        resize_present(handles->values, at.back());
+        brivok_base::resize_populated(handles->values, at.back());
         brivok_base::parallel_each(found_heads.size(), [&](std::size_t p) {
             std::copy(found_heads[p].begin(), found_heads[p].end(), handles->values.begin() + static_cast<std::ptrdiff_t>(at[p]));
             std::vector<std::uint64_t>().swap(found_heads[p]);

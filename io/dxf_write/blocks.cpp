@@ -296,16 +296,13 @@ void number_generated(W& w, std::vector<GeneratedBlock>& list) {
         count[k + 1] = c;
     });
     for (std::size_t k = 0; k < n; ++k) count[k + 1] += count[k];
-    // As W::h_value gives them: the counter stops at the last handle.
-    const std::uint64_t first = w.next_handle;
-    auto handle_at = [&](std::uint64_t i) { return i < W::kLastHandle - first ? first + i : W::kLastHandle; };
     brivok_base::parallel_tasks(n, [&](std::size_t k) {
         std::uint64_t at = count[k];
         for (auto [i, to] = run(k); i < to; ++i)
             for (Entity& e : list[i].entities)
-                if (e.handle.value() == 0) e.handle = brivok_doc::Handle(handle_at(at++));
+                if (e.handle.value() == 0) e.handle = brivok_doc::Handle(w.h_ahead(at++));
     });
-    w.next_handle = handle_at(count[n]);
+    w.skip_handles(count[n]);
 }
 
 }  // namespace

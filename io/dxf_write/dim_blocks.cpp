@@ -235,11 +235,6 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     // place alone: the blocks are made side by side.
     const std::vector<std::uint64_t> taken = held_dim_numbers(d);
     const std::size_t n = todo.size(), at = plan.dim_blocks.size();
-    const std::uint64_t first_handle = w.next_handle;
-    // As n calls of W::h_value would: the counter stops at the last handle.
-    auto handle_at = [&](std::size_t i) {
-        return i < W::kLastHandle - first_handle ? first_handle + i : W::kLastHandle;
-    };
     plan.dim_blocks.resize(at + n);
     const std::size_t parts = std::clamp<std::size_t>(n / 4096, 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
@@ -255,10 +250,10 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
             GeneratedBlock& b = plan.dim_blocks[at + i];
             b.entities = std::move(made[i]);
             b.name = "*D" + std::to_string(number);
-            b.record_handle = hex(handle_at(i));
+            b.record_handle = hex(w.h_ahead(i));
         }
     });
-    w.next_handle = handle_at(n);
+    w.skip_handles(n);
     ctx.dim_block_names.reserve(ctx.dim_block_names.size() + n);
     for (std::size_t i = 0; i < n; ++i) ctx.dim_block_names.emplace(todo[i]->handle.value(), plan.dim_blocks[at + i].name);
 }

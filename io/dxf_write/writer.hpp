@@ -142,6 +142,10 @@ public:
         if (next_handle != kLastHandle) ++next_handle;
         return v;
     }
+    // What the (i+1)-th of the next calls of `h_value` would give, and those handles taken: for
+    // handing many out side by side.
+    std::uint64_t h_ahead(std::uint64_t i) const { return i < kLastHandle - next_handle ? next_handle + i : kLastHandle; }
+    void skip_handles(std::uint64_t n) { next_handle = h_ahead(n); }
 
     static double finite(double v) { return v - v == 0.0 ? v : 0.0; }
 
