@@ -94,6 +94,26 @@ void parallel_each(std::size_t n, Task&& task) {
     });
 }
 
+// The indexes k in [0, n) for which `keep(k)` holds, in order: looked at in contiguous parts of
+// at least `min_part` indexes (one part per hardware thread at most) side by side. For a sparse
+// few among many whose looks are far loads.
+template <class Keep>
+std::vector<std::size_t> parallel_indexes(std::size_t n, std::size_t min_part, Keep&& keep) {
+    const std::size_t parts = std::clamp<std::size_t>(n / std::max<std::size_t>(min_part, 1), 1, hardware_threads());
+    std::vector<std::vector<std::size_t>> found(parts);
+    parallel_tasks(parts, [&](std::size_t k) {
+        // Filled here and handed over once: the parts' lists share cache lines.
+        std::vector<std::size_t> mine;
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+            if (keep(i)) mine.push_back(i);
+        found[k] = std::move(mine);
+    });
+    if (parts == 1) return std::move(found.front());
+    std::vector<std::size_t> out;
+    for (const auto& part : found) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 // Merges the sorted neighbouring parts [bound[k], bound[k + 1]) of the range at `first` into one
 // sorted range, pairwise, each round's pairs side by side; equal elements keep their order, as
 // one stable sort of the whole does.

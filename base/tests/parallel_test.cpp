@@ -55,4 +55,16 @@ TEST(ParallelTasks, RunsEachTaskOnceAndPassesOnTheFirstFailure) {
     EXPECT_GE(brivok_base::hardware_threads(), 1u);
 }
 
+// The indexes kept come in order, the same whether the range is looked at in one part or many.
+TEST(ParallelIndexes, KeepsTheOrderOfOnePart) {
+    for (std::size_t n : {0, 1, 7, 100'000}) {
+        auto keep = [](std::size_t i) { return i % 7 == 3 || i % 1000 == 0; };
+        std::vector<std::size_t> want;
+        for (std::size_t i = 0; i < n; ++i)
+            if (keep(i)) want.push_back(i);
+        EXPECT_EQ(brivok_base::parallel_indexes(n, 1000, keep), want) << n;
+        EXPECT_EQ(brivok_base::parallel_indexes(n, n + 1, keep), want) << n;
+    }
+}
+
 }  // namespace

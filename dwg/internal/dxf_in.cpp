@@ -1286,17 +1286,7 @@ private:
     // Where the BLOCK records are, in order: found side by side, as each look at a record's type
     // is a far load.
     static std::vector<std::size_t> block_starts(const RecordRun& recs) {
-        const std::size_t n = recs.size();
-        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
-        std::vector<std::vector<std::size_t>> found(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
-                if (recs[i].type == "BLOCK") found[k].push_back(i);
-        });
-        if (parts == 1) return std::move(found.front());
-        std::vector<std::size_t> starts;
-        for (const auto& run : found) starts.insert(starts.end(), run.begin(), run.end());
-        return starts;
+        return brivok_base::parallel_indexes(recs.size(), 65536, [&](std::size_t i) { return recs[i].type == "BLOCK"; });
     }
 
     // The blocks of records [from, to), each with its block record's handle.

@@ -245,17 +245,9 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
     };
     // Of the blocks' records only the BLOCKs and ENDBLKs, found side by side first: most of a
     // large drawing's are the entities of its blocks.
-    const std::size_t block_parts = std::clamp<std::size_t>(blocks.size() >> 14, 1, brivok_base::hardware_threads());
-    std::vector<std::vector<std::size_t>> ends_in(block_parts);
-    brivok_base::parallel_tasks(block_parts, [&](std::size_t k) {
-        // Filled here and handed over once: the parts' lists share cache lines.
-        std::vector<std::size_t> mine;
-        for (std::size_t i = blocks.size() * k / block_parts; i < blocks.size() * (k + 1) / block_parts; ++i)
-            if (blocks[i].type == "BLOCK" || blocks[i].type == "ENDBLK") mine.push_back(i);
-        ends_in[k] = std::move(mine);
+    const std::vector<std::size_t> ends = brivok_base::parallel_indexes(blocks.size(), std::size_t{1} << 14, [&](std::size_t i) {
+        return blocks[i].type == "BLOCK" || blocks[i].type == "ENDBLK";
     });
-    std::vector<std::size_t> ends;
-    for (const auto& in : ends_in) ends.insert(ends.end(), in.begin(), in.end());
     std::vector<Named> named(tables.size() + ends.size());
     const std::size_t parts = std::clamp<std::size_t>(named.size() >> 14, 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
