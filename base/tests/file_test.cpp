@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <expected>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +179,53 @@ TEST_F(AtomicWrite, AFileFlushedAsItGrowsIsWholeAndAFailureLaterKeepsTheTarget) 
     ASSERT_TRUE(written);
     EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == expected);
     EXPECT_TRUE(others({"t.dxf"}).empty());
+}
+
+// A write the system refuses partway (here: past the process's file size limit), in a large
+// piece, among small ones, or in bytes given whole, fails with the system's text and leaves the
+// target as it was and no temporary file, whichever writing thread met the refusal.
+TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
+    put(path("t.dxf"), "old");
+    const std::size_t mb = std::size_t{1} << 20;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> sizes;  // the pieces' lengths
+        bool whole;                      // given as one string rather than from a source
+    };
+    const std::vector<Case> cases = {
+        {"large pieces", {3 * mb, 20 * mb, 9 * mb + 5, 12 * mb}, false},
+        {"small pieces", std::vector<std::size_t>(12000, 4000), false},
+        {"bytes given whole", {44 * mb + 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The limit is the child's own; past it a write fails (EFBIG) instead of a signal.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16 * mb + 100, 16 * mb + 100};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+            std::vector<std::string> pieces;
+            for (std::size_t k = 0; k < c.sizes.size(); ++k) pieces.emplace_back(c.sizes[k], static_cast<char>('a' + k % 26));
+            std::expected<void, FileError> r;
+            if (c.whole) {
+                r = write_file_atomic(path("t.dxf"), std::string_view(pieces.front()));
+            } else {
+                PieceList source(std::move(pieces));
+                r = write_file_atomic(path("t.dxf"), source);
+            }
+            if (r.has_value()) ::_exit(11);
+            if (r.error().reason.empty()) ::_exit(12);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(get(path("t.dxf")) == "old");
+        EXPECT_TRUE(others({"t.dxf"}).empty());
+    }
 }
 
 // A target that is there and is not a regular file, itself or at the end of its links, is
