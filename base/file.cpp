@@ -590,7 +590,7 @@ private:
 // Most pieces one write takes.
 constexpr std::size_t kBatchMost = IOV_MAX;
 // Most bytes handed to the writing threads and not yet written.
-constexpr std::uint64_t kInFlightMost = std::uint64_t{64} << 20;
+constexpr std::uint64_t kInFlightMost = std::uint64_t{32} << 20;
 
 // Writes ranges of a file, each at its own place, on threads of their own, and starts each on
 // its way to the disk once written: copying the bytes into the system's cache (fresh pages for
