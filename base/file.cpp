@@ -598,8 +598,8 @@ constexpr std::uint64_t kInFlightMost = std::uint64_t{32} << 20;
 // on several cores. The ranges end in the order they were given as far as anyone can see: what
 // `finished` counts is written from the start without a gap. The first failure is kept, and the
 // ranges after it are not written. The threads start once more than a step is given (a small
-// file is written on the caller's thread, range by range as given), and without them each range
-// is written as it is given.
+// file is written on the caller's thread, range by range as given), where there are at least 4
+// cores; without them each range is written as it is given.
 class RangeWrites {
 public:
     struct Range {
@@ -619,7 +619,10 @@ public:
         given_ += r.bytes;
         if (!started_ && given_ > kWriteStep) {
             started_ = true;
-            const std::size_t n = std::clamp<std::size_t>(hardware_threads() / 2, 1, 4);
+            // With few cores the text's makers keep them busy: writing beside them would only
+            // hold one more piece.
+            const std::size_t cores = hardware_threads();
+            const std::size_t n = cores < 4 ? 0 : std::min<std::size_t>(cores / 2, 4);
             for (std::size_t k = 0; k < n; ++k) {
                 try {
                     threads_.emplace_back([this] { run(); });
