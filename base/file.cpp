@@ -589,151 +589,6 @@ private:
 
 // Most pieces one write takes.
 constexpr std::size_t kBatchMost = IOV_MAX;
-// Most bytes handed to the writing threads and not yet written.
-constexpr std::uint64_t kInFlightMost = std::uint64_t{32} << 20;
-
-// Writes ranges of a file, each at its own place, on threads of their own, and starts each on
-// its way to the disk once written: copying the bytes into the system's cache (fresh pages for
-// every one) and waiting for the disk's queue then go on beside the making of the next pieces,
-// on several cores. The ranges end in the order they were given as far as anyone can see: what
-// `finished` counts is written from the start without a gap. The first failure is kept, and the
-// ranges after it are not written. The threads start once more than a step is given (a small
-// file is written on the caller's thread, range by range as given), where there are at least 4
-// cores; without them each range is written as it is given.
-class RangeWrites {
-public:
-    struct Range {
-        std::uint64_t offset = 0;
-        std::vector<iovec> parts;
-        std::uint64_t bytes = 0;
-        std::size_t pieces = 0;  // the pieces whose last bytes these are
-    };
-
-    explicit RangeWrites(int fd) : fd_(fd) {}
-    RangeWrites(const RangeWrites&) = delete;
-    RangeWrites& operator=(const RangeWrites&) = delete;
-    ~RangeWrites() { stop(); }
-
-    // Hands a range over; waits while too many bytes are in flight.
-    void give(Range r) {
-        given_ += r.bytes;
-        if (!started_ && given_ > kWriteStep) {
-            started_ = true;
-            // With few cores the text's makers keep them busy: writing beside them would only
-            // hold one more piece.
-            const std::size_t cores = hardware_threads();
-            const std::size_t n = cores < 4 ? 0 : std::min<std::size_t>(cores / 2, 4);
-            for (std::size_t k = 0; k < n; ++k) {
-                try {
-                    threads_.emplace_back([this] { run(); });
-                } catch (const std::system_error&) {
-                    break;  // fewer threads, or the caller's own
-                }
-            }
-        }
-        if (threads_.empty()) {
-            const int err = error_ == 0 ? write_range(r) : 0;
-            if (err != 0) error_ = err;
-            pieces_done_ += r.pieces;
-            bytes_done_ = r.offset + r.bytes;
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return in_flight_ < kInFlightMost || error_ != 0; });
-        in_flight_ += r.bytes;
-        ranges_.push_back(std::move(r));
-        done_.push_back(0);
-        lock.unlock();
-        work_.notify_one();
-    }
-    // The pieces written from the start since the last call, and the bytes written from the start.
-    std::pair<std::size_t, std::uint64_t> finished() {
-        std::lock_guard lock(mutex_);
-        return {std::exchange(pieces_done_, 0), bytes_done_};
-    }
-    // Waits for every range given; the first failure, else 0.
-    int wait() {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return ended_ == ranges_.size(); });
-        return error_;
-    }
-    int error() {
-        std::lock_guard lock(mutex_);
-        return error_;
-    }
-    // Ends the threads once the ranges they write are written; the others are left.
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        work_.notify_all();
-        threads_.clear();
-    }
-
-private:
-    int write_range(Range& r) {
-        std::size_t first = 0;
-        std::uint64_t at = r.offset;
-        while (first < r.parts.size()) {
-            const int count = static_cast<int>(std::min<std::size_t>(r.parts.size() - first, kBatchMost));
-            const ssize_t n = ::pwritev(fd_, r.parts.data() + first, count, static_cast<off_t>(at));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            at += static_cast<std::uint64_t>(n);
-            auto done = static_cast<std::size_t>(n);
-            while (first < r.parts.size() && done >= r.parts[first].iov_len) done -= r.parts[first++].iov_len;
-            if (done > 0) {
-                r.parts[first].iov_base = static_cast<char*>(r.parts[first].iov_base) + done;
-                r.parts[first].iov_len -= done;
-            }
-        }
-        if (r.bytes > 0) (void)::sync_file_range(fd_, static_cast<off_t>(r.offset), static_cast<off_t>(r.bytes), SYNC_FILE_RANGE_WRITE);
-        return 0;
-    }
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            work_.wait(lock, [&] { return stopping_ || next_ < ranges_.size(); });
-            if (next_ == ranges_.size()) return;  // stopping, nothing left that was begun
-            if (stopping_) return;
-            const std::size_t i = next_++;
-            Range& r = ranges_[i];
-            const bool skip = error_ != 0;
-            lock.unlock();
-            const int err = skip ? 0 : write_range(r);
-            lock.lock();
-            if (err != 0 && error_ == 0) error_ = err;
-            done_[i] = 1;
-            in_flight_ -= r.bytes;
-            ++ended_;
-            while (front_ < ranges_.size() && done_[front_] != 0) {
-                pieces_done_ += ranges_[front_].pieces;
-                bytes_done_ = ranges_[front_].offset + ranges_[front_].bytes;
-                std::vector<iovec>().swap(ranges_[front_].parts);
-                ++front_;
-            }
-            room_.notify_all();
-        }
-    }
-
-    int fd_;
-    std::mutex mutex_;
-    std::condition_variable work_, room_;
-    std::deque<Range> ranges_;  // every range given, in order (a deque: they stay in place)
-    std::vector<char> done_;
-    std::size_t next_ = 0, front_ = 0, ended_ = 0;
-    std::uint64_t in_flight_ = 0;
-    std::size_t pieces_done_ = 0;
-    std::uint64_t bytes_done_ = 0;
-    bool stopping_ = false;
-    int error_ = 0;
-    std::uint64_t given_ = 0;  // the caller's alone
-    bool started_ = false;
-    std::vector<std::jthread> threads_;  // last: joined before the rest goes
-};
 
 // `next()` gives the pieces in order (views valid until `release(n)` lets the first n given and
 // not yet let go be freed), none at the end; `total`, when not none, is their length.
@@ -773,10 +628,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     Fd file(fd);
     // Made once the file is large (and gone before the file closes).
     std::optional<EarlyFlush> early;
-    // The writes of the pieces (ended before the flushing and the file go).
-    std::optional<RangeWrites> writes;
     auto fail = [&](int err) -> std::expected<void, FileError> {
-        writes.reset();
         early.reset();
         if (file.get() >= 0) file.close();
         ::unlink(tmp.c_str());
@@ -811,9 +663,9 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         } catch (const std::system_error&) {
         }
     }
-    writes.emplace(fd);
-    // The bytes handed to the writes so far, from the start.
     std::uint64_t at = 0;
+    // Where the bytes not yet started on their way to the disk begin.
+    std::uint64_t unsent = 0;
     // A source that throws (it could not make a piece) fails the write as an error and leaves
     // no temporary file behind; the exception goes no further.
     bool unmade = false;
@@ -829,60 +681,81 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         if (!early && bytes >= kFlushStep) early.emplace(fd);
         if (early) early->written(bytes);
     };
-    // The pieces written are let go (in order) as the writes end.
-    auto settle = [&] {
-        const auto [pieces, bytes] = writes->finished();
-        if (pieces > 0) release(pieces);
-        note_written(bytes);
-        return writes->error();
-    };
     // Small pieces go together, up to a step at a time, in one call: each call of its own would
     // cost more than its bytes (the file's times are kept with every write).
     std::vector<iovec> batch;
     std::uint64_t batch_bytes = 0;
-    std::size_t batch_pieces = 0;  // taken and not yet handed to a write, empty ones too
-    auto flush = [&]() -> int {
-        if (batch_pieces == 0) return 0;
-        const std::uint64_t from = at - batch_bytes;
-        if (!total && batch_bytes >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(batch_bytes));
-        writes->give(RangeWrites::Range{from, std::move(batch), batch_bytes, batch_pieces});
-        batch = {};
+    std::size_t given = 0;  // pieces taken and not yet let go
+    auto flush = [&](std::size_t keep) -> int {
+        if (!total && batch_bytes >= kReserveFrom)
+            (void)::fallocate(fd, 0, static_cast<off_t>(at - batch_bytes), static_cast<off_t>(batch_bytes));
+        for (std::size_t first = 0; first < batch.size();) {
+            const ssize_t n = ::writev(fd, batch.data() + first, static_cast<int>(batch.size() - first));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            auto done = static_cast<std::size_t>(n);
+            while (first < batch.size() && done >= batch[first].iov_len) done -= batch[first++].iov_len;
+            if (done > 0) {
+                batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + done;
+                batch[first].iov_len -= done;
+            }
+        }
+        batch.clear();
         batch_bytes = 0;
-        batch_pieces = 0;
-        return settle();
+        if (at - unsent >= kWriteStep) {
+            (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(at - unsent), SYNC_FILE_RANGE_WRITE);
+            unsent = at;
+        }
+        note_written(at);
+        release(given - keep);
+        given = keep;
+        return 0;
     };
     while (const std::optional<std::string_view> part = take()) {
+        ++given;
         if (part->size() < kReserveFrom) {
-            ++batch_pieces;
             if (!part->empty()) {
                 batch.push_back(iovec{const_cast<char*>(part->data()), part->size()});
                 batch_bytes += part->size();
                 at += part->size();
             }
             if (batch_bytes >= kWriteStep || batch.size() == kBatchMost) {
-                if (int err = flush(); err != 0) return fail(err);
+                if (int err = flush(0); err != 0) return fail(err);
             }
             continue;
         }
-        if (int err = flush(); err != 0) return fail(err);
-        const std::uint64_t from = at, size = part->size();
-        if (!total) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
-        at += size;
-        // A large piece goes in steps, written side by side, each started on its way to the
-        // disk as soon as it is written: the flush at the end then waits for little more than
-        // the last. The piece is let go with its last step.
-        for (std::uint64_t done = 0; done < size;) {
-            const std::uint64_t n = std::min<std::uint64_t>(size - done, kWriteStep);
-            std::vector<iovec> one{iovec{const_cast<char*>(part->data()) + done, static_cast<std::size_t>(n)}};
-            writes->give(RangeWrites::Range{from + done, std::move(one), n, done + n == size ? std::size_t{1} : std::size_t{0}});
-            done += n;
-            if (int err = settle(); err != 0) return fail(err);
+        if (!batch.empty()) {
+            if (int err = flush(1); err != 0) return fail(err);
         }
+        const char* p = part->data();
+        std::size_t left = part->size();
+        const std::uint64_t from = at, size = left;
+        if (!total) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
+        at += left;
+        // A large piece goes in steps, each started on its way to the disk as soon as it is
+        // written (and at its end), while the next ones are made and written: the flush at the
+        // end then waits for little more than the last.
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, std::min<std::size_t>(left, kWriteStep));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            const std::uint64_t done = from + (size - left);
+            if (done - unsent >= kWriteStep || left == 0) {
+                (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(done - unsent), SYNC_FILE_RANGE_WRITE);
+                unsent = done;
+                note_written(done);
+            }
+        }
+        release(given);
+        given = 0;
     }
-    if (int err = flush(); err != 0) return fail(err);
-    if (int err = writes->wait(); err != 0) return fail(err);
-    if (int err = settle(); err != 0) return fail(err);
-    writes.reset();
+    if (int err = flush(0); err != 0) return fail(err);
     if (unmade) return fail(ENOMEM);
     if (early) {
         if (const int err = early->stop(); err != 0) return fail(err);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <expected>
 #include <csignal>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <grp.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -184,8 +183,7 @@ TEST_F(AtomicWrite, AFileFlushedAsItGrowsIsWholeAndAFailureLaterKeepsTheTarget) 
 
 // A write the system refuses partway (here: past the process's file size limit), in a large
 // piece, among small ones, or in bytes given whole, fails with the system's text and leaves the
-// target as it was and no temporary file, whichever writing thread met the refusal, and on one
-// core, where the caller writes every range itself.
+// target as it was and no temporary file.
 TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
     put(path("t.dxf"), "old");
     const std::size_t mb = std::size_t{1} << 20;
@@ -193,13 +191,11 @@ TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
         const char* name;
         std::vector<std::size_t> sizes;  // the pieces' lengths
         bool whole;                      // given as one string rather than from a source
-        bool one_core;
     };
     const std::vector<Case> cases = {
-        {"large pieces", {3 * mb, 20 * mb, 9 * mb + 5, 12 * mb}, false, false},
-        {"small pieces", std::vector<std::size_t>(12000, 4000), false, false},
-        {"bytes given whole", {44 * mb + 3}, true, false},
-        {"large pieces, one core", {3 * mb, 20 * mb, 9 * mb + 5, 12 * mb}, false, true},
+        {"large pieces", {3 * mb, 20 * mb, 9 * mb + 5, 12 * mb}, false},
+        {"small pieces", std::vector<std::size_t>(12000, 4000), false},
+        {"bytes given whole", {44 * mb + 3}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,17 +206,6 @@ TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{16 * mb + 100, 16 * mb + 100};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
-            if (c.one_core) {
-                cpu_set_t all, one;
-                CPU_ZERO(&one);
-                if (::sched_getaffinity(0, sizeof all, &all) != 0) ::_exit(13);
-                for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-                    if (CPU_ISSET(cpu, &all)) {
-                        CPU_SET(cpu, &one);
-                        break;
-                    }
-                if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(13);
-            }
             std::vector<std::string> pieces;
             for (std::size_t k = 0; k < c.sizes.size(); ++k) pieces.emplace_back(c.sizes[k], static_cast<char>('a' + k % 26));
             std::expected<void, FileError> r;
