@@ -63,12 +63,14 @@ private:
     std::atomic<std::uint64_t> used_ = 0;
 };
 
-// Where the records of one read come from: one growing buffer, freed when the last record goes.
+// Where the records of one read come from: growing buffers, the first of `first` bytes, freed
+// when the last record goes.
 struct Arena {
     explicit Arena(std::uint64_t limit = UINT64_MAX) : Arena(std::make_shared<LimitedResource>(limit)) {}
-    explicit Arena(std::shared_ptr<LimitedResource> source) : upstream(std::move(source)) {}
+    explicit Arena(std::shared_ptr<LimitedResource> source, std::size_t first = std::size_t{1} << 16)
+        : upstream(std::move(source)), memory(first, upstream.get()) {}
     std::shared_ptr<LimitedResource> upstream;
-    std::pmr::monotonic_buffer_resource memory{1 << 16, upstream.get()};
+    std::pmr::monotonic_buffer_resource memory;
 
     // The allocators held by records' control blocks (see `ArenaAllocator`), and while any is,
     // the arena's own keeping alive: a record's control block then holds one pointer to its
