@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/error.hpp"
@@ -247,6 +248,9 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     };
     auto c = read_container(file, *release, options.max_decompressed, false, map_read);
     if (!c) return std::unexpected(c.error());
+    // The container holds copies of all it needs of the file: a mapped file's pages go before
+    // the records come.
+    brivok_base::release_read_pages(file.data(), file.size());
     Document doc;
     doc.release = *release;
     doc.codepage = c->codepage;
