@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "base/quote.hpp"
@@ -597,8 +596,6 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
                                                                  Findings* findings, std::shared_ptr<void>* records) {
     auto doc = read_checked(codec, dwg, max_in);
     if (!doc) return std::unexpected(std::move(doc.error()));
-    // The document holds what it needs of the file: a mapped file's pages go meanwhile.
-    brivok_base::release_read_pages(dwg.data(), dwg.size());
     if (findings) *findings = doc->findings;
     CappedTags sink(max_out);
     sink.read_back_as_put();

@@ -1,6 +1,10 @@
 #include "dwg/document.hpp"
 
+#include <mutex>
+#include <ostream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace brivok_dwg {
 
@@ -58,6 +62,40 @@ std::span<const Value> Items::operator[](std::size_t i) const {
 }
 
 std::span<Value> Items::operator[](std::size_t i) { return std::span<Value>(values).subspan(i * width, width); }
+
+const std::string& RecordName::none() noexcept {
+    static const std::string text;
+    return text;
+}
+
+namespace {
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+}  // namespace
+
+const std::string& RecordName::kept(std::string_view s) {
+    if (s.empty()) return none();
+    // Each thread remembers the names it has met, so that the many records of a read find
+    // theirs without the lock.
+    thread_local std::unordered_map<std::string_view, const std::string*, NameHash> met;
+    if (auto it = met.find(s); it != met.end()) return *it->second;
+    // Never freed: records of any document, on any thread, may point at them.
+    static std::mutex mutex;
+    static auto* all = new std::unordered_set<std::string, NameHash, std::equal_to<>>();
+    const std::string* at;
+    {
+        std::lock_guard lock(mutex);
+        auto it = all->find(s);
+        if (it == all->end()) it = all->emplace(s).first;
+        at = &*it;
+    }
+    met.emplace(std::string_view(*at), at);
+    return *at;
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordName& n) { return out << *n.s_; }
 
 const Value* Header::find(std::string_view name) const {
     for (const auto& h : vars)

@@ -7,13 +7,16 @@
 // table entity, the flags of a table style, and seven header reals.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -110,6 +113,52 @@ struct Color {
 };
 
 
+// A record's DXF name ("LINE", "LAYER", "DICTIONARY", ...) in 8 bytes: a pointer to a text that
+// lasts as long as the program. Names are few and every record has one, so each distinct name is
+// kept once, the first time it is given, and records point at it.
+class RecordName {
+public:
+    RecordName() noexcept : s_(&none()) {}
+    RecordName(std::string_view s) : s_(&kept(s)) {}
+    RecordName(const char* s) : RecordName(std::string_view(s)) {}
+    RecordName(const std::string& s) : RecordName(std::string_view(s)) {}
+
+    const std::string& str() const noexcept { return *s_; }
+    operator const std::string&() const noexcept { return *s_; }
+    operator std::string_view() const noexcept { return *s_; }
+
+    std::size_t size() const noexcept { return s_->size(); }
+    bool empty() const noexcept { return s_->empty(); }
+    const char* c_str() const noexcept { return s_->c_str(); }
+    const char* data() const noexcept { return s_->data(); }
+    auto begin() const noexcept { return s_->begin(); }
+    auto end() const noexcept { return s_->end(); }
+    char operator[](std::size_t i) const noexcept { return (*s_)[i]; }
+    bool starts_with(std::string_view p) const noexcept { return s_->starts_with(p); }
+    bool ends_with(std::string_view p) const noexcept { return s_->ends_with(p); }
+    std::size_t find(std::string_view p, std::size_t at = 0) const noexcept { return s_->find(p, at); }
+    std::string substr(std::size_t at, std::size_t n = std::string::npos) const { return s_->substr(at, n); }
+
+    // Kept texts are never equal unless their pointers are.
+    friend bool operator==(const RecordName& a, const RecordName& b) noexcept { return a.s_ == b.s_; }
+    friend bool operator==(const RecordName& a, std::string_view b) noexcept { return *a.s_ == b; }
+    friend bool operator==(const RecordName& a, const char* b) noexcept { return *a.s_ == b; }
+    friend bool operator==(const RecordName& a, const std::string& b) noexcept { return *a.s_ == b; }
+    friend auto operator<=>(const RecordName& a, const RecordName& b) noexcept { return *a.s_ <=> *b.s_; }
+    friend auto operator<=>(const RecordName& a, std::string_view b) noexcept {
+        return std::string_view(*a.s_) <=> b;
+    }
+
+    friend std::string operator+(std::string_view a, const RecordName& b) { return std::string(a) += *b.s_; }
+    friend std::string operator+(const RecordName& a, std::string_view b) { return *a.s_ + std::string(b); }
+    friend std::ostream& operator<<(std::ostream& out, const RecordName& n);
+
+private:
+    static const std::string& none() noexcept;
+    static const std::string& kept(std::string_view s);
+    const std::string* s_;
+};
+
 // One application's extended data: the application id's handle and its undecoded bytes.
 struct Eed {
     std::uint64_t app = 0;
@@ -145,17 +194,17 @@ private:
 
 // A record's bytes as they stand in the file: a range of the document's `object_data`.
 struct RawRecord {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-    std::size_t frame = 0;  // where the object's size field begins
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;   // an object's size field is 32-bit
+    std::uint32_t frame = 0;  // bytes from where the object's size field begins to `offset`
 };
 
 struct Common {
     std::uint64_t handle = 0;
     std::uint64_t owner = 0;
     std::uint64_t xdict = 0;  // 0: none
-    std::pmr::vector<std::uint64_t> reactors;
-    std::pmr::vector<Eed> eed;
+    CompactList<std::uint64_t> reactors;
+    CompactList<Eed> eed;
     // The record as it was read from the file (its bytes between the size and the CRC), kept so
     // that a writer can reproduce records it does not know field by field.
     std::optional<RawRecord> raw;
@@ -208,13 +257,13 @@ struct Record {
     Record() = default;
     // A record whose values come from `memory` (a reader's arena); copies use the heap.
     explicit Record(std::pmr::memory_resource* memory) : fields(memory) {
-        common.reactors = std::pmr::vector<std::uint64_t>(memory);
-        common.eed = std::pmr::vector<Eed>(memory);
+        common.reactors = CompactList<std::uint64_t>(memory);
+        common.eed = CompactList<Eed>(memory);
     }
 
     std::uint16_t type = 0;  // the DWG object type as stored (500 and up: a class)
     bool entity = false;     // beside the type, where it takes no room of its own
-    std::string name;        // the DXF record name: "LINE", "LAYER", "DICTIONARY", ...
+    RecordName name;
     Common common;
     const internal::Schema* schema = nullptr;  // the program that filled `fields`, if any
     Fields fields;

@@ -556,7 +556,7 @@ private:
                     settle(ref, lookup(ref.table, ref.name));
                 }
         for (auto& [rec, tags] : r_.xdata) {
-            rec->common.eed = std::pmr::vector<Eed>();
+            rec->common.eed.clear();
             auto eed = encode_xdata(
                 tags,
                 [this](std::string_view app) { return entry("APPID", 66, 67, Table::Appid, app)->common.handle; },
@@ -955,7 +955,8 @@ private:
         std::size_t dropped = 0;
         Common& c = rec.common;
         std::size_t before = c.reactors.size();
-        std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
+        c.reactors.erase(std::remove_if(c.reactors.begin(), c.reactors.end(), [this](std::uint64_t h) { return !kept(h) || h == 0; }),
+                         c.reactors.end());
         dropped += before - c.reactors.size();
         if (!kept(c.xdict)) {
             c.xdict = 0;

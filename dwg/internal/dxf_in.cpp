@@ -885,7 +885,7 @@ private:
         }
         auto rec = std::allocate_shared<Record>(ArenaAllocator<Record>(arena_), &arena_->memory);
         rec->type = t.type;
-        rec->name = foreign ? std::string(src.type) : t.schema->name;
+        rec->name = foreign ? RecordName(src.type) : t.schema->name;
         rec->entity = t.schema->entity;
         rec->schema = t.schema;
         rec->fields.resize(t.schema->block.names.size());

@@ -550,7 +550,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
             detail = fmt::format("strings end {} bits early", strings.end() - strings.pos());
         else if (hdl.end() - hdl.pos() >= 8)
             detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
-        c.raw = RawRecord{static_cast<std::size_t>(start_byte), size, static_cast<std::size_t>(offset)};
+        c.raw = RawRecord{start_byte, size, static_cast<std::uint32_t>(start_byte - offset)};
         return rec;
     };
 

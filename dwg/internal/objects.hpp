@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,12 +63,21 @@ private:
     std::atomic<std::uint64_t> used_ = 0;
 };
 
-// Where the records of one read come from: one growing buffer, freed when the last record goes.
+// Where the records of one read come from: growing buffers, the first of `first` bytes, freed
+// when the last record goes.
 struct Arena {
     explicit Arena(std::uint64_t limit = UINT64_MAX) : Arena(std::make_shared<LimitedResource>(limit)) {}
-    explicit Arena(std::shared_ptr<LimitedResource> source) : upstream(std::move(source)) {}
+    explicit Arena(std::shared_ptr<LimitedResource> source, std::size_t first = std::size_t{1} << 16)
+        : upstream(std::move(source)), memory(first, upstream.get()) {}
     std::shared_ptr<LimitedResource> upstream;
-    std::pmr::monotonic_buffer_resource memory{1 << 16, upstream.get()};
+    std::pmr::monotonic_buffer_resource memory;
+
+    // The allocators held by records' control blocks (see `ArenaAllocator`), and while any is,
+    // the arena's own keeping alive: a record's control block then holds one pointer to its
+    // arena, not a shared pointer of its own.
+    std::atomic<std::size_t> holders = 0;
+    std::mutex keeping;
+    std::shared_ptr<Arena> self;
 };
 
 // An allocator drawing from an arena and keeping it alive for as long as it is held (by a
@@ -75,15 +85,40 @@ struct Arena {
 template <class T>
 struct ArenaAllocator {
     using value_type = T;
-    std::shared_ptr<Arena> arena;
+    Arena* arena;
 
-    explicit ArenaAllocator(std::shared_ptr<Arena> a) : arena(std::move(a)) {}
+    explicit ArenaAllocator(const std::shared_ptr<Arena>& a) : arena(a.get()) {
+        if (arena->holders.fetch_add(1, std::memory_order_relaxed) == 0) {
+            // The first holder, or the first since the last went (whose keeping may not have
+            // been let go yet: then it stays).
+            std::lock_guard lock(arena->keeping);
+            if (!arena->self) arena->self = a;
+        }
+    }
+    ArenaAllocator(const ArenaAllocator& o) noexcept : arena(o.arena) { hold(); }
     template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& o) : arena(o.arena) {}
+    ArenaAllocator(const ArenaAllocator<U>& o) noexcept : arena(o.arena) {
+        hold();
+    }
+    ArenaAllocator& operator=(const ArenaAllocator&) = delete;
+    ~ArenaAllocator() {
+        if (arena->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        std::shared_ptr<Arena> last;
+        {
+            std::lock_guard lock(arena->keeping);
+            if (arena->holders.load(std::memory_order_relaxed) == 0) last = std::move(arena->self);
+        }
+        // `last` may end the arena, after its lock is left.
+    }
+
     T* allocate(std::size_t n) { return static_cast<T*>(arena->memory.allocate(n * sizeof(T), alignof(T))); }
     void deallocate(T*, std::size_t) noexcept {}
     template <class U>
     bool operator==(const ArenaAllocator<U>& o) const { return arena == o.arena; }
+
+private:
+    // Another holder beside one that keeps the arena already.
+    void hold() noexcept { arena->holders.fetch_add(1, std::memory_order_relaxed); }
 };
 
 struct ObjectContext {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/error.hpp"
@@ -247,6 +248,9 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     };
     auto c = read_container(file, *release, options.max_decompressed, false, map_read);
     if (!c) return std::unexpected(c.error());
+    // The container holds copies of all it needs of the file: a mapped file's pages go before
+    // the records come.
+    brivok_base::release_read_pages(file.data(), file.size());
     Document doc;
     doc.release = *release;
     doc.codepage = c->codepage;
@@ -389,7 +393,11 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
         brivok_base::parallel_each(stretches, [&](std::size_t k) {
             Part& part = runs[k];
             ObjectContext own = ctx;
-            own.arena = std::make_shared<Arena>(ctx.arena->upstream);
+            // Its first buffer large enough to come straight from the system, as the later ones
+            // do: buffers the allocator handed out would stay with it when the records go, and
+            // the many stretches' small first buffers added up to 100 MB through the rest of the
+            // open.
+            own.arena = std::make_shared<Arena>(ctx.arena->upstream, LimitedResource::system_block);
             const std::size_t to = from_of(k + 1);
             part.sizes.reserve(to - from_of(k));
             part.kind.reserve(to - from_of(k));

@@ -188,7 +188,7 @@ struct Emit {
 };
 
 struct Schema {
-    std::string name;      // DXF record name
+    RecordName name;       // DXF record name
     std::uint16_t type = 0;  // fixed DWG type; 0 for class-based records
     bool entity = false;
     Release max = Release::AC1032;  // later releases store the type in a form not read here

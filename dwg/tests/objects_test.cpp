@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,4 +124,38 @@ TEST(DwgObjects, ArenaLargeBlocksKeepTheirBytesAndTheCount) {
     EXPECT_EQ(small.used(), std::uint64_t{3} << 19);
     small.deallocate(fits, std::size_t{3} << 19);
     EXPECT_EQ(small.used(), 0u);
+}
+
+// A record's name points at a text kept once per distinct name: it outlives what it was made
+// from, and names of the same text, however and wherever made, are one.
+TEST(DwgObjects, RecordNamesAreKeptOncePerTextOnAnyThread) {
+    using brivok_dwg::RecordName;
+    RecordName made;
+    {
+        std::string source = "A_NAME_LONGER_THAN_A_SHORT_STRING";
+        made = source;
+        source.assign(source.size(), 'x');
+    }
+    EXPECT_EQ(made, "A_NAME_LONGER_THAN_A_SHORT_STRING");
+    std::vector<RecordName> elsewhere(3);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < elsewhere.size(); ++k)
+        threads.emplace_back([&elsewhere, k] {
+            // Another name first, so that the thread's own list of names met holds more than one.
+            const RecordName other = std::string_view("LINE");
+            const std::string text = "A_NAME_LONGER_THAN_A_SHORT_STRING";
+            elsewhere[k] = text;
+            EXPECT_EQ(other, "LINE");
+        });
+    for (auto& t : threads) t.join();
+    for (const RecordName& n : elsewhere) {
+        EXPECT_EQ(n, made);
+        EXPECT_EQ(n.c_str(), made.c_str());
+    }
+    const RecordName line = "LINE", lines = "LINES", none;
+    EXPECT_NE(line, lines);
+    EXPECT_LT(line, lines);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none, RecordName(std::string()));
+    EXPECT_EQ("x" + line, "xLINE");
 }
