@@ -536,21 +536,37 @@ public:
         list.clear();
         try {
             const std::scoped_lock lock(guard_);
-            lists_.reserve(lists_.size() + 1);
-            rooms_.reserve(rooms_.size() + 1);
-            char* first = reinterpret_cast<char*>(list.data());
-            // The pages the groups filled: room past them was never touched.
-            auto* begin = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(first) + kAlign - 1) / kAlign * kAlign);
-            auto* end = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(first + bytes) / kPage * kPage);
-            lists_.push_back(std::move(list));
-            if (end > begin) rooms_.push_back({begin, begin, end});
+            if (!closed_) {
+                lists_.reserve(lists_.size() + 1);
+                rooms_.reserve(rooms_.size() + 1);
+                char* first = reinterpret_cast<char*>(list.data());
+                // The pages the groups filled: room past them was never touched.
+                auto* begin = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(first) + kAlign - 1) / kAlign * kAlign);
+                auto* end = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(first + bytes) / kPage * kPage);
+                lists_.push_back(std::move(list));
+                if (end > begin) rooms_.push_back({begin, begin, end});
+            }
         } catch (...) {
+            // Without the memory to note it, the list is freed.
         }
         brivok_dxf::TagList().swap(list);
     }
 
+    // Lends no more: the room not lent goes back to the system (it would otherwise be held as
+    // long as the records).
+    void close() noexcept {
+        const std::scoped_lock lock(guard_);
+        closed_ = true;
+        for (; next_ < rooms_.size(); ++next_) {
+            Room& r = rooms_[next_];
+            brivok_base::release_pages(r.at, static_cast<std::size_t>(r.end - r.at));
+            r.at = r.end;
+        }
+    }
+
 private:
-    static constexpr std::size_t kAlign = 64, kPage = 4096;
+    // The smallest block an arena asks for.
+    static constexpr std::size_t kAlign = 64, kPage = 4096, kSmallest = std::size_t{1} << 16;
     struct Room {
         char* first;
         char* at;
@@ -560,16 +576,21 @@ private:
     void* do_allocate(std::size_t n, std::size_t align) override {
         if (align <= kAlign) {
             const std::scoped_lock lock(guard_);
-            for (; next_ < rooms_.size(); ++next_) {
-                Room& r = rooms_[next_];
-                if (static_cast<std::size_t>(r.end - r.at) >= n) {
+            // The first room the block fits in; what is left of a room too short for the
+            // smallest block goes back to the system.
+            for (std::size_t k = next_; k < rooms_.size(); ++k) {
+                Room& r = rooms_[k];
+                const auto left = static_cast<std::size_t>(r.end - r.at);
+                if (left >= n) {
                     char* p = r.at;
-                    r.at += (n + kAlign - 1) / kAlign * kAlign;
-                    if (r.at > r.end) r.at = r.end;
+                    r.at += std::min(left, (n + kAlign - 1) / kAlign * kAlign);
                     return p;
                 }
-                // Too short for this block: what is left of it goes back to the system.
-                brivok_base::release_pages(r.at, static_cast<std::size_t>(r.end - r.at));
+                if (k == next_ && left < kSmallest) {
+                    brivok_base::release_pages(r.at, left);
+                    r.at = r.end;
+                    ++next_;
+                }
             }
         }
         return spare_.allocate(n, align);
@@ -588,6 +609,7 @@ private:
     std::vector<brivok_dxf::TagList> lists_;
     std::vector<Room> rooms_;
     std::size_t next_ = 0;  // the first room with space left
+    bool closed_ = false;
     LimitedResource spare_{UINT64_MAX};
 };
 
@@ -1569,6 +1591,7 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs, co
     // The runs let go lend their room to the records read after them.
     auto room = let_go ? std::make_shared<RunRoom>() : nullptr;
     Reading(r, room).run(runs, spent->joined, let_go ? &let_go : nullptr, room.get());
+    if (room) room->close();
     complete(r);
     DxfRead out{std::move(r.doc), r.stats, std::move(spent)};
     return out;
