@@ -1277,12 +1277,27 @@ private:
         std::vector<std::function<void()>> lists_moves[5];
         auto room = [&](std::vector<std::function<void()>>& moves, auto& to, auto member) {
             using List = std::remove_reference_t<decltype(to)>;
-            std::size_t at = to.size(), total = 0;
+            const std::size_t was = to.size();
+            std::size_t at = was, total = 0;
             for (auto& part : parts) total += ((*part).*member).size();
-            // With room to spare for the records read and made after: growing a long list
-            // moves it whole, on one thread.
-            to.reserve(at + total + (at + total) / 8);
-            brivok_base::resize_populated(to, at + total);
+            if (to.capacity() < was + total) {
+                // Growing would move what the list holds on one thread, into pages faulted in one
+                // by one: the list is made anew with its pages present, and what it held is moved
+                // there side by side with the parts. With room to spare for the records read and
+                // made after.
+                auto old = std::make_shared<List>(std::move(to));
+                to = List();
+                to.reserve(was + total + (was + total) / 8);
+                brivok_base::resize_populated(to, was + total);
+                constexpr std::size_t step = 65536;
+                for (std::size_t from = 0; from < was; from += step)
+                    moves.emplace_back([&to, old, from, n = std::min(step, was - from)] {
+                        const auto first = old->begin() + static_cast<std::ptrdiff_t>(from);
+                        std::move(first, first + static_cast<std::ptrdiff_t>(n), to.begin() + static_cast<std::ptrdiff_t>(from));
+                    });
+            } else {
+                brivok_base::resize_populated(to, was + total);
+            }
             for (auto& part : parts) {
                 List& from = (*part).*member;
                 if (from.empty()) continue;
