@@ -21,6 +21,7 @@
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/drop.hpp"
+#include "dwg/internal/dxf_in.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 
@@ -648,7 +649,7 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
         std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
         // The runs read only as records go as soon as they are read, on the thread that read
         // them last: the groups of a large drawing are never all held beside its records.
-        auto read = codec.read_dxf_runs_letting_go(runs, [&dxf](std::size_t k) { brivok_dxf::TagList().swap(dxf[k]); });
+        auto read = codec.read_dxf_runs_letting_go(runs, [&dxf](std::size_t k) { internal::let_run_go(dxf[k]); });
         // The rest are done with once read: they go before the write, on every core.
         drop_parts(dxf);
         return read;

@@ -31,6 +31,20 @@ using RecordPtr = std::shared_ptr<Record>;
 
 constexpr double half_pi = 1.5707963267948966;
 
+// Completion's passes over every record wait on memory, record after record: the lines of a
+// record they read (its head, its links, its mode and where its values are) are fetched ahead.
+void prefetch_record(const Record* r) {
+    __builtin_prefetch(r);
+    __builtin_prefetch(&r->common.prev);
+    __builtin_prefetch(&r->common.entmode);
+    __builtin_prefetch(&r->fields);
+}
+// The first values of a record whose lines were fetched a while before.
+void prefetch_values(const Record* r) {
+    const char* v = reinterpret_cast<const char*>(r->fields.data());
+    for (std::size_t at = 0; at < std::min<std::size_t>(r->fields.size(), 8) * sizeof(Value); at += 64) __builtin_prefetch(v + at);
+}
+
 Value handle_value(std::uint8_t code, std::uint64_t h) {
     Value v;
     v.v = HandleRef{code, h};
@@ -223,7 +237,7 @@ private:
             bool zero = false;
             Noted& mine = noted[k];
             for (std::size_t i = n * k / noted.size(); i < n * (k + 1) / noted.size(); ++i) {
-                if (i + 16 < n) __builtin_prefetch(all[i + 16].get());
+                if (i + 16 < n) prefetch_record(all[i + 16].get());
                 zero |= (read[i] = all[i]->common.handle) == 0;
                 note_kind(all[i], mine.kinds);
             }
@@ -999,7 +1013,8 @@ private:
             Part& mine = part[k];
             std::vector<std::uint64_t> gone;
             for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
-                if (i + 16 < n) __builtin_prefetch(r_.all[i + 16].get());
+                if (i + 16 < n) prefetch_record(r_.all[i + 16].get());
+                if (i + 8 < n) prefetch_values(r_.all[i + 8].get());
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
                 entity_at_[i] = rec.entity;
@@ -1082,6 +1097,7 @@ private:
         std::vector<std::uint64_t> hs(run.size());
         brivok_base::parallel_runs(run.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
+                if (i + 8 < to) prefetch_record(&*run[i + 8]);
                 also(*run[i]);
                 Common& c = run[i]->common;
                 c.nolinks = false;
@@ -1143,7 +1159,10 @@ private:
                 std::vector<Record*>* last = nullptr;
                 std::uint64_t last_owner = 0;
                 for (std::size_t i = n * k / runs; i < n * (k + 1) / runs; ++i) {
-                    if (i + 16 < n) __builtin_prefetch(top[i + 16].get());
+                    if (i + 16 < n) {
+                        prefetch_record(top[i + 16].get());
+                        __builtin_prefetch(&top[i + 16]->common.owner);
+                    }
                     Record& rec = *top[i];
                     Common& c = rec.common;
                     if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;

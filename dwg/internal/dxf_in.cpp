@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <unordered_map>
 
@@ -520,14 +521,109 @@ std::uint16_t control_type(std::string_view t) {
     return 0;
 }
 
+// The room of the runs of groups let go, lent to the records read after them: its pages are in
+// memory already, where fresh pages are first cleared by the system (the largest cost of making
+// the records). What it cannot serve comes from the system as before. The lists stay, emptied,
+// until the last record drawn from them is gone.
+class RunRoom final : public LimitedResource {
+public:
+    RunRoom() : LimitedResource(UINT64_MAX) {}
+    ~RunRoom() override = default;
+
+    // Empties `list` (its groups go) and lends the room they took; `list` is left empty.
+    void take(brivok_dxf::TagList& list) noexcept {
+        const std::size_t bytes = list.size() * sizeof(Tag);
+        list.clear();
+        try {
+            const std::scoped_lock lock(guard_);
+            if (!closed_) {
+                lists_.reserve(lists_.size() + 1);
+                rooms_.reserve(rooms_.size() + 1);
+                char* first = reinterpret_cast<char*>(list.data());
+                // The pages the groups filled: room past them was never touched.
+                auto* begin = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(first) + kAlign - 1) / kAlign * kAlign);
+                auto* end = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(first + bytes) / kPage * kPage);
+                lists_.push_back(std::move(list));
+                if (end > begin) rooms_.push_back({begin, begin, end});
+            }
+        } catch (...) {
+            // Without the memory to note it, the list is freed.
+        }
+        brivok_dxf::TagList().swap(list);
+    }
+
+    // Lends no more: the room not lent goes back to the system (it would otherwise be held as
+    // long as the records).
+    void close() noexcept {
+        const std::scoped_lock lock(guard_);
+        closed_ = true;
+        for (; next_ < rooms_.size(); ++next_) {
+            Room& r = rooms_[next_];
+            brivok_base::release_pages(r.at, static_cast<std::size_t>(r.end - r.at));
+            r.at = r.end;
+        }
+    }
+
+private:
+    // The smallest block an arena asks for.
+    static constexpr std::size_t kAlign = 64, kPage = 4096, kSmallest = std::size_t{1} << 16;
+    struct Room {
+        char* first;
+        char* at;
+        char* end;
+    };
+
+    void* do_allocate(std::size_t n, std::size_t align) override {
+        if (align <= kAlign) {
+            const std::scoped_lock lock(guard_);
+            // The first room the block fits in; what is left of a room too short for the
+            // smallest block goes back to the system.
+            for (std::size_t k = next_; k < rooms_.size(); ++k) {
+                Room& r = rooms_[k];
+                const auto left = static_cast<std::size_t>(r.end - r.at);
+                if (left >= n) {
+                    char* p = r.at;
+                    r.at += std::min(left, (n + kAlign - 1) / kAlign * kAlign);
+                    return p;
+                }
+                if (k == next_ && left < kSmallest) {
+                    brivok_base::release_pages(r.at, left);
+                    r.at = r.end;
+                    ++next_;
+                }
+            }
+        }
+        return spare_.allocate(n, align);
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+        {
+            const std::scoped_lock lock(guard_);
+            for (const Room& r : rooms_)
+                if (static_cast<char*>(p) >= r.first && static_cast<char*>(p) < r.end) return;  // goes with the lists
+        }
+        spare_.deallocate(p, n, align);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+
+    std::mutex guard_;
+    std::vector<brivok_dxf::TagList> lists_;
+    std::vector<Room> rooms_;
+    std::size_t next_ = 0;  // the first room with space left
+    bool closed_ = false;
+    LimitedResource spare_{UINT64_MAX};
+};
+
+// The room that the runs let go on this thread are lent to, while a reading tells of them.
+thread_local RunRoom* lending_to = nullptr;
+
 // Which of the runs of groups being read may go before the reading ends: a run whose groups
 // are read only as records of BLOCKS and ENTITIES goes once the last of them is read, unless a
 // view into it was kept (extended data, encoded once the application ids are known). The runs
 // of the other sections stay to the caller.
 class RunRelease {
 public:
-    RunRelease(std::span<const Tags> runs, const LetRunGo* let_go)
-        : runs_(runs), let_go_(let_go), users_(runs.size()), held_(runs.size()) {}
+    RunRelease(std::span<const Tags> runs, const LetRunGo* let_go, RunRoom* room)
+        : runs_(runs), let_go_(let_go), room_(room), users_(runs.size()), held_(runs.size()) {}
 
     bool active() const { return let_go_ != nullptr; }
     // Notes the pieces of a section; `records` when they are read as the records of BLOCKS or
@@ -546,7 +642,14 @@ public:
     // The last record of `piece` is read.
     void piece_read(const Tags piece) {
         const std::size_t r = run_of(piece);
-        if (r < runs_.size() && users_[r].fetch_sub(1) == 1 && !held_[r].load()) (*let_go_)(r);
+        if (r < runs_.size() && users_[r].fetch_sub(1) == 1 && !held_[r].load()) {
+            struct Lend {
+                RunRoom* was;
+                explicit Lend(RunRoom* room) : was(std::exchange(lending_to, room)) {}
+                ~Lend() { lending_to = was; }
+            } lend(room_);
+            (*let_go_)(r);
+        }
     }
 
 private:
@@ -560,6 +663,7 @@ private:
 
     std::span<const Tags> runs_;
     const LetRunGo* let_go_;
+    RunRoom* room_;
     std::vector<std::atomic<int>> users_;   // pieces of records still to read
     std::vector<std::atomic<bool>> held_;   // something read keeps a view into the run
 };
@@ -599,13 +703,16 @@ private:
 
 class Reading {
 public:
-    explicit Reading(DxfReader& r) : r_(r) {}
+    // The records drawn from `source` where given (every reader of one reading shares it).
+    explicit Reading(DxfReader& r, std::shared_ptr<LimitedResource> source = nullptr)
+        : r_(r), source_(std::move(source)), arena_(source_ ? std::make_shared<Arena>(source_) : std::make_shared<Arena>()) {}
 
     // `joined` keeps the copies of sections whose records run from one run into the next, read
     // joined; the document's records point into them until the reading is complete.
-    void run(std::span<const Tags> runs, std::deque<brivok_dxf::TagList>& joined, const LetRunGo* let_go = nullptr) {
+    void run(std::span<const Tags> runs, std::deque<brivok_dxf::TagList>& joined, const LetRunGo* let_go = nullptr,
+             RunRoom* room = nullptr) {
         auto secs = run_sections(runs);
-        RunRelease release(runs, let_go);
+        RunRelease release(runs, let_go, room);
         release_ = &release;
         struct Done {
             RunRelease*& release;
@@ -638,7 +745,8 @@ private:
     RunRelease* release_ = nullptr;  // while `run` reads
     // Where the records read here and their fields come from: one growing buffer for each
     // reading, so that readings side by side do not each grow the heap in small steps.
-    std::shared_ptr<Arena> arena_ = std::make_shared<Arena>();
+    std::shared_ptr<LimitedResource> source_;
+    std::shared_ptr<Arena> arena_;
 
     // ---- ACDSDATA ----
 
@@ -1148,7 +1256,7 @@ private:
                 readers[k] = std::make_unique<DxfReader>();
                 DxfReader& part = *readers[k];
                 part.release = r_.release;
-                Reading reading(part);
+                Reading reading(part, source_);
                 read(reading, k);
             } catch (...) {
                 failed[k] = std::current_exception();
@@ -1169,12 +1277,27 @@ private:
         std::vector<std::function<void()>> lists_moves[5];
         auto room = [&](std::vector<std::function<void()>>& moves, auto& to, auto member) {
             using List = std::remove_reference_t<decltype(to)>;
-            std::size_t at = to.size(), total = 0;
+            const std::size_t was = to.size();
+            std::size_t at = was, total = 0;
             for (auto& part : parts) total += ((*part).*member).size();
-            // With room to spare for the records read and made after: growing a long list
-            // moves it whole, on one thread.
-            to.reserve(at + total + (at + total) / 8);
-            brivok_base::resize_populated(to, at + total);
+            if (to.capacity() < was + total) {
+                // Growing would move what the list holds on one thread, into pages faulted in one
+                // by one: the list is made anew with its pages present, and what it held is moved
+                // there side by side with the parts. With room to spare for the records read and
+                // made after.
+                auto old = std::make_shared<List>(std::move(to));
+                to = List();
+                to.reserve(was + total + (was + total) / 8);
+                brivok_base::resize_populated(to, was + total);
+                constexpr std::size_t step = 65536;
+                for (std::size_t from = 0; from < was; from += step)
+                    moves.emplace_back([&to, old, from, n = std::min(step, was - from)] {
+                        const auto first = old->begin() + static_cast<std::ptrdiff_t>(from);
+                        std::move(first, first + static_cast<std::ptrdiff_t>(n), to.begin() + static_cast<std::ptrdiff_t>(from));
+                    });
+            } else {
+                brivok_base::resize_populated(to, was + total);
+            }
             for (auto& part : parts) {
                 List& from = (*part).*member;
                 if (from.empty()) continue;
@@ -1441,6 +1564,11 @@ void drop_reading(DxfReader& r) {
 
 }  // namespace
 
+void let_run_go(brivok_dxf::TagList& list) noexcept {
+    if (lending_to) lending_to->take(list);
+    else brivok_dxf::TagList().swap(list);
+}
+
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes) {
     auto tags = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!tags) return std::unexpected(tags.error().message());
@@ -1475,7 +1603,10 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs, co
     };
     auto spent = std::make_shared<Spent>();
     DxfReader& r = spent->reader;
-    Reading(r).run(runs, spent->joined, let_go ? &let_go : nullptr);
+    // The runs let go lend their room to the records read after them.
+    auto room = let_go ? std::make_shared<RunRoom>() : nullptr;
+    Reading(r, room).run(runs, spent->joined, let_go ? &let_go : nullptr, room.get());
+    if (room) room->close();
     complete(r);
     DxfRead out{std::move(r.doc), r.stats, std::move(spent)};
     return out;

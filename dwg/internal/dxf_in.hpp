@@ -153,6 +153,10 @@ double finite(double v);
 // Told, on any thread, that run `k` of the groups given is no longer needed by the reading.
 using LetRunGo = std::function<void(std::size_t)>;
 
+// Lets the groups of a run go. Inside the `let_go` of a reading, their room serves the records
+// that reading makes after (its pages are in memory already), and is freed with them.
+void let_run_go(brivok_dxf::TagList& list) noexcept;
+
 // Reads DXF bytes (ASCII or binary) into a complete document.
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes);
 // The same from groups already read (as the tokenizer gives them).

@@ -867,7 +867,10 @@ TEST(DwgParallel, RunsLetGoAsTheirRecordsAreReadGiveTheFileOfRunsHeld) {
             if ((*tags)[i].is(0, "SECTION") && (*tags)[i + 1].is(2, "ENTITIES")) entities = i;
             if ((*tags)[i].is(0, "SECTION") && (*tags)[i + 1].is(2, "BLOCKS")) blocks = i;
         }
-        auto read = [&](bool letting) {
+        // Runs held to the end; let go and overwritten at once; let go to lend their room to
+        // the records read after them.
+        enum class Letting { held, overwritten, lent };
+        auto read = [&](Letting letting) {
             std::vector<brivok_dxf::TagList> lists;
             for (std::size_t k = 0; k + 1 < cut.size(); ++k)
                 lists.emplace_back(tags->begin() + static_cast<std::ptrdiff_t>(cut[k]), tags->begin() + static_cast<std::ptrdiff_t>(cut[k + 1]));
@@ -875,19 +878,27 @@ TEST(DwgParallel, RunsLetGoAsTheirRecordsAreReadGiveTheFileOfRunsHeld) {
             std::vector<std::atomic<bool>> gone(lists.size());
             auto let_go = [&](std::size_t k) {
                 EXPECT_FALSE(gone[k].exchange(true)) << "run " << k << " let go twice";
-                std::fill(lists[k].begin(), lists[k].end(), brivok_dxf::Tag::text(1, "gone"));
+                if (letting == Letting::overwritten) {
+                    std::fill(lists[k].begin(), lists[k].end(), brivok_dxf::Tag::text(1, "gone"));
+                } else {
+                    bd::internal::let_run_go(lists[k]);
+                    EXPECT_TRUE(lists[k].empty() && lists[k].capacity() == 0);
+                }
             };
-            auto doc = letting ? bd::internal::read_dxf_runs(runs, let_go) : bd::internal::read_dxf_runs(runs);
+            auto doc = letting == Letting::held ? bd::internal::read_dxf_runs(runs) : bd::internal::read_dxf_runs(runs, let_go);
             std::vector<bool> went;
             for (auto& g : gone) went.push_back(g.load());
             if (!doc) return std::pair{std::vector<std::uint8_t>(), went};
             auto dwg = bd::internal::write_document(doc->doc);
             return std::pair{dwg ? *dwg : std::vector<std::uint8_t>(), went};
         };
-        const auto held = read(false);
-        ASSERT_FALSE(held.first.empty());
-        const auto [dwg, went] = read(true);
-        EXPECT_TRUE(dwg == held.first);
+        const auto held = read(Letting::held).first;
+        ASSERT_FALSE(held.empty());
+        const auto [lent, lent_went] = read(Letting::lent);
+        EXPECT_TRUE(lent == held);
+        const auto [dwg, went] = read(Letting::overwritten);
+        EXPECT_EQ(went, lent_went);
+        EXPECT_TRUE(dwg == held);
         for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
             SCOPED_TRACE(k);
             const bool in_entities = cut[k] > entities + 1 && cut[k + 1] < tags->size() - 2;
