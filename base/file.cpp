@@ -67,18 +67,6 @@ private:
     int fd_;
 };
 
-// Closes `fd` on a thread of its own, not waited for: the last close of a file already
-// unlinked frees its blocks, which for a large file takes a while. Closed here when no thread
-// can be made.
-void close_beside(int fd) {
-    try {
-        brivok_base::note_thread_left_running();
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-    }
-}
-
 // The temporary files this process is writing, for the SIGINT/SIGTERM handler: fixed slots that
 // the handler walks without allocating or locking. A slot is claimed (Filling), given its name
 // (Named), and freed after the rename; the handler takes a named slot over (Removing) so that a
@@ -765,7 +753,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (file.close() != 0) return fail(errno);
     if (dropping.joinable()) dropping.join();
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
-    if (const int old = old_file.release(); old >= 0) close_beside(old);
+    if (const int old = old_file.release(); old >= 0) brivok_base::close_aside(old);
     remove_stale_temporaries(target);
     return {};
 }

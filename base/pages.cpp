@@ -18,6 +18,7 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -228,9 +229,11 @@ struct EndRange {
 // back); the lists in a mapping of their own.
 struct EndShared {
     static constexpr std::size_t kThreads = 16;
+    // The end's threads, then the closes that go on through it.
+    static constexpr std::size_t kKept = kThreads + 8;
     std::atomic<std::size_t> ready{0}, done{0}, next{0};
     std::atomic<bool> go{false};
-    std::uintptr_t stack[kThreads] = {}, tls[kThreads] = {};
+    std::uintptr_t stack[kKept] = {}, tls[kKept] = {};
     EndRange* ranges = nullptr;
     std::size_t count = 0;
 };
@@ -334,17 +337,88 @@ std::size_t end_ranges(std::string_view maps, const EndShared& s, std::size_t th
 #endif
 
 namespace {
-std::atomic<bool> thread_left_running{false};
+
+// The threads of `close_aside`, in fixed slots that the end reads without the heap. A slot's
+// thread tells where its stack is before its close (Closing); one that finds the end has marked
+// it (Parked) after its close stays off everything but that stack until the process is gone.
+enum CloserState : int { kCloserFree, kCloserStarting, kCloserClosing, kCloserExiting, kCloserParked };
+struct Closer {
+    std::atomic<int> state{kCloserFree};
+    std::uintptr_t stack = 0, tls = 0;
+    std::thread thread;
+};
+struct Closers {
+    static constexpr std::size_t kSlots = 8;
+    std::mutex guard;
+    Closer slot[kSlots];
+    ~Closers() {
+        for (Closer& c : slot) {
+            if (c.thread.joinable()) c.thread.join();
+        }
+    }
+};
+Closers& closers();
+
+// A child made by fork() has none of its parent's threads: its slots start empty.
+void forget_closers_in_child() noexcept {
+    Closers& all = closers();
+    new (&all.guard) std::mutex();
+    for (Closer& c : all.slot) {
+        new (&c.thread) std::thread();
+        c.state.store(kCloserFree, std::memory_order_relaxed);
+    }
+}
+
+Closers& closers() {
+    static Closers all;
+    static const bool watched = (::pthread_atfork(nullptr, nullptr, forget_closers_in_child), true);
+    (void)watched;
+    return all;
+}
+
+// Its arguments by value: once it is parked it reads nothing but its own stack.
+[[gnu::noinline]] void close_in_slot(int fd, Closer* c) noexcept {
+#if defined(BRIVOK_QUICK_END)
+    c->stack = here();
+    c->tls = reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
+#endif
+    c->state.store(kCloserClosing, std::memory_order_release);
+    (void)::close(fd);
+    int closing = kCloserClosing;
+    if (c->state.compare_exchange_strong(closing, kCloserExiting, std::memory_order_acq_rel)) return;
+#if defined(BRIVOK_QUICK_END)
+    for (;;) (void)raw_call(SYS_pause, 0, 0, 0);
+#endif
+}
+
 }  // namespace
 
-void note_thread_left_running() noexcept { thread_left_running.store(true, std::memory_order_release); }
+void close_aside(int fd) noexcept {
+    Closers& all = closers();
+    try {
+        const std::scoped_lock lock(all.guard);
+        for (Closer& c : all.slot) {
+            const int state = c.state.load(std::memory_order_acquire);
+            if (state != kCloserFree && state != kCloserExiting) continue;
+            if (c.thread.joinable()) c.thread.join();
+            c.state.store(kCloserStarting, std::memory_order_relaxed);
+            try {
+                c.thread = std::thread(close_in_slot, fd, &c);
+                return;
+            } catch (const std::system_error&) {
+                c.state.store(kCloserFree, std::memory_order_relaxed);
+                break;
+            }
+        }
+    } catch (const std::system_error&) {
+    }
+    (void)::close(fd);
+}
 
 void end_process(int code) noexcept {
     (void)std::fflush(nullptr);
 #if defined(BRIVOK_QUICK_END)
-    // Such a thread may still be in its system call or its own end, on a stack and a heap the
-    // quick end would clear.
-    if (thread_left_running.load(std::memory_order_acquire)) std::exit(code);
+    static_assert(EndShared::kKept >= EndShared::kThreads + Closers::kSlots);
     const std::size_t threads = std::min(hardware_threads(), EndShared::kThreads);
     constexpr std::size_t kText = std::size_t{8} << 20, kRanges = std::size_t{1} << 16;
     const std::size_t bytes = kText + kRanges * sizeof(EndRange);
@@ -369,9 +443,31 @@ void end_process(int code) noexcept {
         // Too many mappings to tell apart: the usual end. The threads wait for nothing.
         std::exit(code);
     }
+    // A close still going on goes on through the end on its own stack; one done is let finish.
+    std::size_t kept = started;
+    {
+        Closers& all = closers();
+        const std::scoped_lock lock(all.guard);
+        for (Closer& c : all.slot) {
+            int state = c.state.load(std::memory_order_acquire);
+            while (state == kCloserStarting) {
+                (void)raw_call(SYS_sched_yield, 0, 0, 0);
+                state = c.state.load(std::memory_order_acquire);
+            }
+            if (state == kCloserClosing &&
+                c.state.compare_exchange_strong(state, kCloserParked, std::memory_order_acq_rel)) {
+                s.stack[kept] = c.stack;
+                s.tls[kept] = c.tls;
+                ++kept;
+            } else if (c.thread.joinable()) {
+                c.thread.join();
+                c.state.store(kCloserFree, std::memory_order_relaxed);
+            }
+        }
+    }
     s.ranges = reinterpret_cast<EndRange*>(text + kText);
     const auto keep_from = reinterpret_cast<std::uintptr_t>(room);
-    s.count = end_ranges(std::string_view(text, size), s, started, keep_from, keep_from + bytes, s.ranges, kRanges);
+    s.count = end_ranges(std::string_view(text, size), s, kept, keep_from, keep_from + bytes, s.ranges, kRanges);
     s.go.store(true, std::memory_order_release);
     end_share(s);
     while (s.done.load(std::memory_order_acquire) + 1 < started) (void)raw_call(SYS_sched_yield, 0, 0, 0);

@@ -85,9 +85,10 @@ std::string join_releasing(std::span<std::string> pieces);
 // not known to hold, end through `std::exit` as usual.
 [[noreturn]] void end_process(int code) noexcept;
 
-// Tells `end_process` that a thread was left running on its own (not joined): the memory the
-// quick end gives back could be taken from under it, so the process then ends as usual.
-void note_thread_left_running() noexcept;
+// Closes `fd` on a thread of its own, not waited for: the last close of a file already unlinked
+// frees its blocks, which for a large file takes a while. `end_process` lets such a close go on
+// through the quick end rather than wait for it. Closed here when no thread can be taken.
+void close_aside(int fd) noexcept;
 
 // Gives memory the allocator holds free back to the system (between the phases of a long run
 // whose next phase needs memory of another size). Does nothing where the allocator cannot.

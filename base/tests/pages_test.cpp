@@ -1,6 +1,8 @@
 #include "base/pages.hpp"
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -111,22 +113,40 @@ TEST(EndProcess, EndsWithItsCodeAfterItsOutput) {
     EXPECT_EXIT(end_holding_memory(0), testing::ExitedWithCode(0), "^held 200000\n$");
 }
 
-// A thread left running on its own keeps working through the end (its stack and heap stay), and
-// the process still ends with its code.
-TEST(EndProcess, AThreadLeftRunningKeepsItsMemoryToTheEnd) {
-    auto end_beside_a_thread = [] {
-        brivok_base::note_thread_left_running();
-        std::thread([] {
-            auto counts = std::make_unique<std::vector<int>>(1000, 0);
-            for (;;) {
-                for (int& c : *counts) ++c;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        }).detach();
+// Closes aside: more at once than there are threads for them, each closed all the same (the
+// read end of its pipe then sees the end), and again once those are done.
+TEST(CloseAside, ClosesEveryDescriptorGiven) {
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::array<int, 2>> pipes(20);
+        for (auto& p : pipes) ASSERT_EQ(::pipe(p.data()), 0);
+        for (auto& p : pipes) brivok_base::close_aside(p[1]);
+        for (auto& p : pipes) {
+            char c = 0;
+            EXPECT_EQ(::read(p[0], &c, 1), 0);
+            ::close(p[0]);
+        }
+    }
+}
+
+// The end while a close goes on beside it (the last close of a large file already unlinked, or
+// one that is done by then): the process holding memory in the heaps still ends with its code.
+TEST(CloseAside, TheEndLetsACloseGoOnAndEndsWithItsCode) {
+    auto end_while_closing = [](bool wait) {
+        char name[] = "/tmp/brivok-close-aside-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) std::_Exit(90);
+        const std::string block(std::size_t{1} << 20, 'z');
+        for (int i = 0; i < 48; ++i) {
+            if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) std::_Exit(91);
+        }
+        ::unlink(name);
         std::vector<std::unique_ptr<std::string>> held;
-        for (int i = 0; i < 400000; ++i) held.push_back(std::make_unique<std::string>(200, 'x'));
+        for (int i = 0; i < 200000; ++i) held.push_back(std::make_unique<std::string>(200, 'x'));
+        brivok_base::close_aside(fd);
+        if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::fprintf(stderr, "held %zu\n", held.size());
-        brivok_base::end_process(5);
+        brivok_base::end_process(6);
     };
-    EXPECT_EXIT(end_beside_a_thread(), testing::ExitedWithCode(5), "^held 400000\n$");
+    EXPECT_EXIT(end_while_closing(false), testing::ExitedWithCode(6), "^held 200000\n$");
+    EXPECT_EXIT(end_while_closing(true), testing::ExitedWithCode(6), "^held 200000\n$");
 }
