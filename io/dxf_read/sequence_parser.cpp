@@ -103,7 +103,7 @@ Parsed Parser::one(std::string_view type, Tags rec, const Scan& s, RecordCursor*
     // The handle it will most likely keep, set here rather than by the one thread that gives
     // handles out.
     if (p.has_file_handle && brivok_doc::Handle::from_file(p.file_handle)) e->handle = Handle(p.file_handle);
-    p.e = std::make_shared<Entity>(std::move(*e));
+    p.e = room_ != nullptr ? brivok_base::make_shared_in<Entity>(*room_, std::move(*e)) : std::make_shared<Entity>(std::move(*e));
     p.extras = static_cast<std::uint32_t>(extras_.size());
     return p;
 }

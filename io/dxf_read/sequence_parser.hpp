@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/slab.hpp"
 #include "doc/entity/descriptor.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/group_code.hpp"
@@ -63,10 +64,11 @@ struct Parsed {
 // Reads records into entities. Touches nothing shared but what it only reads of `Rx` (the plot
 // style names, the names its references resolve), so that parts of a large section can be read
 // side by side. The owners' texts go to `owners` (the same text in a row once), which must
-// outlive the items.
+// outlive the items. With a room, the entities are made in it (a room is one thread's).
 class Parser {
 public:
-    Parser(const Rx& rx, std::deque<std::string>& owners) : rx_(rx), owners_(owners) {}
+    Parser(const Rx& rx, std::deque<std::string>& owners, brivok_base::SlabRoom* room = nullptr)
+        : rx_(rx), owners_(owners), room_(room) {}
 
     // Each record of `tags` that yields an entity, in order, to `emit(Parsed&&, extras)`, where
     // `extras` are the kinds of the further entities made from it.
@@ -116,6 +118,7 @@ private:
 
     const Rx& rx_;
     std::deque<std::string>& owners_;
+    brivok_base::SlabRoom* room_;
     std::string handle_buf_, type_buf_, owner_buf_;
     std::vector<EntityKind> extras_;
 };

@@ -93,9 +93,12 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
     brivok_base::parallel_tasks(threads, [&](std::size_t thread) {
         brivok_dxf::TagList tags, kept_here;  // reused from run to run
         std::string type_buf;
+        // The thread's entities side by side in blocks of their own, in file order: no allocator
+        // bookkeeping and no page fault for each.
+        brivok_base::SlabRoom room;
         for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
             Piece& piece = read[r];
-            Parser parser(rx, piece.owners);
+            Parser parser(rx, piece.owners, &room);
             Tags all;
             if (body.runs.empty()) {
                 all = body.group_runs[r];
