@@ -93,6 +93,17 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
     brivok_base::parallel_tasks(threads, [&](std::size_t thread) {
         brivok_dxf::TagList tags, kept_here;  // reused from run to run
         std::string type_buf;
+        // Records in a row share their owner: its space is looked up once for them.
+        std::string last_owner;
+        bool last_paper = false, owner_seen = false;
+        auto paper_owned = [&](std::string_view owner) {
+            if (!owner_seen || owner != last_owner) {
+                last_owner.assign(owner);
+                last_paper = paper_owner(rx, owner);
+                owner_seen = true;
+            }
+            return last_paper;
+        };
         // The thread's entities side by side in blocks of their own, in file order: no allocator
         // bookkeeping and no page fault for each.
         brivok_base::SlabRoom room;
@@ -142,7 +153,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
                 const auto v = dxf_raw::head_handle_value(rec);
                 const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
-                                         !(item->has_owner && paper_owner(rx, item->owner));
+                                         !(item->has_owner && paper_owned(item->owner));
                 if (looked_at_later(text_view(all[i], type_buf), rec) || (v && !model_keeps)) {
                     kept_here.insert(kept_here.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
                 } else if (item != nullptr && v) {
