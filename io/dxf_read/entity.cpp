@@ -60,11 +60,12 @@ entity::Unknown unknown(std::string_view type, Tags tags) {
     return u;
 }
 
-// The kind a record is read as, by its name; none for a record kept whole as Unknown.
-std::optional<Type> read_kind(std::string_view t) {
-    const std::optional<Type> k = entity::kind_of_dxf_name(t);
-    if (!k || *k == Type::Unknown) return std::nullopt;
-    return k;
+// A marker's text trimmed of white space; most have none at either end (printable ASCII there,
+// which no white space is part of) and need no look inside.
+std::string_view trim_marker(std::string_view v) {
+    auto plain = [](char c) { return c > ' ' && c < '\x7F'; };
+    if (!v.empty() && plain(v.front()) && plain(v.back())) return v;
+    return brivok_dxf::trim(v);
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ Scan scan(Tags tags) {
         case 220: first(s.g220, t); break;
         case 230: first(s.g230, t); break;
         case gc::kAppGroup: {
-            const std::string_view v = brivok_dxf::trim(text_view(t, buf));
+            const std::string_view v = trim_marker(text_view(t, buf));
             if (!v.empty() && v.front() == '{') inside = true;
             else if (!v.empty() && v.front() == '}') inside = false;
             break;
@@ -112,7 +113,7 @@ Scan scan(Tags tags) {
             if (!inside && !xdata) first(s.owner, t);
             break;
         case gc::kSubclass: {
-            const std::string_view v = brivok_dxf::trim(text_view(t, buf));
+            const std::string_view v = trim_marker(text_view(t, buf));
             if (in_entity_class) past_entity_class = true;
             if (v == "AcDbEntity") in_entity_class = true;
             break;
@@ -126,8 +127,7 @@ Scan scan(Tags tags) {
     return s;
 }
 
-Common common(const Scan& s) {
-    Common c;
+void common_into(const Scan& s, Common& c) {
     std::string buf;
     if (s.g8 != nullptr) c.layer.assign(text_view(*s.g8, buf));
     if (s.g6 != nullptr) c.linetype.assign(text_view(*s.g6, buf));
@@ -142,6 +142,11 @@ Common common(const Scan& s) {
     if (s.g440 != nullptr) c.transparency = transparency(s.g440->i64());
     if (s.g39 != nullptr) c.thickness = num(*s.g39);
     c.extrusion = Vec3(s.g210 ? num(*s.g210) : 0.0, s.g220 ? num(*s.g220) : 0.0, s.g230 ? num(*s.g230) : 1.0);
+}
+
+Common common(const Scan& s) {
+    Common c;
+    common_into(s, c);
     return c;
 }
 
@@ -153,15 +158,12 @@ Vec3 ocs_n(Vec3 n, Vec3 p) {
     return brivok_geom::Mat4::ocs(n).apply(p);
 }
 
-std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s) {
-    const std::optional<Type> kind = read_kind(type);
-    // Built in place: the common properties are moved once more only, into the store.
-    std::optional<entity::Entity> out(std::in_place, brivok_doc::Handle(), common(s), EntityKind(entity::Line{}));
-    entity::Entity& e = *out;
+bool kind_into(std::string_view type, std::optional<Type> kind, Tags tags, entity::Entity& e) {
+    if (kind == Type::Unknown) kind.reset();
     const Common& c = e.common;
     if (!kind) {
         e.kind = unknown(type, tags);
-        return out;
+        return true;
     }
     // Every kind but Unknown is read by its own file.
     const dxf_kinds::KindIo* io = dxf_kinds::kind_io(*kind);
@@ -169,11 +171,17 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         e.kind = unknown(type, tags);
     } else if (io->read_or_none != nullptr) {
         std::optional<EntityKind> k = io->read_or_none(tags, c);
-        if (!k) return std::nullopt;
+        if (!k) return false;
         e.kind = std::move(*k);
     } else {
         e.kind = io->read(tags, c);
     }
+    return true;
+}
+
+std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s) {
+    std::optional<entity::Entity> out(std::in_place, brivok_doc::Handle(), common(s), EntityKind(entity::Line{}));
+    if (!kind_into(type, entity::kind_of_dxf_name(type), tags, *out)) return std::nullopt;
     return out;
 }
 

@@ -42,12 +42,18 @@ Scan scan(Tags tags);
 
 // The same as an entity with handle 0, built in place, from the record's scan.
 std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s);
+// The kind of such a record into an entity whose common properties are read, its kind found by
+// the record's name (`kind_of_dxf_name`); false, the kind left as it was, for a record that
+// yields nothing.
+bool kind_into(std::string_view type, std::optional<entity::EntityKind::Type> kind, Tags tags, entity::Entity& e);
 
 // The common properties of a record: layer, linetype, colour, lineweight, linetype scale,
 // visibility, transparency, thickness, extrusion. Plot style and annotation scales keep their
 // defaults.
 entity::Common common(Tags tags);
 entity::Common common(const Scan& s);
+// The same into properties that hold the defaults.
+void common_into(const Scan& s, entity::Common& c);
 
 // A point from the object coordinate system of an extrusion direction into world coordinates;
 // unchanged for (0, 0, 1) within 1e-12 in each component.

@@ -190,37 +190,24 @@ struct RunNotes {
 
 // Notes the groups of a run; false when it is empty, does not begin with a group 0 or holds a
 // group that frames sections.
-bool note_run(std::span<const brivok_dxf::Tag> tags, RunNotes& f, std::string& buf) {
+bool note_run(std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, RunNotes& f, std::string& buf) {
     if (tags.empty() || tags.front().code != gc::kType) return false;
     f.notes.groups += tags.size();
-    // Record by record: its head handle, then every handle group, the head's parsed once.
-    for (std::size_t i = 0; i < tags.size();) {
-        if (framing(tags[i])) {
+    // Record by record: its head handle, parsed once; then the other handle groups.
+    for (const RunRecord& r : walk.records) {
+        if (framing(tags[r.at])) {
             f.framed = true;
             return false;
         }
-        std::size_t j = i + 1;
-        while (j < tags.size() && tags[j].code != gc::kType) ++j;
-        const brivok_dxf::Tag* head = dxf_raw::head_handle_group(tags.subspan(i + 1, j - i - 1));
-        std::optional<std::uint64_t> head_value;
-        if (head != nullptr) {
-            auto v = parse_handle(text_view(*head, buf));
-            if (v && brivok_doc::Handle::from_file(v->value())) {
-                head_value = v->value();
-                f.heads.push_back(*head_value);
-            }
+        if (r.head == nullptr) continue;
+        auto v = parse_handle(text_view(*r.head, buf));
+        if (v && brivok_doc::Handle::from_file(v->value())) {
+            f.heads.push_back(v->value());
+            f.notes.note(v->value());
         }
-        for (std::size_t k = i + 1; k < j; ++k) {
-            const brivok_dxf::Tag& g = tags[k];
-            if (g.code != gc::kHandle && g.code != gc::kStyleHandle) continue;
-            if (&g == head) {
-                if (head_value) f.notes.note(*head_value);
-            } else if (auto v = file_handle_of(g, buf)) {
-                f.notes.note(*v);
-            }
-        }
-        i = j;
     }
+    for (const brivok_dxf::Tag* g : walk.other_handles)
+        if (auto v = file_handle_of(*g, buf)) f.notes.note(*v);
     return true;
 }
 
@@ -330,10 +317,10 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
     std::vector<RunNotes> found(pieces);
     std::vector<std::string> bufs(pieces);
     std::atomic<std::uint64_t> groups{0};
-    body.runs = read_entity_runs(body.text, rx, [&](std::size_t, std::span<const brivok_dxf::Tag> tags, std::size_t k) {
+    body.runs = read_entity_runs(body.text, rx, [&](std::size_t, std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, std::size_t k) {
         // Too many groups for a read stop it as soon as they are seen.
         if (groups.fetch_add(tags.size(), std::memory_order_relaxed) + tags.size() > body.group_room) return false;
-        return note_run(tags, found[k], bufs[k]);
+        return note_run(tags, walk, found[k], bufs[k]);
     });
     for (const RunNotes& f : found) body.framed = body.framed || f.framed;
     if (!body.runs) return false;

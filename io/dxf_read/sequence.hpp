@@ -117,7 +117,7 @@ struct EntityText {
 };
 
 // Such a body read as `parse_entities` reads its groups, in two steps: the runs tokenized and
-// read on several threads (each shown to `look(run, groups, thread)` on the thread that
+// read on several threads (each shown to `look(run, groups, walk, thread)` on the thread that
 // tokenized it, false refusing it), then handed to the drawing in file order. The runs are never
 // all held as groups at once. The records that the steps after the walk look at (see
 // io/dxf_raw/capture.hpp, the images and multilines) and those whose handle may end up with no
@@ -125,12 +125,25 @@ struct EntityText {
 // run does not tokenize or is refused; handing gives the number of entities read as keeping
 // their records' handles that did not (0 unless the file has handles twice, which the caller
 // rules out).
+//
+// Each run's groups are walked once for what both steps and the look need: `RunWalk`.
+struct RunRecord {
+    std::size_t at = 0;             // its group 0
+    std::size_t end = 0;            // the next record's group 0, or the run's end
+    const brivok_dxf::Tag* head = nullptr;  // its head handle group (dxf_raw::head_handle_group)
+    bool looked_at_later = false;   // it holds groups that the steps after the walk look at
+};
+struct RunWalk {
+    std::span<const RunRecord> records;
+    // The groups 5 and 105 that are no record's head handle group, in order.
+    std::span<const brivok_dxf::Tag* const> other_handles;
+};
 struct EntityRunsRead;
 struct EntityRunsDeleter {
     void operator()(EntityRunsRead* r) const;
 };
 using EntityRuns = std::unique_ptr<EntityRunsRead, EntityRunsDeleter>;
-using RunLook = std::function<bool(std::size_t run, Tags groups, std::size_t thread)>;
+using RunLook = std::function<bool(std::size_t run, Tags groups, const RunWalk& walk, std::size_t thread)>;
 EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook& look);
 std::size_t hand_entity_runs(EntityRuns runs, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, brivok_dxf::TagList& kept);
 

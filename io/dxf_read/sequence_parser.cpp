@@ -70,7 +70,15 @@ bool xdata_keyword_present(Tags xd, std::string_view word) {
 
 }  // namespace
 
-Parsed Parser::one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run) {
+std::shared_ptr<Entity> Parser::fresh(const Scan& s) {
+    std::shared_ptr<Entity> e = room_ != nullptr
+                                    ? brivok_base::make_shared_in<Entity>(*room_, Handle(), entity::Common(), EntityKind(entity::Line{}))
+                                    : std::make_shared<Entity>(Handle(), entity::Common(), EntityKind(entity::Line{}));
+    common_into(s, e->common);
+    return e;
+}
+
+Parsed Parser::one(std::string_view type, std::optional<Type> kind, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run) {
     Parsed p;
     if (s.owner != nullptr) {
         p.has_owner = true;
@@ -89,21 +97,23 @@ Parsed Parser::one(std::string_view type, Tags rec, const Scan& s, RecordCursor*
     }
 
     extras_.clear();
-    std::optional<Entity> e;
+    // Built where it will stay: a record that yields nothing drops it.
+    std::shared_ptr<Entity> e = fresh(s);
     if (read_run != nullptr) {
-        entity::Common c = common(s);
-        if (std::optional<EntityKind> k = read_run(rec, c, *run, extras_)) e.emplace(Handle(), std::move(c), std::move(*k));
+        std::optional<EntityKind> k = read_run(rec, e->common, *run, extras_);
+        if (!k) return p;
+        e->kind = std::move(*k);
     } else {
-        e = entity_of(type, rec, s);
-        if (e) plot_style(rec, rx_, e->common);
-        if (run != nullptr) attributes(*run, e);
+        const bool read = kind_into(type, kind, rec, *e);
+        if (read) plot_style(rec, rx_, e->common);
+        if (run != nullptr) attributes(*run, read ? e.get() : nullptr);
+        if (!read) return p;
     }
-    if (!e) return p;
     references(rec, *e, p);
     // The handle it will most likely keep, set here rather than by the one thread that gives
     // handles out.
     if (p.has_file_handle && brivok_doc::Handle::from_file(p.file_handle)) e->handle = Handle(p.file_handle);
-    p.e = std::make_shared<Entity>(std::move(*e));
+    p.e = std::move(e);
     p.extras = static_cast<std::uint32_t>(extras_.size());
     return p;
 }
@@ -160,7 +170,7 @@ void Parser::dimension_steps(Tags tags, entity::Dimension& dim) const {
 }
 
 // ---- INSERT with its ATTRIB records ----
-void Parser::attributes(RecordCursor& cur, std::optional<Entity>& read) {
+void Parser::attributes(RecordCursor& cur, Entity* read) {
     const std::string insert_layer = read ? read->common.layer : std::string();
     std::vector<entity::Attrib> list;
     while (!cur.done() && cur.current().type.size() == 6) {

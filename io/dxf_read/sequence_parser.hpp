@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/slab.hpp"
 #include "doc/entity/descriptor.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/group_code.hpp"
@@ -63,10 +64,11 @@ struct Parsed {
 // Reads records into entities. Touches nothing shared but what it only reads of `Rx` (the plot
 // style names, the names its references resolve), so that parts of a large section can be read
 // side by side. The owners' texts go to `owners` (the same text in a row once), which must
-// outlive the items.
+// outlive the items. With a room, the entities are made in it (a room is one thread's).
 class Parser {
 public:
-    Parser(const Rx& rx, std::deque<std::string>& owners) : rx_(rx), owners_(owners) {}
+    Parser(const Rx& rx, std::deque<std::string>& owners, brivok_base::SlabRoom* room = nullptr)
+        : rx_(rx), owners_(owners), room_(room) {}
 
     // Each record of `tags` that yields an entity, in order, to `emit(Parsed&&, extras)`, where
     // `extras` are the kinds of the further entities made from it.
@@ -85,12 +87,13 @@ public:
             // Stray members of a run yield nothing.
             if (type == "SEQEND" || type == "VERTEX" || type == "ATTRIB") continue;
             // A kind that heads a run reads it itself; a reference with attributes is read here.
-            const auto read_run = run_reader(type);
+            const std::optional<Type> kind = brivok_doc::entity::kind_of_dxf_name(type);
+            const auto read_run = run_reader(kind);
             const bool run = read_run != nullptr ||
                              (type == describe(Type::Insert).dxf_name && s.g66 != nullptr && s.g66->i64() == 1);
             std::optional<RecordCursor> cur;
             if (run) cur.emplace(tags.subspan(pos));
-            Parsed p = one(type, rec, s, cur ? &*cur : nullptr, read_run);
+            Parsed p = one(type, kind, rec, s, cur ? &*cur : nullptr, read_run);
             p.at = static_cast<std::uint32_t>(rest.data() - tags.data() - 1);
             if (cur) pos += cur->position();
             if (p.e) emit(std::move(p), std::span<EntityKind>(extras_));
@@ -100,22 +103,26 @@ public:
 private:
     using RunReader = decltype(dxf_kinds::KindIo::read_run);
     // The run reader of the kind of a record name, null for a kind that heads no run.
-    static RunReader run_reader(std::string_view type) {
-        const std::optional<Type> k = brivok_doc::entity::kind_of_dxf_name(type);
+    static RunReader run_reader(std::optional<Type> k) {
         const dxf_kinds::KindIo* io = k ? dxf_kinds::kind_io(*k) : nullptr;
         return io != nullptr ? io->read_run : nullptr;
     }
-    Parsed one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run);
+    // `kind` is the record name's (kind_of_dxf_name).
+    Parsed one(std::string_view type, std::optional<Type> kind, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run);
+    // An entity with handle 0, the common properties of `s` and a placeholder kind, made in the
+    // room where there is one.
+    std::shared_ptr<Entity> fresh(const Scan& s);
     // ---- References for later steps ----
     // By kind: each of these kinds is read from its own record name only.
     void references(Tags tags, Entity& e, Parsed& p) const;
     void dimension_steps(Tags tags, entity::Dimension& dim) const;
     // ---- INSERT with its ATTRIB records ----
-    void attributes(RecordCursor& cur, std::optional<Entity>& read);
+    void attributes(RecordCursor& cur, Entity* read);
 
 
     const Rx& rx_;
     std::deque<std::string>& owners_;
+    brivok_base::SlabRoom* room_;
     std::string handle_buf_, type_buf_, owner_buf_;
     std::vector<EntityKind> extras_;
 };

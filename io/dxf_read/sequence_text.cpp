@@ -51,16 +51,50 @@ namespace {
 
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
-// other applications' data, shadow or material groups or a colour-book name; images,
-// multilines and tables (the capture notes a table's block).
-bool looked_at_later(std::string_view type, Tags body) {
-    if (type == describe(Type::Image).dxf_name || type == describe(Type::MLine).dxf_name ||
-        type == describe(Type::Table).dxf_name)
-        return true;
-    return std::any_of(body.begin(), body.end(), [](const Tag& t) {
-        const std::int32_t c = t.code;
-        return c == gc::kAppGroup || c == gc::kXdataApp || c == 284 || c == 347 || c == 430;
-    });
+// other applications' data, shadow or material groups or a colour-book name (`later_code`);
+// images, multilines and tables (the capture notes a table's block).
+bool later_code(std::int32_t c) {
+    return c == gc::kAppGroup || c == gc::kXdataApp || c == 284 || c == 347 || c == 430;
+}
+bool looked_at_later_type(std::string_view type) {
+    return type == describe(Type::Image).dxf_name || type == describe(Type::MLine).dxf_name ||
+           type == describe(Type::Table).dxf_name;
+}
+
+// A run's records in one walk over its groups (see `RunWalk`).
+void walk_run(Tags all, std::vector<RunRecord>& records, std::vector<const Tag*>& other_handles) {
+    records.clear();
+    other_handles.clear();
+    for (std::size_t i = 0; i < all.size();) {
+        RunRecord r;
+        r.at = i;
+        std::size_t j = i + 1, handles = 0;
+        bool later = false;
+        for (; j < all.size(); ++j) {
+            const std::int32_t c = all[j].code;
+            if (c == gc::kType) break;
+            later = later || later_code(c);
+            handles += c == gc::kHandle || c == gc::kStyleHandle;
+        }
+        r.end = j;
+        const Tags rec = all.subspan(i + 1, j - i - 1);
+        r.head = dxf_raw::head_handle_group(rec);
+        r.looked_at_later = later;
+        // Most records have one handle group, their head's.
+        if (handles > (r.head != nullptr ? 1U : 0U)) {
+            for (const Tag& g : rec)
+                if ((g.code == gc::kHandle || g.code == gc::kStyleHandle) && &g != r.head) other_handles.push_back(&g);
+        }
+        records.push_back(r);
+        i = j;
+    }
+}
+
+// The head handle of a record as `dxf_raw::head_handle_value` reads it.
+std::optional<std::uint64_t> head_value(const RunRecord& r, Tags rec) {
+    if (r.head == nullptr) return std::nullopt;
+    if (r.head->value.is_text() || r.head->value.is_binary()) return dxf_raw::usable(r.head->value.text());
+    return dxf_raw::head_handle_value(rec);
 }
 
 }  // namespace
@@ -92,10 +126,26 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
     std::atomic<bool> failed{false};
     brivok_base::parallel_tasks(threads, [&](std::size_t thread) {
         brivok_dxf::TagList tags, kept_here;  // reused from run to run
+        std::vector<RunRecord> records;
+        std::vector<const Tag*> other_handles;
         std::string type_buf;
+        // Records in a row share their owner: its space is looked up once for them.
+        std::string last_owner;
+        bool last_paper = false, owner_seen = false;
+        auto paper_owned = [&](std::string_view owner) {
+            if (!owner_seen || owner != last_owner) {
+                last_owner.assign(owner);
+                last_paper = paper_owner(rx, owner);
+                owner_seen = true;
+            }
+            return last_paper;
+        };
+        // The thread's entities side by side in blocks of their own, in file order: no allocator
+        // bookkeeping and no page fault for each.
+        brivok_base::SlabRoom room;
         for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
             Piece& piece = read[r];
-            Parser parser(rx, piece.owners);
+            Parser parser(rx, piece.owners, &room);
             Tags all;
             if (body.runs.empty()) {
                 all = body.group_runs[r];
@@ -112,7 +162,8 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
                 }
                 all = tags;
             }
-            if (!look(r, all, thread)) {
+            walk_run(all, records, other_handles);
+            if (!look(r, all, RunWalk{records, other_handles}, thread)) {
                 piece.failed = true;
                 failed = true;
                 return;
@@ -122,7 +173,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
             if (!body.runs.empty()) brivok_base::release_read_pages(body.runs[r].data(), body.runs[r].size());
             auto& run_items = piece.items;
             // At most one item a record: room for that, and no more, in each of the many runs.
-            run_items.reserve(static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const brivok_dxf::Tag& t) { return t.code == gc::kType; })));
+            run_items.reserve(records.size());
             parser.run(all, [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
                 run_items.push_back(std::move(p));
@@ -130,22 +181,20 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
             // The records the later steps look at, or whose handle may end up with no entity,
             // are kept; of the others the entity keeps its record's handle.
             std::size_t next_item = 0;
-            for (std::size_t i = 0; i < all.size();) {
-                std::size_t j = i + 1;
-                while (j < all.size() && all[j].code != gc::kType) ++j;
+            for (const RunRecord& rr : records) {
+                const std::size_t i = rr.at, j = rr.end;
                 const Tags rec = all.subspan(i + 1, j - i - 1);
                 while (next_item < run_items.size() && run_items[next_item].at < i) ++next_item;
                 Parsed* item = next_item < run_items.size() && run_items[next_item].at == i ? &run_items[next_item] : nullptr;
-                const auto v = dxf_raw::head_handle_value(rec);
+                const auto v = head_value(rr, rec);
                 const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
-                                         !(item->has_owner && paper_owner(rx, item->owner));
-                if (looked_at_later(text_view(all[i], type_buf), rec) || (v && !model_keeps)) {
+                                         !(item->has_owner && paper_owned(item->owner));
+                if (rr.looked_at_later || looked_at_later_type(text_view(all[i], type_buf)) || (v && !model_keeps)) {
                     kept_here.insert(kept_here.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
                 } else if (item != nullptr && v) {
                     item->keeps_handle = true;
                 }
-                i = j;
             }
             // Sized once: each growth of a list in pages of its own is a call to the system.
             piece.kept.reserve(kept_here.size());

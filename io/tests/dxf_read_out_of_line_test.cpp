@@ -261,7 +261,8 @@ TEST(DxfReadOutOfLine, AHandleSharedAcrossALongSectionIsFound) {
 }
 
 // The body is read before any block takes a handle: a block's entity without one takes a fresh
-// handle above every handle of the body, as the usual read gives, on either path. A TABLES
+// handle above every handle of the body (a record's head or any other of its handle groups), as
+// the usual read gives, on either path. A TABLES
 // section between the blocks and the entities (the body's reading takes the names the tables
 // give) sends the file the usual way.
 TEST(DxfReadOutOfLine, TheBodysHandlesAreKnownBeforeTheBlocksTakeAny) {
@@ -274,10 +275,19 @@ TEST(DxfReadOutOfLine, TheBodysHandlesAreKnownBeforeTheBlocksTakeAny) {
     ASSERT_NE(entities, std::string::npos);
     const std::size_t endsec = text.find("  0\r\nENDSEC\r\n", entities);
     const std::string unnamed = "  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n";
-    const std::string high = "  0\r\nPOINT\r\n  5\r\nFFFFF0\r\n  8\r\n0\r\n 10\r\n3.0\r\n 20\r\n4.0\r\n";
-    const std::string fresh = text.substr(0, endblk) + unnamed + text.substr(endblk, endsec - endblk) + high + text.substr(endsec);
-    EXPECT_TRUE(same_both_ways(fresh, "a block entity without a handle"));
-    EXPECT_TRUE(same_binary_both_ways(binary_of(fresh), "a block entity without a handle"));
+    const std::string point = "  8\r\n0\r\n 10\r\n3.0\r\n 20\r\n4.0\r\n";
+    const std::string highs[] = {
+        "  0\r\nPOINT\r\n  5\r\nFFFFF0\r\n" + point,
+        // The highest handle in a group after the head's, or inside a group before it.
+        "  0\r\nPOINT\r\n  5\r\nA0000\r\n" + point + "  5\r\nFFFFF0\r\n",
+        "  0\r\nPOINT\r\n102\r\n{ACAD_REACTORS\r\n  5\r\nFFFFF0\r\n102\r\n}\r\n  5\r\nA0001\r\n" + point,
+    };
+    std::string fresh;
+    for (const std::string& high : highs) {
+        fresh = text.substr(0, endblk) + unnamed + text.substr(endblk, endsec - endblk) + high + text.substr(endsec);
+        EXPECT_TRUE(same_both_ways(fresh, "a block entity without a handle: " + high));
+        EXPECT_TRUE(same_binary_both_ways(binary_of(fresh), "a block entity without a handle: " + high));
+    }
     const std::size_t at = fresh.find("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
     const std::string tables_between = fresh.substr(0, at) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + fresh.substr(at);
     EXPECT_FALSE(same_both_ways(tables_between, "tables between"));
