@@ -345,8 +345,6 @@ void end_process(int code) noexcept {
     // Such a thread may still be in its system call or its own end, on a stack and a heap the
     // quick end would clear.
     if (thread_left_running.load(std::memory_order_acquire)) std::exit(code);
-    // The threads kept for parallel calls wait on memory the quick end gives back.
-    detail::end_kept_threads();
     const std::size_t threads = std::min(hardware_threads(), EndShared::kThreads);
     constexpr std::size_t kText = std::size_t{8} << 20, kRanges = std::size_t{1} << 16;
     const std::size_t bytes = kText + kRanges * sizeof(EndRange);

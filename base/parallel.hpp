@@ -3,12 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -21,54 +18,15 @@ namespace brivok_base {
 // at least one.
 std::size_t hardware_threads() noexcept;
 
-namespace detail {
-
-// A task of a parallel call, handed to another thread: `run(ctx, k)`, which must not throw.
-struct Handed {
-    void (*run)(void* ctx, std::size_t k);
-    void* ctx;
-};
-
-// The threads of one parallel call. Each task started gets a thread of its own that runs nothing
-// else until the task ends: one kept from earlier calls and free now (its CPU affinity the
-// caller's), else a new one, kept once its task ends. Starting a thread costs far more than
-// waking a kept one, and a read makes a few hundred such calls.
-class Crew {
-public:
-    Crew() noexcept;
-    ~Crew();  // waits for the tasks started
-    Crew(const Crew&) = delete;
-    Crew& operator=(const Crew&) = delete;
-    // False where no thread could be had: the caller then runs the task itself.
-    bool start(Handed task, std::size_t k) noexcept;
-    // Returns once every task started has ended.
-    void wait() noexcept;
-    // Called by a thread whose task ended.
-    void task_ended() noexcept;
-
-private:
-    std::mutex guard_;
-    std::condition_variable ended_;
-    std::size_t running_ = 0;
-    alignas(std::uint64_t) unsigned char mask_[128] = {};  // the caller's CPU affinity
-    bool masked_ = false;
-};
-
-// Ends the threads kept for parallel calls (all free by then) and waits for their ends: for the
-// end of a process that takes its memory back while they would still run.
-void end_kept_threads() noexcept;
-
-}  // namespace detail
-
 // Lets `held` go on a thread of its own (freeing a large structure is a long pass), which the
 // returned thread joins as it goes; here and now where no thread can be had.
 std::jthread let_go_beside(std::shared_ptr<void> held) noexcept;
 
 // Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
 // most, and one run when n is small) and calls `run(from, to)` for each, every run but the first
-// on a thread of its own (see detail::Crew), the first on the caller's. Returns when all runs are
-// done. Where no thread can be started the caller does that run itself. `run` must not throw;
-// runs share nothing unless the caller makes them.
+// on a thread of its own, the first on the caller's. Returns when all runs are done. Where no
+// thread can be started the caller does that run itself. `run` must not throw; runs share
+// nothing unless the caller makes them.
 template <class Run>
 void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
     // Runs too short for two pieces skip the question of the threads, which asks the system.
@@ -79,19 +37,22 @@ void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
         return;
     }
     auto piece = [&](std::size_t k) { run(n * k / pieces, n * (k + 1) / pieces); };
-    using Piece = decltype(piece);
-    const detail::Handed handed{[](void* ctx, std::size_t k) { (*static_cast<Piece*>(ctx))(k); }, &piece};
-    detail::Crew crew;
-    for (std::size_t k = 1; k < pieces; ++k)
-        if (!crew.start(handed, k)) piece(k);
+    std::vector<std::jthread> threads;
+    threads.reserve(pieces - 1);
+    for (std::size_t k = 1; k < pieces; ++k) {
+        try {
+            threads.emplace_back(piece, k);
+        } catch (const std::system_error&) {
+            piece(k);
+        }
+    }
     piece(0);
-    crew.wait();
 }
 
-// Calls `task(k)` for every k in [0, n), each on a thread of its own (see detail::Crew) but the
-// first, which runs on the caller's (where no thread can be started the caller runs that task
-// too), and returns when all are done. Tasks may throw: once all have ended, the exception of the
-// lowest-numbered task that threw is thrown again here.
+// Calls `task(k)` for every k in [0, n), each on a thread of its own but the first, which runs on
+// the caller's (where no thread can be started the caller runs that task too), and returns when
+// all are done. Tasks may throw: once all have ended, the exception of the lowest-numbered task
+// that threw is thrown again here.
 template <class Task>
 void parallel_tasks(std::size_t n, Task&& task) {
     std::vector<std::exception_ptr> failed(n);
@@ -102,16 +63,17 @@ void parallel_tasks(std::size_t n, Task&& task) {
             failed[k] = std::current_exception();
         }
     };
-    if (n > 1) {
-        using One = decltype(one);
-        const detail::Handed handed{[](void* ctx, std::size_t k) { (*static_cast<One*>(ctx))(k); }, &one};
-        detail::Crew crew;
-        for (std::size_t k = 1; k < n; ++k)
-            if (!crew.start(handed, k)) one(k);
-        one(0);
-        crew.wait();
-    } else if (n == 1) {
-        one(0);
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(n > 0 ? n - 1 : 0);
+        for (std::size_t k = 1; k < n; ++k) {
+            try {
+                threads.emplace_back(one, k);
+            } catch (const std::system_error&) {
+                one(k);
+            }
+        }
+        if (n > 0) one(0);
     }
     for (const std::exception_ptr& e : failed)
         if (e) std::rethrow_exception(e);
