@@ -1,12 +1,29 @@
 #include <climits>
+#include <cstddef>
 #include <string_view>
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include "base/pages.hpp"
 #include "cli/cli.hpp"
 #include "dwg/bridge.hpp"
 #include "io/front_door.hpp"
+
+namespace {
+
+// Threads started from now on get stacks of at most 4 MB, where the system's default is larger.
+void smaller_thread_stacks() {
+    constexpr std::size_t kStack = std::size_t{4} << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) != 0) return;
+    std::size_t size = 0;
+    if (pthread_attr_getstacksize(&attr, &size) == 0 && size > kStack && pthread_attr_setstacksize(&attr, kStack) == 0)
+        (void)pthread_setattr_default_np(&attr);
+    (void)pthread_attr_destroy(&attr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Large blocks from the heap rather than mappings of their own: a drawing's read frees and
@@ -24,6 +41,11 @@ int main(int argc, char** argv) {
         // memory a heap keeps once freed; `perf`, whose figure is memory as much as time, keeps the
         // default. A command run over a whole drawing copies its entities on every core.
         if (mode == "info" || mode == "convert" || mode == "run") (void)mallopt(M_TOP_PAD, 64 << 20);
+        // Smaller stacks for the worker threads (none of their tasks recurses deeply): a read starts
+        // a few hundred threads, and stacks of the system's default size (8 MB) overflow the
+        // C library's cache of freed stacks, so most threads mapped a stack afresh and unmapped
+        // it at their end, each a call that holds back every other thread's page faults.
+        if (one_file) smaller_thread_stacks();
         // The process ends once the file is written: a DWG save's document is left to that.
         if (mode == "convert") brivok_dwg::native::leave_documents_to_exit(true);
         // Those modes leave the drawing to the exit too: so the groups a DWG read converts to.

@@ -775,6 +775,19 @@ bool holds_references(const Drawing& d, const std::string& name) {
 }  // namespace
 
 bool nests_past_limit(const Drawing& drawing, const store::EntityStore& store) {
+    // Where no block holds a reference, nothing the store names nests at all: told from the
+    // blocks alone when they hold fewer entities than the store, which is then not looked at.
+    std::uint64_t in_blocks = 0;
+    for (const auto& [name, block] : drawing.blocks) in_blocks += block->entities.len();
+    if (in_blocks < store.len()) {
+        const bool some = std::any_of(drawing.blocks.begin(), drawing.blocks.end(), [](const auto& named) {
+            const auto& list = named.second->entities;
+            return std::any_of(list.begin(), list.end(), [](const auto& e) {
+                return e->kind.type() != EntityKind::Type::AttDef && e->common.visible && referenced(e->kind) != nullptr;
+            });
+        });
+        if (!some) return false;
+    }
     // The blocks the store refers to that hold references themselves, each once, in the order the
     // store first names them: the levels depend on that order where blocks refer to each other in
     // a ring. The naming is found in parts side by side; the levels are counted on one thread,

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 // Every index is visited once, whatever the count and the smallest run, including none; a count
@@ -54,6 +58,61 @@ TEST(ParallelTasks, RunsEachTaskOnceAndPassesOnTheFirstFailure) {
     for (auto& r : ran) EXPECT_EQ(r.load(), 1);
     EXPECT_GE(brivok_base::hardware_threads(), 1u);
 }
+
+// Every task has a thread of its own for as long as it runs, however many tasks and however
+// often threads are reused: tasks that wait for each other all meet, in nested calls too.
+TEST(ParallelTasks, EachTaskHasAThreadOfItsOwn) {
+    for (int round = 0; round < 20; ++round) {
+        const std::size_t n = 2 + static_cast<std::size_t>(round % 5) * 7;  // up to 30, past the cores
+        std::atomic<std::size_t> arrived{0};
+        std::atomic<int> inner{0};
+        brivok_base::parallel_tasks(n, [&](std::size_t k) {
+            arrived.fetch_add(1);
+            while (arrived.load() < n) std::this_thread::yield();
+            if (k % 3 == 0) {
+                std::atomic<int> met{0};
+                brivok_base::parallel_tasks(3, [&](std::size_t) {
+                    met.fetch_add(1);
+                    while (met.load() < 3) std::this_thread::yield();
+                });
+                inner.fetch_add(1);
+            }
+        });
+        EXPECT_EQ(arrived.load(), n);
+        EXPECT_EQ(inner.load(), static_cast<int>((n + 2) / 3));
+    }
+}
+
+#if defined(__linux__)
+// A task runs on the cores its caller may run on, whichever thread takes it: a caller held to
+// one core gets one-core tasks (and their own parallel steps one thread), the others all cores,
+// in either order.
+TEST(ParallelTasks, TasksRunOnTheCallersCores) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const int cores = CPU_COUNT(&all);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    auto counts_seen = [](std::size_t tasks) {
+        std::vector<std::size_t> seen(tasks);
+        brivok_base::parallel_tasks(tasks, [&](std::size_t k) { seen[k] = brivok_base::hardware_threads(); });
+        return seen;
+    };
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::size_t> held, free;
+        std::thread([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+            held = counts_seen(4);
+        }).join();
+        free = counts_seen(4);
+        EXPECT_EQ(held, std::vector<std::size_t>(4, 1)) << round;
+        EXPECT_EQ(free, std::vector<std::size_t>(4, static_cast<std::size_t>(cores))) << round;
+    }
+}
+#endif
 
 // The indexes kept come in order, the same whether the range is looked at in one part or many.
 TEST(ParallelIndexes, KeepsTheOrderOfOnePart) {

@@ -154,6 +154,8 @@ constexpr std::size_t kDraftRecords = std::size_t{1} << 13;
 constexpr std::size_t kParallelRoots = 4096;
 // From this many children a root's are keyed in parts side by side.
 constexpr std::size_t kLongList = std::size_t{1} << 14;
+// Keys sorted in parts of at least this many.
+constexpr std::size_t kSortPart = std::size_t{1} << 12;
 
 // The levels below a root at which some wanted key could lie: a key j levels below one begins
 // with "O" and a separator j times.
@@ -479,7 +481,9 @@ std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector
     // compare equal in their order, as one stable sort does.
     auto by_key = [](const KeyedHandle& a, const KeyedHandle& b) { return a.first < b.first; };
     const std::size_t n = keys.size();
-    const std::size_t parts = std::clamp<std::size_t>(n / kParallelRecords, 1, brivok_base::hardware_threads());
+    // Parts of a few thousand keys: a read's keys (one a record its entities do not claim, tens
+    // of thousands in a large file) sort on every core, not on two.
+    const std::size_t parts = std::clamp<std::size_t>(n / kSortPart, 1, brivok_base::hardware_threads());
     std::vector<std::size_t> bound(parts + 1);
     for (std::size_t k = 0; k <= parts; ++k) bound[k] = n * k / parts;
     auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
