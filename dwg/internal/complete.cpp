@@ -33,6 +33,7 @@ constexpr double half_pi = 1.5707963267948966;
 
 // Completion's passes over every record wait on memory, record after record: the lines of a
 // record they read (its head, its links, its mode and where its values are) are fetched ahead.
+// Only records of the caller's own run: another thread may be changing or letting go of its own.
 void prefetch_record(const Record* r) {
     __builtin_prefetch(r);
     __builtin_prefetch(&r->common.prev);
@@ -236,8 +237,9 @@ private:
         brivok_base::parallel_tasks(noted.size(), [&](std::size_t k) {
             bool zero = false;
             Noted& mine = noted[k];
-            for (std::size_t i = n * k / noted.size(); i < n * (k + 1) / noted.size(); ++i) {
-                if (i + 16 < n) prefetch_record(all[i + 16].get());
+            const std::size_t end = n * (k + 1) / noted.size();
+            for (std::size_t i = n * k / noted.size(); i < end; ++i) {
+                if (i + 16 < end) prefetch_record(all[i + 16].get());
                 zero |= (read[i] = all[i]->common.handle) == 0;
                 note_kind(all[i], mine.kinds);
             }
@@ -1012,9 +1014,10 @@ private:
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             Part& mine = part[k];
             std::vector<std::uint64_t> gone;
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
-                if (i + 16 < n) prefetch_record(r_.all[i + 16].get());
-                if (i + 8 < n) prefetch_values(r_.all[i + 8].get());
+            const std::size_t end = n * (k + 1) / parts;
+            for (std::size_t i = n * k / parts; i < end; ++i) {
+                if (i + 16 < end) prefetch_record(r_.all[i + 16].get());
+                if (i + 8 < end) prefetch_values(r_.all[i + 8].get());
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
                 entity_at_[i] = rec.entity;
@@ -1158,8 +1161,9 @@ private:
             brivok_base::parallel_tasks(runs, [&](std::size_t k) {
                 std::vector<Record*>* last = nullptr;
                 std::uint64_t last_owner = 0;
-                for (std::size_t i = n * k / runs; i < n * (k + 1) / runs; ++i) {
-                    if (i + 16 < n) {
+                const std::size_t end = n * (k + 1) / runs;
+                for (std::size_t i = n * k / runs; i < end; ++i) {
+                    if (i + 16 < end) {
                         prefetch_record(top[i + 16].get());
                         __builtin_prefetch(&top[i + 16]->common.owner);
                     }
