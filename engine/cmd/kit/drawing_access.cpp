@@ -20,12 +20,20 @@ brivok_doc::Drawing& DrawingAccess::write() {
 }
 
 bool LockTest::locked(const brivok_doc::Drawing& drawing, const std::string& layer) {
-    if (const auto it = known_.find(layer); it != known_.end()) return it->second;
-    const auto* found = drawing.layer(layer);
-    const bool answer = found != nullptr && found->locked;
-    // Names as the entities spell them; a drawing's entities name a few layers, each in a few ways.
-    constexpr std::size_t kKnownMost = 1024;
-    if (known_.size() < kKnownMost) known_.emplace(layer, answer);
+    if (has_last_ && layer == last_) return last_answer_;
+    bool answer;
+    if (const auto it = known_.find(layer); it != known_.end()) {
+        answer = it->second;
+    } else {
+        const auto* found = drawing.layer(layer);
+        answer = found != nullptr && found->locked;
+        // Names as the entities spell them; a drawing's entities name a few layers, each in a few ways.
+        constexpr std::size_t kKnownMost = 1024;
+        if (known_.size() < kKnownMost) known_.emplace(layer, answer);
+    }
+    last_ = layer;
+    last_answer_ = answer;
+    has_last_ = true;
     return answer;
 }
 

@@ -45,6 +45,11 @@ public:
 
 private:
     std::unordered_map<std::string, bool> known_;
+    // The layer asked last: entities in a row mostly share one, and a compare is cheaper than a
+    // hash of the name.
+    std::string last_;
+    bool last_answer_ = false;
+    bool has_last_ = false;
 };
 
 }  // namespace brivok_engine::cmd::kit
