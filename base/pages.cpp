@@ -208,6 +208,11 @@ std::string join_releasing(std::span<std::string> pieces) {
     return out;
 }
 
+namespace {
+// The closes of `close_aside` that may go on at once, each on a thread of its own.
+constexpr std::size_t kCloserSlots = 8;
+}  // namespace
+
 #if defined(BRIVOK_QUICK_END)
 namespace {
 
@@ -230,7 +235,7 @@ struct EndRange {
 struct EndShared {
     static constexpr std::size_t kThreads = 16;
     // The end's threads, then the closes that go on through it.
-    static constexpr std::size_t kKept = kThreads + 8;
+    static constexpr std::size_t kKept = kThreads + kCloserSlots;
     std::atomic<std::size_t> ready{0}, done{0}, next{0};
     std::atomic<bool> go{false};
     std::uintptr_t stack[kKept] = {}, tls[kKept] = {};
@@ -348,9 +353,8 @@ struct Closer {
     std::thread thread;
 };
 struct Closers {
-    static constexpr std::size_t kSlots = 8;
     std::mutex guard;
-    Closer slot[kSlots];
+    Closer slot[kCloserSlots];
     ~Closers() {
         for (Closer& c : slot) {
             if (c.thread.joinable()) c.thread.join();
@@ -418,7 +422,6 @@ void close_aside(int fd) noexcept {
 void end_process(int code) noexcept {
     (void)std::fflush(nullptr);
 #if defined(BRIVOK_QUICK_END)
-    static_assert(EndShared::kKept >= EndShared::kThreads + Closers::kSlots);
     const std::size_t threads = std::min(hardware_threads(), EndShared::kThreads);
     constexpr std::size_t kText = std::size_t{8} << 20, kRanges = std::size_t{1} << 16;
     const std::size_t bytes = kText + kRanges * sizeof(EndRange);

@@ -169,8 +169,12 @@ std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body) {
 std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body) {
     const Tag* t = head_handle_group(body);
     if (t == nullptr) return std::nullopt;
+    return head_handle_value(*t);
+}
+
+std::optional<std::uint64_t> head_handle_value(const Tag& head) {
     std::string scratch;
-    return usable(value_view(*t, scratch));
+    return usable(value_view(head, scratch));
 }
 
 std::optional<std::string> head_handle(std::span<const Tag> body) {

@@ -78,6 +78,8 @@ const Tag* head_handle_group(std::span<const Tag> body);
 std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body);
 // The same when the value is `usable`.
 std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body);
+// The value of a head handle group already found (head_handle_group), as head_handle_value reads it.
+std::optional<std::uint64_t> head_handle_value(const Tag& head);
 // The `owner` of the head when it is `usable`, read without building the rest.
 std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body);
 

@@ -90,13 +90,6 @@ void walk_run(Tags all, std::vector<RunRecord>& records, std::vector<const Tag*>
     }
 }
 
-// The head handle of a record as `dxf_raw::head_handle_value` reads it.
-std::optional<std::uint64_t> head_value(const RunRecord& r, Tags rec) {
-    if (r.head == nullptr) return std::nullopt;
-    if (r.head->value.is_text() || r.head->value.is_binary()) return dxf_raw::usable(r.head->value.text());
-    return dxf_raw::head_handle_value(rec);
-}
-
 }  // namespace
 
 // What the runs of a body give before they are handed to the drawing: each run's items, the
@@ -183,10 +176,9 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
             std::size_t next_item = 0;
             for (const RunRecord& rr : records) {
                 const std::size_t i = rr.at, j = rr.end;
-                const Tags rec = all.subspan(i + 1, j - i - 1);
                 while (next_item < run_items.size() && run_items[next_item].at < i) ++next_item;
                 Parsed* item = next_item < run_items.size() && run_items[next_item].at == i ? &run_items[next_item] : nullptr;
-                const auto v = head_value(rr, rec);
+                const auto v = rr.head != nullptr ? dxf_raw::head_handle_value(*rr.head) : std::nullopt;
                 const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
                                          !(item->has_owner && paper_owned(item->owner));
