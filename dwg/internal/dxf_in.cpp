@@ -1190,15 +1190,23 @@ private:
                 for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) reading.table_record(recs[i], found[i]);
             });
         }
+        // Entries come table by table: each table is looked up once for a row of its entries.
+        std::string_view last;
+        DxfReader::TableData* data = nullptr;
+        std::unordered_map<std::string, std::uint64_t>* names = nullptr;
         for (TableRecord& f : found) {
             if (!f.rec) continue;
             if (f.control) {
                 r_.tables[f.table].control = std::move(f.rec);
                 continue;
             }
-            auto t = table_of(f.table);
-            r_.names[static_cast<std::size_t>(*t)].emplace(std::move(f.key), f.rec->common.handle);
-            r_.tables[f.table].entries.push_back(std::move(f.rec));
+            if (!data || f.table != last) {
+                data = &r_.tables[f.table];
+                names = &r_.names[static_cast<std::size_t>(*table_of(f.table))];
+                last = f.table;
+            }
+            names->emplace(std::move(f.key), f.rec->common.handle);
+            data->entries.push_back(std::move(f.rec));
         }
     }
 
@@ -1268,61 +1276,64 @@ private:
     }
 
     // What the readers of runs gathered, in their order, after what this one holds. The room
-    // of each list is made first, its pages faulted in on every core; then every reader's part
+    // of each list is made first, the pages of all of them faulted in together in short slices on
+    // every core (a list on a thread of its own waits for the longest); then every reader's part
     // of every list is moved to its place side by side, beside the joining of the rest. The
     // entities' names, the longest list, keep the parts' runs as they are.
     void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
-        // Each list's room is made on a thread of its own: growing a list moves what it holds,
-        // and making its new places constructs them, one after another.
-        std::vector<std::function<void()>> lists_moves[5];
+        std::vector<std::function<void()>> lists_moves[4];
+        std::vector<std::pair<std::byte*, std::size_t>> fresh;  // rooms whose pages are to be made present
+        std::vector<std::function<void()>> fills;              // each list grown into its room
         auto room = [&](std::vector<std::function<void()>>& moves, auto& to, auto member) {
             using List = std::remove_reference_t<decltype(to)>;
             const std::size_t was = to.size();
-            std::size_t at = was, total = 0;
+            std::size_t total = 0;
             for (auto& part : parts) total += ((*part).*member).size();
+            if (total == 0) return;
+            std::shared_ptr<List> old;
             if (to.capacity() < was + total) {
-                // Growing would move what the list holds on one thread, into pages faulted in one
-                // by one: the list is made anew with its pages present, and what it held is moved
-                // there side by side with the parts. With room to spare for the records read and
-                // made after.
-                auto old = std::make_shared<List>(std::move(to));
+                // Growing would move what the list holds on one thread: the list is made anew, and
+                // what it held is moved there side by side with the parts. With room to spare for
+                // the records read and made after.
+                old = std::make_shared<List>(std::move(to));
                 to = List();
                 to.reserve(was + total + (was + total) / 8);
-                brivok_base::resize_populated(to, was + total);
+            }
+            const std::size_t unmade = old ? 0 : was;  // the first place whose page may be fresh
+            fresh.emplace_back(reinterpret_cast<std::byte*>(to.data() + unmade),
+                               (was + total - unmade) * sizeof(typename List::value_type));
+            fills.emplace_back([&moves, &to, &parts, member, old, was, total] {
+                to.resize(was + total);
                 constexpr std::size_t step = 65536;
-                for (std::size_t from = 0; from < was; from += step)
-                    moves.emplace_back([&to, old, from, n = std::min(step, was - from)] {
-                        const auto first = old->begin() + static_cast<std::ptrdiff_t>(from);
-                        std::move(first, first + static_cast<std::ptrdiff_t>(n), to.begin() + static_cast<std::ptrdiff_t>(from));
+                if (old)
+                    for (std::size_t from = 0; from < was; from += step)
+                        moves.emplace_back([&to, old, from, n = std::min(step, was - from)] {
+                            const auto first = old->begin() + static_cast<std::ptrdiff_t>(from);
+                            std::move(first, first + static_cast<std::ptrdiff_t>(n), to.begin() + static_cast<std::ptrdiff_t>(from));
+                        });
+                std::size_t at = was;
+                for (auto& part : parts) {
+                    List& list = (*part).*member;
+                    if (list.empty()) continue;
+                    moves.emplace_back([&to, &list, at] {
+                        std::move(list.begin(), list.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
+                        List().swap(list);
                     });
-            } else {
-                brivok_base::resize_populated(to, was + total);
-            }
-            for (auto& part : parts) {
-                List& from = (*part).*member;
-                if (from.empty()) continue;
-                moves.emplace_back([&to, &from, at] {
-                    std::move(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
-                    List().swap(from);
-                });
-                at += from.size();
-            }
+                    at += list.size();
+                }
+            });
         };
-        brivok_base::parallel_tasks(5, [&](std::size_t k) {
-            switch (k) {
-                case 0:
-                    // Kept in the parts' runs.
-                    for (auto& part : parts) r_.entity_names.append(std::move(part->entity_names));
-                    break;
-                case 1: room(lists_moves[k], r_.all, &DxfReader::all); break;
-                case 2: room(lists_moves[k], r_.top, &DxfReader::top); break;
-                case 3: room(lists_moves[k], r_.xdata, &DxfReader::xdata); break;
-                default: room(lists_moves[k], r_.refs, &DxfReader::refs); break;
-            }
-        });
-        // The rest first: it is one task, and a long one.
-        std::vector<std::function<void()>> moves;
-        moves.emplace_back([&] {
+        room(lists_moves[0], r_.all, &DxfReader::all);
+        room(lists_moves[1], r_.top, &DxfReader::top);
+        room(lists_moves[2], r_.xdata, &DxfReader::xdata);
+        room(lists_moves[3], r_.refs, &DxfReader::refs);
+        constexpr std::size_t slice = std::size_t{1} << 20;
+        std::vector<std::pair<std::byte*, std::size_t>> slices;
+        for (const auto& [at, bytes] : fresh)
+            for (std::size_t from = 0; from < bytes; from += slice)
+                slices.emplace_back(at + from, std::min(slice, bytes - from));
+        // The rest beside the pages: it is one task, and a long one.
+        auto rest = [&] {
             std::size_t families = r_.children.size();
             for (auto& part : parts) families += part->children.size();
             r_.children.reserve(families);
@@ -1332,7 +1343,16 @@ private:
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
                 r_.children.merge(part->children);
             }
+        };
+        brivok_base::parallel_each(slices.size() + 2, [&](std::size_t k) {
+            if (k == 0) rest();
+            else if (k == 1)
+                for (auto& part : parts) r_.entity_names.append(std::move(part->entity_names));  // kept in the parts' runs
+            else
+                brivok_base::populate_pages_here(slices[k - 2].first, slices[k - 2].second);
         });
+        brivok_base::parallel_each(fills.size(), [&](std::size_t k) { fills[k](); });
+        std::vector<std::function<void()>> moves;
         for (auto& list : lists_moves) std::move(list.begin(), list.end(), std::back_inserter(moves));
         brivok_base::parallel_each(moves.size(), [&](std::size_t k) { moves[k](); });
     }
