@@ -227,7 +227,7 @@ private:
         // ahead of the lookups, which are taken in file order.
         const std::vector<RecordPtr>& all = r_.all;
         const std::size_t n = all.size();
-        std::vector<std::uint64_t> read(n);
+        std::vector<std::uint64_t> read = present_list<std::uint64_t>(n);
         // The kinds are noted while the records are at hand.
         std::atomic<bool> unset{false};
         struct Noted {
@@ -1097,7 +1097,7 @@ private:
     // only its own links change.
     template <class Run, class Also = void (*)(Record&)>
     std::vector<std::uint64_t> chain(const Run& run, Also also = [](Record&) {}) {
-        std::vector<std::uint64_t> hs(run.size());
+        std::vector<std::uint64_t> hs = present_list<std::uint64_t>(run.size());
         brivok_base::parallel_runs(run.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 if (i + 8 < to) prefetch_record(&*run[i + 8]);
@@ -1180,12 +1180,34 @@ private:
                     else top[i].reset();
                 }
             });
+            // Each owner's list made at its full length once, rather than grown run by run on
+            // this thread; the runs' parts are then copied to their places side by side.
+            std::unordered_map<std::uint64_t, std::size_t> length;
+            for (Lists& run : of_run)
+                for (auto& [owner, list] : run) length[owner] += list.size();
+            struct Part {
+                std::vector<Record*>* from;
+                std::vector<Record*>* to;
+                std::size_t at;
+            };
+            std::vector<Part> copies;
             for (Lists& run : of_run)
                 for (auto& [owner, list] : run) {
                     std::vector<Record*>& to = lists[owner];
-                    if (to.empty()) to = std::move(list);
-                    else to.insert(to.end(), list.begin(), list.end());
+                    if (to.empty()) {
+                        if (list.size() == length[owner]) {
+                            to = std::move(list);
+                            continue;
+                        }
+                        to = present_list<Record*>(length[owner]);
+                        length[owner] = 0;
+                    }
+                    copies.push_back({&list, &to, length[owner]});
+                    length[owner] += list.size();
                 }
+            brivok_base::parallel_each(copies.size(), [&](std::size_t k) {
+                std::copy(copies[k].from->begin(), copies[k].from->end(), copies[k].to->begin() + static_cast<std::ptrdiff_t>(copies[k].at));
+            });
         }
         // Each block record's list is settled on its own: many small ones side by side, the
         // long ones (which spread their own work) one after another. The lists and definitions
@@ -1218,7 +1240,9 @@ private:
             bool xref = get(*br, "is_xref").integer() || get(*br, "is_overlay").integer();
             set(*br, "first_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.front());
             set(*br, "last_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.back());
-            set_list(*br, "owned", "num_owned", xref ? std::vector<std::uint64_t>{} : hs, 3);
+            // Not `xref ? {} : hs`, which copies model space's list on this thread.
+            if (xref) hs.clear();
+            set_list(*br, "owned", "num_owned", hs, 3);
             if (attdefs.load() || (def.flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
         };
         constexpr std::size_t long_list = 65536;
