@@ -1151,14 +1151,16 @@ private:
         // Each run's lists are made side by side, then joined in run order.
         std::vector<RecordPtr>& top = r_.top;
         std::unordered_map<std::uint64_t, std::vector<Record*>> lists;
+        // Runs cost unequally (block entities change owner often, model space's seldom): many
+        // short ones per thread, each taken by the next free one.
         std::vector<std::vector<std::size_t>> found(
-            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), top.size() / 65536)));
+            std::max<std::size_t>(1, std::min(16 * brivok_base::hardware_threads(), top.size() / 16384)));
         {
             using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
             const std::size_t n = top.size();
             const std::size_t runs = found.size();
             std::vector<Lists> of_run(runs);
-            brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+            brivok_base::parallel_each(runs, [&](std::size_t k) {
                 std::vector<Record*>* last = nullptr;
                 std::uint64_t last_owner = 0;
                 const std::size_t end = n * (k + 1) / runs;
