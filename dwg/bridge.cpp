@@ -12,6 +12,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
@@ -203,6 +207,15 @@ void CappedTags::prefault(std::size_t end) {
 
 void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Tens of millions of groups fill hundreds of megabytes: in large pages, where the system has
+    // them, a fault brings 512 pages at once. The room never written is never backed.
+    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(tags_.data());
+    const std::uintptr_t first = (at + large - 1) / large * large;
+    const std::uintptr_t last = (at + tags_.capacity() * sizeof(brivok_dxf::Tag)) / large * large;
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 
