@@ -76,6 +76,9 @@ public:
     // From now on each group put is read back (`read_back`) as it comes, once its cost is
     // counted; `eof()` then tells where the first 0 EOF among them is (SIZE_MAX: none).
     void read_back_as_put() { reading_back_ = true; }
+    // From now on the room each put fills takes the pages of records let go first, while a
+    // `LentPages` scope is open.
+    void take_lent_pages() { lent_ = true; }
     std::size_t eof() const { return eof_; }
 
     const brivok_dxf::TagList& tags() const { return tags_; }
@@ -86,12 +89,15 @@ public:
 private:
     // Faults in the pages of the room up to `end` groups ahead of their first use.
     void prefault(std::size_t end);
+    // Moves pages lent into the room up to `end` groups.
+    void lend(std::size_t end);
 
     brivok_dxf::TagList tags_;
     std::uint64_t size_ = 0;
     std::uint64_t limit_;
     bool hit_ = false;
     bool reading_back_ = false;
+    bool lent_ = false;
     std::size_t eof_ = SIZE_MAX;
 };
 
