@@ -321,6 +321,9 @@ std::string binary_whole(std::span<const std::span<const Tag>> lists, std::size_
 // The pieces of a large list made by threads of its own, taken in order as they are done; the
 // taker makes pieces itself while the one it waits for is not.
 class PieceMaker final : public brivok_base::PieceSource {
+    // Pieces made ahead of the taker for each thread that makes them.
+    static constexpr std::size_t kLeadPerThread = 2;
+
 public:
     PieceMaker(std::span<const std::span<const Tag>> lists, bool unicode, bool binary) : unicode_(unicode), binary_(binary) {
         const std::size_t groups = group_count(lists);
@@ -336,6 +339,7 @@ public:
         // One thread fewer than the cores: the taker writes what is made, and makes pieces too
         // when it would wait.
         const std::size_t helpers = std::min(spans_.size(), brivok_base::hardware_threads()) - 1;
+        lead_ = kLeadPerThread * (helpers + 1);
         threads_.reserve(helpers);
         for (std::size_t k = 0; k < helpers; ++k) {
             try {
@@ -348,7 +352,11 @@ public:
     PieceMaker(const PieceMaker&) = delete;
     PieceMaker& operator=(const PieceMaker&) = delete;
     ~PieceMaker() override {
-        stop_.store(true, std::memory_order_relaxed);
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
         threads_.clear();
     }
 
@@ -358,7 +366,7 @@ public:
         std::unique_lock lock(mutex_);
         while (state_[i] != State::Made) {
             lock.unlock();
-            if (!make_one()) {
+            if (!make_one(false)) {
                 lock.lock();
                 made_.wait(lock, [&] { return state_[i] == State::Made; });
             } else {
@@ -366,6 +374,8 @@ public:
             }
         }
         ++taken_;
+        lock.unlock();
+        room_.notify_all();
         if (!errors_.empty() && errors_[i]) std::rethrow_exception(errors_[i]);
         return std::move(pieces_[i]);
     }
@@ -373,10 +383,17 @@ public:
 private:
     enum class State : std::uint8_t { Waiting, Made };
 
-    // Makes the next piece nobody has taken; false when none is left.
-    bool make_one() {
-        const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-        if (i >= spans_.size()) return false;
+    // Makes the next piece nobody has claimed; false when none is left. A helper waits while
+    // `lead_` pieces are made and not yet taken: text made far ahead of a slow disk only holds
+    // memory, and pieces let go are taken again warm rather than as fresh pages.
+    bool make_one(bool helper) {
+        std::size_t i = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (helper) room_.wait(lock, [&] { return stop_ || next_ >= spans_.size() || next_ < taken_ + lead_; });
+            if (stop_ || next_ >= spans_.size()) return false;
+            i = next_++;
+        }
         std::string text;
         std::exception_ptr error;
         try {
@@ -397,7 +414,7 @@ private:
         return true;
     }
     void work() {
-        while (!stop_.load(std::memory_order_relaxed) && make_one()) {
+        while (make_one(true)) {
         }
     }
 
@@ -407,11 +424,14 @@ private:
     std::vector<std::string> pieces_;
     std::vector<std::exception_ptr> errors_;
     std::vector<State> state_;
+    // Pieces claimed (`next_`), taken, and made ahead at most, all under `mutex_`.
+    std::size_t next_ = 0;
     std::size_t taken_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stop_{false};
+    std::size_t lead_ = 0;
+    bool stop_ = false;
     std::mutex mutex_;
     std::condition_variable made_;
+    std::condition_variable room_;
     std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };
 
