@@ -287,14 +287,20 @@ std::string ascii_whole(std::span<const std::span<const Tag>> lists, std::size_t
 // Pieces of about the same size, none across two lists, several for each thread: a thread
 // takes the next piece left when it is done, so pieces dear to write (long texts, many reals) do
 // not hold up the others.
-std::vector<std::span<const Tag>> piece_spans(std::span<const std::span<const Tag>> lists, std::size_t groups) {
+// `owners`, when given, gets the list of each piece.
+std::vector<std::span<const Tag>> piece_spans(std::span<const std::span<const Tag>> lists, std::size_t groups,
+                                              std::vector<std::size_t>* owners = nullptr) {
     const std::size_t want = std::min<std::size_t>(8 * brivok_base::hardware_threads(), groups / kParallelGroups);
     std::vector<std::span<const Tag>> spans;
-    for (const auto& l : lists) {
+    for (std::size_t j = 0; j < lists.size(); ++j) {
+        const std::span<const Tag> l = lists[j];
         const std::size_t k = std::max<std::size_t>(1, (l.size() * want + groups - 1) / groups);
         for (std::size_t i = 0; i < k; ++i) {
             const std::size_t a = l.size() * i / k, b = l.size() * (i + 1) / k;
-            if (b > a) spans.push_back(l.subspan(a, b - a));
+            if (b > a) {
+                spans.push_back(l.subspan(a, b - a));
+                if (owners != nullptr) owners->push_back(j);
+            }
         }
     }
     return spans;
@@ -321,25 +327,27 @@ std::string binary_whole(std::span<const std::span<const Tag>> lists, std::size_
 // The pieces of a large list made by threads of its own, taken in order as they are done; the
 // taker makes pieces itself while the one it waits for is not.
 class PieceMaker final : public brivok_base::PieceSource {
-    // Pieces made ahead of the taker for each thread that makes them.
-    static constexpr std::size_t kLeadPerThread = 2;
-
 public:
-    PieceMaker(std::span<const std::span<const Tag>> lists, bool unicode, bool binary) : unicode_(unicode), binary_(binary) {
+    PieceMaker(std::span<const std::span<const Tag>> lists, bool unicode, bool binary,
+               std::function<void(std::size_t)> list_done)
+        : unicode_(unicode), binary_(binary), list_done_(std::move(list_done)) {
         const std::size_t groups = group_count(lists);
         if (groups < 2 * kParallelGroups) {
             pieces_.push_back(binary ? binary_whole(lists, groups, unicode) : ascii_whole(lists, groups, unicode));
             state_.assign(1, State::Made);
             return;
         }
-        spans_ = piece_spans(lists, groups);
+        spans_ = piece_spans(lists, groups, list_done_ ? &owners_ : nullptr);
+        if (list_done_) {
+            unmade_ = std::vector<std::atomic<std::size_t>>(lists.size());
+            for (const std::size_t j : owners_) unmade_[j].fetch_add(1, std::memory_order_relaxed);
+        }
         pieces_.resize(spans_.size());
         errors_.resize(spans_.size());
         state_.assign(spans_.size(), State::Waiting);
         // One thread fewer than the cores: the taker writes what is made, and makes pieces too
         // when it would wait.
         const std::size_t helpers = std::min(spans_.size(), brivok_base::hardware_threads()) - 1;
-        lead_ = kLeadPerThread * (helpers + 1);
         threads_.reserve(helpers);
         for (std::size_t k = 0; k < helpers; ++k) {
             try {
@@ -352,11 +360,7 @@ public:
     PieceMaker(const PieceMaker&) = delete;
     PieceMaker& operator=(const PieceMaker&) = delete;
     ~PieceMaker() override {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        room_.notify_all();
+        stop_.store(true, std::memory_order_relaxed);
         threads_.clear();
     }
 
@@ -366,7 +370,7 @@ public:
         std::unique_lock lock(mutex_);
         while (state_[i] != State::Made) {
             lock.unlock();
-            if (!make_one(false)) {
+            if (!make_one()) {
                 lock.lock();
                 made_.wait(lock, [&] { return state_[i] == State::Made; });
             } else {
@@ -374,8 +378,6 @@ public:
             }
         }
         ++taken_;
-        lock.unlock();
-        room_.notify_all();
         if (!errors_.empty() && errors_[i]) std::rethrow_exception(errors_[i]);
         return std::move(pieces_[i]);
     }
@@ -383,17 +385,10 @@ public:
 private:
     enum class State : std::uint8_t { Waiting, Made };
 
-    // Makes the next piece nobody has claimed; false when none is left. A helper waits while
-    // `lead_` pieces are made and not yet taken: text made far ahead of a slow disk only holds
-    // memory, and pieces let go are taken again warm rather than as fresh pages.
-    bool make_one(bool helper) {
-        std::size_t i = 0;
-        {
-            std::unique_lock lock(mutex_);
-            if (helper) room_.wait(lock, [&] { return stop_ || next_ >= spans_.size() || next_ < taken_ + lead_; });
-            if (stop_ || next_ >= spans_.size()) return false;
-            i = next_++;
-        }
+    // Makes the next piece nobody has taken; false when none is left.
+    bool make_one() {
+        const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= spans_.size()) return false;
         std::string text;
         std::exception_ptr error;
         try {
@@ -411,38 +406,43 @@ private:
             state_[i] = State::Made;
         }
         made_.notify_all();
+        // After the piece is handed over, so that the taker does not wait for it; the source's
+        // end (which joins the threads) waits for it.
+        if (list_done_ && unmade_[owners_[i]].fetch_sub(1, std::memory_order_acq_rel) == 1) list_done_(owners_[i]);
         return true;
     }
     void work() {
-        while (make_one(true)) {
+        while (!stop_.load(std::memory_order_relaxed) && make_one()) {
         }
     }
 
     bool unicode_;
     bool binary_;
+    std::function<void(std::size_t)> list_done_;
+    std::vector<std::size_t> owners_;               // each piece's list, with `list_done_`
+    std::vector<std::atomic<std::size_t>> unmade_;  // each list's pieces not yet made
     std::vector<std::span<const Tag>> spans_;
     std::vector<std::string> pieces_;
     std::vector<std::exception_ptr> errors_;
     std::vector<State> state_;
-    // Pieces claimed (`next_`), taken, and made ahead at most, all under `mutex_`.
-    std::size_t next_ = 0;
     std::size_t taken_ = 0;
-    std::size_t lead_ = 0;
-    bool stop_ = false;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable made_;
-    std::condition_variable room_;
     std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };
 
 }  // namespace
 
-std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode) {
-    return std::make_unique<PieceMaker>(lists, unicode, false);
+std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode,
+                                                             std::function<void(std::size_t)> list_done) {
+    return std::make_unique<PieceMaker>(lists, unicode, false, std::move(list_done));
 }
 
-std::unique_ptr<brivok_base::PieceSource> binary_piece_source(std::span<const std::span<const Tag>> lists, bool unicode) {
-    return std::make_unique<PieceMaker>(lists, unicode, true);
+std::unique_ptr<brivok_base::PieceSource> binary_piece_source(std::span<const std::span<const Tag>> lists, bool unicode,
+                                                              std::function<void(std::size_t)> list_done) {
+    return std::make_unique<PieceMaker>(lists, unicode, true, std::move(list_done));
 }
 
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
