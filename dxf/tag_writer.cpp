@@ -287,14 +287,20 @@ std::string ascii_whole(std::span<const std::span<const Tag>> lists, std::size_t
 // Pieces of about the same size, none across two lists, several for each thread: a thread
 // takes the next piece left when it is done, so pieces dear to write (long texts, many reals) do
 // not hold up the others.
-std::vector<std::span<const Tag>> piece_spans(std::span<const std::span<const Tag>> lists, std::size_t groups) {
+// `owners`, when given, gets the list of each piece.
+std::vector<std::span<const Tag>> piece_spans(std::span<const std::span<const Tag>> lists, std::size_t groups,
+                                              std::vector<std::size_t>* owners = nullptr) {
     const std::size_t want = std::min<std::size_t>(8 * brivok_base::hardware_threads(), groups / kParallelGroups);
     std::vector<std::span<const Tag>> spans;
-    for (const auto& l : lists) {
+    for (std::size_t j = 0; j < lists.size(); ++j) {
+        const std::span<const Tag> l = lists[j];
         const std::size_t k = std::max<std::size_t>(1, (l.size() * want + groups - 1) / groups);
         for (std::size_t i = 0; i < k; ++i) {
             const std::size_t a = l.size() * i / k, b = l.size() * (i + 1) / k;
-            if (b > a) spans.push_back(l.subspan(a, b - a));
+            if (b > a) {
+                spans.push_back(l.subspan(a, b - a));
+                if (owners != nullptr) owners->push_back(j);
+            }
         }
     }
     return spans;
@@ -322,14 +328,20 @@ std::string binary_whole(std::span<const std::span<const Tag>> lists, std::size_
 // taker makes pieces itself while the one it waits for is not.
 class PieceMaker final : public brivok_base::PieceSource {
 public:
-    PieceMaker(std::span<const std::span<const Tag>> lists, bool unicode, bool binary) : unicode_(unicode), binary_(binary) {
+    PieceMaker(std::span<const std::span<const Tag>> lists, bool unicode, bool binary,
+               std::function<void(std::size_t)> list_done)
+        : unicode_(unicode), binary_(binary), list_done_(std::move(list_done)) {
         const std::size_t groups = group_count(lists);
         if (groups < 2 * kParallelGroups) {
             pieces_.push_back(binary ? binary_whole(lists, groups, unicode) : ascii_whole(lists, groups, unicode));
             state_.assign(1, State::Made);
             return;
         }
-        spans_ = piece_spans(lists, groups);
+        spans_ = piece_spans(lists, groups, list_done_ ? &owners_ : nullptr);
+        if (list_done_) {
+            unmade_ = std::vector<std::atomic<std::size_t>>(lists.size());
+            for (const std::size_t j : owners_) unmade_[j].fetch_add(1, std::memory_order_relaxed);
+        }
         pieces_.resize(spans_.size());
         errors_.resize(spans_.size());
         state_.assign(spans_.size(), State::Waiting);
@@ -394,6 +406,9 @@ private:
             state_[i] = State::Made;
         }
         made_.notify_all();
+        // After the piece is handed over, so that the taker does not wait for it; the source's
+        // end (which joins the threads) waits for it.
+        if (list_done_ && unmade_[owners_[i]].fetch_sub(1, std::memory_order_acq_rel) == 1) list_done_(owners_[i]);
         return true;
     }
     void work() {
@@ -403,6 +418,9 @@ private:
 
     bool unicode_;
     bool binary_;
+    std::function<void(std::size_t)> list_done_;
+    std::vector<std::size_t> owners_;               // each piece's list, with `list_done_`
+    std::vector<std::atomic<std::size_t>> unmade_;  // each list's pieces not yet made
     std::vector<std::span<const Tag>> spans_;
     std::vector<std::string> pieces_;
     std::vector<std::exception_ptr> errors_;
@@ -417,12 +435,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode) {
-    return std::make_unique<PieceMaker>(lists, unicode, false);
+std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode,
+                                                             std::function<void(std::size_t)> list_done) {
+    return std::make_unique<PieceMaker>(lists, unicode, false, std::move(list_done));
 }
 
-std::unique_ptr<brivok_base::PieceSource> binary_piece_source(std::span<const std::span<const Tag>> lists, bool unicode) {
-    return std::make_unique<PieceMaker>(lists, unicode, true);
+std::unique_ptr<brivok_base::PieceSource> binary_piece_source(std::span<const std::span<const Tag>> lists, bool unicode,
+                                                              std::function<void(std::size_t)> list_done) {
+    return std::make_unique<PieceMaker>(lists, unicode, true, std::move(list_done));
 }
 
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -68,7 +69,10 @@ std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool 
 std::vector<std::string> write_ascii_pieces(std::span<const std::span<const Tag>> lists, bool unicode);
 // The same pieces handed over in order as threads of the source's own make them, a piece
 // already made taken while the next ones are being made. The lists must outlive the source.
-std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode);
+// `list_done(k)`, when given, runs once the text of `lists[k]` is all made, on the thread that
+// made its last piece; the source's end waits for it. The caller may let the list go then.
+std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode,
+                                                             std::function<void(std::size_t)> list_done = {});
 // Appends the text `write_ascii_as` gives for `tags` to `out` (a caller filling one text from
 // several lists reserves room for it).
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode);
@@ -78,7 +82,8 @@ std::string write_ascii(std::span<const Tag> tags);
 std::string write_binary(std::span<const Tag> tags, bool unicode);
 // The bytes of a binary DXF file holding the lists one after the other, in pieces handed over
 // as `ascii_piece_source` hands over text: joined, `write_binary` of the lists joined.
-std::unique_ptr<brivok_base::PieceSource> binary_piece_source(std::span<const std::span<const Tag>> lists, bool unicode);
+std::unique_ptr<brivok_base::PieceSource> binary_piece_source(std::span<const std::span<const Tag>> lists, bool unicode,
+                                                              std::function<void(std::size_t)> list_done = {});
 
 // Hexadecimal text to bytes: characters other than 0-9, A-F and a-f are skipped, the digits are
 // paired in order (high half first) and a last unpaired digit is dropped. "0a:FF" gives the two

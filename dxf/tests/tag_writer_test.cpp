@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -206,6 +207,52 @@ TEST(WriteAscii, LongListWrittenInPiecesMatchesOneByOne) {
     auto binary = binary_piece_source(short_one, false);
     EXPECT_EQ(binary->next(), std::optional<std::string>(write_binary(few, false)));
     EXPECT_FALSE(binary->next());
+}
+
+// A source told to report each list whose text is all made reports every list that holds
+// groups once, by its end, and never before its text is made: the caller lets the list go then
+// (here it overwrites the groups, which must not reach the text).
+TEST(WriteAscii, ListsReportedOnceTheirTextIsMade) {
+    TagList first, second;
+    for (std::size_t i = 0; i < 300'000; ++i) {
+        first.push_back(Tag::text(0, "LINE"));
+        first.push_back(Tag::real(10, static_cast<double>(i) / 3.0));
+        second.push_back(Tag::text(0, "POINT"));
+        second.push_back(Tag::integer(62, static_cast<std::int64_t>(i % 256)));
+    }
+    TagList tail = {Tag::text(0, "EOF")};
+    TagList none;
+    std::vector<std::span<const Tag>> spans = {first, none, second, tail};
+    std::string expected;
+    for (const auto& l : spans) expected += write_ascii_as(l, true);
+    for (const bool binary : {false, true}) {
+        TagList a = first, b = second, c = tail;
+        std::vector<TagList*> owned = {&a, nullptr, &b, &c};
+        const std::vector<std::span<const Tag>> views = {a, none, b, c};
+        std::vector<int> reported(views.size(), 0);
+        std::mutex guard;
+        auto done = [&](std::size_t k) {
+            const std::lock_guard lock(guard);
+            ++reported[k];
+            for (Tag& t : *owned[k]) t = Tag::text(999, "gone");
+        };
+        auto source = binary ? binary_piece_source(views, true, done) : ascii_piece_source(views, true, done);
+        std::string text;
+        std::size_t n = 0;
+        for (; auto p = source->next(); ++n) text += *p;
+        source.reset();
+        EXPECT_GT(n, 4u);
+        if (binary) {
+            TagList all = first;
+            all.insert(all.end(), second.begin(), second.end());
+            all.insert(all.end(), tail.begin(), tail.end());
+            // Compared whole: a diff of texts this long would not fit in memory.
+            EXPECT_TRUE(text == write_binary(all, true));
+        } else {
+            EXPECT_TRUE(text == expected);
+        }
+        EXPECT_EQ(reported, (std::vector<int>{1, 0, 1, 1})) << binary;
+    }
 }
 
 // The lists are written through a buffer of their own: groups that need escapes, line breaks in

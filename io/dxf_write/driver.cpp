@@ -1,6 +1,7 @@
 // The order of a whole write: planning, the sections, the closing steps. The handle values of the
 // file follow from this order, since every handle that is not an entity's own is drawn in it.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -249,14 +250,20 @@ std::expected<std::vector<TagList>, IoError> tag_parts(const Drawing& given, bri
 
 namespace {
 
-// The text of a finished write whose parts are held as groups, made as it is taken; the groups
-// are let go once the last piece is.
+// The text of a finished write whose parts are held as groups, made as it is taken; each part
+// waiting outside the list is let go once its text is made, the list once all of its stretches'
+// is, and what is left once the last piece is taken.
 class ListSource final : public brivok_base::PieceSource {
 public:
     ListSource(W&& w, bool unicode, bool binary)
         : w_(std::move(w)),
           runs_(w_.runs()),
-          text_(binary ? brivok_dxf::binary_piece_source(runs_, unicode) : brivok_dxf::ascii_piece_source(runs_, unicode)) {}
+          parts_(w_.run_parts()),
+          stretches_(static_cast<std::size_t>(std::count_if(runs_.begin(), runs_.end(), [&](const std::span<const Tag>& r) {
+              return !r.empty() && parts_[static_cast<std::size_t>(&r - runs_.data())] == SIZE_MAX;
+          }))),
+          text_(binary ? brivok_dxf::binary_piece_source(runs_, unicode, [this](std::size_t k) { made(k); })
+                       : brivok_dxf::ascii_piece_source(runs_, unicode, [this](std::size_t k) { made(k); })) {}
     std::optional<std::string> next() override {
         if (!text_) return std::nullopt;
         std::optional<std::string> piece = text_->next();
@@ -274,8 +281,19 @@ public:
     }
 
 private:
+    // The text of run k is all made: its groups go now, beside the writing of the text before.
+    void made(std::size_t k) {
+        if (parts_[k] != SIZE_MAX) {
+            TagList().swap(w_.deferred[parts_[k]]);
+        } else if (stretches_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            TagList().swap(w_.tags);
+        }
+    }
+
     W w_;
     std::vector<std::span<const Tag>> runs_;
+    std::vector<std::size_t> parts_;
+    std::atomic<std::size_t> stretches_;  // stretches of the list whose text is not all made
     // Last: their threads end before the groups go.
     std::unique_ptr<brivok_base::PieceSource> text_;
     std::jthread releasing_;

@@ -120,17 +120,22 @@ std::vector<TagList> W::take_parts() {
 namespace {
 
 template <class T, class List, class Parts>
-std::vector<std::span<T>> runs_of(List& tags, Parts& deferred, const std::vector<std::size_t>& pos) {
+std::vector<std::span<T>> runs_of(List& tags, Parts& deferred, const std::vector<std::size_t>& pos,
+                                  std::vector<std::size_t>* parts = nullptr) {
     const std::span<T> all(tags);
     std::vector<std::span<T>> out;
+    auto put = [&](std::span<T> run, std::size_t part) {
+        out.push_back(run);
+        if (parts != nullptr) parts->push_back(part);
+    };
     std::size_t from = 0;
     for (std::size_t k = 0; k < deferred.size(); ++k) {
         // The list before the first part is a run even when empty, as the list's tail is.
-        if (k == 0 || pos[k] > from) out.push_back(all.subspan(from, pos[k] - from));
+        if (k == 0 || pos[k] > from) put(all.subspan(from, pos[k] - from), SIZE_MAX);
         from = pos[k];
-        out.emplace_back(deferred[k]);
+        put(std::span<T>(deferred[k]), k);
     }
-    out.push_back(all.subspan(from));
+    put(all.subspan(from), SIZE_MAX);
     return out;
 }
 
@@ -139,6 +144,12 @@ std::vector<std::span<T>> runs_of(List& tags, Parts& deferred, const std::vector
 std::vector<std::span<const Tag>> W::runs() const { return runs_of<const Tag>(tags, deferred, deferred_pos); }
 
 std::vector<std::span<Tag>> W::mutable_runs() { return runs_of<Tag>(tags, deferred, deferred_pos); }
+
+std::vector<std::size_t> W::run_parts() const {
+    std::vector<std::size_t> parts;
+    (void)runs_of<const Tag>(tags, deferred, deferred_pos, &parts);
+    return parts;
+}
 
 void W::release() {
     std::vector<TagList> lists = std::move(deferred);

@@ -98,6 +98,9 @@ public:
     std::vector<std::span<const Tag>> runs() const;
     // The same runs, to change groups in place.
     std::vector<std::span<Tag>> mutable_runs();
+    // For each run of `runs()`, the part waiting outside it is (its place in `deferred`), or
+    // SIZE_MAX for a stretch of the list itself.
+    std::vector<std::size_t> run_parts() const;
     // Lets go of the list and its parts side by side (tens of millions of groups in a large
     // write); the writer holds no groups after.
     void release();

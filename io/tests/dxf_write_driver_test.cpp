@@ -442,6 +442,32 @@ TEST(DxfWriteDriver, ALongListReadAgainKeepsEveryReadHandle) {
     EXPECT_TRUE(with_one_core([&] { return write_tags(*read); }) == all);
 }
 
+// A large model space read back from its own file is written in parts kept as groups, each let
+// go as soon as its text is made: the text and binary saves give the bytes of the whole list
+// written at once, on all cores and on one.
+TEST(DxfWriteDriver, PartsLetGoAsTheirTextIsMadeWriteTheWholeList) {
+    Drawing d;
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(d, make(0x100 + i, Line{{0, 0, 0}, {static_cast<double>(i) / 3.0, 1, 0}}));
+    auto first = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(first);
+    auto read = brivok_io::dxf_read::read(*first);
+    ASSERT_TRUE(read);
+    const TagList all = write_tags(*read);
+    ASSERT_GT(all.size(), 300'000u);  // long enough to be made in pieces
+    const std::string text = brivok_dxf::write_ascii_as(all, true);
+    const std::string binary = brivok_dxf::write_binary(all, true);
+    for (const bool one_core : {false, true}) {
+        auto saved = [&] { return brivok_io::dxf_write::ascii(*read, brivok_dxf::Version::AC1032, true); };
+        auto saved_binary = [&] { return brivok_io::dxf_write::binary(*read, brivok_dxf::Version::AC1032, true); };
+        auto t = one_core ? with_one_core(saved) : saved();
+        auto b = one_core ? with_one_core(saved_binary) : saved_binary();
+        ASSERT_TRUE(t && b);
+        // Compared whole: a diff of texts this long would not fit in memory.
+        EXPECT_TRUE(*t == text) << one_core;
+        EXPECT_TRUE(*b == binary) << one_core;
+    }
+}
+
 // The entities the planning looks for are found by parts of a large drawing side by side; what
 // it plans for them (here image definitions, named and numbered in turn) follows the entities'
 // order as before.
