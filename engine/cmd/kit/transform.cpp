@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <numeric>
 
 #include "base/parallel.hpp"
 #include "base/slab.hpp"
@@ -42,11 +43,11 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
     // entity acted on leaves its copy in `fresh`, any other a null.
     const std::size_t runs = (n + kRun - 1) / kRun;
     const std::size_t threads = std::min(runs, brivok_base::hardware_threads());
-    std::vector<std::size_t> stores(threads, kNowhere);
+    std::vector<std::size_t> stores(threads, kNowhere), acted(threads, 0);
     std::atomic<std::size_t> next_run{0};
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
         LockTest locks;
-        std::size_t store = kNowhere;
+        std::size_t store = kNowhere, count = 0;
         // The copies of a thread lie together, their pages made present ahead of them.
         brivok_base::SlabRoom room;
         for (std::size_t run; (run = next_run.fetch_add(1, std::memory_order_relaxed)) < runs;) {
@@ -64,18 +65,25 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
                 e->handle = h;
                 fresh[i] = std::move(e);
                 store = unite(store, w);
+                ++count;
             }
         }
         stores[t] = store;
+        acted[t] = count;
     });
     std::size_t store = kNowhere;
     for (std::size_t w : stores) store = unite(store, w);
     if (store == kMixed) return std::nullopt;
     std::vector<Handle> out;
     if (store == kNowhere) return out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (fresh[i] != nullptr) out.push_back(handles[i]);
+    // Mostly every entity listed is acted on: the list is then copied whole.
+    if (const std::size_t total = std::accumulate(acted.begin(), acted.end(), std::size_t{0}); total == n) {
+        out.assign(handles.begin(), handles.end());
+    } else {
+        out.reserve(total);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fresh[i] != nullptr) out.push_back(handles[i]);
+        }
     }
     brivok_doc::Drawing& written = access.write();
     brivok_doc::store::EntityStore& target = store == 0 ? written.model : written.layouts[store - 1].entities;
