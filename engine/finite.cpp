@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "base/parallel.hpp"
@@ -28,6 +29,52 @@ bool box_in_range(const brivok_geom::Bounds2& b) {
     return b.is_empty() || (range::within(b.min) && range::within(b.max));
 }
 
+// Whether the box the simplest kinds measure surely lies well inside the range, told from their
+// numbers (already known finite) by a bound of each piece's reach; their exact measure (a list of
+// primitives, a laid-out text) would cost more than the rest of the guard. False when unsure.
+bool plainly_inside_range(const brivok_doc::entity::Entity& e) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    namespace ent = brivok_doc::entity;
+    // Annotative entities are measured scaled.
+    if (!e.common.annoScales.empty()) return false;
+    constexpr double kSure = range::kMaxCoordinate / 2;
+    const auto near = [](const brivok_geom::Vec3& p, double reach) {
+        return std::fabs(p.x) + reach < kSure && std::fabs(p.y) + reach < kSure;
+    };
+    const ent::EntityKind& k = e.kind;
+    switch (k.type()) {
+    case T::Line: return near(k.get_if<T::Line>()->a, 0) && near(k.get_if<T::Line>()->b, 0);
+    case T::Point: return near(k.get_if<T::Point>()->p, 0);
+    case T::Circle: return near(k.get_if<T::Circle>()->center, std::fabs(k.get_if<T::Circle>()->radius));
+    case T::Arc: return near(k.get_if<T::Arc>()->center, std::fabs(k.get_if<T::Arc>()->radius));
+    case T::Ellipse: {
+        // Each point is the centre plus at most the major axis and the minor, ratio x as long.
+        const ent::Ellipse& r = *k.get_if<T::Ellipse>();
+        const double major = std::fabs(r.major.x) + std::fabs(r.major.y) + std::fabs(r.major.z);
+        return near(r.center, major * (1.0 + std::fabs(r.ratio)));
+    }
+    case T::Text: {
+        // The laid-out rectangle, of width w (chars x 0.9 x height x width factor, a character
+        // being at least a byte) and at most twice the height tall, turned about its point.
+        const ent::Text& t = *k.get_if<T::Text>();
+        const double h = std::fabs(t.height);
+        const double w = std::fmax(std::fabs(t.widthFactor), 0.01) * 0.9 * h *
+                         static_cast<double>(std::max<std::size_t>(t.value.size(), 1));
+        return near(t.insert, w + 2 * h) && (!t.alignPt || near(*t.alignPt, w + 2 * h));
+    }
+    case T::MText: {
+        // The reference width or 0.8 x height per character, by 1.66 x height per line, a
+        // character and a line break being at least one and two bytes.
+        const ent::MText& t = *k.get_if<T::MText>();
+        if (t.columns) return false;
+        const double h = std::fabs(t.height), bytes = static_cast<double>(t.contents.size());
+        const double wide = t.width > 0.0 ? t.width : 0.8 * h * bytes;
+        return near(t.insert, wide + 1.66 * h * (1.0 + bytes));
+    }
+    default: return false;
+    }
+}
+
 // The fault of a new or changed entity; `was` is its former state, if any. An entity that
 // already reached beyond the range (a file's stray far-off object) may still be edited.
 std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
@@ -37,7 +84,7 @@ std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_d
     // curves, is then left out.
     static const brivok_geom::Bounds2 kRange = brivok_geom::Bounds2::of({-range::kMaxCoordinate, -range::kMaxCoordinate},
                                                                         {range::kMaxCoordinate, range::kMaxCoordinate});
-    if (bounds::surely_inside(e, kRange)) return std::nullopt;
+    if (plainly_inside_range(e) || bounds::surely_inside(e, kRange)) return std::nullopt;
     const brivok_geom::Bounds2 b = bounds::entity(drawing, e);
     if (!box_finite(b)) return Fault{e.handle};
     if (box_in_range(b) || (was != nullptr && !box_in_range(bounds::entity(drawing, *was)))) return std::nullopt;
@@ -46,10 +93,109 @@ std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_d
 
 }  // namespace
 
+namespace {
+
+namespace ent = brivok_doc::entity;
+
+// The most common kinds' numbers walked directly, without the JSON writer's calls: the same
+// doubles their serialize writes, in any order.
+bool all_finite(std::initializer_list<double> values) {
+    bool ok = true;
+    for (double v : values) ok &= std::isfinite(v);
+    return ok;
+}
+
+bool vec_finite(const brivok_geom::Vec3& v) { return all_finite({v.x, v.y, v.z}); }
+
+bool vertices_finite(const std::vector<brivok_geom::PolyVertex>& vertices) {
+    bool ok = true;
+    for (const brivok_geom::PolyVertex& v : vertices) ok &= all_finite({v.p.x, v.p.y, v.bulge, v.start_width, v.end_width});
+    return ok;
+}
+
+bool text_finite(const ent::Text& t) {
+    return vec_finite(t.insert) && (!t.alignPt || vec_finite(*t.alignPt)) &&
+           all_finite({t.height, t.rotation, t.widthFactor, t.oblique});
+}
+
+bool common_finite(const ent::Common& c) {
+    if (!all_finite({c.ltscale, c.thickness}) || !vec_finite(c.extrusion)) return false;
+    for (const auto& a : c.annoScales) {
+        if (!all_finite({a.paperUnits, a.drawingUnits})) return false;
+    }
+    return true;
+}
+
+// The kind's verdict when it is one walked directly, else none.
+std::optional<bool> kind_finite(const ent::EntityKind& k) {
+    using T = ent::EntityKind::Type;
+    switch (k.type()) {
+    case T::Line: {
+        const auto& r = *k.get_if<T::Line>();
+        return vec_finite(r.a) && vec_finite(r.b);
+    }
+    case T::Point: {
+        const auto& r = *k.get_if<T::Point>();
+        return vec_finite(r.p) && std::isfinite(r.angle);
+    }
+    case T::Circle: {
+        const auto& r = *k.get_if<T::Circle>();
+        return vec_finite(r.center) && std::isfinite(r.radius);
+    }
+    case T::Arc: {
+        const auto& r = *k.get_if<T::Arc>();
+        return vec_finite(r.center) && all_finite({r.radius, r.start, r.end});
+    }
+    case T::Ellipse: {
+        const auto& r = *k.get_if<T::Ellipse>();
+        return vec_finite(r.center) && vec_finite(r.major) && all_finite({r.ratio, r.start, r.end});
+    }
+    case T::LwPolyline: {
+        const auto& r = *k.get_if<T::LwPolyline>();
+        return vertices_finite(r.vertices) && all_finite({r.const_width, r.elevation});
+    }
+    case T::Text: return text_finite(*k.get_if<T::Text>());
+    case T::MText: {
+        const auto& r = *k.get_if<T::MText>();
+        if (!vec_finite(r.insert) || !all_finite({r.height, r.width, r.rotation, r.lineSpacing})) return false;
+        if (!r.columns) return true;
+        bool ok = all_finite({r.columns->gutter, r.columns->height});
+        for (double h : r.columns->heights) ok &= std::isfinite(h);
+        return ok;
+    }
+    case T::Insert: {
+        const auto& r = *k.get_if<T::Insert>();
+        if (!vec_finite(r.insert) || !vec_finite(r.scale) || !all_finite({r.rotation, r.colSpacing, r.rowSpacing}))
+            return false;
+        for (const ent::Attrib& a : r.attribs) {
+            if (!text_finite(a.text)) return false;
+        }
+        return true;
+    }
+    case T::Hatch: {
+        const auto& r = *k.get_if<T::Hatch>();
+        if (!all_finite({r.scale, r.angle, r.elevation, r.origin.x, r.origin.y})) return false;
+        if (r.gradient && !std::isfinite(r.gradient->angle)) return false;
+        for (const ent::HatchLoop& loop : r.loops) {
+            if (!vertices_finite(loop.vertices)) return false;
+        }
+        for (const brivok_doc::PatternLine& line : r.patternLines) {
+            bool ok = all_finite({line.angle, line.origin.x, line.origin.y, line.delta.x, line.delta.y});
+            for (double d : line.dashes) ok &= std::isfinite(d);
+            if (!ok) return false;
+        }
+        return true;
+    }
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 bool numbers_finite(const brivok_doc::entity::Entity& e) {
+    if (!common_finite(e.common)) return false;
+    if (const std::optional<bool> direct = kind_finite(e.kind)) return *direct;
     brivok_geom::finite::Check check;
-    serialize(check, e.common);
-    if (!check.ok()) return false;
     serialize(check, e.kind);
     return check.ok();
 }

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <set>
 
 #include "doc/tables/block.hpp"
+#include "geom/finite.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -140,6 +145,50 @@ TEST(NonFinite, CurvesNearTheEdgeOfTheRange) {
     }
 }
 
+// The plain kinds, whose box is told from their numbers when it lies well inside the range, are
+// refused when their pieces reach past it from points inside it.
+TEST(NonFinite, PlainKindsReachingPastTheRange) {
+    const auto text = [](double x, std::string value, double height) {
+        ent::Text t;
+        t.insert = {x, 0, 0};
+        t.value = std::move(value);
+        t.height = height;
+        return ent::EntityKind(std::move(t));
+    };
+    const auto mtext = [](double x, double width) {
+        ent::MText t;
+        t.insert = {x, 0, 0};
+        t.contents = "A";
+        t.height = 1;
+        t.width = width;
+        return ent::EntityKind(std::move(t));
+    };
+    const struct {
+        const char* what;
+        ent::EntityKind kind;
+        bool beyond;
+    } cases[] = {
+        {"circle within", ent::Circle{{0.3e12, 0, 0}, 0.3e12}, false},
+        {"circle past", ent::Circle{{0.9e12, 0, 0}, 0.2e12}, true},
+        {"circle of a negative radius past", ent::Circle{{0, -0.9e12, 0}, -0.2e12}, true},
+        {"arc past", ent::Arc{{0.9e12, 0, 0}, 0.2e12, 0, 3.14159}, true},
+        {"ellipse past by its minor axis", ent::Ellipse{{0, 0.95e12, 0}, {0.1e12, 0, 0}, 1, 0, brivok_geom::kTau}, true},
+        {"ellipse within", ent::Ellipse{{0, 0.3e12, 0}, {0.1e12, 0, 0}, 0.5, 0, brivok_geom::kTau}, false},
+        {"text within", text(0.3e12, "ABC", 1e9), false},
+        {"text past by its width", text(0.9e12, "ABCDEFGH", 0.1e12), true},
+        {"text past by its height", text(0, "A", 2e12), true},
+        {"mtext past by its width", mtext(0.6e12, 0.5e12), true},
+        {"mtext within", mtext(0.3e12, 0.1e12), false},
+    };
+    for (const auto& c : cases) {
+        Drawing before = Drawing::new_imperial();
+        Drawing after = before;
+        ASSERT_TRUE(after.add(Space::model(), {}, c.kind)) << c.what;
+        const auto expected = c.beyond ? std::optional(finite::Fault{Handle(0x100), true}) : std::nullopt;
+        EXPECT_EQ(finite::first_fault(before, after), expected) << c.what;
+    }
+}
+
 // Over a store of many chunks, scanned by several threads, the fault reported is still the first
 // in store order.
 TEST(NonFinite, FirstFaultOfManyChunks) {
@@ -153,5 +202,145 @@ TEST(NonFinite, FirstFaultOfManyChunks) {
             after.model.modify(order[at], [](ent::Entity& e) { e.kind = line(0, 0, kInf, 0); });
         }
         EXPECT_EQ(finite::first_fault(before, after), finite::Fault{order[first]}) << first;
+    }
+}
+
+namespace {
+
+// The JSON writer's walk of an entity's numbers, which the guard's direct walk must agree with.
+bool finite_by_writer(const ent::Entity& e) {
+    brivok_geom::finite::Check check;
+    serialize(check, e.common);
+    if (check.ok()) serialize(check, e.kind);
+    return check.ok();
+}
+
+// Every double of a fixture is a distinct marker 1000 + k/8, so that the slots holding one can be
+// found in the entity's bytes and in its lists' buffers, and poked one at a time.
+struct WalkMarkers {
+    int next = 0;
+    double operator()() { return 1000.0 + (next++) / 8.0; }
+    brivok_geom::Vec3 v3() { return {(*this)(), (*this)(), (*this)()}; }
+    brivok_geom::Vec2 v2() { return {(*this)(), (*this)()}; }
+    brivok_geom::PolyVertex vertex() { return {v2(), (*this)(), (*this)(), (*this)()}; }
+    ent::Text text() {
+        ent::Text t;
+        t.insert = v3();
+        t.alignPt = v3();
+        t.height = (*this)();
+        t.rotation = (*this)();
+        t.widthFactor = (*this)();
+        t.oblique = (*this)();
+        return t;
+    }
+    bool holds(double v) const { return v >= 1000.0 && v < 1000.0 + next / 8.0 && (v - 1000.0) * 8 == std::floor((v - 1000.0) * 8); }
+};
+
+struct WalkFixture {
+    const char* what;
+    ent::Entity e{Handle(1), {}, ent::Line{}};
+    WalkMarkers m;
+    std::vector<std::pair<void*, std::size_t>> buffers;  // the lists' elements
+};
+
+template <class T>
+void add_walk_buffer(WalkFixture& f, std::vector<T>& v) {
+    f.buffers.emplace_back(v.data(), v.size() * sizeof(T));
+}
+
+}  // namespace
+
+// The guard walks the common kinds' numbers directly: whichever of their numbers is not finite,
+// it answers as the JSON writer's walk does.
+TEST(NonFinite, DirectWalkAgreesWithTheWriter) {
+    using T = ent::EntityKind::Type;
+    std::vector<std::unique_ptr<WalkFixture>> fixtures;
+    const auto make = [&](const char* what, auto fill) {
+        auto f = std::make_unique<WalkFixture>();
+        f->what = what;
+        WalkMarkers& m = f->m;
+        f->e.common.ltscale = m();
+        f->e.common.thickness = m();
+        f->e.common.extrusion = m.v3();
+        f->e.common.annoScales = {{"1:2", m(), m()}};
+        fill(*f, m);
+        add_walk_buffer(*f, f->e.common.annoScales);
+        fixtures.push_back(std::move(f));
+    };
+    make("line", [](WalkFixture& f, WalkMarkers& m) { f.e.kind = ent::Line{m.v3(), m.v3()}; });
+    make("point", [](WalkFixture& f, WalkMarkers& m) { f.e.kind = ent::Point{m.v3(), m()}; });
+    make("circle", [](WalkFixture& f, WalkMarkers& m) { f.e.kind = ent::Circle{m.v3(), m()}; });
+    make("arc", [](WalkFixture& f, WalkMarkers& m) { f.e.kind = ent::Arc{m.v3(), m(), m(), m()}; });
+    make("ellipse", [](WalkFixture& f, WalkMarkers& m) { f.e.kind = ent::Ellipse{m.v3(), m.v3(), m(), m(), m()}; });
+    make("polyline", [](WalkFixture& f, WalkMarkers& m) {
+        f.e.kind = ent::LwPolyline{{m.vertex(), m.vertex()}, true, m(), m()};
+        add_walk_buffer(f, f.e.kind.get_if<T::LwPolyline>()->vertices);
+    });
+    make("text", [](WalkFixture& f, WalkMarkers& m) { f.e.kind = m.text(); });
+    make("mtext", [](WalkFixture& f, WalkMarkers& m) {
+        ent::MText t;
+        t.insert = m.v3();
+        t.height = m();
+        t.width = m();
+        t.rotation = m();
+        t.lineSpacing = m();
+        t.columns = ent::MTextColumns{};
+        t.columns->gutter = m();
+        t.columns->height = m();
+        t.columns->heights = {m(), m()};
+        f.e.kind = std::move(t);
+        add_walk_buffer(f, f.e.kind.get_if<T::MText>()->columns->heights);
+    });
+    make("insert", [](WalkFixture& f, WalkMarkers& m) {
+        ent::Insert i;
+        i.insert = m.v3();
+        i.scale = m.v3();
+        i.rotation = m();
+        i.colSpacing = m();
+        i.rowSpacing = m();
+        i.attribs.emplace_back().text = m.text();
+        f.e.kind = std::move(i);
+        add_walk_buffer(f, f.e.kind.get_if<T::Insert>()->attribs);
+    });
+    make("hatch", [](WalkFixture& f, WalkMarkers& m) {
+        ent::Hatch h;
+        h.loops.emplace_back().vertices = {m.vertex(), m.vertex()};
+        h.scale = m();
+        h.angle = m();
+        h.elevation = m();
+        h.gradient = ent::Gradient{};
+        h.gradient->angle = m();
+        h.origin = m.v2();
+        h.patternLines.push_back({m(), m.v2(), m.v2(), {m(), m()}});
+        f.e.kind = std::move(h);
+        auto& r = *f.e.kind.get_if<T::Hatch>();
+        add_walk_buffer(f, r.loops[0].vertices);
+        add_walk_buffer(f, r.patternLines);
+        add_walk_buffer(f, r.patternLines[0].dashes);
+    });
+    for (const auto& f : fixtures) {
+        ASSERT_TRUE(finite_by_writer(f->e)) << f->what;
+        EXPECT_TRUE(finite::numbers_finite(f->e)) << f->what;
+        std::vector<std::pair<void*, std::size_t>> regions = f->buffers;
+        regions.emplace_back(&f->e, sizeof(ent::Entity));
+        f->e.kind.visit([&](auto& record) { regions.emplace_back(&record, sizeof(record)); });
+        std::set<double> found;
+        for (auto [p, bytes] : regions) {
+            auto* at = static_cast<unsigned char*>(p);
+            for (std::size_t off = 0; off + sizeof(double) <= bytes; off += alignof(double)) {
+                double was;
+                std::memcpy(&was, at + off, sizeof was);
+                if (!f->m.holds(was)) continue;
+                found.insert(was);
+                for (const double bad : {std::nan(""), kInf, -kInf}) {
+                    std::memcpy(at + off, &bad, sizeof bad);
+                    EXPECT_FALSE(finite_by_writer(f->e)) << f->what << ", marker " << was;
+                    EXPECT_FALSE(finite::numbers_finite(f->e)) << f->what << ", marker " << was;
+                }
+                std::memcpy(at + off, &was, sizeof was);
+            }
+        }
+        // Every number the fixture set was found (inline, in the record's box or in a list).
+        EXPECT_EQ(found.size(), static_cast<std::size_t>(f->m.next)) << f->what;
     }
 }

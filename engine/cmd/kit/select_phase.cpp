@@ -49,15 +49,15 @@ HandleSet& SelectPhase::members() {
     return members_;
 }
 
-void SelectPhase::add(const std::vector<Handle>& list, std::vector<Handle>& added) {
+bool SelectPhase::add(const std::vector<Handle>& list, std::vector<Handle>& added) {
     // A first list in ascending order (a whole space of a file written in handle order) repeats
-    // none and is taken as it is; the set is made only should another list follow.
+    // none and is taken as it is; the set is made only should another list follow. What it added
+    // is then all the phase holds, so it is not listed again.
     if (handles_.empty() &&
         std::adjacent_find(list.begin(), list.end(), [](Handle a, Handle b) { return !(a.value() < b.value()); }) == list.end()) {
         handles_ = list;
-        added.insert(added.end(), list.begin(), list.end());
         members_made_ = false;
-        return;
+        return !list.empty();
     }
     HandleSet& held = members();
     held.reserve(handles_.size() + list.size());
@@ -67,6 +67,7 @@ void SelectPhase::add(const std::vector<Handle>& list, std::vector<Handle>& adde
             added.push_back(h);
         }
     }
+    return false;
 }
 
 void SelectPhase::take_out(const std::vector<Handle>& list, std::vector<Handle>& removed) {
@@ -104,7 +105,12 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
                 Entry last = std::move(history_.back());
                 history_.pop_back();
                 std::vector<Handle> ignored;
-                if (last.removal) {
+                if (last.whole) {
+                    // Each later step undone, the phase holds just what that first list added.
+                    handles_.clear();
+                    members_.clear();
+                    members_made_ = true;
+                } else if (last.removal) {
                     add(last.handles, ignored);
                 } else {
                     take_out(last.handles, ignored);
@@ -120,14 +126,15 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
     if (in.is(Input::Kind::Handles)) {
         const auto& list = in.handle_list();
         std::vector<Handle> changed;
+        bool whole = false;
         if (removing_) {
             take_out(list, changed);
         } else {
-            add(list, changed);
+            whole = add(list, changed);
         }
-        if (!changed.empty()) {
+        if (whole || !changed.empty()) {
             if (history_.size() >= kMaxHistory) history_.pop_front();
-            history_.push_back(Entry{std::move(changed), removing_});
+            history_.push_back(Entry{std::move(changed), removing_, whole});
         }
         if (list.empty()) {
             session.echo(std::string(msg::kNoneFound));

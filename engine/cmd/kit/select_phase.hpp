@@ -54,8 +54,11 @@ private:
     struct Entry {
         std::vector<Handle> handles;  // what one input added or removed
         bool removal = false;
+        bool whole = false;  // the first list into an empty phase, not listed: all it then held
     };
-    void add(const std::vector<Handle>& list, std::vector<Handle>& added);
+    // Adds the handles not held yet, listing them in `added`; true (and nothing listed) when the
+    // list was taken whole into an empty phase.
+    bool add(const std::vector<Handle>& list, std::vector<Handle>& added);
     void take_out(const std::vector<Handle>& list, std::vector<Handle>& removed);
     // The set of handles_, made when first asked for after it went stale.
     HandleSet& members();

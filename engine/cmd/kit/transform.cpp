@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <numeric>
 
 #include "base/parallel.hpp"
 #include "base/slab.hpp"
@@ -32,17 +33,21 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
                                                                    const ent::TextMirror text) {
     const brivok_doc::Drawing& drawing = access.read();
     const std::size_t n = handles.size();
-    constexpr std::size_t kNowhere = SIZE_MAX;
-    // The store of each found entity: 0 for model space, 1 + k for layout k (model space first,
-    // then the layouts in order, as Drawing::space_of looks).
-    std::vector<std::size_t> where(n, kNowhere);
+    // The store of the found entities: 0 for model space, 1 + k for layout k (model space first,
+    // then the layouts in order, as Drawing::space_of looks); kMixed when they lie in more than one.
+    constexpr std::size_t kNowhere = SIZE_MAX, kMixed = SIZE_MAX - 1;
+    const auto unite = [](std::size_t a, std::size_t b) { return a == kNowhere ? b : b == kNowhere || a == b ? a : kMixed; };
     std::vector<brivok_doc::store::EntityPtr> fresh = drawing.model.get_many(handles);
     // Runs of kRun entities, each core taking the next as it gets free (the runs differ in cost:
-    // kinds, and the memory the copies take in) and keeping what it learnt of the layers.
+    // kinds, and the memory the copies take in) and keeping what it learnt of the layers. An
+    // entity acted on leaves its copy in `fresh`, any other a null.
     const std::size_t runs = (n + kRun - 1) / kRun;
+    const std::size_t threads = std::min(runs, brivok_base::hardware_threads());
+    std::vector<std::size_t> stores(threads, kNowhere), acted(threads, 0);
     std::atomic<std::size_t> next_run{0};
-    brivok_base::parallel_tasks(std::min(runs, brivok_base::hardware_threads()), [&](std::size_t) {
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
         LockTest locks;
+        std::size_t store = kNowhere, count = 0;
         // The copies of a thread lie together, their pages made present ahead of them.
         brivok_base::SlabRoom room;
         for (std::size_t run; (run = next_run.fetch_add(1, std::memory_order_relaxed)) < runs;) {
@@ -59,25 +64,30 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
                 e->kind.transform(matrix, text);
                 e->handle = h;
                 fresh[i] = std::move(e);
-                where[i] = w;
+                store = unite(store, w);
+                ++count;
             }
         }
+        stores[t] = store;
+        acted[t] = count;
     });
     std::size_t store = kNowhere;
-    for (std::size_t w : where) {
-        if (w == kNowhere) continue;
-        if (store != kNowhere && w != store) return std::nullopt;
-        store = w;
-    }
+    for (std::size_t w : stores) store = unite(store, w);
+    if (store == kMixed) return std::nullopt;
     std::vector<Handle> out;
     if (store == kNowhere) return out;
+    // Mostly every entity listed is acted on: the list is then copied whole.
+    if (const std::size_t total = std::accumulate(acted.begin(), acted.end(), std::size_t{0}); total == n) {
+        out.assign(handles.begin(), handles.end());
+    } else {
+        out.reserve(total);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fresh[i] != nullptr) out.push_back(handles[i]);
+        }
+    }
     brivok_doc::Drawing& written = access.write();
     brivok_doc::store::EntityStore& target = store == 0 ? written.model : written.layouts[store - 1].entities;
     if (!target.replace_many(std::move(fresh))) return std::nullopt;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (where[i] != kNowhere) out.push_back(handles[i]);
-    }
     return out;
 }
 
