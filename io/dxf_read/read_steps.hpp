@@ -19,6 +19,7 @@
 #include "dxf/tag.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_read/error.hpp"
+#include "io/dxf_read/read.hpp"
 #include "io/dxf_read/sequence.hpp"
 
 namespace brivok_io::dxf_read::internal {
@@ -93,9 +94,11 @@ bool read_body_runs(OutOfLine& body, const Rx& rx);
 // block contents and entities placed, the objects applied and the round trip captured. With
 // `body`, its section is read from its text, its runs read before the first BLOCKS or ENTITIES
 // section is walked (the sections before those take no handle), so that what they add to the
-// handle notes is known before any entity takes a handle.
+// handle notes is known before any entity takes a handle. With `measure`, the drawing's model
+// space is measured into it beside the capture (none where the read ends before).
 std::expected<brivok_doc::Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w,
-                                                            OutOfLine* body = nullptr);
+                                                            OutOfLine* body = nullptr,
+                                                            std::optional<ModelExtents>* measure = nullptr);
 
 // ---- Repairs before the walk (read_repairs.cpp) ----
 
@@ -156,19 +159,22 @@ inline constexpr std::size_t kRunGroups = std::size_t{1} << 16;
 // the file is not of the shape this needs: one plain ENTITIES section, before any TABLES
 // section, with no handle that two records share.
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings,
-                                                                                    std::size_t run_bytes);
+                                                                                    std::size_t run_bytes,
+                                                                                    std::optional<ModelExtents>* measure);
 
 // The drawing of a large binary file (its bytes with the sentinel) read with its ENTITIES section
 // out of line, or none where the file is not of the shape this needs (as for a text; see also
 // `brivok_dxf::cut_binary_body`).
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
-                                                                                      std::size_t run_bytes);
+                                                                                      std::size_t run_bytes,
+                                                                                      std::optional<ModelExtents>* measure);
 
 // The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
 // large text is read, or none where the list is not of the shape this needs (the same as for
 // the text). `sections` are those of `tags`, whose release is known to be read.
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
                                                                                     const std::vector<Section>& sections,
-                                                                                    Warnings& warnings, std::size_t run_groups);
+                                                                                    Warnings& warnings, std::size_t run_groups,
+                                                                                    std::optional<ModelExtents>* measure);
 
 }  // namespace brivok_io::dxf_read::internal
