@@ -143,10 +143,7 @@ std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag>
         internal::structure_warnings(tags, sections, found);
         const Repaired repaired = repair(tags, std::move(sections), found);
         auto d = internal::read_sections(repaired.sections, found, nullptr, measure);
-        if (d) {
-            internal::note_kept_damage(*d, found);
-            warnings = std::move(found);
-        }
+        if (d) warnings = std::move(found);
         return d;
     } catch (const std::bad_alloc&) {
         return std::unexpected(ReadError::memory());

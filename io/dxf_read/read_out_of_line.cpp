@@ -421,10 +421,7 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
     structure_warnings(*rest, sections, found);
     auto d = read_sections(sections, found, &body, measure);
     if (body.failed || body.broken != 0) return std::nullopt;
-    if (d) {
-        note_kept_damage(*d, found);
-        warnings = std::move(found);
-    }
+    if (d) warnings = std::move(found);
     return d;
 }
 
@@ -457,10 +454,7 @@ std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span
     structure_warnings(tags, sections, found);
     auto d = read_sections(outer, found, &body, measure);
     if (body.failed || body.broken != 0) return std::nullopt;
-    if (d) {
-        note_kept_damage(*d, found);
-        warnings = std::move(found);
-    }
+    if (d) warnings = std::move(found);
     return d;
 }
 

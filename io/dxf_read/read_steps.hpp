@@ -91,7 +91,8 @@ struct OutOfLine {
 bool read_body_runs(OutOfLine& body, const Rx& rx);
 
 // The drawing of the sections: the walk over them in file order, then the layouts built, the
-// block contents and entities placed, the objects applied and the round trip captured. With
+// block contents and entities placed, the objects applied, the round trip captured and the damage
+// it kept noted (`note_kept_damage`). With
 // `body`, its section is read from its text, its runs read before the first BLOCKS or ENTITIES
 // section is walked (the sections before those take no handle), so that what they add to the
 // handle notes is known before any entity takes a handle. With `measure`, the drawing's model

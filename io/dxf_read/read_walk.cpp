@@ -505,11 +505,12 @@ void ensure_layer_zero(Drawing& d) {
 
 // The steps that look at the records again after the walk: the modeler data, the images and
 // the multilines, and the round-trip capture. A body read from its text is seen through the
-// records kept of it. With `measure`, the model space is measured beside the capture: the capture
+// records kept of it; last the damage the capture kept is noted. With `measure`, the model space
+// is measured beside the capture and that note: the capture
 // sets only the drawing's kept store (at its end), which measuring never looks at, and nothing
 // after it changes what measuring looks at.
 void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed,
-                std::optional<ModelExtents>* measure) {
+                Warnings& w, std::optional<ModelExtents>* measure) {
     std::vector<Section> later;
     if (body != nullptr) {
         later = sections;
@@ -533,6 +534,7 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
     brivok_base::parallel_tasks(tasks, [&](std::size_t t) {
         if (t == 0) {
             ext::capture_round_trip(after, d);
+            note_kept_damage(d, w);
         } else if (t == 1 && mlines_beside) {
             ext::resolve_mlines(looked, d);
         } else {
@@ -568,7 +570,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
     const Placement place = build_layouts(walked.layout_entries, d, rx);
     place_entities(walked, d, rx, place);
     apply_objects(walked.objects, d, rx, place);
-    look_again(sections, d, body, seed, measure);
+    look_again(sections, d, body, seed, w, measure);
     if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
     return d;
 }
