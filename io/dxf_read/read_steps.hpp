@@ -92,11 +92,11 @@ bool read_body_runs(OutOfLine& body, const Rx& rx);
 
 // The drawing of the sections: the walk over them in file order, then the layouts built, the
 // block contents and entities placed, the objects applied, the round trip captured and the damage
-// it kept noted (`note_kept_damage`). With
-// `body`, its section is read from its text, its runs read before the first BLOCKS or ENTITIES
-// section is walked (the sections before those take no handle), so that what they add to the
-// handle notes is known before any entity takes a handle. With `measure`, the drawing's model
-// space is measured into it beside the capture (none where the read ends before).
+// kept noted (`note_kept_damage`). With `body`, its section is read from its text, its runs read
+// before the first BLOCKS or ENTITIES section is walked (the sections before those take no
+// handle), so that what they add to the handle notes is known before any entity takes a handle.
+// With `measure`, the drawing's model space is measured into it beside the capture (none where
+// the read ends before).
 std::expected<brivok_doc::Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w,
                                                             OutOfLine* body = nullptr,
                                                             std::optional<ModelExtents>* measure = nullptr);
@@ -139,8 +139,11 @@ std::optional<brivok_dxf::TagList> name_layouts(std::span<const brivok_dxf::Tag>
 
 // Damage kept as it was read (other programs' records and classes, the extended data kept beside
 // the model's records, entities of unknown kinds) that the writer mends (dxf/well_formed.hpp):
-// told once, with the number of records.
-void note_kept_damage(const brivok_doc::Drawing& d, Warnings& w);
+// the records of it among the entities, among the kept store (which the capture sets), and the
+// one warning that tells their number (none for none).
+std::size_t kept_damage_of_entities(const brivok_doc::Drawing& d);
+std::size_t kept_damage_of_foreign(const brivok_doc::Drawing& d);
+void note_kept_damage(std::size_t records, Warnings& w);
 
 // Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null
 // handle or two are the same.

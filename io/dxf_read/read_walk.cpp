@@ -505,10 +505,9 @@ void ensure_layer_zero(Drawing& d) {
 
 // The steps that look at the records again after the walk: the modeler data, the images and
 // the multilines, and the round-trip capture. A body read from its text is seen through the
-// records kept of it; last the damage the capture kept is noted. With `measure`, the model space
-// is measured beside the capture and that note: the capture
-// sets only the drawing's kept store (at its end), which measuring never looks at, and nothing
-// after it changes what measuring looks at.
+// records kept of it; last the damage kept is noted. With `measure`, the model space is measured
+// beside the capture: the capture sets only the drawing's kept store (at its end), which
+// measuring never looks at, and nothing after it changes what measuring looks at.
 void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed,
                 Warnings& w, std::optional<ModelExtents>* measure) {
     std::vector<Section> later;
@@ -528,14 +527,18 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
     raise_to_seed(d, seed);
     ensure_layer_zero(d);
 
-    // The capture, beside it the multiline step where that changes only styles, and measuring.
+    // The capture, and beside it the look for damaged entities, the multiline step where that
+    // changes only styles, and measuring.
+    std::size_t damaged = 0, damaged_entities = 0;
     const bool mlines_beside = !mlines;
-    const std::size_t tasks = 1 + (mlines_beside ? 1 : 0) + (measure != nullptr ? 1 : 0);
+    const std::size_t tasks = 2 + (mlines_beside ? 1 : 0) + (measure != nullptr ? 1 : 0);
     brivok_base::parallel_tasks(tasks, [&](std::size_t t) {
         if (t == 0) {
             ext::capture_round_trip(after, d);
-            note_kept_damage(d, w);
-        } else if (t == 1 && mlines_beside) {
+            damaged = kept_damage_of_foreign(d);
+        } else if (t == 1) {
+            damaged_entities = kept_damage_of_entities(d);
+        } else if (t == 2 && mlines_beside) {
             ext::resolve_mlines(looked, d);
         } else {
             ModelExtents m;
@@ -543,6 +546,7 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
             *measure = std::move(m);
         }
     });
+    note_kept_damage(damaged + damaged_entities, w);
 }
 
 }  // namespace
