@@ -7,8 +7,8 @@
 
 #include "base/base64.hpp"
 #include "base/file.hpp"
-#include "engine/cmd/file/file.hpp"
 #include "engine/bounds.hpp"
+#include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/tests/file_hooks_support.hpp"
 #include "engine/tests/support.hpp"
