@@ -10,6 +10,8 @@
 // The open of a file benchmarks read the ASCII and the binary file from a file as the program does;
 // the open on a number of cores reads the ASCII file on the first 2 and 8 of the process's cores,
 // so that what more cores gain shows in one run (the goal: 8 at least 3.5 times faster than 2).
+// The read and measure benchmarks add the model space's measure an opening fits its first view
+// to, taken after the read or by the read beside its last steps.
 //
 // The first-read benchmarks also report the peak memory of one read: "peakMB" is the largest
 // resident size during the read minus the size before it (the input bytes excluded),
@@ -23,11 +25,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "base/file.hpp"
+#include "doc/extents.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
@@ -170,13 +174,15 @@ void BM_OpenAsciiFile(benchmark::State& state) { open_file(state, files().ascii)
 
 // The open of the text on the first `range(0)` cores the process may run on: the read's threads
 // are started from this one and keep its mask, and it counts its threads by that mask.
-void BM_OpenAsciiFileOnCores(benchmark::State& state) {
-    const auto cores = static_cast<int>(state.range(0));
+// The process held to its first `cores` cores while `body` runs; false (the benchmark skipped)
+// when it has fewer.
+template <class Body>
+bool on_cores(benchmark::State& state, int cores, Body body) {
     cpu_set_t all;
     CPU_ZERO(&all);
     if (::sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < cores) {
         state.SkipWithError("fewer cores than asked for");
-        return;
+        return false;
     }
     cpu_set_t some;
     CPU_ZERO(&some);
@@ -187,11 +193,44 @@ void BM_OpenAsciiFileOnCores(benchmark::State& state) {
         }
     if (::sched_setaffinity(0, sizeof some, &some) != 0) {
         state.SkipWithError("the cores could not be set");
-        return;
+        return false;
     }
-    open_file(state, files().ascii);
+    body();
     (void)::sched_setaffinity(0, sizeof all, &all);
-    state.counters["cores"] = cores;
+    return true;
+}
+
+void BM_OpenAsciiFileOnCores(benchmark::State& state) {
+    const auto cores = static_cast<int>(state.range(0));
+    if (on_cores(state, cores, [&] { open_file(state, files().ascii); })) state.counters["cores"] = cores;
+}
+
+// The read as an opening needs it, with the model space measured for the first view: after the
+// read (`beside` 0) or by the read beside its last steps (1).
+void BM_ReadAndMeasureOnCores(benchmark::State& state) {
+    const auto cores = static_cast<int>(state.range(0));
+    const bool beside = state.range(1) != 0;
+    const std::string& text = files().ascii;
+    const bool ran = on_cores(state, cores, [&] {
+        for (auto _ : state) {
+            brivok_io::dxf_read::Warnings w;
+            std::optional<brivok_io::dxf_read::ModelExtents> measure;
+            auto d = beside ? brivok_io::dxf_read::read(text, w, measure) : brivok_io::dxf_read::read(text, w);
+            if (!d) {
+                state.SkipWithError(d.error().message().c_str());
+                break;
+            }
+            if (!beside) {
+                measure.emplace();
+                measure->box = brivok_doc::extents::store_extents(*d, d->model, {}, &measure->but_dimensions);
+            }
+            benchmark::DoNotOptimize(measure);
+            state.PauseTiming();
+            d = std::unexpected(brivok_io::dxf_read::ReadError::no_sections());
+            state.ResumeTiming();
+        }
+    });
+    if (ran) state.counters["cores"] = cores;
 }
 void BM_OpenBinaryFile(benchmark::State& state) { open_file(state, files().binary); }
 
@@ -209,5 +248,10 @@ BENCHMARK(BM_FirstReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_OpenAsciiFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenBinaryFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenAsciiFileOnCores)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadAndMeasureOnCores)
+    ->ArgsProduct({{2, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace dxf_read_bench

@@ -5,6 +5,7 @@
 
 #include "doc/drawing.hpp"
 #include "io/export/framed.hpp"
+#include "io/dxf_read/read.hpp"
 #include "io/front_door.hpp"
 #include "io/plotter/plotter.hpp"
 #include "render/display_list.hpp"
@@ -32,6 +33,19 @@ std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read(std::span<
     auto d = brivok_io::read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name,
                              warnings);
     if (!d) return std::unexpected(d.error().display());
+    return std::make_shared<brivok_doc::Drawing>(std::move(*d));
+}
+
+std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read_measured(std::span<const std::uint8_t> bytes,
+                                                                               std::string_view name,
+                                                                               std::vector<std::string>& warnings,
+                                                                               std::optional<brivok_engine::cmd::kit::ModelMeasure>& measure) {
+    std::optional<brivok_io::dxf_read::ModelExtents> found;
+    auto d = brivok_io::read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name,
+                             warnings, found);
+    if (!d) return std::unexpected(d.error().display());
+    measure.reset();
+    if (found) measure = brivok_engine::cmd::kit::ModelMeasure{found->box, found->but_dimensions};
     return std::make_shared<brivok_doc::Drawing>(std::move(*d));
 }
 
@@ -76,7 +90,8 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> write_piec
 }  // namespace hooks
 
 void install_io() {
-    file::set_io(file::IoHooks{&hooks::read, &hooks::write, &hooks::plot, &hooks::write_noted, &hooks::write_pieces});
+    file::set_io(file::IoHooks{&hooks::read, &hooks::write, &hooks::plot, &hooks::write_noted, &hooks::write_pieces,
+                               &hooks::read_measured});
     file::set_write_as(&hooks::write_as);
 }
 

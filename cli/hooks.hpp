@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ using Bytes = brivok_engine::cmd::file::Bytes;
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read(std::span<const std::uint8_t> bytes,
                                                                       std::string_view name,
                                                                       std::vector<std::string>& warnings);
+// The same, and in `measure` the model space where the DXF reader measured it on the way.
+std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read_measured(
+    std::span<const std::uint8_t> bytes, std::string_view name, std::vector<std::string>& warnings,
+    std::optional<brivok_engine::cmd::kit::ModelMeasure>& measure);
 // The bytes of the format the path names, with default options; an image shows the extents.
 std::expected<Bytes, std::string> write(const brivok_doc::Drawing& drawing, std::string_view path);
 // The plotted sheet of a space.

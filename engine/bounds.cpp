@@ -18,8 +18,26 @@ brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc:
     return drawing.extents(s);
 }
 
+namespace {
+thread_local const Measured* handed = nullptr;
+}  // namespace
+
+Measured::Measured(const brivok_doc::Drawing* drawing, const brivok_geom::Bounds2& box,
+                   const std::optional<brivok_geom::Bounds2>& but_dimensions)
+    : drawing_(drawing), box_(box), but_dimensions_(but_dimensions), outer_(handed) {
+    handed = this;
+}
+
+Measured::~Measured() { handed = outer_; }
+
 brivok_geom::Bounds2 model_space(const DocState& doc) {
     if (auto box = doc.model_extents_memo()) return *box;
+    for (const Measured* m = handed; m != nullptr; m = m->outer_) {
+        if (doc.current && m->drawing_ == doc.current.get()) {
+            doc.remember_model_extents(m->box_, m->but_dimensions_);
+            return m->box_;
+        }
+    }
     std::optional<brivok_geom::Bounds2> but_dimensions;
     const brivok_geom::Bounds2 box =
         doc.current ? brivok_doc::extents::store_extents(*doc.current, doc.current->model, {}, &but_dimensions) : brivok_geom::Bounds2();

@@ -4,6 +4,8 @@
 // level, with the annotation rule.
 #pragma once
 
+#include <optional>
+
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
 
@@ -28,5 +30,23 @@ brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc:
 // document can keep the box (see DocState::model_extents_memo): an opening fits the view to it
 // and the summary reports it from the one measure.
 brivok_geom::Bounds2 model_space(const DocState& doc);
+
+// While one lives on a thread, `model_space` there of a document whose current drawing is
+// `drawing` takes `box` and `but_dimensions` (what store_extents gives for it, measured by its
+// reader) rather than measuring again: an opening fits its first view to the reader's measure.
+class Measured {
+public:
+    Measured(const brivok_doc::Drawing* drawing, const brivok_geom::Bounds2& box, const std::optional<brivok_geom::Bounds2>& but_dimensions);
+    ~Measured();
+    Measured(const Measured&) = delete;
+    Measured& operator=(const Measured&) = delete;
+
+private:
+    friend brivok_geom::Bounds2 model_space(const DocState& doc);
+    const brivok_doc::Drawing* drawing_;
+    brivok_geom::Bounds2 box_;
+    std::optional<brivok_geom::Bounds2> but_dimensions_;
+    const Measured* outer_;
+};
 
 }  // namespace brivok_engine::bounds

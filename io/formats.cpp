@@ -42,12 +42,17 @@ void append(ReadWarnings& warnings, dxf_read::Warnings& found) {
     for (std::string& w : found.take()) warnings.push_back(std::move(w));
 }
 
-std::expected<Drawing, IoError> read_dxf(std::string_view bytes, ReadWarnings& warnings) {
+std::expected<Drawing, IoError> read_dxf_into(std::string_view bytes, ReadWarnings& warnings,
+                                              std::optional<dxf_read::ModelExtents>* measure) {
     dxf_read::Warnings found;
-    auto d = dxf_read::read(bytes, found);
+    auto d = measure != nullptr ? dxf_read::read(bytes, found, *measure) : dxf_read::read(bytes, found);
     if (!d) return std::unexpected(IoError::message(d.error().message()));
     append(warnings, found);
     return std::move(*d);
+}
+
+std::expected<Drawing, IoError> read_dxf(std::string_view bytes, ReadWarnings& warnings) {
+    return read_dxf_into(bytes, warnings, nullptr);
 }
 
 std::expected<Drawing, IoError> read_dxf_tags(const brivok_dxf::TagList& tags, ReadWarnings& warnings) {
@@ -254,6 +259,11 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_pieces_a
     std::vector<std::string> one;
     one.push_back(std::move(*whole));
     return std::make_unique<brivok_base::PieceList>(std::move(one));
+}
+
+std::expected<Drawing, IoError> read_dxf_measured(std::string_view bytes, ReadWarnings& warnings,
+                                                  std::optional<dxf_read::ModelExtents>& measure) {
+    return read_dxf_into(bytes, warnings, &measure);
 }
 
 }  // namespace brivok_io

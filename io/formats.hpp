@@ -24,6 +24,10 @@ struct PictureNotes;
 
 namespace brivok_io {
 
+namespace dxf_read {
+struct ModelExtents;
+}
+
 // The options of a write, two bytes in this order.
 struct WriteOptions {
     bool binary = false;        // binary DXF instead of ASCII; for DXF targets only
@@ -72,5 +76,10 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_pieces_a
 
 // The first row of a family: the DXF reader and writer, the DWG ones.
 const Format& format_of(Format::Family family);
+
+// The DXF row's read, and in `measure` the model space of the drawing where the read measured it
+// (see dxf_read::read).
+std::expected<brivok_doc::Drawing, IoError> read_dxf_measured(std::string_view bytes, ReadWarnings& warnings,
+                                                              std::optional<dxf_read::ModelExtents>& measure);
 
 }  // namespace brivok_io

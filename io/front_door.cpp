@@ -6,6 +6,7 @@
 #include "dwg/bridge.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/version.hpp"
+#include "io/dxf_read/read.hpp"
 
 namespace brivok_io {
 
@@ -45,7 +46,11 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
     return read(bytes, name, ignored);
 }
 
-std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view name, ReadWarnings& warnings) {
+namespace {
+
+std::expected<Drawing, IoError> read_into(std::string_view bytes, std::string_view name, ReadWarnings& warnings,
+                                          std::optional<dxf_read::ModelExtents>* measure) {
+    if (measure != nullptr) measure->reset();
     std::string e = ext(name);
     const Format* named = format_of(e);
     const bool dwg_name = named != nullptr && named->family == Family::Dwg;
@@ -53,13 +58,25 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
     if (brivok_dwg::is_dwg(content) || (dwg_name && dwg_release_code(bytes))) return format_of(Family::Dwg).read(bytes, warnings);
     // Binary DXF says what it is: whatever the name, its reader's reason is the answer.
     const Format& dxf = format_of(Family::Dxf);
-    if ((named != nullptr && named->family == Family::Dxf) || brivok_dxf::is_binary(bytes)) return dxf.read(bytes, warnings);
+    const auto read_dxf = [&] { return measure != nullptr ? read_dxf_measured(bytes, warnings, *measure) : dxf.read(bytes, warnings); };
+    if ((named != nullptr && named->family == Family::Dxf) || brivok_dxf::is_binary(bytes)) return read_dxf();
     if (bytes.size() > 4) {
-        if (auto d = dxf.read(bytes, warnings)) return d;
+        if (auto d = read_dxf()) return d;
     }
     // A drawing file that is neither DWG nor DXF is empty or damaged, not of an unknown type.
     if (dwg_name) return std::unexpected(bytes.empty() ? IoError::empty_file() : IoError::not_dwg());
     return std::unexpected(IoError::unsupported_type(std::move(e)));
+}
+
+}  // namespace
+
+std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view name, ReadWarnings& warnings) {
+    return read_into(bytes, name, warnings, nullptr);
+}
+
+std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view name, ReadWarnings& warnings,
+                                     std::optional<dxf_read::ModelExtents>& measure) {
+    return read_into(bytes, name, warnings, &measure);
 }
 
 std::expected<std::string, IoError> write_with(const Drawing& drawing, std::string_view path,

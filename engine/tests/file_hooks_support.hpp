@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,14 @@ inline std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read(std
                                                                              std::vector<std::string>& warnings) {
     if (current().read == nullptr) return std::unexpected(std::string(kit::msg::kNoFileFormats));
     return current().read(bytes, name, warnings);
+}
+// Without a measuring read the plain one, which measures nothing.
+inline std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read_measured(
+    std::span<const std::uint8_t> bytes, std::string_view name, std::vector<std::string>& warnings,
+    std::optional<kit::ModelMeasure>& measure) {
+    if (current().read_measured != nullptr) return current().read_measured(bytes, name, warnings, measure);
+    measure.reset();
+    return read(bytes, name, warnings);
 }
 inline std::expected<kit::Bytes, std::string> write(const brivok_doc::Drawing& drawing, std::string_view path) {
     if (current().write == nullptr) return std::unexpected(std::string(kit::msg::kNoFileFormats));
@@ -77,7 +86,8 @@ inline bool install_file_hooks() {
                                    .write = &d::write,
                                    .plot = &d::plot,
                                    .write_noted = &d::write_noted,
-                                   .write_pieces = &d::write_pieces});
+                                   .write_pieces = &d::write_pieces,
+                                   .read_measured = &d::read_measured});
     d::kit::set_write_as(&d::write_as);
     const auto* io = d::kit::io();
     return io != nullptr && io->read == &d::read && d::kit::write_as() == &d::write_as;

@@ -125,14 +125,16 @@ Repaired repair(std::span<const brivok_dxf::Tag> tags, std::vector<Section> sect
 
 // `run_groups` 0: out of line only for large lists on several cores.
 std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups,
-                                                bool* taken = nullptr) {
+                                                bool* taken = nullptr, std::optional<ModelExtents>* measure = nullptr) {
+    if (measure != nullptr) measure->reset();
     std::vector<Section> sections = internal::sections_of(tags);
     if (sections.empty()) return std::unexpected(ReadError::no_sections());
     if (auto release = internal::unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     try {
         const bool large = tags.size() >= internal::kOutOfLineGroups && brivok_base::hardware_threads() >= 2;
         if (run_groups != 0 || large) {
-            if (auto d = internal::read_tags_out_of_line(tags, sections, warnings, run_groups != 0 ? run_groups : internal::kRunGroups)) {
+            if (auto d = internal::read_tags_out_of_line(tags, sections, warnings, run_groups != 0 ? run_groups : internal::kRunGroups,
+                                                         measure)) {
                 if (taken != nullptr) *taken = true;
                 return std::move(*d);
             }
@@ -140,11 +142,8 @@ std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag>
         Warnings found;
         internal::structure_warnings(tags, sections, found);
         const Repaired repaired = repair(tags, std::move(sections), found);
-        auto d = internal::read_sections(repaired.sections, found);
-        if (d) {
-            internal::note_kept_damage(*d, found);
-            warnings = std::move(found);
-        }
+        auto d = internal::read_sections(repaired.sections, found, nullptr, measure);
+        if (d) warnings = std::move(found);
         return d;
     } catch (const std::bad_alloc&) {
         return std::unexpected(ReadError::memory());
@@ -179,14 +178,16 @@ namespace {
 
 // `run_bytes` 0: the ENTITIES section out of line only for large texts on several cores.
 std::expected<Drawing, ReadError> read_bytes(std::string_view bytes, Warnings& warnings, std::size_t run_bytes,
-                                             bool* taken = nullptr) {
+                                             bool* taken, std::optional<ModelExtents>* measure) {
+    if (measure != nullptr) measure->reset();
     if (auto release = internal::one_byte_binary_release(bytes)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     std::expected<brivok_dxf::TagList, brivok_dxf::DxfError> tags;
     try {
         if (brivok_dxf::is_binary(bytes)) {
             const bool large = bytes.size() >= internal::kOutOfLineFrom && brivok_base::hardware_threads() >= 2;
             if (run_bytes != 0 || large) {
-                if (auto d = internal::read_binary_out_of_line(bytes, warnings, run_bytes != 0 ? run_bytes : internal::kRunBytes)) {
+                if (auto d = internal::read_binary_out_of_line(bytes, warnings, run_bytes != 0 ? run_bytes : internal::kRunBytes,
+                                                                  measure)) {
                     if (taken != nullptr) *taken = true;
                     return std::move(*d);
                 }
@@ -198,7 +199,7 @@ std::expected<Drawing, ReadError> read_bytes(std::string_view bytes, Warnings& w
             const std::string_view t = (*text)->view();
             const bool large = t.size() >= internal::kOutOfLineFrom && brivok_base::hardware_threads() >= 2;
             if (run_bytes != 0 || large) {
-                if (auto d = internal::read_text_out_of_line(t, warnings, run_bytes != 0 ? run_bytes : internal::kRunBytes)) {
+                if (auto d = internal::read_text_out_of_line(t, warnings, run_bytes != 0 ? run_bytes : internal::kRunBytes, measure)) {
                     if (taken != nullptr) *taken = true;
                     return std::move(*d);
                 }
@@ -211,17 +212,23 @@ std::expected<Drawing, ReadError> read_bytes(std::string_view bytes, Warnings& w
         return std::unexpected(ReadError::memory());
     }
     if (!tags) return std::unexpected(ReadError::tokenize(std::move(tags.error())));
-    return read_tags(*tags, warnings);
+    return read_tag_list(*tags, warnings, 0, nullptr, measure);
 }
 
 }  // namespace
 
-std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warnings) { return read_bytes(bytes, warnings, 0); }
+std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warnings) {
+    return read_bytes(bytes, warnings, 0, nullptr, nullptr);
+}
+
+std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warnings, std::optional<ModelExtents>& measure) {
+    return read_bytes(bytes, warnings, 0, nullptr, &measure);
+}
 
 std::expected<Drawing, ReadError> read_out_of_line(std::string_view bytes, Warnings& warnings, std::size_t run_bytes,
-                                                   bool* taken) {
+                                                   bool* taken, std::optional<ModelExtents>* measure) {
     if (taken != nullptr) *taken = false;
-    return read_bytes(bytes, warnings, std::max<std::size_t>(run_bytes, 1), taken);
+    return read_bytes(bytes, warnings, std::max<std::size_t>(run_bytes, 1), taken, measure);
 }
 
 }  // namespace brivok_io::dxf_read

@@ -308,7 +308,8 @@ bool tables_come_first(const std::vector<Section>& sections) {
     return true;
 }
 
-std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings);
+std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings,
+                                                                std::optional<ModelExtents>* measure);
 
 }  // namespace
 
@@ -349,7 +350,8 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
 // The drawing of a large ASCII text read with its ENTITIES section out of line, or none where
 // the file is not of the shape this needs: one plain ENTITIES section, with no TABLES section
 // after the first BLOCKS or ENTITIES section and no handle that two records share.
-std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings, std::size_t run_bytes) {
+std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings, std::size_t run_bytes,
+                                                                       std::optional<ModelExtents>* measure) {
     const std::size_t begin = body_begin(t);
     if (begin == std::string_view::npos) return std::nullopt;
     // The body's end guessed from the end of the text, else (or where the guess is refused, its
@@ -358,7 +360,7 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
     const std::size_t guess = body_end_guessed(t, begin);
     if (guess != std::string_view::npos) {
         if (auto look = first_look(t, {begin, guess}, run_bytes)) {
-            if (auto d = read_looked_at(*look, warnings)) return d;
+            if (auto d = read_looked_at(*look, warnings, measure)) return d;
             if (!look->body->framed) return std::nullopt;
         }
     }
@@ -366,14 +368,15 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
     if (end == std::string_view::npos || end == guess) return std::nullopt;
     auto look = first_look(t, {begin, end}, run_bytes);
     if (!look) return std::nullopt;
-    return read_looked_at(*look, warnings);
+    return read_looked_at(*look, warnings, measure);
 }
 
 // The drawing of a large binary file read with its ENTITIES section out of line, or none where
 // the file is not of the shape this needs (as for a text) or its body cannot be read without the
 // strings' decoding state.
 std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
-                                                                         std::size_t run_bytes) {
+                                                                         std::size_t run_bytes,
+                                                                         std::optional<ModelExtents>* measure) {
     if (!brivok_dxf::is_binary(bytes)) return std::nullopt;
     const std::string_view groups = bytes.substr(brivok_dxf::binary_sentinel.size());
     auto cut = brivok_dxf::cut_binary_body(groups, kGroupLimit, run_bytes);
@@ -391,14 +394,15 @@ std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::st
     brivok_base::release_read_pages(bytes.data(), static_cast<std::size_t>(body_begin - bytes.data()));
     brivok_base::release_read_pages(body_end, static_cast<std::size_t>(bytes.data() + bytes.size() - body_end));
     FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(cut->rest)), cut->body_at, std::move(body)};
-    return read_looked_at(look, warnings);
+    return read_looked_at(look, warnings, measure);
 }
 
 namespace {
 
 // The rest of a read whose first look is taken: the steps of the usual read over the rest with
 // the body read from its runs, or none where the file is not of the shape this needs.
-std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings) {
+std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings,
+                                                                std::optional<ModelExtents>* measure) {
     brivok_dxf::TagList* rest = look.rest.get();
     const std::size_t body_at = look.body_at;
     OutOfLine& body = *look.body;
@@ -415,12 +419,9 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
     record_heads(sections, body.heads);
     Warnings found;
     structure_warnings(*rest, sections, found);
-    auto d = read_sections(sections, found, &body);
+    auto d = read_sections(sections, found, &body, measure);
     if (body.failed || body.broken != 0) return std::nullopt;
-    if (d) {
-        note_kept_damage(*d, found);
-        warnings = std::move(found);
-    }
+    if (d) warnings = std::move(found);
     return d;
 }
 
@@ -431,7 +432,8 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
 // the text). `sections` are those of `tags`, whose release is known to be read.
 std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
                                                                        const std::vector<Section>& sections, Warnings& warnings,
-                                                                       std::size_t run_groups) {
+                                                                       std::size_t run_groups,
+                                                                       std::optional<ModelExtents>* measure) {
     std::vector<Section> outer = sections;
     OutOfLine body;
     std::span<const brivok_dxf::Tag> groups;
@@ -450,12 +452,9 @@ std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span
     record_heads(outer, body.heads);
     Warnings found;
     structure_warnings(tags, sections, found);
-    auto d = read_sections(outer, found, &body);
+    auto d = read_sections(outer, found, &body, measure);
     if (body.failed || body.broken != 0) return std::nullopt;
-    if (d) {
-        note_kept_damage(*d, found);
-        warnings = std::move(found);
-    }
+    if (d) warnings = std::move(found);
     return d;
 }
 

@@ -287,23 +287,19 @@ std::optional<brivok_dxf::TagList> name_layouts(std::span<const brivok_dxf::Tag>
     return out;
 }
 
-// Damage kept as it was read (other programs' records and classes, the extended data kept beside
-// the model's records, entities of unknown kinds) that the writer mends (dxf/well_formed.hpp):
-// told once, with the number of records.
-void note_kept_damage(const Drawing& d, Warnings& w) {
-    std::vector<brivok_dxf::well_formed::Group> groups;
-    auto damaged = [&groups](std::span<const brivok_doc::entity::RawTag> tags, std::string_view type = {}) {
-        groups.clear();
-        for (const auto& t : tags) groups.push_back({t.code, t.value});
-        return !brivok_dxf::well_formed::fixes(groups, type).empty();
-    };
+namespace {
+
+bool damaged_groups(std::vector<brivok_dxf::well_formed::Group>& groups, std::span<const brivok_doc::entity::RawTag> tags,
+                    std::string_view type = {}) {
+    groups.clear();
+    for (const auto& t : tags) groups.push_back({t.code, t.value});
+    return !brivok_dxf::well_formed::fixes(groups, type).empty();
+}
+
+}  // namespace
+
+std::size_t kept_damage_of_entities(const Drawing& d) {
     std::size_t n = 0;
-    if (d.foreign) {
-        for (const auto& o : d.foreign->objects) n += damaged(o.tags, o.dxf_type) ? 1 : 0;
-        for (const auto& c : d.foreign->classes) n += damaged(c) ? 1 : 0;
-        for (const auto& [h, x] : d.foreign->by_handle) n += damaged(x.xdata) ? 1 : 0;
-        for (const auto& [id, x] : d.foreign->by_name) n += damaged(x.xdata) ? 1 : 0;
-    }
     // A large store chunk by chunk side by side: most entities are of known kinds and only looked at.
     auto unknown = [&](const EntityStore& s) {
         const auto chunks = s.chunk_slices();
@@ -312,18 +308,30 @@ void note_kept_damage(const Drawing& d, Warnings& w) {
             std::vector<brivok_dxf::well_formed::Group> own;
             for (std::size_t c = from; c < to; ++c)
                 for (const auto& e : chunks[c]->entities)
-                    if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) {
-                        own.clear();
-                        for (const auto& t : u->tags) own.push_back({t.code, t.value});
-                        found[c] += brivok_dxf::well_formed::fixes(own, {}).empty() ? 0 : 1;
-                    }
+                    if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>())
+                        found[c] += damaged_groups(own, u->tags) ? 1 : 0;
         });
         for (std::size_t f : found) n += f;
     };
     unknown(d.model);
     for (const auto& l : d.layouts) unknown(l.entities);
     for (const auto& [name, b] : d.blocks) unknown(b->entities);
-    if (n > 0) w.add(Warnings::kept_damage(n));
+    return n;
+}
+
+std::size_t kept_damage_of_foreign(const Drawing& d) {
+    if (!d.foreign) return 0;
+    std::vector<brivok_dxf::well_formed::Group> groups;
+    std::size_t n = 0;
+    for (const auto& o : d.foreign->objects) n += damaged_groups(groups, o.tags, o.dxf_type) ? 1 : 0;
+    for (const auto& c : d.foreign->classes) n += damaged_groups(groups, c) ? 1 : 0;
+    for (const auto& [h, x] : d.foreign->by_handle) n += damaged_groups(groups, x.xdata) ? 1 : 0;
+    for (const auto& [id, x] : d.foreign->by_name) n += damaged_groups(groups, x.xdata) ? 1 : 0;
+    return n;
+}
+
+void note_kept_damage(std::size_t records, Warnings& w) {
+    if (records > 0) w.add(Warnings::kept_damage(records));
 }
 
 // Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null

@@ -19,6 +19,7 @@
 #include "dxf/tag.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_read/error.hpp"
+#include "io/dxf_read/read.hpp"
 #include "io/dxf_read/sequence.hpp"
 
 namespace brivok_io::dxf_read::internal {
@@ -90,12 +91,15 @@ struct OutOfLine {
 bool read_body_runs(OutOfLine& body, const Rx& rx);
 
 // The drawing of the sections: the walk over them in file order, then the layouts built, the
-// block contents and entities placed, the objects applied and the round trip captured. With
-// `body`, its section is read from its text, its runs read before the first BLOCKS or ENTITIES
-// section is walked (the sections before those take no handle), so that what they add to the
-// handle notes is known before any entity takes a handle.
+// block contents and entities placed, the objects applied, the round trip captured and the damage
+// kept noted (`note_kept_damage`). With `body`, its section is read from its text, its runs read
+// before the first BLOCKS or ENTITIES section is walked (the sections before those take no
+// handle), so that what they add to the handle notes is known before any entity takes a handle.
+// With `measure`, the drawing's model space is measured into it beside the capture (none where
+// the read ends before).
 std::expected<brivok_doc::Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w,
-                                                            OutOfLine* body = nullptr);
+                                                            OutOfLine* body = nullptr,
+                                                            std::optional<ModelExtents>* measure = nullptr);
 
 // ---- Repairs before the walk (read_repairs.cpp) ----
 
@@ -135,8 +139,11 @@ std::optional<brivok_dxf::TagList> name_layouts(std::span<const brivok_dxf::Tag>
 
 // Damage kept as it was read (other programs' records and classes, the extended data kept beside
 // the model's records, entities of unknown kinds) that the writer mends (dxf/well_formed.hpp):
-// told once, with the number of records.
-void note_kept_damage(const brivok_doc::Drawing& d, Warnings& w);
+// the records of it among the entities, among the kept store (which the capture sets), and the
+// one warning that tells their number (none for none).
+std::size_t kept_damage_of_entities(const brivok_doc::Drawing& d);
+std::size_t kept_damage_of_foreign(const brivok_doc::Drawing& d);
+void note_kept_damage(std::size_t records, Warnings& w);
 
 // Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null
 // handle or two are the same.
@@ -156,19 +163,22 @@ inline constexpr std::size_t kRunGroups = std::size_t{1} << 16;
 // the file is not of the shape this needs: one plain ENTITIES section, before any TABLES
 // section, with no handle that two records share.
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings,
-                                                                                    std::size_t run_bytes);
+                                                                                    std::size_t run_bytes,
+                                                                                    std::optional<ModelExtents>* measure);
 
 // The drawing of a large binary file (its bytes with the sentinel) read with its ENTITIES section
 // out of line, or none where the file is not of the shape this needs (as for a text; see also
 // `brivok_dxf::cut_binary_body`).
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
-                                                                                      std::size_t run_bytes);
+                                                                                      std::size_t run_bytes,
+                                                                                      std::optional<ModelExtents>* measure);
 
 // The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
 // large text is read, or none where the list is not of the shape this needs (the same as for
 // the text). `sections` are those of `tags`, whose release is known to be read.
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
                                                                                     const std::vector<Section>& sections,
-                                                                                    Warnings& warnings, std::size_t run_groups);
+                                                                                    Warnings& warnings, std::size_t run_groups,
+                                                                                    std::optional<ModelExtents>* measure);
 
 }  // namespace brivok_io::dxf_read::internal

@@ -14,6 +14,7 @@
 #include "doc/anno_scale.hpp"
 #include "doc/entity/descriptor.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/blocks.hpp"
@@ -504,8 +505,11 @@ void ensure_layer_zero(Drawing& d) {
 
 // The steps that look at the records again after the walk: the modeler data, the images and
 // the multilines, and the round-trip capture. A body read from its text is seen through the
-// records kept of it.
-void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed) {
+// records kept of it; last the damage kept is noted. With `measure`, the model space is measured
+// beside the capture: the capture sets only the drawing's kept store (at its end), which
+// measuring never looks at, and nothing after it changes what measuring looks at.
+void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed,
+                Warnings& w, std::optional<ModelExtents>* measure) {
     std::vector<Section> later;
     if (body != nullptr) {
         later = sections;
@@ -517,20 +521,32 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
     const std::vector<Section> looked = for_images_and_mlines(after, mlines);
     ext::resolve_images(looked, d);
     // With no multiline in the file, the multiline step changes nothing but the drawing's
-    // multiline styles, which the capture does not look at: the two then run side by side.
+    // multiline styles, which neither the capture nor measuring looks at: they then run side by side.
     if (mlines) ext::resolve_mlines(looked, d);
 
     raise_to_seed(d, seed);
     ensure_layer_zero(d);
 
-    if (mlines) {
-        ext::capture_round_trip(after, d);
-    } else {
-        brivok_base::parallel_tasks(2, [&](std::size_t t) {
-            if (t == 1) ext::resolve_mlines(looked, d);
-            else ext::capture_round_trip(after, d);
-        });
-    }
+    // The capture, and beside it the look for damaged entities, the multiline step where that
+    // changes only styles, and measuring.
+    std::size_t damaged = 0, damaged_entities = 0;
+    const bool mlines_beside = !mlines;
+    const std::size_t tasks = 2 + (mlines_beside ? 1 : 0) + (measure != nullptr ? 1 : 0);
+    brivok_base::parallel_tasks(tasks, [&](std::size_t t) {
+        if (t == 0) {
+            ext::capture_round_trip(after, d);
+            damaged = kept_damage_of_foreign(d);
+        } else if (t == 1) {
+            damaged_entities = kept_damage_of_entities(d);
+        } else if (t == 2 && mlines_beside) {
+            ext::resolve_mlines(looked, d);
+        } else {
+            ModelExtents m;
+            m.box = brivok_doc::extents::store_extents(d, d.model, {}, &m.but_dimensions);
+            *measure = std::move(m);
+        }
+    });
+    note_kept_damage(damaged + damaged_entities, w);
 }
 
 }  // namespace
@@ -543,7 +559,9 @@ std::optional<std::uint64_t> file_handle_of(const brivok_dxf::Tag& t, std::strin
 }
 
 
-std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w, OutOfLine* body) {
+std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w, OutOfLine* body,
+                                                std::optional<ModelExtents>* measure) {
+    if (measure != nullptr) measure->reset();
     Drawing d = Drawing::new_imperial();
     d.layouts.clear();
     Rx rx;
@@ -556,7 +574,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
     const Placement place = build_layouts(walked.layout_entries, d, rx);
     place_entities(walked, d, rx, place);
     apply_objects(walked.objects, d, rx, place);
-    look_again(sections, d, body, seed);
+    look_again(sections, d, body, seed, w, measure);
     if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
     return d;
 }

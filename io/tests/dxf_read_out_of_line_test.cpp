@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "doc/extents.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 #include "dxf/version.hpp"
@@ -33,6 +35,35 @@ struct WrittenOutcome {
     brivok_dxf::TagList written;
 };
 
+bool same_box(const brivok_geom::Bounds2& a, const brivok_geom::Bounds2& b) {
+    return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+}
+
+// The model space a read handed over is what measuring the drawing it gave finds; none where it
+// gave no drawing.
+void expect_measured(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, const std::optional<dr::ModelExtents>& measure,
+                     const std::string& what) {
+    if (!d) {
+        EXPECT_FALSE(measure) << what;
+        return;
+    }
+    ASSERT_TRUE(measure) << what;
+    std::optional<brivok_geom::Bounds2> but_dimensions;
+    const brivok_geom::Bounds2 box = brivok_doc::extents::store_extents(*d, d->model, {}, &but_dimensions);
+    EXPECT_TRUE(same_box(measure->box, box)) << what;
+    ASSERT_EQ(measure->but_dimensions.has_value(), but_dimensions.has_value()) << what;
+    if (but_dimensions) {
+        EXPECT_TRUE(same_box(*measure->but_dimensions, *but_dimensions)) << what;
+    }
+}
+
+// The outcome of a read that also measured, checked for its measure.
+struct Measured {
+    std::optional<dr::ModelExtents> measure;
+    const std::string& what;
+    WrittenOutcome of(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, dr::Warnings& w);
+};
+
 WrittenOutcome outcome(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, dr::Warnings& w) {
     WrittenOutcome o;
     if (!d) {
@@ -45,6 +76,11 @@ WrittenOutcome outcome(const std::expected<brivok_doc::Drawing, dr::ReadError>& 
     return o;
 }
 
+WrittenOutcome Measured::of(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, dr::Warnings& w) {
+    expect_measured(d, measure, what);
+    return outcome(d, w);
+}
+
 void expect_same(const WrittenOutcome& other, const WrittenOutcome& usual, const std::string& what) {
     EXPECT_EQ(other.error, usual.error) << what;
     EXPECT_EQ(other.warnings, usual.warnings) << what;
@@ -53,15 +89,23 @@ void expect_same(const WrittenOutcome& other, const WrittenOutcome& usual, const
 
 // Reads the text both ways (out of line with runs of every size given) and expects the same, and
 // so its groups (as the DWG bridge hands them over); gives whether the out-of-line read of the
-// text took the file, and adds to `groups_taken` whether that of the groups did.
+// text took the file, and adds to `groups_taken` whether that of the groups did. Each read of the
+// text also measures the model space it gives.
 bool same_both_ways(const std::string& text, const std::string& what, std::size_t* groups_taken = nullptr) {
     dr::Warnings w;
     const WrittenOutcome usual = outcome(dr::read(text, w), w);
+    {
+        dr::Warnings wm;
+        Measured m{std::nullopt, what};
+        expect_same(m.of(dr::read(text, wm, m.measure), wm), usual, what + " measured");
+    }
     bool taken_once = false;
     for (std::size_t run : {64u, 700u, 1u << 20}) {
         dr::Warnings w2;
         bool taken = false;
-        expect_same(outcome(dr::read_out_of_line(text, w2, run, &taken), w2), usual, what + " " + std::to_string(run));
+        const std::string run_what = what + " " + std::to_string(run);
+        Measured m{std::nullopt, run_what};
+        expect_same(m.of(dr::read_out_of_line(text, w2, run, &taken, &m.measure), w2), usual, run_what);
         taken_once = taken_once || taken;
     }
     const auto tags = brivok_dxf::parse(text);
@@ -89,7 +133,9 @@ bool same_binary_both_ways(const std::string& bytes, const std::string& what) {
     for (std::size_t run : {1u, 64u, 700u, 1u << 20}) {
         dr::Warnings w2;
         bool taken = false;
-        expect_same(outcome(dr::read_out_of_line(bytes, w2, run, &taken), w2), usual, what + " binary " + std::to_string(run));
+        const std::string run_what = what + " binary " + std::to_string(run);
+        Measured m{std::nullopt, run_what};
+        expect_same(m.of(dr::read_out_of_line(bytes, w2, run, &taken, &m.measure), w2), usual, run_what);
         taken_once = taken_once || taken;
     }
     return taken_once;

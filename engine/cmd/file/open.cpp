@@ -16,12 +16,13 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
                                                    std::vector<std::string>& warnings, const brivok_base::FileBytes* file) {
     const IoHooks* hooks = io();
     if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("open", msg::kNoFileFormats));
-    auto drawing = hooks->read(bytes, name, warnings);
+    std::optional<kit::ModelMeasure> measure;
+    auto drawing = hooks->read_measured != nullptr ? hooks->read_measured(bytes, name, warnings, measure) : hooks->read(bytes, name, warnings);
     if (!drawing) return std::unexpected(bad("open", drawing.error()));
     // A file cut short by someone else while it was read gave zeros in place of its lost end.
     if (file != nullptr && file->shrank())
         return std::unexpected(bad("open", brivok_engine::msg::path_error(path.value_or(std::string(name)), msg::kShrankWhileRead)));
-    return open_read(session, std::move(*drawing), bytes, file_name(name), std::move(path));
+    return open_read(session, std::move(*drawing), bytes, file_name(name), std::move(path), measure);
 }
 
 std::expected<Source, EngineError> read_source(const kit::Params& p) {

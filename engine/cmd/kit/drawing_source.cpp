@@ -3,6 +3,7 @@
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 #include "doc/json.hpp"
+#include "engine/bounds.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -62,7 +63,10 @@ std::expected<Source, EngineError> read_source(std::string_view id, const Json& 
 }
 
 std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
-                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path) {
+                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path,
+                      const std::optional<ModelMeasure>& measure) {
+    std::optional<brivok_engine::bounds::Measured> handed;
+    if (measure) handed.emplace(drawing.get(), measure->box, measure->but_dimensions);
     const std::size_t index = session.open_drawing(std::move(drawing), std::move(title), std::move(path));
     session.document(index).binary_dxf = is_binary_dxf(bytes);
     return index;

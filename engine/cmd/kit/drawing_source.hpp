@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/file.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -43,9 +44,11 @@ std::expected<Source, EngineError> read_source(std::string_view id, const Json& 
 
 // Opens a drawing read from `bytes` as a new active document titled `title`, marked as binary
 // DXF when the bytes are; its index. Every command that opens read bytes does it here, so that
-// their documents start alike.
+// their documents start alike. `measure`, when given, is the drawing's model space as its reader
+// measured it (see IoHooks::read_measured), which the first view is fitted to.
 std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
-                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path);
+                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path,
+                      const std::optional<ModelMeasure>& measure = std::nullopt);
 
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);

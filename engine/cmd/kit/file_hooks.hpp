@@ -48,6 +48,13 @@ struct SaveAs {
     friend bool operator==(const SaveAs&, const SaveAs&) = default;
 };
 
+// The model space of a drawing as brivok_doc::extents::store_extents measures it: its box, and
+// the box less the dimensions as that gives it.
+struct ModelMeasure {
+    brivok_geom::Bounds2 box;
+    std::optional<brivok_geom::Bounds2> but_dimensions;
+};
+
 // The installed functions. Each answers bytes (or a drawing) or a message text that the calling
 // command reports unchanged.
 struct IoHooks {
@@ -75,6 +82,11 @@ struct IoHooks {
     std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> (*write_pieces)(
         const brivok_doc::Drawing& drawing, std::string_view path, const SaveAs& options,
         const std::optional<brivok_geom::Bounds2>& model_but_dimensions) = nullptr;
+    // As `read`, and in `measure` the drawing's model space where the reader measured it on the
+    // way (none otherwise), which an opening then need not measure. Without it `read` serves.
+    std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> (*read_measured)(
+        std::span<const std::uint8_t> bytes, std::string_view name, std::vector<std::string>& warnings,
+        std::optional<ModelMeasure>& measure) = nullptr;
 };
 
 // The save-as writer: a drawing, a target path and the save options to bytes.

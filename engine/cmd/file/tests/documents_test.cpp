@@ -7,6 +7,7 @@
 
 #include "base/base64.hpp"
 #include "base/file.hpp"
+#include "engine/bounds.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/tests/file_hooks_support.hpp"
@@ -81,6 +82,18 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> toy_pieces
     std::vector<std::string> pieces;
     for (std::uint8_t b : *bytes) pieces.emplace_back(1, static_cast<char>(b));
     return std::make_unique<brivok_base::PieceList>(std::move(pieces));
+}
+
+// The toy read, measuring the drawing as a box the lines do not span, so that taking it shows.
+constexpr brivok_geom::Bounds2 kHandedBox{{100.0, 200.0}, {110.0, 220.0}};
+std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> toy_read_measured(std::span<const std::uint8_t> bytes,
+                                                                                   std::string_view name,
+                                                                                   std::vector<std::string>& warnings,
+                                                                                   std::optional<cmd::kit::ModelMeasure>& measure) {
+    auto d = toy_read(bytes, name, warnings);
+    measure.reset();
+    if (d) measure = cmd::kit::ModelMeasure{kHandedBox, kHandedBox};
+    return d;
 }
 
 struct DocumentCommands : ::testing::Test {
@@ -343,3 +356,29 @@ TEST(NotSaved, CountsTheUnnamedTypesOfEveryPartOfALargeModel) {
 }
 
 }  // namespace
+
+// An opening fits its first view to what the reader measured, and the document keeps that box
+// (no second measure); a measure handed for another drawing is not taken.
+TEST(DocumentOpenMeasure, TheReadersMeasureIsTheFirstViewsBox) {
+    FileHooks hooks{file::IoHooks{.read = &toy_read, .read_measured = &toy_read_measured}};
+    Session s = Session::empty();
+    s.use_commands(&test_table());
+    const fs::path p = fs::temp_directory_path() / ("brivok_open_measure_" + std::to_string(::getpid()) + ".dxf");
+    std::ofstream(p, std::ios::binary) << "lines:3";
+    ASSERT_TRUE(s.execute("open", Json{{"path", p.string()}}));
+    fs::remove(p);
+    const DocState& opened = s.document(0);
+    EXPECT_EQ(opened.view().center, (Vec2{105.0, 210.0}));
+    ASSERT_TRUE(opened.model_extents_memo());
+    EXPECT_EQ(opened.model_extents_memo()->min, kHandedBox.min);
+    EXPECT_EQ(opened.model_extents_but_dimensions_memo()->max, kHandedBox.max);
+
+    // Lines 0 to 2 wide 1: their own box, whatever was handed for the drawing read before.
+    const auto other = lines_drawing(3);
+    {
+        const auto read = lines_drawing(1);
+        brivok_engine::bounds::Measured handed(read.get(), kHandedBox, std::nullopt);
+        s.open_drawing(other, "other", std::nullopt);
+    }
+    EXPECT_EQ(s.document(1).view().center, (Vec2{0.5, 1.0}));
+}
