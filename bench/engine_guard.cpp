@@ -10,13 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "bench/mixed_dxf.hpp"
+#include "bench/mixed_drawing.hpp"
 #include "doc/drawing.hpp"
-#include "dxf/tag_writer.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/finite.hpp"
 #include "engine/session.hpp"
-#include "io/front_door.hpp"
 
 namespace engine_guard_bench {
 
@@ -35,13 +33,7 @@ struct Moved {
 
 const Moved& moved() {
     static const Moved m = [] {
-        std::string text;
-        {
-            brivok_bench::Gen g(SIZE_MAX, entities(), true);
-            g.build();
-            text = brivok_dxf::write_ascii_as(g.t, true);
-        }
-        auto read = brivok_io::read(text, "mixed.dxf");
+        auto read = brivok_bench::read_mixed(entities());
         if (!read) std::abort();
         auto before = std::make_shared<const brivok_doc::Drawing>(std::move(*read));
         brivok_engine::Session s = brivok_engine::Session::empty();

@@ -22,10 +22,9 @@
 
 #include <fmt/format.h>
 
-#include "bench/mixed_dxf.hpp"
+#include "bench/mixed_drawing.hpp"
 #include "doc/drawing.hpp"
 #include "dwg/bridge.hpp"
-#include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
@@ -190,9 +189,7 @@ struct Generated {
 const Generated* generated(std::int64_t n, benchmark::State& state) {
     static std::map<std::int64_t, Generated> made;
     if (auto it = made.find(n); it != made.end()) return &it->second;
-    brivok_bench::Gen g(SIZE_MAX, static_cast<std::size_t>(n), true);
-    g.build();
-    auto d = brivok_io::read(brivok_dxf::write_ascii_as(g.t, true), "generated.dxf");
+    auto d = brivok_bench::read_mixed(static_cast<std::size_t>(n));
     std::optional<Generated> out;
     if (d)
         if (auto dwg = brivok_io::write_with(*d, "generated.dwg", {}))

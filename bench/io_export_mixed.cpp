@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/mixed_dxf.hpp"
+#include "bench/mixed_drawing.hpp"
 #include "doc/drawing.hpp"
-#include "dxf/tag_writer.hpp"
 #include "io/export/framed.hpp"
 #include "io/front_door.hpp"
 #include "io/pdf/sheets.hpp"
@@ -31,13 +30,7 @@ std::size_t entities() {
 
 const brivok_doc::Drawing& mixed() {
     static const brivok_doc::Drawing d = [] {
-        std::string text;
-        {
-            brivok_bench::Gen g(SIZE_MAX, entities(), true);
-            g.build();
-            text = brivok_dxf::write_ascii_as(g.t, true);
-        }
-        auto read = brivok_io::read(text, "mixed.dxf");
+        auto read = brivok_bench::read_mixed(entities());
         if (!read) std::abort();
         return std::move(*read);
     }();

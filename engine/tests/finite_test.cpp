@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 
 #include "doc/tables/block.hpp"
 #include "geom/finite.hpp"
@@ -28,6 +30,23 @@ void put_block(Drawing& d, const std::string& name, std::vector<ent::Entity> ent
     auto b = std::make_shared<brivok_doc::tables::Block>(name);
     for (auto& e : entities) EXPECT_TRUE(b->entities.push(std::move(e)));
     d.blocks[name] = b;
+}
+
+// One kind added alone to an empty drawing, refused by the guard as reaching past the range or not.
+struct RangeCase {
+    const char* what;
+    ent::EntityKind kind;
+    bool beyond;
+};
+
+void expect_range(std::span<const RangeCase> cases) {
+    for (const auto& c : cases) {
+        Drawing before = Drawing::new_imperial();
+        Drawing after = before;
+        ASSERT_TRUE(after.add(Space::model(), {}, c.kind)) << c.what;
+        const auto expected = c.beyond ? std::optional(finite::Fault{Handle(0x100), true}) : std::nullopt;
+        EXPECT_EQ(finite::first_fault(before, after), expected) << c.what;
+    }
 }
 
 }  // namespace
@@ -124,11 +143,7 @@ TEST(NonFinite, CurvesNearTheEdgeOfTheRange) {
     const auto spline = [](double reach) {
         return ent::EntityKind(brivok_geom::Spline::from_control({{0, 0}, {2 * reach, 0}, {0, 1}}, 2));
     };
-    const struct {
-        const char* what;
-        ent::EntityKind kind;
-        bool beyond;
-    } cases[] = {
+    const RangeCase cases[] = {
         {"polyline bulging outward", polyline(1), true},
         {"polyline bulging inward", polyline(-1), false},
         {"hatch bulging outward", hatch(1), true},
@@ -136,13 +151,7 @@ TEST(NonFinite, CurvesNearTheEdgeOfTheRange) {
         {"spline within", spline(0.8e12), false},
         {"spline beyond", spline(1.2e12), true},
     };
-    for (const auto& c : cases) {
-        Drawing before = Drawing::new_imperial();
-        Drawing after = before;
-        ASSERT_TRUE(after.add(Space::model(), {}, c.kind)) << c.what;
-        const auto expected = c.beyond ? std::optional(finite::Fault{Handle(0x100), true}) : std::nullopt;
-        EXPECT_EQ(finite::first_fault(before, after), expected) << c.what;
-    }
+    expect_range(cases);
 }
 
 // The plain kinds, whose box is told from their numbers when it lies well inside the range, are
@@ -163,11 +172,7 @@ TEST(NonFinite, PlainKindsReachingPastTheRange) {
         t.width = width;
         return ent::EntityKind(std::move(t));
     };
-    const struct {
-        const char* what;
-        ent::EntityKind kind;
-        bool beyond;
-    } cases[] = {
+    const RangeCase cases[] = {
         {"circle within", ent::Circle{{0.3e12, 0, 0}, 0.3e12}, false},
         {"circle past", ent::Circle{{0.9e12, 0, 0}, 0.2e12}, true},
         {"circle of a negative radius past", ent::Circle{{0, -0.9e12, 0}, -0.2e12}, true},
@@ -180,13 +185,7 @@ TEST(NonFinite, PlainKindsReachingPastTheRange) {
         {"mtext past by its width", mtext(0.6e12, 0.5e12), true},
         {"mtext within", mtext(0.3e12, 0.1e12), false},
     };
-    for (const auto& c : cases) {
-        Drawing before = Drawing::new_imperial();
-        Drawing after = before;
-        ASSERT_TRUE(after.add(Space::model(), {}, c.kind)) << c.what;
-        const auto expected = c.beyond ? std::optional(finite::Fault{Handle(0x100), true}) : std::nullopt;
-        EXPECT_EQ(finite::first_fault(before, after), expected) << c.what;
-    }
+    expect_range(cases);
 }
 
 // Over a store of many chunks, scanned by several threads, the fault reported is still the first
