@@ -92,19 +92,24 @@ void populate_pages(void* p, std::size_t n) noexcept {
 #endif
 }
 
+void advise_large_pages(void* p, std::size_t n) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // A system that has no large pages refuses the advice.
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) / kLarge * kLarge;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / kLarge * kLarge;
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 void* system_pages(std::size_t n, bool large) {
 #if defined(__linux__)
     void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    if (large) {
-        // The whole large pages inside the block: a system that has none refuses the advice.
-        constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-        const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) / kLarge * kLarge;
-        const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / kLarge * kLarge;
-        if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#endif
+    if (large) advise_large_pages(p, n);
     return p;
 #else
     (void)large;
@@ -114,16 +119,69 @@ void* system_pages(std::size_t n, bool large) {
 
 namespace {
 
-// The blocks whose addresses wait for the last `UnmapLater` held to end.
+// The blocks freed while an `UnmapLater` or a `LendFreedPages` is held: the addresses waiting
+// for the last `UnmapLater`, and the blocks kept whole for lending.
 struct Unmapping {
     std::mutex guard;
     std::size_t holders = 0;
     std::vector<std::pair<void*, std::size_t>> blocks;
+    std::size_t lenders = 0;
+    std::size_t lent_bytes = 0;
+    std::vector<std::pair<char*, std::size_t>> lent;  // whole pages
 };
 Unmapping& unmapping() {
     static Unmapping u;
     return u;
 }
+
+// More than a few rounds of a growing list take at once: the rest goes back at once.
+constexpr std::size_t kLentMost = std::size_t{64} << 20;
+
+#if defined(__linux__)
+void give_back(Unmapping& u, void* p, std::size_t n) noexcept {
+    bool held;
+    {
+        const std::scoped_lock lock(u.guard);
+        held = u.holders > 0;
+    }
+    // The pages go first: the addresses may be given back by another thread as soon as they are
+    // listed.
+    if (held && ::madvise(p, n, MADV_DONTNEED) == 0) {
+        try {
+            const std::scoped_lock lock(u.guard);
+            if (u.holders > 0) {
+                u.blocks.emplace_back(p, n);
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    (void)::munmap(p, n);
+}
+
+// Keeps the block for lending, if a lender is held and the bound allows.
+bool lend(Unmapping& u, void* p, std::size_t n) noexcept {
+#if defined(MREMAP_FIXED)
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (page == 0) return false;
+    const std::size_t whole = (n + page - 1) / page * page;
+    try {
+        const std::scoped_lock lock(u.guard);
+        if (u.lenders == 0 || u.lent_bytes + whole > kLentMost) return false;
+        u.lent.emplace_back(static_cast<char*>(p), whole);
+        u.lent_bytes += whole;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+#else
+    (void)u;
+    (void)p;
+    (void)n;
+    return false;
+#endif
+}
+#endif
 
 }  // namespace
 
@@ -145,27 +203,58 @@ UnmapLater::~UnmapLater() {
 #endif
 }
 
+LendFreedPages::LendFreedPages() noexcept {
+    Unmapping& u = unmapping();
+    const std::scoped_lock lock(u.guard);
+    ++u.lenders;
+}
+
+LendFreedPages::~LendFreedPages() {
+    Unmapping& u = unmapping();
+    std::vector<std::pair<char*, std::size_t>> left;
+    {
+        const std::scoped_lock lock(u.guard);
+        if (--u.lenders > 0) return;
+        u.lent_bytes = 0;
+        left.swap(u.lent);
+    }
+#if defined(__linux__)
+    for (const auto& [p, n] : left) give_back(u, p, n);
+#endif
+}
+
+std::size_t fill_lent_pages(void* to, std::size_t n) noexcept {
+#if defined(__linux__) && defined(MREMAP_FIXED)
+    const WholePages w = whole_pages(to, n);
+    if (w.empty()) return 0;
+    auto* at = reinterpret_cast<char*>(w.first);
+    n = w.last - w.first;
+    Unmapping& u = unmapping();
+    const std::scoped_lock lock(u.guard);
+    std::size_t done = 0;
+    while (done < n && !u.lent.empty()) {
+        auto& [p, size] = u.lent.back();
+        const std::size_t moved = std::min(size, n - done);
+        // The pages move with what they hold; the room's own, never written, are dropped.
+        if (::mremap(p, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, at + done) == MAP_FAILED) break;
+        p += moved;
+        size -= moved;
+        u.lent_bytes -= moved;
+        done += moved;
+        if (size == 0) u.lent.pop_back();
+    }
+    return done;
+#else
+    (void)to;
+    (void)n;
+    return 0;
+#endif
+}
+
 void free_system_pages(void* p, std::size_t n) noexcept {
 #if defined(__linux__)
     Unmapping& u = unmapping();
-    bool held;
-    {
-        const std::scoped_lock lock(u.guard);
-        held = u.holders > 0;
-    }
-    // The pages go first: the addresses may be given back by another thread as soon as they are
-    // listed.
-    if (held && ::madvise(p, n, MADV_DONTNEED) == 0) {
-        try {
-            const std::scoped_lock lock(u.guard);
-            if (u.holders > 0) {
-                u.blocks.emplace_back(p, n);
-                return;
-            }
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    (void)::munmap(p, n);
+    if (!lend(u, p, n)) give_back(u, p, n);
 #else
     (void)n;
     ::operator delete(p);

@@ -30,6 +30,25 @@ public:
     UnmapLater& operator=(const UnmapLater&) = delete;
 };
 
+// While one is held (on any thread), `free_system_pages` keeps whole blocks with their pages
+// present, up to 64 MB at once, for `fill_lent_pages` to move into the room of a list that grows
+// meanwhile: pages the system would otherwise clear again for it. What is left is given back when
+// the last one held ends.
+class LendFreedPages {
+public:
+    LendFreedPages() noexcept;
+    ~LendFreedPages();
+    LendFreedPages(const LendFreedPages&) = delete;
+    LendFreedPages& operator=(const LendFreedPages&) = delete;
+};
+// Moves pages kept into the whole pages inside [to, to + n), a room not written so far, from its
+// start on; returns the bytes filled so, the rest left to fresh pages.
+std::size_t fill_lent_pages(void* to, std::size_t n) noexcept;
+
+// Asks for large pages over the whole large pages inside [p, p + n), where the system has them:
+// a fault then brings 512 pages at once. The room never written stays unbacked.
+void advise_large_pages(void* p, std::size_t n) noexcept;
+
 // Asks the system to back the pages of [p, p + n) with memory now, from several threads, rather
 // than page by page at each first write from the one thread that fills them. The bytes do not
 // change. Does nothing where the system cannot, or for small ranges.

@@ -12,10 +12,6 @@
 
 #include <fmt/format.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
@@ -26,7 +22,6 @@
 #include "dwg/error.hpp"
 #include "dwg/internal/drop.hpp"
 #include "dwg/internal/dxf_in.hpp"
-#include "dwg/internal/objects.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 
@@ -209,24 +204,13 @@ void CappedTags::prefault(std::size_t end) {
 
 void CappedTags::lend(std::size_t end) {
     if (!lent_ || end <= tags_.size() || end > tags_.capacity()) return;
-    constexpr std::uintptr_t page = 4096;
-    const auto base = reinterpret_cast<std::uintptr_t>(tags_.data());
-    const std::uintptr_t from = (base + tags_.size() * sizeof(brivok_dxf::Tag) + page - 1) / page * page;
-    const std::uintptr_t to = (base + end * sizeof(brivok_dxf::Tag)) / page * page;
-    if (to > from) (void)internal::LentPages::fill(reinterpret_cast<void*>(from), to - from);
+    (void)brivok_base::fill_lent_pages(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
 }
 
 void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Tens of millions of groups fill hundreds of megabytes: in large pages, where the system has
-    // them, a fault brings 512 pages at once. The room never written is never backed.
-    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
-    const auto at = reinterpret_cast<std::uintptr_t>(tags_.data());
-    const std::uintptr_t first = (at + large - 1) / large * large;
-    const std::uintptr_t last = (at + tags_.capacity() * sizeof(brivok_dxf::Tag)) / large * large;
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    // Tens of millions of groups fill hundreds of megabytes.
+    brivok_base::advise_large_pages(tags_.data(), tags_.capacity() * sizeof(brivok_dxf::Tag));
 }
 
 
@@ -631,7 +615,7 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
     {
         // The records' pages, let go as the groups are made, become the list's room; those not
         // taken go back before the groups are read.
-        const internal::LentPages lending;
+        const brivok_base::LendFreedPages lending;
         sink.take_lent_pages();
         written = write_capped(*doc, dwg.size(), max_out, sink,
                                [&](Document& d, CappedTags& s) { return codec.write_dxf_tags_letting_go(d, s); });

@@ -76,8 +76,8 @@ public:
     // From now on each group put is read back (`read_back`) as it comes, once its cost is
     // counted; `eof()` then tells where the first 0 EOF among them is (SIZE_MAX: none).
     void read_back_as_put() { reading_back_ = true; }
-    // From now on the room each put fills takes the pages of records let go first, while a
-    // `LentPages` scope is open.
+    // From now on the room each put fills takes the pages lent first, while a
+    // `brivok_base::LendFreedPages` is held.
     void take_lent_pages() { lent_ = true; }
     std::size_t eof() const { return eof_; }
 

@@ -1,5 +1,6 @@
 #include "base/pages.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +75,48 @@ TEST(UnmapLater, BlocksKeepTheirAddressesUntilTheLastHolderEnds) {
     void* third = filled();
     brivok_base::free_system_pages(third, n);
     EXPECT_FALSE(mapped(third, n).first);
+}
+
+// While lending, blocks freed are kept and their pages move into another room with what they
+// hold, in order, however the room is cut; beyond the bound, outside the lending and after it
+// nothing is kept, and what is left over goes back at its end.
+TEST(LendFreedPages, FreedBlocksMoveIntoARoomWithTheirBytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t n = 3 * page;
+    auto block = [&](unsigned char v) {
+        auto* p = static_cast<unsigned char*>(brivok_base::system_pages(n));
+        for (std::size_t i = 0; i < 3; ++i) std::memset(p + i * page, v + static_cast<int>(i), page);
+        return p;
+    };
+    auto holds = [&](const unsigned char* p, unsigned char v) {
+        return std::all_of(p, p + page, [v](unsigned char b) { return b == v; });
+    };
+    auto* room = static_cast<unsigned char*>(brivok_base::system_pages(8 * page));
+    brivok_base::free_system_pages(block(1), n);  // not lent: nothing to take
+    unsigned char* left = nullptr;
+    {
+        const brivok_base::LendFreedPages lending;
+        EXPECT_EQ(brivok_base::fill_lent_pages(room, page), 0u);
+        brivok_base::free_system_pages(block(10), n);
+        // One page, then more than is left, then a range holding no whole page.
+        EXPECT_EQ(brivok_base::fill_lent_pages(room, page), page);
+        EXPECT_EQ(brivok_base::fill_lent_pages(room + page, 4 * page), 2 * page);
+        brivok_base::free_system_pages(block(40), n);
+        EXPECT_EQ(brivok_base::fill_lent_pages(room + 4 * page + 1, page), 0u);
+        EXPECT_EQ(brivok_base::fill_lent_pages(room + 4 * page, page), page);
+        void* huge = brivok_base::system_pages(std::size_t{65} << 20);  // never touched, past the bound
+        brivok_base::free_system_pages(huge, std::size_t{65} << 20);
+        EXPECT_FALSE(mapped(huge, std::size_t{65} << 20).first);
+        left = block(20);
+        brivok_base::free_system_pages(left, n);
+        EXPECT_TRUE(mapped(left, n).first);
+    }
+    EXPECT_FALSE(mapped(left, n).first);
+    for (unsigned char i = 0; i < 3; ++i) EXPECT_TRUE(holds(room + i * page, static_cast<unsigned char>(10 + i))) << int(i);
+    EXPECT_TRUE(holds(room + 3 * page, 0));
+    EXPECT_TRUE(holds(room + 4 * page, 40));
+    EXPECT_TRUE(holds(room + 5 * page, 0));
+    brivok_base::free_system_pages(room, 8 * page);
 }
 #endif
 

@@ -1,16 +1,8 @@
 #include "dwg/internal/objects.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <utility>
-#include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include <fmt/format.h>
 
@@ -22,86 +14,6 @@
 #include "dwg/internal/schema.hpp"
 
 namespace brivok_dwg::internal {
-
-namespace {
-
-struct Kept {
-    std::mutex guard;
-    std::size_t scopes = 0;
-    std::size_t bytes = 0;
-    std::vector<std::pair<char*, std::size_t>> blocks;  // whole pages
-};
-Kept& kept_pages() {
-    static Kept k;
-    return k;
-}
-constexpr std::size_t kept_page = 4096;
-// More than a few rounds of groups take at once: the rest goes back as before.
-constexpr std::size_t kept_most = std::size_t{64} << 20;
-
-}  // namespace
-
-LentPages::LentPages() {
-    Kept& k = kept_pages();
-    const std::scoped_lock lock(k.guard);
-    ++k.scopes;
-}
-
-LentPages::~LentPages() {
-    Kept& k = kept_pages();
-    std::vector<std::pair<char*, std::size_t>> left;
-    {
-        const std::scoped_lock lock(k.guard);
-        if (--k.scopes > 0) return;
-        k.bytes = 0;
-        left.swap(k.blocks);
-    }
-    for (const auto& [p, n] : left) brivok_base::free_system_pages(p, n);
-}
-
-bool LentPages::keep(void* p, std::size_t n) noexcept {
-#if defined(__linux__) && defined(MREMAP_FIXED)
-    Kept& k = kept_pages();
-    const std::size_t whole = (n + kept_page - 1) / kept_page * kept_page;
-    try {
-        const std::scoped_lock lock(k.guard);
-        if (k.scopes == 0 || k.bytes + whole > kept_most) return false;
-        k.blocks.emplace_back(static_cast<char*>(p), whole);
-        k.bytes += whole;
-        return true;
-    } catch (...) {
-        return false;
-    }
-#else
-    (void)p;
-    (void)n;
-    return false;
-#endif
-}
-
-std::size_t LentPages::fill(void* to, std::size_t n) noexcept {
-#if defined(__linux__) && defined(MREMAP_FIXED)
-    Kept& k = kept_pages();
-    const std::scoped_lock lock(k.guard);
-    std::size_t done = 0;
-    auto* at = static_cast<char*>(to);
-    while (done < n && !k.blocks.empty()) {
-        auto& [p, size] = k.blocks.back();
-        const std::size_t moved = std::min(size, n - done);
-        if (::mremap(p, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, at + done) == MAP_FAILED) break;
-        p += moved;
-        size -= moved;
-        k.bytes -= moved;
-        done += moved;
-        if (size == 0) k.blocks.pop_back();
-    }
-    return done;
-#else
-    (void)to;
-    (void)n;
-    return 0;
-#endif
-}
 
 namespace {
 

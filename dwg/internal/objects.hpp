@@ -21,25 +21,6 @@ namespace brivok_dwg::internal {
 
 struct Schema;
 
-// While a scope is open, the large blocks of records let go are kept (up to a bound) rather than
-// given back, and their pages moved into the room of a list that grows meanwhile: pages already
-// present, where the system would first clear fresh ones. What is left goes back when the scope
-// ends (the last of the scopes open at once). The calls are safe from any thread.
-class LentPages {
-public:
-    LentPages();
-    ~LentPages();
-    LentPages(const LentPages&) = delete;
-    LentPages& operator=(const LentPages&) = delete;
-
-    // Keeps the block [p, p + n) of system pages (from `system_pages`), if a scope is open and
-    // the bound allows; the caller then no longer frees it.
-    static bool keep(void* p, std::size_t n) noexcept;
-    // Moves pages kept into [to, to + n) (both on page bounds, the room untouched so far), from
-    // `to` on; returns the bytes filled so, the rest left to fresh pages.
-    static std::size_t fill(void* to, std::size_t n) noexcept;
-};
-
 // Thrown when a read would take more memory than its arena allows.
 struct ArenaFull {};
 
@@ -73,10 +54,7 @@ private:
     }
     void do_deallocate(void* p, std::size_t n, std::size_t align) override {
         used_.fetch_sub(n, std::memory_order_relaxed);
-        if (n >= system_block) {
-            if (!LentPages::keep(p, n)) brivok_base::free_system_pages(p, n);
-            return;
-        }
+        if (n >= system_block) return brivok_base::free_system_pages(p, n);
         std::pmr::new_delete_resource()->deallocate(p, n, align);
     }
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }

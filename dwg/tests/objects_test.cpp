@@ -126,54 +126,6 @@ TEST(DwgObjects, ArenaLargeBlocksKeepTheirBytesAndTheCount) {
     EXPECT_EQ(small.used(), 0u);
 }
 
-// While a scope is open, large blocks let go (by hand or by an arena ending) are kept, and their
-// pages move into another room with what they hold, in order, however the room is cut; the bound
-// and the end of the scope keep no more.
-TEST(DwgObjects, LentPagesMoveKeptBlocksIntoRoom) {
-    constexpr std::size_t page = 4096, n = 3 * page;
-    auto block = [&](std::uint8_t v) {
-        auto* p = static_cast<std::uint8_t*>(brivok_base::system_pages(n));
-        for (std::size_t i = 0; i < 3; ++i) std::fill(p + i * page, p + (i + 1) * page, static_cast<std::uint8_t>(v + i));
-        return p;
-    };
-    auto holds = [&](const std::uint8_t* p, std::uint8_t v) {
-        return std::all_of(p, p + page, [v](std::uint8_t b) { return b == v; });
-    };
-    std::uint8_t* outside = block(1);
-    EXPECT_FALSE(bi::LentPages::keep(outside, n));
-    brivok_base::free_system_pages(outside, n);
-
-    auto* room = static_cast<std::uint8_t*>(brivok_base::system_pages(8 * page));
-    auto source = std::make_shared<bi::LimitedResource>(std::uint64_t{64} << 20);
-    {
-        const bi::LentPages scope;
-        ASSERT_TRUE(bi::LentPages::keep(block(10), n));
-        // One page, then more than is left: the rest of the room is left to fresh pages.
-        EXPECT_EQ(bi::LentPages::fill(room, page), page);
-        EXPECT_EQ(bi::LentPages::fill(room + page, 4 * page), 2 * page);
-        EXPECT_EQ(bi::LentPages::fill(room + 3 * page, page), 0u);
-        // An arena's own large block, let go as the arena ends.
-        {
-            bi::Arena arena(source, bi::LimitedResource::system_block);
-            auto* p = static_cast<std::uint8_t*>(arena.memory.allocate(page, 64));
-            std::fill(p, p + page, std::uint8_t{40});
-        }
-        EXPECT_EQ(source->used(), 0u);
-        EXPECT_EQ(bi::LentPages::fill(room + 4 * page, page), page);
-        void* huge = brivok_base::system_pages(std::size_t{65} << 20);  // never touched
-        EXPECT_FALSE(bi::LentPages::keep(huge, std::size_t{65} << 20));
-        brivok_base::free_system_pages(huge, std::size_t{65} << 20);
-        ASSERT_TRUE(bi::LentPages::keep(block(20), n));  // left over: given back at the end
-    }
-    for (std::uint8_t i = 0; i < 3; ++i) EXPECT_TRUE(holds(room + i * page, static_cast<std::uint8_t>(10 + i))) << int(i);
-    EXPECT_TRUE(holds(room + 3 * page, 0));
-    EXPECT_TRUE(holds(room + 4 * page, 40));
-    std::uint8_t* after = block(30);
-    EXPECT_FALSE(bi::LentPages::keep(after, n));
-    brivok_base::free_system_pages(after, n);
-    brivok_base::free_system_pages(room, 8 * page);
-}
-
 // A record's name points at a text kept once per distinct name: it outlives what it was made
 // from, and names of the same text, however and wherever made, are one.
 TEST(DwgObjects, RecordNamesAreKeptOncePerTextOnAnyThread) {
