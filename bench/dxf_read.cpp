@@ -214,7 +214,7 @@ void BM_ReadAndMeasureOnCores(benchmark::State& state) {
     const bool ran = on_cores(state, cores, [&] {
         for (auto _ : state) {
             brivok_io::dxf_read::Warnings w;
-            std::optional<brivok_io::dxf_read::ModelExtents> measure;
+            std::optional<brivok_doc::extents::StoreMeasure> measure;
             auto d = beside ? brivok_io::dxf_read::read(text, w, measure) : brivok_io::dxf_read::read(text, w);
             if (!d) {
                 state.SkipWithError(d.error().message().c_str());

@@ -5,7 +5,6 @@
 
 #include "doc/drawing.hpp"
 #include "io/export/framed.hpp"
-#include "io/dxf_read/read.hpp"
 #include "io/front_door.hpp"
 #include "io/plotter/plotter.hpp"
 #include "render/display_list.hpp"
@@ -39,13 +38,10 @@ std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read(std::span<
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read_measured(std::span<const std::uint8_t> bytes,
                                                                                std::string_view name,
                                                                                std::vector<std::string>& warnings,
-                                                                               std::optional<brivok_engine::cmd::kit::ModelMeasure>& measure) {
-    std::optional<brivok_io::dxf_read::ModelExtents> found;
+                                                                               std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     auto d = brivok_io::read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name,
-                             warnings, found);
+                             warnings, measure);
     if (!d) return std::unexpected(d.error().display());
-    measure.reset();
-    if (found) measure = brivok_engine::cmd::kit::ModelMeasure{found->box, found->but_dimensions};
     return std::make_shared<brivok_doc::Drawing>(std::move(*d));
 }
 

@@ -33,7 +33,7 @@ std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read(std::span<
 // The same, and in `measure` the model space where the DXF reader measured it on the way.
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read_measured(
     std::span<const std::uint8_t> bytes, std::string_view name, std::vector<std::string>& warnings,
-    std::optional<brivok_engine::cmd::kit::ModelMeasure>& measure);
+    std::optional<brivok_doc::extents::StoreMeasure>& measure);
 // The bytes of the format the path names, with default options; an image shows the extents.
 std::expected<Bytes, std::string> write(const brivok_doc::Drawing& drawing, std::string_view path);
 // The plotted sheet of a space.

@@ -121,6 +121,13 @@ brivok_geom::Bounds2 store_extents(const Drawing& drawing, const store::EntitySt
                                    std::span<std::uint64_t> counts = {},
                                    std::optional<brivok_geom::Bounds2>* but_dimensions = nullptr);
 
+// What `store_extents` gives for a store, with its box less the dimensions: measured where it can
+// be done beside other work and handed to whoever would measure the store next.
+struct StoreMeasure {
+    brivok_geom::Bounds2 box;
+    std::optional<brivok_geom::Bounds2> but_dimensions;
+};
+
 // Whether a reference or dimension of the store reaches blocks nested past kMaxDepth levels,
 // which then measure nothing (what a caller that shows the extents says).
 bool nests_past_limit(const Drawing& drawing, const store::EntityStore& store);

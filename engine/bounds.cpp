@@ -22,9 +22,8 @@ namespace {
 thread_local const Measured* handed = nullptr;
 }  // namespace
 
-Measured::Measured(const brivok_doc::Drawing* drawing, const brivok_geom::Bounds2& box,
-                   const std::optional<brivok_geom::Bounds2>& but_dimensions)
-    : drawing_(drawing), box_(box), but_dimensions_(but_dimensions), outer_(handed) {
+Measured::Measured(const brivok_doc::Drawing* drawing, const brivok_doc::extents::StoreMeasure& measure)
+    : drawing_(drawing), measure_(measure), outer_(handed) {
     handed = this;
 }
 
@@ -34,8 +33,8 @@ brivok_geom::Bounds2 model_space(const DocState& doc) {
     if (auto box = doc.model_extents_memo()) return *box;
     for (const Measured* m = handed; m != nullptr; m = m->outer_) {
         if (doc.current && m->drawing_ == doc.current.get()) {
-            doc.remember_model_extents(m->box_, m->but_dimensions_);
-            return m->box_;
+            doc.remember_model_extents(m->measure_.box, m->measure_.but_dimensions);
+            return m->measure_.box;
         }
     }
     std::optional<brivok_geom::Bounds2> but_dimensions;

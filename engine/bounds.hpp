@@ -4,8 +4,7 @@
 // level, with the annotation rule.
 #pragma once
 
-#include <optional>
-
+#include "doc/extents.hpp"
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
 
@@ -32,11 +31,11 @@ brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc:
 brivok_geom::Bounds2 model_space(const DocState& doc);
 
 // While one lives on a thread, `model_space` there of a document whose current drawing is
-// `drawing` takes `box` and `but_dimensions` (what store_extents gives for it, measured by its
-// reader) rather than measuring again: an opening fits its first view to the reader's measure.
+// `drawing` takes `measure` (its model space, measured by its reader) rather than measuring
+// again: an opening fits its first view to the reader's measure.
 class Measured {
 public:
-    Measured(const brivok_doc::Drawing* drawing, const brivok_geom::Bounds2& box, const std::optional<brivok_geom::Bounds2>& but_dimensions);
+    Measured(const brivok_doc::Drawing* drawing, const brivok_doc::extents::StoreMeasure& measure);
     ~Measured();
     Measured(const Measured&) = delete;
     Measured& operator=(const Measured&) = delete;
@@ -44,8 +43,7 @@ public:
 private:
     friend brivok_geom::Bounds2 model_space(const DocState& doc);
     const brivok_doc::Drawing* drawing_;
-    brivok_geom::Bounds2 box_;
-    std::optional<brivok_geom::Bounds2> but_dimensions_;
+    brivok_doc::extents::StoreMeasure measure_;
     const Measured* outer_;
 };
 

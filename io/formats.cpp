@@ -43,7 +43,7 @@ void append(ReadWarnings& warnings, dxf_read::Warnings& found) {
 }
 
 std::expected<Drawing, IoError> read_dxf_into(std::string_view bytes, ReadWarnings& warnings,
-                                              std::optional<dxf_read::ModelExtents>* measure) {
+                                              std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     dxf_read::Warnings found;
     auto d = measure != nullptr ? dxf_read::read(bytes, found, *measure) : dxf_read::read(bytes, found);
     if (!d) return std::unexpected(IoError::message(d.error().message()));
@@ -262,7 +262,7 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_pieces_a
 }
 
 std::expected<Drawing, IoError> read_dxf_measured(std::string_view bytes, ReadWarnings& warnings,
-                                                  std::optional<dxf_read::ModelExtents>& measure) {
+                                                  std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     return read_dxf_into(bytes, warnings, &measure);
 }
 

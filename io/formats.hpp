@@ -22,11 +22,12 @@ namespace brivok_render {
 struct PictureNotes;
 }  // namespace brivok_render
 
+namespace brivok_doc::extents {
+struct StoreMeasure;
+}  // namespace brivok_doc::extents
+
 namespace brivok_io {
 
-namespace dxf_read {
-struct ModelExtents;
-}
 
 // The options of a write, two bytes in this order.
 struct WriteOptions {
@@ -80,6 +81,6 @@ const Format& format_of(Format::Family family);
 // The DXF row's read, and in `measure` the model space of the drawing where the read measured it
 // (see dxf_read::read).
 std::expected<brivok_doc::Drawing, IoError> read_dxf_measured(std::string_view bytes, ReadWarnings& warnings,
-                                                              std::optional<dxf_read::ModelExtents>& measure);
+                                                              std::optional<brivok_doc::extents::StoreMeasure>& measure);
 
 }  // namespace brivok_io

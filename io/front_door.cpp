@@ -49,7 +49,7 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
 namespace {
 
 std::expected<Drawing, IoError> read_into(std::string_view bytes, std::string_view name, ReadWarnings& warnings,
-                                          std::optional<dxf_read::ModelExtents>* measure) {
+                                          std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     if (measure != nullptr) measure->reset();
     std::string e = ext(name);
     const Format* named = format_of(e);
@@ -75,7 +75,7 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
 }
 
 std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view name, ReadWarnings& warnings,
-                                     std::optional<dxf_read::ModelExtents>& measure) {
+                                     std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     return read_into(bytes, name, warnings, &measure);
 }
 

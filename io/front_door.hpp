@@ -33,7 +33,7 @@ std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::st
 // `read`, and in `measure` the model space of the drawing where the DXF reader measured it
 // beside its last steps (see dxf_read::read); none otherwise.
 std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::string_view name, ReadWarnings& warnings,
-                                                 std::optional<dxf_read::ModelExtents>& measure);
+                                                 std::optional<brivok_doc::extents::StoreMeasure>& measure);
 // On: the DXF groups a DWG read converts to are held until the process ends rather than freed
 // (for a process that ends once its one file is done).
 void leave_converted_groups_to_exit(bool on);

@@ -227,7 +227,8 @@ private:
         // ahead of the lookups, which are taken in file order.
         const std::vector<RecordPtr>& all = r_.all;
         const std::size_t n = all.size();
-        std::vector<std::uint64_t> read = present_list<std::uint64_t>(n);
+        std::vector<std::uint64_t> read;
+        brivok_base::resize_populated(read, n);
         // The kinds are noted while the records are at hand.
         std::atomic<bool> unset{false};
         struct Noted {
@@ -1097,7 +1098,8 @@ private:
     // only its own links change.
     template <class Run, class Also = void (*)(Record&)>
     std::vector<std::uint64_t> chain(const Run& run, Also also = [](Record&) {}) {
-        std::vector<std::uint64_t> hs = present_list<std::uint64_t>(run.size());
+        std::vector<std::uint64_t> hs;
+        brivok_base::resize_populated(hs, run.size());
         brivok_base::parallel_runs(run.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 if (i + 8 < to) prefetch_record(&*run[i + 8]);
@@ -1201,7 +1203,7 @@ private:
                             to = std::move(list);
                             continue;
                         }
-                        to = present_list<Record*>(length[owner]);
+                        brivok_base::resize_populated(to, length[owner]);
                         length[owner] = 0;
                     }
                     copies.push_back({&list, &to, length[owner]});

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <functional>
 #include <span>
 #include <cstdint>
@@ -18,31 +17,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/pages.hpp"
-#include "base/parallel.hpp"
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dxf/tag.hpp"
 
 namespace brivok_dwg::internal {
-
-// `n` values whose fresh pages are first made present on every core: the thread that makes a
-// long list would otherwise fault them in one by one, before the list is filled side by side.
-template <class T>
-std::vector<T> present_list(std::size_t n) {
-    std::vector<T> list;
-    list.reserve(n);
-    constexpr std::size_t slice = std::size_t{1} << 20;
-    const std::size_t bytes = n * sizeof(T);
-    auto* at = reinterpret_cast<std::byte*>(list.data());
-    if (bytes >= 4 * slice)
-        brivok_base::parallel_each((bytes + slice - 1) / slice, [&](std::size_t k) {
-            brivok_base::populate_pages_here(at + k * slice, std::min(slice, bytes - k * slice));
-        });
-    list.resize(n);
-    return list;
-}
 
 // A name that a record refers to, resolved to a handle once every record is read: the value
 // at `path` (a slot, or a list slot, an item index and the item's slot) of `rec`.

@@ -282,7 +282,9 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
     const std::size_t threads = brivok_base::hardware_threads();
     if (threads < 2 || doc.objects.size() + doc.entities.size() < 2 * 65536) return std::nullopt;
     // Filled side by side: their fresh pages are made present on every core first.
-    std::vector<Keyed> ko = present_list<Keyed>(doc.objects.size()), ke = present_list<Keyed>(doc.entities.size());
+    std::vector<Keyed> ko, ke;
+    brivok_base::resize_populated(ko, doc.objects.size());
+    brivok_base::resize_populated(ke, doc.entities.size());
     std::atomic<bool> whole{true};
     auto keyed_of = [&](const std::vector<std::shared_ptr<Record>>& list, std::vector<Keyed>& keyed) {
         brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
@@ -343,7 +345,8 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
     });
     std::vector<std::size_t> at(parts + 1, 0);
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + merged[k].size();
-    std::vector<const Record*> order = present_list<const Record*>(at[parts]);
+    std::vector<const Record*> order;
+    brivok_base::resize_populated(order, at[parts]);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         std::copy(merged[k].begin(), merged[k].end(), order.begin() + static_cast<std::ptrdiff_t>(at[k]));
     });
@@ -365,7 +368,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         settle_order(order, swaps);
     }
     Encoded e;
-    e.map = present_list<MapEntry>(order.size());
+    brivok_base::resize_populated(e.map, order.size());
     // The place of a record without a program, which is not written.
     constexpr std::uint64_t unwritten = ~std::uint64_t{0};
     std::atomic<bool> left_out{false};

@@ -40,7 +40,7 @@ inline std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read(std
 // Without a measuring read the plain one, which measures nothing.
 inline std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read_measured(
     std::span<const std::uint8_t> bytes, std::string_view name, std::vector<std::string>& warnings,
-    std::optional<kit::ModelMeasure>& measure) {
+    std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     if (current().read_measured != nullptr) return current().read_measured(bytes, name, warnings, measure);
     measure.reset();
     return read(bytes, name, warnings);

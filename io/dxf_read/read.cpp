@@ -125,7 +125,7 @@ Repaired repair(std::span<const brivok_dxf::Tag> tags, std::vector<Section> sect
 
 // `run_groups` 0: out of line only for large lists on several cores.
 std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups,
-                                                bool* taken = nullptr, std::optional<ModelExtents>* measure = nullptr) {
+                                                bool* taken = nullptr, std::optional<brivok_doc::extents::StoreMeasure>* measure = nullptr) {
     if (measure != nullptr) measure->reset();
     std::vector<Section> sections = internal::sections_of(tags);
     if (sections.empty()) return std::unexpected(ReadError::no_sections());
@@ -178,7 +178,7 @@ namespace {
 
 // `run_bytes` 0: the ENTITIES section out of line only for large texts on several cores.
 std::expected<Drawing, ReadError> read_bytes(std::string_view bytes, Warnings& warnings, std::size_t run_bytes,
-                                             bool* taken, std::optional<ModelExtents>* measure) {
+                                             bool* taken, std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     if (measure != nullptr) measure->reset();
     if (auto release = internal::one_byte_binary_release(bytes)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     std::expected<brivok_dxf::TagList, brivok_dxf::DxfError> tags;
@@ -221,12 +221,12 @@ std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warning
     return read_bytes(bytes, warnings, 0, nullptr, nullptr);
 }
 
-std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warnings, std::optional<ModelExtents>& measure) {
+std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warnings, std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     return read_bytes(bytes, warnings, 0, nullptr, &measure);
 }
 
 std::expected<Drawing, ReadError> read_out_of_line(std::string_view bytes, Warnings& warnings, std::size_t run_bytes,
-                                                   bool* taken, std::optional<ModelExtents>* measure) {
+                                                   bool* taken, std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     if (taken != nullptr) *taken = false;
     return read_bytes(bytes, warnings, std::max<std::size_t>(run_bytes, 1), taken, measure);
 }

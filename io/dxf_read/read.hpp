@@ -24,7 +24,7 @@
 
 #include "doc/drawing.hpp"
 #include "dxf/tag.hpp"
-#include "geom/bounds.hpp"
+#include "doc/extents.hpp"
 #include "io/dxf_read/error.hpp"
 
 namespace brivok_io::dxf_read {
@@ -33,18 +33,11 @@ namespace brivok_io::dxf_read {
 inline constexpr std::uint64_t kGroupLimit = 50'000'000;
 
 std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes, Warnings& warnings);
-
-// The model space of a drawing read, measured as brivok_doc::extents::store_extents measures it
-// (its box, and the box less the dimensions as that gives it).
-struct ModelExtents {
-    brivok_geom::Bounds2 box;
-    std::optional<brivok_geom::Bounds2> but_dimensions;
-};
 // `read`, and in `measure` the model space of the drawing it gives, measured beside the read's
 // last steps (which only read the entities), where it can be: a caller that would measure the
 // drawing next need not. None when the read did not measure it.
 std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes, Warnings& warnings,
-                                                   std::optional<ModelExtents>& measure);
+                                                   std::optional<brivok_doc::extents::StoreMeasure>& measure);
 // The same from a tag list already tokenized.
 std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags, Warnings& warnings);
 // The same where nobody is told of the repairs.
@@ -57,7 +50,7 @@ std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes);
 // is what `read` gives. `taken` tells whether the file was read so.
 std::expected<brivok_doc::Drawing, ReadError> read_out_of_line(std::string_view bytes, Warnings& warnings,
                                                               std::size_t run_bytes, bool* taken = nullptr,
-                                                              std::optional<ModelExtents>* measure = nullptr);
+                                                              std::optional<brivok_doc::extents::StoreMeasure>* measure = nullptr);
 std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags);
 // The same for a tag list (what `read_tags` gives a list of 2^19 groups or more on two cores or
 // more): its first ENTITIES section read in runs of about `run_groups` groups side by side.

@@ -309,7 +309,7 @@ bool tables_come_first(const std::vector<Section>& sections) {
 }
 
 std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings,
-                                                                std::optional<ModelExtents>* measure);
+                                                                std::optional<brivok_doc::extents::StoreMeasure>* measure);
 
 }  // namespace
 
@@ -351,7 +351,7 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
 // the file is not of the shape this needs: one plain ENTITIES section, with no TABLES section
 // after the first BLOCKS or ENTITIES section and no handle that two records share.
 std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings, std::size_t run_bytes,
-                                                                       std::optional<ModelExtents>* measure) {
+                                                                       std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     const std::size_t begin = body_begin(t);
     if (begin == std::string_view::npos) return std::nullopt;
     // The body's end guessed from the end of the text, else (or where the guess is refused, its
@@ -376,7 +376,7 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
 // strings' decoding state.
 std::optional<std::expected<Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
                                                                          std::size_t run_bytes,
-                                                                         std::optional<ModelExtents>* measure) {
+                                                                         std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     if (!brivok_dxf::is_binary(bytes)) return std::nullopt;
     const std::string_view groups = bytes.substr(brivok_dxf::binary_sentinel.size());
     auto cut = brivok_dxf::cut_binary_body(groups, kGroupLimit, run_bytes);
@@ -402,7 +402,7 @@ namespace {
 // The rest of a read whose first look is taken: the steps of the usual read over the rest with
 // the body read from its runs, or none where the file is not of the shape this needs.
 std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings,
-                                                                std::optional<ModelExtents>* measure) {
+                                                                std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     brivok_dxf::TagList* rest = look.rest.get();
     const std::size_t body_at = look.body_at;
     OutOfLine& body = *look.body;
@@ -433,7 +433,7 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
 std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
                                                                        const std::vector<Section>& sections, Warnings& warnings,
                                                                        std::size_t run_groups,
-                                                                       std::optional<ModelExtents>* measure) {
+                                                                       std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     std::vector<Section> outer = sections;
     OutOfLine body;
     std::span<const brivok_dxf::Tag> groups;

@@ -99,7 +99,7 @@ bool read_body_runs(OutOfLine& body, const Rx& rx);
 // the read ends before).
 std::expected<brivok_doc::Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w,
                                                             OutOfLine* body = nullptr,
-                                                            std::optional<ModelExtents>* measure = nullptr);
+                                                            std::optional<brivok_doc::extents::StoreMeasure>* measure = nullptr);
 
 // ---- Repairs before the walk (read_repairs.cpp) ----
 
@@ -164,14 +164,14 @@ inline constexpr std::size_t kRunGroups = std::size_t{1} << 16;
 // section, with no handle that two records share.
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings,
                                                                                     std::size_t run_bytes,
-                                                                                    std::optional<ModelExtents>* measure);
+                                                                                    std::optional<brivok_doc::extents::StoreMeasure>* measure);
 
 // The drawing of a large binary file (its bytes with the sentinel) read with its ENTITIES section
 // out of line, or none where the file is not of the shape this needs (as for a text; see also
 // `brivok_dxf::cut_binary_body`).
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_binary_out_of_line(std::string_view bytes, Warnings& warnings,
                                                                                       std::size_t run_bytes,
-                                                                                      std::optional<ModelExtents>* measure);
+                                                                                      std::optional<brivok_doc::extents::StoreMeasure>* measure);
 
 // The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
 // large text is read, or none where the list is not of the shape this needs (the same as for
@@ -179,6 +179,6 @@ std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_binary_out_of_
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
                                                                                     const std::vector<Section>& sections,
                                                                                     Warnings& warnings, std::size_t run_groups,
-                                                                                    std::optional<ModelExtents>* measure);
+                                                                                    std::optional<brivok_doc::extents::StoreMeasure>* measure);
 
 }  // namespace brivok_io::dxf_read::internal

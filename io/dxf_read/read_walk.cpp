@@ -509,7 +509,7 @@ void ensure_layer_zero(Drawing& d) {
 // beside the capture: the capture sets only the drawing's kept store (at its end), which
 // measuring never looks at, and nothing after it changes what measuring looks at.
 void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed,
-                Warnings& w, std::optional<ModelExtents>* measure) {
+                Warnings& w, std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     std::vector<Section> later;
     if (body != nullptr) {
         later = sections;
@@ -541,7 +541,7 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
         } else if (t == 2 && mlines_beside) {
             ext::resolve_mlines(looked, d);
         } else {
-            ModelExtents m;
+            brivok_doc::extents::StoreMeasure m;
             m.box = brivok_doc::extents::store_extents(d, d.model, {}, &m.but_dimensions);
             *measure = std::move(m);
         }
@@ -560,7 +560,7 @@ std::optional<std::uint64_t> file_handle_of(const brivok_dxf::Tag& t, std::strin
 
 
 std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w, OutOfLine* body,
-                                                std::optional<ModelExtents>* measure) {
+                                                std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     if (measure != nullptr) measure->reset();
     Drawing d = Drawing::new_imperial();
     d.layouts.clear();

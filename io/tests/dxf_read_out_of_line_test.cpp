@@ -41,7 +41,7 @@ bool same_box(const brivok_geom::Bounds2& a, const brivok_geom::Bounds2& b) {
 
 // The model space a read handed over is what measuring the drawing it gave finds; none where it
 // gave no drawing.
-void expect_measured(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, const std::optional<dr::ModelExtents>& measure,
+void expect_measured(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, const std::optional<brivok_doc::extents::StoreMeasure>& measure,
                      const std::string& what) {
     if (!d) {
         EXPECT_FALSE(measure) << what;
@@ -59,7 +59,7 @@ void expect_measured(const std::expected<brivok_doc::Drawing, dr::ReadError>& d,
 
 // The outcome of a read that also measured, checked for its measure.
 struct Measured {
-    std::optional<dr::ModelExtents> measure;
+    std::optional<brivok_doc::extents::StoreMeasure> measure;
     const std::string& what;
     WrittenOutcome of(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, dr::Warnings& w);
 };

@@ -16,7 +16,7 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
                                                    std::vector<std::string>& warnings, const brivok_base::FileBytes* file) {
     const IoHooks* hooks = io();
     if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("open", msg::kNoFileFormats));
-    std::optional<kit::ModelMeasure> measure;
+    std::optional<brivok_doc::extents::StoreMeasure> measure;
     auto drawing = hooks->read_measured != nullptr ? hooks->read_measured(bytes, name, warnings, measure) : hooks->read(bytes, name, warnings);
     if (!drawing) return std::unexpected(bad("open", drawing.error()));
     // A file cut short by someone else while it was read gave zeros in place of its lost end.

@@ -64,9 +64,9 @@ std::expected<Source, EngineError> read_source(std::string_view id, const Json& 
 
 std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
                       std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path,
-                      const std::optional<ModelMeasure>& measure) {
+                      const std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     std::optional<brivok_engine::bounds::Measured> handed;
-    if (measure) handed.emplace(drawing.get(), measure->box, measure->but_dimensions);
+    if (measure) handed.emplace(drawing.get(), *measure);
     const std::size_t index = session.open_drawing(std::move(drawing), std::move(title), std::move(path));
     session.document(index).binary_dxf = is_binary_dxf(bytes);
     return index;

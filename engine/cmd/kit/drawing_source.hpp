@@ -48,7 +48,7 @@ std::expected<Source, EngineError> read_source(std::string_view id, const Json& 
 // measured it (see IoHooks::read_measured), which the first view is fitted to.
 std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
                       std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path,
-                      const std::optional<ModelMeasure>& measure = std::nullopt);
+                      const std::optional<brivok_doc::extents::StoreMeasure>& measure = std::nullopt);
 
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);

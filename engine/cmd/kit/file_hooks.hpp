@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doc/extents.hpp"
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
 #include "engine/json_fwd.hpp"
@@ -48,13 +49,6 @@ struct SaveAs {
     friend bool operator==(const SaveAs&, const SaveAs&) = default;
 };
 
-// The model space of a drawing as brivok_doc::extents::store_extents measures it: its box, and
-// the box less the dimensions as that gives it.
-struct ModelMeasure {
-    brivok_geom::Bounds2 box;
-    std::optional<brivok_geom::Bounds2> but_dimensions;
-};
-
 // The installed functions. Each answers bytes (or a drawing) or a message text that the calling
 // command reports unchanged.
 struct IoHooks {
@@ -86,7 +80,7 @@ struct IoHooks {
     // way (none otherwise), which an opening then need not measure. Without it `read` serves.
     std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> (*read_measured)(
         std::span<const std::uint8_t> bytes, std::string_view name, std::vector<std::string>& warnings,
-        std::optional<ModelMeasure>& measure) = nullptr;
+        std::optional<brivok_doc::extents::StoreMeasure>& measure) = nullptr;
 };
 
 // The save-as writer: a drawing, a target path and the save options to bytes.

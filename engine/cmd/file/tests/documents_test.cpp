@@ -89,10 +89,10 @@ constexpr brivok_geom::Bounds2 kHandedBox{{100.0, 200.0}, {110.0, 220.0}};
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> toy_read_measured(std::span<const std::uint8_t> bytes,
                                                                                    std::string_view name,
                                                                                    std::vector<std::string>& warnings,
-                                                                                   std::optional<cmd::kit::ModelMeasure>& measure) {
+                                                                                   std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     auto d = toy_read(bytes, name, warnings);
     measure.reset();
-    if (d) measure = cmd::kit::ModelMeasure{kHandedBox, kHandedBox};
+    if (d) measure = brivok_doc::extents::StoreMeasure{kHandedBox, kHandedBox};
     return d;
 }
 
@@ -377,7 +377,7 @@ TEST(DocumentOpenMeasure, TheReadersMeasureIsTheFirstViewsBox) {
     const auto other = lines_drawing(3);
     {
         const auto read = lines_drawing(1);
-        brivok_engine::bounds::Measured handed(read.get(), kHandedBox, std::nullopt);
+        brivok_engine::bounds::Measured handed(read.get(), {kHandedBox, std::nullopt});
         s.open_drawing(other, "other", std::nullopt);
     }
     EXPECT_EQ(s.document(1).view().center, (Vec2{0.5, 1.0}));
