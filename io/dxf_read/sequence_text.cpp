@@ -2,10 +2,14 @@
 // the runs): each run tokenized again and read, the records the later steps look at kept.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/file.hpp"
 #include "base/pages.hpp"
@@ -30,19 +34,80 @@ using Type = EntityKind::Type;
 
 namespace internal {
 
-// Memory straight from the system, given back to it when freed. For the lists that threads fill
-// and one thread frees: the allocator would keep such blocks in the filling threads' arenas, where
-// the freeing thread's later allocations cannot use them.
+// The lists of one thread's runs, carved in order from large blocks straight from the system
+// (the allocator would keep them in the filling threads' arenas, where the freeing thread's later
+// allocations cannot use them), their pages made present a step at a time ahead. A list in pages
+// of its own took a call to the system to make and one to free, and each such call stalls every
+// other thread's page faults; a block serves many runs. A list freed gives its whole pages back
+// at once; the blocks go when the last list made in them is freed.
+class ListRoom {
+public:
+    ListRoom() = default;
+    ListRoom(const ListRoom&) = delete;
+    ListRoom& operator=(const ListRoom&) = delete;
+    ~ListRoom() {
+        for (const auto& [p, n] : blocks_) brivok_base::free_system_pages(p, n);
+    }
+
+    // `n` bytes at the alignment of max_align_t. Throws std::bad_alloc.
+    void* carve(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+        n = (std::max(n, kAlign) + kAlign - 1) / kAlign * kAlign;
+        if (static_cast<std::size_t>(end_ - at_) < n) {
+            const std::size_t size = std::max(kBlock, (n + kBlock - 1) / kBlock * kBlock);
+            blocks_.reserve(blocks_.size() + 1);
+            auto* block = static_cast<char*>(brivok_base::system_pages(size));
+            blocks_.emplace_back(block, size);
+            at_ = present_ = block;
+            end_ = block + size;
+        }
+        char* p = at_;
+        at_ += n;
+        if (at_ > present_) {
+            char* to = at_ + std::min<std::size_t>(kStep, static_cast<std::size_t>(end_ - at_));
+            brivok_base::populate_pages_here(present_, static_cast<std::size_t>(to - present_));
+            present_ = to;
+        }
+        return p;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{8} << 20;
+    static constexpr std::size_t kStep = std::size_t{512} << 10;
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    std::vector<std::pair<char*, std::size_t>> blocks_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    char* present_ = nullptr;  // the current block's pages below it made present
+};
+
+// A list's memory from a thread's room; without one (a list made before its run), straight from
+// the system, given back to it when freed.
 template <class T>
-struct SystemPageAllocator {
+struct RoomAllocator {
     using value_type = T;
-    SystemPageAllocator() = default;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    RoomAllocator() = default;
+    explicit RoomAllocator(std::shared_ptr<ListRoom> r) noexcept : room(std::move(r)) {}
     template <class U>
-    SystemPageAllocator(const SystemPageAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(brivok_base::system_pages(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { brivok_base::free_system_pages(p, n * sizeof(T)); }
+    RoomAllocator(const RoomAllocator<U>& other) noexcept : room(other.room) {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(room ? room->carve(n * sizeof(T)) : brivok_base::system_pages(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (room) brivok_base::release_pages(p, n * sizeof(T));
+        else brivok_base::free_system_pages(p, n * sizeof(T));
+    }
     template <class U>
-    bool operator==(const SystemPageAllocator<U>&) const noexcept { return true; }
+    bool operator==(const RoomAllocator<U>& other) const noexcept {
+        return room == other.room;
+    }
+
+    std::shared_ptr<ListRoom> room;
 };
 
 }  // namespace internal
@@ -96,10 +161,10 @@ void walk_run(Tags all, std::vector<RunRecord>& records, std::vector<const Tag*>
 // extra kinds they made, their owner texts and the records kept of it.
 struct EntityRunsRead {
     struct Piece {
-        std::vector<Parsed, internal::SystemPageAllocator<Parsed>> items;
+        std::vector<Parsed, internal::RoomAllocator<Parsed>> items;
         std::vector<EntityKind> extras;
         std::deque<std::string> owners;
-        std::vector<brivok_dxf::Tag, internal::SystemPageAllocator<brivok_dxf::Tag>> kept;
+        std::vector<brivok_dxf::Tag, internal::RoomAllocator<brivok_dxf::Tag>> kept;
         bool failed = false;
     };
     std::vector<Piece> read;
@@ -136,6 +201,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
         // The thread's entities side by side in blocks of their own, in file order: no allocator
         // bookkeeping and no page fault for each.
         brivok_base::SlabRoom room;
+        const auto lists = std::make_shared<internal::ListRoom>();
         for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
             Piece& piece = read[r];
             Parser parser(rx, piece.owners, &room);
@@ -165,6 +231,8 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
             // usual reading, should this one fail), and a mapped file's pages of it can go.
             if (!body.runs.empty()) brivok_base::release_read_pages(body.runs[r].data(), body.runs[r].size());
             auto& run_items = piece.items;
+            run_items = decltype(piece.items)(internal::RoomAllocator<Parsed>(lists));
+            piece.kept = decltype(piece.kept)(internal::RoomAllocator<brivok_dxf::Tag>(lists));
             // At most one item a record: room for that, and no more, in each of the many runs.
             run_items.reserve(records.size());
             parser.run(all, [&](Parsed&& p, std::span<EntityKind> extras) {
