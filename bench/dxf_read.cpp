@@ -13,6 +13,10 @@
 // The read and measure benchmarks add the model space's measure an opening fits its first view
 // to, taken after the read or by the read beside its last steps.
 //
+// The open of a file benchmarks also report, per open, the process's page faults ("faults") and
+// the times its threads waited to run ("waits": mostly for the memory map, which a thread that
+// maps or unmaps memory holds against every other thread's page faults).
+//
 // The first-read benchmarks also report the peak memory of one read: "peakMB" is the largest
 // resident size during the read minus the size before it (the input bytes excluded),
 // "peakWithInput" the ratio of that plus the input to the input size. The peak is taken from the
@@ -20,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdint>
@@ -72,6 +77,16 @@ long status_kb(const char* key) {
         if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
     return -1;
 }
+
+// The process's page faults and waits so far, all its threads counted.
+struct Usage {
+    double faults = 0, waits = 0;
+    static Usage now() {
+        rusage u{};
+        (void)::getrusage(RUSAGE_SELF, &u);
+        return {static_cast<double>(u.ru_minflt + u.ru_majflt), static_cast<double>(u.ru_nvcsw)};
+    }
+};
 
 // Freed heap pages go back to the system first, so that the resident size before a read holds
 // nothing of an earlier one.
@@ -141,12 +156,13 @@ void open_file(benchmark::State& state, const std::string& file) {
         state.SkipWithError(w.error().reason.c_str());
         return;
     }
-    double peak_mb = 0.0;
+    double peak_mb = 0.0, faults = 0.0, waits = 0.0;
     std::uint64_t entities = 0;
     for (auto _ : state) {
         state.PauseTiming();
         reset_peak();
         const long before = status_kb("VmRSS");
+        const Usage start = Usage::now();
         state.ResumeTiming();
         auto bytes = brivok_base::read_file_bytes(path);
         if (!bytes) {
@@ -155,6 +171,9 @@ void open_file(benchmark::State& state, const std::string& file) {
         }
         const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
         const bool read = timed_read(state, text, entities, [&] {
+            const Usage end = Usage::now();
+            faults += end.faults - start.faults;
+            waits += end.waits - start.waits;
             peak_mb = std::max(peak_mb, static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
         });
         if (!read) break;
@@ -168,6 +187,9 @@ void open_file(benchmark::State& state, const std::string& file) {
     state.counters["entities"] = static_cast<double>(entities);
     state.counters["peakMB"] = peak_mb;
     state.counters["peakWithFile"] = peak_mb / mb;
+    const auto opens = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["faults"] = faults / opens;
+    state.counters["waits"] = waits / opens;
 }
 
 void BM_OpenAsciiFile(benchmark::State& state) { open_file(state, files().ascii); }
