@@ -260,20 +260,38 @@ ForeignExtra extra_with(std::string_view type, std::span<const Tag> body, bool e
 class Kinds {
 public:
     explicit Kinds(const brivok_doc::Drawing& d) : d_(d) {
-        // Unknown entities and images, model space by chunks side by side.
+        // Unknown entities and images, and the span of the handles, of model space in pieces of
+        // chunks that the threads take as each gets free: the capture runs beside the model's
+        // measure, which keeps every core busy, and a thread the system starts late then holds
+        // the step up by a piece at most.
         const auto chunks = d.model.chunk_slices();
-        const std::size_t parts = std::clamp<std::size_t>(chunks.size() / 64, 1, brivok_base::hardware_threads());
-        std::vector<std::vector<const Entity*>> found(parts);
-        std::vector<char> images(parts, 0);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t c = chunks.size() * k / parts; c < chunks.size() * (k + 1) / parts; ++c)
+        const std::size_t pieces = (chunks.size() + kChunksAPiece - 1) / kChunksAPiece;
+        struct Seen {
+            std::vector<const Entity*> unknowns;
+            bool images = false;
+            std::uint64_t lo = UINT64_MAX, hi = 0;
+        };
+        std::vector<Seen> seen(pieces);
+        brivok_base::parallel_each(pieces, [&](std::size_t k) {
+            Seen& f = seen[k];
+            for (std::size_t c = k * kChunksAPiece; c < std::min(chunks.size(), (k + 1) * kChunksAPiece); ++c) {
                 for (const auto& e : chunks[c]->entities) {
-                    if (e->kind.type() == Type::Unknown) found[k].push_back(e.get());
-                    if (e->kind.type() == Type::Image) images[k] = 1;
+                    if (e->kind.type() == Type::Unknown) f.unknowns.push_back(e.get());
+                    if (e->kind.type() == Type::Image) f.images = true;
                 }
+                for (const Handle x : chunks[c]->handles) {
+                    f.lo = std::min(f.lo, x.value());
+                    f.hi = std::max(f.hi, x.value());
+                }
+            }
         });
-        for (auto& part : found) unknowns_.insert(unknowns_.end(), part.begin(), part.end());
-        images_ = std::find(images.begin(), images.end(), 1) != images.end();
+        std::uint64_t model_lo = UINT64_MAX, model_hi = 0;
+        for (Seen& f : seen) {
+            unknowns_.insert(unknowns_.end(), f.unknowns.begin(), f.unknowns.end());
+            images_ = images_ || f.images;
+            model_lo = std::min(model_lo, f.lo);
+            model_hi = std::max(model_hi, f.hi);
+        }
         auto note = [this](const brivok_doc::store::EntityStore& store) {
             for (const auto& e : store) {
                 if (e->kind.type() == Type::Unknown) unknowns_.push_back(e.get());
@@ -318,7 +336,7 @@ public:
         brivok_base::merge_sorted_parts(blocks_.begin(), bound, by_handle);
         blocks_.erase(std::unique(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                       blocks_.end());
-        mark_all(chunks);
+        mark_all(chunks, model_lo, model_hi);
     }
 
     // Whether the entity of the handle is of an unknown kind; none when no entity has it.
@@ -363,26 +381,12 @@ private:
     // Every entity's handle as one bit, when the handles lie close enough together for that
     // (as a file's do): the test most records of a large file are put to, asked of the stores'
     // indexes and the blocks' list in turn, costs a few cache misses each time.
-    void mark_all(std::span<const brivok_doc::store::ChunkPtr> chunks) {
-        std::uint64_t lo = UINT64_MAX, hi = 0;
+    // `lo` and `hi`: the smallest and largest handle of model space's chunks.
+    void mark_all(std::span<const brivok_doc::store::ChunkPtr> chunks, std::uint64_t lo, std::uint64_t hi) {
         std::size_t count = blocks_.size();
         if (!blocks_.empty()) {
-            lo = blocks_.front().first;
-            hi = blocks_.back().first;
-        }
-        const std::size_t parts = std::clamp<std::size_t>(chunks.size() / 64, 1, brivok_base::hardware_threads());
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(parts, {UINT64_MAX, 0});
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            auto& [l, h] = bounds[k];
-            for (std::size_t c = chunks.size() * k / parts; c < chunks.size() * (k + 1) / parts; ++c)
-                for (const Handle x : chunks[c]->handles) {
-                    l = std::min(l, x.value());
-                    h = std::max(h, x.value());
-                }
-        });
-        for (const auto& [l, h] : bounds) {
-            lo = std::min(lo, l);
-            hi = std::max(hi, h);
+            lo = std::min(lo, blocks_.front().first);
+            hi = std::max(hi, blocks_.back().first);
         }
         count += static_cast<std::size_t>(d_.model.len());
         for (const auto& l : d_.layouts) {
@@ -400,16 +404,28 @@ private:
             std::atomic_ref<std::uint64_t> word(words[static_cast<std::size_t>(at >> 6)]);
             word.fetch_or(std::uint64_t{1} << (at & 63), std::memory_order_relaxed);
         };
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t c = chunks.size() * k / parts; c < chunks.size() * (k + 1) / parts; ++c)
-                for (const Handle x : chunks[c]->handles) mark(x.value());
-            for (std::size_t i = blocks_.size() * k / parts; i < blocks_.size() * (k + 1) / parts; ++i) mark(blocks_[i].first);
+        // Model space's chunks and then the blocks' list, in pieces taken as threads get free.
+        const std::size_t chunk_pieces = (chunks.size() + kChunksAPiece - 1) / kChunksAPiece;
+        const std::size_t block_pieces = (blocks_.size() + kBlockHandlesAPiece - 1) / kBlockHandlesAPiece;
+        brivok_base::parallel_each(chunk_pieces + block_pieces, [&](std::size_t k) {
+            if (k < chunk_pieces) {
+                for (std::size_t c = k * kChunksAPiece; c < std::min(chunks.size(), (k + 1) * kChunksAPiece); ++c)
+                    for (const Handle x : chunks[c]->handles) mark(x.value());
+                return;
+            }
+            const std::size_t b = k - chunk_pieces;
+            for (std::size_t i = b * kBlockHandlesAPiece; i < std::min(blocks_.size(), (b + 1) * kBlockHandlesAPiece); ++i)
+                mark(blocks_[i].first);
         });
         for (const auto& l : d_.layouts)
             for (const auto& e : l.entities) mark(e->handle.value());
         lo_ = lo;
         marked_ = std::move(words);
     }
+
+    // The pieces the walks over the entities are cut in.
+    static constexpr std::size_t kChunksAPiece = 32;
+    static constexpr std::size_t kBlockHandlesAPiece = std::size_t{1} << 15;
 
     const brivok_doc::Drawing& d_;
     std::uint64_t lo_ = 0;
@@ -430,6 +446,9 @@ struct EntityRecords {
     std::vector<Record> tables;  // ACAD_TABLE records, whose blocks are noted
 };
 
+// The most parts a walk of the capture's lists is cut in, which the threads take as each gets free.
+constexpr std::size_t kMostParts = 256;
+
 EntityRecords entity_records(std::span<const Section> sections, const Kinds& kinds) {
     EntityRecords out;
     for (const Section& s : sections) {
@@ -437,11 +456,11 @@ EntityRecords entity_records(std::span<const Section> sections, const Kinds& kin
         const std::span<const Tag> tags = s.tags;
         std::size_t first = 0;
         while (first < tags.size() && tags[first].code != gc::kType) ++first;
-        // Parts begin at records.
-        const std::size_t parts = std::clamp<std::size_t>((tags.size() - first) >> 16, 1, brivok_base::hardware_threads());
+        // Parts begin at records; many of them, taken as threads get free (see `Kinds`).
+        const std::size_t parts = std::clamp<std::size_t>((tags.size() - first) >> 14, 1, kMostParts);
         const std::vector<std::size_t> at = brivok_dxf::record_cuts(tags.subspan(first), parts);
         std::vector<EntityRecords> found(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             const std::size_t end = first + at[k + 1];
             for (std::size_t i = first + at[k]; i < end;) {
                 std::size_t j = i + 1;
@@ -559,9 +578,9 @@ private:
             if (v && owner && kinds_->unknown(*owner) == false && !kinds_->contains(*v)) out.emplace_back(*v, *owner);
         };
         const std::span<const Record> ents = ent_records_.unclaimed;
-        const std::size_t parts = std::clamp<std::size_t>(ents.size() >> 13, 1, brivok_base::hardware_threads());
+        const std::size_t parts = std::clamp<std::size_t>(ents.size() >> 11, 1, kMostParts);
         std::vector<std::vector<Pair>> found(parts + 1);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             // Filled here and handed over once: the parts' lists share cache lines.
             std::vector<Pair> mine;
             for (std::size_t i = ents.size() * k / parts; i < ents.size() * (k + 1) / parts; ++i) note(ents[i], mine);
