@@ -540,14 +540,13 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
     // A document left to the exit and handed to the caller is held for good, and what is handed
     // over gives its records' pages back: beside the file's write, not at the process's end.
     std::shared_ptr<void> pages_back;
-    DxfRead* held = &*read;
+    std::shared_ptr<DxfRead> kept;
     if (leave_to_exit.load(std::memory_order_relaxed) && spent) pages_back = internal::pages_given_back(*read);
     if (pages_back) {
-        auto kept = std::make_shared<DxfRead>(std::move(*read));
-        held = kept.get();
-        internal::leave_for_good(std::move(kept));
+        kept = std::make_shared<DxfRead>(std::move(*read));
+        internal::leave_for_good(kept);
     }
-    Document& doc = held->doc;
+    Document& doc = kept ? kept->doc : read->doc;
     // What the reading spent beside the document goes before the write, whose memory it then
     // is; a process that ends after its file leaves it to the exit.
     if (!pages_back && leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(read->spent));

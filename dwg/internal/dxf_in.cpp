@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <type_traits>
 #include <unordered_map>
 
@@ -1662,12 +1663,13 @@ struct RunsSpentDeleter {
 void leave_for_good(std::shared_ptr<void> held) noexcept {
     // Kept where no end of the process frees it: its records may read as zeros by then.
     static std::mutex guard;
-    static auto* kept = new std::vector<std::shared_ptr<void>>();
+    static auto* kept = new (std::nothrow) std::vector<std::shared_ptr<void>>();
     try {
         const std::scoped_lock lock(guard);
-        kept->push_back(std::move(held));
+        if (kept) kept->push_back(std::move(held));
     } catch (...) {
-        new std::shared_ptr<void>(std::move(held));
+        // Without the memory to hold it, it goes with its last other holder, record by record:
+        // the pages given back afterwards are then only those the room itself still holds.
     }
 }
 

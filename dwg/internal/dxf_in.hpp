@@ -172,7 +172,8 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<cons
 // freed again): a handle whose going gives the pages of its records back to the system, side by
 // side, beside whatever the process does meanwhile. None for any other reading.
 std::shared_ptr<void> pages_given_back(const DxfRead& read);
-// Holds `held` until the process ends, never freed: what a handle of `pages_given_back` emptied.
+// Holds `held` until the process ends, never freed: what a handle of `pages_given_back` empties.
+// Without the memory for that, it is left to its other holders.
 void leave_for_good(std::shared_ptr<void> held) noexcept;
 
 // Replaces the cell styles of the table style being read with those of its cell style map: the
