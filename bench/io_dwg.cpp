@@ -1,7 +1,8 @@
 // DWG open and save through the file front door, on generated drawings of mixed entities (lines,
 // circles, arcs, light polylines of 2 to 40 vertices, texts, multiline texts, points, ellipses,
 // splines and block references): `open` reads DWG bytes into a drawing, `save` writes a drawing
-// as DWG bytes, `save_pieces` as the pieces a file write takes. Their `_text` twins take the older way, through DXF text formatted and parsed
+// as DWG bytes, `save_pieces` as the pieces a file write takes (`save_pieces_left_to_exit` as a process
+// that ends after its file takes them). Their `_text` twins take the older way, through DXF text formatted and parsed
 // again, for comparison. The figure that matters is bytes of DWG per second (target: 50 MB/s).
 // `open_groups` is the first stage of `open` alone, the DWG read and the DXF groups made from it,
 // the rest being the groups read into the drawing. The opens and the saves tell the most memory
@@ -283,6 +284,28 @@ void save_pieces(benchmark::State& state) {
     report(state, *f);
 }
 
+// The same as a process that ends after its file takes it (the command line's `convert`): the
+// document is left to the end, and letting the source go gives its records' pages back rather
+// than freeing them record by record. Each run's document stays held, empty of its pages.
+void save_pieces_left_to_exit(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    brivok_dwg::native::leave_documents_to_exit(true);
+    with_peak(state, [&] {
+        auto source = brivok_io::write_source_with(f->drawing, "mixed.dwg", {});
+        if (!source) {
+            state.SkipWithError(source.error().display().c_str());
+            return;
+        }
+        std::size_t bytes = 0;
+        while (std::optional<std::string> piece = (*source)->next()) bytes += piece->size();
+        source->reset();
+        benchmark::DoNotOptimize(bytes);
+    });
+    brivok_dwg::native::leave_documents_to_exit(false);
+    report(state, *f);
+}
+
 void save_text(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
@@ -309,6 +332,7 @@ BENCHMARK(open_groups)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)
 BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_pieces)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(save_pieces_left_to_exit)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace io_dwg_bench

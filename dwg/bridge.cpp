@@ -535,12 +535,21 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
         return std::unexpected(err::dxf_reader_failed(fault_text()));
     }
     if (!read) return std::unexpected(err::dxf_reader(read.error()));
-    Document& doc = read->doc;
     Out out;
     std::expected<void, std::string> written;
+    // A document left to the exit and handed to the caller is held for good, and what is handed
+    // over gives its records' pages back: beside the file's write, not at the process's end.
+    std::shared_ptr<void> pages_back;
+    std::shared_ptr<DxfRead> kept;
+    if (leave_to_exit.load(std::memory_order_relaxed) && spent) pages_back = internal::pages_given_back(*read);
+    if (pages_back) {
+        kept = std::make_shared<DxfRead>(std::move(*read));
+        internal::leave_for_good(kept);
+    }
+    Document& doc = kept ? kept->doc : read->doc;
     // What the reading spent beside the document goes before the write, whose memory it then
     // is; a process that ends after its file leaves it to the exit.
-    if (leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(read->spent));
+    if (!pages_back && leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(read->spent));
     read->spent.reset();
     try {
         doc.release = release;
@@ -551,7 +560,9 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
             });
         }
         written = write_out(codec, doc, out);
-        if (leave_to_exit.load(std::memory_order_relaxed)) {
+        if (pages_back) {
+            *spent = std::move(pages_back);
+        } else if (leave_to_exit.load(std::memory_order_relaxed)) {
             brivok_base::keep_to_exit(std::move(*read));
         } else if (spent) {
             *spent = std::make_shared<SpentDocument>(std::move(*read));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <type_traits>
 #include <unordered_map>
 
@@ -593,19 +594,55 @@ private:
                 }
             }
         }
-        return spare_.allocate(n, align);
+        void* p = spare_.allocate(n, align);
+        if (n >= LimitedResource::system_block) {
+            try {
+                const std::scoped_lock lock(guard_);
+                blocks_.emplace_back(p, n);
+            } catch (...) {
+                // Not noted, its pages are not given back early: they go with the process.
+            }
+        }
+        return p;
     }
     void do_deallocate(void* p, std::size_t n, std::size_t align) override {
         {
             const std::scoped_lock lock(guard_);
             for (const Room& r : rooms_)
                 if (static_cast<char*>(p) >= r.first && static_cast<char*>(p) < r.end) return;  // goes with the lists
+            if (n >= LimitedResource::system_block)
+                std::erase_if(blocks_, [p](const std::pair<void*, std::size_t>& b) { return b.first == p; });
         }
         spare_.deallocate(p, n, align);
     }
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
 
+public:
+    // Gives the pages of everything lent and of every large block back to the system, side by
+    // side: the records drawn from them read as zeros afterwards. Only for records that are
+    // never read or freed again, those of a document left to the process's end.
+    void give_back() noexcept {
+        const std::scoped_lock lock(guard_);
+        closed_ = true;
+        const std::size_t n = lists_.size() + blocks_.size();
+        try {
+            brivok_base::parallel_each(n, [&](std::size_t k) {
+                if (k < lists_.size()) {
+                    brivok_dxf::TagList& list = lists_[k];
+                    brivok_base::release_pages(list.data(), list.capacity() * sizeof(Tag));
+                } else {
+                    const auto& [p, size] = blocks_[k - lists_.size()];
+                    brivok_base::release_pages(p, size);
+                }
+            });
+        } catch (...) {
+            // Without a thread, the pages go with the process.
+        }
+    }
+
+private:
     std::mutex guard_;
+    std::vector<std::pair<void*, std::size_t>> blocks_;  // the large blocks of `spare_` held
     std::vector<brivok_dxf::TagList> lists_;
     std::vector<Room> rooms_;
     std::size_t next_ = 0;  // the first room with space left
@@ -1599,6 +1636,54 @@ std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Ta
     return read_dxf_runs(std::span<const Tags>(&tags, 1));
 }
 
+namespace {
+
+// The reading and the copies of sections it joined are held apart from the document it makes:
+// once it is complete they are spent, and the taker lets them go. The room the runs lent, held
+// by the records drawn from it, is held here too for `pages_given_back`.
+struct RunsSpent {
+    DxfReader reader;
+    std::deque<brivok_dxf::TagList> joined;
+    std::shared_ptr<RunRoom> room;
+    ~RunsSpent() {
+        // Without the memory for the side by side release, the lists go as they are.
+        try {
+            drop_reading(reader);
+        } catch (...) {
+        }
+    }
+};
+// Tells a reading of runs by its deleter.
+struct RunsSpentDeleter {
+    void operator()(RunsSpent* s) const noexcept { delete s; }
+};
+
+}  // namespace
+
+void leave_for_good(std::shared_ptr<void> held) noexcept {
+    // Kept where no end of the process frees it: its records may read as zeros by then.
+    static std::mutex guard;
+    static auto* kept = new (std::nothrow) std::vector<std::shared_ptr<void>>();
+    try {
+        const std::scoped_lock lock(guard);
+        if (kept) kept->push_back(std::move(held));
+    } catch (...) {
+        // Without the memory to hold it, it goes with its last other holder, record by record:
+        // the pages given back afterwards are then only those the room itself still holds.
+    }
+}
+
+std::shared_ptr<void> pages_given_back(const DxfRead& read) {
+    if (std::get_deleter<RunsSpentDeleter>(read.spent) == nullptr) return nullptr;
+    std::shared_ptr<RunRoom> room = static_cast<const RunsSpent*>(read.spent.get())->room;
+    if (!room) return nullptr;
+    try {
+        return std::shared_ptr<void>(room.get(), [room](void*) mutable { room->give_back(); });
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) { return read_dxf_runs(runs, nullptr); }
 
 std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs, const LetRunGo& let_go) {
@@ -1608,23 +1693,11 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs, co
     if (groups == 0) return std::unexpected(brivok_dxf::DxfError::not_dxf().message());
     if (groups > brivok_dxf::default_group_limit)
         return std::unexpected(brivok_dxf::DxfError::too_large(groups, brivok_dxf::default_group_limit).message());
-    // The reading and the copies of sections it joined are held apart from the document it
-    // makes: once it is complete they are spent, and the taker lets them go.
-    struct Spent {
-        DxfReader reader;
-        std::deque<brivok_dxf::TagList> joined;
-        ~Spent() {
-            // Without the memory for the side by side release, the lists go as they are.
-            try {
-                drop_reading(reader);
-            } catch (...) {
-            }
-        }
-    };
-    auto spent = std::make_shared<Spent>();
+    auto spent = std::shared_ptr<RunsSpent>(new RunsSpent, RunsSpentDeleter{});
     DxfReader& r = spent->reader;
     // The runs let go lend their room to the records read after them.
     auto room = let_go ? std::make_shared<RunRoom>() : nullptr;
+    spent->room = room;
     Reading(r, room).run(runs, spent->joined, let_go ? &let_go : nullptr, room.get());
     if (room) room->close();
     complete(r);

@@ -168,6 +168,13 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<cons
 // caller may let its groups go while the rest is read.
 std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs,
                                                   const LetRunGo& let_go);
+// For a document `read_dxf_runs` made with `let_go` and left to the process's end (never read or
+// freed again): a handle whose going gives the pages of its records back to the system, side by
+// side, beside whatever the process does meanwhile. None for any other reading.
+std::shared_ptr<void> pages_given_back(const DxfRead& read);
+// Holds `held` until the process ends, never freed: what a handle of `pages_given_back` empties.
+// Without the memory for that, it is left to its other holders.
+void leave_for_good(std::shared_ptr<void> held) noexcept;
 
 // Replaces the cell styles of the table style being read with those of its cell style map: the
 // groups of the CELLSTYLEMAP record under the style's extension dictionary, the R2010+ DXF form.

@@ -309,7 +309,9 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
     for (const auto& run : runs)
         for (std::size_t i = step / 2; i < run.size(); i += step) sample.push_back(run[i].first);
     std::sort(sample.begin(), sample.end());
-    const std::size_t parts = std::max<std::size_t>(1, std::min(threads, sample.size()));
+    // Parts of handles merge at different speeds: many per thread, each taken by the next free
+    // one, so that the others wait little for the last.
+    const std::size_t parts = std::max<std::size_t>(1, std::min(8 * threads, sample.size()));
     auto below = [](const Keyed& a, std::uint64_t h) { return a.first < h; };
     // cut[k][r]: where part k begins in run r.
     std::vector<std::vector<std::size_t>> cut(parts + 1, std::vector<std::size_t>(runs.size()));
@@ -321,7 +323,7 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
         }
     }
     std::vector<std::vector<const Record*>> merged(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::vector<std::size_t> pos = cut[k];
         const std::vector<std::size_t>& end = cut[k + 1];
         std::size_t count = 0;
@@ -347,7 +349,7 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + merged[k].size();
     std::vector<const Record*> order;
     brivok_base::resize_populated(order, at[parts]);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::copy(merged[k].begin(), merged[k].end(), order.begin() + static_cast<std::ptrdiff_t>(at[k]));
     });
     return order;

@@ -526,7 +526,9 @@ TEST(DwgBridge, WhatAReadingSpentGoesByTheEndOfItsSave) {
 }
 
 // A save in pieces may hand its document to the caller, to be let go beside writing the file:
-// the pieces are the same; a process that ends after its file keeps the document instead, and a
+// the pieces are the same. A process that ends after its file keeps the document for good and
+// hands over the giving back of its records' pages instead: given back, nothing frees or reads
+// those records again, while later saves, handed over or left to the exit, go on as before. A
 // refused release hands over nothing.
 TEST(DwgBridge, APiecesSaveHandsItsDocumentToTheCaller) {
     auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
@@ -537,11 +539,17 @@ TEST(DwgBridge, APiecesSaveHandsItsDocumentToTheCaller) {
     EXPECT_EQ(*handed, *plain);
     EXPECT_TRUE(spent);
     bd::native::leave_documents_to_exit(true);
-    auto kept = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
+    for (int round = 0; round < 2; ++round) {
+        auto kept = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
+        ASSERT_TRUE(kept) << kept.error();
+        EXPECT_EQ(*kept, *plain);
+        EXPECT_TRUE(spent);
+        spent.reset();
+        auto left = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
+        ASSERT_TRUE(left) << left.error();
+        EXPECT_EQ(*left, *plain);
+    }
     bd::native::leave_documents_to_exit(false);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(*kept, *plain);
-    EXPECT_FALSE(spent);
     spent = std::make_shared<int>(1);
     EXPECT_FALSE(bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009", spent));
     EXPECT_FALSE(spent);
