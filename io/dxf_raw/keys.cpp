@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -260,7 +262,7 @@ private:
 
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
                                      const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
-                                     std::span<const RecordHead> heads) {
+                                     std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
     // Drafts side by side over the sections taken as one list (a section too short for parts of
     // its own, a table of many block records say, is shared out with the others); the first
     // record of each handle kept in file order after, into room made once for all of them
@@ -492,6 +494,16 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         for (std::size_t i = nodes.size() * k / out_parts; i < nodes.size() * (k + 1) / out_parts; ++i)
             if (!keys[i].empty()) out[at++] = KeyedHandle(std::move(keys[i]), nodes[i].handle);
     });
+    if (spent != nullptr) {
+        // Freeing the nodes, their lists and the maps is a long pass on one thread.
+        struct Left {
+            std::vector<Node> nodes;
+            std::vector<std::string> keys;
+            std::unordered_map<std::uint64_t, std::vector<std::size_t>> under_stable;
+            NodeIndex by_handle;
+        };
+        *spent = std::make_shared<Left>(Left{std::move(nodes), std::move(keys), std::move(under_stable), std::move(by_handle)});
+    }
     return out;
 }
 
@@ -753,7 +765,18 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             }
         });
     });
-    const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads);
+    std::shared_ptr<void> keyed;
+    const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
+    // What the keying read and made is let go beside the claiming (freeing it is a long pass on
+    // one thread), and before the rewrite, whose lists then take its memory.
+    struct Read {
+        std::shared_ptr<void> keyed;
+        std::vector<Record> tables, blocks, entities, objects;
+        std::vector<RecordHead> heads;
+        Identities idents;
+    };
+    std::jthread letting_read = brivok_base::let_go_beside(std::make_shared<Read>(Read{
+        std::move(keyed), std::move(tables), std::move(blocks), std::move(entities), std::move(objects), std::move(heads), std::move(idents)}));
 
     // The read handle of each keyed new record; a read handle that a record keeping its own
     // handle holds in this list (an entity, when the file had one handle twice) is not taken.
@@ -799,6 +822,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     std::uint64_t next = first;
     for (std::size_t i = 0; i < new_of.size(); ++i)
         if (takes_read[i] == 0) new_of[i] = next++;
+    if (letting_read.joinable()) letting_read.join();
     // A text of fewer digits than `first` names a smaller value: no new handle.
     std::size_t shortest = 1;
     for (std::uint64_t v = first; v >= 16; v >>= 4) ++shortest;
