@@ -1,6 +1,7 @@
 // Writing a drawing rich in annotation as DXF: 100,000 dimensions (each with its block of generated
 // geometry, a tenth of them associative), 100,000 hatches with pattern lines and sources, and
-// 1,000 groups; the tag list alone and the whole ASCII save.
+// 1,000 groups; the tag list alone and the whole ASCII save. Also the tag list of 40,000
+// dimensions read back from their own file, which keeps the handles they were read with.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -117,7 +118,30 @@ static void BM_DxfTagsDimsOverOldBlocks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Dimensions read back from their own file, saved again: every record takes back the handle it
+// was read with, the blocks of the dimensions among them (tens of thousands of named records, and
+// their entities, keyed to find their handles).
+static void BM_DxfTagsDimensionsReadBack(benchmark::State& state) {
+    static const Drawing d = [] {
+        Drawing m = Drawing::new_metric();
+        for (int i = 0; i < 40'000; ++i)
+            (void)m.add(Space::model(), Common{}, linear_dimension(static_cast<double>(i % 200) * 2000.0, static_cast<double>(i / 200) * 1000.0));
+        auto text = brivok_io::write_with(m, "dims.dxf", brivok_io::WriteOptions{false, 5});
+        auto read = brivok_io::read(text ? *text : std::string(), "dims.dxf");
+        return read ? std::move(*read) : Drawing::new_metric();
+    }();
+    if (!d.foreign || d.model.len() < 40'000) state.SkipWithError("the drawing did not read back");
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
+        n = tags ? tags->size() : 0;
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
 BENCHMARK(BM_DxfTagsAnnotated)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfTagsDimensionsReadBack)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DxfTagsDimsOverOldBlocks)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfWriteAnnotated)->Unit(benchmark::kMillisecond)->Iterations(3);
 

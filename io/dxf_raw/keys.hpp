@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,10 +45,12 @@ using KeyFilter = std::function<bool(std::string_view prefix)>;
 // no key. With `wanted`, the records below a record are keyed only when `wanted` says that a
 // key of interest begins as one of theirs would; the others, which no key of interest can be,
 // are left out. `heads`, when not empty, holds the head of every record, in the order above,
-// read beforehand (the owner may be left out where `stable` holds for the handle).
+// read beforehand (the owner may be left out where `stable` holds for the handle). With `spent`,
+// what the keying made for itself is handed there for the caller to let go, rather than freed
+// before the return.
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
                                      const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted = nullptr,
-                                     std::span<const RecordHead> heads = {});
+                                     std::span<const RecordHead> heads = {}, std::shared_ptr<void>* spent = nullptr);
 
 // The keys sorted by key, the first of a key kept: the form a drawing keeps.
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys);

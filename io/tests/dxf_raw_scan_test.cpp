@@ -280,6 +280,10 @@ TEST(DxfRawKeys, FilteredLongListsHoldHandlesOfRecordsNoKeyCanBe) {
     std::sort(below_b1.begin(), below_b1.end());
     EXPECT_EQ(below_b1, wanted);
     EXPECT_EQ(held_keyed, 0u);
+    // What the keying made, handed to the caller to let go, leaves the keys as they are.
+    std::shared_ptr<void> spent;
+    EXPECT_EQ(raw::record_keys({tables, blocks, {}, {}}, ids, stable, &filter, {}, &spent), some);
+    EXPECT_NE(spent, nullptr);
 }
 
 // Enough named records to be keyed on several threads: the repeats of a name are numbered in
