@@ -68,15 +68,16 @@ void populate_pages_here(void* p, std::size_t n) noexcept {
 
 void populate_pages(void* p, std::size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // Below this, first writes fault the pages in about as fast as asking for them.
-    constexpr std::size_t kFrom = std::size_t{16} << 20;
-    constexpr std::size_t kPiece = std::size_t{8} << 20;
-    if (n < kFrom) return;
+    // Asked for on one thread, pages come about as fast as first writes fault them in below this;
+    // from a megabyte a thread, asking on several threads is quicker at any size.
+    constexpr std::size_t kAlone = std::size_t{16} << 20;
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
     const WholePages w = whole_pages(p, n);
     if (w.empty()) return;
     const std::uintptr_t first = w.first, last = w.last, page = w.page;
     const std::size_t bytes = last - first;
-    const std::size_t pieces = std::min(hardware_threads(), (bytes + kPiece - 1) / kPiece);
+    const std::size_t pieces = std::max<std::size_t>(std::min(hardware_threads(), bytes / kSlice), 1);
+    if (pieces < 2 && bytes < kAlone) return;
     try {
         parallel_tasks(pieces, [&](std::size_t k) {
             const std::uintptr_t from = first + bytes / pieces * k / page * page;

@@ -51,7 +51,7 @@ void advise_large_pages(void* p, std::size_t n) noexcept;
 
 // Asks the system to back the pages of [p, p + n) with memory now, from several threads, rather
 // than page by page at each first write from the one thread that fills them. The bytes do not
-// change. Does nothing where the system cannot, or for small ranges.
+// change. Does nothing where the system cannot, or for ranges too small to share out.
 void populate_pages(void* p, std::size_t n) noexcept;
 // The same for the whole pages inside [p, p + n) in one call on this thread, whatever its size.
 void populate_pages_here(void* p, std::size_t n) noexcept;

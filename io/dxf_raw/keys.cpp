@@ -26,26 +26,6 @@ namespace {
 constexpr char kSep = '\x1f';  // a control character that names do not hold
 constexpr std::size_t kMaxDepth = 64;
 
-// Grows `list` to `n` values, the pages of its new room made present first on every core in
-// slices of a megabyte or more: fresh pages are dear here, and the lists of a large write (a few
-// megabytes each, below what populate_pages takes on) would fault them in one by one on the
-// thread that grows them.
-template <class List>
-void grow_present(List& list, std::size_t n) {
-    if (n > list.size()) {
-        list.reserve(n);
-        auto* from = reinterpret_cast<char*>(list.data() + list.size());
-        const std::size_t bytes = (n - list.size()) * sizeof(typename List::value_type);
-        const std::size_t slices = std::min<std::size_t>(bytes >> 20, brivok_base::hardware_threads());
-        if (slices > 1) {
-            brivok_base::parallel_tasks(slices, [&](std::size_t k) {
-                brivok_base::populate_pages_here(from + bytes * k / slices, bytes * (k + 1) / slices - bytes * k / slices);
-            });
-        }
-    }
-    list.resize(n);
-}
-
 std::string named_key(const Identity& id) {
     std::string k = "N";
     k += kSep;
@@ -222,8 +202,9 @@ public:
         if (count > 0 && hi - lo < 4 * static_cast<std::uint64_t>(count) + 1024) {
             lo_ = lo;
             const auto size = static_cast<std::size_t>(hi - lo + 1);
-            grow_present(dense_, size);
-            std::fill(dense_.begin(), dense_.end(), none);
+            dense_.reserve(size);
+            brivok_base::populate_pages(dense_.data(), size * sizeof(std::size_t));
+            dense_.assign(size, none);
         } else {
             map_.reserve(count);
         }
@@ -345,7 +326,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             place[k + 1] = count;
         });
         for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
-        grow_present(nodes, place.back());
+        brivok_base::resize_populated(nodes, place.back());
         brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
             Draft& part = drafts[k];
             std::size_t at = place[k], n = 0;
@@ -396,8 +377,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
 
     std::vector<std::string> keys;
     std::vector<std::size_t> key_hash;
-    grow_present(keys, nodes.size());
-    grow_present(key_hash, nodes.size());
+    brivok_base::resize_populated(keys, nodes.size());
+    brivok_base::resize_populated(key_hash, nodes.size());
     // Parts as small as the drafting's: most nodes of a write are named, and their keys are made
     // here.
     const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, brivok_base::hardware_threads());
@@ -488,7 +469,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     });
     for (std::size_t k = 0; k < out_parts; ++k) out_at[k + 1] += out_at[k];
     std::vector<KeyedHandle> out;
-    grow_present(out, out_at.back());
+    brivok_base::resize_populated(out, out_at.back());
     brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
         std::size_t at = out_at[k];
         for (std::size_t i = nodes.size() * k / out_parts; i < nodes.size() * (k + 1) / out_parts; ++i)
@@ -536,13 +517,6 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
 }
 
 namespace {
-
-// Whether groups of a code hold handles: a record's own (5, 105) or a reference (the codes
-// is_handle_code takes), tested inline where every group of a written list is gone through.
-constexpr bool holds_handle(std::int32_t code) {
-    return code == gc::kHandle || code == gc::kStyleHandle || (code >= 320 && code <= 369) || (code >= 390 && code <= 399) ||
-           code == 480 || code == 481 || code == gc::kXdataHandle;
-}
 
 // Below this many groups a list is gone through by one thread.
 constexpr std::size_t kParallelGroups = std::size_t{1} << 18;
@@ -651,7 +625,7 @@ public:
         });
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
-        grow_present(list, at[parts]);
+        brivok_base::resize_populated(list, at[parts]);
         brivok_base::parallel_each(parts, [&](std::size_t k) {
             std::size_t i = at[k];
             for (std::size_t r = part(k); r < part(k + 1); ++r)
@@ -749,7 +723,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         const std::array<const std::vector<Record>*, 4> sections{&tables, &blocks, &entities, &objects};
         std::array<std::size_t, 5> starts{};
         for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s]->size();
-        grow_present(heads, starts.back());
+        brivok_base::resize_populated(heads, starts.back());
         // In parts taken as each thread gets free: the records of some sections take much longer
         // (a head read to its end where it holds no handle).
         const std::size_t head_parts = std::max<std::size_t>(heads.size() >> 12, 1);
@@ -782,7 +756,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     // handle holds in this list (an entity, when the file had one handle twice) is not taken.
     // The keys are looked up side by side, then claimed in order.
     std::vector<std::optional<std::uint64_t>> found;
-    grow_present(found, keys.size());
+    brivok_base::resize_populated(found, keys.size());
     brivok_base::parallel_runs(keys.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const std::string& key = keys[i].first;
@@ -812,7 +786,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
 
     // New values: the read handle, else the next of a gapless run from `first`.
     std::vector<std::uint64_t> new_of;
-    grow_present(new_of, static_cast<std::size_t>(end - first));
+    brivok_base::resize_populated(new_of, static_cast<std::size_t>(end - first));
     std::vector<char> takes_read(new_of.size(), 0);
     for (const auto& [v, read] : wanted) {
         if (!fresh(v)) continue;
@@ -857,7 +831,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
                 record = i;
             }
             // The code first: most groups are no handles, and it needs no look at the value.
-            if (!holds_handle(t.code)) continue;
+            if (t.code != gc::kHandle && t.code != gc::kStyleHandle && !is_handle_code(t.code)) continue;
             if (!t.value.is_text() || t.text().size() < shortest) continue;
             // Plain digits, as the writer spells handles, read without the general reading's
             // trimming; the same value where both read one.
@@ -880,7 +854,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         std::vector<std::size_t> at(found_heads.size() + 1, 0);
         for (std::size_t p = 0; p < found_heads.size(); ++p) at[p + 1] = at[p] + found_heads[p].size();
         handles->values.clear();
-        grow_present(handles->values, at.back());
+        brivok_base::resize_populated(handles->values, at.back());
         brivok_base::parallel_each(found_heads.size(), [&](std::size_t p) {
             std::copy(found_heads[p].begin(), found_heads[p].end(), handles->values.begin() + static_cast<std::ptrdiff_t>(at[p]));
             std::vector<std::uint64_t>().swap(found_heads[p]);

@@ -42,10 +42,6 @@ std::string norm(std::string_view text) {
     return brivok_base::ascii::upper(brivok_dxf::trim(text));
 }
 
-bool is_handle_code(std::int32_t code) {
-    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 || code == 481 || code == gc::kXdataHandle;
-}
-
 std::vector<std::string> handle_refs(std::span<const RawTag> groups) {
     std::vector<std::string> out;
     for (const RawTag& g : groups)

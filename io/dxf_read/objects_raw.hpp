@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "doc/entity/unknown.hpp"
+#include "dxf/group_code.hpp"
 #include "dxf/tag.hpp"
 
 namespace brivok_io::dxf_raw {
@@ -33,8 +34,11 @@ Tag tag(const RawTag& r);
 // a handle, else the text trimmed and in ASCII upper case.
 std::string norm(std::string_view text);
 
-// Codes whose groups hold handle references: 320 to 369, 390 to 399, 480, 481 and 1005.
-bool is_handle_code(std::int32_t code);
+// Codes whose groups hold handle references: 320 to 369, 390 to 399, 480, 481 and 1005. Inline:
+// whole written lists are gone through group by group with it.
+constexpr bool is_handle_code(std::int32_t code) {
+    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 || code == 481 || code == brivok_dxf::gc::kXdataHandle;
+}
 // The handle references of kept groups, in normal form and group order.
 std::vector<std::string> handle_refs(std::span<const RawTag> groups);
 // The groups kept from a modelled entity: those of code 284 or 347, in order.
