@@ -1,9 +1,11 @@
 // The drawing's entity store: filling it, finding entities by handle (the most called operation
 // of the program), and the copy-then-change of every undo snapshot, at a million entities.
+#include <atomic>
 #include <random>
 
 #include <benchmark/benchmark.h>
 
+#include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 
@@ -118,5 +120,53 @@ static void BM_CloneAndAddOne(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CloneAndAddOne)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// A copy of each entity moved by one unit, as a whole-drawing MOVE makes it.
+brivok_doc::store::EntityPtr moved(const Entity& e) {
+    auto copy = std::make_shared<Entity>(e);
+    copy->kind.transform(brivok_geom::Mat3::translation(1.0, 0.0));
+    return copy;
+}
+
+class MoveEach final : public brivok_doc::store::EntityStore::EntityEdit {
+public:
+    void workers(std::size_t) override {}
+    brivok_doc::store::EntityPtr edit(std::size_t, std::size_t, const Entity& e) override { return moved(e); }
+};
+
+}  // namespace
+
+// Every entity of the million replaced by a moved copy, in a copy of the drawing (the undo step
+// keeps the chunks before): arg 0 looks them all up into a list, copies them side by side and
+// puts the list in place (two lookups and two lists of a million); arg 1 edits them in place with
+// one lookup, each chunk made anew beside the others. The wall time is what a MOVE of everything
+// spends in the store and the copies.
+static void BM_EditEveryEntity(benchmark::State& state) {
+    const Drawing& d = million();
+    const std::vector<Handle> all = d.model.handles();
+    for (auto _ : state) {
+        Drawing copy = d;
+        if (state.range(0) == 0) {
+            std::vector<brivok_doc::store::EntityPtr> list = copy.model.get_many(all);
+            std::atomic<std::size_t> next{0};
+            brivok_base::parallel_tasks(brivok_base::hardware_threads(), [&](std::size_t) {
+                for (std::size_t run; (run = next.fetch_add(1)) * 1024 < list.size();) {
+                    for (std::size_t i = run * 1024; i < std::min(list.size(), (run + 1) * 1024); ++i) list[i] = moved(*list[i]);
+                }
+            });
+            if (!copy.model.replace_many(std::move(list))) state.SkipWithError("not replaced");
+        } else {
+            MoveEach each;
+            if (copy.model.edit_many(all, each) != all.size()) state.SkipWithError("not replaced");
+        }
+        state.PauseTiming();
+        copy = Drawing();  // freeing the copies is not part of making them
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kMillion));
+}
+BENCHMARK(BM_EditEveryEntity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace doc_store_bench

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 #include "base/parallel.hpp"
 #include "doc/cow.hpp"
@@ -601,6 +602,66 @@ std::size_t EntityStore::remove_many(std::span<const Handle> handles, std::vecto
     return removed;
 }
 
+bool EntityStore::listed_twice(const Located& at, std::size_t listed) {
+    // Repeats show as equal neighbours in a chunk's run (none in a list in store order); short
+    // lists are looked through on this thread.
+    std::atomic<bool> twice{false};
+    const std::size_t groups = at.in_order ? 0 : at.chunk.size();
+    brivok_base::parallel_runs(groups, listed < kManyRun ? groups : 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t g = first; g < last; ++g) {
+            const std::size_t begin = g == 0 ? 0 : at.end[g - 1];
+            for (std::size_t k = begin + 1; k < at.end[g]; ++k) {
+                if (at.slot(k) == at.slot(k - 1)) twice.store(true, std::memory_order_relaxed);
+            }
+        }
+    });
+    return twice.load();
+}
+
+std::optional<std::size_t> EntityStore::edit_many(std::span<const Handle> handles, EntityEdit& edit) {
+    const Located at = locate_grouped(handles);
+    if (!at.missing.empty() || listed_twice(at, handles.size())) return std::nullopt;
+    const std::size_t groups = at.chunk.size();
+    // The chunks' runs taken by the next free worker (the edits differ in cost by kind); each
+    // chunk with a replacement is made anew beside the others and put in place once all are made.
+    const std::size_t workers = std::max<std::size_t>(1, handles.size() < kManyRun ? 1 : std::min(groups, brivok_base::hardware_threads()));
+    edit.workers(workers);
+    std::vector<ChunkPtr> made(groups);
+    std::vector<std::size_t> replaced(workers, 0);
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(workers, [&](std::size_t w) {
+        std::size_t count = 0;
+        for (std::size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < groups;) {
+            const std::size_t begin = g == 0 ? 0 : at.end[g - 1], end = at.end[g];
+            const Chunk& old = *chunks_[at.chunk[g]];
+            // As replace_many copies a shared chunk: the entities replaced are neither counted up
+            // nor down.
+            auto c = std::make_shared<Chunk>();
+            c->id = old.id;
+            c->handles = old.handles;
+            c->entities.reserve(old.entities.size());
+            std::size_t here = 0;
+            for (std::size_t i = 0, k = begin; i < old.entities.size(); ++i) {
+                EntityPtr e;
+                if (k < end && at.slot(k) == i) e = edit.edit(w, at.index(k++), *old.entities[i]);
+                if (e != nullptr) {
+                    c->entities.push_back(std::move(e));
+                    ++here;
+                } else {
+                    c->entities.push_back(old.entities[i]);
+                }
+            }
+            if (here > 0) made[g] = std::move(c);
+            count += here;
+        }
+        replaced[w] = count;
+    });
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (made[g]) chunks_[at.chunk[g]] = std::move(made[g]);
+    }
+    return std::accumulate(replaced.begin(), replaced.end(), std::size_t{0});
+}
+
 bool EntityStore::replace_many(std::span<const EntityPtr> entities) { return replace_each(entities, nullptr); }
 
 bool EntityStore::replace_many(std::vector<EntityPtr>&& entities) { return replace_each(entities, entities.data()); }
@@ -630,20 +691,7 @@ bool EntityStore::replace_each(std::span<const EntityPtr> entities, EntityPtr* t
         }
     });
     const Located at = locate_grouped(hs);
-    if (!at.missing.empty()) return false;
-    // Repeats show as equal neighbours in a chunk's run (none in a list in store order); short
-    // lists are looked through on this thread.
-    std::atomic<bool> twice{false};
-    const std::size_t groups = at.in_order ? 0 : at.chunk.size();
-    brivok_base::parallel_runs(groups, listed < kManyRun ? groups : 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t g = first; g < last; ++g) {
-            const std::size_t begin = g == 0 ? 0 : at.end[g - 1];
-            for (std::size_t k = begin + 1; k < at.end[g]; ++k) {
-                if (at.slot(k) == at.slot(k - 1)) twice.store(true, std::memory_order_relaxed);
-            }
-        }
-    });
-    if (twice.load()) return false;
+    if (!at.missing.empty() || listed_twice(at, listed)) return false;
     auto give = [&](std::size_t item) -> EntityPtr {
         const std::size_t i = from.empty() ? item : from[item];
         return take != nullptr ? std::move(take[i]) : entities[i];

@@ -128,6 +128,24 @@ public:
     // The same, moving the entities into the store (the entries are left null) when it answers
     // true; the list is left as it was when it answers false.
     [[nodiscard]] bool replace_many(std::vector<EntityPtr>&& entities);
+    // What edit_many makes of each listed entity: told first how many workers there are, then
+    // given the entities, each with its index in the list and the worker it runs on (a worker's
+    // entities one after the other on one thread, the workers side by side). It answers the
+    // entity's replacement, which keeps its handle, or null to leave it as it is.
+    class EntityEdit {
+    public:
+        virtual void workers(std::size_t n) = 0;
+        virtual EntityPtr edit(std::size_t worker, std::size_t index, const Entity& e) = 0;
+
+    protected:
+        ~EntityEdit() = default;
+    };
+    // Puts what `edit` makes of each listed entity in its place, as replace_many does, on several
+    // cores for long lists; the chunks changed are made anew, those an undo step shares left to
+    // it. None, with nothing edited or changed, when a handle is not held or is listed twice.
+    // Should an edit throw, the store is left as it was and the exception thrown again. Else how
+    // many entities were replaced.
+    std::optional<std::size_t> edit_many(std::span<const Handle> handles, EntityEdit& edit);
     // Puts `e` in the place of the stored entity with its handle; store order is kept. False, with
     // `e` unchanged, when the store does not hold the handle.
     bool replace(Entity&& e);
@@ -233,6 +251,8 @@ private:
     void locate_each(std::span<const Handle> handles, std::vector<std::uint32_t>& pos, std::vector<std::uint32_t>& slot) const;
     // replace_many: the entries are moved from `take` (the list's own data) when it is not null.
     bool replace_each(std::span<const EntityPtr> entities, EntityPtr* take);
+    // Whether a handle of the located list (of `listed` handles) comes twice.
+    static bool listed_twice(const Located& at, std::size_t listed);
     Chunk& own_chunk(std::size_t pos);
     Shard& own_shard(std::size_t s);
     void set_index(Handle h, std::uint32_t chunk_id, std::size_t slot);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -587,6 +588,96 @@ TEST(EntityStore, ReplaceManyIsReplacingOneAfterAnother) {
                     EXPECT_EQ(with_bad, kept);
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+// Replaces the listed entities whose tag the table gives with a copy so tagged, leaves the others;
+// notes which worker saw which list index.
+class TagEdit final : public EntityStore::EntityEdit {
+public:
+    TagEdit(const std::map<std::uint64_t, double>& tags, std::size_t throw_at = SIZE_MAX) : tags_(tags), throw_at_(throw_at) {}
+    void workers(std::size_t n) override {
+        workers_ = n;
+        seen_.assign(n, {});
+    }
+    brivok_doc::store::EntityPtr edit(std::size_t worker, std::size_t index, const Entity& e) override {
+        EXPECT_LT(worker, workers_);
+        seen_.at(worker).push_back(index);
+        if (index == throw_at_) throw std::bad_alloc();
+        const auto it = tags_.find(e.handle.value());
+        if (it == tags_.end()) return nullptr;
+        return std::make_shared<const Entity>(make(e.handle.value(), it->second));
+    }
+    // Every list index given once, each worker's in the list's order within a chunk's run.
+    std::vector<std::size_t> seen() const {
+        std::vector<std::size_t> all;
+        for (const auto& w : seen_) all.insert(all.end(), w.begin(), w.end());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    std::size_t workers() const { return workers_; }
+
+private:
+    const std::map<std::uint64_t, double>& tags_;
+    std::size_t throw_at_;
+    std::size_t workers_ = 0;
+    std::vector<std::vector<std::size_t>> seen_;
+};
+
+}  // namespace
+
+// Editing a list at once is replacing what the edits make one after the other: the list in store
+// order or shuffled, the chunks shared with a copy of the store or held by it alone, the edits
+// leaving some entities as they are. A list naming a handle twice or one not held edits nothing
+// and changes nothing; an edit that throws leaves the store as it was.
+TEST(EntityStore, EditManyIsReplacingOneAfterAnother) {
+    for (std::uint64_t n : {40u, 20'000u}) {
+        for (const bool shuffled : {false, true}) {
+            std::mt19937_64 rng(n + 7);
+            const EntityStore start = churned(n, rng);
+            std::vector<Handle> list;
+            std::map<std::uint64_t, double> tags;
+            EntityStore one_by_one = start;
+            for (const auto& e : start) {
+                if (rng() % 3 == 0) continue;
+                list.push_back(e->handle);
+                if (rng() % 4 == 0) continue;  // listed, left as it is
+                const double tag = static_cast<double>(rng() % 1000) + 1;
+                tags[e->handle.value()] = tag;
+                ASSERT_TRUE(one_by_one.replace(make(e->handle.value(), tag)));
+            }
+            if (shuffled) std::shuffle(list.begin(), list.end(), rng);
+            std::vector<std::size_t> every(list.size());
+            std::iota(every.begin(), every.end(), std::size_t{0});
+            for (const bool shared : {true, false}) {
+                std::mt19937_64 again(n + 7);
+                EntityStore at_once = shared ? start : churned(n, again);
+                TagEdit edit(tags);
+                EXPECT_EQ(at_once.edit_many(list, edit), tags.size());
+                EXPECT_GE(edit.workers(), 1u);
+                EXPECT_EQ(edit.seen(), every);
+                expect_same_layout(at_once, one_by_one);
+                expect_consistent(at_once);
+                for (const auto& e : one_by_one) EXPECT_EQ(tag_of(*at_once.get(e->handle)), tag_of(*e));
+            }
+            for (const auto& e : start) EXPECT_EQ(tag_of(*e), 0.0);
+
+            for (const std::uint64_t bad : {list.front().value(), n + 77}) {
+                EntityStore refused = start;
+                auto with_bad = list;
+                with_bad.push_back(Handle(bad));
+                TagEdit edit(tags);
+                EXPECT_FALSE(refused.edit_many(with_bad, edit));
+                EXPECT_TRUE(edit.seen().empty());
+                EXPECT_TRUE(refused.same_as(start));
+            }
+            EntityStore thrown = start;
+            TagEdit edit(tags, list.size() / 2);
+            EXPECT_THROW((void)thrown.edit_many(list, edit), std::bad_alloc);
+            EXPECT_TRUE(thrown.same_as(start));
         }
     }
 }

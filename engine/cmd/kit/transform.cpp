@@ -1,9 +1,7 @@
 #include "engine/cmd/kit/transform.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <numeric>
 
 #include "base/parallel.hpp"
 #include "base/slab.hpp"
@@ -19,75 +17,79 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
-// Lists from this long are looked up, tested and transformed in runs side by side; shorter ones
-// one after the other.
+// Lists from this long are looked up, tested and transformed side by side; shorter ones one after
+// the other.
 constexpr std::size_t kSideBySideFrom = 4096;
 constexpr std::size_t kRun = 1024;
 
-// The in-place transform of a long list, side by side: each entity found and not locked is copied
-// and transformed on its own, then all are put in place at once. None (nothing changed) when the
-// entities are not all in one space or a handle is listed twice; the caller then takes them one
-// after the other.
+// Each entity not on a locked layer copied and transformed, by the store's workers side by side;
+// each worker keeps its copies together in a room of its own and what it learnt of the layers.
+class TransformEach final : public brivok_doc::store::EntityStore::EntityEdit {
+public:
+    TransformEach(const brivok_doc::Drawing& drawing, const brivok_geom::Mat3& matrix, ent::TextMirror text)
+        : drawing_(drawing), matrix_(matrix), text_(text) {}
+
+    void workers(std::size_t n) override {
+        rooms_ = std::make_unique<brivok_base::SlabRoom[]>(n);
+        locks_ = std::vector<LockTest>(n);
+        passed_ = std::vector<std::vector<std::size_t>>(n);
+    }
+    brivok_doc::store::EntityPtr edit(std::size_t worker, std::size_t index, const ent::Entity& source) override {
+        if (locks_[worker].locked(drawing_, source.common.layer)) {
+            passed_[worker].push_back(index);
+            return nullptr;
+        }
+        auto e = brivok_base::make_shared_in<ent::Entity>(rooms_[worker], source);
+        e->kind.transform(matrix_, text_);
+        return e;
+    }
+    // The list indexes of the entities left as they were (on locked layers), ascending.
+    std::vector<std::size_t> passed() const {
+        std::vector<std::size_t> out;
+        for (const auto& part : passed_) out.insert(out.end(), part.begin(), part.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    const brivok_doc::Drawing& drawing_;
+    const brivok_geom::Mat3& matrix_;
+    const ent::TextMirror text_;
+    std::unique_ptr<brivok_base::SlabRoom[]> rooms_;
+    std::vector<LockTest> locks_;
+    std::vector<std::vector<std::size_t>> passed_;
+};
+
+// The in-place transform of a long list all in one space, side by side: the handles acted on in
+// list order. None (nothing changed) when a handle is not in the space of the first, or is listed
+// twice; the caller then takes them one after the other.
 std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess& access, std::span<const Handle> handles,
                                                                    const brivok_geom::Mat3& matrix,
                                                                    const ent::TextMirror text) {
+    // The store of the first handle: 0 for model space, 1 + k for layout k.
     const brivok_doc::Drawing& drawing = access.read();
-    const std::size_t n = handles.size();
-    // The store of the found entities: 0 for model space, 1 + k for layout k (model space first,
-    // then the layouts in order, as Drawing::space_of looks); kMixed when they lie in more than one.
-    constexpr std::size_t kNowhere = SIZE_MAX, kMixed = SIZE_MAX - 1;
-    const auto unite = [](std::size_t a, std::size_t b) { return a == kNowhere ? b : b == kNowhere || a == b ? a : kMixed; };
-    std::vector<brivok_doc::store::EntityPtr> fresh = drawing.model.get_many(handles);
-    // Runs of kRun entities, each core taking the next as it gets free (the runs differ in cost:
-    // kinds, and the memory the copies take in) and keeping what it learnt of the layers. An
-    // entity acted on leaves its copy in `fresh`, any other a null.
-    const std::size_t runs = (n + kRun - 1) / kRun;
-    const std::size_t threads = std::min(runs, brivok_base::hardware_threads());
-    std::vector<std::size_t> stores(threads, kNowhere), acted(threads, 0);
-    std::atomic<std::size_t> next_run{0};
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
-        LockTest locks;
-        std::size_t store = kNowhere, count = 0;
-        // The copies of a thread lie together, their pages made present ahead of them.
-        brivok_base::SlabRoom room;
-        for (std::size_t run; (run = next_run.fetch_add(1, std::memory_order_relaxed)) < runs;) {
-            for (std::size_t i = run * kRun; i < std::min(n, (run + 1) * kRun); ++i) {
-                const Handle h = handles[i];
-                std::size_t w = 0;
-                brivok_doc::store::EntityPtr source = std::move(fresh[i]);
-                for (std::size_t k = 0; source == nullptr && k < drawing.layouts.size(); ++k) {
-                    source = drawing.layouts[k].entities.get(h);
-                    w = k + 1;
-                }
-                if (source == nullptr || locks.locked(drawing, source->common.layer)) continue;
-                auto e = brivok_base::make_shared_in<ent::Entity>(room, *source);
-                e->kind.transform(matrix, text);
-                e->handle = h;
-                fresh[i] = std::move(e);
-                store = unite(store, w);
-                ++count;
-            }
-        }
-        stores[t] = store;
-        acted[t] = count;
-    });
-    std::size_t store = kNowhere;
-    for (std::size_t w : stores) store = unite(store, w);
-    if (store == kMixed) return std::nullopt;
-    std::vector<Handle> out;
-    if (store == kNowhere) return out;
-    // Mostly every entity listed is acted on: the list is then copied whole.
-    if (const std::size_t total = std::accumulate(acted.begin(), acted.end(), std::size_t{0}); total == n) {
-        out.assign(handles.begin(), handles.end());
-    } else {
-        out.reserve(total);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (fresh[i] != nullptr) out.push_back(handles[i]);
-        }
+    std::size_t store = 0;
+    if (!drawing.model.contains(handles.front())) {
+        while (store < drawing.layouts.size() && !drawing.layouts[store].entities.contains(handles.front())) ++store;
+        if (store == drawing.layouts.size()) return std::nullopt;
+        ++store;
     }
     brivok_doc::Drawing& written = access.write();
     brivok_doc::store::EntityStore& target = store == 0 ? written.model : written.layouts[store - 1].entities;
-    if (!target.replace_many(std::move(fresh))) return std::nullopt;
+    TransformEach each(written, matrix, text);
+    if (!target.edit_many(handles, each)) return std::nullopt;
+    const std::vector<std::size_t> passed = each.passed();
+    // Mostly every entity listed is acted on: the list is then copied whole.
+    if (passed.empty()) return std::vector<Handle>(handles.begin(), handles.end());
+    std::vector<Handle> out;
+    out.reserve(handles.size() - passed.size());
+    for (std::size_t i = 0, k = 0; i < handles.size(); ++i) {
+        if (k < passed.size() && passed[k] == i) {
+            ++k;
+        } else {
+            out.push_back(handles[i]);
+        }
+    }
     return out;
 }
 
