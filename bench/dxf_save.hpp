@@ -1,4 +1,5 @@
-// A whole DXF save of a drawing through the file front door, timed in bytes written.
+// A whole DXF save of a drawing through the file front door, timed in bytes written; and the
+// tag list alone, timed in groups.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -6,6 +7,8 @@
 #include <cstdint>
 
 #include "doc/drawing.hpp"
+#include "dxf/version.hpp"
+#include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
 
 namespace brivok_bench {
@@ -20,6 +23,18 @@ inline void save_dxf(benchmark::State& state, const brivok_doc::Drawing& d, bool
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// Makes the tag list of `d` in each iteration; the groups of the last one.
+inline std::size_t time_tag_list(benchmark::State& state, const brivok_doc::Drawing& d) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
+        if (!tags) state.SkipWithError(tags.error().display().c_str());
+        n = tags ? tags->size() : 0;
+        benchmark::DoNotOptimize(tags);
+    }
+    return n;
 }
 
 }  // namespace brivok_bench

@@ -107,13 +107,7 @@ Drawing with_foreign(std::size_t n) {
 // The tag list of a drawing keeping 100,000 and 1,000,000 foreign objects: the merge stays linear.
 static void BM_DxfTagsForeignObjects(benchmark::State& state) {
     const Drawing d = with_foreign(static_cast<std::size_t>(state.range(0)));
-    std::size_t n = 0;
-    for (auto _ : state) {
-        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
-        if (!tags) state.SkipWithError(tags.error().display().c_str());
-        n = tags ? tags->size() : 0;
-        benchmark::DoNotOptimize(tags);
-    }
+    const std::size_t n = brivok_bench::time_tag_list(state, d);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * static_cast<std::size_t>(state.range(0))));
     state.counters["tags"] = static_cast<double>(n);
 }
@@ -122,12 +116,7 @@ BENCHMARK(BM_DxfTagsForeignObjects)->Arg(100'000)->Arg(1'000'000)->Unit(benchmar
 // The tag list alone.
 static void BM_DxfTagsMillion(benchmark::State& state) {
     const Drawing& d = million();
-    std::size_t n = 0;
-    for (auto _ : state) {
-        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
-        n = tags ? tags->size() : 0;
-        benchmark::DoNotOptimize(tags);
-    }
+    const std::size_t n = brivok_bench::time_tag_list(state, d);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 // A whole ASCII DXF save: tags, then the serialiser.

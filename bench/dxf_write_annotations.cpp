@@ -85,12 +85,7 @@ const Drawing& annotated() {
 // The tag list alone: dimension blocks, association plan, hatch pattern lines, OBJECTS.
 static void BM_DxfTagsAnnotated(benchmark::State& state) {
     const Drawing& d = annotated();
-    std::size_t n = 0;
-    for (auto _ : state) {
-        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
-        n = tags ? tags->size() : 0;
-        benchmark::DoNotOptimize(tags);
-    }
+    const std::size_t n = brivok_bench::time_tag_list(state, d);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
@@ -111,10 +106,7 @@ static void BM_DxfTagsDimsOverOldBlocks(benchmark::State& state) {
         const double x = static_cast<double>(i % 1000) * 2000.0, y = static_cast<double>(i / 1000) * 1000.0;
         (void)d.add(Space::model(), Common{}, linear_dimension(x, y));
     }
-    for (auto _ : state) {
-        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
-        benchmark::DoNotOptimize(tags);
-    }
+    (void)brivok_bench::time_tag_list(state, d);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -131,12 +123,7 @@ static void BM_DxfTagsDimensionsReadBack(benchmark::State& state) {
         return read ? std::move(*read) : Drawing::new_metric();
     }();
     if (!d.foreign || d.model.len() < 40'000) state.SkipWithError("the drawing did not read back");
-    std::size_t n = 0;
-    for (auto _ : state) {
-        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
-        n = tags ? tags->size() : 0;
-        benchmark::DoNotOptimize(tags);
-    }
+    const std::size_t n = brivok_bench::time_tag_list(state, d);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 

@@ -267,11 +267,9 @@ void save(benchmark::State& state) {
 
 // The save as a file write takes it: the pieces one after another from the front door's source,
 // which then goes (with what making the pieces left to let go).
-void save_pieces(benchmark::State& state) {
-    const Fixture* f = fixture(state.range(0), state);
-    if (!f) return;
+void take_pieces(benchmark::State& state, const Fixture& f) {
     with_peak(state, [&] {
-        auto source = brivok_io::write_source_with(f->drawing, "mixed.dwg", {});
+        auto source = brivok_io::write_source_with(f.drawing, "mixed.dwg", {});
         if (!source) {
             state.SkipWithError(source.error().display().c_str());
             return;
@@ -281,7 +279,11 @@ void save_pieces(benchmark::State& state) {
         source->reset();
         benchmark::DoNotOptimize(bytes);
     });
-    report(state, *f);
+    report(state, f);
+}
+
+void save_pieces(benchmark::State& state) {
+    if (const Fixture* f = fixture(state.range(0), state)) take_pieces(state, *f);
 }
 
 // The same as a process that ends after its file takes it (the command line's `convert`): the
@@ -291,19 +293,8 @@ void save_pieces_left_to_exit(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
     brivok_dwg::native::leave_documents_to_exit(true);
-    with_peak(state, [&] {
-        auto source = brivok_io::write_source_with(f->drawing, "mixed.dwg", {});
-        if (!source) {
-            state.SkipWithError(source.error().display().c_str());
-            return;
-        }
-        std::size_t bytes = 0;
-        while (std::optional<std::string> piece = (*source)->next()) bytes += piece->size();
-        source->reset();
-        benchmark::DoNotOptimize(bytes);
-    });
+    take_pieces(state, *f);
     brivok_dwg::native::leave_documents_to_exit(false);
-    report(state, *f);
 }
 
 void save_text(benchmark::State& state) {
