@@ -410,6 +410,30 @@ std::size_t parts_of(std::size_t n, std::size_t min_part) {
     return most < 2 ? 1 : std::min(brivok_base::hardware_threads(), most);
 }
 
+// A copy of a shared chunk (an undo step holds it) with new entities in the places of the located
+// items [begin, end), whose slots `slot(k)` ascend: `made(k)` for item k, the old entity where that
+// is null. Copied so, rather than whole and then changed, the entities it replaces are neither
+// counted up nor down. Also how many entities it took.
+template <class Slot, class Made>
+std::pair<std::shared_ptr<Chunk>, std::size_t> copy_with(const Chunk& old, std::size_t begin, std::size_t end, Slot slot, Made made) {
+    auto c = std::make_shared<Chunk>();
+    c->id = old.id;
+    c->handles = old.handles;
+    c->entities.reserve(old.entities.size());
+    std::size_t took = 0;
+    for (std::size_t i = 0, k = begin; i < old.entities.size(); ++i) {
+        EntityPtr e;
+        if (k < end && slot(k) == i) e = made(k++);
+        if (e != nullptr) {
+            c->entities.push_back(std::move(e));
+            ++took;
+        } else {
+            c->entities.push_back(old.entities[i]);
+        }
+    }
+    return {std::move(c), took};
+}
+
 }  // namespace
 
 void EntityStore::locate_each(std::span<const Handle> handles, std::vector<std::uint32_t>& pos,
@@ -634,23 +658,9 @@ std::optional<std::size_t> EntityStore::edit_many(std::span<const Handle> handle
         for (std::size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < groups;) {
             const std::size_t begin = g == 0 ? 0 : at.end[g - 1], end = at.end[g];
             const Chunk& old = *chunks_[at.chunk[g]];
-            // As replace_many copies a shared chunk: the entities replaced are neither counted up
-            // nor down.
-            auto c = std::make_shared<Chunk>();
-            c->id = old.id;
-            c->handles = old.handles;
-            c->entities.reserve(old.entities.size());
-            std::size_t here = 0;
-            for (std::size_t i = 0, k = begin; i < old.entities.size(); ++i) {
-                EntityPtr e;
-                if (k < end && at.slot(k) == i) e = edit.edit(w, at.index(k++), *old.entities[i]);
-                if (e != nullptr) {
-                    c->entities.push_back(std::move(e));
-                    ++here;
-                } else {
-                    c->entities.push_back(old.entities[i]);
-                }
-            }
+            auto [c, here] = copy_with(
+                old, begin, end, [&](std::size_t k) { return at.slot(k); },
+                [&](std::size_t k) { return edit.edit(w, at.index(k), *old.entities[at.slot(k)]); });
             if (here > 0) made[g] = std::move(c);
             count += here;
         }
@@ -706,22 +716,9 @@ bool EntityStore::replace_each(std::span<const EntityPtr> entities, EntityPtr* t
                 for (std::size_t k = begin; k < end; ++k) c.entities[at.slot(k)] = give(at.index(k));
                 continue;
             }
-            // A shared chunk (an undo step holds it) is copied with the new entities in their
-            // places, rather than copied whole and then changed: the entities it replaces are
-            // neither counted up nor down.
-            const Chunk& old = *slot;
-            auto c = std::make_shared<Chunk>();
-            c->id = old.id;
-            c->handles = old.handles;
-            c->entities.reserve(old.entities.size());
-            for (std::size_t i = 0, k = begin; i < old.entities.size(); ++i) {
-                if (k < end && at.slot(k) == i) {
-                    c->entities.push_back(give(at.index(k++)));
-                } else {
-                    c->entities.push_back(old.entities[i]);
-                }
-            }
-            slot = std::move(c);
+            slot = copy_with(
+                       *slot, begin, end, [&](std::size_t k) { return at.slot(k); }, [&](std::size_t k) { return give(at.index(k)); })
+                       .first;
         }
     });
     return true;
