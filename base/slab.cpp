@@ -15,9 +15,10 @@ struct SlabRoom::Block {
 
 namespace {
 
-// Small pages: on a virtual machine the large pages a process takes anew can cost more than the
-// small ones (the host backs them afresh); the pages are made present a step at a time ahead of
-// the carving instead, far cheaper than a fault for each.
+// In large pages where the system has them: a drawing's entities fill hundreds of megabytes, and
+// the system gives each small page back one at a time under a lock all threads share. The pages
+// are made present a step at a time ahead of the carving, far cheaper than a fault for each; a
+// block's last large page is backed whole, at most one per thread's room.
 constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
 constexpr std::size_t kStepBytes = std::size_t{512} << 10;
 
@@ -54,7 +55,7 @@ SlabRoom::Block* SlabRoom::reserve(std::size_t n) {
     Block* fresh = take_kept();
     char* room = reinterpret_cast<char*>(fresh);
     if (fresh == nullptr) {
-        room = static_cast<char*>(system_pages(kBlockBytes));
+        room = static_cast<char*>(system_pages(kBlockBytes, true));
         fresh = ::new (room) Block;
         fresh->size = kBlockBytes;
     }
