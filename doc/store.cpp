@@ -293,9 +293,18 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
     // The one pass over the entities themselves: each piece's handles, what the look reads, and
     // how many of its handles each shard of the index gets.
     std::vector<std::array<std::size_t, kShards>> counts(pieces);
+    constexpr std::size_t kAhead = 8;
     each(pieces, [&](std::size_t k) {
         std::array<std::size_t, kShards> c{};  // here, not beside the other pieces' counts
-        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) {
+        const std::size_t to = from_of(k + 1);
+        for (std::size_t i = from_of(k); i < to; ++i) {
+            // The entities lie all over memory: the next ones are asked for while this one is read.
+            if (i + kAhead < to && entities[i + kAhead] != nullptr) {
+                const Entity* ahead = entities[i + kAhead].get();
+                __builtin_prefetch(ahead);
+                // The layer's text may reach into the next line.
+                if (look != nullptr) __builtin_prefetch(&ahead->common.layer + 1);
+            }
             if (entities[i] == nullptr) {
                 refused.store(true, std::memory_order_relaxed);
                 return;
