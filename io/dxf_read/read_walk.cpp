@@ -2,6 +2,7 @@
 // block contents and the entities placed, the objects applied, the records looked at again
 // (modeler data, images, multilines) and the round trip captured.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -174,14 +175,23 @@ private:
         }
 
     private:
-        // A line of its own each: `last` changes with every entity.
+        // Lines of its own each: `recent` changes with every entity.
         struct alignas(64) Part {
             StrSet seen;
-            const std::string* last = nullptr;
             std::vector<std::string> names;
+            // The names met lately, in the set, by a cheap hash of their text: a drawing's
+            // entities take turns among a few layers, and a look here is cheaper than the set's.
+            static constexpr std::size_t kRecent = 128;
+            std::array<const std::string*, kRecent> recent{};
             void see(const std::string& layer) {
-                if ((last == nullptr || *last != layer) && seen.insert(layer).second) names.push_back(layer);
-                last = &layer;
+                std::size_t h = layer.size();
+                for (std::size_t i = layer.size() < 4 ? 0 : layer.size() - 4; i < layer.size(); ++i)
+                    h = h * 31 + static_cast<unsigned char>(layer[i]);
+                const std::string*& slot = recent[h % kRecent];
+                if (slot != nullptr && *slot == layer) return;
+                const auto [at, fresh] = seen.insert(layer);
+                if (fresh) names.push_back(layer);
+                slot = &*at;
             }
         };
         std::vector<Part> parts_;
