@@ -13,7 +13,48 @@
 #include "dwg/internal/proxy.hpp"
 #include "dwg/internal/schema.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace brivok_dwg::internal {
+
+LimitedResource::LimitedResource(std::uint64_t limit, std::size_t room) : limit_(limit) {
+#if defined(__linux__)
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (room == 0 || page <= 0) return;
+    page_ = static_cast<std::size_t>(page);
+    room = (room + page_ - 1) / page_ * page_;
+    // Addresses only: the pages come as the blocks are filled, and those never filled cost nothing.
+    void* p = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return;  // the blocks then come one by one
+    room_ = static_cast<char*>(p);
+    room_size_ = room;
+#else
+    (void)room;
+#endif
+}
+
+LimitedResource::~LimitedResource() {
+#if defined(__linux__)
+    // The blocks handed out have gone back already, each as it was freed; the rest of the room
+    // was never handed out.
+    const std::size_t taken = room_taken_.load(std::memory_order_relaxed);
+    if (room_ && taken < room_size_) (void)::munmap(room_ + taken, room_size_ - taken);
+#endif
+}
+
+void* LimitedResource::from_room(std::size_t n) noexcept {
+    if (!room_) return nullptr;
+    // Whole pages, so that a block goes back without its neighbours' pages.
+    const std::size_t whole = (n + page_ - 1) / page_ * page_;
+    std::size_t at = room_taken_.load(std::memory_order_relaxed);
+    do {
+        if (whole > room_size_ - at) return nullptr;
+    } while (!room_taken_.compare_exchange_weak(at, at + whole, std::memory_order_relaxed));
+    return room_ + at;
+}
 
 namespace {
 

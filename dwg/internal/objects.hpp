@@ -35,6 +35,14 @@ public:
     static constexpr std::size_t system_block = std::size_t{1} << 20;
 
     explicit LimitedResource(std::uint64_t limit) : limit_(limit) {}
+    // With `room` bytes of addresses taken from the system at once, for the blocks of
+    // `system_block` and more that they can hold: each taking of addresses writes the process's
+    // memory map, which holds up the page faults of every thread filling records meanwhile. The
+    // blocks go back one by one as before; what the room cannot hold comes as before.
+    LimitedResource(std::uint64_t limit, std::size_t room);
+    ~LimitedResource() override;
+    LimitedResource(const LimitedResource&) = delete;
+    LimitedResource& operator=(const LimitedResource&) = delete;
     std::uint64_t used() const { return used_.load(std::memory_order_relaxed); }
 
 private:
@@ -45,7 +53,10 @@ private:
             throw ArenaFull{};
         }
         try {
-            if (n >= system_block) return brivok_base::system_pages(n, true);
+            if (n >= system_block) {
+                if (void* p = from_room(n)) return p;
+                return brivok_base::system_pages(n, true);
+            }
             return std::pmr::new_delete_resource()->allocate(n, align);
         } catch (...) {
             used_.fetch_sub(n, std::memory_order_relaxed);
@@ -58,9 +69,14 @@ private:
         std::pmr::new_delete_resource()->deallocate(p, n, align);
     }
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+    // The next whole pages of the room for `n` bytes; null once it cannot hold them.
+    void* from_room(std::size_t n) noexcept;
 
     std::uint64_t limit_;
     std::atomic<std::uint64_t> used_ = 0;
+    char* room_ = nullptr;
+    std::size_t room_size_ = 0, page_ = 0;
+    std::atomic<std::size_t> room_taken_ = 0;
 };
 
 // Where the records of one read come from: growing buffers, the first of `first` bytes, freed
