@@ -445,6 +445,8 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 part.thrown = std::current_exception();
             }
             read.fetch_add(untold, std::memory_order_relaxed);
+            // The stretch's last buffer's rest goes to the stretches after it.
+            own.arena->memory.give_back_rest();
         });
         // Taken in map order as `take` takes them: a stretch whose bytes fit the budget at once,
         // else object by object up to the one that does not. The records are then put in their

@@ -143,6 +143,37 @@ TEST(DwgObjects, ArenaLargeBlocksKeepTheirBytesAndTheCount) {
     EXPECT_EQ(small.used(), 0u);
 }
 
+// The rest of a buffer of the room that its arena gives back goes to the next arena that asks,
+// without touching what the first handed out; the count follows, and the first arena goes on in a
+// buffer of its own. A buffer not of the room stays whole with its arena.
+TEST(DwgObjects, ArenaRestsGoToTheNextArena) {
+    for (const std::size_t room : {std::size_t{0}, std::size_t{64} << 20}) {
+        SCOPED_TRACE(room);
+        auto source = std::make_shared<bi::LimitedResource>(std::uint64_t{256} << 20, room);
+        {
+            auto first = std::make_unique<bi::Arena>(source, bi::LimitedResource::system_block);
+            auto* a = static_cast<std::uint8_t*>(first->memory.allocate(100'000, 8));
+            std::fill(a, a + 100'000, std::uint8_t{1});
+            const std::uint64_t before = source->used();
+            first->memory.give_back_rest();
+            EXPECT_EQ(source->used() < before, room > 0);
+            bi::Arena second(source, bi::LimitedResource::system_block);
+            auto* b = static_cast<std::uint8_t*>(second.memory.allocate(200'000, 8));
+            std::fill(b, b + 200'000, std::uint8_t{2});
+            if (room > 0) {
+                EXPECT_TRUE(b > a && b < a + bi::LimitedResource::system_block);
+            }
+            auto* c = static_cast<std::uint8_t*>(first->memory.allocate(50'000, 8));
+            std::fill(c, c + 50'000, std::uint8_t{3});
+            EXPECT_TRUE(c < b || c >= b + 200'000);
+            EXPECT_TRUE(std::all_of(a, a + 100'000, [](std::uint8_t v) { return v == 1; }));
+            first.reset();
+            EXPECT_TRUE(std::all_of(b, b + 200'000, [](std::uint8_t v) { return v == 2; }));
+        }
+        EXPECT_EQ(source->used(), 0u);
+    }
+}
+
 // A record's name points at a text kept once per distinct name: it outlives what it was made
 // from, and names of the same text, however and wherever made, are one.
 TEST(DwgObjects, RecordNamesAreKeptOncePerTextOnAnyThread) {
