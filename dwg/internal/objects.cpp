@@ -93,7 +93,8 @@ void* ArenaMemory::do_allocate(std::size_t n, std::size_t align) {
     const std::size_t want = std::max(next_, least);
     const auto [at, size] = source_->take_block(least, want);
     buffers_.push_back({at, size});
-    next_ = want + want / 2;
+    // Grown from the last size planned, not from a large ask.
+    next_ += next_ / 2;
     free_ = static_cast<char*>(at);
     end_ = free_ + size;
     return fit(n, align);
