@@ -88,6 +88,8 @@ void* ArenaMemory::fit(std::size_t n, std::size_t align) noexcept {
 
 void* ArenaMemory::do_allocate(std::size_t n, std::size_t align) {
     if (void* p = fit(n, align)) return p;
+    // An ask no buffer could hold: counts of a damaged file.
+    if (n > SIZE_MAX - align) throw ArenaFull{};
     buffers_.reserve(buffers_.size() + 1);
     const std::size_t least = n + align;
     const std::size_t want = std::max(next_, least);

@@ -141,6 +141,11 @@ TEST(DwgObjects, ArenaLargeBlocksKeepTheirBytesAndTheCount) {
     EXPECT_EQ(small.used(), std::uint64_t{3} << 19);
     small.deallocate(fits, std::size_t{3} << 19);
     EXPECT_EQ(small.used(), 0u);
+    // An arena's ask past the limit, or past any size, is refused the same way.
+    bi::Arena limited(std::make_shared<bi::LimitedResource>(std::uint64_t{2} << 20));
+    EXPECT_THROW((void)limited.memory.allocate(std::size_t{3} << 20, 8), bi::ArenaFull);
+    volatile std::size_t past_any = SIZE_MAX - 4;  // read at run time: no size holds it
+    EXPECT_THROW((void)limited.memory.allocate(past_any, 8), bi::ArenaFull);
 }
 
 // The rest of a buffer of the room that its arena gives back goes to the next arena that asks,
