@@ -13,7 +13,116 @@
 #include "dwg/internal/proxy.hpp"
 #include "dwg/internal/schema.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace brivok_dwg::internal {
+
+LimitedResource::LimitedResource(std::uint64_t limit, std::size_t room) : limit_(limit) {
+#if defined(__linux__)
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (room == 0 || page <= 0) return;
+    page_ = static_cast<std::size_t>(page);
+    room = (room + page_ - 1) / page_ * page_;
+    // Addresses only: the pages come as the blocks are filled, and those never filled cost nothing.
+    void* p = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return;  // the blocks then come one by one
+    brivok_base::advise_large_pages(p, room);
+    room_ = static_cast<char*>(p);
+    room_size_ = room;
+#else
+    (void)room;
+#endif
+}
+
+LimitedResource::~LimitedResource() {
+#if defined(__linux__)
+    // The blocks handed out have gone back already, each as it was freed; the rests given back
+    // and not taken again, and the room never handed out, are left.
+    const std::size_t taken = room_taken_.load(std::memory_order_relaxed);
+    if (room_ && taken < room_size_) (void)::munmap(room_ + taken, room_size_ - taken);
+    for (const auto& [p, n] : rests_) (void)::munmap(p, n);
+#endif
+}
+
+std::pair<void*, std::size_t> LimitedResource::take_block(std::size_t least, std::size_t want) {
+    if (room_) {
+        const std::scoped_lock lock(rests_guard_);
+        for (std::size_t k = rests_.size(); k-- > 0;) {
+            const auto [p, n] = rests_[k];
+            if (n < least) continue;
+            count(n);
+            rests_[k] = rests_.back();
+            rests_.pop_back();
+            return {p, n};
+        }
+    }
+    return {allocate(want, alignof(std::max_align_t)), want};
+}
+
+bool LimitedResource::take_rest(char* from, char* end) noexcept {
+    if (end <= from || !in_room(from)) return false;
+    try {
+        const std::scoped_lock lock(rests_guard_);
+        rests_.emplace_back(from, static_cast<std::size_t>(end - from));
+    } catch (...) {
+        return false;
+    }
+    used_.fetch_sub(static_cast<std::size_t>(end - from), std::memory_order_relaxed);
+    return true;
+}
+
+ArenaMemory::~ArenaMemory() {
+    for (const Buffer& b : buffers_) source_->deallocate(b.at, b.size, alignof(std::max_align_t));
+}
+
+void* ArenaMemory::fit(std::size_t n, std::size_t align) noexcept {
+    if (!free_) return nullptr;
+    const auto at = (reinterpret_cast<std::uintptr_t>(free_) + align - 1) / align * align;
+    if (at > reinterpret_cast<std::uintptr_t>(end_) || n > reinterpret_cast<std::uintptr_t>(end_) - at) return nullptr;
+    free_ = reinterpret_cast<char*>(at + n);
+    return reinterpret_cast<void*>(at);
+}
+
+void* ArenaMemory::do_allocate(std::size_t n, std::size_t align) {
+    if (void* p = fit(n, align)) return p;
+    // An ask no buffer could hold: counts of a damaged file.
+    if (n > SIZE_MAX - align) throw ArenaFull{};
+    buffers_.reserve(buffers_.size() + 1);
+    const std::size_t least = n + align;
+    const std::size_t want = std::max(next_, least);
+    const auto [at, size] = source_->take_block(least, want);
+    buffers_.push_back({at, size});
+    // Grown from the last size planned, not from a large ask.
+    next_ += next_ / 2;
+    free_ = static_cast<char*>(at);
+    end_ = free_ + size;
+    return fit(n, align);
+}
+
+void ArenaMemory::give_back_rest() noexcept {
+    if (buffers_.empty() || source_->page() == 0) return;
+    Buffer& last = buffers_.back();
+    const std::size_t page = source_->page();
+    auto* from = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(free_) + page - 1) / page * page);
+    if (from >= end_ || !source_->take_rest(from, end_)) return;
+    last.size = static_cast<std::size_t>(from - static_cast<char*>(last.at));
+    if (last.size == 0) buffers_.pop_back();
+    free_ = end_ = from;
+}
+
+void* LimitedResource::from_room(std::size_t n) noexcept {
+    if (!room_) return nullptr;
+    // Whole pages, so that a block goes back without its neighbours' pages.
+    const std::size_t whole = (n + page_ - 1) / page_ * page_;
+    std::size_t at = room_taken_.load(std::memory_order_relaxed);
+    do {
+        if (whole > room_size_ - at) return nullptr;
+    } while (!room_taken_.compare_exchange_weak(at, at + whole, std::memory_order_relaxed));
+    return room_ + at;
+}
 
 namespace {
 

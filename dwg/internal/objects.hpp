@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/pages.hpp"
@@ -35,17 +36,34 @@ public:
     static constexpr std::size_t system_block = std::size_t{1} << 20;
 
     explicit LimitedResource(std::uint64_t limit) : limit_(limit) {}
+    // With `room` bytes of addresses taken from the system at once, for the blocks of
+    // `system_block` and more that they can hold: each taking of addresses writes the process's
+    // memory map, which holds up the page faults of every thread filling records meanwhile. The
+    // blocks go back one by one as before; what the room cannot hold comes as before.
+    LimitedResource(std::uint64_t limit, std::size_t room);
+    ~LimitedResource() override;
+    LimitedResource(const LimitedResource&) = delete;
+    LimitedResource& operator=(const LimitedResource&) = delete;
     std::uint64_t used() const { return used_.load(std::memory_order_relaxed); }
+
+    // A block for an arena: a rest given back (below) of at least `least` bytes where there is
+    // one, else `want` bytes as `allocate` gives them. Its size with it.
+    std::pair<void*, std::size_t> take_block(std::size_t least, std::size_t want);
+    // Takes back [from, end), the whole pages at the end of a block of the room that its arena
+    // will not fill, for the next block asked: a large page is backed whole once any of it is
+    // written, so a block's rest left empty would hold memory. False where the block is not of
+    // the room (then it stays with its arena).
+    bool take_rest(char* from, char* end) noexcept;
+    std::size_t page() const { return page_; }
 
 private:
     void* do_allocate(std::size_t n, std::size_t align) override {
-        std::uint64_t was = used_.fetch_add(n, std::memory_order_relaxed);
-        if (n > limit_ || was > limit_ - n) {
-            used_.fetch_sub(n, std::memory_order_relaxed);
-            throw ArenaFull{};
-        }
+        count(n);
         try {
-            if (n >= system_block) return brivok_base::system_pages(n, true);
+            if (n >= system_block) {
+                if (void* p = from_room(n)) return p;
+                return brivok_base::system_pages(n, true);
+            }
             return std::pmr::new_delete_resource()->allocate(n, align);
         } catch (...) {
             used_.fetch_sub(n, std::memory_order_relaxed);
@@ -54,13 +72,62 @@ private:
     }
     void do_deallocate(void* p, std::size_t n, std::size_t align) override {
         used_.fetch_sub(n, std::memory_order_relaxed);
-        if (n >= system_block) return brivok_base::free_system_pages(p, n);
+        // A block of the room cut short by `take_rest` may be smaller than any it handed out.
+        if (n >= system_block || in_room(p)) return brivok_base::free_system_pages(p, n);
         std::pmr::new_delete_resource()->deallocate(p, n, align);
     }
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+    // Counts `n` bytes more, or throws ArenaFull where that would pass the limit.
+    void count(std::size_t n) {
+        const std::uint64_t was = used_.fetch_add(n, std::memory_order_relaxed);
+        if (n > limit_ || was > limit_ - n) {
+            used_.fetch_sub(n, std::memory_order_relaxed);
+            throw ArenaFull{};
+        }
+    }
+    // The next whole pages of the room for `n` bytes; null once it cannot hold them.
+    void* from_room(std::size_t n) noexcept;
+    bool in_room(const void* p) const noexcept {
+        const auto* c = static_cast<const char*>(p);
+        return room_ && c >= room_ && c < room_ + room_size_;
+    }
 
     std::uint64_t limit_;
     std::atomic<std::uint64_t> used_ = 0;
+    char* room_ = nullptr;
+    std::size_t room_size_ = 0, page_ = 0;
+    std::atomic<std::size_t> room_taken_ = 0;
+    std::mutex rests_guard_;
+    std::vector<std::pair<char*, std::size_t>> rests_;  // given back by `take_rest`, not yet taken
+};
+
+// Growing buffers drawn from a source, the first of `first` bytes, each half again as large as
+// the one before, freed together when it ends; what is handed out is never freed alone.
+class ArenaMemory final : public std::pmr::memory_resource {
+public:
+    ArenaMemory(std::size_t first, LimitedResource* source) : next_(first), source_(source) {}
+    ~ArenaMemory() override;
+    ArenaMemory(const ArenaMemory&) = delete;
+    ArenaMemory& operator=(const ArenaMemory&) = delete;
+    // The part of the last buffer not handed out goes back to the source where it takes it (see
+    // `LimitedResource::take_rest`); what is asked for later comes from a buffer after it.
+    void give_back_rest() noexcept;
+
+private:
+    void* do_allocate(std::size_t n, std::size_t align) override;
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+    void* fit(std::size_t n, std::size_t align) noexcept;
+
+    struct Buffer {
+        void* at;
+        std::size_t size;
+    };
+    std::vector<Buffer> buffers_;
+    char* free_ = nullptr;  // the last buffer's bytes not handed out: [free_, end_)
+    char* end_ = nullptr;
+    std::size_t next_;
+    LimitedResource* source_;
 };
 
 // Where the records of one read come from: growing buffers, the first of `first` bytes, freed
@@ -70,7 +137,7 @@ struct Arena {
     explicit Arena(std::shared_ptr<LimitedResource> source, std::size_t first = std::size_t{1} << 16)
         : upstream(std::move(source)), memory(first, upstream.get()) {}
     std::shared_ptr<LimitedResource> upstream;
-    std::pmr::monotonic_buffer_resource memory;
+    ArenaMemory memory;
 
     // The allocators held by records' control blocks (see `ArenaAllocator`), and while any is,
     // the arena's own keeping alive: a record's control block then holds one pointer to its

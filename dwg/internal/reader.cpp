@@ -293,20 +293,24 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
 
     doc.object_data = c->objects;
     doc.object_data_release = doc.release;
-    // Records take about 5 to 15 times the bytes they are read from; far more means counts
-    // that no real file has.
-    ObjectContext ctx{doc.release, &doc.classes, {}, c->objects,
-                      std::make_shared<Arena>(128 * c->objects->size() + (std::uint64_t{64} << 20))};
-    for (const Class& k : doc.classes) ctx.class_schemas.push_back(schema_for_class(k.dxf));
-    // Objects never overlap, so the bytes of all objects read cannot pass the size of the
-    // object data: a map that sends the reader over the same data again is damaged. A handle
-    // listed twice is read once.
-    std::uint64_t budget = c->objects->size();
     // Maps list handles in ascending order; only a map that does not needs the check for
     // repeats.
     bool ascending = std::adjacent_find(map->begin(), map->end(), [](const MapEntry& a, const MapEntry& b) {
                          return a.handle >= b.handle;
                      }) == map->end();
+    const std::size_t parts = ascending ? std::min(brivok_base::hardware_threads(), map->size() / 4096) : 0;
+    // Records take about 5 to 15 times the bytes they are read from; far more means counts
+    // that no real file has. Decoded side by side, their blocks come from one room of addresses
+    // taken now (see LimitedResource), of the most that real files take.
+    const std::uint64_t limit = 128 * c->objects->size() + (std::uint64_t{64} << 20);
+    const std::uint64_t room = parts < 2 ? 0 : std::min<std::uint64_t>(limit, 16 * c->objects->size() + (std::uint64_t{64} << 20));
+    ObjectContext ctx{doc.release, &doc.classes, {}, c->objects,
+                      std::make_shared<Arena>(std::make_shared<LimitedResource>(limit, static_cast<std::size_t>(room)))};
+    for (const Class& k : doc.classes) ctx.class_schemas.push_back(schema_for_class(k.dxf));
+    // Objects never overlap, so the bytes of all objects read cannot pass the size of the
+    // object data: a map that sends the reader over the same data again is damaged. A handle
+    // listed twice is read once.
+    std::uint64_t budget = c->objects->size();
     auto count_proxied = [&](std::string_view name) {
         if (auto it = doc.proxied.find(name); it != doc.proxied.end()) ++it->second;
         else doc.proxied.emplace(std::string(name), 1);
@@ -351,7 +355,6 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
         return std::nullopt;
     };
     std::optional<std::string> failed;
-    const std::size_t parts = ascending ? std::min(brivok_base::hardware_threads(), map->size() / 4096) : 0;
     if (parts < 2) {
         failed = serial(0);
     } else {
@@ -442,6 +445,8 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 part.thrown = std::current_exception();
             }
             read.fetch_add(untold, std::memory_order_relaxed);
+            // The stretch's last buffer's rest goes to the stretches after it.
+            own.arena->memory.give_back_rest();
         });
         // Taken in map order as `take` takes them: a stretch whose bytes fit the budget at once,
         // else object by object up to the one that does not. The records are then put in their

@@ -94,28 +94,45 @@ TEST(DwgObjects, CountsCannotTakeMoreMemoryThanTheArenaAllows) {
     EXPECT_EQ(o->name, "DICTIONARY");
 }
 
-// Large blocks come from the system and go back to it: what they hold stays whole while the arena
-// lives, the limit counts them as it counts the others, and a block past the limit is refused
-// before any memory is taken.
+// Large blocks come from the system, or from a room of addresses taken at once, and go back to
+// it one by one: what they hold stays whole while their arena lives, even as blocks beside them
+// go, and the limit counts them as it counts the others. A room too small for all the blocks
+// gives what it holds, the rest coming as without one.
 TEST(DwgObjects, ArenaLargeBlocksKeepTheirBytesAndTheCount) {
-    auto source = std::make_shared<bi::LimitedResource>(std::uint64_t{64} << 20);
-    {
-        bi::Arena arena(source);
-        std::vector<std::pair<std::uint8_t*, std::size_t>> parts;
-        for (std::size_t i = 0; i < 60; ++i) {
-            const std::size_t n = 200'000 + i * 4'001;
-            auto* p = static_cast<std::uint8_t*>(arena.memory.allocate(n, 8));
-            std::fill(p, p + n, static_cast<std::uint8_t>(i * 7 + 1));
-            parts.emplace_back(p, n);
+    for (const std::size_t room : {std::size_t{0}, std::size_t{8} << 20, std::size_t{256} << 20}) {
+        SCOPED_TRACE(room);
+        auto source = std::make_shared<bi::LimitedResource>(std::uint64_t{256} << 20, room);
+        using Parts = std::vector<std::pair<std::uint8_t*, std::size_t>>;
+        auto whole = [](const Parts& parts, std::uint8_t salt) {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                auto [p, n] = parts[i];
+                const auto v = static_cast<std::uint8_t>(i * 7 + salt);
+                if (!std::all_of(p, p + n, [v](std::uint8_t b) { return b == v; })) return false;
+            }
+            return true;
+        };
+        {
+            // Two arenas drawing in turn, so that their blocks lie side by side in the room.
+            auto first = std::make_unique<bi::Arena>(source, bi::LimitedResource::system_block);
+            bi::Arena second(source, bi::LimitedResource::system_block);
+            Parts a, b;
+            for (std::size_t i = 0; i < 60; ++i) {
+                const std::size_t n = 200'000 + i * 4'001;
+                auto* p = static_cast<std::uint8_t*>(first->memory.allocate(n, 8));
+                std::fill(p, p + n, static_cast<std::uint8_t>(i * 7 + 1));
+                a.emplace_back(p, n);
+                auto* q = static_cast<std::uint8_t*>(second.memory.allocate(n + 999, 8));
+                std::fill(q, q + n + 999, static_cast<std::uint8_t>(i * 7 + 2));
+                b.emplace_back(q, n + 999);
+            }
+            EXPECT_GE(source->used(), std::uint64_t{36} << 20);
+            EXPECT_TRUE(whole(a, 1));
+            EXPECT_TRUE(whole(b, 2));
+            first.reset();
+            EXPECT_TRUE(whole(b, 2));
         }
-        EXPECT_GE(source->used(), std::uint64_t{18} << 20);
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            auto [p, n] = parts[i];
-            const auto v = static_cast<std::uint8_t>(i * 7 + 1);
-            EXPECT_TRUE(std::all_of(p, p + n, [v](std::uint8_t b) { return b == v; })) << "part " << i;
-        }
+        EXPECT_EQ(source->used(), 0u);
     }
-    EXPECT_EQ(source->used(), 0u);
 
     bi::LimitedResource small(std::uint64_t{2} << 20);
     EXPECT_THROW((void)small.allocate(std::size_t{3} << 20), bi::ArenaFull);
@@ -124,6 +141,42 @@ TEST(DwgObjects, ArenaLargeBlocksKeepTheirBytesAndTheCount) {
     EXPECT_EQ(small.used(), std::uint64_t{3} << 19);
     small.deallocate(fits, std::size_t{3} << 19);
     EXPECT_EQ(small.used(), 0u);
+    // An arena's ask past the limit, or past any size, is refused the same way.
+    bi::Arena limited(std::make_shared<bi::LimitedResource>(std::uint64_t{2} << 20));
+    EXPECT_THROW((void)limited.memory.allocate(std::size_t{3} << 20, 8), bi::ArenaFull);
+    volatile std::size_t past_any = SIZE_MAX - 4;  // read at run time: no size holds it
+    EXPECT_THROW((void)limited.memory.allocate(past_any, 8), bi::ArenaFull);
+}
+
+// The rest of a buffer of the room that its arena gives back goes to the next arena that asks,
+// without touching what the first handed out; the count follows, and the first arena goes on in a
+// buffer of its own. A buffer not of the room stays whole with its arena.
+TEST(DwgObjects, ArenaRestsGoToTheNextArena) {
+    for (const std::size_t room : {std::size_t{0}, std::size_t{64} << 20}) {
+        SCOPED_TRACE(room);
+        auto source = std::make_shared<bi::LimitedResource>(std::uint64_t{256} << 20, room);
+        {
+            auto first = std::make_unique<bi::Arena>(source, bi::LimitedResource::system_block);
+            auto* a = static_cast<std::uint8_t*>(first->memory.allocate(100'000, 8));
+            std::fill(a, a + 100'000, std::uint8_t{1});
+            const std::uint64_t before = source->used();
+            first->memory.give_back_rest();
+            EXPECT_EQ(source->used() < before, room > 0);
+            bi::Arena second(source, bi::LimitedResource::system_block);
+            auto* b = static_cast<std::uint8_t*>(second.memory.allocate(200'000, 8));
+            std::fill(b, b + 200'000, std::uint8_t{2});
+            if (room > 0) {
+                EXPECT_TRUE(b > a && b < a + bi::LimitedResource::system_block);
+            }
+            auto* c = static_cast<std::uint8_t*>(first->memory.allocate(50'000, 8));
+            std::fill(c, c + 50'000, std::uint8_t{3});
+            EXPECT_TRUE(c < b || c >= b + 200'000);
+            EXPECT_TRUE(std::all_of(a, a + 100'000, [](std::uint8_t v) { return v == 1; }));
+            first.reset();
+            EXPECT_TRUE(std::all_of(b, b + 200'000, [](std::uint8_t v) { return v == 2; }));
+        }
+        EXPECT_EQ(source->used(), 0u);
+    }
 }
 
 // A record's name points at a text kept once per distinct name: it outlives what it was made
