@@ -13,6 +13,13 @@
 
 namespace brivok_dwg {
 
+// Where a DWG file goes as the pieces it is made in, in order, each as soon as it is made.
+class PieceSink {
+public:
+    virtual ~PieceSink() = default;
+    virtual void put(std::string piece) = 0;
+};
+
 class ByteSink {
 public:
     virtual ~ByteSink() = default;

@@ -63,6 +63,10 @@ public:
         out = std::move(*pieces);
         return {};
     }
+
+    std::expected<std::string, std::string> write_dwg_fed(const Document& doc, PieceSink& sink) const override {
+        return internal::write_document_fed(doc, sink);
+    }
 };
 
 // Text collected whole, for the group forms that go through text.
@@ -92,6 +96,13 @@ std::expected<void, std::string> Codec::write_dwg_pieces(const Document& doc, st
     out.clear();
     out.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return {};
+}
+
+std::expected<std::string, std::string> Codec::write_dwg_fed(const Document& doc, PieceSink& sink) const {
+    std::vector<std::string> pieces;
+    if (auto w = write_dwg_pieces(doc, pieces); !w) return std::unexpected(w.error());
+    for (std::string& piece : pieces) sink.put(std::move(piece));
+    return std::string();
 }
 
 std::expected<DxfRead, std::string> Codec::read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -726,7 +727,8 @@ void head_page(Packed& p, std::size_t page_at, std::uint32_t id, std::uint64_t s
 // at byte `origin` of the file. With `apart`, pages compressed side by side are not copied into
 // `out` but handed over there, one piece each, to follow it in the file; `out` is then done.
 void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map,
-                   std::uint64_t first = 0, std::size_t origin = 0, std::vector<std::string>* apart = nullptr) {
+                   std::uint64_t first = 0, std::size_t origin = 0, std::vector<std::string>* apart = nullptr,
+                   PieceSink* feed = nullptr) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
     // The data in pieces: where each begins.
     std::vector<std::size_t> starts(1, 0);
@@ -755,6 +757,38 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
         return std::span<const std::uint8_t>(padded);
     };
     // Pages compress independently: many are compressed side by side, then laid out in order.
+    if (s.compressed && count >= 4 && feed) {
+        // Each page goes to `feed` as soon as it and all before it are compressed, so the file's
+        // write runs beside the compression of the pages after it.
+        std::vector<std::uint32_t> on_disk(count), csize(count);
+        std::vector<Packed> packed(count);
+        std::vector<char> made(count, 0);
+        std::mutex order;
+        std::size_t fed = 0;
+        std::size_t at = origin + out.size();
+        brivok_base::parallel_each(count, [&](std::size_t i) {
+            Bytes padded;
+            Packed p = pack_page(page(i, padded));
+            const std::scoped_lock lock(order);
+            packed[i] = std::move(p);
+            made[i] = 1;
+            for (; fed < count && made[fed]; ++fed) {
+                Packed& q = packed[fed];
+                head_page(q, at, s.id, first + fed * chunk);
+                on_disk[fed] = static_cast<std::uint32_t>(q.page.size());
+                csize[fed] = q.csize;
+                at += q.page.size();
+                feed->put(std::move(q.page));
+                q = Packed{};
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            s.pages.push_back({next_page, csize[i], first + i * chunk});
+            page_map.push_back({next_page, on_disk[i]});
+            ++next_page;
+        }
+        return;
+    }
     if (s.compressed && count >= 4) {
         std::vector<Packed> packed(count);
         // Pages are taken one at a time as each core gets free: some compress slower than others.
@@ -1005,7 +1039,9 @@ Bytes data_store(Release release) {
 
 // The file in the pieces it is made in: the file header and the sections before the object
 // data, the object data's pages one piece each, and the rest.
-Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) {
+// With `feed`, the pieces go there as they are made, the first with its head left zeros, and
+// what comes back is that head alone.
+Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps, PieceSink* feed = nullptr) {
     std::uint8_t maint = default_maintenance(doc.release);
 
     // Sections in the order of the section map, each with its id; their pages go to the file
@@ -1067,13 +1103,20 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps)
     // stay the pieces they are made in, never copied into one buffer.
     Bytes handles;
     Pieces pages;
+    // Fed as they are made where the object data is compressed side by side (four pages or more);
+    // a smaller file goes to `feed` whole at the end.
+    PieceSink* const pages_to = feed && data_size > 3 * std::size_t{page_size} ? feed : nullptr;
+    const std::size_t pages_from = page_map.size();
+    if (pages_to) pages_to->put(as_text(out));
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
-        if (k == 0) write_section(out, objects, next_page, page_map, 0, 0, &pages);
+        if (k == 0) write_section(out, objects, next_page, page_map, 0, 0, &pages, pages_to);
         else handles = encode_map(enc.map);
     });
     // What follows the pages, from this byte of the file.
     std::size_t tail_at = out.size();
     for (const std::string& page : pages) tail_at += page.size();
+    if (pages_to)
+        for (std::size_t i = pages_from; i < page_map.size(); ++i) tail_at += page_map[i].size;
     Bytes tail;
     tail.reserve(handles.size() + (std::size_t{1} << 20));
     std::vector<Bytes>().swap(objects.pieces);
@@ -1202,12 +1245,19 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps)
     set32(out, 0x2C, static_cast<std::uint32_t>(page_address(ai.pages.front().number) + 0x20));
     std::memcpy(out.data() + 0x80, encrypted.data(), 0x6C);
     std::memcpy(out.data() + 0xEC, header_tail, 20);
+    if (pages_to) {
+        pages_to->put(as_text(tail));
+        out.resize(0x100);
+        return Pieces{as_text(out)};
+    }
     Pieces file;
     file.reserve(pages.size() + 2);
     file.push_back(as_text(out));
     for (std::string& page : pages) file.push_back(std::move(page));
     file.push_back(as_text(tail));
-    return file;
+    if (!feed) return file;
+    for (std::string& piece : file) feed->put(std::move(piece));
+    return Pieces{std::string()};
 }
 
 // ---- R2007 ----------------------------------------------------------------------------------
@@ -1512,6 +1562,16 @@ std::expected<std::vector<std::string>, std::string> write_document_pieces(const
             return one;
         }
         return write_r2004(d, text, swaps);
+    });
+}
+
+std::expected<std::string, std::string> write_document_fed(const Document& doc, PieceSink& sink) {
+    return write_settled<std::string>(doc, [&sink](const Document& d, const TextOut& text, const Swaps& swaps) {
+        if (d.release == Release::AC1015 || d.release == Release::AC1021) {
+            sink.put(as_text(d.release == Release::AC1015 ? write_r2000(d, text, swaps) : write_r2007(d, text, swaps)));
+            return std::string();
+        }
+        return std::move(write_r2004(d, text, swaps, &sink).front());
     });
 }
 

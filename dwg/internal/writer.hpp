@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dwg/byte_sink.hpp"
 #include "dwg/document.hpp"
 
 namespace brivok_dwg::internal {
@@ -36,5 +37,8 @@ std::expected<std::vector<std::uint8_t>, std::string> write_document(const Docum
 // The same file in the pieces it is made in, one after the other: the data pages of a large
 // file are left apart rather than copied into one buffer.
 std::expected<std::vector<std::string>, std::string> write_document_pieces(const Document& doc);
+// The same pieces handed to `sink`, the data pages each as soon as it and those before it are
+// compressed; the first piece's head is zeros, its bytes are what comes back.
+std::expected<std::string, std::string> write_document_fed(const Document& doc, PieceSink& sink);
 
 }  // namespace brivok_dwg::internal

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/file.hpp"
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/tests/kit.hpp"
@@ -553,6 +555,60 @@ TEST(DwgBridge, APiecesSaveHandsItsDocumentToTheCaller) {
     spent = std::make_shared<int>(1);
     EXPECT_FALSE(bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009", spent));
     EXPECT_FALSE(spent);
+}
+
+// A drawing of `count` lines: object data of many pages.
+std::string lines_dxf(int count) {
+    std::string dxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  0\r\nENDSEC\r\n"
+                      "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string v = std::to_string(i);
+        dxf += "  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n" + v + "\r\n 20\r\n" + v + ".5\r\n 30\r\n0\r\n 11\r\n" + v +
+               ".25\r\n 21\r\n7\r\n 31\r\n0\r\n";
+    }
+    return dxf + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+}
+
+// A save whose pieces are taken as its pages are compressed gives the pieces' bytes once its
+// head is laid over the start: for a drawing of many pages (as a session saves it and as a
+// process that ends after its file does), for a small one and for a release written whole
+// (both handed over whole, with no head). A refused release fails before any piece.
+TEST(DwgBridge, ASaveTakenAsItIsMadeGivesThePiecesBytes) {
+    const std::string many = lines_dxf(6000);
+    struct Case {
+        const std::string* dxf;
+        std::string_view release;
+        bool left_to_exit;
+        bool head;
+    } cases[] = {{&many, "AC1032", false, true},
+                 {&many, "AC1032", true, true},
+                 {&many, "AC1015", false, false},
+                 {&minimal_dxf, "AC1018", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.release) + (c.dxf == &many ? " many" : " small") + (c.left_to_exit ? " left" : ""));
+        auto pieces = bd::native::parts_to_dwg_pieces_as(in_parts(*c.dxf), c.release);
+        ASSERT_TRUE(pieces) << pieces.error();
+        std::string whole;
+        for (const std::string& piece : *pieces) whole += piece;
+        bd::native::leave_documents_to_exit(c.left_to_exit);
+        auto source = bd::native::parts_to_dwg_source(in_parts(*c.dxf), c.release);
+        ASSERT_TRUE(source) << source.error();
+        std::string fed;
+        while (std::optional<std::string> piece = (*source)->next()) fed += *piece;
+        const std::string head = (*source)->head_last();
+        source->reset();
+        bd::native::leave_documents_to_exit(false);
+        EXPECT_EQ(head.empty(), !c.head);
+        ASSERT_LE(head.size(), fed.size());
+        if (c.head) {
+            EXPECT_NE(fed.substr(0, head.size()), head);
+        }
+        fed.replace(0, head.size(), head);
+        EXPECT_EQ(fed, whole);
+    }
+    auto refused = bd::native::parts_to_dwg_source(in_parts(minimal_dxf), "AC1009");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009").error());
 }
 
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
