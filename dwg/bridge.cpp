@@ -522,16 +522,12 @@ std::expected<void, std::string> write_out(const Codec& codec, const Document& d
     return codec.write_dwg_pieces(doc, out);
 }
 
-// The file's pieces handed to `sink` as they are made, and the head laid over its start.
+// The file's pieces handed to a sink as they are made.
 struct Fed {
     PieceSink* sink = nullptr;
-    std::string head;
 };
 std::expected<void, std::string> write_out(const Codec& codec, const Document& doc, Fed& out) {
-    auto head = codec.write_dwg_fed(doc, *out.sink);
-    if (!head) return std::unexpected(std::move(head.error()));
-    out.head = std::move(*head);
-    return {};
+    return codec.write_dwg_fed(doc, *out.sink);
 }
 
 // The document of a read, let go on every core when this goes.
@@ -700,41 +696,47 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
     }, spent, std::move(out));
 }
 
-// The pieces of a save made on a thread of its own and taken as they come. What the save
-// spent goes on a thread of its own once the last piece is taken, beside the file's flush.
+// The pieces of a save taken as they come: the document is read and encoded on the caller's
+// thread, the pages compressed and the file's end made beside the taking. What the save spent
+// goes on a thread of its own once the last piece is taken, beside the file's flush.
 class FedSource final : public brivok_base::PieceSource, public PieceSink {
 public:
-    // Starts the save and waits until its first piece is made (all that can fail as a value is
-    // behind it then) or it ends.
     std::expected<void, std::string> start(std::vector<brivok_dxf::TagList> dxf, Release release) {
-        try {
-            worker_ = std::jthread([this, dxf = std::move(dxf), release]() mutable {
-                std::expected<Fed, std::string> made = std::unexpected(std::string());
-                std::shared_ptr<void> spent;
-                try {
-                    made = convert_parts_as<Fed>(native_codec(), std::move(dxf), release, &spent, Fed{this, {}});
-                } catch (...) {
-                    made = std::unexpected(err::dwg_writer_failed(fault_text()));
-                }
-                const std::scoped_lock lock(guard_);
-                if (made) head_ = std::move(made->head);
-                else failed_ = std::move(made.error());
-                spent_ = std::move(spent);
-                ended_ = true;
-                changed_.notify_all();
-            });
-        } catch (...) {
-            return std::unexpected(err::dwg_writer_failed(fault_text()));
-        }
-        std::unique_lock lock(guard_);
-        changed_.wait(lock, [this] { return ended_ || !ready_.empty(); });
-        if (ended_ && failed_) return std::unexpected(*failed_);
+        std::shared_ptr<void> spent;
+        auto made = convert_parts_as<Fed>(native_codec(), std::move(dxf), release, &spent, Fed{this});
+        const std::scoped_lock lock(guard_);
+        if (!worker_.joinable()) ended_ = true;
+        spent_ = std::move(spent);
+        if (!made) return std::unexpected(std::move(made.error()));
         return {};
     }
     void put(std::string piece) override {
         const std::scoped_lock lock(guard_);
         ready_.push_back(std::move(piece));
         changed_.notify_all();
+    }
+    void head(std::string bytes) override {
+        const std::scoped_lock lock(guard_);
+        head_ = std::move(bytes);
+    }
+    void beside(std::function<void()> rest) override {
+        // Without a thread of its own, the rest is made here, before the first piece is taken.
+        try {
+            worker_ = std::jthread([this, rest] {
+                std::optional<std::string> failed;
+                try {
+                    rest();
+                } catch (...) {
+                    failed = err::dwg_writer_failed(fault_text());
+                }
+                const std::scoped_lock lock(guard_);
+                failed_ = std::move(failed);
+                ended_ = true;
+                changed_.notify_all();
+            });
+        } catch (const std::system_error&) {
+            rest();
+        }
     }
     std::optional<std::string> next() override {
         std::unique_lock lock(guard_);

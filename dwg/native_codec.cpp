@@ -64,7 +64,7 @@ public:
         return {};
     }
 
-    std::expected<std::string, std::string> write_dwg_fed(const Document& doc, PieceSink& sink) const override {
+    std::expected<void, std::string> write_dwg_fed(const Document& doc, PieceSink& sink) const override {
         return internal::write_document_fed(doc, sink);
     }
 };
@@ -98,11 +98,11 @@ std::expected<void, std::string> Codec::write_dwg_pieces(const Document& doc, st
     return {};
 }
 
-std::expected<std::string, std::string> Codec::write_dwg_fed(const Document& doc, PieceSink& sink) const {
+std::expected<void, std::string> Codec::write_dwg_fed(const Document& doc, PieceSink& sink) const {
     std::vector<std::string> pieces;
-    if (auto w = write_dwg_pieces(doc, pieces); !w) return std::unexpected(w.error());
+    if (auto w = write_dwg_pieces(doc, pieces); !w) return w;
     for (std::string& piece : pieces) sink.put(std::move(piece));
-    return std::string();
+    return {};
 }
 
 std::expected<DxfRead, std::string> Codec::read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const {

@@ -1039,15 +1039,25 @@ Bytes data_store(Release release) {
 
 // The file in the pieces it is made in: the file header and the sections before the object
 // data, the object data's pages one piece each, and the rest.
-// With `feed`, the pieces go there as they are made, the first with its head left zeros, and
-// what comes back is that head alone.
+// With `feed`, the pieces go there as they are made, the first with its head left zeros (then
+// handed over last, the pages and the end made beside) or whole; nothing comes back.
 Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps, PieceSink* feed = nullptr) {
     std::uint8_t maint = default_maintenance(doc.release);
 
     // Sections in the order of the section map, each with its id; their pages go to the file
     // in the order written below. The sections after the object data depend on it: they are
     // filled once it is written.
-    std::vector<Section> sections;
+    // What the file's end is made from lives on the heap: with `feed`, the pages and the end may
+    // be made on a thread of their own once the document is no longer needed.
+    struct State {
+        std::vector<Section> sections;
+        Bytes out;
+        std::uint32_t next_page = 1;
+        std::vector<PageEntry> page_map;
+        Encoded enc;
+    };
+    auto st = std::make_shared<State>();
+    std::vector<Section>& sections = st->sections;
     auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
                            std::uint32_t encrypted = 0) {
         Section s;
@@ -1085,27 +1095,51 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
         return sections.front();
     };
 
-    Bytes out(0x100, 0);
+    Bytes& out = st->out;
+    out.assign(0x100, 0);
     out.reserve(std::size_t{64} << 10);
-    std::uint32_t next_page = 1;
-    std::vector<PageEntry> page_map;
+    std::uint32_t& next_page = st->next_page;
+    std::vector<PageEntry>& page_map = st->page_map;
     for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
         write_section(out, find(n), next_page, page_map);
 
     // The object data, its pages compressed side by side.
     Section& objects = find("AcDb:AcDbObjects");
     // The object data stays in the encoders' runs: its pages are taken from them.
-    Encoded enc = encode_objects(doc, text, swaps, nullptr, 0, false);
+    Encoded& enc = st->enc;
+    enc = encode_objects(doc, text, swaps, nullptr, 0, false);
     std::size_t data_size = 0;
     for (const Bytes& piece : enc.pieces) data_size += piece.size();
     objects.pieces = std::move(enc.pieces);
+    // The sections after the object data that need the document.
+    const std::uint64_t handseed = handseed_of(doc, enc.max_handle);
+    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
+    find("AcDb:Template").data = template_section(doc);
+    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
+    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
+    find("AcDb:Header").data = encode_header(with_handseed(doc.header, handseed), doc.release, maint, text);
+    const std::string_view code = release_code(doc.release);
+    const std::uint8_t version = version_number(doc.release), app = app_maintenance(doc.release);
+    const auto codepage = doc.codepage;
+    // Fed as they are made where the object data is compressed side by side (four pages or more),
+    // on a thread of their own; a smaller file goes to `feed` whole at the end.
+    PieceSink* const pages_to = feed && data_size > 3 * std::size_t{page_size} ? feed : nullptr;
+    auto rest = [st, feed, pages_to, maint, data_store_section, code, version, app, codepage]() -> Pieces {
+    std::vector<Section>& sections = st->sections;
+    Bytes& out = st->out;
+    std::uint32_t& next_page = st->next_page;
+    std::vector<PageEntry>& page_map = st->page_map;
+    Encoded& enc = st->enc;
+    auto find = [&sections](std::string_view n) -> Section& {
+        for (Section& s : sections)
+            if (s.name == n) return s;
+        return sections.front();
+    };
+    Section& objects = find("AcDb:AcDbObjects");
     // The handle map needs only the records' places: it is made beside the pages. The pages
     // stay the pieces they are made in, never copied into one buffer.
     Bytes handles;
     Pieces pages;
-    // Fed as they are made where the object data is compressed side by side (four pages or more);
-    // a smaller file goes to `feed` whole at the end.
-    PieceSink* const pages_to = feed && data_size > 3 * std::size_t{page_size} ? feed : nullptr;
     const std::size_t pages_from = page_map.size();
     if (pages_to) pages_to->put(as_text(out));
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
@@ -1121,14 +1155,7 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     tail.reserve(handles.size() + (std::size_t{1} << 20));
     std::vector<Bytes>().swap(objects.pieces);
 
-    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
-    Header header = with_handseed(doc.header, handseed);
-    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
-    find("AcDb:Template").data = template_section(doc);
     find("AcDb:Handles").data = std::move(handles);
-    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
-    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
-    find("AcDb:Header").data = encode_header(header, doc.release, maint, text);
     for (std::string_view n : {"AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes", "AcDb:AuxHeader",
                                "AcDb:Header"})
         write_section(tail, find(n), next_page, page_map, 0, tail_at);
@@ -1217,7 +1244,6 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     tail.insert(tail.end(), encrypted.begin(), encrypted.end());
 
     // The plain file header.
-    std::string_view code = release_code(doc.release);
     std::memcpy(out.data(), code.data(), 6);
     out[0x0B] = maint;
     out[0x0C] = 3;
@@ -1234,10 +1260,10 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
         return at;
     };
     set32(out, 0x0D, static_cast<std::uint32_t>(page_address(pv.pages.front().number) + 0x20));
-    out[0x11] = version_number(doc.release);
-    out[0x12] = app_maintenance(doc.release);
-    out[0x13] = static_cast<std::uint8_t>(doc.codepage);
-    out[0x14] = static_cast<std::uint8_t>(doc.codepage >> 8);
+    out[0x11] = version;
+    out[0x12] = app;
+    out[0x13] = static_cast<std::uint8_t>(codepage);
+    out[0x14] = static_cast<std::uint8_t>(codepage >> 8);
     set32(out, 0x18, 0);  // no password, no signature
     set32(out, 0x20, static_cast<std::uint32_t>(page_address(si.pages.front().number) + 0x20));
     set32(out, 0x24, 0);  // no VBA project
@@ -1258,6 +1284,10 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     if (!feed) return file;
     for (std::string& piece : file) feed->put(std::move(piece));
     return Pieces{std::string()};
+    };
+    if (!pages_to) return rest();
+    feed->beside([rest, feed] { feed->head(std::move(rest().front())); });
+    return {};
 }
 
 // ---- R2007 ----------------------------------------------------------------------------------
@@ -1565,14 +1595,16 @@ std::expected<std::vector<std::string>, std::string> write_document_pieces(const
     });
 }
 
-std::expected<std::string, std::string> write_document_fed(const Document& doc, PieceSink& sink) {
-    return write_settled<std::string>(doc, [&sink](const Document& d, const TextOut& text, const Swaps& swaps) {
-        if (d.release == Release::AC1015 || d.release == Release::AC1021) {
+std::expected<void, std::string> write_document_fed(const Document& doc, PieceSink& sink) {
+    auto fed = write_settled<bool>(doc, [&sink](const Document& d, const TextOut& text, const Swaps& swaps) {
+        if (d.release == Release::AC1015 || d.release == Release::AC1021)
             sink.put(as_text(d.release == Release::AC1015 ? write_r2000(d, text, swaps) : write_r2007(d, text, swaps)));
-            return std::string();
-        }
-        return std::move(write_r2004(d, text, swaps, &sink).front());
+        else
+            write_r2004(d, text, swaps, &sink);
+        return true;
     });
+    if (!fed) return std::unexpected(std::move(fed.error()));
+    return {};
 }
 
 }  // namespace brivok_dwg::internal
