@@ -832,15 +832,6 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> parts_to_d
     return source;
 }
 
-std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
-                                                                            std::string_view version,
-                                                                            std::shared_ptr<void>& spent) {
-    spent.reset();
-    if (auto r = writable(version))
-        return convert_parts_as<std::vector<std::string>>(native_codec(), std::move(dxf), *r, &spent);
-    return std::unexpected(unsupported(version));
-}
-
 }  // namespace native
 
 }  // namespace brivok_dwg

@@ -180,13 +180,6 @@ std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std:
 std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(const Codec& codec,
                                                                             std::vector<brivok_dxf::TagList> dxf,
                                                                             std::string_view version);
-// The same, with the document encoded handed to `spent` rather than let go before the pieces
-// come back: the caller lets it go beside writing them (a large drawing's document takes a good
-// part of a second of CPU to free). Left empty where `leave_documents_to_exit` keeps it.
-std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
-                                                                            std::string_view version,
-                                                                            std::shared_ptr<void>& spent);
-
 // The same file as a source of its pieces, made on a thread of its own while those made are
 // taken (written); the head it gives last is laid over the file's start. What can fail as a
 // value has failed before it is returned; the document encoded goes beside the file's flush.

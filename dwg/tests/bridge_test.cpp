@@ -527,34 +527,24 @@ TEST(DwgBridge, WhatAReadingSpentGoesByTheEndOfItsSave) {
     EXPECT_FALSE(spent.expired());
 }
 
-// A save in pieces may hand its document to the caller, to be let go beside writing the file:
-// the pieces are the same. A process that ends after its file keeps the document for good and
-// hands over the giving back of its records' pages instead: given back, nothing frees or reads
-// those records again, while later saves, handed over or left to the exit, go on as before. A
-// refused release hands over nothing.
-TEST(DwgBridge, APiecesSaveHandsItsDocumentToTheCaller) {
-    auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
-    ASSERT_TRUE(plain) << plain.error();
-    std::shared_ptr<void> spent;
-    auto handed = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
-    ASSERT_TRUE(handed) << handed.error();
-    EXPECT_EQ(*handed, *plain);
-    EXPECT_TRUE(spent);
-    bd::native::leave_documents_to_exit(true);
-    for (int round = 0; round < 2; ++round) {
-        auto kept = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
-        ASSERT_TRUE(kept) << kept.error();
-        EXPECT_EQ(*kept, *plain);
-        EXPECT_TRUE(spent);
-        spent.reset();
-        auto left = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
-        ASSERT_TRUE(left) << left.error();
-        EXPECT_EQ(*left, *plain);
-    }
-    bd::native::leave_documents_to_exit(false);
-    spent = std::make_shared<int>(1);
-    EXPECT_FALSE(bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009", spent));
-    EXPECT_FALSE(spent);
+// The pieces joined.
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    return whole;
+}
+
+// A save taken as it is made, with the head it gives last laid over the start; and that head.
+std::expected<std::pair<std::string, std::string>, std::string> taken(const std::string& dxf, std::string_view release) {
+    auto source = bd::native::parts_to_dwg_source(in_parts(dxf), release);
+    if (!source) return std::unexpected(source.error());
+    std::string fed;
+    while (std::optional<std::string> piece = (*source)->next()) fed += *piece;
+    std::string head = (*source)->head_last();
+    if (head.size() > fed.size()) return std::unexpected("a head longer than the file");
+    if (!head.empty() && fed.compare(0, head.size(), head) == 0) return std::unexpected("the head was in the pieces already");
+    fed.replace(0, head.size(), head);
+    return std::pair{std::move(fed), std::move(head)};
 }
 
 // A drawing of `count` lines: object data of many pages.
@@ -570,45 +560,52 @@ std::string lines_dxf(int count) {
 }
 
 // A save whose pieces are taken as its pages are compressed gives the pieces' bytes once its
-// head is laid over the start: for a drawing of many pages (as a session saves it and as a
-// process that ends after its file does), for a small one and for a release written whole
-// (both handed over whole, with no head). A refused release fails before any piece.
+// head is laid over the start: for a drawing of many pages, for a small one and for a release
+// written whole (both handed over whole, with no head). A refused release fails before any piece.
 TEST(DwgBridge, ASaveTakenAsItIsMadeGivesThePiecesBytes) {
     const std::string many = lines_dxf(6000);
     struct Case {
         const std::string* dxf;
         std::string_view release;
-        bool left_to_exit;
         bool head;
-    } cases[] = {{&many, "AC1032", false, true},
-                 {&many, "AC1032", true, true},
-                 {&many, "AC1015", false, false},
-                 {&minimal_dxf, "AC1018", false, false}};
+    } cases[] = {{&many, "AC1032", true}, {&many, "AC1015", false}, {&minimal_dxf, "AC1018", false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.release) + (c.dxf == &many ? " many" : " small") + (c.left_to_exit ? " left" : ""));
+        SCOPED_TRACE(std::string(c.release) + (c.dxf == &many ? " many" : " small"));
         auto pieces = bd::native::parts_to_dwg_pieces_as(in_parts(*c.dxf), c.release);
         ASSERT_TRUE(pieces) << pieces.error();
-        std::string whole;
-        for (const std::string& piece : *pieces) whole += piece;
-        bd::native::leave_documents_to_exit(c.left_to_exit);
-        auto source = bd::native::parts_to_dwg_source(in_parts(*c.dxf), c.release);
-        ASSERT_TRUE(source) << source.error();
-        std::string fed;
-        while (std::optional<std::string> piece = (*source)->next()) fed += *piece;
-        const std::string head = (*source)->head_last();
-        source->reset();
-        bd::native::leave_documents_to_exit(false);
-        EXPECT_EQ(head.empty(), !c.head);
-        ASSERT_LE(head.size(), fed.size());
-        if (c.head) {
-            EXPECT_NE(fed.substr(0, head.size()), head);
-        }
-        fed.replace(0, head.size(), head);
-        EXPECT_EQ(fed, whole);
+        auto fed = taken(*c.dxf, c.release);
+        ASSERT_TRUE(fed) << fed.error();
+        EXPECT_EQ(fed->second.empty(), !c.head);
+        EXPECT_EQ(fed->first, joined(*pieces));
     }
     auto refused = bd::native::parts_to_dwg_source(in_parts(minimal_dxf), "AC1009");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009").error());
+}
+
+// A save taken as it is made lets its document go once the last piece is taken. A process that
+// ends after its file keeps the document for good and gives its records' pages back instead:
+// given back, nothing frees or reads those records again, while later saves, taken as made or
+// left to the exit, go on as before with the same bytes.
+TEST(DwgBridge, ASaveLeftToTheExitGivesItsPagesBackAndLaterSavesGoOn) {
+    const std::string many = lines_dxf(6000);
+    for (const std::string* dxf : {&minimal_dxf, &many}) {
+        auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(*dxf), "AC1032");
+        ASSERT_TRUE(plain) << plain.error();
+        bd::native::leave_documents_to_exit(true);
+        for (int round = 0; round < 2; ++round) {
+            auto fed = taken(*dxf, "AC1032");
+            ASSERT_TRUE(fed) << fed.error();
+            EXPECT_EQ(fed->first, joined(*plain));
+            auto left = bd::native::parts_to_dwg_pieces_as(in_parts(*dxf), "AC1032");
+            ASSERT_TRUE(left) << left.error();
+            EXPECT_EQ(*left, *plain);
+        }
+        bd::native::leave_documents_to_exit(false);
+        auto fed = taken(*dxf, "AC1032");
+        ASSERT_TRUE(fed) << fed.error();
+        EXPECT_EQ(fed->first, joined(*plain));
+    }
 }
 
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
