@@ -580,9 +580,9 @@ constexpr std::size_t kBatchMost = IOV_MAX;
 
 // `next()` gives the pieces in order (views valid until `release(n)` lets the first n given and
 // not yet let go be freed), none at the end; `total`, when not none, is their length.
-template <class Next, class Release>
+template <class Next, class Release, class Head>
 std::expected<void, FileError> write_parts_atomic(const std::string& path, std::optional<std::uint64_t> total, Next&& next,
-                                                  Release&& release) {
+                                                  Release&& release, Head&& head_last) {
     if (auto bad = bad_path(path)) return std::unexpected(std::move(*bad));
     auto resolved = resolve_links(path);
     if (!resolved) return std::unexpected(resolved.error());
@@ -745,6 +745,22 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     }
     if (int err = flush(0); err != 0) return fail(err);
     if (unmade) return fail(ENOMEM);
+    std::string head;
+    try {
+        head = head_last();
+    } catch (...) {
+        return fail(ENOMEM);
+    }
+    // A head longer than the pieces would leave a hole's zeros in the file.
+    if (head.size() > at) return fail(EINVAL);
+    for (std::size_t done = 0; done < head.size();) {
+        const ssize_t n = ::pwrite(fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
     if (early) {
         if (const int err = early->stop(); err != 0) return fail(err);
     }
@@ -768,7 +784,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             if (i == parts.size()) return std::nullopt;
             return parts[i++];
         },
-        [](std::size_t) {});
+        [](std::size_t) {}, [] { return std::string(); });
 }
 
 }  // namespace
@@ -803,7 +819,8 @@ std::expected<void, FileError> write_file_atomic(const std::string& path, PieceS
         },
         [&](std::size_t n) {
             for (; n > 0 && !held.empty(); --n) held.pop_front();
-        });
+        },
+        [&] { return source.head_last(); });
 }
 
 }  // namespace brivok_base

@@ -110,6 +110,10 @@ public:
     virtual ~PieceSource() = default;
     // The next piece; none once all are given.
     virtual std::optional<std::string> next() = 0;
+    // Asked once every piece is given: bytes laid over the start of the file before it is made
+    // durable, for a head that tells of what follows it (the first piece held room for it).
+    // Empty: nothing is laid over.
+    virtual std::string head_last() { return {}; }
 };
 // Pieces made beforehand, handed over in turn.
 class PieceList final : public PieceSource {

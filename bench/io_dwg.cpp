@@ -2,8 +2,9 @@
 // circles, arcs, light polylines of 2 to 40 vertices, texts, multiline texts, points, ellipses,
 // splines and block references): `open` reads DWG bytes into a drawing, `save` writes a drawing
 // as DWG bytes, `save_pieces` as the pieces a file write takes (`save_pieces_left_to_exit` as a process
-// that ends after its file takes them). Their `_text` twins take the older way, through DXF text formatted and parsed
-// again, for comparison. The figure that matters is bytes of DWG per second (target: 50 MB/s).
+// that ends after its file takes them), `save_file` as a save to a file, written as it is made.
+// Their `_text` twins take the older way, through DXF text formatted and parsed again, for
+// comparison. The figure that matters is bytes of DWG per second (target: 50 MB/s).
 // `open_groups` is the first stage of `open` alone, the DWG read and the DXF groups made from it,
 // the rest being the groups read into the drawing. The opens and the saves tell the most memory
 // they held above what the process held before (`peak_mb`, where the system tells it).
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -22,7 +24,9 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include "base/file.hpp"
 #include "bench/mixed_drawing.hpp"
 #include "doc/drawing.hpp"
 #include "dwg/bridge.hpp"
@@ -297,6 +301,25 @@ void save_pieces_left_to_exit(benchmark::State& state) {
     brivok_dwg::native::leave_documents_to_exit(false);
 }
 
+// The save to a file as `convert` makes it: the pieces written as the pages are compressed, the
+// head laid over the start last, then made durable.
+void save_file(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    const std::string path = std::filesystem::temp_directory_path() / fmt::format("brivok-bench-{}.dwg", ::getpid());
+    with_peak(state, [&] {
+        auto source = brivok_io::write_source_with(f->drawing, path, {});
+        if (!source) {
+            state.SkipWithError(source.error().display().c_str());
+            return;
+        }
+        if (auto w = brivok_base::write_file_atomic(path, **source); !w) state.SkipWithError(w.error().reason.c_str());
+        source->reset();
+    });
+    std::remove(path.c_str());
+    report(state, *f);
+}
+
 void save_text(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
@@ -324,6 +347,7 @@ BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->
 BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_pieces)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_pieces_left_to_exit)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(save_file)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace io_dwg_bench

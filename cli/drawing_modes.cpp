@@ -120,6 +120,7 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
             if (piece) bytes += piece->size();
             return piece;
         }
+        std::string head_last() override { return from.head_last(); }
     } counted(**source);
     if (auto w = brivok_base::write_file_atomic(path, counted); !w) {
         return std::unexpected(brivok_engine::msg::path_error(path, w.error().reason));

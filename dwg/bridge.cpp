@@ -5,14 +5,20 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "base/quote.hpp"
@@ -516,6 +522,14 @@ std::expected<void, std::string> write_out(const Codec& codec, const Document& d
     return codec.write_dwg_pieces(doc, out);
 }
 
+// The file's pieces handed to a sink as they are made.
+struct Fed {
+    PieceSink* sink = nullptr;
+};
+std::expected<void, std::string> write_out(const Codec& codec, const Document& doc, Fed& out) {
+    return codec.write_dwg_fed(doc, *out.sink);
+}
+
 // The document of a read, let go on every core when this goes.
 struct SpentDocument {
     DxfRead read;
@@ -527,7 +541,7 @@ struct SpentDocument {
 // caller to let go beside what it does next), else before this returns.
 template <class Out = Bytes, class Read>
 std::expected<Out, std::string> encode(const Codec& codec, Release release, Read read_dxf,
-                                       std::shared_ptr<void>* spent = nullptr) {
+                                       std::shared_ptr<void>* spent = nullptr, Out out = Out()) {
     std::expected<DxfRead, std::string> read = std::unexpected(std::string());
     try {
         read = read_dxf();
@@ -535,7 +549,6 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
         return std::unexpected(err::dxf_reader_failed(fault_text()));
     }
     if (!read) return std::unexpected(err::dxf_reader(read.error()));
-    Out out;
     std::expected<void, std::string> written;
     // A document left to the exit and handed to the caller is held for good, and what is handed
     // over gives its records' pages back: beside the file's write, not at the process's end.
@@ -669,7 +682,8 @@ std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::T
 
 template <class Out>
 std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
-                                                 Release release, std::shared_ptr<void>* spent = nullptr) {
+                                                 Release release, std::shared_ptr<void>* spent = nullptr,
+                                                 Out out = Out()) {
     return encode<Out>(codec, release, [&] {
         read_back(dxf);
         std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
@@ -679,8 +693,79 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
         // The rest are done with once read: they go before the write, on every core.
         drop_parts(dxf);
         return read;
-    }, spent);
+    }, spent, std::move(out));
 }
+
+// The pieces of a save taken as they come: the document is read and encoded on the caller's
+// thread, the pages compressed and the file's end made beside the taking. What the save spent
+// goes on a thread of its own once the last piece is taken, beside the file's flush.
+class FedSource final : public brivok_base::PieceSource, public PieceSink {
+public:
+    std::expected<void, std::string> start(std::vector<brivok_dxf::TagList> dxf, Release release) {
+        std::shared_ptr<void> spent;
+        auto made = convert_parts_as<Fed>(native_codec(), std::move(dxf), release, &spent, Fed{this});
+        const std::scoped_lock lock(guard_);
+        if (!worker_.joinable()) ended_ = true;
+        spent_ = std::move(spent);
+        if (!made) return std::unexpected(std::move(made.error()));
+        return {};
+    }
+    void put(std::string piece) override {
+        const std::scoped_lock lock(guard_);
+        ready_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
+    void head(std::string bytes) override {
+        const std::scoped_lock lock(guard_);
+        head_ = std::move(bytes);
+    }
+    void beside(std::function<void()> rest) override {
+        // Without a thread of its own, the rest is made here, before the first piece is taken.
+        try {
+            worker_ = std::jthread([this, rest] {
+                std::optional<std::string> failed;
+                try {
+                    rest();
+                } catch (...) {
+                    failed = err::dwg_writer_failed(fault_text());
+                }
+                const std::scoped_lock lock(guard_);
+                failed_ = std::move(failed);
+                ended_ = true;
+                changed_.notify_all();
+            });
+        } catch (const std::system_error&) {
+            rest();
+        }
+    }
+    std::optional<std::string> next() override {
+        std::unique_lock lock(guard_);
+        changed_.wait(lock, [this] { return ended_ || !ready_.empty(); });
+        if (!ready_.empty()) {
+            std::string piece = std::move(ready_.front());
+            ready_.pop_front();
+            return piece;
+        }
+        if (failed_) throw std::runtime_error(*failed_);
+        if (spent_) letting_ = brivok_base::let_go_beside(std::move(spent_));
+        return std::nullopt;
+    }
+    std::string head_last() override {
+        const std::scoped_lock lock(guard_);
+        return head_;
+    }
+
+private:
+    std::mutex guard_;
+    std::condition_variable changed_;
+    std::deque<std::string> ready_;
+    std::string head_;
+    std::optional<std::string> failed_;
+    std::shared_ptr<void> spent_;
+    bool ended_ = false;
+    std::jthread letting_;
+    std::jthread worker_;  // last: joined before the rest goes
+};
 
 std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
                                                 Release release) {
@@ -733,13 +818,18 @@ std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std:
     return parts_to_dwg_pieces_as(native_codec(), std::move(dxf), version);
 }
 
-std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
-                                                                            std::string_view version,
-                                                                            std::shared_ptr<void>& spent) {
-    spent.reset();
-    if (auto r = writable(version))
-        return convert_parts_as<std::vector<std::string>>(native_codec(), std::move(dxf), *r, &spent);
-    return std::unexpected(unsupported(version));
+std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> parts_to_dwg_source(
+    std::vector<brivok_dxf::TagList> dxf, std::string_view version) {
+    const std::optional<Release> r = writable(version);
+    if (!r) return std::unexpected(unsupported(version));
+    std::unique_ptr<FedSource> source;
+    try {
+        source = std::make_unique<FedSource>();
+    } catch (...) {
+        return std::unexpected(err::dwg_writer_failed(fault_text()));
+    }
+    if (auto started = source->start(std::move(dxf), *r); !started) return std::unexpected(std::move(started.error()));
+    return source;
 }
 
 }  // namespace native

@@ -20,6 +20,10 @@
 #include "dwg/byte_sink.hpp"
 #include "dwg/release.hpp"
 
+namespace brivok_base {
+class PieceSource;
+}
+
 namespace brivok_dwg {
 
 class Codec;
@@ -176,12 +180,11 @@ std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std:
 std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(const Codec& codec,
                                                                             std::vector<brivok_dxf::TagList> dxf,
                                                                             std::string_view version);
-// The same, with the document encoded handed to `spent` rather than let go before the pieces
-// come back: the caller lets it go beside writing them (a large drawing's document takes a good
-// part of a second of CPU to free). Left empty where `leave_documents_to_exit` keeps it.
-std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
-                                                                            std::string_view version,
-                                                                            std::shared_ptr<void>& spent);
+// The same file as a source of its pieces, made on a thread of its own while those made are
+// taken (written); the head it gives last is laid over the file's start. What can fail as a
+// value has failed before it is returned; the document encoded goes beside the file's flush.
+std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> parts_to_dwg_source(
+    std::vector<brivok_dxf::TagList> dxf, std::string_view version);
 
 // For a process that ends as soon as its one conversion is written (the command-line converter):
 // the document a DWG save has encoded is then left to the process's end, which takes its memory

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,17 @@
 #include "dxf/tag.hpp"
 
 namespace brivok_dwg {
+
+// Where a DWG file goes as the pieces it is made in, in order, each as soon as it is made.
+class PieceSink {
+public:
+    virtual ~PieceSink() = default;
+    virtual void put(std::string piece) = 0;
+    // The bytes laid over the start of the file once every piece is written.
+    virtual void head(std::string bytes) = 0;
+    // Runs `rest`, which makes the pieces left (and may throw), here or on a thread of its own.
+    virtual void beside(std::function<void()> rest) { rest(); }
+};
 
 class ByteSink {
 public:

@@ -54,6 +54,10 @@ public:
     // The same file as pieces to be written one after the other. A codec without its own form
     // gives `write_dwg`'s bytes as one piece.
     virtual std::expected<void, std::string> write_dwg_pieces(const Document& doc, std::vector<std::string>& out) const;
+    // The same pieces handed to `sink` as they are made (the last of them may be made after this
+    // returns, on `sink.beside`; the document is not read then). A codec without its own form
+    // hands over `write_dwg_pieces`' pieces.
+    virtual std::expected<void, std::string> write_dwg_fed(const Document& doc, PieceSink& sink) const;
 
     virtual std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink) const;
     // The same groups, where the document's records may go as their groups are made (the

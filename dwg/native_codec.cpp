@@ -63,6 +63,10 @@ public:
         out = std::move(*pieces);
         return {};
     }
+
+    std::expected<void, std::string> write_dwg_fed(const Document& doc, PieceSink& sink) const override {
+        return internal::write_document_fed(doc, sink);
+    }
 };
 
 // Text collected whole, for the group forms that go through text.
@@ -91,6 +95,13 @@ std::expected<void, std::string> Codec::write_dwg_pieces(const Document& doc, st
     if (auto w = write_dwg(doc, bytes); !w) return w;
     out.clear();
     out.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {};
+}
+
+std::expected<void, std::string> Codec::write_dwg_fed(const Document& doc, PieceSink& sink) const {
+    std::vector<std::string> pieces;
+    if (auto w = write_dwg_pieces(doc, pieces); !w) return w;
+    for (std::string& piece : pieces) sink.put(std::move(piece));
     return {};
 }
 

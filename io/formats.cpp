@@ -162,33 +162,14 @@ std::expected<std::string, IoError> write_dwg_file(const WriteJob& job) {
     return write_dwg(job.drawing, dwg_release(job.drawing, job.options), job.model_but_dimensions);
 }
 
-// Pieces made beforehand, and what making them left to let go (the document encoded), which goes
-// on a thread of its own once the last piece is taken, beside the file's flush; waited for when
-// the source goes.
-class PiecesThenSpent final : public brivok_base::PieceSource {
-public:
-    PiecesThenSpent(std::vector<std::string> pieces, std::shared_ptr<void> spent)
-        : pieces_(std::move(pieces)), spent_(std::move(spent)) {}
-    std::optional<std::string> next() override {
-        std::optional<std::string> piece = pieces_.next();
-        if (!piece && spent_) letting_ = brivok_base::let_go_beside(std::move(spent_));
-        return piece;
-    }
-
-private:
-    brivok_base::PieceList pieces_;
-    std::shared_ptr<void> spent_;
-    std::jthread letting_;
-};
-
+// The file written as its pieces are compressed, the head laid over its start last.
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_dwg_file_pieces(const WriteJob& job) {
     const Drawing& d = job.drawing;
     auto list = dxf_write::tag_parts(d, Version::AC1015, job.model_but_dimensions);
     if (!list) return std::unexpected(list.error());
-    std::shared_ptr<void> spent;
-    auto dwg = brivok_dwg::native::parts_to_dwg_pieces_as(std::move(*list), dwg_release(d, job.options).code(), spent);
+    auto dwg = brivok_dwg::native::parts_to_dwg_source(std::move(*list), dwg_release(d, job.options).code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
-    return std::make_unique<PiecesThenSpent>(std::move(*dwg), std::move(spent));
+    return std::move(*dwg);
 }
 
 // A template is a DWG file in the drawing's own release (AC1015 drawings as AC1018), whatever

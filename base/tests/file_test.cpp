@@ -184,6 +184,36 @@ TEST_F(AtomicWrite, AFileFlushedAsItGrowsIsWholeAndAFailureLaterKeepsTheTarget) 
 // A write the system refuses partway (here: past the process's file size limit), in a large
 // piece, among small ones, or in bytes given whole, fails with the system's text and leaves the
 // target as it was and no temporary file.
+// A source may give the file's head last, once what it tells of is written: it is laid over the
+// start, large pieces and small ones after it untouched. A head longer than the file is refused
+// and the target kept.
+TEST_F(AtomicWrite, AHeadGivenLastIsLaidOverTheStart) {
+    struct Headed final : PieceSource {
+        std::vector<std::string> pieces;
+        std::string head;
+        std::size_t given = 0;
+        std::optional<std::string> next() override {
+            if (given == pieces.size()) return std::nullopt;
+            return pieces[given++];
+        }
+        std::string head_last() override { return head; }
+    };
+    const std::string large((std::size_t{9} << 20) + 5, 'x');
+    Headed headed;
+    headed.pieces = {std::string(6, '0') + "ab", "cd", large, "ef"};
+    headed.head = "HEAD!!";
+    ASSERT_TRUE(write_file_atomic(path("t.dwg"), headed));
+    EXPECT_EQ(get(path("t.dwg")), "HEAD!!abcd" + large + "ef");
+
+    put(path("t.dwg"), "old");
+    Headed too_long;
+    too_long.pieces = {"abc"};
+    too_long.head = "abcd";
+    EXPECT_FALSE(write_file_atomic(path("t.dwg"), too_long));
+    EXPECT_EQ(get(path("t.dwg")), "old");
+    EXPECT_TRUE(others({"t.dwg"}).empty());
+}
+
 TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
     put(path("t.dxf"), "old");
     const std::size_t mb = std::size_t{1} << 20;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -726,7 +727,8 @@ void head_page(Packed& p, std::size_t page_at, std::uint32_t id, std::uint64_t s
 // at byte `origin` of the file. With `apart`, pages compressed side by side are not copied into
 // `out` but handed over there, one piece each, to follow it in the file; `out` is then done.
 void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map,
-                   std::uint64_t first = 0, std::size_t origin = 0, std::vector<std::string>* apart = nullptr) {
+                   std::uint64_t first = 0, std::size_t origin = 0, std::vector<std::string>* apart = nullptr,
+                   PieceSink* feed = nullptr) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
     // The data in pieces: where each begins.
     std::vector<std::size_t> starts(1, 0);
@@ -755,6 +757,38 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
         return std::span<const std::uint8_t>(padded);
     };
     // Pages compress independently: many are compressed side by side, then laid out in order.
+    if (s.compressed && count >= 4 && feed) {
+        // Each page goes to `feed` as soon as it and all before it are compressed, so the file's
+        // write runs beside the compression of the pages after it.
+        std::vector<std::uint32_t> on_disk(count), csize(count);
+        std::vector<Packed> packed(count);
+        std::vector<char> made(count, 0);
+        std::mutex order;
+        std::size_t fed = 0;
+        std::size_t at = origin + out.size();
+        brivok_base::parallel_each(count, [&](std::size_t i) {
+            Bytes padded;
+            Packed p = pack_page(page(i, padded));
+            const std::scoped_lock lock(order);
+            packed[i] = std::move(p);
+            made[i] = 1;
+            for (; fed < count && made[fed]; ++fed) {
+                Packed& q = packed[fed];
+                head_page(q, at, s.id, first + fed * chunk);
+                on_disk[fed] = static_cast<std::uint32_t>(q.page.size());
+                csize[fed] = q.csize;
+                at += q.page.size();
+                feed->put(std::move(q.page));
+                q = Packed{};
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            s.pages.push_back({next_page, csize[i], first + i * chunk});
+            page_map.push_back({next_page, on_disk[i]});
+            ++next_page;
+        }
+        return;
+    }
     if (s.compressed && count >= 4) {
         std::vector<Packed> packed(count);
         // Pages are taken one at a time as each core gets free: some compress slower than others.
@@ -1005,13 +1039,25 @@ Bytes data_store(Release release) {
 
 // The file in the pieces it is made in: the file header and the sections before the object
 // data, the object data's pages one piece each, and the rest.
-Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) {
+// With `feed`, the pieces go there as they are made, the first with its head left zeros (then
+// handed over last, the pages and the end made beside) or whole; nothing comes back.
+Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps, PieceSink* feed = nullptr) {
     std::uint8_t maint = default_maintenance(doc.release);
 
     // Sections in the order of the section map, each with its id; their pages go to the file
     // in the order written below. The sections after the object data depend on it: they are
     // filled once it is written.
-    std::vector<Section> sections;
+    // What the file's end is made from lives on the heap: with `feed`, the pages and the end may
+    // be made on a thread of their own once the document is no longer needed.
+    struct State {
+        std::vector<Section> sections;
+        Bytes out;
+        std::uint32_t next_page = 1;
+        std::vector<PageEntry> page_map;
+        Encoded enc;
+    };
+    auto st = std::make_shared<State>();
+    std::vector<Section>& sections = st->sections;
     auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
                            std::uint32_t encrypted = 0) {
         Section s;
@@ -1049,43 +1095,67 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps)
         return sections.front();
     };
 
-    Bytes out(0x100, 0);
+    Bytes& out = st->out;
+    out.assign(0x100, 0);
     out.reserve(std::size_t{64} << 10);
-    std::uint32_t next_page = 1;
-    std::vector<PageEntry> page_map;
+    std::uint32_t& next_page = st->next_page;
+    std::vector<PageEntry>& page_map = st->page_map;
     for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
         write_section(out, find(n), next_page, page_map);
 
     // The object data, its pages compressed side by side.
     Section& objects = find("AcDb:AcDbObjects");
     // The object data stays in the encoders' runs: its pages are taken from them.
-    Encoded enc = encode_objects(doc, text, swaps, nullptr, 0, false);
+    Encoded& enc = st->enc;
+    enc = encode_objects(doc, text, swaps, nullptr, 0, false);
     std::size_t data_size = 0;
     for (const Bytes& piece : enc.pieces) data_size += piece.size();
     objects.pieces = std::move(enc.pieces);
+    // The sections after the object data that need the document.
+    const std::uint64_t handseed = handseed_of(doc, enc.max_handle);
+    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
+    find("AcDb:Template").data = template_section(doc);
+    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
+    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
+    find("AcDb:Header").data = encode_header(with_handseed(doc.header, handseed), doc.release, maint, text);
+    const std::string_view code = release_code(doc.release);
+    const std::uint8_t version = version_number(doc.release), app = app_maintenance(doc.release);
+    const auto codepage = doc.codepage;
+    // Fed as they are made where the object data is compressed side by side (four pages or more),
+    // on a thread of their own; a smaller file goes to `feed` whole at the end.
+    PieceSink* const pages_to = feed && data_size > 3 * std::size_t{page_size} ? feed : nullptr;
+    auto rest = [st, feed, pages_to, maint, data_store_section, code, version, app, codepage]() -> Pieces {
+    std::vector<Section>& sections = st->sections;
+    Bytes& out = st->out;
+    std::uint32_t& next_page = st->next_page;
+    std::vector<PageEntry>& page_map = st->page_map;
+    Encoded& enc = st->enc;
+    auto find = [&sections](std::string_view n) -> Section& {
+        for (Section& s : sections)
+            if (s.name == n) return s;
+        return sections.front();
+    };
+    Section& objects = find("AcDb:AcDbObjects");
     // The handle map needs only the records' places: it is made beside the pages. The pages
     // stay the pieces they are made in, never copied into one buffer.
     Bytes handles;
     Pieces pages;
+    const std::size_t pages_from = page_map.size();
+    if (pages_to) pages_to->put(as_text(out));
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
-        if (k == 0) write_section(out, objects, next_page, page_map, 0, 0, &pages);
+        if (k == 0) write_section(out, objects, next_page, page_map, 0, 0, &pages, pages_to);
         else handles = encode_map(enc.map);
     });
     // What follows the pages, from this byte of the file.
     std::size_t tail_at = out.size();
     for (const std::string& page : pages) tail_at += page.size();
+    if (pages_to)
+        for (std::size_t i = pages_from; i < page_map.size(); ++i) tail_at += page_map[i].size;
     Bytes tail;
     tail.reserve(handles.size() + (std::size_t{1} << 20));
     std::vector<Bytes>().swap(objects.pieces);
 
-    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
-    Header header = with_handseed(doc.header, handseed);
-    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
-    find("AcDb:Template").data = template_section(doc);
     find("AcDb:Handles").data = std::move(handles);
-    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
-    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
-    find("AcDb:Header").data = encode_header(header, doc.release, maint, text);
     for (std::string_view n : {"AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes", "AcDb:AuxHeader",
                                "AcDb:Header"})
         write_section(tail, find(n), next_page, page_map, 0, tail_at);
@@ -1174,7 +1244,6 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps)
     tail.insert(tail.end(), encrypted.begin(), encrypted.end());
 
     // The plain file header.
-    std::string_view code = release_code(doc.release);
     std::memcpy(out.data(), code.data(), 6);
     out[0x0B] = maint;
     out[0x0C] = 3;
@@ -1191,10 +1260,10 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps)
         return at;
     };
     set32(out, 0x0D, static_cast<std::uint32_t>(page_address(pv.pages.front().number) + 0x20));
-    out[0x11] = version_number(doc.release);
-    out[0x12] = app_maintenance(doc.release);
-    out[0x13] = static_cast<std::uint8_t>(doc.codepage);
-    out[0x14] = static_cast<std::uint8_t>(doc.codepage >> 8);
+    out[0x11] = version;
+    out[0x12] = app;
+    out[0x13] = static_cast<std::uint8_t>(codepage);
+    out[0x14] = static_cast<std::uint8_t>(codepage >> 8);
     set32(out, 0x18, 0);  // no password, no signature
     set32(out, 0x20, static_cast<std::uint32_t>(page_address(si.pages.front().number) + 0x20));
     set32(out, 0x24, 0);  // no VBA project
@@ -1202,12 +1271,23 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps)
     set32(out, 0x2C, static_cast<std::uint32_t>(page_address(ai.pages.front().number) + 0x20));
     std::memcpy(out.data() + 0x80, encrypted.data(), 0x6C);
     std::memcpy(out.data() + 0xEC, header_tail, 20);
+    if (pages_to) {
+        pages_to->put(as_text(tail));
+        out.resize(0x100);
+        return Pieces{as_text(out)};
+    }
     Pieces file;
     file.reserve(pages.size() + 2);
     file.push_back(as_text(out));
     for (std::string& page : pages) file.push_back(std::move(page));
     file.push_back(as_text(tail));
-    return file;
+    if (!feed) return file;
+    for (std::string& piece : file) feed->put(std::move(piece));
+    return Pieces{std::string()};
+    };
+    if (!pages_to) return rest();
+    feed->beside([rest, feed] { feed->head(std::move(rest().front())); });
+    return {};
 }
 
 // ---- R2007 ----------------------------------------------------------------------------------
@@ -1513,6 +1593,18 @@ std::expected<std::vector<std::string>, std::string> write_document_pieces(const
         }
         return write_r2004(d, text, swaps);
     });
+}
+
+std::expected<void, std::string> write_document_fed(const Document& doc, PieceSink& sink) {
+    auto fed = write_settled<bool>(doc, [&sink](const Document& d, const TextOut& text, const Swaps& swaps) {
+        if (d.release == Release::AC1015 || d.release == Release::AC1021)
+            sink.put(as_text(d.release == Release::AC1015 ? write_r2000(d, text, swaps) : write_r2007(d, text, swaps)));
+        else
+            write_r2004(d, text, swaps, &sink);
+        return true;
+    });
+    if (!fed) return std::unexpected(std::move(fed.error()));
+    return {};
 }
 
 }  // namespace brivok_dwg::internal

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dwg/byte_sink.hpp"
 #include "dwg/document.hpp"
 
 namespace brivok_dwg::internal {
@@ -36,5 +37,10 @@ std::expected<std::vector<std::uint8_t>, std::string> write_document(const Docum
 // The same file in the pieces it is made in, one after the other: the data pages of a large
 // file are left apart rather than copied into one buffer.
 std::expected<std::vector<std::string>, std::string> write_document_pieces(const Document& doc);
+// The same pieces handed to `sink`; where the data pages are many, they and what follows them
+// are made on `sink.beside`, each page handed over as soon as it and those before it are
+// compressed, the first piece's head left zeros and handed to `sink.head` last. The document is
+// not read once this returns.
+std::expected<void, std::string> write_document_fed(const Document& doc, PieceSink& sink);
 
 }  // namespace brivok_dwg::internal

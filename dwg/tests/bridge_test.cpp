@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/file.hpp"
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/tests/kit.hpp"
@@ -525,34 +527,85 @@ TEST(DwgBridge, WhatAReadingSpentGoesByTheEndOfItsSave) {
     EXPECT_FALSE(spent.expired());
 }
 
-// A save in pieces may hand its document to the caller, to be let go beside writing the file:
-// the pieces are the same. A process that ends after its file keeps the document for good and
-// hands over the giving back of its records' pages instead: given back, nothing frees or reads
-// those records again, while later saves, handed over or left to the exit, go on as before. A
-// refused release hands over nothing.
-TEST(DwgBridge, APiecesSaveHandsItsDocumentToTheCaller) {
-    auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
-    ASSERT_TRUE(plain) << plain.error();
-    std::shared_ptr<void> spent;
-    auto handed = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
-    ASSERT_TRUE(handed) << handed.error();
-    EXPECT_EQ(*handed, *plain);
-    EXPECT_TRUE(spent);
-    bd::native::leave_documents_to_exit(true);
-    for (int round = 0; round < 2; ++round) {
-        auto kept = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032", spent);
-        ASSERT_TRUE(kept) << kept.error();
-        EXPECT_EQ(*kept, *plain);
-        EXPECT_TRUE(spent);
-        spent.reset();
-        auto left = bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1032");
-        ASSERT_TRUE(left) << left.error();
-        EXPECT_EQ(*left, *plain);
+// The pieces joined.
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    return whole;
+}
+
+// A save taken as it is made, with the head it gives last laid over the start; and that head.
+std::expected<std::pair<std::string, std::string>, std::string> taken(const std::string& dxf, std::string_view release) {
+    auto source = bd::native::parts_to_dwg_source(in_parts(dxf), release);
+    if (!source) return std::unexpected(source.error());
+    std::string fed;
+    while (std::optional<std::string> piece = (*source)->next()) fed += *piece;
+    std::string head = (*source)->head_last();
+    if (head.size() > fed.size()) return std::unexpected("a head longer than the file");
+    if (!head.empty() && fed.compare(0, head.size(), head) == 0) return std::unexpected("the head was in the pieces already");
+    fed.replace(0, head.size(), head);
+    return std::pair{std::move(fed), std::move(head)};
+}
+
+// A drawing of `count` lines: object data of many pages.
+std::string lines_dxf(int count) {
+    std::string dxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  0\r\nENDSEC\r\n"
+                      "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string v = std::to_string(i);
+        dxf += "  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n" + v + "\r\n 20\r\n" + v + ".5\r\n 30\r\n0\r\n 11\r\n" + v +
+               ".25\r\n 21\r\n7\r\n 31\r\n0\r\n";
     }
-    bd::native::leave_documents_to_exit(false);
-    spent = std::make_shared<int>(1);
-    EXPECT_FALSE(bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009", spent));
-    EXPECT_FALSE(spent);
+    return dxf + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+}
+
+// A save whose pieces are taken as its pages are compressed gives the pieces' bytes once its
+// head is laid over the start: for a drawing of many pages, for a small one and for a release
+// written whole (both handed over whole, with no head). A refused release fails before any piece.
+TEST(DwgBridge, ASaveTakenAsItIsMadeGivesThePiecesBytes) {
+    const std::string many = lines_dxf(6000);
+    struct Case {
+        const std::string* dxf;
+        std::string_view release;
+        bool head;
+    } cases[] = {{&many, "AC1032", true}, {&many, "AC1015", false}, {&minimal_dxf, "AC1018", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.release) + (c.dxf == &many ? " many" : " small"));
+        auto pieces = bd::native::parts_to_dwg_pieces_as(in_parts(*c.dxf), c.release);
+        ASSERT_TRUE(pieces) << pieces.error();
+        auto fed = taken(*c.dxf, c.release);
+        ASSERT_TRUE(fed) << fed.error();
+        EXPECT_EQ(fed->second.empty(), !c.head);
+        EXPECT_EQ(fed->first, joined(*pieces));
+    }
+    auto refused = bd::native::parts_to_dwg_source(in_parts(minimal_dxf), "AC1009");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009").error());
+}
+
+// A save taken as it is made lets its document go once the last piece is taken. A process that
+// ends after its file keeps the document for good and gives its records' pages back instead:
+// given back, nothing frees or reads those records again, while later saves, taken as made or
+// left to the exit, go on as before with the same bytes.
+TEST(DwgBridge, ASaveLeftToTheExitGivesItsPagesBackAndLaterSavesGoOn) {
+    const std::string many = lines_dxf(6000);
+    for (const std::string* dxf : {&minimal_dxf, &many}) {
+        auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(*dxf), "AC1032");
+        ASSERT_TRUE(plain) << plain.error();
+        bd::native::leave_documents_to_exit(true);
+        for (int round = 0; round < 2; ++round) {
+            auto fed = taken(*dxf, "AC1032");
+            ASSERT_TRUE(fed) << fed.error();
+            EXPECT_EQ(fed->first, joined(*plain));
+            auto left = bd::native::parts_to_dwg_pieces_as(in_parts(*dxf), "AC1032");
+            ASSERT_TRUE(left) << left.error();
+            EXPECT_EQ(*left, *plain);
+        }
+        bd::native::leave_documents_to_exit(false);
+        auto fed = taken(*dxf, "AC1032");
+        ASSERT_TRUE(fed) << fed.error();
+        EXPECT_EQ(fed->first, joined(*plain));
+    }
 }
 
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {

@@ -127,6 +127,7 @@ public:
         if (piece) bytes_ += piece->size();
         return piece;
     }
+    std::string head_last() override { return from_.head_last(); }
     std::uint64_t bytes() const { return bytes_; }
 
 private:
