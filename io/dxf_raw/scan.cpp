@@ -249,7 +249,9 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
     // table of its own in file order; the parts' tables are then joined in order, so the first
     // record of a handle gives its identity. Filling one table alone is the long part.
     const std::size_t total = tables.size() + ends.size();
-    const std::size_t parts = std::clamp<std::size_t>(total >> 12, 1, brivok_base::hardware_threads());
+    // Joining the tables is work of its own, paid back only where several cores fill them.
+    const std::size_t threads = brivok_base::hardware_threads();
+    const std::size_t parts = threads < 4 ? 1 : std::clamp<std::size_t>(total >> 12, 1, threads);
     std::vector<Identities> of_part(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         const std::size_t from = total * k / parts, to = total * (k + 1) / parts;
