@@ -234,48 +234,56 @@ std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> bo
 bool is_dictionary(std::string_view type) { return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"; }
 
 Identities identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects) {
-    Identities out;
     auto value = [](const std::optional<std::string>& text) -> std::optional<std::uint64_t> {
         if (!text) return std::nullopt;
         if (auto h = brivok_doc::Handle::parse_hex(*text)) return h->value();
         return std::nullopt;
     };
     auto name_of = [](const Record& r) { return up(val(r.body, 2).value_or("")); };
-    // The handles and names of the table records, BLOCKs and ENDBLKs are read side by side, then
-    // taken in file order (the first record of a handle gives its identity).
-    struct Named {
-        std::optional<std::uint64_t> handle;
-        std::string name;
-    };
     // Of the blocks' records only the BLOCKs and ENDBLKs, found side by side first: most of a
     // large drawing's are the entities of its blocks.
     const std::vector<std::size_t> ends = brivok_base::parallel_indexes(blocks.size(), std::size_t{1} << 14, [&](std::size_t i) {
         return blocks[i].type == "BLOCK" || blocks[i].type == "ENDBLK";
     });
-    std::vector<Named> named(tables.size() + ends.size());
-    const std::size_t parts = std::clamp<std::size_t>(named.size() >> 14, 1, brivok_base::hardware_threads());
+    // The table records, then the BLOCKs and ENDBLKs, in parts side by side, each part filling a
+    // table of its own in file order; the parts' tables are then joined in order, so the first
+    // record of a handle gives its identity. Filling one table alone is the long part.
+    const std::size_t total = tables.size() + ends.size();
+    // Joining the tables is work of its own, paid back only where several cores fill them.
+    const std::size_t threads = brivok_base::hardware_threads();
+    const std::size_t parts = threads < 4 ? 1 : std::clamp<std::size_t>(total >> 12, 1, threads);
+    std::vector<Identities> of_part(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = named.size() * k / parts; i < named.size() * (k + 1) / parts; ++i) {
-            const bool table = i < tables.size();
-            const Record& r = table ? tables[i] : blocks[ends[i - tables.size()]];
-            if (table || r.type == "BLOCK") named[i].name = name_of(r);
-            if (table && named[i].name.empty() && r.type != "TABLE") continue;
-            named[i].handle = value(head_handle(r.body));
+        const std::size_t from = total * k / parts, to = total * (k + 1) / parts;
+        Identities& mine = of_part[k];
+        mine.reserve(to - from);
+        // An ENDBLK is named by the BLOCK before it, which may lie in an earlier part.
+        std::string block;
+        for (std::size_t j = from > tables.size() ? from - tables.size() : 0; j-- > 0;) {
+            if (blocks[ends[j]].type == "BLOCK") {
+                block = name_of(blocks[ends[j]]);
+                break;
+            }
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            if (i < tables.size()) {
+                const Record& r = tables[i];
+                std::string name = name_of(r);
+                if (name.empty() && r.type != "TABLE") continue;
+                if (auto h = value(head_handle(r.body))) mine.try_emplace(*h, r.type, std::move(name));
+                continue;
+            }
+            const Record& r = blocks[ends[i - tables.size()]];
+            const bool begins = r.type == "BLOCK";
+            if (begins) block = name_of(r);
+            if (auto h = value(head_handle(r.body))) mine.try_emplace(*h, begins ? "BLOCK" : "ENDBLK", block);
         }
     });
-    out.reserve(static_cast<std::size_t>(std::count_if(named.begin(), named.end(), [](const Named& n) { return n.handle.has_value(); })));
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        if (named[i].handle) out.try_emplace(*named[i].handle, tables[i].type, std::move(named[i].name));
-    std::string block;
-    for (std::size_t j = 0; j < ends.size(); ++j) {
-        const Named& n = named[tables.size() + j];
-        if (blocks[ends[j]].type == "BLOCK") {
-            block = n.name;
-            if (n.handle) out.try_emplace(*n.handle, "BLOCK", block);
-        } else if (n.handle) {
-            out.try_emplace(*n.handle, "ENDBLK", block);
-        }
-    }
+    Identities out = std::move(of_part.front());
+    std::size_t named = out.size();
+    for (std::size_t k = 1; k < parts; ++k) named += of_part[k].size();
+    out.reserve(named);
+    for (std::size_t k = 1; k < parts; ++k) out.merge(of_part[k]);
     if (objects.empty() || !is_dictionary(objects.front().type)) return out;
     if (auto h = value(head_handle(objects.front().body))) out.try_emplace(*h, "NOD", "");
     auto root = entries(objects.front().body);
