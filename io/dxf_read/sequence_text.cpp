@@ -239,6 +239,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
             piece.kept = decltype(piece.kept)(internal::RoomAllocator<brivok_dxf::Tag>(lists));
             // At most one item a record: room for that, and no more, in each of the many runs.
             run_items.reserve(records.size());
+            parser.walked(records);
             parser.run(all, [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
                 run_items.push_back(std::move(p));
