@@ -199,11 +199,9 @@ bool note_run(std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, RunNot
             f.framed = true;
             return false;
         }
-        if (r.head == nullptr) continue;
-        auto v = parse_handle(text_view(*r.head, buf));
-        if (v && brivok_doc::Handle::from_file(v->value())) {
-            f.heads.push_back(v->value());
-            f.notes.note(v->value());
+        if (r.head_number && brivok_doc::Handle::from_file(*r.head_number)) {
+            f.heads.push_back(*r.head_number);
+            f.notes.note(*r.head_number);
         }
     }
     for (const brivok_dxf::Tag* g : walk.other_handles)

@@ -131,6 +131,7 @@ struct RunRecord {
     std::size_t at = 0;             // its group 0
     std::size_t end = 0;            // the next record's group 0, or the run's end
     const brivok_dxf::Tag* head = nullptr;  // its head handle group (dxf_raw::head_handle_group)
+    std::optional<std::uint64_t> head_number;  // that group's hexadecimal number, when it reads as one
     bool looked_at_later = false;   // it holds groups that the steps after the walk look at
 };
 struct RunWalk {

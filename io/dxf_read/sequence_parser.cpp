@@ -78,7 +78,8 @@ std::shared_ptr<Entity> Parser::fresh(const Scan& s) {
     return e;
 }
 
-Parsed Parser::one(std::string_view type, std::optional<Type> kind, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run) {
+Parsed Parser::one(std::string_view type, std::optional<Type> kind, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run,
+                   const RunRecord* walked) {
     Parsed p;
     if (s.owner != nullptr) {
         p.has_owner = true;
@@ -89,7 +90,13 @@ Parsed Parser::one(std::string_view type, std::optional<Type> kind, Tags rec, co
         p.owner = owners_.back();
     }
     p.paper = s.g67 != nullptr && s.g67->i64() == 1;
-    if (s.g5 != nullptr) {
+    if (s.g5 != nullptr && walked != nullptr && walked->head == s.g5) {
+        // The same group read the same way by the walk.
+        if (walked->head_number) {
+            p.file_handle = *walked->head_number;
+            p.has_file_handle = true;
+        }
+    } else if (s.g5 != nullptr) {
         if (auto h = parse_handle(text_view(*s.g5, handle_buf_))) {
             p.file_handle = h->value();
             p.has_file_handle = true;

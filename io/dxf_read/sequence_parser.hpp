@@ -70,15 +70,21 @@ public:
     Parser(const Rx& rx, std::deque<std::string>& owners, brivok_base::SlabRoom* room = nullptr)
         : rx_(rx), owners_(owners), room_(room) {}
 
+    // The records of the groups `run` is given next, as a walk over them found them: a record's
+    // handle number is then taken from there rather than read again.
+    void walked(std::span<const RunRecord> records) { walked_ = records; }
+
     // Each record of `tags` that yields an entity, in order, to `emit(Parsed&&, extras)`, where
     // `extras` are the kinds of the further entities made from it.
     template <class Emit>
     void run(Tags tags, Emit&& emit) {
         // Record by record without a list: one scan finds a record's end together with the
         // groups every record is read for; runs of VERTEX and ATTRIB records use a cursor.
-        std::size_t pos = 0;
+        std::size_t pos = 0, walked_at = 0;
         while (pos < tags.size() && tags[pos].code != gc::kType) ++pos;
         while (pos < tags.size()) {
+            while (walked_at < walked_.size() && walked_[walked_at].at < pos) ++walked_at;
+            const RunRecord* walked = walked_at < walked_.size() && walked_[walked_at].at == pos ? &walked_[walked_at] : nullptr;
             const std::string_view type = text_view(tags[pos], type_buf_);
             const Tags rest = tags.subspan(pos + 1);
             const Scan s = scan(rest);
@@ -93,7 +99,7 @@ public:
                              (type == describe(Type::Insert).dxf_name && s.g66 != nullptr && s.g66->i64() == 1);
             std::optional<RecordCursor> cur;
             if (run) cur.emplace(tags.subspan(pos));
-            Parsed p = one(type, kind, rec, s, cur ? &*cur : nullptr, read_run);
+            Parsed p = one(type, kind, rec, s, cur ? &*cur : nullptr, read_run, walked);
             p.at = static_cast<std::uint32_t>(rest.data() - tags.data() - 1);
             if (cur) pos += cur->position();
             if (p.e) emit(std::move(p), std::span<EntityKind>(extras_));
@@ -108,7 +114,9 @@ private:
         return io != nullptr ? io->read_run : nullptr;
     }
     // `kind` is the record name's (kind_of_dxf_name).
-    Parsed one(std::string_view type, std::optional<Type> kind, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run);
+    // `walked`: the record as the walk found it, if given.
+    Parsed one(std::string_view type, std::optional<Type> kind, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run,
+               const RunRecord* walked);
     // An entity with handle 0, the common properties of `s` and a placeholder kind, made in the
     // room where there is one.
     std::shared_ptr<Entity> fresh(const Scan& s);
@@ -125,6 +133,7 @@ private:
     brivok_base::SlabRoom* room_;
     std::string handle_buf_, type_buf_, owner_buf_;
     std::vector<EntityKind> extras_;
+    std::span<const RunRecord> walked_;
 };
 
 }  // namespace brivok_io::dxf_read::internal

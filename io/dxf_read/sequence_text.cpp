@@ -127,7 +127,7 @@ bool looked_at_later_type(std::string_view type) {
 }
 
 // A run's records in one walk over its groups (see `RunWalk`).
-void walk_run(Tags all, std::vector<RunRecord>& records, std::vector<const Tag*>& other_handles) {
+void walk_run(Tags all, std::vector<RunRecord>& records, std::vector<const Tag*>& other_handles, std::string& buf) {
     records.clear();
     other_handles.clear();
     for (std::size_t i = 0; i < all.size();) {
@@ -144,6 +144,10 @@ void walk_run(Tags all, std::vector<RunRecord>& records, std::vector<const Tag*>
         r.end = j;
         const Tags rec = all.subspan(i + 1, j - i - 1);
         r.head = dxf_raw::head_handle_group(rec);
+        // Read once here for the look and the keeping after the parse.
+        if (r.head != nullptr) {
+            if (auto h = parse_handle(text_view(*r.head, buf))) r.head_number = h->value();
+        }
         r.looked_at_later = later;
         // Most records have one handle group, their head's.
         if (handles > (r.head != nullptr ? 1U : 0U)) {
@@ -221,7 +225,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
                 }
                 all = tags;
             }
-            walk_run(all, records, other_handles);
+            walk_run(all, records, other_handles, type_buf);
             if (!look(r, all, RunWalk{records, other_handles}, thread)) {
                 piece.failed = true;
                 failed = true;
@@ -235,6 +239,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
             piece.kept = decltype(piece.kept)(internal::RoomAllocator<brivok_dxf::Tag>(lists));
             // At most one item a record: room for that, and no more, in each of the many runs.
             run_items.reserve(records.size());
+            parser.walked(records);
             parser.run(all, [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
                 run_items.push_back(std::move(p));
@@ -246,7 +251,9 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
                 const std::size_t i = rr.at, j = rr.end;
                 while (next_item < run_items.size() && run_items[next_item].at < i) ++next_item;
                 Parsed* item = next_item < run_items.size() && run_items[next_item].at == i ? &run_items[next_item] : nullptr;
-                const auto v = rr.head != nullptr ? dxf_raw::head_handle_value(*rr.head) : std::nullopt;
+                // The value `dxf_raw::head_handle_value` gives.
+                const std::optional<std::uint64_t> v =
+                    rr.head_number && *rr.head_number >= 1 && *rr.head_number <= brivok_doc::Handle::kMaxFromFile ? rr.head_number : std::nullopt;
                 const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
                                          !(item->has_owner && paper_owned(item->owner));
