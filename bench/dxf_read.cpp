@@ -23,7 +23,6 @@
 // kernel's high-water mark, reset before the read.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -36,6 +35,7 @@
 #include <string_view>
 
 #include "base/file.hpp"
+#include "bench/cores.hpp"
 #include "doc/extents.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
@@ -196,35 +196,9 @@ void BM_OpenAsciiFile(benchmark::State& state) { open_file(state, files().ascii)
 
 // The open of the text on the first `range(0)` cores the process may run on: the read's threads
 // are started from this one and keep its mask, and it counts its threads by that mask.
-// The process held to its first `cores` cores while `body` runs; false (the benchmark skipped)
-// when it has fewer.
-template <class Body>
-bool on_cores(benchmark::State& state, int cores, Body body) {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    if (::sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < cores) {
-        state.SkipWithError("fewer cores than asked for");
-        return false;
-    }
-    cpu_set_t some;
-    CPU_ZERO(&some);
-    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < cores; ++c)
-        if (CPU_ISSET(c, &all)) {
-            CPU_SET(c, &some);
-            ++taken;
-        }
-    if (::sched_setaffinity(0, sizeof some, &some) != 0) {
-        state.SkipWithError("the cores could not be set");
-        return false;
-    }
-    body();
-    (void)::sched_setaffinity(0, sizeof all, &all);
-    return true;
-}
-
 void BM_OpenAsciiFileOnCores(benchmark::State& state) {
     const auto cores = static_cast<int>(state.range(0));
-    if (on_cores(state, cores, [&] { open_file(state, files().ascii); })) state.counters["cores"] = cores;
+    if (brivok_bench::on_cores(state, cores, [&] { open_file(state, files().ascii); })) state.counters["cores"] = cores;
 }
 
 // The read as an opening needs it, with the model space measured for the first view: after the
@@ -233,7 +207,7 @@ void BM_ReadAndMeasureOnCores(benchmark::State& state) {
     const auto cores = static_cast<int>(state.range(0));
     const bool beside = state.range(1) != 0;
     const std::string& text = files().ascii;
-    const bool ran = on_cores(state, cores, [&] {
+    const bool ran = brivok_bench::on_cores(state, cores, [&] {
         for (auto _ : state) {
             brivok_io::dxf_read::Warnings w;
             std::optional<brivok_doc::extents::StoreMeasure> measure;

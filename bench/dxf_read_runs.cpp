@@ -4,7 +4,6 @@
 // time it tells the CPU time of all threads per megabyte of text (`cpu_ms_per_mb`): where that
 // grows with the cores, the runs pay for sharing the machine rather than for their work.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <cstddef>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/cores.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_read/sequence.hpp"
 #include "io/dxf_read/state.hpp"
@@ -74,41 +74,29 @@ double cpu_ms() {
 
 void BM_EntityRunsOnCores(benchmark::State& state) {
     const auto cores = static_cast<int>(state.range(0));
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    if (::sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < cores) {
-        state.SkipWithError("fewer cores than asked for");
-        return;
-    }
     const Body& b = body();
     brivok_io::dxf_read::EntityText text;
     text.runs = b.runs;
     text.piece_starts.assign(static_cast<std::size_t>(cores), 0);
     std::size_t bytes = 0;
     for (std::string_view r : b.runs) bytes += r.size();
-    cpu_set_t some;
-    CPU_ZERO(&some);
-    for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < cores; ++c)
-        if (CPU_ISSET(c, &all)) {
-            CPU_SET(c, &some);
-            ++taken;
-        }
-    (void)::sched_setaffinity(0, sizeof some, &some);
     const brivok_io::dxf_read::Rx rx;
     double cpu = 0.0;
-    for (auto _ : state) {
-        const double before = cpu_ms();
-        auto runs = brivok_io::dxf_read::read_entity_runs(text, rx, [](auto&&...) { return true; });
-        cpu += cpu_ms() - before;
-        if (!runs) {
-            state.SkipWithError("the runs did not read");
-            break;
+    const bool ran = brivok_bench::on_cores(state, cores, [&] {
+        for (auto _ : state) {
+            const double before = cpu_ms();
+            auto runs = brivok_io::dxf_read::read_entity_runs(text, rx, [](auto&&...) { return true; });
+            cpu += cpu_ms() - before;
+            if (!runs) {
+                state.SkipWithError("the runs did not read");
+                break;
+            }
+            state.PauseTiming();
+            runs.reset();
+            state.ResumeTiming();
         }
-        state.PauseTiming();
-        runs.reset();
-        state.ResumeTiming();
-    }
-    (void)::sched_setaffinity(0, sizeof all, &all);
+    });
+    if (!ran) return;
     const double mb = static_cast<double>(bytes) / 1e6;
     state.counters["cores"] = cores;
     state.counters["cpu_ms_per_mb"] = cpu / static_cast<double>(state.iterations()) / mb;
