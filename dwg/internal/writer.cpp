@@ -1037,104 +1037,40 @@ Bytes data_store(Release release) {
     return out;
 }
 
-// The file in the pieces it is made in: the file header and the sections before the object
-// data, the object data's pages one piece each, and the rest.
-// With `feed`, the pieces go there as they are made, the first with its head left zeros (then
-// handed over last, the pages and the end made beside) or whole; nothing comes back.
-Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps, PieceSink* feed = nullptr) {
-    std::uint8_t maint = default_maintenance(doc.release);
+// What the end of a file of the R2004 family is made from once its object data is encoded: with
+// a feed, the pages and the end are made on a thread of their own, when the document is no longer
+// needed.
+struct R2004End {
+    std::vector<Section> sections;
+    Bytes out;  // the file's start: the head's room and the sections before the object data
+    std::uint32_t next_page = 1;
+    std::vector<PageEntry> page_map;
+    Encoded enc;
+    std::uint8_t maint = 0;
+    bool data_store_section = false;
+    std::string_view code;
+    std::uint8_t version = 0, app = 0;
+    std::uint16_t codepage = 0;
+    PieceSink* feed = nullptr;
+    PieceSink* pages_to = nullptr;  // `feed` where the pages go to it as they are compressed
 
-    // Sections in the order of the section map, each with its id; their pages go to the file
-    // in the order written below. The sections after the object data depend on it: they are
-    // filled once it is written.
-    // What the file's end is made from lives on the heap: with `feed`, the pages and the end may
-    // be made on a thread of their own once the document is no longer needed.
-    struct State {
-        std::vector<Section> sections;
-        Bytes out;
-        std::uint32_t next_page = 1;
-        std::vector<PageEntry> page_map;
-        Encoded enc;
-    };
-    auto st = std::make_shared<State>();
-    std::vector<Section>& sections = st->sections;
-    auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
-                           std::uint32_t encrypted = 0) {
-        Section s;
-        s.name = name;
-        s.id = id;
-        s.compressed = compressed;
-        s.max_size = max_size;
-        s.data = std::move(data);
-        s.encrypted = encrypted;
-        sections.push_back(std::move(s));
-    };
-    auto small = [](std::size_t n) {
-        std::uint32_t m = 0x80;
-        while (m < n) m *= 2;
-        return m;
-    };
-    Bytes summary = summary_info(doc), preview = empty_preview(), appinfo = app_info();
-    Bytes filedeps(8, 0);
-    Bytes revhistory(16, 0);
-    revhistory[8] = 1;
-    bool data_store_section = doc.release >= Release::AC1027;
-    add("AcDb:FileDepList", data_store_section ? 13 : 12, false, 0x80, filedeps, 2);
-    if (data_store_section) add("AcDb:AcDsPrototype_1b", 12, true, page_size, data_store(doc.release));
-    add("AcDb:AppInfo", 11, false, small(appinfo.size()), appinfo);
-    add("AcDb:Preview", 10, false, small(preview.size()), preview);
-    add("AcDb:SummaryInfo", 9, false, small(summary.size()), summary);
-    add("AcDb:RevHistory", 8, true, page_size, revhistory);
-    for (auto [name, id] : {std::pair<std::string_view, std::uint32_t>{"AcDb:AcDbObjects", 7}, {"AcDb:ObjFreeSpace", 6},
-                            {"AcDb:Template", 5}, {"AcDb:Handles", 4}, {"AcDb:Classes", 3}, {"AcDb:AuxHeader", 2},
-                            {"AcDb:Header", 1}})
-        add(name, id, true, page_size, {});
-    auto find = [&sections](std::string_view n) -> Section& {
+    Section& find(std::string_view n) {
         for (Section& s : sections)
             if (s.name == n) return s;
         return sections.front();
-    };
+    }
+};
 
-    Bytes& out = st->out;
-    out.assign(0x100, 0);
-    out.reserve(std::size_t{64} << 10);
-    std::uint32_t& next_page = st->next_page;
-    std::vector<PageEntry>& page_map = st->page_map;
-    for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
-        write_section(out, find(n), next_page, page_map);
-
-    // The object data, its pages compressed side by side.
-    Section& objects = find("AcDb:AcDbObjects");
-    // The object data stays in the encoders' runs: its pages are taken from them.
-    Encoded& enc = st->enc;
-    enc = encode_objects(doc, text, swaps, nullptr, 0, false);
-    std::size_t data_size = 0;
-    for (const Bytes& piece : enc.pieces) data_size += piece.size();
-    objects.pieces = std::move(enc.pieces);
-    // The sections after the object data that need the document.
-    const std::uint64_t handseed = handseed_of(doc, enc.max_handle);
-    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
-    find("AcDb:Template").data = template_section(doc);
-    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
-    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
-    find("AcDb:Header").data = encode_header(with_handseed(doc.header, handseed), doc.release, maint, text);
-    const std::string_view code = release_code(doc.release);
-    const std::uint8_t version = version_number(doc.release), app = app_maintenance(doc.release);
-    const auto codepage = doc.codepage;
-    // Fed as they are made where the object data is compressed side by side (four pages or more),
-    // on a thread of their own; a smaller file goes to `feed` whole at the end.
-    PieceSink* const pages_to = feed && data_size > 3 * std::size_t{page_size} ? feed : nullptr;
-    auto rest = [st, feed, pages_to, maint, data_store_section, code, version, app, codepage]() -> Pieces {
-    std::vector<Section>& sections = st->sections;
-    Bytes& out = st->out;
-    std::uint32_t& next_page = st->next_page;
-    std::vector<PageEntry>& page_map = st->page_map;
-    Encoded& enc = st->enc;
-    auto find = [&sections](std::string_view n) -> Section& {
-        for (Section& s : sections)
-            if (s.name == n) return s;
-        return sections.front();
-    };
+// The object data's pages, the sections after them, the maps and the file header, from `st`.
+// Without a feed, the file's pieces; with one, they go there (the first whole, or, with
+// `pages_to`, its head alone comes back) and the rest of what comes back is empty.
+Pieces write_r2004_end(R2004End& st) {
+    std::vector<Section>& sections = st.sections;
+    Bytes& out = st.out;
+    std::uint32_t& next_page = st.next_page;
+    std::vector<PageEntry>& page_map = st.page_map;
+    PieceSink* const pages_to = st.pages_to;
+    auto find = [&st](std::string_view n) -> Section& { return st.find(n); };
     Section& objects = find("AcDb:AcDbObjects");
     // The handle map needs only the records' places: it is made beside the pages. The pages
     // stay the pieces they are made in, never copied into one buffer.
@@ -1144,7 +1080,7 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     if (pages_to) pages_to->put(as_text(out));
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
         if (k == 0) write_section(out, objects, next_page, page_map, 0, 0, &pages, pages_to);
-        else handles = encode_map(enc.map);
+        else handles = encode_map(st.enc.map);
     });
     // What follows the pages, from this byte of the file.
     std::size_t tail_at = out.size();
@@ -1159,7 +1095,7 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     for (std::string_view n : {"AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes", "AcDb:AuxHeader",
                                "AcDb:Header"})
         write_section(tail, find(n), next_page, page_map, 0, tail_at);
-    if (data_store_section) write_section(tail, find("AcDb:AcDsPrototype_1b"), next_page, page_map, 0, tail_at);
+    if (st.data_store_section) write_section(tail, find("AcDb:AcDsPrototype_1b"), next_page, page_map, 0, tail_at);
 
     // The section map: a head, then each section with its pages; the empty section "" first.
     Bytes smap;
@@ -1244,8 +1180,8 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     tail.insert(tail.end(), encrypted.begin(), encrypted.end());
 
     // The plain file header.
-    std::memcpy(out.data(), code.data(), 6);
-    out[0x0B] = maint;
+    std::memcpy(out.data(), st.code.data(), 6);
+    out[0x0B] = st.maint;
     out[0x0C] = 3;
     const Section& pv = find("AcDb:Preview");
     const Section& si = find("AcDb:SummaryInfo");
@@ -1260,10 +1196,10 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
         return at;
     };
     set32(out, 0x0D, static_cast<std::uint32_t>(page_address(pv.pages.front().number) + 0x20));
-    out[0x11] = version;
-    out[0x12] = app;
-    out[0x13] = static_cast<std::uint8_t>(codepage);
-    out[0x14] = static_cast<std::uint8_t>(codepage >> 8);
+    out[0x11] = st.version;
+    out[0x12] = st.app;
+    out[0x13] = static_cast<std::uint8_t>(st.codepage);
+    out[0x14] = static_cast<std::uint8_t>(st.codepage >> 8);
     set32(out, 0x18, 0);  // no password, no signature
     set32(out, 0x20, static_cast<std::uint32_t>(page_address(si.pages.front().number) + 0x20));
     set32(out, 0x24, 0);  // no VBA project
@@ -1281,12 +1217,91 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     file.push_back(as_text(out));
     for (std::string& page : pages) file.push_back(std::move(page));
     file.push_back(as_text(tail));
-    if (!feed) return file;
-    for (std::string& piece : file) feed->put(std::move(piece));
+    if (!st.feed) return file;
+    for (std::string& piece : file) st.feed->put(std::move(piece));
     return Pieces{std::string()};
+}
+
+// The file in the pieces it is made in: the file header and the sections before the object
+// data, the object data's pages one piece each, and the rest.
+// With `feed`, the pieces go there as they are made, the first with its head left zeros (then
+// handed over last, the pages and the end made beside) or whole; nothing comes back.
+Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps, PieceSink* feed = nullptr) {
+    const std::uint8_t maint = default_maintenance(doc.release);
+
+    // Sections in the order of the section map, each with its id; their pages go to the file
+    // in the order written below. The sections after the object data depend on it: they are
+    // filled once it is written.
+    auto st = std::make_shared<R2004End>();
+    std::vector<Section>& sections = st->sections;
+    auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
+                           std::uint32_t encrypted = 0) {
+        Section s;
+        s.name = name;
+        s.id = id;
+        s.compressed = compressed;
+        s.max_size = max_size;
+        s.data = std::move(data);
+        s.encrypted = encrypted;
+        sections.push_back(std::move(s));
     };
-    if (!pages_to) return rest();
-    feed->beside([rest, feed] { feed->head(std::move(rest().front())); });
+    auto small = [](std::size_t n) {
+        std::uint32_t m = 0x80;
+        while (m < n) m *= 2;
+        return m;
+    };
+    Bytes summary = summary_info(doc), preview = empty_preview(), appinfo = app_info();
+    Bytes filedeps(8, 0);
+    Bytes revhistory(16, 0);
+    revhistory[8] = 1;
+    bool data_store_section = doc.release >= Release::AC1027;
+    add("AcDb:FileDepList", data_store_section ? 13 : 12, false, 0x80, filedeps, 2);
+    if (data_store_section) add("AcDb:AcDsPrototype_1b", 12, true, page_size, data_store(doc.release));
+    add("AcDb:AppInfo", 11, false, small(appinfo.size()), appinfo);
+    add("AcDb:Preview", 10, false, small(preview.size()), preview);
+    add("AcDb:SummaryInfo", 9, false, small(summary.size()), summary);
+    add("AcDb:RevHistory", 8, true, page_size, revhistory);
+    for (auto [name, id] : {std::pair<std::string_view, std::uint32_t>{"AcDb:AcDbObjects", 7}, {"AcDb:ObjFreeSpace", 6},
+                            {"AcDb:Template", 5}, {"AcDb:Handles", 4}, {"AcDb:Classes", 3}, {"AcDb:AuxHeader", 2},
+                            {"AcDb:Header", 1}})
+        add(name, id, true, page_size, {});
+    auto find = [&st](std::string_view n) -> Section& { return st->find(n); };
+
+    Bytes& out = st->out;
+    out.assign(0x100, 0);
+    out.reserve(std::size_t{64} << 10);
+    std::uint32_t& next_page = st->next_page;
+    std::vector<PageEntry>& page_map = st->page_map;
+    for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
+        write_section(out, find(n), next_page, page_map);
+
+    // The object data, its pages compressed side by side.
+    Section& objects = find("AcDb:AcDbObjects");
+    // The object data stays in the encoders' runs: its pages are taken from them.
+    Encoded& enc = st->enc;
+    enc = encode_objects(doc, text, swaps, nullptr, 0, false);
+    std::size_t data_size = 0;
+    for (const Bytes& piece : enc.pieces) data_size += piece.size();
+    objects.pieces = std::move(enc.pieces);
+    // The sections after the object data that need the document.
+    const std::uint64_t handseed = handseed_of(doc, enc.max_handle);
+    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
+    find("AcDb:Template").data = template_section(doc);
+    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
+    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
+    find("AcDb:Header").data = encode_header(with_handseed(doc.header, handseed), doc.release, maint, text);
+    st->maint = maint;
+    st->data_store_section = data_store_section;
+    st->code = release_code(doc.release);
+    st->version = version_number(doc.release);
+    st->app = app_maintenance(doc.release);
+    st->codepage = doc.codepage;
+    st->feed = feed;
+    // Fed as they are made where the object data is compressed side by side (four pages or more),
+    // on a thread of their own; a smaller file goes to `feed` whole at the end.
+    st->pages_to = feed && data_size > 3 * std::size_t{page_size} ? feed : nullptr;
+    if (!st->pages_to) return write_r2004_end(*st);
+    feed->beside([st] { st->feed->head(std::move(write_r2004_end(*st).front())); });
     return {};
 }
 

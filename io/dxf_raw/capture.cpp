@@ -61,7 +61,7 @@ struct Key {
     std::optional<std::uint64_t> any() const { return kind == Number ? std::optional(v) : std::nullopt; }
     // The value when it is a usable handle (1 to 2^48).
     std::optional<std::uint64_t> usable() const {
-        return kind == Number && v >= 1 && v <= Handle::kMaxFromFile ? std::optional(v) : std::nullopt;
+        return kind == Number ? dxf_raw::usable(v) : std::nullopt;
     }
 };
 

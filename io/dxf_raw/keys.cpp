@@ -682,11 +682,10 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
     auto everything = [](std::size_t) { return true; };
-    // Of the entities, only those with new handles can get keys.
-    // (the value as a usable handle: 1 to 2^48).
+    // Of the entities, only those with new handles (usable ones) can get keys.
     auto new_handle = [&](std::size_t r) {
         const auto& v = recs.number(r);
-        return v && *v >= 1 && *v <= brivok_doc::Handle::kMaxFromFile && fresh(*v);
+        return v && usable(*v) && fresh(*v);
     };
     std::vector<std::pair<std::size_t, std::size_t>> entity_ranges;
     for (std::size_t m = 0; m < marks.size(); ++m) {

@@ -27,8 +27,8 @@ std::string up(std::string_view s) {
 
 std::optional<std::uint64_t> usable(std::string_view text) {
     auto h = brivok_doc::Handle::parse_hex(text);
-    if (!h || h->value() < 1 || h->value() > brivok_doc::Handle::kMaxFromFile) return std::nullopt;
-    return h->value();
+    if (!h) return std::nullopt;
+    return usable(h->value());
 }
 
 std::string hex(std::uint64_t v) { return brivok_doc::Handle(v).hex(); }

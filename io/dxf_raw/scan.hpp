@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "doc/drawing_fwd.hpp"
+#include "doc/handle.hpp"
 #include "doc/foreign.hpp"
 #include "dxf/tag.hpp"
 #include "io/dxf_read/objects_raw.hpp"
@@ -43,6 +44,11 @@ std::string text_of(const Tag& t);
 std::string up(std::string_view s);
 // The value of a handle text when it parses and lies in 1..2^48.
 std::optional<std::uint64_t> usable(std::string_view text);
+// A handle's value read already, when it lies in 1..2^48.
+constexpr std::optional<std::uint64_t> usable(std::uint64_t value) {
+    if (value < 1 || value > brivok_doc::Handle::kMaxFromFile) return std::nullopt;
+    return value;
+}
 // Upper-case hexadecimal without leading zeros.
 std::string hex(std::uint64_t v);
 

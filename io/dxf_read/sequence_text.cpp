@@ -252,8 +252,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
                 while (next_item < run_items.size() && run_items[next_item].at < i) ++next_item;
                 Parsed* item = next_item < run_items.size() && run_items[next_item].at == i ? &run_items[next_item] : nullptr;
                 // The value `dxf_raw::head_handle_value` gives.
-                const std::optional<std::uint64_t> v =
-                    rr.head_number && *rr.head_number >= 1 && *rr.head_number <= brivok_doc::Handle::kMaxFromFile ? rr.head_number : std::nullopt;
+                const std::optional<std::uint64_t> v = rr.head_number ? dxf_raw::usable(*rr.head_number) : std::nullopt;
                 const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
                                          !(item->has_owner && paper_owned(item->owner));
