@@ -510,8 +510,9 @@ class Capture {
 public:
     Capture(std::span<const Section> sections, brivok_doc::Drawing& d) : sections_(sections), d_(d) {}
 
-    void run() {
+    void run(std::vector<const Entity*>* unknowns) {
         records_and_kinds();
+        if (unknowns != nullptr) *unknowns = kinds_->unknowns();
         identities_and_heads();
         note_attached();
         note_extension_dictionaries();
@@ -933,12 +934,16 @@ private:
 
 }  // namespace
 
-void read(std::span<const Section> sections, brivok_doc::Drawing& d) { Capture(sections, d).run(); }
+void read(std::span<const Section> sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns) {
+    Capture(sections, d).run(unknowns);
+}
 
 }  // namespace brivok_io::dxf_raw
 
 namespace brivok_io::dxf_read::ext {
 
-void capture_round_trip(Sections sections, brivok_doc::Drawing& d) { dxf_raw::read(sections, d); }
+void capture_round_trip(Sections sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns) {
+    dxf_raw::read(sections, d, unknowns);
+}
 
 }  // namespace brivok_io::dxf_read::ext

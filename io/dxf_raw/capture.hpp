@@ -9,8 +9,10 @@
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "doc/drawing_fwd.hpp"
+#include "doc/entity_fwd.hpp"
 #include "io/dxf_raw/scan.hpp"
 
 namespace brivok_dxf {
@@ -25,8 +27,11 @@ inline constexpr std::size_t kMaxKeptClasses = 1'000'000;
 inline constexpr std::size_t kMaxOwnerChain = 64;
 inline constexpr std::size_t kMaxXdataGroups = 16'384;
 
-// Replaces the drawing's Foreign store with what the file keeps, when it keeps anything.
-void read(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d);
+// Replaces the drawing's Foreign store with what the file keeps, when it keeps anything. With
+// `unknowns`, the drawing's entities of kinds the model does not know, which the capture looks
+// for among all of them: model space's, then the layouts', then the blocks' by name.
+void read(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d,
+          std::vector<const brivok_doc::entity::Entity*>* unknowns = nullptr);
 
 // The kept extra of one record the model owns: `entity` for entities and BLOCK records,
 // `unknown` for entities of a kind the model does not know (only xdata and handle groups then).

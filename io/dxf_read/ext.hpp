@@ -109,7 +109,8 @@ void apply_groups_and_associations(brivok_doc::Drawing& d, Objects& objects, Rx&
 void resolve_images(Sections sections, brivok_doc::Drawing& d);
 void resolve_mlines(Sections sections, brivok_doc::Drawing& d);
 // The round-trip capture: keeps in the drawing what the model does not own, for writing back.
-void capture_round_trip(Sections sections, brivok_doc::Drawing& d);
+// With `unknowns`, the entities of unknown kinds it finds (see dxf_raw::read).
+void capture_round_trip(Sections sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns = nullptr);
 
 }  // namespace ext
 }  // namespace brivok_io::dxf_read

@@ -298,24 +298,20 @@ bool damaged_groups(std::vector<brivok_dxf::well_formed::Group>& groups, std::sp
 
 }  // namespace
 
-std::size_t kept_damage_of_entities(const Drawing& d) {
+std::size_t kept_damage_of_entities(std::span<const brivok_doc::entity::Entity* const> unknowns) {
+    // A long list in runs side by side.
+    constexpr std::size_t kRun = 1024;
+    const std::size_t runs = (unknowns.size() + kRun - 1) / kRun;
+    std::vector<std::size_t> found(runs, 0);
+    brivok_base::parallel_runs(runs, 4, [&](std::size_t from, std::size_t to) {
+        std::vector<brivok_dxf::well_formed::Group> own;
+        for (std::size_t r = from; r < to; ++r)
+            for (std::size_t i = r * kRun; i < std::min(unknowns.size(), (r + 1) * kRun); ++i)
+                if (const auto* u = unknowns[i]->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>())
+                    found[r] += damaged_groups(own, u->tags) ? 1 : 0;
+    });
     std::size_t n = 0;
-    // A large store chunk by chunk side by side: most entities are of known kinds and only looked at.
-    auto unknown = [&](const EntityStore& s) {
-        const auto chunks = s.chunk_slices();
-        std::vector<std::size_t> found(chunks.size(), 0);
-        brivok_base::parallel_runs(chunks.size(), 64, [&](std::size_t from, std::size_t to) {
-            std::vector<brivok_dxf::well_formed::Group> own;
-            for (std::size_t c = from; c < to; ++c)
-                for (const auto& e : chunks[c]->entities)
-                    if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>())
-                        found[c] += damaged_groups(own, u->tags) ? 1 : 0;
-        });
-        for (std::size_t f : found) n += f;
-    };
-    unknown(d.model);
-    for (const auto& l : d.layouts) unknown(l.entities);
-    for (const auto& [name, b] : d.blocks) unknown(b->entities);
+    for (std::size_t f : found) n += f;
     return n;
 }
 

@@ -139,9 +139,9 @@ std::optional<brivok_dxf::TagList> name_layouts(std::span<const brivok_dxf::Tag>
 
 // Damage kept as it was read (other programs' records and classes, the extended data kept beside
 // the model's records, entities of unknown kinds) that the writer mends (dxf/well_formed.hpp):
-// the records of it among the entities, among the kept store (which the capture sets), and the
-// one warning that tells their number (none for none).
-std::size_t kept_damage_of_entities(const brivok_doc::Drawing& d);
+// the records of it among the entities of unknown kinds given, among the kept store (which the
+// capture sets), and the one warning that tells their number (none for none).
+std::size_t kept_damage_of_entities(std::span<const brivok_doc::entity::Entity* const> unknowns);
 std::size_t kept_damage_of_foreign(const brivok_doc::Drawing& d);
 void note_kept_damage(std::size_t records, Warnings& w);
 

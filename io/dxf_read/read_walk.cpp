@@ -537,18 +537,17 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
     raise_to_seed(d, seed);
     ensure_layer_zero(d);
 
-    // The capture, and beside it the look for damaged entities, the multiline step where that
-    // changes only styles, and measuring.
-    std::size_t damaged = 0, damaged_entities = 0;
+    // The capture, which finds the entities of unknown kinds that the look for damage then goes
+    // through, and beside it the multiline step where that changes only styles, and measuring.
+    std::size_t damaged = 0;
     const bool mlines_beside = !mlines;
-    const std::size_t tasks = 2 + (mlines_beside ? 1 : 0) + (measure != nullptr ? 1 : 0);
+    const std::size_t tasks = 1 + (mlines_beside ? 1 : 0) + (measure != nullptr ? 1 : 0);
     brivok_base::parallel_tasks(tasks, [&](std::size_t t) {
         if (t == 0) {
-            ext::capture_round_trip(after, d);
-            damaged = kept_damage_of_foreign(d);
-        } else if (t == 1) {
-            damaged_entities = kept_damage_of_entities(d);
-        } else if (t == 2 && mlines_beside) {
+            std::vector<const brivok_doc::entity::Entity*> unknowns;
+            ext::capture_round_trip(after, d, &unknowns);
+            damaged = kept_damage_of_foreign(d) + kept_damage_of_entities(unknowns);
+        } else if (t == 1 && mlines_beside) {
             ext::resolve_mlines(looked, d);
         } else {
             brivok_doc::extents::StoreMeasure m;
@@ -556,7 +555,7 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
             *measure = std::move(m);
         }
     });
-    note_kept_damage(damaged + damaged_entities, w);
+    note_kept_damage(damaged, w);
 }
 
 }  // namespace

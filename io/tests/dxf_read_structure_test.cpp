@@ -261,6 +261,22 @@ TEST(DxfReadStructure, KeptDamageIsToldAndWrittenMended) {
     EXPECT_EQ(again.drawing.model.len(), 1u);
 }
 
+// Damaged entities of unknown kinds are counted wherever they lie: in model space, in paper
+// space and in a block.
+TEST(DxfReadStructure, KeptDamageOfUnknownEntitiesIsCountedInEverySpace) {
+    const Groups broken = {{1001, "ACAD"}, {1002, "{"}, {1000, "x"}};
+    const Groups blocks = section("BLOCKS", concat({{{0, "BLOCK"}, {5, "20"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}},
+                                                    {{0, "FOOENT"}, {5, "21"}, {8, "0"}}, broken,
+                                                    {{0, "ENDBLK"}, {5, "22"}, {8, "0"}}}));
+    const Groups ents = section("ENTITIES", concat({{{0, "FOOENT"}, {5, "30"}, {8, "0"}}, broken,
+                                                    {{0, "FOOENT"}, {5, "31"}, {67, "1"}, {8, "0"}}, broken,
+                                                    {{0, "FOOENT"}, {5, "32"}, {8, "0"}}}));
+    auto r = read_warned(file({kHeader, blocks, ents}));
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"3 records kept as they were read hold broken groups (an application "
+                                                   "group left open, a point without its Y, unpaired braces, a visual style without its flag): they are "
+                                                   "written mended"});
+}
+
 // A record of every kind a real file holds, given the handle of a table record, of an entity and
 // of an object in turn: the drawing reads with the repair told, and saves as DXF and as DWG.
 TEST(DxfReadStructure, EveryRecordKindSharingAHandleIsRepaired) {
