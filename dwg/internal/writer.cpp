@@ -120,10 +120,13 @@ struct Encoded {
     std::vector<MapEntry> map;    // offsets into the object data
     std::uint64_t max_handle = 0;
     std::uint64_t passed = 0;     // bytes of object data handed on in pages, no longer in `objects`
+    std::uint64_t dropped = 0;    // bytes at the start of the data handed on in pages, no longer in `pieces`
 };
 
 // Takes the object data a page at a time as it is written (see `encode_objects`).
 using PageSink = std::function<void(std::span<const std::uint8_t>)>;
+// Takes whole page `index` of the object data as soon as it is encoded (see `encode_objects`).
+using PageReady = std::function<void(std::size_t index, std::span<const std::uint8_t> page)>;
 
 // Records written in place of others of the document (the same handle), sorted by the record
 // they stand for: the few a release settles differently, without a copy of the whole document.
@@ -360,8 +363,11 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
 // own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
 // sink and only the last part is left in `objects`. Not `joined`, the runs are left as the
 // pieces of the object data, the marker its first.
+// With `ahead` (and `joined` false), each whole page of `page` bytes goes there as soon as the
+// runs that hold it and all before them are encoded, on the thread that finished the last of
+// them: the pages are compressed beside the encoding of the runs after.
 Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
-                       std::size_t page = 0, bool joined = true) {
+                       std::size_t page = 0, bool joined = true, const PageReady* ahead = nullptr) {
     std::vector<const Record*> order;
     if (auto ready = in_order_side_by_side(doc, swaps)) {
         order = std::move(*ready);
@@ -381,6 +387,58 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     std::vector<Bytes> runs(parts);
     std::vector<std::uint64_t> max_handle(parts, 0);
     auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
+    // The object data as pieces: its RL marker, then the runs. `starts[p]` is where piece p
+    // begins, set (under `guard`) once every run up to it is encoded.
+    if (joined || page == 0 || parts < 2) ahead = nullptr;
+    Bytes marker(4, 0);
+    set32(marker, 0, 0x0DCA);
+    std::mutex guard;
+    std::vector<char> encoded(ahead ? parts : 0, 0);
+    std::vector<std::size_t> starts(parts + 2, 0);
+    starts[1] = marker.size();
+    std::size_t settled = 0, handed = 0;  // runs whose place is known; pages handed to `ahead`
+    // Pages `ahead` has taken, and the leading pieces let go once every page over them is taken:
+    // the last run is kept (what follows the pages is taken from it), and none goes before four
+    // pages are taken (a section of fewer is written a page at a time, from its data).
+    std::vector<char> taken;
+    std::size_t taken_all = 0, let_go = 0;
+    auto piece_of = [&](std::size_t p) -> std::span<const std::uint8_t> { return p == 0 ? marker : runs[p - 1]; };
+    // Page `i` of the data, where its bytes are known (`starts` up to `known`).
+    auto page_at = [&](std::size_t i, std::size_t known, Bytes& scratch) -> std::span<const std::uint8_t> {
+        const std::size_t at = i * page, end = at + page;
+        auto p = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(known), at) -
+                                          starts.begin()) - 1;
+        if (end <= starts[p + 1]) return piece_of(p).subspan(at - starts[p], page);
+        scratch.clear();
+        for (std::size_t from = at; from < end; from = starts[++p]) {
+            const std::size_t take = std::min(end, starts[p + 1]) - from;
+            const auto bytes = piece_of(p).subspan(from - starts[p], take);
+            scratch.insert(scratch.end(), bytes.begin(), bytes.end());
+        }
+        return scratch;
+    };
+    auto hand_ahead = [&](std::size_t k) {
+        std::unique_lock lock(guard);
+        encoded[k] = 1;
+        for (; settled < parts && encoded[settled]; ++settled) starts[settled + 2] = starts[settled + 1] + runs[settled].size();
+        Bytes scratch;
+        while ((handed + 1) * page <= starts[settled + 1]) {
+            const std::size_t i = handed++, known = settled + 2;
+            taken.push_back(0);
+            lock.unlock();
+            (*ahead)(i, page_at(i, known, scratch));
+            lock.lock();
+            taken[i] = 1;
+            for (; taken_all < handed && taken[taken_all]; ++taken_all) {}
+            std::vector<Bytes> going;
+            for (; taken_all >= 4 && let_go < parts && let_go <= settled && starts[let_go + 1] <= taken_all * page; ++let_go)
+                if (let_go > 0) going.push_back(std::move(runs[let_go - 1]));
+            if (going.empty()) continue;
+            lock.unlock();
+            going.clear();
+            lock.lock();
+        }
+    };
     brivok_base::parallel_each(parts, [&](std::size_t k) {
         EncodeContext ctx{doc.release, &text};
         ctx.classes = &doc.classes;
@@ -401,10 +459,12 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
             max_handle[k] = std::max(max_handle[k], order[i]->common.handle);
             encoder.encode(*order[i], ctx, out);
         }
+        if (ahead) hand_ahead(k);
     });
     // The runs joined in order, each copied to its place on a core of its own.
     std::vector<std::size_t> base(parts + 1, 4);
-    for (std::size_t k = 0; k < parts; ++k) base[k + 1] = base[k] + runs[k].size();
+    // (Runs handed ahead may be gone already: their places were kept.)
+    for (std::size_t k = 0; k < parts; ++k) base[k + 1] = ahead ? starts[k + 2] : base[k] + runs[k].size();
     for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
     auto settle_map = [&](std::size_t k) {
         for (std::size_t i = from_of(k); i < from_of(k + 1); ++i)
@@ -417,9 +477,9 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         brivok_base::parallel_each(parts, settle_map);
         drop_unwritten();
         e.pieces.reserve(parts + 1);
-        e.pieces.emplace_back(4, 0);
-        set32(e.pieces.front(), 0, 0x0DCA);
-        for (Bytes& run : runs) e.pieces.push_back(std::move(run));
+        if (let_go == 0) e.pieces.push_back(std::move(marker));
+        for (std::size_t k = let_go == 0 ? 0 : let_go - 1; k < parts; ++k) e.pieces.push_back(std::move(runs[k]));
+        e.dropped = starts[let_go];
         return e;
     }
     e.objects.resize(base[parts]);
@@ -638,6 +698,14 @@ void pad_to_32(Bytes& out, std::size_t page_start) {
     for (std::size_t i = 0; i < n; ++i) out.push_back(m[i]);
 }
 
+// A page compressed ahead of its place: room for its header, its bytes and their padding, as
+// `write_page` writes them, with the checksum of its compressed bytes.
+struct Packed {
+    std::string page;
+    std::uint32_t csize = 0;
+    std::uint32_t sum = 0;
+};
+
 struct Section {
     std::string_view name;
     std::uint32_t id = 0;
@@ -646,6 +714,8 @@ struct Section {
     std::uint32_t max_size = page_size;
     Bytes data;
     std::vector<Bytes> pieces;  // or the data as these one after the other
+    std::vector<Packed> ahead;  // its first pages, compressed as it was made (the rest follow)
+    std::uint64_t dropped = 0;  // bytes of its data before `pieces`, all of them in `ahead`
     std::uint64_t size = 0;  // of all its data, set as its pages are written
     struct Page {
         std::uint32_t number;
@@ -658,14 +728,6 @@ struct Section {
 struct PageEntry {
     std::uint32_t number;
     std::uint32_t size;
-};
-
-// A page compressed ahead of its place: room for its header, its bytes and their padding, as
-// `write_page` writes them, with the checksum of its compressed bytes.
-struct Packed {
-    std::string page;
-    std::uint32_t csize = 0;
-    std::uint32_t sum = 0;
 };
 
 // Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
@@ -731,7 +793,7 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
                    PieceSink* feed = nullptr) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
     // The data in pieces: where each begins.
-    std::vector<std::size_t> starts(1, 0);
+    std::vector<std::size_t> starts(1, s.pieces.empty() ? 0 : s.dropped);
     if (s.pieces.empty()) starts.push_back(s.data.size());
     for (const Bytes& piece : s.pieces) starts.push_back(starts.back() + piece.size());
     const std::size_t total = starts.back();
@@ -766,12 +828,7 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
         std::mutex order;
         std::size_t fed = 0;
         std::size_t at = origin + out.size();
-        brivok_base::parallel_each(count, [&](std::size_t i) {
-            Bytes padded;
-            Packed p = pack_page(page(i, padded));
-            const std::scoped_lock lock(order);
-            packed[i] = std::move(p);
-            made[i] = 1;
+        auto hand_over = [&] {
             for (; fed < count && made[fed]; ++fed) {
                 Packed& q = packed[fed];
                 head_page(q, at, s.id, first + fed * chunk);
@@ -781,6 +838,22 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
                 feed->put(std::move(q.page));
                 q = Packed{};
             }
+        };
+        const std::size_t ready = std::min(s.ahead.size(), count);
+        for (std::size_t i = 0; i < ready; ++i) {
+            packed[i] = std::move(s.ahead[i]);
+            made[i] = 1;
+        }
+        std::vector<Packed>().swap(s.ahead);
+        hand_over();
+        brivok_base::parallel_each(count - ready, [&](std::size_t j) {
+            const std::size_t i = ready + j;
+            Bytes padded;
+            Packed p = pack_page(page(i, padded));
+            const std::scoped_lock lock(order);
+            packed[i] = std::move(p);
+            made[i] = 1;
+            hand_over();
         });
         for (std::size_t i = 0; i < count; ++i) {
             s.pages.push_back({next_page, csize[i], first + i * chunk});
@@ -791,10 +864,13 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
     }
     if (s.compressed && count >= 4) {
         std::vector<Packed> packed(count);
+        const std::size_t ready = std::min(s.ahead.size(), count);
+        std::move(s.ahead.begin(), s.ahead.begin() + static_cast<std::ptrdiff_t>(ready), packed.begin());
+        std::vector<Packed>().swap(s.ahead);
         // Pages are taken one at a time as each core gets free: some compress slower than others.
-        brivok_base::parallel_each(count, [&](std::size_t i) {
+        brivok_base::parallel_each(count - ready, [&](std::size_t j) {
             Bytes padded;  // filled for a short last page only
-            packed[i] = pack_page(page(i, padded));
+            packed[ready + j] = pack_page(page(ready + j, padded));
         });
         // Their places in the file are known now.
         std::vector<std::size_t> at(count + 1, out.size());
@@ -1279,10 +1355,21 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     Section& objects = find("AcDb:AcDbObjects");
     // The object data stays in the encoders' runs: its pages are taken from them.
     Encoded& enc = st->enc;
-    enc = encode_objects(doc, text, swaps, nullptr, 0, false);
-    std::size_t data_size = 0;
+    // Its whole pages are compressed as soon as they are encoded, beside the encoding of the rest.
+    std::mutex ahead_guard;
+    std::vector<Packed> ahead;
+    const PageReady pack_ahead = [&](std::size_t i, std::span<const std::uint8_t> data) {
+        Packed p = pack_page(data);
+        const std::scoped_lock lock(ahead_guard);
+        if (ahead.size() <= i) ahead.resize(i + 1);
+        ahead[i] = std::move(p);
+    };
+    enc = encode_objects(doc, text, swaps, nullptr, page_size, false, &pack_ahead);
+    objects.ahead = std::move(ahead);
+    std::size_t data_size = enc.dropped;
     for (const Bytes& piece : enc.pieces) data_size += piece.size();
     objects.pieces = std::move(enc.pieces);
+    objects.dropped = enc.dropped;
     // The sections after the object data that need the document.
     const std::uint64_t handseed = handseed_of(doc, enc.max_handle);
     find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());

@@ -838,7 +838,13 @@ TEST(DwgParallel, AFileInPiecesIsTheWholeFile) {
         EXPECT_EQ(pieces->size() > 2, paged);
         auto back = bd::internal::read_dwg(bytes(joined));
         ASSERT_TRUE(back.has_value()) << back.error();
-        EXPECT_EQ(back->entities.size(), read->doc.entities.size());
+        ASSERT_EQ(back->entities.size(), read->doc.entities.size());
+        // Each record is found where the map says: its data holds its own handle. (The first
+        // pages are compressed as the runs are encoded, and the runs they hold let go.)
+        std::size_t misplaced = 0;
+        for (std::size_t i = 0; i < back->entities.size(); ++i)
+            misplaced += back->entities[i]->common.handle != read->doc.entities[i]->common.handle;
+        EXPECT_EQ(misplaced, 0u);
     }
 }
 
