@@ -124,6 +124,18 @@ std::string format_real(double d) {
     return s;
 }
 
+namespace {
+
+// The nearest whole number of |x| < 2^51, ties to even, as rounding to nearest gives it: adding
+// 1.5 * 2^52 leaves no bits below the units. Inline, where the library's call costs more than
+// the rest of a step of the decimals' search.
+double nearest_whole(double x) noexcept {
+    constexpr double kShift = 0x1.8p52;
+    return (x + kShift) - kShift;
+}
+
+}  // namespace
+
 std::size_t format_real_to(char* out, double d) noexcept {
     char* o = out;
     auto put = [&o](std::string_view s) {
@@ -150,7 +162,7 @@ std::size_t format_real_to(char* out, double d) noexcept {
     if (std::fabs(d) < 1e9) {
         static constexpr double kTens[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
         for (std::size_t k = 1; k < std::size(kTens); ++k) {
-            const double m = std::nearbyint(d * kTens[k]);
+            const double m = nearest_whole(d * kTens[k]);
             if (m / kTens[k] != d) continue;
             if (std::signbit(d)) *o++ = '-';
             char num[24];
