@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/foreign.hpp"
+#include "dxf/tag.hpp"
 #include "dxf/version.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
@@ -140,5 +141,26 @@ BENCHMARK(BM_DxfTagsMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfResaveMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfWriteAsciiMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfWriteBinaryMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The text of one real, by kind: 0 whole numbers, 1 four decimals (snapped coordinates), 2 full
+// precision (computed points, the shortest round-trip digits).
+static void BM_DxfFormatReal(benchmark::State& state) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> coord(-5000.0, 5000.0);
+    std::vector<double> values(1 << 16);
+    for (double& v : values) {
+        const double c = coord(rng);
+        v = state.range(0) == 0 ? std::round(c) : state.range(0) == 1 ? std::round(c * 1e4) / 1e4 : c;
+    }
+    char buf[brivok_dxf::max_real_chars];
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const double v : values) bytes += brivok_dxf::format_real_to(buf, v);
+        benchmark::DoNotOptimize(bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_DxfFormatReal)->DenseRange(0, 2);
 
 }  // namespace dxf_write_bench

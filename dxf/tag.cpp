@@ -3,6 +3,10 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include "dxf/number.hpp"
 
@@ -120,6 +124,18 @@ std::string format_real(double d) {
     return s;
 }
 
+namespace {
+
+// The nearest whole number of |x| < 2^51, ties to even, as rounding to nearest gives it: adding
+// 1.5 * 2^52 leaves no bits below the units. Inline, where the library's call costs more than
+// the rest of a step of the decimals' search.
+double nearest_whole(double x) noexcept {
+    constexpr double kShift = 0x1.8p52;
+    return (x + kShift) - kShift;
+}
+
+}  // namespace
+
 std::size_t format_real_to(char* out, double d) noexcept {
     char* o = out;
     auto put = [&o](std::string_view s) {
@@ -146,7 +162,7 @@ std::size_t format_real_to(char* out, double d) noexcept {
     if (std::fabs(d) < 1e9) {
         static constexpr double kTens[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
         for (std::size_t k = 1; k < std::size(kTens); ++k) {
-            const double m = std::nearbyint(d * kTens[k]);
+            const double m = nearest_whole(d * kTens[k]);
             if (m / kTens[k] != d) continue;
             if (std::signbit(d)) *o++ = '-';
             char num[24];
@@ -165,27 +181,23 @@ std::size_t format_real_to(char* out, double d) noexcept {
             return static_cast<std::size_t>(o - out);
         }
     }
-    // The shortest round-trip digits in scientific form ("-1.2345e-06"), then laid out
-    // positionally: the exponent only says where the point goes.
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    const char* p = buf;
-    if (*p == '-') {
-        *o++ = '-';
-        ++p;
+    // The shortest round-trip digits and the power of ten of the last, then laid out
+    // positionally.
+    const auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(d));
+    std::uint64_t significand = dec.significand;
+    int last = dec.exponent;
+    while (significand % 10 == 0) {
+        significand /= 10;
+        ++last;
     }
+    if (std::signbit(d)) *o++ = '-';
     char digits[20];
-    std::size_t n = 0;
-    for (; *p != 'e'; ++p)
-        if (*p != '.') digits[n++] = *p;
-    ++p;
-    bool neg_exp = *p == '-';
-    int exp = 0;
-    for (++p; p != r.ptr; ++p) exp = exp * 10 + (*p - '0');
-    if (neg_exp) {
+    const auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, significand).ptr - digits);
+    const int exp = last + static_cast<int>(n) - 1;  // of the first digit
+    if (exp < 0) {
         put("0.");
-        std::memset(o, '0', static_cast<std::size_t>(exp - 1));
-        o += exp - 1;
+        std::memset(o, '0', static_cast<std::size_t>(-exp - 1));
+        o += -exp - 1;
         put(std::string_view(digits, n));
         return static_cast<std::size_t>(o - out);
     }
