@@ -47,7 +47,7 @@ void fetch_record(const Record* r) {
 }
 void fetch_values(const Record* r) {
     const char* v = reinterpret_cast<const char*>(r->fields.data());
-    for (std::size_t at = 0; at < std::min<std::size_t>(r->fields.size(), 8) * sizeof(Value); at += 64) __builtin_prefetch(v + at);
+    for (std::size_t at = 0; at < std::min<std::size_t>(r->fields.size(), 16) * sizeof(Value); at += 64) __builtin_prefetch(v + at);
 }
 
 }  // namespace
