@@ -2,6 +2,7 @@
 // document, and the whole conversion to DXF text; and on one large drawing written as AC1018 and
 // as AC1021, whose containers differ. The figure that matters is bytes of DWG input per second on
 // one core (target: 100 MB/s or more; AC1021 at the speed of AC1018).
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,10 +98,27 @@ void decode_written(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// The written drawing of AC1018 to DXF groups, as an opening takes them: its records' groups
+// made in long entity lists, the walks over them waiting on memory, record after record.
+void to_tags_written(benchmark::State& state) {
+    auto bytes = written(300'000, brivok_dwg::Release::AC1018);
+    if (bytes.empty()) {
+        state.SkipWithError("the drawing could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        auto out = brivok_dwg::native::dwg_to_tags_with(bytes, UINT64_MAX, UINT64_MAX);
+        if (!out) state.SkipWithError(out.error().c_str());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 }  // namespace
 
 BENCHMARK(decode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(to_dxf)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode_written)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(to_tags_written)->Unit(benchmark::kMillisecond);
 
 }  // namespace dwg_read_bench

@@ -36,6 +36,20 @@ bool is_table_entry_type(std::uint16_t t) {
            t == 69 || t == 71;
 }
 
+// The passes over every record wait on memory, record after record: the lines of a record
+// they read (its head, its mode, where its values are) are fetched a few records ahead, and its
+// first values once those lines are in.
+constexpr std::size_t records_ahead = 16;
+void fetch_record(const Record* r) {
+    __builtin_prefetch(r);
+    __builtin_prefetch(&r->common.entmode);
+    __builtin_prefetch(&r->fields);
+}
+void fetch_values(const Record* r) {
+    const char* v = reinterpret_cast<const char*>(r->fields.data());
+    for (std::size_t at = 0; at < std::min<std::size_t>(r->fields.size(), 16) * sizeof(Value); at += 64) __builtin_prefetch(v + at);
+}
+
 }  // namespace
 
 std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink) {
@@ -106,7 +120,10 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
         std::vector<std::vector<std::uint64_t>> found(parts);
         std::vector<std::vector<const Record*>> owned(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            const std::size_t end = n * (k + 1) / parts;
+            for (std::size_t i = n * k / parts; i < end; ++i) {
+                if (const std::size_t j = i + records_ahead; j < end)
+                    fetch_record(j < ne ? doc.entities[j].get() : doc.objects[j - ne].get());
                 auto e = kept(i);
                 if (!e) continue;
                 if ((first && apart ? true : held(e->second)) && orphan(e->second)) found[k].push_back(e->first);
@@ -238,6 +255,8 @@ void DxfOut::let_go(std::span<const Record* const> records) {
         const std::vector<std::uint64_t>& handles = entity_handles_;
         std::size_t next_at = 0;
         for (std::size_t i = from; i < to; ++i) {
+            if (i + 2 * records_ahead < to) fetch_record(records[i + 2 * records_ahead]);
+            if (i + records_ahead < to) fetch_values(records[i + records_ahead]);
             const Record* r = records[i];
             if (!kept_.empty() && std::binary_search(kept_.begin(), kept_.end(), r)) continue;
             const std::uint64_t h = r->common.handle;
@@ -969,8 +988,12 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
     std::vector<std::vector<Listed>> runs(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         std::vector<Listed>& run = runs[k];
-        run.reserve(n * (k + 1) / parts - n * k / parts);
-        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+        const std::size_t end = n * (k + 1) / parts;
+        run.reserve(end - n * k / parts);
+        for (std::size_t i = n * k / parts; i < end; ++i) {
+            if (i + 2 * records_ahead < end) by_handle_.prefetch(handle_at(i + 2 * records_ahead));
+            if (i + records_ahead < end)
+                if (const Record* e = find(handle_at(i + records_ahead))) fetch_record(e);
             const std::uint64_t h = handle_at(i);
             if (const Record* e = fits(h)) run.push_back(listed_one(h, e));
         }
@@ -1142,6 +1165,9 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     in_parts(
         list.size(), 4096,
         [&](DxfOut& w, std::size_t i) {
+            // Items come in order within a piece: those fetched past its end wait for the next.
+            if (i + 2 * records_ahead < list.size()) fetch_record(list[i + 2 * records_ahead].e);
+            if (i + records_ahead < list.size()) fetch_values(list[i + records_ahead].e);
             w.viewport_id_ = list[i].viewport;
             w.entity(*list[i].e, owner, true, {}, kids_at[i] == none ? nullptr : &kids[kids_at[i]]);
         },
