@@ -83,6 +83,32 @@ TEST(ParallelTasks, EachTaskHasAThreadOfItsOwn) {
     }
 }
 
+// Many short calls from several threads at once each get their own tasks done, every task of a
+// call side by side with the others (they meet before any returns), and none runs twice.
+TEST(ParallelTasks, ManyCallsFromSeveralThreadsAtOnce) {
+    constexpr int kCallers = 4, kCalls = 150;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (int i = 0; i < kCalls; ++i) {
+                const std::size_t n = 2 + static_cast<std::size_t>((c + i) % 4);
+                std::vector<std::atomic<int>> ran(n);
+                std::atomic<std::size_t> arrived{0};
+                brivok_base::parallel_tasks(n, [&](std::size_t k) {
+                    ran[k].fetch_add(1);
+                    arrived.fetch_add(1);
+                    while (arrived.load() < n) std::this_thread::yield();
+                });
+                for (auto& r : ran)
+                    if (r.load() != 1) wrong.fetch_add(1);
+            }
+        });
+    }
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 #if defined(__linux__)
 // A task runs on the cores its caller may run on, whichever thread takes it: a caller held to
 // one core gets one-core tasks (and their own parallel steps one thread), the others all cores,
