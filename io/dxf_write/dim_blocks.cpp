@@ -254,8 +254,17 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
         }
     });
     w.skip_handles(n);
-    ctx.dim_block_names.reserve(ctx.dim_block_names.size() + n);
-    for (std::size_t i = 0; i < n; ++i) ctx.dim_block_names.emplace(todo[i]->handle.value(), plan.dim_blocks[at + i].name);
+    // Two lookups by dimension handle, the name for the dimension's group and the block for the
+    // extents, filled side by side (the first of a repeated handle wins in both).
+    brivok_base::parallel_tasks(2, [&](std::size_t k) {
+        if (k == 0) {
+            ctx.dim_block_names.reserve(ctx.dim_block_names.size() + n);
+            for (std::size_t i = 0; i < n; ++i) ctx.dim_block_names.emplace(todo[i]->handle.value(), plan.dim_blocks[at + i].name);
+        } else {
+            plan.dim_block_of.reserve(plan.dim_block_of.size() + n);
+            for (std::size_t i = 0; i < n; ++i) plan.dim_block_of.emplace(todo[i]->handle.value(), at + i);
+        }
+    });
 }
 
 }  // namespace brivok_io::dxf_write

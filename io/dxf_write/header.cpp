@@ -130,19 +130,15 @@ bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b
 
 // What Drawing::extents gives for model space, measured in the walk that notes the kinds. With
 // `rest`, the box of every other entity measured already, only the dimensions are measured.
-Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std::optional<Bounds2>& rest) {
-    std::unordered_map<std::string_view, const GeneratedBlock*> dim_blocks;
-    for (const GeneratedBlock& g : plan.dim_blocks) dim_blocks.emplace(g.name, &g);
+Bounds2 extents_of_model(const Drawing& d, Plan& plan, const std::optional<Bounds2>& rest) {
     // A dimension by its points and the block written for it.
     auto dimension = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
-        auto name = ctx.dim_block_names.find(e.handle.value());
-        if (name == ctx.dim_block_names.end()) return std::nullopt;
-        auto g = dim_blocks.find(name->second);
-        if (g == dim_blocks.end()) return std::nullopt;
+        auto g = plan.dim_block_of.find(e.handle.value());
+        if (g == plan.dim_block_of.end()) return std::nullopt;
         Entity bare = e;
         bare.kind.get_if<EntityKind::Type::Dimension>()->block.reset();
         Bounds2 db = m.entity_bounds(bare);
-        for (const Entity& part : g->second->entities) db = db.union_with(m.entity_bounds(part));
+        for (const Entity& part : plan.dim_blocks[g->second].entities) db = db.union_with(m.entity_bounds(part));
         return db;
     };
     // Measuring lays out texts and follows curves: runs of chunks are gone through on all cores at
@@ -214,8 +210,8 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std
 
 }  // namespace
 
-void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan, const std::optional<Bounds2>& model_but_dimensions) {
-    plan.extents = extents_of_model(d, ctx, plan, model_but_dimensions);
+void scan_entities(const Drawing& d, Plan& plan, const std::optional<Bounds2>& model_but_dimensions) {
+    plan.extents = extents_of_model(d, plan, model_but_dimensions);
     // The all-entities list starts with model space.
     for (std::size_t i = static_cast<std::size_t>(d.model.len()); i < plan.all_entities.size(); ++i) {
         note_kind(plan, *plan.all_entities[i]);

@@ -85,6 +85,8 @@ struct Plan {
     std::vector<LayoutEntry> layouts;
     std::vector<UserBlock> user_blocks;
     std::vector<GeneratedBlock> dim_blocks;
+    // Dimension handle -> its place in `dim_blocks`.
+    std::unordered_map<std::uint64_t, std::size_t> dim_block_of;
     std::vector<GeneratedBlock> arrow_blocks;
     std::vector<GeneratedBlock> table_blocks;
     // Model space, each layout in the drawing's order, then every block definition by name.
@@ -181,7 +183,7 @@ void layout_object(W& w, std::string_view owner, std::string_view handle, std::s
 // measured with the blocks planned for them, which the file holds, so that the extents written
 // are those the file gives when it is read. With the box of model space less its dimensions
 // measured already (see tags), only the dimensions are measured.
-void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan,
+void scan_entities(const Drawing& d, Plan& plan,
                    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 }  // namespace brivok_io::dxf_write
