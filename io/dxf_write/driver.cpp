@@ -170,13 +170,15 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         }
         for (const UserBlock& b : plan.user_blocks) ctx.block_record_handles.emplace(upper(b.name), b.record_handle);
 
-        plan_dim_blocks(d, dims, w, ctx, plan);
+        plan_dim_blocks(d, dims, w, plan);
     });
-    // The extents read the dimension blocks planned and nothing the objects' plan makes: the two
-    // are made side by side.
-    brivok_base::parallel_tasks(2, [&](std::size_t step) {
+    // The extents read the dimension blocks planned and nothing the objects' plan makes, and
+    // neither reads the blocks' names: the three are made side by side.
+    brivok_base::parallel_tasks(3, [&](std::size_t step) {
         if (step == 0) {
             plan_objects(d, w, ctx, plan, std::move(inputs));
+        } else if (step == 2) {
+            name_dim_blocks(plan, ctx);
         } else {
             // A box measured for the given drawing says nothing of the copy written instead.
             scan_entities(d, plan, view ? std::nullopt : model_but_dimensions);
