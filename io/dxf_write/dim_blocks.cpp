@@ -202,7 +202,7 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     return plan;
 }
 
-void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan) {
+void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& plan) {
     // The dimensions of model space and the layouts first, then those of block definitions, in
     // the order the plan found them (block definitions follow the spaces in the all-entities
     // list). Only a dimension of a block definition can be found twice (a block listed under
@@ -221,11 +221,15 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     // The geometry of each depends on that dimension alone: measured on all cores at once.
     // Dimensions differ much in cost: each thread takes the next few left when done.
     std::vector<std::vector<Entity>> made(todo.size());
+    const std::size_t at = plan.dim_blocks.size();
+    plan.dim_handles.resize(at + todo.size());
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
-        for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i)
+        for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
             made[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
+            plan.dim_handles[at + i] = todo[i]->handle.value();
+        }
     });
 
     // The blocks are named "*D1", "*D2" and on, passing over the names of blocks the drawing
@@ -234,7 +238,7 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     // order. With the numbers held known first, each block's name and handle follow from its
     // place alone: the blocks are made side by side.
     const std::vector<std::uint64_t> taken = held_dim_numbers(d);
-    const std::size_t n = todo.size(), at = plan.dim_blocks.size();
+    const std::size_t n = todo.size();
     plan.dim_blocks.resize(at + n);
     const std::size_t parts = std::clamp<std::size_t>(n / 4096, 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
@@ -254,8 +258,11 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
         }
     });
     w.skip_handles(n);
-    ctx.dim_block_names.reserve(ctx.dim_block_names.size() + n);
-    for (std::size_t i = 0; i < n; ++i) ctx.dim_block_names.emplace(todo[i]->handle.value(), plan.dim_blocks[at + i].name);
+}
+
+void name_dim_blocks(const Plan& plan, Ctx& ctx) {
+    ctx.dim_block_names.reserve(ctx.dim_block_names.size() + plan.dim_blocks.size());
+    for (std::size_t i = 0; i < plan.dim_blocks.size(); ++i) ctx.dim_block_names.emplace(plan.dim_handles[i], plan.dim_blocks[i].name);
 }
 
 }  // namespace brivok_io::dxf_write

@@ -135,11 +135,17 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     }
 
     Ctx ctx;
-    // The text points of the dimensions depend on the drawing alone: they are made beside the
-    // planning of the dimension blocks, whose serial steps leave most cores idle.
-    brivok_base::parallel_tasks(2, [&](std::size_t part) {
+    // The text points of the dimensions and what the objects' plan reads of the drawing depend
+    // on the drawing alone: they are made beside the planning of the dimension blocks, whose
+    // serial steps leave most cores idle.
+    ObjectInputs inputs;
+    brivok_base::parallel_tasks(3, [&](std::size_t part) {
         if (part == 1) {
             plan_dim_text_points(d, plan.all_entities, ctx);
+            return;
+        }
+        if (part == 2) {
+            inputs = object_inputs(d, plan);
             return;
         }
         DimBlockPlan dims = dim_block_plan(d, plan);
@@ -164,17 +170,18 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         }
         for (const UserBlock& b : plan.user_blocks) ctx.block_record_handles.emplace(upper(b.name), b.record_handle);
 
-        plan_dim_blocks(d, dims, w, ctx, plan);
+        plan_dim_blocks(d, dims, w, plan);
     });
-    // The extents read the dimension blocks planned and nothing the objects' plan makes: the two
-    // are made side by side, with what that plan reads of the drawing alone (the longer of the
-    // first two steps otherwise).
-    brivok_base::parallel_tasks(2, [&](std::size_t step) {
+    // The extents read the dimension blocks planned and nothing the objects' plan makes, and
+    // neither reads the blocks' names: the three are made side by side.
+    brivok_base::parallel_tasks(3, [&](std::size_t step) {
         if (step == 0) {
-            plan_objects(d, w, ctx, plan, object_inputs(d, plan));
+            plan_objects(d, w, ctx, plan, std::move(inputs));
+        } else if (step == 2) {
+            name_dim_blocks(plan, ctx);
         } else {
             // A box measured for the given drawing says nothing of the copy written instead.
-            scan_entities(d, ctx, plan, view ? std::nullopt : model_but_dimensions);
+            scan_entities(d, plan, view ? std::nullopt : model_but_dimensions);
         }
     });
 

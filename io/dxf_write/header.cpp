@@ -130,19 +130,19 @@ bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b
 
 // What Drawing::extents gives for model space, measured in the walk that notes the kinds. With
 // `rest`, the box of every other entity measured already, only the dimensions are measured.
-Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std::optional<Bounds2>& rest) {
-    std::unordered_map<std::string_view, const GeneratedBlock*> dim_blocks;
-    for (const GeneratedBlock& g : plan.dim_blocks) dim_blocks.emplace(g.name, &g);
+Bounds2 extents_of_model(const Drawing& d, Plan& plan, const std::optional<Bounds2>& rest) {
+    // The block planned for each dimension, the first of a repeated handle's (as its name is).
+    std::unordered_map<std::uint64_t, std::size_t> block_of;
+    block_of.reserve(plan.dim_handles.size());
+    for (std::size_t i = 0; i < plan.dim_handles.size(); ++i) block_of.emplace(plan.dim_handles[i], i);
     // A dimension by its points and the block written for it.
     auto dimension = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
-        auto name = ctx.dim_block_names.find(e.handle.value());
-        if (name == ctx.dim_block_names.end()) return std::nullopt;
-        auto g = dim_blocks.find(name->second);
-        if (g == dim_blocks.end()) return std::nullopt;
+        auto g = block_of.find(e.handle.value());
+        if (g == block_of.end()) return std::nullopt;
         Entity bare = e;
         bare.kind.get_if<EntityKind::Type::Dimension>()->block.reset();
         Bounds2 db = m.entity_bounds(bare);
-        for (const Entity& part : g->second->entities) db = db.union_with(m.entity_bounds(part));
+        for (const Entity& part : plan.dim_blocks[g->second].entities) db = db.union_with(m.entity_bounds(part));
         return db;
     };
     // Measuring lays out texts and follows curves: runs of chunks are gone through on all cores at
@@ -152,7 +152,8 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std
     const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), chunks.size()));
     struct Run {
         std::vector<Bounds2> boxes;
-        Plan kinds;  // only the kinds noted
+        Bounds2 joined;  // the boxes joined in order
+        Plan kinds;      // only the kinds noted
     };
     std::vector<Run> found(runs);
     auto measure = [&](bool dimensions_only) {
@@ -183,9 +184,17 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std
                     run.boxes.push_back(planned ? *planned : m.entity_bounds(e));
                 }
             }
+            for (const Bounds2& eb : run.boxes)
+                if (!eb.is_empty()) run.joined = run.joined.union_with(eb);
         });
     };
-    auto joined = [&](Bounds2 b) {
+    // Boxes that are not empty join to the least and greatest bounds whatever the grouping, but
+    // for the sign of a zero bound: the runs' own joins serve unless a bound is zero.
+    auto joined = [&](Bounds2 start) {
+        Bounds2 b = start;
+        for (const Run& run : found) b = b.union_with(run.joined);
+        if (order_free(b)) return b;
+        b = start;
         for (const Run& run : found)
             for (const Bounds2& eb : run.boxes)
                 if (!eb.is_empty()) b = b.union_with(eb);
@@ -214,8 +223,8 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std
 
 }  // namespace
 
-void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan, const std::optional<Bounds2>& model_but_dimensions) {
-    plan.extents = extents_of_model(d, ctx, plan, model_but_dimensions);
+void scan_entities(const Drawing& d, Plan& plan, const std::optional<Bounds2>& model_but_dimensions) {
+    plan.extents = extents_of_model(d, plan, model_but_dimensions);
     // The all-entities list starts with model space.
     for (std::size_t i = static_cast<std::size_t>(d.model.len()); i < plan.all_entities.size(); ++i) {
         note_kind(plan, *plan.all_entities[i]);

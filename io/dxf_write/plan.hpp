@@ -85,6 +85,7 @@ struct Plan {
     std::vector<LayoutEntry> layouts;
     std::vector<UserBlock> user_blocks;
     std::vector<GeneratedBlock> dim_blocks;
+    std::vector<std::uint64_t> dim_handles;  // the handle of the dimension of each of `dim_blocks`
     std::vector<GeneratedBlock> arrow_blocks;
     std::vector<GeneratedBlock> table_blocks;
     // Model space, each layout in the drawing's order, then every block definition by name.
@@ -124,8 +125,10 @@ std::optional<std::string> kept_table_block(const Drawing& d, const Entity& tabl
 // also the old blocks of tables that no table keeps and nothing else names, which are not
 // written again either.
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& plan);
-// Second half: the dimension blocks, their record handles and `dim_block_names`.
-void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan);
+// Second half: the dimension blocks and their record handles.
+void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& plan);
+// `dim_block_names` for the blocks planned (the first of a repeated handle wins).
+void name_dim_blocks(const Plan& plan, Ctx& ctx);
 // Where a dimension's text is written (group 11): as stored when the user placed it or its block
 // is kept, else where its geometry puts it.
 brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dimension& dim);
@@ -181,7 +184,7 @@ void layout_object(W& w, std::string_view owner, std::string_view handle, std::s
 // measured with the blocks planned for them, which the file holds, so that the extents written
 // are those the file gives when it is read. With the box of model space less its dimensions
 // measured already (see tags), only the dimensions are measured.
-void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan,
+void scan_entities(const Drawing& d, Plan& plan,
                    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 }  // namespace brivok_io::dxf_write
