@@ -3,6 +3,8 @@
 // The figure that matters is entities per second of wall time, on all cores; the records'
 // memory shows in the whole-process timings (bench/export.sh), as its pages are a large part of
 // a save's cost.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -48,8 +50,34 @@ std::string drawing(std::int64_t n) {
     return s;
 }
 
-void read_records(benchmark::State& state) {
-    const std::string text = drawing(state.range(0));
+// DXF text with `n` entities, half of them in blocks of ten lines each and the other half
+// inserts of those blocks in model space: a drawing of many owners, whose lists the completion
+// joins from the runs read side by side.
+std::string drawing_of_blocks(std::int64_t n) {
+    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+                    "  0\nSECTION\n  2\nBLOCKS\n";
+    s.reserve(static_cast<std::size_t>(n) * 120);
+    std::int64_t h = 0x100;
+    const std::int64_t blocks = std::max<std::int64_t>(1, n / 20);
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        s += fmt::format("  0\nBLOCK\n  5\n{:X}\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nB{}\n 70\n0\n"
+                         " 10\n0\n 20\n0\n 30\n0\n  3\nB{}\n",
+                         h++, b, b);
+        for (int i = 0; i < 10; ++i)
+            s += fmt::format("  0\nLINE\n  5\n{:X}\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n{}\n 20\n0\n 11\n{}\n 21\n1\n",
+                             h++, i, i + 1);
+        s += fmt::format("  0\nENDBLK\n  5\n{:X}\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n", h++);
+    }
+    s += "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+    for (std::int64_t i = 0; i < n / 2; ++i)
+        s += fmt::format("  0\nINSERT\n  5\n{:X}\n100\nAcDbEntity\n  8\nL{}\n100\nAcDbBlockReference\n  2\nB{}\n"
+                         " 10\n{}\n 20\n{}\n",
+                         h++, i % 7, i % blocks, i % 1000, i / 1000);
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
+void read(benchmark::State& state, const std::string& text) {
     auto tags = brivok_dxf::parse(text);
     if (!tags) {
         state.SkipWithError(tags.error().message().c_str());
@@ -66,8 +94,12 @@ void read_records(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
+void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
+
 }  // namespace
 
 BENCHMARK(read_records)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(read_records_in_blocks)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace dwg_dxf_in_bench

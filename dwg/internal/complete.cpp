@@ -1152,7 +1152,11 @@ private:
         // records stay in r_.all meanwhile.
         // Each run's lists are made side by side, then joined in run order.
         std::vector<RecordPtr>& top = r_.top;
-        std::unordered_map<std::uint64_t, std::vector<Record*>> lists;
+        struct Owned {
+            std::vector<Record*> list;
+            std::size_t length = 0;  // while the lists are joined
+        };
+        std::unordered_map<std::uint64_t, Owned> lists;
         // Runs cost unequally (block entities change owner often, model space's seldom): many
         // short ones per thread, each taken by the next free one.
         std::vector<std::vector<std::size_t>> found(
@@ -1185,33 +1189,46 @@ private:
                 }
             });
             // Each owner's list made at its full length once, rather than grown run by run on
-            // this thread; the runs' parts are then copied to their places side by side.
-            std::unordered_map<std::uint64_t, std::size_t> length;
+            // this thread; the runs' parts are then copied to their places side by side. Each
+            // run's part looks its owner up once: with many blocks, these passes are a stretch
+            // this thread runs alone.
+            std::size_t found_parts = 0;
+            for (const Lists& run : of_run) found_parts += run.size();
+            lists.reserve(found_parts);
+            std::vector<Owned*> owner_of;
+            owner_of.reserve(found_parts);
             for (Lists& run : of_run)
-                for (auto& [owner, list] : run) length[owner] += list.size();
+                for (auto& [owner, list] : run) {
+                    Owned& o = lists[owner];
+                    o.length += list.size();
+                    owner_of.push_back(&o);
+                }
             struct Part {
                 std::vector<Record*>* from;
                 std::vector<Record*>* to;
                 std::size_t at;
             };
             std::vector<Part> copies;
+            std::size_t next = 0;
             for (Lists& run : of_run)
                 for (auto& [owner, list] : run) {
-                    std::vector<Record*>& to = lists[owner];
-                    if (to.empty()) {
-                        if (list.size() == length[owner]) {
-                            to = std::move(list);
+                    Owned& o = *owner_of[next++];
+                    if (o.list.empty()) {
+                        if (list.size() == o.length) {
+                            o.list = std::move(list);
                             continue;
                         }
-                        brivok_base::resize_populated(to, length[owner]);
-                        length[owner] = 0;
+                        brivok_base::resize_populated(o.list, o.length);
+                        o.length = 0;
                     }
-                    copies.push_back({&list, &to, length[owner]});
-                    length[owner] += list.size();
+                    copies.push_back({&list, &o.list, o.length});
+                    o.length += list.size();
                 }
             brivok_base::parallel_each(copies.size(), [&](std::size_t k) {
                 std::copy(copies[k].from->begin(), copies[k].from->end(), copies[k].to->begin() + static_cast<std::ptrdiff_t>(copies[k].at));
             });
+            // The runs' maps go on every core, not one after another here.
+            brivok_base::parallel_each(runs, [&](std::size_t k) { Lists().swap(of_run[k]); });
         }
         // Each block record's list is settled on its own: many small ones side by side, the
         // long ones (which spread their own work) one after another. The lists and definitions
@@ -1219,10 +1236,11 @@ private:
         const std::vector<RecordPtr>& brs = r_.tables["BLOCK_RECORD"].entries;
         std::vector<std::pair<std::vector<Record*>*, BlockDef*>> of(brs.size());
         std::unordered_set<std::uint64_t> seen;
+        seen.reserve(brs.size());
         bool distinct = true;
         for (std::size_t i = 0; i < brs.size(); ++i) {
             const std::uint64_t h = brs[i]->common.handle;
-            of[i] = {&lists[h], &r_.blocks[h]};
+            of[i] = {&lists[h].list, &r_.blocks[h]};
             distinct = seen.insert(h).second && distinct;
         }
         auto settle_block = [&](std::size_t b) {
