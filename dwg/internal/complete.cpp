@@ -15,6 +15,7 @@
 #include "dwg/internal/handle_table.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
+#include "dwg/internal/record_fetch.hpp"
 #include "dxf/number.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dwg/internal/text.hpp"
@@ -30,21 +31,6 @@ using RecordPtr = std::shared_ptr<Record>;
 
 
 constexpr double half_pi = 1.5707963267948966;
-
-// Completion's passes over every record wait on memory, record after record: the lines of a
-// record they read (its head, its links, its mode and where its values are) are fetched ahead.
-// Only records of the caller's own run: another thread may be changing or letting go of its own.
-void prefetch_record(const Record* r) {
-    __builtin_prefetch(r);
-    __builtin_prefetch(&r->common.prev);
-    __builtin_prefetch(&r->common.entmode);
-    __builtin_prefetch(&r->fields);
-}
-// The first values of a record whose lines were fetched a while before.
-void prefetch_values(const Record* r) {
-    const char* v = reinterpret_cast<const char*>(r->fields.data());
-    for (std::size_t at = 0; at < std::min<std::size_t>(r->fields.size(), 8) * sizeof(Value); at += 64) __builtin_prefetch(v + at);
-}
 
 Value handle_value(std::uint8_t code, std::uint64_t h) {
     Value v;
@@ -240,7 +226,7 @@ private:
             Noted& mine = noted[k];
             const std::size_t end = n * (k + 1) / noted.size();
             for (std::size_t i = n * k / noted.size(); i < end; ++i) {
-                if (i + 16 < end) prefetch_record(all[i + 16].get());
+                if (i + 16 < end) fetch_record(all[i + 16].get());
                 zero |= (read[i] = all[i]->common.handle) == 0;
                 note_kind(all[i], mine.kinds);
             }
@@ -1017,8 +1003,8 @@ private:
             std::vector<std::uint64_t> gone;
             const std::size_t end = n * (k + 1) / parts;
             for (std::size_t i = n * k / parts; i < end; ++i) {
-                if (i + 16 < end) prefetch_record(r_.all[i + 16].get());
-                if (i + 8 < end) prefetch_values(r_.all[i + 8].get());
+                if (i + 16 < end) fetch_record(r_.all[i + 16].get());
+                if (i + 8 < end) fetch_values(r_.all[i + 8].get(), 8);
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
                 entity_at_[i] = rec.entity;
@@ -1102,7 +1088,7 @@ private:
         brivok_base::resize_populated(hs, run.size());
         brivok_base::parallel_runs(run.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
-                if (i + 8 < to) prefetch_record(&*run[i + 8]);
+                if (i + 8 < to) fetch_record(&*run[i + 8]);
                 also(*run[i]);
                 Common& c = run[i]->common;
                 c.nolinks = false;
@@ -1172,7 +1158,7 @@ private:
                 const std::size_t end = n * (k + 1) / runs;
                 for (std::size_t i = n * k / runs; i < end; ++i) {
                     if (i + 16 < end) {
-                        prefetch_record(top[i + 16].get());
+                        fetch_record(top[i + 16].get());
                         __builtin_prefetch(&top[i + 16]->common.owner);
                     }
                     Record& rec = *top[i];

@@ -21,6 +21,7 @@
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
+#include "dwg/internal/record_fetch.hpp"
 #include "dwg/internal/text.hpp"
 
 namespace brivok_dwg::internal {
@@ -36,19 +37,10 @@ bool is_table_entry_type(std::uint16_t t) {
            t == 69 || t == 71;
 }
 
-// The passes over every record wait on memory, record after record: the lines of a record
-// they read (its head, its mode, where its values are) are fetched a few records ahead, and its
-// first values once those lines are in.
+// The passes over every record fetch a record's first values (as many as most records written
+// hold) this many records ahead, and its head twice as far.
 constexpr std::size_t records_ahead = 16;
-void fetch_record(const Record* r) {
-    __builtin_prefetch(r);
-    __builtin_prefetch(&r->common.entmode);
-    __builtin_prefetch(&r->fields);
-}
-void fetch_values(const Record* r) {
-    const char* v = reinterpret_cast<const char*>(r->fields.data());
-    for (std::size_t at = 0; at < std::min<std::size_t>(r->fields.size(), 16) * sizeof(Value); at += 64) __builtin_prefetch(v + at);
-}
+constexpr std::size_t values_fetched = 16;
 
 }  // namespace
 
@@ -256,7 +248,7 @@ void DxfOut::let_go(std::span<const Record* const> records) {
         std::size_t next_at = 0;
         for (std::size_t i = from; i < to; ++i) {
             if (i + 2 * records_ahead < to) fetch_record(records[i + 2 * records_ahead]);
-            if (i + records_ahead < to) fetch_values(records[i + records_ahead]);
+            if (i + records_ahead < to) fetch_values(records[i + records_ahead], values_fetched);
             const Record* r = records[i];
             if (!kept_.empty() && std::binary_search(kept_.begin(), kept_.end(), r)) continue;
             const std::uint64_t h = r->common.handle;
@@ -1167,7 +1159,7 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         [&](DxfOut& w, std::size_t i) {
             // Items come in order within a piece: those fetched past its end wait for the next.
             if (i + 2 * records_ahead < list.size()) fetch_record(list[i + 2 * records_ahead].e);
-            if (i + records_ahead < list.size()) fetch_values(list[i + records_ahead].e);
+            if (i + records_ahead < list.size()) fetch_values(list[i + records_ahead].e, values_fetched);
             w.viewport_id_ = list[i].viewport;
             w.entity(*list[i].e, owner, true, {}, kids_at[i] == none ? nullptr : &kids[kids_at[i]]);
         },

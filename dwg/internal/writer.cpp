@@ -119,8 +119,7 @@ struct Encoded {
     std::vector<Bytes> pieces;    // or the object data as these one after the other, when not joined
     std::vector<MapEntry> map;    // offsets into the object data
     std::uint64_t max_handle = 0;
-    std::uint64_t passed = 0;     // bytes of object data handed on in pages, no longer in `objects`
-    std::uint64_t dropped = 0;    // bytes at the start of the data handed on in pages, no longer in `pieces`
+    std::uint64_t passed = 0;     // bytes at the start of the data handed on in pages, no longer in `objects` or `pieces`
 };
 
 // Takes the object data a page at a time as it is written (see `encode_objects`).
@@ -461,14 +460,14 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         }
         if (ahead) hand_ahead(k);
     });
-    // The runs joined in order, each copied to its place on a core of its own.
-    std::vector<std::size_t> base(parts + 1, 4);
-    // (Runs handed ahead may be gone already: their places were kept.)
-    for (std::size_t k = 0; k < parts; ++k) base[k + 1] = ahead ? starts[k + 2] : base[k] + runs[k].size();
+    // The runs' places (those handed ahead are known already, and may be gone), then the runs
+    // joined in order, each copied to its place on a core of its own.
+    for (; settled < parts; ++settled) starts[settled + 2] = starts[settled + 1] + runs[settled].size();
+    auto base = [&](std::size_t k) { return starts[k + 1]; };
     for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
     auto settle_map = [&](std::size_t k) {
         for (std::size_t i = from_of(k); i < from_of(k + 1); ++i)
-            if (e.map[i].offset != unwritten) e.map[i].offset += base[k];
+            if (e.map[i].offset != unwritten) e.map[i].offset += base(k);
     };
     auto drop_unwritten = [&] {
         if (left_out.load()) std::erase_if(e.map, [](const MapEntry& m) { return m.offset == unwritten; });
@@ -479,14 +478,14 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         e.pieces.reserve(parts + 1);
         if (let_go == 0) e.pieces.push_back(std::move(marker));
         for (std::size_t k = let_go == 0 ? 0 : let_go - 1; k < parts; ++k) e.pieces.push_back(std::move(runs[k]));
-        e.dropped = starts[let_go];
+        e.passed = starts[let_go];
         return e;
     }
-    e.objects.resize(base[parts]);
+    e.objects.resize(base(parts));
     set32(e.objects, 0, 0x0DCA);
     brivok_base::parallel_each(parts, [&](std::size_t k) {
         settle_map(k);
-        if (!runs[k].empty()) std::memcpy(e.objects.data() + base[k], runs[k].data(), runs[k].size());
+        if (!runs[k].empty()) std::memcpy(e.objects.data() + base(k), runs[k].data(), runs[k].size());
         Bytes().swap(runs[k]);
     });
     drop_unwritten();
@@ -1366,10 +1365,10 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     };
     enc = encode_objects(doc, text, swaps, nullptr, page_size, false, &pack_ahead);
     objects.ahead = std::move(ahead);
-    std::size_t data_size = enc.dropped;
+    std::size_t data_size = enc.passed;
     for (const Bytes& piece : enc.pieces) data_size += piece.size();
     objects.pieces = std::move(enc.pieces);
-    objects.dropped = enc.dropped;
+    objects.dropped = enc.passed;
     // The sections after the object data that need the document.
     const std::uint64_t handseed = handseed_of(doc, enc.max_handle);
     find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
