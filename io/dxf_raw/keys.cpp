@@ -848,17 +848,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             found_heads[p] = std::move(mine);
         }
     });
-    if (handles != nullptr) {
-        // Joined in order, each piece copied to its place side by side.
-        std::vector<std::size_t> at(found_heads.size() + 1, 0);
-        for (std::size_t p = 0; p < found_heads.size(); ++p) at[p + 1] = at[p] + found_heads[p].size();
-        handles->values.clear();
-        brivok_base::resize_populated(handles->values, at.back());
-        brivok_base::parallel_each(found_heads.size(), [&](std::size_t p) {
-            std::copy(found_heads[p].begin(), found_heads[p].end(), handles->values.begin() + static_cast<std::ptrdiff_t>(at[p]));
-            std::vector<std::uint64_t>().swap(found_heads[p]);
-        });
-    }
+    if (handles != nullptr) handles->pieces = std::move(found_heads);
     return next == first ? fallback : next;
 }
 
