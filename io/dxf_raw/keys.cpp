@@ -739,7 +739,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         });
     });
     std::shared_ptr<void> keyed;
-    const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
+    std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
     // What the keying read and made is let go beside the claiming (freeing it is a long pass on
     // one thread), and before the rewrite, whose lists then take its memory.
     struct Read {
@@ -796,6 +796,15 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     for (std::size_t i = 0; i < new_of.size(); ++i)
         if (takes_read[i] == 0) new_of[i] = next++;
     if (letting_read.joinable()) letting_read.join();
+    // The keys and what the claiming made go beside the rewrite: a key each, a long pass of frees.
+    struct Claimed {
+        std::vector<KeyedHandle> keys;
+        std::vector<std::optional<std::uint64_t>> found;
+        std::unordered_map<std::uint64_t, std::uint64_t> wanted;
+        std::unordered_set<std::uint64_t> claimed;
+    };
+    const std::jthread letting_keys = brivok_base::let_go_beside(
+        std::make_shared<Claimed>(Claimed{std::move(keys), std::move(found), std::move(wanted), std::move(claimed)}));
     // A text of fewer digits than `first` names a smaller value: no new handle.
     std::size_t shortest = 1;
     for (std::uint64_t v = first; v >= 16; v >>= 4) ++shortest;
@@ -848,17 +857,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             found_heads[p] = std::move(mine);
         }
     });
-    if (handles != nullptr) {
-        // Joined in order, each piece copied to its place side by side.
-        std::vector<std::size_t> at(found_heads.size() + 1, 0);
-        for (std::size_t p = 0; p < found_heads.size(); ++p) at[p + 1] = at[p] + found_heads[p].size();
-        handles->values.clear();
-        brivok_base::resize_populated(handles->values, at.back());
-        brivok_base::parallel_each(found_heads.size(), [&](std::size_t p) {
-            std::copy(found_heads[p].begin(), found_heads[p].end(), handles->values.begin() + static_cast<std::ptrdiff_t>(at[p]));
-            std::vector<std::uint64_t>().swap(found_heads[p]);
-        });
-    }
+    if (handles != nullptr) handles->pieces = std::move(found_heads);
     return next == first ? fallback : next;
 }
 

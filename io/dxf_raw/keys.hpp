@@ -66,10 +66,11 @@ std::optional<std::uint64_t> hex_number(std::string_view s);
 // `hex_number` reads; none for the group `skip` (the $HANDSEED value).
 std::optional<std::uint64_t> record_handle(std::span<const brivok_dxf::Tag> body, const brivok_dxf::Tag* skip);
 
-// The handle of every record of a list, in file order, as record_handle reads it.
+// The handle of every record of a list, in file order, as record_handle reads it: the pieces'
+// values joined in order.
 struct RecordHandles {
     const brivok_dxf::Tag* skip = nullptr;
-    std::vector<std::uint64_t> values;
+    std::vector<std::vector<std::uint64_t>> pieces;
 };
 
 // Gives the records of a written list that took new handles from the writer's counter

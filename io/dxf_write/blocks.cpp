@@ -236,7 +236,7 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
         w.deferred_at = w.tags.size();
     }
     for (W& part : parts) {
-        w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
+        w.defer_handles(std::move(part.record_handles));
         if (!as_text) w.defer(std::move(part.tags));
     }
     w.deferred_text = std::move(texts);
@@ -278,7 +278,7 @@ void dim_block_defs(W& w, const Drawing& d, const Ctx& ctx, const std::vector<Ge
     }
     // The parts wait outside the list, as the model space's do.
     for (W& part : parts) {
-        w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
+        w.defer_handles(std::move(part.record_handles));
         w.defer(std::move(part.tags));
     }
 }
@@ -333,7 +333,7 @@ void block_record_table(W& w, const Plan& plan) {
             for (std::size_t i = from; i < to; ++i) block_record(part, table, dims[i].record_handle, dims[i].name, "", nullptr);
         });
         for (W& part : parts) {
-            w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
+            w.defer_handles(std::move(part.record_handles));
             w.defer(std::move(part.tags));
         }
     }

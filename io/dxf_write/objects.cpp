@@ -64,8 +64,9 @@ std::unordered_set<std::uint64_t> written_members(const W& w, const Drawing& d) 
         if (!g.name.empty())
             for (brivok_doc::Handle m : g.members) members.insert(m.value());
     if (members.empty()) return out;
-    for (std::uint64_t v : w.record_handles)
-        if (members.contains(v)) out.insert(v);
+    for (const std::span<const std::uint64_t> run : w.record_handle_runs())
+        for (std::uint64_t v : run)
+            if (members.contains(v)) out.insert(v);
     auto note = [&](const brivok_doc::store::EntityStore& s) {
         for (const auto& ep : s)
             if (const auto* u = ep->kind.get_if<EntityKind::Type::Unknown>(); u != nullptr && placed_unknown(u->dxf_type))

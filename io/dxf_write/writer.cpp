@@ -141,6 +141,19 @@ std::vector<std::span<T>> runs_of(List& tags, Parts& deferred, const std::vector
 
 }  // namespace
 
+std::vector<std::span<const std::uint64_t>> W::record_handle_runs() const {
+    const std::span<const std::uint64_t> all(record_handles);
+    std::vector<std::span<const std::uint64_t>> out;
+    std::size_t from = 0;
+    for (const auto& [at, part] : handle_parts) {
+        if (at > from) out.push_back(all.subspan(from, at - from));
+        from = at;
+        if (!part.empty()) out.emplace_back(part);
+    }
+    if (all.size() > from) out.push_back(all.subspan(from));
+    return out;
+}
+
 std::vector<std::span<const Tag>> W::runs() const { return runs_of<const Tag>(tags, deferred, deferred_pos); }
 
 std::vector<std::span<Tag>> W::mutable_runs() { return runs_of<Tag>(tags, deferred, deferred_pos); }

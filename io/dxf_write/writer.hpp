@@ -60,6 +60,12 @@ public:
     // The handle of every record written so far (its group 5, or 105), noted as it is written so
     // that the write can refuse a handle given twice without reading the list again.
     std::vector<std::uint64_t> record_handles;
+    // The handles noted by parts written side by side, each list to go in before the value of
+    // `record_handles` at its place: held apart, not copied in on one thread.
+    std::vector<std::pair<std::size_t, std::vector<std::uint64_t>>> handle_parts;
+    void defer_handles(std::vector<std::uint64_t>&& part) { handle_parts.emplace_back(record_handles.size(), std::move(part)); }
+    // `record_handles` and the parts' handles as runs in the order they were written.
+    std::vector<std::span<const std::uint64_t>> record_handle_runs() const;
     // ASCII upper-cased plot style name -> handle of its entry in the plot style name dictionary.
     std::unordered_map<std::string, std::string> plot_style_handles;
     std::uint64_t next_handle;

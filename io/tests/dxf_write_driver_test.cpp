@@ -364,6 +364,32 @@ TEST(DxfWriteDriver, RefusesToWriteAHandleTwice) {
               "the drawing was not written: the handle FFFFFFFFFFFFFFFF would be given to two records");
 }
 
+// A model space written in parts side by side: a handle given twice is found across the parts
+// and the list around them, and the one named is the first met again in file order (not the
+// least), on one core and on all.
+TEST(DxfWriteDriver, RefusesAHandleTwiceAcrossTheParts) {
+    Drawing d;
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(d, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    auto b = std::make_shared<tables::Block>("B");
+    ASSERT_TRUE(b->entities.push(make(0x9000, Line{})));  // before the model space
+    d.blocks.emplace("B", b);
+    d.layouts.emplace_back("Sheet", 1);
+    ASSERT_TRUE(d.layouts[0].entities.push(make(0x150, Circle{{0, 0, 0}, 1})));  // after it
+    const std::string twice = "the drawing was not written: the handle 9000 would be given to two records";
+    auto r1 = with_one_core([&] { return dxf_write::tags(d, brivok_dxf::Version::AC1032); });
+    ASSERT_FALSE(r1);
+    EXPECT_EQ(r1.error().display(), twice);
+    auto all = dxf_write::tags(d, brivok_dxf::Version::AC1032);
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.error().display(), twice);
+    d.blocks.clear();
+    auto r = dxf_write::tags(d, brivok_dxf::Version::AC1032);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "the drawing was not written: the handle 150 would be given to two records");
+    d.layouts[0].entities = {};
+    EXPECT_TRUE(dxf_write::tags(d, brivok_dxf::Version::AC1032));
+}
+
 // A drawing read from a file has its handles read back from the whole list; a handle given twice
 // is found however far apart its records are.
 TEST(DxfWriteDriver, RefusesAHandleTwiceInALargeReadDrawing) {
