@@ -113,6 +113,8 @@ std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& w
         // are told once.
         *dxf = brivok_dxf::TagList();
         if (dropping.joinable()) dropping.join();
+        // What the first read held goes back to the system before the records are decoded again.
+        brivok_base::trim_free_memory();
         dxf = decode();
         if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
         dropping = brivok_base::let_go_beside(std::move(records));
