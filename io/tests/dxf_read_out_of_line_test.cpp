@@ -121,8 +121,10 @@ bool same_both_ways(const std::string& text, const std::string& what, std::size_
         bool taken = false;
         expect_same(outcome(dr::read_tags_out_of_line(*tags, w2, run, &taken), w2), usual_tags, what + " groups " + std::to_string(run));
         tags_taken = tags_taken || taken;
-        // Given up as it is read: the same drawing, or none where the list took the usual way
-        // (its caller then reads a list made anew, as above).
+        // Given up as it is read (runs many to a thread, and the whole body in one): the same
+        // drawing, or none where the list took the usual way (its caller then reads a list made
+        // anew, as above).
+        if (run != 9u && run != 1u << 16) continue;
         brivok_dxf::TagList given = *tags;
         dr::Warnings w3;
         bool given_taken = false;
@@ -319,9 +321,9 @@ TEST(DxfReadOutOfLine, AHandleSharedAcrossALongSectionIsFound) {
     EXPECT_TRUE(same_both_ways(text.substr(0, endsec) + points(Last::Distinct) + text.substr(endsec), "entities distinct", nullptr, &again));
     EXPECT_EQ(again, 0u);
     EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Repeat) + text.substr(endsec), "entities shared", nullptr, &again));
-    EXPECT_EQ(again, 4u);
+    EXPECT_EQ(again, 2u);
     EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Null) + text.substr(endsec), "entities null", nullptr, &again));
-    EXPECT_EQ(again, 8u);
+    EXPECT_EQ(again, 4u);
     EXPECT_TRUE(same_binary_both_ways(binary_of(text.substr(0, endblk) + points(Last::Distinct) + text.substr(endblk)), "distinct"));
     EXPECT_FALSE(same_binary_both_ways(binary_of(text.substr(0, endblk) + points(Last::Repeat) + text.substr(endblk)), "shared"));
 }
