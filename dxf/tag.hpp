@@ -98,6 +98,15 @@ public:
     // `as_str` appended to `out`, without a temporary.
     void append_str(std::string& out) const;
 
+    // A string on the heap freed now, the value left an empty text; any other value is kept. For
+    // a list whose reader is done with some of its groups long before the list goes.
+    void drop_heap() noexcept {
+        if (len_ == heap) {
+            free_heap();
+            type_ = Text;
+        }
+    }
+
     // Same variant and payload; reals compare by their bits (NaN equals NaN, -0.0 differs from
     // 0.0), so a list compares equal exactly when it would be written the same.
     friend bool operator==(const Value& a, const Value& b) noexcept;

@@ -79,22 +79,50 @@ void keep_groups_to_exit(brivok_dxf::TagList&& tags) noexcept {
 #endif
 }
 
+// `read_dxf_tags` for groups it may give up as it reads them (see `read_tags_letting_go`); none
+// where they are to be made anew and read with `read_dxf_tags`.
+std::optional<std::expected<Drawing, IoError>> read_dxf_tags_letting_go(brivok_dxf::TagList& tags, ReadWarnings& warnings) {
+    if (tags.empty()) return read_dxf_tags(tags, warnings);
+    dxf_read::Warnings found;
+    auto d = dxf_read::read_tags_letting_go(tags, found);
+    if (!d) return std::nullopt;
+    if (!*d) return std::unexpected(IoError::message(d->error().message()));
+    append(warnings, found);
+    return std::move(**d);
+}
+
 // The bridge hands over DXF groups, not text to be parsed again. What the DWG reader went on
 // past comes first among the warnings, then what reading the groups repaired.
 std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& warnings) {
     brivok_dwg::Findings findings;
     std::shared_ptr<void> records;
-    auto dxf = brivok_dwg::native::dwg_to_tags_with(as_bytes(bytes), brivok_dwg::max_dwg_input,
-                                                   brivok_dwg::max_dxf_output, &findings, &records);
+    auto decode = [&] {
+        return brivok_dwg::native::dwg_to_tags_with(as_bytes(bytes), brivok_dwg::max_dwg_input, brivok_dwg::max_dxf_output,
+                                                    &findings, &records);
+    };
+    auto dxf = decode();
     if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
     // The records the groups were made from go on a thread of their own while the groups are
     // read (where no thread can be had, here and now). The thread ends before this returns.
-    const std::jthread dropping = brivok_base::let_go_beside(std::move(records));
+    std::jthread dropping = brivok_base::let_go_beside(std::move(records));
     warnings.insert(warnings.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
-    auto d = read_dxf_tags(*dxf, warnings);
+    auto read = read_dxf_tags_letting_go(*dxf, warnings);
+    if (!read) {
+        // The groups' read gave some up before it found it needs them all (damage that only it
+        // sees): they are made again, the same, and read the usual way. The DWG reader's findings
+        // are told once.
+        *dxf = brivok_dxf::TagList();
+        if (dropping.joinable()) dropping.join();
+        // What the first read held goes back to the system before the records are decoded again.
+        brivok_base::trim_free_memory();
+        dxf = decode();
+        if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
+        dropping = brivok_base::let_go_beside(std::move(records));
+        read = read_dxf_tags(*dxf, warnings);
+    }
     if (leave_groups.load(std::memory_order_relaxed)) keep_groups_to_exit(std::move(*dxf));
-    if (!d) return std::unexpected(IoError::in_converted_dxf(d.error()));
-    return d;
+    if (!*read) return std::unexpected(IoError::in_converted_dxf(read->error()));
+    return std::move(**read);
 }
 
 // ---- Writing drawings ----

@@ -123,9 +123,11 @@ Repaired repair(std::span<const brivok_dxf::Tag> tags, std::vector<Section> sect
     return r;
 }
 
-// `run_groups` 0: out of line only for large lists on several cores.
+// `run_groups` 0: out of line only for large lists on several cores. With `let_go` (`tags`
+// writable), see `read_tags_letting_go`: `*again` tells that the list is to be read anew.
 std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups,
-                                                bool* taken = nullptr, std::optional<brivok_doc::extents::StoreMeasure>* measure = nullptr) {
+                                                bool* taken = nullptr, std::optional<brivok_doc::extents::StoreMeasure>* measure = nullptr,
+                                                std::span<brivok_dxf::Tag> let_go = {}, bool* again = nullptr) {
     if (measure != nullptr) measure->reset();
     std::vector<Section> sections = internal::sections_of(tags);
     if (sections.empty()) return std::unexpected(ReadError::no_sections());
@@ -133,10 +135,16 @@ std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag>
     try {
         const bool large = tags.size() >= internal::kOutOfLineGroups && brivok_base::hardware_threads() >= 2;
         if (run_groups != 0 || large) {
+            bool gone = false;
             if (auto d = internal::read_tags_out_of_line(tags, sections, warnings, run_groups != 0 ? run_groups : internal::kRunGroups,
-                                                         measure)) {
+                                                         measure, let_go, &gone)) {
                 if (taken != nullptr) *taken = true;
                 return std::move(*d);
+            }
+            // Groups let go on the way are no longer there for the usual read.
+            if (gone && again != nullptr) {
+                *again = true;
+                return std::unexpected(ReadError::no_sections());
             }
         }
         Warnings found;
@@ -162,6 +170,15 @@ std::expected<Drawing, ReadError> read_tags_out_of_line(std::span<const brivok_d
                                                         std::size_t run_groups, bool* taken) {
     if (taken != nullptr) *taken = false;
     return read_tag_list(tags, warnings, std::max<std::size_t>(run_groups, 1), taken);
+}
+
+std::optional<std::expected<Drawing, ReadError>> read_tags_letting_go(std::span<brivok_dxf::Tag> tags, Warnings& warnings,
+                                                                      std::size_t run_groups, bool* taken) {
+    if (taken != nullptr) *taken = false;
+    bool again = false;
+    auto d = read_tag_list(tags, warnings, run_groups, taken, nullptr, tags, &again);
+    if (again) return std::nullopt;
+    return d;
 }
 
 std::expected<Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags) {

@@ -56,5 +56,12 @@ std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_d
 // more): its first ENTITIES section read in runs of about `run_groups` groups side by side.
 std::expected<brivok_doc::Drawing, ReadError> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags, Warnings& warnings,
                                                                    std::size_t run_groups, bool* taken = nullptr);
+// `read_tags` (or with `run_groups`, `read_tags_out_of_line`) for a list it may give up as it goes:
+// the groups of its first ENTITIES section are let go as their runs are read, so that they are
+// not all held beside the drawing being made. They read as empty texts afterwards. None where
+// the read then finds it needs them after all (damage that only the read runs show): the caller
+// makes the list anew and reads that with `read_tags`, which gives what it gives.
+std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_letting_go(std::span<brivok_dxf::Tag> tags, Warnings& warnings,
+                                                                                 std::size_t run_groups = 0, bool* taken = nullptr);
 
 }  // namespace brivok_io::dxf_read

@@ -309,6 +309,63 @@ bool tables_come_first(const std::vector<Section>& sections) {
 std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look, Warnings& warnings,
                                                                 std::optional<brivok_doc::extents::StoreMeasure>* measure);
 
+// Groups the read is done with, given up before the list goes: their strings freed and their
+// whole pages given back.
+void let_go_groups(std::span<brivok_dxf::Tag> tags) noexcept {
+    for (brivok_dxf::Tag& t : tags) t.value.drop_heap();
+    brivok_base::release_pages(tags.data(), tags.size_bytes());
+}
+
+// The groups of the runs as they are read, where the body's list may be let go of: each
+// thread's run goes when the thread takes its next (the run before is read in full by then),
+// the last ones once every run is read. A read that fails before any went keeps them all, for
+// the usual read.
+class RunsLetGo {
+public:
+    RunsLetGo(const OutOfLine& body, std::size_t pieces)
+        : body_(body), last_(body.let_go.empty() ? 0 : pieces, kNone), gone_(body.let_go.empty() ? 0 : body.text.size(), 0) {}
+
+    void taking(std::size_t run, std::size_t thread) noexcept {
+        if (last_.empty()) return;
+        if (last_[thread] != kNone) let_go(last_[thread]);
+        last_[thread] = run;
+    }
+
+    // Every run's groups gone where any went or the runs were read; true when they went.
+    bool finish(bool read) {
+        if (last_.empty()) return false;
+        if (!read && std::find(gone_.begin(), gone_.end(), 1) == gone_.end()) return false;
+        const std::vector<std::size_t>& starts = body_.text.piece_starts;
+        const std::size_t runs = gone_.size();
+        brivok_base::parallel_tasks(starts.size(), [&](std::size_t k) {
+            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : runs;
+            for (std::size_t r = starts[k]; r < end; ++r)
+                if (gone_[r] == 0) let_go(r);
+        });
+        // The pages that two runs share.
+        const auto& all = body_.text.group_runs;
+        const brivok_dxf::Tag* begin = all.front().data();
+        brivok_base::release_pages(writable(begin), static_cast<std::size_t>(all.back().data() + all.back().size() - begin) * sizeof(brivok_dxf::Tag));
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    brivok_dxf::Tag* writable(const brivok_dxf::Tag* p) const noexcept {
+        const brivok_dxf::Tag* base = body_.let_go.data();
+        return body_.let_go.data() + (p - base);
+    }
+    void let_go(std::size_t run) noexcept {
+        const std::span<const brivok_dxf::Tag> g = body_.text.group_runs[run];
+        let_go_groups({writable(g.data()), g.size()});
+        gone_[run] = 1;
+    }
+
+    const OutOfLine& body_;
+    std::vector<std::size_t> last_;  // each thread's run in hand
+    std::vector<char> gone_;
+};
+
 }  // namespace
 
 bool read_body_runs(OutOfLine& body, const Rx& rx) {
@@ -316,11 +373,14 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
     std::vector<RunNotes> found(pieces);
     std::vector<std::string> bufs(pieces);
     std::atomic<std::uint64_t> groups{0};
-    body.runs = read_entity_runs(body.text, rx, [&](std::size_t, std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, std::size_t k) {
+    RunsLetGo letting_go(body, pieces);
+    body.runs = read_entity_runs(body.text, rx, [&](std::size_t r, std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, std::size_t k) {
+        letting_go.taking(r, k);
         // Too many groups for a read stop it as soon as they are seen.
         if (groups.fetch_add(tags.size(), std::memory_order_relaxed) + tags.size() > body.group_room) return false;
         return note_run(tags, walk, found[k], bufs[k]);
     });
+    if (letting_go.finish(body.runs != nullptr) && body.gone != nullptr) *body.gone = true;
     for (const RunNotes& f : found) body.framed = body.framed || f.framed;
     if (!body.runs) return false;
     std::vector<std::size_t> first(pieces + 1, body.heads.size());
@@ -431,9 +491,12 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
 std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
                                                                        const std::vector<Section>& sections, Warnings& warnings,
                                                                        std::size_t run_groups,
-                                                                       std::optional<brivok_doc::extents::StoreMeasure>* measure) {
+                                                                       std::optional<brivok_doc::extents::StoreMeasure>* measure,
+                                                                       std::span<brivok_dxf::Tag> let_go, bool* gone) {
     std::vector<Section> outer = sections;
     OutOfLine body;
+    body.let_go = let_go;
+    body.gone = gone;
     std::span<const brivok_dxf::Tag> groups;
     for (Section& s : outer) {
         if (s.name == "ENTITIES") {

@@ -81,6 +81,10 @@ struct OutOfLine {
     bool failed = false;   // not read so: the usual read is taken
     bool framed = false;   // a run held a group that frames sections
     std::size_t broken = 0;  // entities that did not keep the handles they were read with
+    // The list the groups of `text.group_runs` lie in, where the read may let them go as each run
+    // is read (see `read_tags_out_of_line`); `*gone` set once any went.
+    std::span<brivok_dxf::Tag> let_go;
+    bool* gone = nullptr;
 };
 
 // The runs of a body tokenized and read (see `read_entity_runs`), with what their groups add to
@@ -175,10 +179,15 @@ std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_binary_out_of_
 
 // The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
 // large text is read, or none where the list is not of the shape this needs (the same as for
-// the text). `sections` are those of `tags`, whose release is known to be read.
+// the text). `sections` are those of `tags`, whose release is known to be read. With `let_go`
+// (`tags` themselves, writable), the body's groups are let go as their runs are read; `*gone`
+// then tells whether any went, after which none means the list is to be made anew and read the
+// usual way, not read from `tags`.
 std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
                                                                                     const std::vector<Section>& sections,
                                                                                     Warnings& warnings, std::size_t run_groups,
-                                                                                    std::optional<brivok_doc::extents::StoreMeasure>* measure);
+                                                                                    std::optional<brivok_doc::extents::StoreMeasure>* measure,
+                                                                                    std::span<brivok_dxf::Tag> let_go = {},
+                                                                                    bool* gone = nullptr);
 
 }  // namespace brivok_io::dxf_read::internal

@@ -88,10 +88,12 @@ void expect_same(const WrittenOutcome& other, const WrittenOutcome& usual, const
 }
 
 // Reads the text both ways (out of line with runs of every size given) and expects the same, and
-// so its groups (as the DWG bridge hands them over); gives whether the out-of-line read of the
-// text took the file, and adds to `groups_taken` whether that of the groups did. Each read of the
-// text also measures the model space it gives.
-bool same_both_ways(const std::string& text, const std::string& what, std::size_t* groups_taken = nullptr) {
+// so its groups (as the DWG bridge hands them over), also from a list the read may give up as it
+// goes; gives whether the out-of-line read of the text took the file, and adds to `groups_taken`
+// whether that of the groups did and to `read_again` the reads of a list given up that ask for a
+// list made anew. Each read of the text also measures the model space it gives.
+bool same_both_ways(const std::string& text, const std::string& what, std::size_t* groups_taken = nullptr,
+                    std::size_t* read_again = nullptr) {
     dr::Warnings w;
     const WrittenOutcome usual = outcome(dr::read(text, w), w);
     {
@@ -119,6 +121,21 @@ bool same_both_ways(const std::string& text, const std::string& what, std::size_
         bool taken = false;
         expect_same(outcome(dr::read_tags_out_of_line(*tags, w2, run, &taken), w2), usual_tags, what + " groups " + std::to_string(run));
         tags_taken = tags_taken || taken;
+        // Given up as it is read (runs many to a thread, and the whole body in one): the same
+        // drawing, or none where the list took the usual way (its caller then reads a list made
+        // anew, as above).
+        if (run != 9u && run != 1u << 16) continue;
+        brivok_dxf::TagList given = *tags;
+        dr::Warnings w3;
+        bool given_taken = false;
+        const auto d = dr::read_tags_letting_go(given, w3, run, &given_taken);
+        if (d) {
+            expect_same(outcome(*d, w3), usual_tags, what + " given up " + std::to_string(run));
+            EXPECT_EQ(given_taken, taken) << what << " given up " << run;
+        } else {
+            EXPECT_FALSE(taken) << what << " given up " << run;
+            if (read_again != nullptr) ++*read_again;
+        }
     }
     if (groups_taken != nullptr && tags_taken) ++*groups_taken;
     return taken_once;
@@ -299,9 +316,14 @@ TEST(DxfReadOutOfLine, AHandleSharedAcrossALongSectionIsFound) {
     const std::size_t entities = text.find("ENTITIES\r\n");
     const std::size_t endsec = text.find("  0\r\nENDSEC\r\n", entities);
     ASSERT_NE(endsec, std::string::npos);
-    EXPECT_TRUE(same_both_ways(text.substr(0, endsec) + points(Last::Distinct) + text.substr(endsec), "entities distinct"));
-    EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Repeat) + text.substr(endsec), "entities shared"));
-    EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Null) + text.substr(endsec), "entities null"));
+    // Found only once the body's runs are read: a list given up by then is asked for again.
+    std::size_t again = 0;
+    EXPECT_TRUE(same_both_ways(text.substr(0, endsec) + points(Last::Distinct) + text.substr(endsec), "entities distinct", nullptr, &again));
+    EXPECT_EQ(again, 0u);
+    EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Repeat) + text.substr(endsec), "entities shared", nullptr, &again));
+    EXPECT_EQ(again, 2u);
+    EXPECT_FALSE(same_both_ways(text.substr(0, endsec) + points(Last::Null) + text.substr(endsec), "entities null", nullptr, &again));
+    EXPECT_EQ(again, 4u);
     EXPECT_TRUE(same_binary_both_ways(binary_of(text.substr(0, endblk) + points(Last::Distinct) + text.substr(endblk)), "distinct"));
     EXPECT_FALSE(same_binary_both_ways(binary_of(text.substr(0, endblk) + points(Last::Repeat) + text.substr(endblk)), "shared"));
 }
@@ -338,6 +360,43 @@ TEST(DxfReadOutOfLine, TheBodysHandlesAreKnownBeforeTheBlocksTakeAny) {
     const std::string tables_between = fresh.substr(0, at) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + fresh.substr(at);
     EXPECT_FALSE(same_both_ways(tables_between, "tables between"));
     EXPECT_FALSE(same_binary_both_ways(binary_of(tables_between), "tables between"));
+}
+
+// A list given up as it is read holds none of its body's strings afterwards; the rest of it is
+// as it was.
+TEST(DxfReadOutOfLine, AListGivenUpLetsItsBodyGo) {
+    const auto sample = brivok_io::dxf_write::tags(brivok_io::test::sample_drawing(), brivok_dxf::Version::AC1032);
+    ASSERT_TRUE(sample);
+    const std::string text = brivok_dxf::write_ascii_as(*sample, true);
+    const std::size_t endsec = text.find("  0\r\nENDSEC\r\n", text.find("ENTITIES\r\n"));
+    ASSERT_NE(endsec, std::string::npos);
+    const std::string layer = "a layer of a name too long to hold inline";
+    std::string points;
+    for (int i = 0; i < 20000; ++i)
+        points += "  0\r\nPOINT\r\n  5\r\nF" + std::to_string(100000 + i) + "\r\n  8\r\n" + layer + "\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n";
+    const auto tags = brivok_dxf::parse(text.substr(0, endsec) + points + text.substr(endsec));
+    ASSERT_TRUE(tags);
+    dr::Warnings w;
+    const WrittenOutcome usual = outcome(dr::read_tags(*tags, w), w);
+    brivok_dxf::TagList given = *tags;
+    dr::Warnings wg;
+    bool taken = false;
+    const auto d = dr::read_tags_letting_go(given, wg, 300, &taken);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(taken);
+    expect_same(outcome(*d, wg), usual, "given up");
+    ASSERT_EQ(given.size(), tags->size());
+    const auto sections = brivok_dxf::sections(*tags);
+    for (const auto& s : sections) {
+        const std::size_t at = static_cast<std::size_t>(s.tags.data() - tags->data());
+        for (std::size_t i = at; i < at + s.tags.size(); ++i) {
+            if (s.name == "ENTITIES") {
+                ASSERT_NE(given[i].text(), layer) << i;
+            } else {
+                ASSERT_TRUE(given[i] == (*tags)[i]) << s.name << " " << i;
+            }
+        }
+    }
 }
 
 }  // namespace
