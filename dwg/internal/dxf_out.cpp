@@ -425,12 +425,7 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
     }
 }
 
-bool DxfOut::mark_written(std::uint64_t h) {
-    bool& w = entities_written_[h];
-    if (w) return false;
-    w = true;
-    return true;
-}
+bool DxfOut::mark_written(std::uint64_t h) { return entities_written_.mark(h); }
 
 bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
 
@@ -1014,7 +1009,7 @@ std::vector<std::uint8_t> DxfOut::mark_firsts(const std::vector<Listed>& listed)
             }
         });
         auto at = [&](std::size_t i) { return fresh[i] ? std::optional(listed[i].handle) : std::nullopt; };
-        if (!zero && entities_written_.set_apart(n, at, true)) return fresh;
+        if (!zero && entities_written_.set_apart(n, at)) return fresh;
         if (!zero)
             for (std::size_t i = 0; i < n; ++i)
                 if (fresh[i]) entities_written_.erase(listed[i].handle);
