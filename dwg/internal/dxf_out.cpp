@@ -466,7 +466,7 @@ void DxfOut::value(int code, const Value& v) {
             if constexpr (std::is_same_v<T, std::int64_t>) tag(code, x);
             else if constexpr (std::is_same_v<T, double>) real(code, x);
             else if constexpr (std::is_same_v<T, Point3>) point(code, x);
-            else if constexpr (std::is_same_v<T, std::string>) tag(code, std::string_view(x));
+            else if constexpr (std::is_same_v<T, Text>) tag(code, x.view());
             else if constexpr (std::is_same_v<T, HandleRef>) ref(code, x.value);
         },
         v.v);

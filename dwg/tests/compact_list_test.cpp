@@ -54,9 +54,10 @@ std::vector<std::string> texts(const CompactList<std::string>& l) { return {l.be
 }  // namespace
 
 TEST(CompactList, FitsAValueInTheRoomOfAText) {
-    static_assert(sizeof(CompactList<brivok_dwg::Value>) == 24);
-    static_assert(sizeof(brivok_dwg::Items) <= sizeof(std::string));
-    static_assert(sizeof(brivok_dwg::Value) == sizeof(std::string) + 8);
+    static_assert(sizeof(CompactList<brivok_dwg::Value>) == 16);
+    static_assert(sizeof(brivok_dwg::Items) <= sizeof(brivok_dwg::Text));
+    static_assert(sizeof(brivok_dwg::Value) == sizeof(brivok_dwg::Text) + 8);
+    static_assert(sizeof(brivok_dwg::Value) == 32);
 }
 
 // Texts long enough to live on the heap, so that a value moved wrongly or freed twice shows.
