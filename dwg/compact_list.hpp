@@ -1,6 +1,8 @@
 // A vector for the many short lists of a decoded document: the operations of a
-// `std::pmr::vector` that the codec uses, in 24 bytes rather than 32 (a 32-bit size and
-// capacity), so that a value holding a list is no larger than one holding a text.
+// `std::pmr::vector` that the codec uses, in 16 bytes rather than 32 (a 32-bit size and
+// capacity, and the memory resource kept in the word before the values, or in place of the
+// values' address while there is no room), so that a value holding a list is no larger than one
+// holding a text.
 //
 // It follows the memory rules of `std::pmr::vector`: memory comes from the resource given at
 // construction and stays with the list; a copy takes the default resource; a move takes the
@@ -37,8 +39,10 @@ public:
     explicit CompactList(std::pmr::memory_resource* memory) noexcept : memory_(memory) {}
     CompactList(std::size_t n, std::pmr::memory_resource* memory) : memory_(memory) { resize(n); }
     CompactList(const CompactList& o) : CompactList() { append(o.begin(), o.end()); }
-    CompactList(CompactList&& o) noexcept : data_(o.data_), memory_(o.memory_), size_(o.size_), cap_(o.cap_) {
-        o.data_ = nullptr;
+    CompactList(CompactList&& o) noexcept : size_(o.size_), cap_(o.cap_) {
+        if (cap_) data_ = o.data_;
+        else memory_ = o.memory_;
+        o.memory_ = o.memory();
         o.size_ = o.cap_ = 0;
     }
     CompactList& operator=(const CompactList& o) {
@@ -52,10 +56,17 @@ public:
         if (this == &o) return *this;
         if (same_memory(o)) {
             // Taken before the old values go: `o` may be held inside one of them.
-            T* data = std::exchange(o.data_, nullptr);
-            const std::uint32_t size = std::exchange(o.size_, 0), cap = std::exchange(o.cap_, 0);
+            const std::uint32_t size = o.size_, cap = o.cap_;
+            T* const data = cap ? o.data_ : nullptr;
+            if (cap) o.memory_ = header(data);
+            o.size_ = o.cap_ = 0;
+            std::pmr::memory_resource* const mine = memory();
             release();
-            data_ = data;
+            if (cap) {
+                // The room's resource compares equal to the list's own, which it now names.
+                header(data) = mine;
+                data_ = data;
+            }
             size_ = size;
             cap_ = cap;
         } else {
@@ -70,14 +81,14 @@ public:
     std::size_t capacity() const noexcept { return cap_; }
     bool empty() const noexcept { return size_ == 0; }
     static constexpr std::size_t max_size() noexcept { return UINT32_MAX; }
-    allocator_type get_allocator() const noexcept { return allocator_type(memory_); }
+    allocator_type get_allocator() const noexcept { return allocator_type(memory()); }
 
-    T* data() noexcept { return data_; }
-    const T* data() const noexcept { return data_; }
-    T* begin() noexcept { return data_; }
-    T* end() noexcept { return data_ + size_; }
-    const T* begin() const noexcept { return data_; }
-    const T* end() const noexcept { return data_ + size_; }
+    T* data() noexcept { return cap_ ? data_ : nullptr; }
+    const T* data() const noexcept { return cap_ ? data_ : nullptr; }
+    T* begin() noexcept { return data(); }
+    T* end() noexcept { return data() + size_; }
+    const T* begin() const noexcept { return data(); }
+    const T* end() const noexcept { return data() + size_; }
     T& operator[](std::size_t i) noexcept { return data_[i]; }
     const T& operator[](std::size_t i) const noexcept { return data_[i]; }
     T& front() noexcept { return data_[0]; }
@@ -114,23 +125,34 @@ public:
     // The values of [first, last) before `at`.
     template <class It>
     T* insert(const T* at, It first, It last) {
-        const std::size_t place = static_cast<std::size_t>(at - data_), was = size_;
+        const std::size_t place = static_cast<std::size_t>(at - data()), was = size_;
         append(first, last);
-        std::rotate(data_ + place, data_ + was, data_ + size_);
-        return data_ + place;
+        std::rotate(data() + place, data() + was, data() + size_);
+        return data() + place;
     }
     T* erase(const T* first, const T* last) {
-        T* from = data_ + (first - data_);
-        T* to = data_ + (last - data_);
-        T* end = std::move(to, data_ + size_, from);
-        shrink_to(static_cast<std::size_t>(end - data_));
+        T* from = data() + (first - data());
+        T* to = data() + (last - data());
+        T* end = std::move(to, data() + size_, from);
+        shrink_to(static_cast<std::size_t>(end - data()));
         return from;
     }
     T* erase(const T* at) { return erase(at, at + 1); }
 
 private:
+    // The room begins with the resource it came from; the values follow, at `offset`.
+    static constexpr std::size_t offset() noexcept {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return std::max(sizeof(void*), alignof(T));
+    }
+    static std::pmr::memory_resource*& header(T* data) noexcept {
+        return *reinterpret_cast<std::pmr::memory_resource**>(reinterpret_cast<char*>(data) - offset());
+    }
+    std::pmr::memory_resource* memory() const noexcept { return cap_ ? header(data_) : memory_; }
     bool same_memory(const CompactList& o) const noexcept {
-        return memory_ == o.memory_ || memory_->is_equal(*o.memory_);
+        std::pmr::memory_resource* const a = memory();
+        std::pmr::memory_resource* const b = o.memory();
+        return a == b || a->is_equal(*b);
     }
     // A vector's growth: at least twice the size, so that appending one by one stays linear.
     std::size_t grown(std::size_t n) const noexcept {
@@ -146,31 +168,46 @@ private:
         while (size_ > n) data_[--size_].~T();
     }
     void reallocate(std::size_t n) {
+        std::pmr::memory_resource* const memory = this->memory();
         if (n > max_size()) {
             // The resource decides first, as it would for a vector short of its largest size: a
             // limited one refuses.
             if (n <= PTRDIFF_MAX / sizeof(T))
-                memory_->deallocate(memory_->allocate(n * sizeof(T), alignof(T)), n * sizeof(T), alignof(T));
+                memory->deallocate(memory->allocate(n * sizeof(T), alignof(T)), n * sizeof(T), alignof(T));
             throw std::length_error("list too long");
         }
-        T* to = static_cast<T*>(memory_->allocate(n * sizeof(T), alignof(T)));
+        constexpr std::size_t align = std::max(alignof(T), alignof(void*));
+        void* room = memory->allocate(offset() + n * sizeof(T), align);
+        T* to = reinterpret_cast<T*>(static_cast<char*>(room) + offset());
+        ::new (static_cast<void*>(&header(to))) std::pmr::memory_resource*(memory);
         for (std::uint32_t i = 0; i < size_; ++i) {
             ::new (static_cast<void*>(to + i)) T(std::move(data_[i]));
             data_[i].~T();
         }
-        if (data_) memory_->deallocate(data_, std::size_t{cap_} * sizeof(T), alignof(T));
+        if (cap_) free_room(data_, cap_);
         data_ = to;
         cap_ = static_cast<std::uint32_t>(n);
     }
+    static void free_room(T* data, std::size_t cap) noexcept {
+        constexpr std::size_t align = std::max(alignof(T), alignof(void*));
+        header(data)->deallocate(reinterpret_cast<char*>(data) - offset(), offset() + cap * sizeof(T), align);
+    }
     void release() noexcept {
         clear();
-        if (data_) memory_->deallocate(data_, std::size_t{cap_} * sizeof(T), alignof(T));
-        data_ = nullptr;
+        if (cap_) {
+            std::pmr::memory_resource* const memory = header(data_);
+            free_room(data_, cap_);
+            memory_ = memory;
+        }
         cap_ = 0;
     }
 
-    T* data_ = nullptr;
-    std::pmr::memory_resource* memory_;
+    // The values' address while there is room (`cap_` > 0), else the resource the room will come
+    // from.
+    union {
+        T* data_;
+        std::pmr::memory_resource* memory_;
+    };
     std::uint32_t size_ = 0, cap_ = 0;
 };
 

@@ -9,7 +9,7 @@
 namespace brivok_dwg {
 
 namespace {
-const std::string empty_text;
+const Text empty_text;
 const Items empty_items;
 const std::vector<std::uint8_t> empty_bytes;
 }  // namespace
@@ -30,8 +30,8 @@ Point3 Value::point() const {
     return {};
 }
 
-const std::string& Value::text() const {
-    if (auto p = std::get_if<std::string>(&v)) return *p;
+const Text& Value::text() const {
+    if (auto p = std::get_if<Text>(&v)) return *p;
     return empty_text;
 }
 
@@ -96,6 +96,8 @@ const std::string& RecordName::kept(std::string_view s) {
 }
 
 std::ostream& operator<<(std::ostream& out, const RecordName& n) { return out << *n.s_; }
+
+std::ostream& operator<<(std::ostream& out, const Text& t) { return out << t.view(); }
 
 const Value* Header::find(std::string_view name) const {
     for (const auto& h : vars)

@@ -9,12 +9,14 @@
 
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <memory_resource>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -86,8 +88,105 @@ struct Items {
     Iterator end() const { return {this, count}; }
 };
 
+// A value's text (UTF-8) in 24 bytes rather than a `std::string`'s 32, so that a value takes 32
+// bytes: up to 15 bytes are held in place, as a string holds them; longer ones on the heap.
+// It reads as a `std::string_view`; a `std::string` is made of it only where asked for (`str`).
+class Text {
+public:
+    Text() noexcept { in_[0] = '\0'; }
+    Text(std::string_view s) { assign(s.data(), s.size()); }
+    Text(const std::string& s) : Text(std::string_view(s)) {}
+    Text(const char* s) : Text(std::string_view(s)) {}
+    Text(const Text& o) : Text(o.view()) {}
+    Text(Text&& o) noexcept : size_(o.size_), cap_(o.cap_) {
+        if (cap_) heap_ = o.heap_;
+        else std::memcpy(in_, o.in_, sizeof in_);
+        o.cap_ = o.size_ = 0;
+        o.in_[0] = '\0';
+    }
+    Text& operator=(const Text& o) {
+        if (this != &o) *this = o.view();
+        return *this;
+    }
+    Text& operator=(Text&& o) noexcept {
+        if (this != &o) {
+            this->~Text();
+            ::new (static_cast<void*>(this)) Text(std::move(o));
+        }
+        return *this;
+    }
+    Text& operator=(std::string_view s) {
+        Text t(s);
+        return *this = std::move(t);
+    }
+    ~Text() {
+        if (cap_) delete[] heap_;
+    }
+
+    const char* data() const noexcept { return cap_ ? heap_ : in_; }
+    const char* c_str() const noexcept { return data(); }
+    std::size_t size() const noexcept { return size_; }
+    std::size_t length() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const char* begin() const noexcept { return data(); }
+    const char* end() const noexcept { return data() + size_; }
+    char operator[](std::size_t i) const noexcept { return data()[i]; }
+    char front() const noexcept { return data()[0]; }
+    char back() const noexcept { return data()[size_ - 1]; }
+    std::string_view view() const noexcept { return {data(), size_}; }
+    operator std::string_view() const noexcept { return view(); }
+    explicit operator std::string() const { return std::string(view()); }
+    std::string str() const { return std::string(view()); }
+
+    std::size_t find(std::string_view p, std::size_t at = 0) const noexcept { return view().find(p, at); }
+    std::size_t find(char c, std::size_t at = 0) const noexcept { return view().find(c, at); }
+    std::size_t rfind(std::string_view p, std::size_t at = std::string_view::npos) const noexcept {
+        return view().rfind(p, at);
+    }
+    std::size_t rfind(char c, std::size_t at = std::string_view::npos) const noexcept { return view().rfind(c, at); }
+    bool starts_with(std::string_view p) const noexcept { return view().starts_with(p); }
+    bool ends_with(std::string_view p) const noexcept { return view().ends_with(p); }
+    std::string substr(std::size_t at, std::size_t n = std::string::npos) const { return std::string(view().substr(at, n)); }
+    int compare(std::string_view o) const noexcept { return view().compare(o); }
+
+    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == b; }
+    friend auto operator<=>(const Text& a, const Text& b) noexcept { return a.view() <=> b.view(); }
+    friend auto operator<=>(const Text& a, std::string_view b) noexcept { return a.view() <=> b; }
+    friend std::string operator+(const Text& a, std::string_view b) { return std::string(a.view()) += b; }
+    friend std::string operator+(std::string_view a, const Text& b) { return std::string(a) += b.view(); }
+    friend std::string operator+(const std::string& a, const Text& b) { return a + std::string(b.view()); }
+    friend std::string operator+(const char* a, const Text& b) { return std::string(a) += b.view(); }
+    friend std::string operator+(const Text& a, const char* b) { return std::string(a.view()) += b; }
+    friend std::string operator+(const Text& a, const std::string& b) { return std::string(a.view()) += b; }
+    friend std::ostream& operator<<(std::ostream& out, const Text& t);
+
+private:
+    void assign(const char* s, std::size_t n) {
+        if (n > UINT32_MAX) throw std::length_error("text too long");
+        size_ = static_cast<std::uint32_t>(n);
+        if (n < sizeof in_) {
+            if (n) std::memcpy(in_, s, n);
+            in_[n] = '\0';
+            return;
+        }
+        heap_ = new char[n + 1];
+        std::memcpy(heap_, s, n);
+        heap_[n] = '\0';
+        cap_ = static_cast<std::uint32_t>(n);
+    }
+    union {
+        char* heap_;  // when `cap_` > 0
+        char in_[16];
+    };
+    std::uint32_t size_ = 0;
+    std::uint32_t cap_ = 0;  // 0: held in place
+};
+
 struct Value {
-    using Variant = std::variant<std::monostate, std::int64_t, double, Point3, std::string, HandleRef,
+    using Variant = std::variant<std::monostate, std::int64_t, double, Point3, Text, HandleRef,
                                  std::vector<std::uint8_t>, Items>;
     Variant v;
 
@@ -97,7 +196,7 @@ struct Value {
     std::int64_t integer() const;  // 0 unless an integer
     double real() const;           // integers converted; 0 unless a number
     Point3 point() const;
-    const std::string& text() const;  // empty unless a text
+    const Text& text() const;  // empty unless a text
     std::uint64_t handle() const;     // 0 unless a handle
     const Items& items() const;       // empty unless a list
     const std::vector<std::uint8_t>& bytes() const;

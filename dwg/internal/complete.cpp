@@ -1420,7 +1420,7 @@ private:
             set(rec, proxy_field::class_id).v = std::int64_t{r_.class_at[static_cast<std::size_t>(id)]};
         if (as_default_type(rec, list)) return;
         if (!get(rec, proxy_field::dxf).integer() || get(rec, proxy_field::class_name).text().empty()) return;
-        std::string type = get(rec, proxy_field::class_name).text();
+        std::string type = get(rec, proxy_field::class_name).text().str();
         const Class* found = nullptr;
         for (const Class& c : list)
             if (brivok_dxf::iequals(c.dxf, type)) found = &c;

@@ -425,12 +425,7 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
     }
 }
 
-bool DxfOut::mark_written(std::uint64_t h) {
-    bool& w = entities_written_[h];
-    if (w) return false;
-    w = true;
-    return true;
-}
+bool DxfOut::mark_written(std::uint64_t h) { return entities_written_.mark(h); }
 
 bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
 
@@ -471,7 +466,7 @@ void DxfOut::value(int code, const Value& v) {
             if constexpr (std::is_same_v<T, std::int64_t>) tag(code, x);
             else if constexpr (std::is_same_v<T, double>) real(code, x);
             else if constexpr (std::is_same_v<T, Point3>) point(code, x);
-            else if constexpr (std::is_same_v<T, std::string>) tag(code, std::string_view(x));
+            else if constexpr (std::is_same_v<T, Text>) tag(code, x.view());
             else if constexpr (std::is_same_v<T, HandleRef>) ref(code, x.value);
         },
         v.v);
@@ -1014,7 +1009,7 @@ std::vector<std::uint8_t> DxfOut::mark_firsts(const std::vector<Listed>& listed)
             }
         });
         auto at = [&](std::size_t i) { return fresh[i] ? std::optional(listed[i].handle) : std::nullopt; };
-        if (!zero && entities_written_.set_apart(n, at, true)) return fresh;
+        if (!zero && entities_written_.set_apart(n, at)) return fresh;
         if (!zero)
             for (std::size_t i = 0; i < n; ++i)
                 if (fresh[i]) entities_written_.erase(listed[i].handle);
@@ -1175,7 +1170,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     // much in their groups, so a round is cut into a few pieces a thread, each taken by the next
     // thread free, which readies its groups for the sink while they are at hand. A round goes to
     // the sink while the next one is written.
-    const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
+    const std::size_t round = std::max<std::size_t>(min_part, 4096) * threads;
     const std::size_t most_pieces = 4 * threads;
     for (Round& r : rounds_) {
         if (r.lists.size() < most_pieces) r.lists.resize(most_pieces);

@@ -231,7 +231,7 @@ private:
     std::unordered_map<std::uint64_t, const Record*>& chain_ = own_.chain;
     std::unordered_map<std::uint64_t, const Record*>& after_ = own_.after;
     std::unordered_map<std::uint64_t, std::string>& block_names_ = own_.block_names;
-    HandleTable<bool> entities_written_;  // the entities chosen to be written
+    HandleMarks entities_written_;  // the entities chosen to be written
     // The entities that objects own (written among the objects), in the document's order.
     std::vector<const Record*> owned_by_objects_;
     std::uint64_t model_space_ = 0, paper_space_ = 0;

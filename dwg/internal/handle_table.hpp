@@ -16,6 +16,61 @@
 
 namespace brivok_dwg::internal {
 
+namespace detail {
+
+// A large table's pages are faulted in, and its empty slots made, on every core: the slots
+// are made as their room is taken, and the table's own making of them then does nothing.
+// Only for a table made whole at its size, as `grow` makes it.
+template <class T>
+struct FaultedIn {
+    using value_type = T;
+    FaultedIn() = default;
+    template <class U>
+    FaultedIn(const FaultedIn<U>&) {}
+    T* allocate(std::size_t n) {
+        T* p = std::allocator<T>().allocate(n);
+        brivok_base::populate_pages(p, n * sizeof(T));
+        brivok_base::parallel_runs(n, std::size_t{1} << 16, [p](std::size_t from, std::size_t to) {
+            std::uninitialized_value_construct(p + from, p + to);
+        });
+        return p;
+    }
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U>
+    bool operator==(const FaultedIn<U>&) const noexcept { return true; }
+};
+
+// Handles are mostly numbered one after another, and the big passes take them in that order:
+// runs of `near` handles keep their order in the table, so that those passes read it much as a
+// list, and only the runs are scattered. `mask`: the table's size less one.
+inline std::size_t handle_place(std::uint64_t h, std::size_t mask) {
+    constexpr unsigned near_bits = 6;
+    const std::uint64_t run = ((h >> near_bits) * 0x9E3779B97F4A7C15ull) >> 20;
+    return static_cast<std::size_t>((run << near_bits) | (h & ((1u << near_bits) - 1))) & mask;
+}
+
+// Runs `step(i, mine)` for i in [0, n) in runs side by side, each run stopping early when `step`
+// gives false; `step` adds the free slots it takes to `mine`. Gives the slots taken.
+template <class Step>
+std::size_t claim_apart(std::size_t n, Step&& step) {
+    std::atomic<std::size_t> used{0};
+    brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
+        std::size_t mine = 0;
+        for (std::size_t i = from; i < to && step(i, mine); ++i) {
+        }
+        used += mine;
+    });
+    return used;
+}
+
+}  // namespace detail
+
 // Records by handle (`Ptr`: a pointer to a record, null for none), for the million lookups a
 // large drawing's completion or DXF output makes: open addressing over a power-of-two table. An
 // erased record leaves its handle behind, without the record, so that erasing never moves
@@ -72,7 +127,7 @@ public:
         reserve(n);
         std::atomic<bool> clash{false};
         const std::size_t mask = slots_.size() - 1;
-        const std::size_t used = claim_apart(n, [&](std::size_t i, std::size_t& mine) {
+        const std::size_t used = detail::claim_apart(n, [&](std::size_t i, std::size_t& mine) {
             if (clash.load(std::memory_order_relaxed)) return false;
             const std::optional<std::pair<std::uint64_t, Ptr>> e = at(i);
             if (!e) return true;
@@ -111,7 +166,7 @@ public:
         reserve(used_ + n);
         std::atomic<bool> held{false};
         const std::size_t mask = slots_.size() - 1;
-        used_ += claim_apart(n, [&](std::size_t i, std::size_t& mine) {
+        used_ += detail::claim_apart(n, [&](std::size_t i, std::size_t& mine) {
             const std::optional<std::uint64_t> h = at(i);
             if (!h) return true;
             for (std::size_t j = place(*h);; j = (j + 1) & mask) {
@@ -136,58 +191,11 @@ public:
     Ptr& slot(std::size_t i) { return slots_[i].rec; }
 
 private:
-    // Runs `step(i, mine)` for i in [0, n) in runs side by side, each run stopping early when
-    // `step` gives false; `step` adds the free slots it takes to `mine`. Gives the slots taken.
-    template <class Step>
-    static std::size_t claim_apart(std::size_t n, Step&& step) {
-        std::atomic<std::size_t> used{0};
-        brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
-            std::size_t mine = 0;
-            for (std::size_t i = from; i < to && step(i, mine); ++i) {
-            }
-            used += mine;
-        });
-        return used;
-    }
-    // A large table's pages are faulted in, and its empty slots made, on every core: the slots
-    // are made as their room is taken, and the table's own making of them then does nothing.
-    // Only for a table made whole at its size, as `grow` makes it.
-    template <class T>
-    struct FaultedIn {
-        using value_type = T;
-        FaultedIn() = default;
-        template <class U>
-        FaultedIn(const FaultedIn<U>&) {}
-        T* allocate(std::size_t n) {
-            T* p = std::allocator<T>().allocate(n);
-            brivok_base::populate_pages(p, n * sizeof(T));
-            brivok_base::parallel_runs(n, std::size_t{1} << 16, [p](std::size_t from, std::size_t to) {
-                std::uninitialized_value_construct(p + from, p + to);
-            });
-            return p;
-        }
-        template <class U>
-        void construct(U*) noexcept {}
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-        void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-        template <class U>
-        bool operator==(const FaultedIn<U>&) const noexcept { return true; }
-    };
     struct Slot {
         std::uint64_t key = 0;  // 0: free
         Ptr rec{};
     };
-    // Handles are mostly numbered one after another, and the big passes take them in that order:
-    // runs of `near` handles keep their order in the table, so that those passes read it much as
-    // a list, and only the runs are scattered.
-    static constexpr unsigned near_bits = 6;
-    std::size_t place(std::uint64_t h) const {
-        const std::uint64_t run = ((h >> near_bits) * 0x9E3779B97F4A7C15ull) >> 20;
-        return static_cast<std::size_t>((run << near_bits) | (h & ((1u << near_bits) - 1))) & (slots_.size() - 1);
-    }
+    std::size_t place(std::uint64_t h) const { return detail::handle_place(h, slots_.size() - 1); }
     Slot& probe(std::uint64_t h) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = place(h);
@@ -195,7 +203,7 @@ private:
         return slots_[i];
     }
     void grow(std::size_t n) {
-        std::vector<Slot, FaultedIn<Slot>> old(n);
+        std::vector<Slot, detail::FaultedIn<Slot>> old(n);
         old.swap(slots_);
         for (Slot& s : old)
             if (s.key != 0) {
@@ -204,9 +212,94 @@ private:
                 t.rec = std::move(s.rec);
             }
     }
-    std::vector<Slot, FaultedIn<Slot>> slots_;
+    std::vector<Slot, detail::FaultedIn<Slot>> slots_;
     std::size_t used_ = 0;
     Ptr zero_{};
+};
+
+// Handles marked (an entity written, say), for as many handles as a `HandleTable` holds in half
+// its room: the same open addressing, with each slot's mark in a byte of its own beside the keys
+// rather than in a slot of twice the key's size.
+class HandleMarks {
+public:
+    void reserve(std::size_t n) {
+        std::size_t want = 16;
+        while (want < 2 * n) want *= 2;
+        if (want > keys_.size()) grow(want);
+    }
+    // Marks `h`; false when it was marked already.
+    bool mark(std::uint64_t h) {
+        if (h == 0) return !std::exchange(zero_, true);
+        if (2 * (used_ + 1) > keys_.size()) grow(std::max<std::size_t>(16, 2 * keys_.size()));
+        const std::size_t i = probe(h);
+        if (keys_[i] == 0) {
+            keys_[i] = h;
+            ++used_;
+        }
+        return !std::exchange(marks_[i], std::uint8_t{1});
+    }
+    bool contains(std::uint64_t h) const {
+        if (h == 0) return zero_;
+        if (keys_.empty()) return false;
+        const std::size_t i = probe(h);
+        return keys_[i] == h && marks_[i] != 0;
+    }
+    void erase(std::uint64_t h) {
+        if (h == 0) zero_ = false;
+        else if (!keys_.empty())
+            if (const std::size_t i = probe(h); keys_[i] == h) marks_[i] = 0;
+    }
+    // Marks each handle that `at(i)` gives for i in [0, n) (none: skipped; never 0), side by
+    // side. True when none was marked before and no two were the same (see
+    // `HandleTable::set_apart`); every handle given is marked either way.
+    template <class At>
+    bool set_apart(std::size_t n, At at) {
+        reserve(used_ + n);
+        std::atomic<bool> held{false};
+        const std::size_t mask = keys_.size() - 1;
+        used_ += detail::claim_apart(n, [&](std::size_t i, std::size_t& mine) {
+            const std::optional<std::uint64_t> h = at(i);
+            if (!h) return true;
+            for (std::size_t j = detail::handle_place(*h, mask);; j = (j + 1) & mask) {
+                std::uint64_t seen = 0;
+                if (std::atomic_ref<std::uint64_t>(keys_[j]).compare_exchange_strong(seen, *h)) ++mine;
+                else if (seen != *h) continue;
+                if (std::atomic_ref<std::uint8_t>(marks_[j]).exchange(1)) held = true;
+                return true;
+            }
+        });
+        return !held;
+    }
+    void prefetch(std::uint64_t h) const {
+        if (keys_.empty()) return;
+        const std::size_t i = detail::handle_place(h, keys_.size() - 1);
+        __builtin_prefetch(&keys_[i]);
+        __builtin_prefetch(&marks_[i]);
+    }
+
+private:
+    std::size_t probe(std::uint64_t h) const {
+        const std::size_t mask = keys_.size() - 1;
+        std::size_t i = detail::handle_place(h, mask);
+        while (keys_[i] != 0 && keys_[i] != h) i = (i + 1) & mask;
+        return i;
+    }
+    void grow(std::size_t n) {
+        std::vector<std::uint64_t, detail::FaultedIn<std::uint64_t>> keys(n);
+        std::vector<std::uint8_t, detail::FaultedIn<std::uint8_t>> marks(n);
+        keys.swap(keys_);
+        marks.swap(marks_);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != 0) {
+                const std::size_t j = probe(keys[i]);
+                keys_[j] = keys[i];
+                marks_[j] = marks[i];
+            }
+    }
+    std::vector<std::uint64_t, detail::FaultedIn<std::uint64_t>> keys_;  // 0: free
+    std::vector<std::uint8_t, detail::FaultedIn<std::uint8_t>> marks_;
+    std::size_t used_ = 0;
+    bool zero_ = false;
 };
 
 }  // namespace brivok_dwg::internal

@@ -778,7 +778,7 @@ void mtext_dxf(DxfOut& w, const Record& r) {
     w.tag(71, fv(r, "attachment").integer());
     w.tag(72, fv(r, "direction").integer());
     // Long texts go out in pieces of 250 characters: 3 groups, then the last as 1.
-    const std::string& text = fv(r, "text").text();
+    const Text& text = fv(r, "text").text();
     std::size_t at = 0;
     while (text.size() - at > 250) {
         // Keep UTF-8 sequences whole.
@@ -869,7 +869,7 @@ void dimension_head(DxfOut& w, const Record& r, int kind) {
     std::int64_t flags = kind | 32 | (f1 & 1 ? 0 : 128);
     if (r.type == 20 && (fv(r, "flags2").integer() & 1)) flags |= 64;
     w.tag(70, flags);
-    const std::string& user = fv(r, "user_text").text();
+    const Text& user = fv(r, "user_text").text();
     if (!user.empty()) w.tag(1, user);
     w.tag(71, fv(r, "attachment").integer());
     if (auto ls = fv(r, "linespace_style").integer(); ls != 1) w.tag(72, ls);

@@ -109,7 +109,7 @@ void value_data_enc(WStreams& s, const Value* f, std::uint8_t at) {
         b.push_back(0);
     } else {
         const auto* cp = dynamic_cast<const CodepageText*>(s.text_out);
-        const std::string bytes = cp ? cp->bytes(in.text()) : in.text();
+        const std::string bytes = cp ? cp->bytes(in.text()) : in.text().str();
         b.assign(bytes.begin(), bytes.end());
         b.push_back(0);
     }
@@ -122,11 +122,11 @@ void value_data_enc(WStreams& s, const Value* f, std::uint8_t at) {
 // the other form keeps its format.
 void own_format(Streams& s, Value* f, std::uint8_t at) { f[at].v = s.text(); }
 void own_format_enc(WStreams& s, const Value* f, std::uint8_t at) {
-    const std::string& mine = f[at].text();
+    const Text& mine = f[at].text();
     s.text(mine.empty() ? s.field("value_format").text() : mine);
 }
 void value_format_enc(WStreams& s, const Value* f, std::uint8_t at) {
-    const std::string& mine = f[at].text();
+    const Text& mine = f[at].text();
     s.text(mine.empty() ? s.field("format").text() : mine);
 }
 

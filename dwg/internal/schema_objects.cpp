@@ -1216,7 +1216,7 @@ void rest_enc(WStreams& st, const Value* f, std::uint8_t at) {
         return;
     }
     const bool named = st.root_block && st.root_block->slot_of("name") >= 0;
-    const DefaultObject* d = default_object(rest_types[K], named ? st.field("name").text() : std::string_view(), st.release);
+    const DefaultObject* d = default_object(rest_types[K], named ? st.field("name").text().view() : std::string_view(), st.release);
     if (!d) return;
     auto [bits, strings] = default_rest_bits(*d, st.release);
     write_default_bits(*st.dat, bits);
@@ -1421,7 +1421,7 @@ void dimassoc_dxf(DxfOut& w, const Record& r) {
                       gs = at("gs_marker"), paths = at("paths"), dist = at("distance"), pt = at("point"),
                       last = at("has_last");
     for (auto ref : fv(r, "refs").items()) {
-        const std::string& name = ref[cls].text();
+        const Text& name = ref[cls].text();
         w.tag(1, name.empty() ? std::string_view("AcDbOsnapPointRef") : std::string_view(name));
         w.tag(72, ref[osnap].integer());
         for (auto m : ref[mains].items()) w.ref(331, m[0].handle());

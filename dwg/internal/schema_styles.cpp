@@ -504,7 +504,7 @@ void view_doc_dxf(DxfOut& w, const Record& r) {
 
 void view_doc_in(DxfIn& in) {
     view_groups_in(in, in.subclass("AcDbModelDocViewStyle"), doc_groups);
-    if (in.release() < R2018) in.set("display_name", in.field("description").text());
+    if (in.release() < R2018) in.set("display_name", in.field("description").text().str());
 }
 
 void detail_dxf(DxfOut& w, const Record& r) {

@@ -330,8 +330,8 @@ const Value& at(std::span<const Value> item, const Block* b, std::string_view na
 // The text a cell shows: its own string (up to R2004), or its value's text.
 std::string cell_shown(std::span<const Value> cell, const Block* cb, bool unicode) {
     const Value& text = at(cell, cb, "text");
-    if (!text.text().empty()) return text.text();
-    if (!at(cell, cb, "value_text").text().empty()) return at(cell, cb, "value_text").text();
+    if (!text.text().empty()) return text.text().str();
+    if (!at(cell, cb, "value_text").text().empty()) return at(cell, cb, "value_text").text().str();
     const Value& data = at(cell, cb, "value_data");
     if (std::holds_alternative<std::vector<std::uint8_t>>(data.v)) return value_string(data.bytes(), unicode);
     return {};

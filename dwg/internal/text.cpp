@@ -91,7 +91,10 @@ struct Converter {
         s = brivok_dxf::codepage::decode(s, decoder).view();
     }
     void value(Value& v) const {
-        if (auto* s = std::get_if<std::string>(&v.v)) text(*s);
+        if (auto* s = std::get_if<Text>(&v.v)) {
+            if (ascii(*s)) return;
+            *s = brivok_dxf::codepage::decode(*s, decoder).view();
+        }
         else if (auto* items = std::get_if<Items>(&v.v))
             for (Value& x : items->values) value(x);
     }

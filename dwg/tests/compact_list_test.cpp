@@ -1,5 +1,6 @@
 #include "dwg/compact_list.hpp"
 
+#include <cstdint>
 #include <memory_resource>
 #include <new>
 #include <stdexcept>
@@ -54,9 +55,10 @@ std::vector<std::string> texts(const CompactList<std::string>& l) { return {l.be
 }  // namespace
 
 TEST(CompactList, FitsAValueInTheRoomOfAText) {
-    static_assert(sizeof(CompactList<brivok_dwg::Value>) == 24);
-    static_assert(sizeof(brivok_dwg::Items) <= sizeof(std::string));
-    static_assert(sizeof(brivok_dwg::Value) == sizeof(std::string) + 8);
+    static_assert(sizeof(CompactList<brivok_dwg::Value>) == 16);
+    static_assert(sizeof(brivok_dwg::Items) <= sizeof(brivok_dwg::Text));
+    static_assert(sizeof(brivok_dwg::Value) == sizeof(brivok_dwg::Text) + 8);
+    static_assert(sizeof(brivok_dwg::Value) == 32);
 }
 
 // Texts long enough to live on the heap, so that a value moved wrongly or freed twice shows.
@@ -124,6 +126,55 @@ TEST(CompactList, KeepsTheMemoryRulesOfAPmrVector) {
     held = into.data();
     same = std::move(into);  // the same memory: taken whole
     EXPECT_EQ(same.data(), held);
+}
+
+// A list without room still names its resource (held where its values' address will be), and
+// gives back to it exactly what it took, its values' room and the word before it.
+TEST(CompactList, KeepsItsResourceWhileEmptyAndGivesBackWhatItTook) {
+    Counting a;
+    {
+        CompactList<std::uint64_t> l(&a);
+        EXPECT_EQ(l.get_allocator().resource(), &a);
+        EXPECT_EQ(l.data(), nullptr);
+        EXPECT_EQ(l.begin(), l.end());
+        for (std::uint64_t i = 0; i < 100; ++i) l.push_back(i);
+        EXPECT_GT(a.live, 0u);
+        CompactList<std::uint64_t> moved(std::move(l));
+        EXPECT_EQ(l.get_allocator().resource(), &a);  // the moved-from list keeps it
+        l.push_back(5);
+        moved.erase(moved.begin(), moved.begin() + 50);
+        EXPECT_EQ(moved.size(), 50u);
+        EXPECT_EQ(moved.front(), 50u);
+        l = std::move(moved);
+        EXPECT_EQ(l.size(), 50u);
+        EXPECT_EQ(l.back(), 99u);
+        l.clear();
+        EXPECT_EQ(l.get_allocator().resource(), &a);
+    }
+    EXPECT_EQ(a.live, 0u);
+}
+
+// Texts up to 15 bytes are held in place, longer ones on the heap: each length on either side
+// of that reads back the same after a copy, a move and an assignment of its own view.
+TEST(Text, HoldsShortAndLongTextsAlike) {
+    using brivok_dwg::Text;
+    for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 200u}) {
+        std::string want(n, 'x');
+        for (std::size_t i = 0; i < n; ++i) want[i] = static_cast<char>('a' + i % 26);
+        Text t(want);
+        EXPECT_EQ(t, want) << n;
+        EXPECT_EQ(t.size(), n);
+        EXPECT_EQ(t.c_str()[n], '\0');
+        Text copy(t);
+        Text moved(std::move(copy));
+        EXPECT_EQ(moved, want);
+        EXPECT_TRUE(copy.empty());
+        moved = moved.view();
+        EXPECT_EQ(moved, want);
+        Text other("an earlier text, longer than the short form");
+        other = std::move(moved);
+        EXPECT_EQ(other.str(), want);
+    }
 }
 
 // A list past the 32-bit size asks its resource first, so that a limited one refuses it in its

@@ -68,8 +68,8 @@ struct Drawing {
         std::map<std::string, std::uint64_t> out;
         if (!dict) return out;
         for (auto item : bi::fv(*dict, "items").items()) {
-            EXPECT_FALSE(out.contains(item[0].text())) << "entry " << item[0].text() << " twice";
-            out[item[0].text()] = item[1].handle();
+            EXPECT_FALSE(out.contains(item[0].text().str())) << "entry " << item[0].text() << " twice";
+            out[item[0].text().str()] = item[1].handle();
         }
         return out;
     }
@@ -163,7 +163,7 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
         ASSERT_TRUE(vars.contains(var)) << var;
         const bd::Record* v = d.find(vars.at(var));
         ASSERT_NE(v, nullptr);
-        EXPECT_TRUE(d.entries(d.find(root.at(dict))).contains(bi::fv(*v, "value").text())) << var;
+        EXPECT_TRUE(d.entries(d.find(root.at(dict))).contains(bi::fv(*v, "value").text().str())) << var;
     }
     // The section view style's linetypes and text style resolve to entries of the drawing.
     const bd::Record* section = d.find(d.entries(d.find(root.at("ACAD_SECTIONVIEWSTYLE"))).begin()->second);

@@ -220,7 +220,7 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
             };
             for (const auto& o : doc->objects) {
                 if (o->type != 49 || !o->schema || o->schema->slot("owned") < 0 || o->schema->slot("name") < 0) continue;
-                const std::string& name = o->fields[static_cast<std::size_t>(o->schema->slot("name"))].text();
+                const bd::Text& name = o->fields[static_cast<std::size_t>(o->schema->slot("name"))].text();
                 if ((name != "B20" && name != "B250") || ends.size() < 290) continue;
                 list_more(o->fields[static_cast<std::size_t>(o->schema->slot("owned"))],
                           {(name == "B20" ? ends[280] : in_blocks[70])->common.handle});

@@ -165,7 +165,7 @@ bool same_value(const bd::Value& a, const bd::Value& b) {
         return true;
     }
     if (auto x = std::get_if<std::int64_t>(&a.v)) return *x == *std::get_if<std::int64_t>(&b.v);
-    if (auto x = std::get_if<std::string>(&a.v)) return *x == *std::get_if<std::string>(&b.v);
+    if (auto x = std::get_if<bd::Text>(&a.v)) return *x == *std::get_if<bd::Text>(&b.v);
     if (auto x = std::get_if<bd::HandleRef>(&a.v)) return x->value == std::get_if<bd::HandleRef>(&b.v)->value;
     if (auto x = std::get_if<std::vector<std::uint8_t>>(&a.v)) return *x == *std::get_if<std::vector<std::uint8_t>>(&b.v);
     return true;
@@ -283,7 +283,7 @@ TEST(DwgReencode, EveryReleaseDecodesBackToTheSameValues) {
                 for (std::size_t i = 0; i < rec.fields.size() && i < back->fields.size(); ++i) {
                     // Texts read from R2000/R2004 files are UTF-8 in the document, code page bytes
                     // in the decoded copy; compare those only when ASCII.
-                    const std::string* t = std::get_if<std::string>(&rec.fields[i].v);
+                    const bd::Text* t = std::get_if<bd::Text>(&rec.fields[i].v);
                     if (t && std::any_of(t->begin(), t->end(), [](char ch) { return ch & 0x80; })) continue;
                     if (!same_value(rec.fields[i], back->fields[i]) && failures++ < 10)
                         ADD_FAILURE() << rec.name << " " << std::hex << rec.common.handle << std::dec << " field "

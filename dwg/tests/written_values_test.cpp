@@ -27,7 +27,7 @@ using brivok_dwg::test::real_dir;
 std::vector<double> unnamed(const bd::Header& h) {
     std::vector<double> out;
     for (const bd::HeaderVar& v : h.vars)
-        if (v.name.empty() && !std::holds_alternative<std::string>(v.value.v) &&
+        if (v.name.empty() && !std::holds_alternative<bd::Text>(v.value.v) &&
             !std::holds_alternative<bd::HandleRef>(v.value.v))
             out.push_back(v.value.real());
     return out;

@@ -215,7 +215,7 @@ private:
         int at = r.schema ? r.schema->slot(f) : -1;
         return at >= 0 ? r.fields[static_cast<std::size_t>(at)] : none;
     }
-    static const std::string& name(const brivok_dwg::Record& r) { return field(r, "name").text(); }
+    static std::string name(const brivok_dwg::Record& r) { return field(r, "name").text().str(); }
 
     std::unordered_map<std::uint64_t, const brivok_dwg::Record*> by_handle_;
     std::set<std::uint64_t> laid_out_;                      // paper space blocks of layouts
