@@ -133,4 +133,63 @@ static void BM_DrawingExtents(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawingExtents)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// A drawing as a file gives one: long polylines whose vertices lie all over it (an arc at one
+// vertex in eight), texts and multiline texts, and lines between, 200,000 entities in all.
+const Drawing& spread_drawing() {
+    static const Drawing d = [] {
+        Drawing m = Drawing::new_metric();
+        std::uint64_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<double>(seed >> 11) / 9007199254740992.0;
+        };
+        auto c = [&] { return next() * 10000.0 - 5000.0; };
+        for (int i = 0; i < 200'000; ++i) {
+            be::Common common;
+            switch (i % 8) {
+            case 0: case 1: {
+                be::LwPolyline p;
+                const int n = 2 + static_cast<int>(next() * 39);
+                for (int k = 0; k < n; ++k) p.vertices.push_back({{c(), c()}, next() < 0.125 ? 0.41421356237309503 : 0.0});
+                (void)m.add(Space::model(), common, p);
+                break;
+            }
+            case 2: {
+                be::Text t;
+                t.insert = {c(), c(), 0};
+                t.height = 2.5;
+                t.rotation = 1.5707963267948966;
+                t.value = "Room " + std::to_string(i % 1000) + " finish schedule";
+                (void)m.add(Space::model(), common, t);
+                break;
+            }
+            case 3: {
+                be::MText t;
+                t.insert = {c(), c(), 0};
+                t.height = 2.5;
+                t.width = 40;
+                t.contents = "{\\fArial|b0|i0;Notes}\\PAll dimensions in millimetres unless noted";
+                (void)m.add(Space::model(), common, t);
+                break;
+            }
+            default: (void)m.add(Space::model(), common, be::Line{{c(), c(), 0}, {c(), c(), 0}}); break;
+            }
+        }
+        return m;
+    }();
+    return d;
+}
+
+}  // namespace
+
+// The extents of that drawing's model space: most entities lie inside what is measured before them.
+static void BM_DrawingExtentsSpread(benchmark::State& state) {
+    const Drawing& d = spread_drawing();
+    for (auto _ : state) benchmark::DoNotOptimize(d.extents(Space::model()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 200'000);
+}
+BENCHMARK(BM_DrawingExtentsSpread)->Unit(benchmark::kMillisecond);
+
 }  // namespace doc_extents_bench

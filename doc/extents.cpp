@@ -398,6 +398,28 @@ static Bounds2 lw_polyline(const LwPolyline& pl) {
     return b;
 }
 
+// Grows `b` by a box that surely holds the arc of the piece from p0 to p1 (|bulge| not zero), as
+// grow_by_vertices tells it; false when unsure.
+static bool grow_by_piece(Vec2 p0, Vec2 p1, double bulge, Bounds2& b) {
+    // The chord lies between the larger of its sides and their sum.
+    const double dx = std::fabs(p1.x - p0.x), dy = std::fabs(p1.y - p0.y);
+    const double c_lo = std::max(dx, dy), c_hi = dx + dy;
+    const double r = c_hi * (1.0 + bulge * bulge) / (4.0 * bulge);
+    const double m = std::max({std::fabs(p0.x), std::fabs(p0.y), std::fabs(p1.x), std::fabs(p1.y)});
+    if (!((m + r) * 1e-12 < c_lo)) return false;
+    const double tol = 1e-9 * (m + r);
+    if (bulge <= 1.0) {
+        const double g = bulge * c_hi * 0.5 + tol;
+        b.add(Vec2(std::min(p0.x, p1.x) - g, std::min(p0.y, p1.y) - g));
+        b.add(Vec2(std::max(p0.x, p1.x) + g, std::max(p0.y, p1.y) + g));
+    } else {
+        const double g = 2.0 * r + tol;
+        b.add(p0 - Vec2(g, g));
+        b.add(p0 + Vec2(g, g));
+    }
+    return true;
+}
+
 // Grows `b` by a box that surely holds the pieces of a bulge polyline's vertices (each vertex
 // and each piece's line or arc, as the polyline's bounds and segments make them), without
 // following the arcs: an arc of half a circle or less lies within its sagitta (|bulge| x chord /
@@ -415,23 +437,7 @@ static bool grow_by_vertices(std::span<const brivok_geom::PolyVertex> vertices, 
     for (std::size_t i = 0; i < pieces; ++i) {
         const double bulge = std::fabs(vertices[i].bulge);
         if (bulge == 0.0) continue;
-        const Vec2 p0 = vertices[i].p, p1 = vertices[(i + 1) % n].p;
-        // The chord lies between the larger of its sides and their sum.
-        const double dx = std::fabs(p1.x - p0.x), dy = std::fabs(p1.y - p0.y);
-        const double c_lo = std::max(dx, dy), c_hi = dx + dy;
-        const double r = c_hi * (1.0 + bulge * bulge) / (4.0 * bulge);
-        const double m = std::max({std::fabs(p0.x), std::fabs(p0.y), std::fabs(p1.x), std::fabs(p1.y)});
-        if (!((m + r) * 1e-12 < c_lo)) return false;
-        const double tol = 1e-9 * (m + r);
-        if (bulge <= 1.0) {
-            const double g = bulge * c_hi * 0.5 + tol;
-            b.add(Vec2(std::min(p0.x, p1.x) - g, std::min(p0.y, p1.y) - g));
-            b.add(Vec2(std::max(p0.x, p1.x) + g, std::max(p0.y, p1.y) + g));
-        } else {
-            const double g = 2.0 * r + tol;
-            b.add(p0 - Vec2(g, g));
-            b.add(p0 + Vec2(g, g));
-        }
+        if (!grow_by_piece(vertices[i].p, vertices[(i + 1) % n].p, bulge, b)) return false;
     }
     return true;
 }
@@ -448,6 +454,75 @@ static bool lw_polyline_inside(const LwPolyline& pl, const Bounds2& held) {
     }
     Bounds2 b;
     return grow_by_vertices(pl.vertices, pl.closed, b) && strictly_inside(b, held);
+}
+
+// Whether lw_polyline measures the polyline as its centre line alone: no piece has a width.
+static bool without_widths(const LwPolyline& pl) {
+    if (pl.const_width > 0.0) return false;
+    for (const brivok_geom::PolyVertex& v : pl.vertices) {
+        if (v.start_width > 0.0 || v.end_width > 0.0) return false;
+    }
+    return true;
+}
+
+// A polyline without widths measured as lw_polyline measures it, less the arcs of pieces that
+// surely lie strictly inside the box of `held` and the vertices. Whoever keeps a box that holds
+// `held` then gets the same box by uniting either. Following an arc costs its angles and their
+// sines; a drawing's long polylines mostly bend well inside what is already measured.
+static Bounds2 lw_polyline_beyond(const LwPolyline& pl, const Bounds2& held) {
+    Bounds2 b;
+    for (const brivok_geom::PolyVertex& v : pl.vertices) b.add(v.p);
+    const std::size_t n = pl.vertices.size();
+    if (n == 0) return b;
+    const Bounds2 known = held.union_with(b);
+    const std::size_t pieces = pl.closed ? n : n - 1;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const Vec2 p0 = pl.vertices[i].p;
+        const Vec2 p1 = pl.vertices[(i + 1) % n].p;
+        const double bulge = pl.vertices[i].bulge;
+        // As the polyline's bounds take each piece.
+        const bool straight = std::fabs(bulge) < 1e-12;
+        const bool finite = std::isfinite(p0.x) && std::isfinite(p0.y) && std::isfinite(p1.x) && std::isfinite(p1.y);
+        if (straight && finite) continue;
+        if (p0.near(p1, 1e-9) && straight) continue;
+        if (finite && std::isfinite(bulge)) {
+            Bounds2 g;
+            if (grow_by_piece(p0, p1, std::fabs(bulge), g) && strictly_inside(g, known)) continue;
+        }
+        if (auto arc = brivok_geom::curve::bulge_to_arc(p0, p1, bulge))
+            b = b.union_with(brivok_geom::Segment(*arc).bounds());
+        else
+            b = b.union_with(brivok_geom::Segment(brivok_geom::Segment::Line{p0, p1}).bounds());
+    }
+    return b;
+}
+
+// Whether text_box's box of a single-line text surely lies strictly inside `held`, told without
+// reading its characters: none has more characters than bytes, and every corner lies within the
+// text's width and twice its height of where it is placed, whatever the rotation.
+static bool text_inside(const Text& t, const Bounds2& held) {
+    const double h = std::fabs(t.height);
+    const double w = std::fmax(std::fabs(t.widthFactor), 0.01) * kCharWidth * h *
+                     static_cast<double>(std::max<std::size_t>(t.value.size(), 1));
+    const bool at_insert = (t.halign == HAlign::Left && t.valign == VAlign::Baseline) || t.halign == HAlign::Aligned ||
+                           t.halign == HAlign::Fit;
+    const Vec2 at = !at_insert && t.alignPt ? t.alignPt->xy() : t.insert.xy();
+    const double r = (w + 2.0 * h) * (1.0 + 1e-9) + 1e-9 * (std::fabs(at.x) + std::fabs(at.y));
+    return strictly_inside(Bounds2::of({at.x - r, at.y - r}, {at.x + r, at.y + r}), held);
+}
+
+// Whether mtext_box's box of a multiline text without columns surely lies strictly inside
+// `held`, told without reading its characters: no line has more characters than the text has
+// bytes, nor the text more lines than half its bytes and one.
+static bool mtext_inside(const MText& t, const Bounds2& held) {
+    if (t.columns) return false;
+    const double h = std::fabs(t.height);
+    const double bytes = static_cast<double>(t.contents.size());
+    const double f = t.width > 0.0 ? t.width : kMTextCharWidth * h * bytes;
+    const double e = (bytes / 2.0 + 1.0) * h * kLineSpacing;
+    const Vec2 at = t.insert.xy();
+    const double r = (f + e) * (1.0 + 1e-9) + 1e-9 * (std::fabs(at.x) + std::fabs(at.y));
+    return strictly_inside(Bounds2::of({at.x - r, at.y - r}, {at.x + r, at.y + r}), held);
 }
 
 // Whether a hatch's box, that of its loops' pieces, surely lies strictly inside `held`.
@@ -527,6 +602,28 @@ Bounds2 Ctx::kind(const EntityKind& k, std::uint64_t depth) {
     case T::Image: return image(*k.get_if<T::Image>());
     case T::Table: return table(*k.get_if<T::Table>());
     case T::Spline: return k.get_if<T::Spline>()->bounds();
+    // The commonest kinds, measured as their primitives would be, without making them.
+    case T::Line: {
+        const Line& l = *k.get_if<T::Line>();
+        Bounds2 b;
+        b.add(l.a.xy());
+        b.add(l.b.xy());
+        return b;
+    }
+    case T::Circle: {
+        const Circle& c = *k.get_if<T::Circle>();
+        const Vec2 at = c.center.xy();
+        const double r = std::fabs(c.radius);
+        Bounds2 b;
+        b.add(at - Vec2(r, r));
+        b.add(at + Vec2(r, r));
+        return b;
+    }
+    case T::Point: {
+        Bounds2 b;
+        b.add(k.get_if<T::Point>()->p.xy());
+        return b;
+    }
     case T::Tolerance: return k.get_if<T::Tolerance>()->layout(d, char_width).bounds;
     default: return primitives(k);
     }
@@ -631,11 +728,25 @@ void measure_part(const Drawing& d, std::span<const store::ChunkPtr> chunks, Par
                 continue;
             }
             // The box held is a union of boxes that all go into the result: an entity strictly
-            // inside it adds nothing, and its exact box, costly to find, is left unmeasured.
-            // (Of the kinds told only a hatch may be annotative, and its box is the same at every
-            // scale or none.)
-            if (measuring::adds_nothing(e->kind, w.held)) continue;
-            const Bounds2 b = w.m.entity_bounds(*e);
+            // inside it adds nothing, and its exact box, costly to find, is left unmeasured; so is
+            // a polyline's arc strictly inside it. (Of the kinds adds_nothing tells only a hatch
+            // may be annotative, and its box is the same at every scale or none; a text or a
+            // polyline with annotation scales is measured as the measurer measures it.)
+            const bool plain = e->common.annoScales.empty();
+            Bounds2 b;
+            const LwPolyline* pl = e->kind.get_if<EntityKind::Type::LwPolyline>();
+            const Text* text = e->kind.get_if<EntityKind::Type::Text>();
+            const MText* mtext = e->kind.get_if<EntityKind::Type::MText>();
+            if (pl != nullptr && plain && measuring::without_widths(*pl)) {
+                b = measuring::lw_polyline_beyond(*pl, w.held);
+            } else if (text != nullptr && plain && measuring::text_inside(*text, w.held)) {
+                continue;
+            } else if (mtext != nullptr && plain && measuring::mtext_inside(*mtext, w.held)) {
+                continue;
+            } else {
+                if (measuring::adds_nothing(e->kind, w.held)) continue;
+                b = w.m.entity_bounds(*e);
+            }
             part.box = unite_real(part.box, b);
             w.held = unite_real(w.held, b);
         }

@@ -474,9 +474,10 @@ TEST(Extents, LargeStoreGivesWhatOneMeasurerGives) {
     EXPECT_GT(want.max.x, 5000.0);   // the big circle near the end
 }
 
-// Curves inside the box a thread has measured so far are left unmeasured: the box must still be
-// that of one measurer, bit for bit, where only a curve's bulge, a width or a negative weight takes
-// it past its points, and the extremes lie in such curves far into the store.
+// Curves and texts inside the box a thread has measured so far are left unmeasured, and so are
+// the arcs of a polyline that lie inside it: the box must still be that of one measurer, bit for
+// bit, where only a curve's bulge, a width, a negative weight or an annotation scale takes it past
+// its points, and the extremes lie in such entities far into the store.
 TEST(Extents, CurvesLeftUnmeasuredChangeNothing) {
     auto poly = [](std::vector<brivok_geom::PolyVertex> v, bool closed = false, double width = 0.0) {
         be::LwPolyline p = pline(std::move(v), width);
@@ -499,10 +500,24 @@ TEST(Extents, CurvesLeftUnmeasuredChangeNothing) {
         poly({{{0, -900}, 3.0}, {{100, -900}, 0.0}}),                        // most of a circle, to y = -1050
         hatch({{{-900, 400}, 1.0}, {{-900, 0}, 0.0}, {{-850, 200}, 0.0}}),   // a half circle to x = -1100
         spline({{0, 990}, {50, 900}, {100, 990}}, {1, -0.3, 1}),            // a negative weight, to y = 1028
+        // Past the frame by its points, by far more by its last arc; its first arc lies inside.
+        poly({{{-1150, 0}, 0.4142}, {{-1140, 10}, 0.0}, {{-1250, 300}, -1.0}, {{-1250, 500}, 0.0}}),  // to x = -1350
+        text("ABCD"),                                                        // annotative, to x = 1260
+        text("A LONG LABEL OF THE ROOMS"),                                   // turned down, to y = -1075
+        [] {
+            be::MText m;
+            m.insert = {650, 300, 0};
+            m.height = 2;
+            m.width = 620;
+            m.contents = "Notes\\Pon two lines";
+            return m;
+        }(),                                                                  // to x = 1270
         poly({{{-500, 950}, 0.0}, {{500, 950}, 0.0}}, false, 400.0),        // a width, to y = 1150
     };
     auto build = [&](std::size_t outside_count) {
         Drawing d = Drawing::bare();
+        d.anno_scales.push_back(AnnoScale{"1:100", 1, 100});
+        d.header.set_str("CANNOSCALE", "1:100");
         for (int i = 0; i < 24000; ++i) {
             const double x = (i % 151) * 10.0 - 750.0, y = (i / 151) * 8.0 - 640.0;
             be::EntityKind k = be::Line{{x, y, 0}, {x + 3, y + 1, 0}};
@@ -511,17 +526,46 @@ TEST(Extents, CurvesLeftUnmeasuredChangeNothing) {
             case 1: k = poly({{{x, y}, 0.4142}, {{x + 40, y + 5}, -1.0}, {{x + 80, y}, 3.0}, {{x + 90, y - 9}, 0.0}}, i % 2 == 0); break;
             case 2: k = hatch({{{x, y}, 0.0}, {{x + 30, y}, 0.7}, {{x + 30, y + 30}, 0.0}, {{x, y + 30}, -0.2}}); break;
             case 3: k = spline({{x, y}, {x + 20, y + 40}, {x + 40, y}, {x + 60, y + 10}}, i % 2 == 0 ? std::vector<double>{1, 4, 0.5, 1} : std::vector<double>{}); break;
+            case 4: {
+                be::Text t = text("Room 12");
+                t.insert = {x, y, 0};
+                t.rotation = 0.7;
+                k = t;
+                if (i % 4 == 0) {
+                    be::MText m;
+                    m.insert = {x, y, 0};
+                    m.height = 2;
+                    m.contents = "Notes\\Pall in mm";
+                    m.attach = 5;
+                    k = m;
+                }
+                break;
+            }
             default: break;
             }
-            if (i >= 23000 && (i - 23000) % 101 == 0 && static_cast<std::size_t>((i - 23000) / 101) < outside_count) k = outside[(i - 23000) / 101];
-            EXPECT_TRUE(d.add(Space::model(), be::Common{}, std::move(k)));
+            be::Common c;
+            if (i >= 23000 && (i - 23000) % 101 == 0 && static_cast<std::size_t>((i - 23000) / 101) < outside_count) {
+                k = outside[(i - 23000) / 101];
+                if (auto* t = k.get_if<be::EntityKind::Type::Text>(); t != nullptr && t->value == "ABCD") {
+                    // Small where it stands, a hundred times larger at the drawing's scale.
+                    t->insert = {900, 0, 0};
+                    t->height = 1;
+                    c.annoScales = {AnnoScale{"1:100", 1, 100}};
+                } else if (t != nullptr) {
+                    // Standing well inside the frame, reaching past it.
+                    t->insert = {0, -850, 0};
+                    t->height = 10;
+                    t->rotation = -brivok_geom::kPi / 2;
+                }
+            }
+            EXPECT_TRUE(d.add(Space::model(), c, std::move(k)));
         }
         return d;
     };
     const Drawing d = build(std::size(outside));
     const Bounds2 want = one_measurer(d);
     EXPECT_EQ(d.extents(Space::model()), want);
-    expect_box(want, {-1100, -1050}, {1100, 1150}, 0.5);
+    expect_box(want, {-1350, -1075}, {1270, 1150}, 0.5);
     // Without the wide polyline the negative weight's curve holds the top.
     const Drawing narrower = build(std::size(outside) - 1);
     const Bounds2 top = one_measurer(narrower);

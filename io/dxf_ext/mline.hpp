@@ -77,8 +77,10 @@ MLine read_entity(Tags tags);
 std::string style_ref(Tags tags);
 
 // Binding after the whole file: reads the MLINESTYLE objects, merges them into the drawing's
-// styles and binds every multiline (by its record's style handle, then by name).
-void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d);
+// styles and binds every multiline (by its record's style handle, then by name). Without
+// `multilines` (the sections hold no multiline record, so the drawing no multiline) only the
+// styles are merged.
+void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d, bool multilines = true);
 bool has_mlines(const brivok_doc::store::EntityStore& store);
 
 }  // namespace brivok_io::dxf_mline

@@ -239,7 +239,7 @@ bool has_mlines(const brivok_doc::store::EntityStore& store) {
     return false;
 }
 
-void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d) {
+void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d, bool multilines) {
     std::vector<std::pair<std::string, MLineStyle>> read;  // (handle, style)
     std::unordered_map<std::uint64_t, std::string> refs;
     for (const brivok_dxf::Section& sec : sections) {
@@ -255,7 +255,7 @@ void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing&
                 }
                 if (auto s = parse_style(g)) read.emplace_back(std::move(h), std::move(*s));
             });
-        } else if (sec.name == "ENTITIES" || sec.name == "BLOCKS") {
+        } else if (multilines && (sec.name == "ENTITIES" || sec.name == "BLOCKS")) {
             each_record(sec.tags, [&](std::string_view type, Tags g) {
                 if (type != entity::describe(Type::MLine).dxf_name) return;
                 std::optional<brivok_doc::Handle> h;
@@ -292,6 +292,8 @@ void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing&
         if (!h.empty()) b.by_handle[h] = at;
     }
     b.refs = std::move(refs);
+    // Looking for multilines means a look at every entity of the drawing.
+    if (!multilines) return;
 
     fill(d.model, b);
     for (auto& layout : d.layouts) fill(layout.entities, b);

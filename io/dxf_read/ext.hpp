@@ -107,7 +107,8 @@ void apply_groups_and_associations(brivok_doc::Drawing& d, Objects& objects, Rx&
 // ---- After the objects.
 // Images and multilines completed from their definition and style objects.
 void resolve_images(Sections sections, brivok_doc::Drawing& d);
-void resolve_mlines(Sections sections, brivok_doc::Drawing& d);
+// Without `multilines` (no multiline record in the sections) only the styles are merged.
+void resolve_mlines(Sections sections, brivok_doc::Drawing& d, bool multilines = true);
 // The round-trip capture: keeps in the drawing what the model does not own, for writing back.
 // With `unknowns`, the entities of unknown kinds it finds (see dxf_raw::read).
 void capture_round_trip(Sections sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns = nullptr);

@@ -15,7 +15,9 @@ namespace entity = brivok_doc::entity;
 
 void resolve_images(Sections sections, brivok_doc::Drawing& d) { dxf_image::resolve(sections, d); }
 
-void resolve_mlines(Sections sections, brivok_doc::Drawing& d) { dxf_mline::resolve(sections, d); }
+void resolve_mlines(Sections sections, brivok_doc::Drawing& d, bool multilines) {
+    dxf_mline::resolve(sections, d, multilines);
+}
 
 MLeaderPending mleader_pending(Tags tags, entity::MLeader& m, const Rx& rx) {
     return dxf_mleader::resolve(tags, m, rx.text_styles_by_handle, rx.block_records_by_handle);

@@ -548,7 +548,7 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
             ext::capture_round_trip(after, d, &unknowns);
             damaged = kept_damage_of_foreign(d) + kept_damage_of_entities(unknowns);
         } else if (t == 1 && mlines_beside) {
-            ext::resolve_mlines(looked, d);
+            ext::resolve_mlines(looked, d, false);
         } else {
             brivok_doc::extents::StoreMeasure m;
             m.box = brivok_doc::extents::store_extents(d, d.model, {}, &m.but_dimensions);
