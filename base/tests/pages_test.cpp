@@ -161,9 +161,10 @@ bool large_advised(const void* p) {
     return advised;
 }
 
-// The advice lands on the heap of the thread's own blocks, only once turned on, and never on the
-// first thread's heap.
-TEST(LargeHeaps, AdvisesTheHeapOfAThreadsBlocksOnceTurnedOn) {
+// The advice lands on the heap of the thread's own blocks, only once turned on and while a holder
+// is held, and never on the first thread's heap; once the last holder ends, the heap is advised
+// back.
+TEST(LargeHeaps, AdvisesTheHeapOfAThreadsBlocksWhileHeld) {
     auto on_thread = [] {
         bool advised = false, own_heap = false;
         std::thread([&] {
@@ -176,15 +177,31 @@ TEST(LargeHeaps, AdvisesTheHeapOfAThreadsBlocksOnceTurnedOn) {
         return std::pair{own_heap, advised};
     };
     brivok_base::set_large_heaps(false);
-    const auto [own_heap, advised_off] = on_thread();
-    if (!own_heap) GTEST_SKIP() << "threads share the first heap here";
-    EXPECT_FALSE(advised_off);
+    {
+        const brivok_base::LargeHeaps held;
+        const auto [own_heap, advised_off] = on_thread();
+        if (!own_heap) GTEST_SKIP() << "threads share the first heap here";
+        EXPECT_FALSE(advised_off);
+    }
     brivok_base::set_large_heaps(true);
-    EXPECT_TRUE(on_thread().second);
-    void* first = std::malloc(64);
-    brivok_base::advise_large_heap();
-    EXPECT_FALSE(large_advised(first));
-    std::free(first);
+    EXPECT_FALSE(on_thread().second) << "advised with no holder";
+    {
+        const brivok_base::LargeHeaps held;
+        {
+            const brivok_base::LargeHeaps inner;
+        }
+        EXPECT_TRUE(on_thread().second);
+        void* first = std::malloc(64);
+        brivok_base::advise_large_heap();
+        EXPECT_FALSE(large_advised(first));
+        std::free(first);
+    }
+    EXPECT_FALSE(on_thread().second) << "still advised once the holders ended";
+    // A second round advises again.
+    {
+        const brivok_base::LargeHeaps held;
+        EXPECT_TRUE(on_thread().second);
+    }
     brivok_base::set_large_heaps(false);
 }
 #endif
