@@ -49,6 +49,27 @@ std::size_t fill_lent_pages(void* to, std::size_t n) noexcept;
 // a fault then brings 512 pages at once. The room never written stays unbacked.
 void advise_large_pages(void* p, std::size_t n) noexcept;
 
+// Asks for large pages over the heap the C library's allocator takes this thread's small blocks
+// from, once a heap, while a `LargeHeaps` is held where `set_large_heaps(true)` turned that on: for
+// a thread about to fill a great many of them, whose pages would otherwise fault in one small page
+// at a time. Advice only; the first thread's heap is left as it is.
+void advise_large_heap() noexcept;
+// For a process whose allocator makes each thread's heap writable whole as it makes it: there the
+// pages of a heap so advised come large at their first touch. In a heap made writable a step at a
+// time they come small, and the system may later gather them into large ones however little of
+// each is used.
+void set_large_heaps(bool on) noexcept;
+// While one is held (on any thread), `advise_large_heap` advises. When the last one ends, the heaps
+// advised take small pages again from then on: the steps after a read (a save) touch their heaps'
+// pages sparsely, and large pages there hold far more memory.
+class LargeHeaps {
+public:
+    LargeHeaps() noexcept;
+    ~LargeHeaps();
+    LargeHeaps(const LargeHeaps&) = delete;
+    LargeHeaps& operator=(const LargeHeaps&) = delete;
+};
+
 // Asks the system to back the pages of [p, p + n) with memory now, from several threads, rather
 // than page by page at each first write from the one thread that fills them. The bytes do not
 // change. Does nothing where the system cannot, or for ranges too small to share out.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/sanitized.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -136,6 +139,72 @@ TEST(JoinReleasing, JoinsThePiecesInOrderAndEmptiesThem) {
     std::vector<std::string> none;
     EXPECT_EQ(brivok_base::join_releasing(none), "");
 }
+
+#if defined(__linux__) && defined(__GLIBC__) && !defined(BRIVOK_SANITIZED)
+// Whether the system's mapping holding `p` was advised to take large pages.
+bool large_advised(const void* p) {
+    std::FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (f == nullptr) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false, advised = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2) {
+            inside = at >= from && at < to;
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            advised = std::strstr(line, " hg") != nullptr;
+            break;
+        }
+    }
+    std::fclose(f);
+    return advised;
+}
+
+// The advice lands on the heap of the thread's own blocks, only once turned on and while a holder
+// is held, and never on the first thread's heap; once the last holder ends, the heap is advised
+// back.
+TEST(LargeHeaps, AdvisesTheHeapOfAThreadsBlocksWhileHeld) {
+    auto on_thread = [] {
+        bool advised = false, own_heap = false;
+        std::thread([&] {
+            void* block = std::malloc(64);
+            own_heap = reinterpret_cast<std::uintptr_t>(block) >= reinterpret_cast<std::uintptr_t>(::sbrk(0));
+            brivok_base::advise_large_heap();
+            advised = large_advised(block);
+            std::free(block);
+        }).join();
+        return std::pair{own_heap, advised};
+    };
+    brivok_base::set_large_heaps(false);
+    {
+        const brivok_base::LargeHeaps held;
+        const auto [own_heap, advised_off] = on_thread();
+        if (!own_heap) GTEST_SKIP() << "threads share the first heap here";
+        EXPECT_FALSE(advised_off);
+    }
+    brivok_base::set_large_heaps(true);
+    EXPECT_FALSE(on_thread().second) << "advised with no holder";
+    {
+        const brivok_base::LargeHeaps held;
+        {
+            const brivok_base::LargeHeaps inner;
+        }
+        EXPECT_TRUE(on_thread().second);
+        void* first = std::malloc(64);
+        brivok_base::advise_large_heap();
+        EXPECT_FALSE(large_advised(first));
+        std::free(first);
+    }
+    EXPECT_FALSE(on_thread().second) << "still advised once the holders ended";
+    // A second round advises again.
+    {
+        const brivok_base::LargeHeaps held;
+        EXPECT_TRUE(on_thread().second);
+    }
+    brivok_base::set_large_heaps(false);
+}
+#endif
 
 // The quick end: a process holding a few hundred megabytes in the heaps of several threads (and
 // in the main one) ends with its code, after what it wrote.

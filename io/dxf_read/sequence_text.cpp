@@ -207,6 +207,8 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
         brivok_base::SlabRoom room;
         const auto lists = std::make_shared<internal::ListRoom>();
         for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
+            // The entities' own lists and texts fill this thread's heap, a run at a time.
+            brivok_base::advise_large_heap();
             Piece& piece = read[r];
             Parser parser(rx, piece.owners, &room);
             Tags all;
