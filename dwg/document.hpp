@@ -204,11 +204,29 @@ struct Value {
 
 // An entity colour. `index` is the ACI number (0 ByBlock, 256 ByLayer); `rgb` is set for a true
 // colour (0xRRGGBB) and `transparency` holds the DXF 440 value when one is set. A colour-book
-// colour is a reference to a colour object (`Common::color_book`).
+// colour is a reference to a colour object (`Common::color_book`). The two optional parts share
+// one flag byte beside the index: 12 bytes instead of 20, in every record.
 struct Color {
     std::int16_t index = 256;
-    std::optional<std::uint32_t> rgb;
-    std::optional<std::int32_t> transparency;
+
+    std::optional<std::uint32_t> rgb() const { return (set_ & kRgb) != 0 ? std::optional(rgb_) : std::nullopt; }
+    std::optional<std::int32_t> transparency() const {
+        return (set_ & kTransparency) != 0 ? std::optional(transparency_) : std::nullopt;
+    }
+    void set_rgb(std::uint32_t v) {
+        rgb_ = v;
+        set_ |= kRgb;
+    }
+    void set_transparency(std::int32_t v) {
+        transparency_ = v;
+        set_ |= kTransparency;
+    }
+
+private:
+    static constexpr std::uint8_t kRgb = 1, kTransparency = 2;
+    std::uint8_t set_ = 0;
+    std::uint32_t rgb_ = 0;
+    std::int32_t transparency_ = 0;
 };
 
 
@@ -298,6 +316,27 @@ struct RawRecord {
     std::uint32_t frame = 0;  // bytes from where the object's size field begins to `offset`
 };
 
+// A record's range or none, in the room of the range alone: no object data reaches the last
+// offset, which stands for none. Records are many, and an optional's flag would cost 8 bytes.
+class MaybeRaw {
+public:
+    MaybeRaw() = default;
+    MaybeRaw(const RawRecord& r) : r_(r) {}  // NOLINT: set as an optional is
+    MaybeRaw& operator=(const RawRecord& r) {
+        r_ = r;
+        return *this;
+    }
+    bool has_value() const { return r_.offset != kNone; }
+    explicit operator bool() const { return has_value(); }
+    const RawRecord& operator*() const { return r_; }
+    const RawRecord* operator->() const { return &r_; }
+    void reset() { r_ = RawRecord{kNone, 0, 0}; }
+
+private:
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+    RawRecord r_{kNone, 0, 0};
+};
+
 struct Common {
     std::uint64_t handle = 0;
     std::uint64_t owner = 0;
@@ -306,7 +345,7 @@ struct Common {
     CompactList<Eed> eed;
     // The record as it was read from the file (its bytes between the size and the CRC), kept so
     // that a writer can reproduce records it does not know field by field.
-    std::optional<RawRecord> raw;
+    MaybeRaw raw;
 
     // Entities only.
     std::uint64_t layer = 0;

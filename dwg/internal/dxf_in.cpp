@@ -1137,8 +1137,8 @@ private:
                     if (c.color.index > 257) c.color.index = 256;
                     break;
                 }
-                case 420: c.color.rgb = static_cast<std::uint32_t>(t.i64()) & 0xFFFFFF; break;
-                case 440: c.color.transparency = static_cast<std::int32_t>(t.i64()); break;
+                case 420: c.color.set_rgb(static_cast<std::uint32_t>(t.i64()) & 0xFFFFFF); break;
+                case 440: c.color.set_transparency(static_cast<std::int32_t>(t.i64())); break;
                 case 370: c.lineweight = static_cast<std::int16_t>(t.i64()); break;
                 case 48: {
                     double s = t.f64();

@@ -1293,9 +1293,10 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
         default: break;
     }
     if (c.material_flags == 3) ref(347, c.material);
-    if (c.color.index != 256 || c.color.rgb) tag(62, std::int64_t{c.color.rgb ? 256 : c.color.index});
-    if (c.color.rgb) tag(420, static_cast<std::int64_t>(*c.color.rgb));
-    if (c.color.transparency) tag(440, std::int64_t{*c.color.transparency});
+    const auto rgb = c.color.rgb();
+    if (c.color.index != 256 || rgb) tag(62, std::int64_t{rgb ? 256 : c.color.index});
+    if (rgb) tag(420, static_cast<std::int64_t>(*rgb));
+    if (const auto t = c.color.transparency()) tag(440, std::int64_t{*t});
     if (c.lineweight != -1) tag(370, std::int64_t{c.lineweight});
     if (c.ltype_scale != 1.0) real(48, c.ltype_scale);
     if (c.invisible) tag(60, 1);

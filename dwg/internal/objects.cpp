@@ -190,13 +190,13 @@ void read_entity_color(BitReader& d, Common& c, bool& has_book) {
     c.color.index = static_cast<std::int16_t>(v & 0x1FF);
     if (v & 0x8000) {
         std::uint32_t rgb = d.BL();
-        if ((rgb >> 24) == 0xC2) c.color.rgb = rgb & 0xFFFFFF;
+        if ((rgb >> 24) == 0xC2) c.color.set_rgb(rgb & 0xFFFFFF);
         else c.color.index = cmc_index(c.color.index, rgb);
     }
     if (v & 0x2000) {
         std::uint32_t t = d.BL();
         // The top byte says how: 0 ByLayer (the default, not kept), 1 ByBlock, 2 by value.
-        if (t >> 24) c.color.transparency = static_cast<std::int32_t>(t);
+        if (t >> 24) c.color.set_transparency(static_cast<std::int32_t>(t));
     }
     has_book = (v & 0x4000) != 0;
 }
@@ -283,12 +283,14 @@ void write_entity_color(BitWriter& d, const Common& c, Release r) {
         return;
     }
     std::uint16_t v = static_cast<std::uint16_t>(c.color.index) & 0x1FF;
-    if (c.color.rgb) v |= 0x8000;
-    if (c.color.transparency) v |= 0x2000;
+    const auto rgb = c.color.rgb();
+    const auto transparency = c.color.transparency();
+    if (rgb) v |= 0x8000;
+    if (transparency) v |= 0x2000;
     if (c.color_book) v |= 0x4000;
     d.BS(v);
-    if (c.color.rgb) d.BL(0xC2000000u | (*c.color.rgb & 0xFFFFFF));
-    if (c.color.transparency) d.BL(static_cast<std::uint32_t>(*c.color.transparency));
+    if (rgb) d.BL(0xC2000000u | (*rgb & 0xFFFFFF));
+    if (transparency) d.BL(static_cast<std::uint32_t>(*transparency));
 }
 
 }  // namespace

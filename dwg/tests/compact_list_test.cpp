@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory_resource>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,6 +60,38 @@ TEST(CompactList, FitsAValueInTheRoomOfAText) {
     static_assert(sizeof(brivok_dwg::Items) <= sizeof(brivok_dwg::Text));
     static_assert(sizeof(brivok_dwg::Value) == sizeof(brivok_dwg::Text) + 8);
     static_assert(sizeof(brivok_dwg::Value) == 32);
+}
+
+// A record's colour and range are held without optionals' flags; what was set, and only that,
+// must read back, zeros included.
+TEST(RecordLayout, PartsKeepWhatWasSetInLessRoom) {
+    static_assert(sizeof(brivok_dwg::Color) == 12);
+    static_assert(sizeof(brivok_dwg::MaybeRaw) == sizeof(brivok_dwg::RawRecord));
+    static_assert(sizeof(brivok_dwg::Record) == 224);
+    struct Case {
+        std::optional<std::uint32_t> rgb;
+        std::optional<std::int32_t> transparency;
+    };
+    for (const Case& c : {Case{}, Case{0u, {}}, Case{{}, 0}, Case{0xFFFFFFu, -1}, Case{0x102030u, 0x02000040}}) {
+        brivok_dwg::Color color;
+        color.index = 7;
+        if (c.rgb) color.set_rgb(*c.rgb);
+        if (c.transparency) color.set_transparency(*c.transparency);
+        const brivok_dwg::Color copy = color;
+        EXPECT_EQ(copy.index, 7);
+        EXPECT_EQ(copy.rgb(), c.rgb);
+        EXPECT_EQ(copy.transparency(), c.transparency);
+    }
+    brivok_dwg::MaybeRaw raw;
+    EXPECT_FALSE(raw);
+    raw = brivok_dwg::RawRecord{0, 0, 0};
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->offset, 0u);
+    raw = brivok_dwg::RawRecord{1u << 31, 12, 4};
+    EXPECT_EQ(raw->size, 12u);
+    EXPECT_EQ(raw->frame, 4u);
+    raw.reset();
+    EXPECT_FALSE(raw.has_value());
 }
 
 // Texts long enough to live on the heap, so that a value moved wrongly or freed twice shows.

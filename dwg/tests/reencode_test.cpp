@@ -277,7 +277,7 @@ TEST(DwgReencode, EveryReleaseDecodesBackToTheSameValues) {
                 const bd::Common& c = back->common;
                 bool same = a.owner == c.owner && a.xdict == c.xdict && a.layer == c.layer &&
                             a.reactors.size() == c.reactors.size() && a.eed.size() == c.eed.size() &&
-                            a.color.index == c.color.index && a.color.rgb == c.color.rgb &&
+                            a.color.index == c.color.index && a.color.rgb() == c.color.rgb() &&
                             a.lineweight == c.lineweight && a.entmode == c.entmode;
                 EXPECT_TRUE(same) << rec.name << " " << std::hex << rec.common.handle << ": common data";
                 for (std::size_t i = 0; i < rec.fields.size() && i < back->fields.size(); ++i) {
