@@ -724,7 +724,7 @@ void DxfOut::blocks() {
                 a.list = listed(*p.br, false);
                 a.kids.resize(a.list.size());
                 for (std::size_t i = 0; i < a.list.size(); ++i)
-                    if (a.list[i].what & listed_parent) a.kids[i] = kids_ahead(*a.list[i].e);
+                    if (a.list[i].what() & listed_parent) a.kids[i] = kids_ahead(*a.list[i].e());
             }
         });
         // Every block's entities are marked as one list, then the children and SEQENDs of those
@@ -763,9 +763,9 @@ void DxfOut::blocks() {
                 for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
                     if (!fresh[at]) continue;
                     const Listed& l = a.list[i];
-                    if (l.what & listed_viewport) viewport = ++viewports;
-                    p.list.push_back({l.e, viewport, (l.what & listed_parent) != 0});
-                    if (l.what & listed_parent) kids += a.kids[i].list.size() + (a.kids[i].seqend ? 1 : 0);
+                    if (l.what() & listed_viewport) viewport = ++viewports;
+                    p.list.push_back({l.e(), viewport, (l.what() & listed_parent) != 0});
+                    if (l.what() & listed_parent) kids += a.kids[i].list.size() + (a.kids[i].seqend ? 1 : 0);
                 }
                 p.kids.resize(p.list.size());
                 kids_at[j + 1] = kids;
@@ -791,7 +791,7 @@ void DxfOut::blocks() {
                 for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
                     if (!fresh[at]) continue;
                     ++item;
-                    if (!(a.list[i].what & listed_parent)) continue;
+                    if (!(a.list[i].what() & listed_parent)) continue;
                     for (const Listed& kid : a.kids[i].list) {
                         kids_all[k] = kid;
                         kid_of[k++] = {j, item - 1, start[j], false};
@@ -807,8 +807,8 @@ void DxfOut::blocks() {
         for (std::size_t k = 0; k < kids_all.size(); ++k) {
             if (!kid_fresh[k]) continue;
             Kids& kids = plans[kid_of[k].plan].kids[kid_of[k].item];
-            if (kid_of[k].seqend) kids.seqend = kids_all[k].e;
-            else kids.list.push_back({kids_all[k].e, kid_of[k].viewport});
+            if (kid_of[k].seqend) kids.seqend = kids_all[k].e();
+            else kids.list.push_back({kids_all[k].e(), kid_of[k].viewport});
         }
         std::vector<Ahead>().swap(ahead);
         const int viewport = viewport_id_;
@@ -1031,8 +1031,8 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
         int viewports = 0, viewport = viewport_id_;
         for (std::size_t i = 0; i < n; ++i) {
             if (!fresh[i]) continue;
-            if (listed[i].what & listed_viewport) viewport = ++viewports;
-            out.push_back({listed[i].e, viewport, (listed[i].what & listed_parent) != 0});
+            if (listed[i].what() & listed_viewport) viewport = ++viewports;
+            out.push_back({listed[i].e(), viewport, (listed[i].what() & listed_parent) != 0});
             if (from) from->push_back(i);
         }
         return out;
@@ -1046,7 +1046,7 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
         for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
             if (!fresh[i]) continue;
             ++c;
-            if (listed[i].what & listed_viewport) {
+            if (listed[i].what() & listed_viewport) {
                 fresh[i] = 2;
                 ++v;
             }
@@ -1069,7 +1069,7 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
             if (!fresh[i]) continue;
             if (fresh[i] == 2) ++seen;
             if (from) (*from)[from_size + at] = i;
-            out[at++] = {listed[i].e, seen > 0 ? seen : start, (listed[i].what & listed_parent) != 0};
+            out[at++] = {listed[i].e(), seen > 0 ? seen : start, (listed[i].what() & listed_parent) != 0};
         }
     });
     return out;

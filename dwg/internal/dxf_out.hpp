@@ -117,11 +117,19 @@ private:
     // What is told of a record as it is listed, while it is at hand, so that later steps need
     // not look at it again: a viewport, a parent (see `has_children`).
     enum : std::uint8_t { listed_viewport = 1, listed_parent = 2 };
+    // The two marks sit in the low bits of the record's address (records are 8-byte aligned):
+    // a model space lists about a million.
     struct Listed {
-        std::uint64_t handle;
-        const Record* e;
-        std::uint8_t what = 0;
+        std::uint64_t handle = 0;
+        std::uintptr_t at = 0;
+
+        Listed() = default;
+        Listed(std::uint64_t h, const Record* e, std::uint8_t what)
+            : handle(h), at(reinterpret_cast<std::uintptr_t>(e) | what) {}
+        const Record* e() const { return reinterpret_cast<const Record*>(at & ~std::uintptr_t{7}); }
+        std::uint8_t what() const { return static_cast<std::uint8_t>(at & 7); }
     };
+    static_assert(alignof(Record) >= 8);
     Listed listed_one(std::uint64_t handle, const Record* e) const;
     std::vector<Listed> listed(const Record& br, bool only_children) const;
     std::vector<Chosen> mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from = nullptr);
