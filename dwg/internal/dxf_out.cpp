@@ -1150,7 +1150,7 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         let_go(written_now);
     };
     in_parts(
-        list.size(), 4096,
+        list.size(), 2048,
         [&](DxfOut& w, std::size_t i) {
             // Items come in order within a piece: those fetched past its end wait for the next.
             if (i + 2 * records_ahead < list.size()) fetch_record(list[i + 2 * records_ahead].e);
@@ -1170,7 +1170,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     // much in their groups, so a round is cut into a few pieces a thread, each taken by the next
     // thread free, which readies its groups for the sink while they are at hand. A round goes to
     // the sink while the next one is written.
-    const std::size_t round = std::max<std::size_t>(min_part, 4096) * threads;
+    const std::size_t round = std::max<std::size_t>(min_part, 2048) * threads;
     const std::size_t most_pieces = 4 * threads;
     for (Round& r : rounds_) {
         if (r.lists.size() < most_pieces) r.lists.resize(most_pieces);
