@@ -1,7 +1,10 @@
 #include "doc/handle.hpp"
 
 #include <algorithm>
+#include <atomic>
 
+#include "base/pages.hpp"
+#include "base/parallel.hpp"
 #include "base/unicode.hpp"
 
 namespace brivok_doc {
@@ -25,6 +28,52 @@ std::optional<std::uint64_t> repeated_handle(std::vector<std::uint64_t> values) 
     auto dup = std::adjacent_find(values.begin(), values.end());
     if (dup != values.end()) return *dup;
     return std::nullopt;
+}
+
+// Below this many values the check below is made on one thread.
+namespace {
+constexpr std::size_t kParallelCheck = std::size_t{1} << 15;
+}  // namespace
+
+std::optional<std::uint64_t> repeated_handle_in(std::span<const std::span<const std::uint64_t>> runs) {
+    std::size_t total = 0;
+    for (const auto& r : runs) total += r.size();
+    auto joined = [&] {
+        std::vector<std::uint64_t> values;
+        values.reserve(total);
+        for (const auto& r : runs) values.insert(values.end(), r.begin(), r.end());
+        return repeated_handle(std::move(values));
+    };
+    if (total < kParallelCheck || brivok_base::hardware_threads() < 2) return joined();
+    constexpr std::size_t kPiece = std::size_t{1} << 15;
+    std::vector<std::span<const std::uint64_t>> pieces;
+    for (const auto& r : runs)
+        for (std::size_t at = 0; at < r.size(); at += kPiece) pieces.push_back(r.subspan(at, std::min(kPiece, r.size() - at)));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(pieces.size());
+    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
+        auto [lo, hi] = std::minmax_element(pieces[p].begin(), pieces[p].end());
+        bounds[p] = {*lo, *hi};
+    });
+    std::uint64_t lo = UINT64_MAX, hi = 0;
+    for (const auto& [l, h] : bounds) {
+        lo = std::min(lo, l);
+        hi = std::max(hi, h);
+    }
+    // As wide a range as repeated_handle takes a table for; a wider one is sorted there.
+    if (hi - lo >= std::max<std::uint64_t>(std::uint64_t{1} << 24, total * 64)) return joined();
+    std::vector<std::uint64_t> bits;
+    brivok_base::resize_populated(bits, static_cast<std::size_t>((hi - lo) / 64 + 1));
+    std::atomic<bool> repeated{false};
+    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
+        for (const std::uint64_t v : pieces[p]) {
+            const std::uint64_t k = v - lo, bit = std::uint64_t{1} << (k % 64);
+            if ((std::atomic_ref<std::uint64_t>(bits[static_cast<std::size_t>(k / 64)]).fetch_or(bit, std::memory_order_relaxed) & bit) != 0) {
+                repeated.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return repeated.load() ? joined() : std::nullopt;
 }
 
 std::string Handle::hex() const {

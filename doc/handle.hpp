@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ private:
 // values are spread too thinly for a bitmap over their span). Handles come in a few dense runs,
 // so a bitmap over their span is small and filled almost in order; others are sorted.
 std::optional<std::uint64_t> repeated_handle(std::vector<std::uint64_t> values);
+// `repeated_handle` of the runs' values joined in order, the same value named. Whether any value
+// repeats is found side by side for a long list, each value's bit set at once in one table; the
+// runs are joined only where one does (a refusal), for the same value to be named.
+std::optional<std::uint64_t> repeated_handle_in(std::span<const std::span<const std::uint64_t>> runs);
 
 // JSON: the unsigned number; a list of handles is an array of them. Handles hold no doubles.
 void serialize(brivok_base::json::Sink& s, Handle h);

@@ -2,7 +2,6 @@
 // entries the writers would take over, layouts without a name of their own, and the warnings
 // for the file's structure and for the damage kept as read.
 #include <algorithm>
-#include <atomic>
 #include <utility>
 #include <vector>
 #include <unordered_map>
@@ -333,41 +332,9 @@ void note_kept_damage(std::size_t records, Warnings& w) {
 // Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null
 // handle or two are the same.
 bool heads_need_repair(const std::vector<std::uint64_t>& heads) {
-    // A long list is looked through side by side, as a bitmap over the handles' span when they
-    // lie close together (those of a file do); otherwise, and for a short list, in order.
-    constexpr std::size_t kSideBySide = std::size_t{1} << 16;
-    const std::size_t n = heads.size();
-    const std::size_t parts = std::min(brivok_base::hardware_threads(), n / (kSideBySide / 4));
-    if (parts < 2) {
-        return std::find(heads.begin(), heads.end(), std::uint64_t{0}) != heads.end() ||
-               brivok_doc::repeated_handle(heads).has_value();
-    }
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ends(parts, {heads[0], heads[0]});
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        const auto [lo, hi] = std::minmax_element(heads.begin() + static_cast<std::ptrdiff_t>(n * k / parts),
-                                                  heads.begin() + static_cast<std::ptrdiff_t>(n * (k + 1) / parts));
-        ends[k] = {*lo, *hi};
-    });
-    std::uint64_t lo = heads[0], hi = heads[0];
-    for (const auto& [l, h] : ends) {
-        lo = std::min(lo, l);
-        hi = std::max(hi, h);
-    }
-    if (lo == 0) return true;
-    if (hi - lo >= std::max<std::uint64_t>(std::uint64_t{1} << 24, static_cast<std::uint64_t>(n) * 64)) {
-        return brivok_doc::repeated_handle(heads).has_value();
-    }
-    std::vector<std::uint64_t> bits(static_cast<std::size_t>((hi - lo) / 64 + 1), 0);
-    std::atomic<bool> repeat{false};
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts && !repeat.load(std::memory_order_relaxed); ++i) {
-            const std::uint64_t at = heads[i] - lo;
-            const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-            std::atomic_ref<std::uint64_t> word(bits[static_cast<std::size_t>(at / 64)]);
-            if ((word.fetch_or(bit, std::memory_order_relaxed) & bit) != 0) repeat.store(true, std::memory_order_relaxed);
-        }
-    });
-    return repeat.load();
+    const std::span<const std::uint64_t> all(heads);
+    return std::find(heads.begin(), heads.end(), std::uint64_t{0}) != heads.end() ||
+           brivok_doc::repeated_handle_in({&all, 1}).has_value();
 }
 
 }  // namespace brivok_io::dxf_read::internal

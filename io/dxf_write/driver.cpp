@@ -68,53 +68,6 @@ std::vector<std::vector<std::uint64_t>> scan_handles(const W& w, std::size_t see
     return found;
 }
 
-// Below this many values the check below is made on one thread.
-constexpr std::size_t kParallelCheck = std::size_t{1} << 15;
-
-// The handle that brivok_doc::repeated_handle finds in the runs' values joined in order. Whether
-// any value repeats is found side by side, each value's bit set at once in one table; only a
-// list that holds a value twice (a write refused) is joined, for the same value to be named.
-std::optional<std::uint64_t> repeated_in(std::span<const std::span<const std::uint64_t>> runs) {
-    std::size_t total = 0;
-    for (const auto& r : runs) total += r.size();
-    auto joined = [&] {
-        std::vector<std::uint64_t> values;
-        values.reserve(total);
-        for (const auto& r : runs) values.insert(values.end(), r.begin(), r.end());
-        return brivok_doc::repeated_handle(std::move(values));
-    };
-    if (total < kParallelCheck || brivok_base::hardware_threads() < 2) return joined();
-    constexpr std::size_t kPiece = std::size_t{1} << 15;
-    std::vector<std::span<const std::uint64_t>> pieces;
-    for (const auto& r : runs)
-        for (std::size_t at = 0; at < r.size(); at += kPiece) pieces.push_back(r.subspan(at, std::min(kPiece, r.size() - at)));
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(pieces.size());
-    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
-        auto [lo, hi] = std::minmax_element(pieces[p].begin(), pieces[p].end());
-        bounds[p] = {*lo, *hi};
-    });
-    std::uint64_t lo = UINT64_MAX, hi = 0;
-    for (const auto& [l, h] : bounds) {
-        lo = std::min(lo, l);
-        hi = std::max(hi, h);
-    }
-    // As wide a range as repeated_handle takes a table for; a wider one is sorted there.
-    if (hi - lo >= std::max<std::uint64_t>(std::uint64_t{1} << 24, total * 64)) return joined();
-    std::vector<std::uint64_t> bits;
-    brivok_base::resize_populated(bits, static_cast<std::size_t>((hi - lo) / 64 + 1));
-    std::atomic<bool> repeated{false};
-    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
-        for (const std::uint64_t v : pieces[p]) {
-            const std::uint64_t k = v - lo, bit = std::uint64_t{1} << (k % 64);
-            if ((std::atomic_ref<std::uint64_t>(bits[static_cast<std::size_t>(k / 64)]).fetch_or(bit, std::memory_order_relaxed) & bit) != 0) {
-                repeated.store(true, std::memory_order_relaxed);
-                return;
-            }
-        }
-    });
-    return repeated.load() ? joined() : std::nullopt;
-}
-
 std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.size() * 16; }
 
 // The whole write, the model space's parts perhaps still outside the list (W::deferred), or
@@ -281,7 +234,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     } else {
         values = w.record_handle_runs();
     }
-    auto dup = repeated_in(values);
+    auto dup = brivok_doc::repeated_handle_in(values);
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;
 }
