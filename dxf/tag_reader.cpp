@@ -568,7 +568,7 @@ const char* find_cut(const char* from, const char* end) {
 //
 // Each piece is tokenized straight into its place in the one list: two lines a group give its
 // room, and a piece that holds fewer groups (blank lines where codes belong) is moved up after.
-std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t limit) {
+std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t limit, std::size_t spare) {
     const std::size_t wanted = std::min({brivok_base::hardware_threads(), kMaxPieces, text.size() / kPieceBytes});
     if (wanted < 2) return std::nullopt;
     const char* begin = text.data();
@@ -600,6 +600,7 @@ std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t
     if (rooms > limit + n) return std::nullopt;
     TagList out;
     try {
+        out.reserve(rooms + spare);
         brivok_base::resize_populated(out, rooms);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
@@ -636,11 +637,11 @@ std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t
 }
 
 std::expected<TagList, DxfError> parse_ascii(std::string_view text, std::uint64_t limit,
-                                             std::uint64_t lf_count) {
-    if (auto tags = parse_ascii_parallel(text, limit)) return std::move(*tags);
+                                             std::uint64_t lf_count, std::size_t spare = 0) {
+    if (auto tags = parse_ascii_parallel(text, limit, spare)) return std::move(*tags);
     TagList tags;
     // Two lines per group in a well-formed file: one allocation for the whole list.
-    tags.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lf_count / 2 + 1, limit + 1)));
+    tags.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lf_count / 2 + 1, limit + 1)) + spare);
     bool eof = false;
     Append append{tags};
     if (auto error = tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof)) return std::unexpected(std::move(*error));
@@ -744,12 +745,12 @@ std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::u
 }
 
 std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,
-                                                        std::uint64_t limit) {
+                                                        std::uint64_t limit, std::size_t spare) {
     const LineEnds ends = scan_line_ends(text);
-    if (!ends.bare_cr) return parse_ascii(text, limit, ends.lf);
+    if (!ends.bare_cr) return parse_ascii(text, limit, ends.lf, spare);
     std::uint64_t lf_count = ends.lf;
     const std::string mended = with_lf_line_ends(text, lf_count);
-    return parse_ascii(mended, limit, lf_count);
+    return parse_ascii(mended, limit, lf_count, spare);
 }
 
 namespace {

@@ -77,9 +77,10 @@ std::expected<TagList, DxfError> parse_ascii_text(const AsciiText& text, std::ui
 // numbers counted from the run's start), or none. `eof`: they stopped after a 0 EOF.
 std::optional<DxfError> tokenize_lines(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof);
 
-// Decoded ASCII DXF text (UTF-8): pairs of lines, a group code and a value.
+// Decoded ASCII DXF text (UTF-8): pairs of lines, a group code and a value. The list keeps room
+// for `spare` more after them, so that groups appended later need no second copy of it.
 std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,
-                                                        std::uint64_t limit);
+                                                        std::uint64_t limit, std::size_t spare = 0);
 
 // The bytes of a binary DXF file after its 22-byte sentinel.
 std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,

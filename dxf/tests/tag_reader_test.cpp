@@ -483,6 +483,15 @@ TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
     auto whole = parse(text);
     ASSERT_TRUE(whole) << whole.error().message();
     EXPECT_TRUE(*whole == tags);
+    // Room kept for groups to come: the same groups, and appending that many moves none.
+    for (const std::string& s : {text, text.substr(0, text.find("\r\n  0\r\n", 4000) + 2)}) {
+        auto roomy = parse_ascii_with_limit(s, default_group_limit, 5000);
+        ASSERT_TRUE(roomy) << roomy.error().message();
+        EXPECT_TRUE(std::equal(roomy->begin(), roomy->end(), tags.begin()));
+        const Tag* first = roomy->data();
+        roomy->insert(roomy->end(), tags.begin(), tags.begin() + 5000);
+        EXPECT_EQ(roomy->data(), first);
+    }
 
     // Lines past 0 EOF are not read, whatever they hold.
     const std::size_t half = text.find("\r\n  0\r\nLINE\r\n", text.size() / 2) + 2;

@@ -279,16 +279,16 @@ struct FirstLook {
 // The first look at the body `b`: none where the rest does not tokenize as the frame of such a
 // body. Whether the runs suit is found as they are read (see `read_body_runs`).
 std::optional<FirstLook> first_look(std::string_view t, const BodyBounds& b, std::size_t run_bytes) {
-    auto rest = brivok_dxf::parse_ascii_with_limit(t.substr(0, b.begin), kGroupLimit);
+    // What follows the body first, so that the groups before it are read with room for it: a
+    // list of millions grown past its room is copied whole into fresh pages on this one thread.
+    auto after = brivok_dxf::parse_ascii_with_limit(t.substr(b.end), kGroupLimit);
+    if (!after || !after->front().is(gc::kType, "ENDSEC")) return std::nullopt;
+    auto rest = brivok_dxf::parse_ascii_with_limit(t.substr(0, b.begin), kGroupLimit, after->size());
     if (!rest || rest->size() < 2 || !(*rest)[rest->size() - 2].is(gc::kType, "SECTION") || !rest->back().is(gc::kName, "ENTITIES"))
         return std::nullopt;
     FirstLook look{std::make_unique<brivok_dxf::TagList>(std::move(*rest)), 0, std::make_unique<OutOfLine>()};
     look.body_at = look.rest->size();
-    {
-        auto after = brivok_dxf::parse_ascii_with_limit(t.substr(b.end), kGroupLimit);
-        if (!after || !after->front().is(gc::kType, "ENDSEC")) return std::nullopt;
-        look.rest->insert(look.rest->end(), std::make_move_iterator(after->begin()), std::make_move_iterator(after->end()));
-    }
+    look.rest->insert(look.rest->end(), std::make_move_iterator(after->begin()), std::make_move_iterator(after->end()));
     cut_body(t, b, run_bytes, *look.body);
     look.body->group_room = look.rest->size() >= kGroupLimit ? 0 : kGroupLimit - look.rest->size();
     return look;
