@@ -259,7 +259,9 @@ ForeignExtra extra_with(std::string_view type, std::span<const Tag> body, bool e
 // so a drawing of a million entities needs no second index of them.
 class Kinds {
 public:
-    explicit Kinds(const brivok_doc::Drawing& d) : d_(d) {
+    // `model_known`: model space holds no entity of an unknown kind and no image; only its
+    // handles are read then, not its entities, which lie all over memory.
+    Kinds(const brivok_doc::Drawing& d, bool model_known) : d_(d) {
         // Unknown entities and images, and the span of the handles, of model space in pieces of
         // chunks that the threads take as each gets free: the capture runs beside the model's
         // measure, which keeps every core busy, and a thread the system starts late then holds
@@ -272,19 +274,27 @@ public:
             std::uint64_t lo = UINT64_MAX, hi = 0;
         };
         std::vector<Seen> seen(pieces);
-        brivok_base::parallel_each(pieces, [&](std::size_t k) {
+        auto look = [&](std::size_t k) {
             Seen& f = seen[k];
             for (std::size_t c = k * kChunksAPiece; c < std::min(chunks.size(), (k + 1) * kChunksAPiece); ++c) {
-                for (const auto& e : chunks[c]->entities) {
-                    if (e->kind.type() == Type::Unknown) f.unknowns.push_back(e.get());
-                    if (e->kind.type() == Type::Image) f.images = true;
-                }
+                if (!model_known)
+                    for (const auto& e : chunks[c]->entities) {
+                        if (e->kind.type() == Type::Unknown) f.unknowns.push_back(e.get());
+                        if (e->kind.type() == Type::Image) f.images = true;
+                    }
                 for (const Handle x : chunks[c]->handles) {
                     f.lo = std::min(f.lo, x.value());
                     f.hi = std::max(f.hi, x.value());
                 }
             }
-        });
+        };
+        // The handles alone lie together, a pass on this thread quicker than waiting for threads
+        // beside the measure.
+        if (model_known) {
+            for (std::size_t k = 0; k < pieces; ++k) look(k);
+        } else {
+            brivok_base::parallel_each(pieces, look);
+        }
         std::uint64_t model_lo = UINT64_MAX, model_hi = 0;
         for (Seen& f : seen) {
             unknowns_.insert(unknowns_.end(), f.unknowns.begin(), f.unknowns.end());
@@ -401,22 +411,13 @@ private:
         std::vector<std::uint64_t> words(static_cast<std::size_t>((hi - lo) / 64 + 1), 0);
         auto mark = [&](std::uint64_t v) {
             const std::uint64_t at = v - lo;
-            std::atomic_ref<std::uint64_t> word(words[static_cast<std::size_t>(at >> 6)]);
-            word.fetch_or(std::uint64_t{1} << (at & 63), std::memory_order_relaxed);
+            words[static_cast<std::size_t>(at >> 6)] |= std::uint64_t{1} << (at & 63);
         };
-        // Model space's chunks and then the blocks' list, in pieces taken as threads get free.
-        const std::size_t chunk_pieces = (chunks.size() + kChunksAPiece - 1) / kChunksAPiece;
-        const std::size_t block_pieces = (blocks_.size() + kBlockHandlesAPiece - 1) / kBlockHandlesAPiece;
-        brivok_base::parallel_each(chunk_pieces + block_pieces, [&](std::size_t k) {
-            if (k < chunk_pieces) {
-                for (std::size_t c = k * kChunksAPiece; c < std::min(chunks.size(), (k + 1) * kChunksAPiece); ++c)
-                    for (const Handle x : chunks[c]->handles) mark(x.value());
-                return;
-            }
-            const std::size_t b = k - chunk_pieces;
-            for (std::size_t i = b * kBlockHandlesAPiece; i < std::min(blocks_.size(), (b + 1) * kBlockHandlesAPiece); ++i)
-                mark(blocks_[i].first);
-        });
+        // On this thread: the handles lie together and mostly ascend, a pass quicker than waiting
+        // for threads beside the measure.
+        for (const auto& chunk : chunks)
+            for (const Handle x : chunk->handles) mark(x.value());
+        for (const auto& [v, unknown] : blocks_) mark(v);
         for (const auto& l : d_.layouts)
             for (const auto& e : l.entities) mark(e->handle.value());
         lo_ = lo;
@@ -425,7 +426,6 @@ private:
 
     // The pieces the walks over the entities are cut in.
     static constexpr std::size_t kChunksAPiece = 32;
-    static constexpr std::size_t kBlockHandlesAPiece = std::size_t{1} << 15;
 
     const brivok_doc::Drawing& d_;
     std::uint64_t lo_ = 0;
@@ -508,7 +508,8 @@ namespace {
 // length).
 class Capture {
 public:
-    Capture(std::span<const Section> sections, brivok_doc::Drawing& d) : sections_(sections), d_(d) {}
+    Capture(std::span<const Section> sections, brivok_doc::Drawing& d, bool model_known)
+        : sections_(sections), d_(d), model_known_(model_known) {}
 
     void run(std::vector<const Entity*>* unknowns) {
         records_and_kinds();
@@ -536,7 +537,7 @@ private:
     void records_and_kinds() {
         brivok_base::parallel_tasks(2, [&](std::size_t t) {
             if (t == 1) {
-                kinds_.emplace(d_);
+                kinds_.emplace(d_, model_known_);
                 return;
             }
             classes_ = records_of(sections_, "CLASSES");
@@ -913,6 +914,7 @@ private:
 
     std::span<const Section> sections_;
     brivok_doc::Drawing& d_;
+    bool model_known_ = false;
     std::vector<Record> classes_, tables_, blocks_, objs_;
     std::optional<Kinds> kinds_;
     bool images_modelled_ = false;
@@ -934,16 +936,18 @@ private:
 
 }  // namespace
 
-void read(std::span<const Section> sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns) {
-    Capture(sections, d).run(unknowns);
+void read(std::span<const Section> sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns,
+          bool model_known) {
+    Capture(sections, d, model_known).run(unknowns);
 }
 
 }  // namespace brivok_io::dxf_raw
 
 namespace brivok_io::dxf_read::ext {
 
-void capture_round_trip(Sections sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns) {
-    dxf_raw::read(sections, d, unknowns);
+void capture_round_trip(Sections sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns,
+                        bool model_known) {
+    dxf_raw::read(sections, d, unknowns, model_known);
 }
 
 }  // namespace brivok_io::dxf_read::ext

@@ -30,8 +30,10 @@ inline constexpr std::size_t kMaxXdataGroups = 16'384;
 // Replaces the drawing's Foreign store with what the file keeps, when it keeps anything. With
 // `unknowns`, the drawing's entities of kinds the model does not know, which the capture looks
 // for among all of them: model space's, then the layouts', then the blocks' by name.
+// `model_known`: model space is known to hold no entity of an unknown kind and no image (the
+// read that placed them saw none), so its entities are not looked at for them.
 void read(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d,
-          std::vector<const brivok_doc::entity::Entity*>* unknowns = nullptr);
+          std::vector<const brivok_doc::entity::Entity*>* unknowns = nullptr, bool model_known = false);
 
 // The kept extra of one record the model owns: `entity` for entities and BLOCK records,
 // `unknown` for entities of a kind the model does not know (only xdata and handle groups then).

@@ -111,7 +111,8 @@ void resolve_images(Sections sections, brivok_doc::Drawing& d);
 void resolve_mlines(Sections sections, brivok_doc::Drawing& d, bool multilines = true);
 // The round-trip capture: keeps in the drawing what the model does not own, for writing back.
 // With `unknowns`, the entities of unknown kinds it finds (see dxf_raw::read).
-void capture_round_trip(Sections sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns = nullptr);
+void capture_round_trip(Sections sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns = nullptr,
+                        bool model_known = false);
 
 }  // namespace ext
 }  // namespace brivok_io::dxf_read

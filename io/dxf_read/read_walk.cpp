@@ -86,8 +86,10 @@ public:
         items_.resize(open_at_ + m);
     }
 
-    // Places every item, once the layouts exist.
-    void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+    // Places every item, once the layouts exist. True when it put model space's store together
+    // of them and saw no entity of an unknown kind and no image among them.
+    bool place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+        bool model_known = false;
         if (rx_.block_record_changes != changes_) {
             for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
         }
@@ -104,6 +106,7 @@ public:
             // read in the store's own pass over the entities, which lie all over memory.
             LayersUsed look;
             built = EntityStore::of(items_, &look);
+            model_known = built && !look.odd_kinds();
             used = built ? look.take() : layers_used(std::span<const std::shared_ptr<const Entity>>(items_));
         } else {
             // The layers are found while model space's store is built of its items. The store
@@ -135,6 +138,7 @@ public:
         place_paper(place, paper);
         items_ = {};
         tags_ = {};
+        return model_known;
     }
 
 private:
@@ -163,7 +167,15 @@ private:
     class LayersUsed final : public EntityStore::EntityLook {
     public:
         void parts(std::size_t n) override { parts_.assign(n, Part{}); }
-        void entity(std::size_t k, const Entity& e) override { parts_[k].see(e.common.layer); }
+        void entity(std::size_t k, const Entity& e) override {
+            parts_[k].see(e.common.layer);
+            const auto type = e.kind.type();
+            parts_[k].odd = parts_[k].odd || type == Type::Unknown || type == Type::Image;
+        }
+        // Some entity looked at is of an unknown kind or an image.
+        bool odd_kinds() const {
+            return std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.odd; });
+        }
         std::vector<std::string> take() {
             std::vector<std::string> out;
             StrSet seen;
@@ -183,6 +195,7 @@ private:
             // entities take turns among a few layers, and a look here is cheaper than the set's.
             static constexpr std::size_t kRecent = 128;
             std::array<const std::string*, kRecent> recent{};
+            bool odd = false;
             void see(const std::string& layer) {
                 std::size_t h = layer.size();
                 for (std::size_t i = layer.size() < 4 ? 0 : layer.size() - 4; i < layer.size(); ++i)
@@ -466,14 +479,18 @@ bool walk(const std::vector<Section>& sections, Drawing& d, Rx& rx, Walked& walk
 }
 
 // The block contents and the entities placed into the layouts `place` gives.
-void place_entities(Walked& walked, Drawing& d, Rx& rx, const Placement& place) {
+// True when model space is known to hold no entity of an unknown kind and no image (see
+// `SectionItems::place`).
+bool place_entities(Walked& walked, Drawing& d, Rx& rx, const Placement& place) {
     NameIndex layers(d.layers);
     place_blocks(walked.blocks, d, rx, place, layers);
     walked.blocks.clear();
+    bool model_known = false;
     if (walked.items) {
-        walked.items->place(place, layers);
+        model_known = walked.items->place(place, layers);
         walked.items.reset();
     }
+    return model_known;
 }
 
 // What the objects give the placed entities and the drawing.
@@ -519,7 +536,7 @@ void ensure_layer_zero(Drawing& d) {
 // beside the capture: the capture sets only the drawing's kept store (at its end), which
 // measuring never looks at, and nothing after it changes what measuring looks at.
 void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed,
-                Warnings& w, std::optional<brivok_doc::extents::StoreMeasure>* measure) {
+                Warnings& w, std::optional<brivok_doc::extents::StoreMeasure>* measure, bool model_known) {
     std::vector<Section> later;
     if (body != nullptr) {
         later = sections;
@@ -545,7 +562,7 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
     brivok_base::parallel_tasks(tasks, [&](std::size_t t) {
         if (t == 0) {
             std::vector<const brivok_doc::entity::Entity*> unknowns;
-            ext::capture_round_trip(after, d, &unknowns);
+            ext::capture_round_trip(after, d, &unknowns, model_known);
             damaged = kept_damage_of_foreign(d) + kept_damage_of_entities(unknowns);
         } else if (t == 1 && mlines_beside) {
             ext::resolve_mlines(looked, d, false);
@@ -581,9 +598,11 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
 
     const std::optional<std::uint64_t> seed = ext::handle_seed(walked.objects);
     const Placement place = build_layouts(walked.layout_entries, d, rx);
-    place_entities(walked, d, rx, place);
+    const bool model_known = place_entities(walked, d, rx, place);
     apply_objects(walked.objects, d, rx, place);
-    look_again(sections, d, body, seed, w, measure);
+    // The steps from here to the capture change entities' values, never their kinds, and add none
+    // to model space.
+    look_again(sections, d, body, seed, w, measure, model_known);
     if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
     return d;
 }

@@ -277,6 +277,21 @@ TEST(DxfReadStructure, KeptDamageOfUnknownEntitiesIsCountedInEverySpace) {
                                                    "written mended"});
 }
 
+// With every entity in model space, its store is built in one piece and the capture is told
+// whether the read met an entity of an unknown kind there: a damaged one among plain ones is
+// still counted.
+TEST(DxfReadStructure, KeptDamageOfAnUnknownEntityInModelSpaceAloneIsCounted) {
+    const Groups broken = {{1001, "ACAD"}, {1002, "{"}, {1000, "x"}};
+    const Groups ents = section("ENTITIES", concat({{{0, "LINE"}, {5, "30"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}},
+                                                    {{0, "FOOENT"}, {5, "31"}, {8, "0"}}, broken,
+                                                    {{0, "POINT"}, {5, "32"}, {8, "0"}, {10, "2"}, {20, "2"}}}));
+    auto r = read_warned(file({kHeader, ents}));
+    EXPECT_EQ(r.drawing.model.len(), 3u);
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"1 record kept as it was read holds broken groups (an application "
+                                                   "group left open, a point without its Y, unpaired braces, a visual style without its flag): it is "
+                                                   "written mended"});
+}
+
 // A record of every kind a real file holds, given the handle of a table record, of an entity and
 // of an object in turn: the drawing reads with the repair told, and saves as DXF and as DWG.
 TEST(DxfReadStructure, EveryRecordKindSharingAHandleIsRepaired) {
