@@ -302,8 +302,11 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
             if (i + kAhead < to && entities[i + kAhead] != nullptr) {
                 const Entity* ahead = entities[i + kAhead].get();
                 __builtin_prefetch(ahead);
-                // The layer's text may reach into the next line.
-                if (look != nullptr) __builtin_prefetch(&ahead->common.layer + 1);
+                // The layer's text may reach into the next line; the kind's tag lies at its end.
+                if (look != nullptr) {
+                    __builtin_prefetch(&ahead->common.layer + 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(&ahead->kind + 1) - 1);
+                }
             }
             if (entities[i] == nullptr) {
                 refused.store(true, std::memory_order_relaxed);
