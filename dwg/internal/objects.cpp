@@ -381,7 +381,10 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
         s.root_block = &rec.schema->block;
         s.trace = ctx.trace;
         if (ctx.trace) ctx.trace->emplace_back(d.pos(), "(fields)");
-        if (rec.fields.size() >= rec.schema->block.names.size()) encode_block(rec.schema->block, s, rec.fields.data());
+        const std::size_t held = rec.fields.size();
+        s.root_count = held;
+        if (held >= rec.schema->block.names.size() || held >= rec.schema->always)
+            encode_block(rec.schema->block, s, rec.fields.data(), held);
     }
     if (r >= Release::AC1021) {
         std::uint64_t n = str.pos();
@@ -644,12 +647,33 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
             if (!xdict_missing) c.xdict = hdl.H(handle).value;
         }
 
-        rec->fields.resize(program->block.names.size());
-        s.root = rec->fields.data();
+        // A program whose records may hold fewer values than its slots decodes into a full set
+        // beside the arena, and the record takes the values it holds (see `Schema::always`).
+        const std::size_t slots = program->block.names.size();
+        thread_local std::vector<Value> full;
+        thread_local bool full_taken = false;
+        std::vector<Value> own;
+        const bool trims = program->always < slots;
+        std::vector<Value>* whole = !trims ? nullptr : full_taken ? &own : &full;
+        if (whole) {
+            whole->clear();
+            whole->resize(slots);
+            if (whole == &full) full_taken = true;
+        } else {
+            rec->fields.resize(slots);
+        }
+        struct GiveBack {
+            std::vector<Value>* whole;
+            ~GiveBack() {
+                if (whole == &full) full_taken = false;
+            }
+        } give_back{whole};
+        Value* values = whole ? whole->data() : rec->fields.data();
+        s.root = values;
         s.common = &rec->common;
         s.memory = &ctx.arena->memory;
         s.root_block = &program->block;
-        bool counts_ok = ok && d.ok() && decode_block(program->block, s, rec->fields.data());
+        bool counts_ok = ok && d.ok() && decode_block(program->block, s, values);
         declined = s.declined;
 
         // Every stream must have been read to its end: the data and string streams exactly, the
@@ -662,6 +686,14 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
         else if (hdl.end() - hdl.pos() >= 8)
             detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
         c.raw = RawRecord{start_byte, size, static_cast<std::uint32_t>(start_byte - offset)};
+        if (whole) {
+            // A record read otherwise than its program says (a misread, a form it declines)
+            // keeps every slot.
+            const std::size_t held = detail.empty() && !declined ? held_count(*program, *whole) : slots;
+            rec->fields.reserve(held);
+            for (std::size_t i = 0; i < held; ++i) rec->fields.emplace_back(std::move((*whole)[i]));
+            whole->clear();
+        }
         return rec;
     };
 
