@@ -287,7 +287,7 @@ void write_entity_color(BitWriter& d, const Common& c, Release r) {
     const auto transparency = c.color.transparency();
     if (rgb) v |= 0x8000;
     if (transparency) v |= 0x2000;
-    if (c.color_book) v |= 0x4000;
+    if (c.color_book()) v |= 0x4000;
     d.BS(v);
     if (rgb) d.BL(0xC2000000u | (*rgb & 0xFFFFFF));
     if (transparency) d.BL(static_cast<std::uint32_t>(*transparency));
@@ -354,14 +354,14 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
         for (std::uint64_t h : c.reactors) hdl.H(reactor_code, h, c.handle);
         if (c.xdict || r < Release::AC1018) hdl.H(xdict_code, c.xdict, c.handle);
         if (r <= Release::AC1015 && !c.nolinks) {
-            hdl.H_near(link_code, c.prev, c.handle);
-            hdl.H_near(link_code, c.next, c.handle);
+            hdl.H_near(link_code, c.prev(), c.handle);
+            hdl.H_near(link_code, c.next(), c.handle);
         }
-        if (r >= Release::AC1018 && c.color_book) hdl.H(style_code, c.color_book, c.handle);
+        if (r >= Release::AC1018 && c.color_book()) hdl.H(style_code, c.color_book(), c.handle);
         hdl.H(style_code, c.layer, c.handle);
         if (c.ltype_flags == 3) hdl.H(style_code, c.ltype, c.handle);
-        if (r >= Release::AC1021 && c.material_flags == 3) hdl.H(style_code, c.material, c.handle);
-        if (c.plotstyle_flags == 3) hdl.H(style_code, c.plotstyle, c.handle);
+        if (r >= Release::AC1021 && c.material_flags == 3) hdl.H(style_code, c.material(), c.handle);
+        if (c.plotstyle_flags == 3) hdl.H(style_code, c.plotstyle(), c.handle);
     } else {
         d.BL(static_cast<std::uint32_t>(c.reactors.size()));
         if (r >= Release::AC1018) d.B(c.xdict == 0);
@@ -627,14 +627,14 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
             for (std::uint32_t i = 0; i < reactors; ++i) c.reactors.push_back(hdl.H(handle).value);
             if (!xdict_missing) c.xdict = hdl.H(handle).value;
             if (r <= Release::AC1015 && !c.nolinks) {
-                c.prev = hdl.H(handle).value;
-                c.next = hdl.H(handle).value;
+                c.set_prev(hdl.H(handle).value);
+                c.set_next(hdl.H(handle).value);
             }
-            if (has_book) c.color_book = hdl.H(handle).value;
+            if (has_book) c.set_color_book(hdl.H(handle).value);
             c.layer = hdl.H(handle).value;
             if (c.ltype_flags == 3) c.ltype = hdl.H(handle).value;
-            if (c.material_flags == 3) c.material = hdl.H(handle).value;
-            if (c.plotstyle_flags == 3) c.plotstyle = hdl.H(handle).value;
+            if (c.material_flags == 3) c.set_material(hdl.H(handle).value);
+            if (c.plotstyle_flags == 3) c.set_plotstyle(hdl.H(handle).value);
             for (bool b : vs)
                 if (b) hdl.H(handle);
         } else {
