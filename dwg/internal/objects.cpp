@@ -662,9 +662,11 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
         } else {
             rec->fields.resize(slots);
         }
+        // Its values go before the arena can (a read that throws leaves none behind for the next).
         struct GiveBack {
             std::vector<Value>* whole;
             ~GiveBack() {
+                if (whole) whole->clear();
                 if (whole == &full) full_taken = false;
             }
         } give_back{whole};
@@ -692,7 +694,6 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
             const std::size_t held = detail.empty() && !declined ? held_count(*program, *whole) : slots;
             rec->fields.reserve(held);
             for (std::size_t i = 0; i < held; ++i) rec->fields.emplace_back(std::move((*whole)[i]));
-            whole->clear();
         }
         return rec;
     };

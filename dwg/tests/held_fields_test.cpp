@@ -171,3 +171,45 @@ TEST(HeldFields, RecordsReadBackEveryValueFromFewerSlots) {
         EXPECT_EQ(encode(copy, ctx), bytes);
     }
 }
+
+// A record too large for its arena is refused, and the values read before it go with the read:
+// a record read after the arena has gone, on the same thread, reads whole.
+TEST(HeldFields, ARefusedReadLeavesNothingForTheNext) {
+    const bi::Schema* s = bi::schema_for_type(77);
+    ASSERT_NE(s, nullptr);
+    bd::Record r;
+    r.type = 77;
+    r.entity = true;
+    r.name = s->name;
+    r.schema = s;
+    r.common.handle = 0x20;
+    r.fields.resize(s->block.names.size());
+    auto set = [&](std::string_view name, bd::Value value) { r.fields[static_cast<std::size_t>(s->slot(name))] = std::move(value); };
+    set("flags", v(std::int64_t{16}));
+    set("num_points", v(std::int64_t{8}));
+    bd::Items points(8, 1);
+    for (std::size_t i = 0; i < 8; ++i) points[i][0] = v(bd::Point3{double(i), 1, 0});
+    bd::Value pv;
+    pv.v = std::move(points);
+    set("points", std::move(pv));
+    const std::size_t many = 6000;
+    set("num_bulges", v(std::int64_t{many}));
+    bd::Items bulges(many, 1);
+    for (std::size_t i = 0; i < many; ++i) bulges[i][0] = v(0.25);
+    bd::Value bv;
+    bv.v = std::move(bulges);
+    set("bulges", std::move(bv));
+    bi::UnicodeText text;
+    const std::vector<std::uint8_t> bytes = encode(r, {bd::Release::AC1032, &text});
+    auto data = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    {
+        bi::ObjectContext small{bd::Release::AC1032, nullptr, {}, data, std::make_shared<bi::Arena>(100 << 10)};
+        EXPECT_THROW((void)bi::decode_object(0, 0x20, small), bi::ArenaFull);
+    }
+    bi::ObjectContext roomy{bd::Release::AC1032, nullptr, {}, data, std::make_shared<bi::Arena>()};
+    auto got = bi::decode_object(0, 0x20, roomy);
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_EQ(got->outcome, bi::Outcome::Decoded);
+    EXPECT_EQ(bi::fv(*got->rec, "points").items().size(), 8u);
+    EXPECT_EQ(bi::fv(*got->rec, "bulges").items().size(), many);
+}
