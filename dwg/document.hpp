@@ -337,6 +337,16 @@ private:
     RawRecord r_{kNone, 0, 0};
 };
 
+// The handles that few records hold: the plot style, material and colour-book references (each
+// set only with its flag) and the R2000 entity chain.
+struct SeldomRefs {
+    std::uint64_t plotstyle = 0;
+    std::uint64_t material = 0;
+    std::uint64_t color_book = 0;  // colour-book colour handle
+    // R2000 entity chain: the previous and next entity of the same owner (0: none stored).
+    std::uint64_t prev = 0, next = 0;
+};
+
 struct Common {
     std::uint64_t handle = 0;
     std::uint64_t owner = 0;
@@ -350,11 +360,18 @@ struct Common {
     // Entities only.
     std::uint64_t layer = 0;
     std::uint64_t ltype = 0;
-    std::uint64_t plotstyle = 0;
-    std::uint64_t material = 0;
-    std::uint64_t color_book = 0;  // colour-book colour handle
-    // R2000 entity chain: the previous and next entity of the same owner (0: none stored).
-    std::uint64_t prev = 0, next = 0;
+    // Boxed, so that the records without them (nearly all) stay small; 0 where none is held.
+    Boxed<SeldomRefs> seldom;
+    std::uint64_t plotstyle() const { return seldom ? seldom->plotstyle : 0; }
+    std::uint64_t material() const { return seldom ? seldom->material : 0; }
+    std::uint64_t color_book() const { return seldom ? seldom->color_book : 0; }
+    std::uint64_t prev() const { return seldom ? seldom->prev : 0; }
+    std::uint64_t next() const { return seldom ? seldom->next : 0; }
+    void set_plotstyle(std::uint64_t h) { set(&SeldomRefs::plotstyle, h); }
+    void set_material(std::uint64_t h) { set(&SeldomRefs::material, h); }
+    void set_color_book(std::uint64_t h) { set(&SeldomRefs::color_book, h); }
+    void set_prev(std::uint64_t h) { set(&SeldomRefs::prev, h); }
+    void set_next(std::uint64_t h) { set(&SeldomRefs::next, h); }
     double ltype_scale = 1.0;
     Color color;
     std::int16_t invisible = 0;
@@ -366,6 +383,15 @@ struct Common {
     std::uint8_t shadow = 0;
     bool nolinks = true;
     Boxed<std::vector<std::uint8_t>> graphics;  // proxy graphics, kept undecoded
+
+private:
+    void set(std::uint64_t SeldomRefs::*which, std::uint64_t h) {
+        if (!seldom) {
+            if (h == 0) return;
+            seldom = SeldomRefs{};
+        }
+        (*seldom).*which = h;
+    }
 };
 
 struct TableCell {

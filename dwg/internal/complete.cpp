@@ -965,8 +965,8 @@ private:
             c.xdict = 0;
             ++dropped;
         }
-        if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
-        if (!kept(c.material)) c.material = 0, c.material_flags = 0;
+        if (!kept(c.plotstyle())) c.set_plotstyle(0), c.plotstyle_flags = 0;
+        if (!kept(c.material())) c.set_material(0), c.material_flags = 0;
         for (Value& v : rec.fields) clear_refs(v, dropped);
         const std::string_view name = rec.name;
         if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items", gone);
@@ -1092,8 +1092,8 @@ private:
                 also(*run[i]);
                 Common& c = run[i]->common;
                 c.nolinks = false;
-                c.prev = i > 0 ? run[i - 1]->common.handle : 0;
-                c.next = i + 1 < run.size() ? run[i + 1]->common.handle : 0;
+                c.set_prev(i > 0 ? run[i - 1]->common.handle : 0);
+                c.set_next(i + 1 < run.size() ? run[i + 1]->common.handle : 0);
                 hs[i] = c.handle;
             }
         });

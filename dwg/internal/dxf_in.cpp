@@ -1147,12 +1147,12 @@ private:
                 }
                 case 60: c.invisible = static_cast<std::int16_t>(t.i64() != 0); break;
                 case 390:
-                    c.plotstyle = DxfIn::hex(&t);
-                    c.plotstyle_flags = c.plotstyle ? 3 : 0;
+                    c.set_plotstyle(DxfIn::hex(&t));
+                    c.plotstyle_flags = c.plotstyle() ? 3 : 0;
                     break;
                 case 347:
-                    c.material = DxfIn::hex(&t);
-                    c.material_flags = c.material ? 3 : 0;
+                    c.set_material(DxfIn::hex(&t));
+                    c.material_flags = c.material() ? 3 : 0;
                     break;
                 case 284: c.shadow = static_cast<std::uint8_t>(t.i64()); break;
                 case 67: c.entmode = t.i64() ? 1 : 2; break;

@@ -134,7 +134,7 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     if (doc.release <= Release::AC1015) {
         for (const auto& e : doc.entities) chain_[e->common.handle] = e.get();
         if (!doc.findings.empty())
-            for (const auto& e : doc.entities) after_[e->common.nolinks ? e->common.handle - 1 : e->common.prev] = e.get();
+            for (const auto& e : doc.entities) after_[e->common.nolinks ? e->common.handle - 1 : e->common.prev()] = e.get();
     }
     model_space_ = header_handle("@BLOCK_RECORD_MSPACE");
     paper_space_ = header_handle("@BLOCK_RECORD_PSPACE");
@@ -946,7 +946,7 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
                 continue;
             }
             const Record* e = link->second;
-            h = e->common.nolinks ? h + 1 : e->common.next;
+            h = e->common.nolinks ? h + 1 : e->common.next();
         }
     }
     const std::size_t n = owned ? owned->size() : chain.size();
@@ -1292,7 +1292,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
             break;
         default: break;
     }
-    if (c.material_flags == 3) ref(347, c.material);
+    if (c.material_flags == 3) ref(347, c.material());
     const auto rgb = c.color.rgb();
     if (c.color.index != 256 || rgb) tag(62, std::int64_t{rgb ? 256 : c.color.index});
     if (rgb) tag(420, static_cast<std::int64_t>(*rgb));
@@ -1300,7 +1300,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     if (c.lineweight != -1) tag(370, std::int64_t{c.lineweight});
     if (c.ltype_scale != 1.0) real(48, c.ltype_scale);
     if (c.invisible) tag(60, 1);
-    if (c.plotstyle_flags == 3) ref(390, c.plotstyle);
+    if (c.plotstyle_flags == 3) ref(390, c.plotstyle());
     if (doc_.release >= Release::AC1021 && c.shadow) tag(284, std::int64_t{c.shadow});
     if (e.schema) emit(e.schema->dxf, e.fields, e);
     xdata(e);

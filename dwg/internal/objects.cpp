@@ -287,7 +287,7 @@ void write_entity_color(BitWriter& d, const Common& c, Release r) {
     const auto transparency = c.color.transparency();
     if (rgb) v |= 0x8000;
     if (transparency) v |= 0x2000;
-    if (c.color_book) v |= 0x4000;
+    if (c.color_book()) v |= 0x4000;
     d.BS(v);
     if (rgb) d.BL(0xC2000000u | (*rgb & 0xFFFFFF));
     if (transparency) d.BL(static_cast<std::uint32_t>(*transparency));
@@ -354,14 +354,14 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
         for (std::uint64_t h : c.reactors) hdl.H(reactor_code, h, c.handle);
         if (c.xdict || r < Release::AC1018) hdl.H(xdict_code, c.xdict, c.handle);
         if (r <= Release::AC1015 && !c.nolinks) {
-            hdl.H_near(link_code, c.prev, c.handle);
-            hdl.H_near(link_code, c.next, c.handle);
+            hdl.H_near(link_code, c.prev(), c.handle);
+            hdl.H_near(link_code, c.next(), c.handle);
         }
-        if (r >= Release::AC1018 && c.color_book) hdl.H(style_code, c.color_book, c.handle);
+        if (r >= Release::AC1018 && c.color_book()) hdl.H(style_code, c.color_book(), c.handle);
         hdl.H(style_code, c.layer, c.handle);
         if (c.ltype_flags == 3) hdl.H(style_code, c.ltype, c.handle);
-        if (r >= Release::AC1021 && c.material_flags == 3) hdl.H(style_code, c.material, c.handle);
-        if (c.plotstyle_flags == 3) hdl.H(style_code, c.plotstyle, c.handle);
+        if (r >= Release::AC1021 && c.material_flags == 3) hdl.H(style_code, c.material(), c.handle);
+        if (c.plotstyle_flags == 3) hdl.H(style_code, c.plotstyle(), c.handle);
     } else {
         d.BL(static_cast<std::uint32_t>(c.reactors.size()));
         if (r >= Release::AC1018) d.B(c.xdict == 0);
@@ -381,7 +381,10 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
         s.root_block = &rec.schema->block;
         s.trace = ctx.trace;
         if (ctx.trace) ctx.trace->emplace_back(d.pos(), "(fields)");
-        if (rec.fields.size() >= rec.schema->block.names.size()) encode_block(rec.schema->block, s, rec.fields.data());
+        const std::size_t held = rec.fields.size();
+        s.root_count = held;
+        if (held >= rec.schema->block.names.size() || held >= rec.schema->always)
+            encode_block(rec.schema->block, s, rec.fields.data(), held);
     }
     if (r >= Release::AC1021) {
         std::uint64_t n = str.pos();
@@ -624,14 +627,14 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
             for (std::uint32_t i = 0; i < reactors; ++i) c.reactors.push_back(hdl.H(handle).value);
             if (!xdict_missing) c.xdict = hdl.H(handle).value;
             if (r <= Release::AC1015 && !c.nolinks) {
-                c.prev = hdl.H(handle).value;
-                c.next = hdl.H(handle).value;
+                c.set_prev(hdl.H(handle).value);
+                c.set_next(hdl.H(handle).value);
             }
-            if (has_book) c.color_book = hdl.H(handle).value;
+            if (has_book) c.set_color_book(hdl.H(handle).value);
             c.layer = hdl.H(handle).value;
             if (c.ltype_flags == 3) c.ltype = hdl.H(handle).value;
-            if (c.material_flags == 3) c.material = hdl.H(handle).value;
-            if (c.plotstyle_flags == 3) c.plotstyle = hdl.H(handle).value;
+            if (c.material_flags == 3) c.set_material(hdl.H(handle).value);
+            if (c.plotstyle_flags == 3) c.set_plotstyle(hdl.H(handle).value);
             for (bool b : vs)
                 if (b) hdl.H(handle);
         } else {
@@ -644,12 +647,35 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
             if (!xdict_missing) c.xdict = hdl.H(handle).value;
         }
 
-        rec->fields.resize(program->block.names.size());
-        s.root = rec->fields.data();
+        // A program whose records may hold fewer values than its slots decodes into a full set
+        // beside the arena, and the record takes the values it holds (see `Schema::always`).
+        const std::size_t slots = program->block.names.size();
+        thread_local std::vector<Value> full;
+        thread_local bool full_taken = false;
+        std::vector<Value> own;
+        const bool trims = program->always < slots;
+        std::vector<Value>* whole = !trims ? nullptr : full_taken ? &own : &full;
+        if (whole) {
+            whole->clear();
+            whole->resize(slots);
+            if (whole == &full) full_taken = true;
+        } else {
+            rec->fields.resize(slots);
+        }
+        // Its values go before the arena can (a read that throws leaves none behind for the next).
+        struct GiveBack {
+            std::vector<Value>* whole;
+            ~GiveBack() {
+                if (whole) whole->clear();
+                if (whole == &full) full_taken = false;
+            }
+        } give_back{whole};
+        Value* values = whole ? whole->data() : rec->fields.data();
+        s.root = values;
         s.common = &rec->common;
         s.memory = &ctx.arena->memory;
         s.root_block = &program->block;
-        bool counts_ok = ok && d.ok() && decode_block(program->block, s, rec->fields.data());
+        bool counts_ok = ok && d.ok() && decode_block(program->block, s, values);
         declined = s.declined;
 
         // Every stream must have been read to its end: the data and string streams exactly, the
@@ -662,6 +688,13 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
         else if (hdl.end() - hdl.pos() >= 8)
             detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
         c.raw = RawRecord{start_byte, size, static_cast<std::uint32_t>(start_byte - offset)};
+        if (whole) {
+            // A record read otherwise than its program says (a misread, a form it declines)
+            // keeps every slot.
+            const std::size_t held = detail.empty() && !declined ? held_count(*program, *whole) : slots;
+            rec->fields.reserve(held);
+            for (std::size_t i = 0; i < held; ++i) rec->fields.emplace_back(std::move((*whole)[i]));
+        }
         return rec;
     };
 

@@ -1,5 +1,5 @@
 // Passes over many records wait on memory, record after record: the lines a pass reads of a
-// record (its head, its links, its mode and where its values are) are fetched some records ahead.
+// record (its head, its styles, its mode and where its values are) are fetched some records ahead.
 // Only records no other thread may be letting go of.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace brivok_dwg::internal {
 
 inline void fetch_record(const Record* r) {
     __builtin_prefetch(r);
-    __builtin_prefetch(&r->common.prev);
+    __builtin_prefetch(&r->common.layer);
     __builtin_prefetch(&r->common.entmode);
     __builtin_prefetch(&r->fields);
 }

@@ -193,8 +193,10 @@ Value& Streams::field_mut(std::string_view name) {
 }
 
 const Value& WStreams::field(std::string_view name) const {
+    static const Value none;
     if (!root_block) field_error("?", name);
-    return root[slot_or_throw(*root_block, "?", name)];
+    const std::size_t at = slot_or_throw(*root_block, "?", name);
+    return at < root_count ? root[at] : none;
 }
 
 void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full, bool keep_none) {
@@ -240,12 +242,13 @@ Point3 point_or(const Value& v, Point3 fallback) {
 
 }  // namespace
 
-void encode_block(const Block& block, WStreams& s, const Value* in) {
+void encode_block(const Block& block, WStreams& s, const Value* in, std::size_t count) {
     BitWriter& d = *s.dat;
     for (const Step& st : block.steps) {
         if (!applies(st, s.release)) continue;
-        const Value& v = st.code == Code::Custom || st.code == Code::If ? none_value : in[st.slot];
-        const Value& rv = st.outer ? s.root[st.ref] : in[st.ref];
+        const Value& v = st.code == Code::Custom || st.code == Code::If || st.slot >= count ? none_value : in[st.slot];
+        const Value& rv = st.outer ? (st.ref < s.root_count ? s.root[st.ref] : none_value)
+                                   : (st.ref < count ? in[st.ref] : none_value);
         if (s.trace) s.trace->emplace_back(d.pos(), st.slot < block.names.size() ? block.names[st.slot] : "?");
         switch (st.code) {
             case Code::B: d.B(int_of(v) != 0); break;
@@ -308,10 +311,18 @@ void encode_block(const Block& block, WStreams& s, const Value* in) {
                 break;
             }
             case Code::If:
-                if (test(st, rv)) encode_block(*st.sub, s, in);
+                if (test(st, rv)) encode_block(*st.sub, s, in, count);
                 break;
             case Code::Custom:
-                if (st.enc) st.enc(s, in, st.slot);
+                if (!st.enc) break;
+                if (st.slot < count) {
+                    st.enc(s, in, st.slot);  // a record holds a hand-written step's slots all or none
+                } else {
+                    // Slots the record does not hold, as a record holding all of them empty.
+                    std::vector<Value> all(s.root_block ? s.root_block->names.size() : 0);
+                    std::copy(in, in + std::min(count, all.size()), all.begin());
+                    if (st.slot + std::size_t{st.width} <= all.size()) st.enc(s, all.data(), st.slot);
+                }
                 break;
         }
     }
@@ -545,6 +556,7 @@ Builder& Builder::custom(CustomFn fn, std::span<const std::string_view> slots, R
     Step st;
     st.code = Code::Custom;
     st.slot = first;
+    st.width = static_cast<std::uint8_t>(slots.size());
     st.fn = fn;
     st.min = std::max(min, min_);
     st.max = std::min(max, max_);
@@ -658,7 +670,113 @@ DxfBuilder& DxfBuilder::since(Release r) {
 const Value& fv(const Record& r, std::string_view name) {
     static const Value none;
     const int at = r.schema ? r.schema->slot(name) : -1;
-    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+    return at < 0 ? none : field_at(r.fields, static_cast<std::size_t>(at));
+}
+
+namespace {
+
+// How a slot is filled, for `fill_order`: the lowest rank of the steps that fill it.
+struct SlotUse {
+    // 0 every record of the releases it has; 1 only up to some release (older files); 2 a
+    // condition's; 3 both; 4 no step
+    int rank = 4;
+    bool ref = false;  // a count, a default or a tested field
+};
+
+bool to_the_last_release(const Step& st) { return st.max == Release::AC1032; }
+
+// `root`: the block's slots are the record's own (the record's block and its conditions).
+void note_uses(const Block& b, bool root, bool in_if, std::vector<SlotUse>& use) {
+    for (const Step& st : b.steps) {
+        const bool has_ref = st.code == Code::Bytes || st.code == Code::DDRef || st.code == Code::Repeat ||
+                             st.code == Code::If;
+        if (has_ref && (st.outer || root) && st.ref < use.size()) use[st.ref].ref = true;
+        if (st.code == Code::If) {
+            note_uses(*st.sub, root, true, use);
+            continue;
+        }
+        if (st.code == Code::Repeat) note_uses(*st.sub, false, false, use);
+        if (!root) continue;
+        const int rank = (in_if ? 2 : 0) + (to_the_last_release(st) ? 0 : 1);
+        const std::size_t n = st.code == Code::Custom ? st.width : 1;
+        for (std::size_t k = st.slot; k < st.slot + n && k < use.size(); ++k) use[k].rank = std::min(use[k].rank, rank);
+    }
+}
+
+void renumber(Block& b, bool root, const std::vector<std::uint8_t>& to) {
+    for (Step& st : b.steps) {
+        const bool has_ref = st.code == Code::Bytes || st.code == Code::DDRef || st.code == Code::Repeat ||
+                             st.code == Code::If;
+        if (has_ref && (st.outer || root)) st.ref = to[st.ref];
+        if (root && st.code != Code::If && st.slot < to.size()) st.slot = to[st.slot];
+        if (st.sub) renumber(*st.sub, root && st.code == Code::If, to);
+    }
+}
+
+// A hand-written step's slots sort as its first-sorting one, so that they stay together.
+void keys_together(const Block& b, std::vector<int>& key) {
+    for (const Step& st : b.steps) {
+        if (st.code == Code::If) keys_together(*st.sub, key);
+        if (st.code != Code::Custom || st.width == 0 || st.slot + std::size_t{st.width} > key.size()) continue;
+        const auto from = key.begin() + st.slot, to = from + st.width;
+        std::fill(from, to, *std::min_element(from, to));
+    }
+}
+
+bool custom_slots_together(const Block& b, const std::vector<std::uint8_t>& to) {
+    for (const Step& st : b.steps) {
+        if (st.code == Code::If && !custom_slots_together(*st.sub, to)) return false;
+        if (st.code != Code::Custom || st.width == 0) continue;
+        if (st.slot + std::size_t{st.width} > to.size()) return false;
+        for (std::size_t k = 1; k < st.width; ++k)
+            if (to[st.slot + k] != to[st.slot] + k) return false;
+    }
+    return true;
+}
+
+void note_held_with(const Block& b, std::vector<std::uint8_t>& with) {
+    for (const Step& st : b.steps) {
+        if (st.code == Code::If) note_held_with(*st.sub, with);
+        if (st.code != Code::Custom || st.slot + std::size_t{st.width} > with.size()) continue;
+        for (std::size_t k = st.slot; k < st.slot + std::size_t{st.width}; ++k)
+            with[k] = std::max<std::uint8_t>(with[k], static_cast<std::uint8_t>(st.slot + st.width));
+    }
+}
+
+}  // namespace
+
+void fill_order(Schema& s) {
+    const std::size_t n = s.block.names.size();
+    if (n == 0 || n > UINT8_MAX || !s.fixed.empty()) return;
+    std::vector<SlotUse> use(n);
+    note_uses(s.block, true, false, use);
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::vector<int> key(n);
+    for (std::size_t i = 0; i < n; ++i) key[i] = use[i].rank == 0 ? 0 : 2 * use[i].rank + (use[i].ref ? 0 : 1);
+    keys_together(s.block, key);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+    std::vector<std::uint8_t> to(n);
+    for (std::size_t k = 0; k < n; ++k) to[order[k]] = static_cast<std::uint8_t>(k);
+    if (!custom_slots_together(s.block, to)) return;
+    renumber(s.block, true, to);
+    std::vector<std::string> names(n);
+    for (std::size_t i = 0; i < n; ++i) names[to[i]] = std::move(s.block.names[i]);
+    s.block.names = std::move(names);
+    for (Emit& e : s.dxf)
+        if (e.slot >= 0) e.slot = to[static_cast<std::size_t>(e.slot)];
+    s.always = 0;
+    while (s.always < n && key[order[s.always]] == 0) ++s.always;
+    s.held_with.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) s.held_with[i] = static_cast<std::uint8_t>(i + 1);
+    note_held_with(s.block, s.held_with);
+}
+
+std::size_t held_count(const Schema& s, std::span<const Value> f) {
+    std::size_t k = f.size();
+    if (s.always >= k) return k;
+    while (k > s.always && std::holds_alternative<std::monostate>(f[k - 1].v)) --k;
+    return k > s.always ? std::min<std::size_t>(s.held_with[k - 1], f.size()) : k;
 }
 
 }  // namespace brivok_dwg::internal

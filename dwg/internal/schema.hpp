@@ -95,6 +95,7 @@ struct WStreams {
     const Value* root = nullptr;
     const Common* common = nullptr;
     const struct Block* root_block = nullptr;
+    std::size_t root_count = SIZE_MAX;  // the record's values held (see `Schema::always`)
     // For tests: where each step began, by slot name.
     std::vector<std::pair<std::uint64_t, std::string>>* trace = nullptr;
     bool unicode() const { return release >= Release::AC1021; }
@@ -122,6 +123,7 @@ struct Step {
     std::shared_ptr<Block> sub;  // Repeat, If
     CustomFn fn = nullptr;
     CustomEncFn enc = nullptr;
+    std::uint8_t width = 1;  // Custom: the slots it fills
 };
 
 // A list of steps with the names of its slots. A Repeat's items and an If's sub-steps are blocks:
@@ -201,9 +203,30 @@ struct Schema {
     // Slots inside repeated groups that hand-written code indexes, resolved and checked when the
     // schema is built (`resolve_slots`), in the order its definition lists them.
     std::vector<std::size_t> fixed;
+    // A record of the program holds its slots [0, always) and after them only up to the last one
+    // filled: the slots most records leave empty are numbered last (`fill_order`), and a record's
+    // fields may be fewer than the names, the ones it lacks reading as empty. Every record holds
+    // all unless the program says so.
+    std::size_t always = SIZE_MAX;
+    // For each slot from `always` on: one past the last slot of the step that fills it, so that a
+    // hand-written step's slots are held all or none.
+    std::vector<std::uint8_t> held_with;
 
     int slot(std::string_view n) const { return block.slot_of(n); }
 };
+
+// Numbers the slots of `s` (whose DXF groups name fields by name only) so that those every
+// record fills come first, then those of steps limited to some releases, then those of
+// conditions; counts and tested fields first within each. The steps keep their order, so the
+// bits read and written are the same. Sets `always` and `held_with`.
+void fill_order(Schema& s);
+// The values a record of `s` holds of `f`, its full set of slots: up to the last one filled.
+std::size_t held_count(const Schema& s, std::span<const Value> f);
+// Slot `at` of a record's fields, empty where the record does not hold it.
+inline const Value& field_at(const Fields& f, std::size_t at) {
+    static const Value none;
+    return at < f.size() ? f[at] : none;
+}
 
 // One field of a repeated group's items: the group's path from the record's own block ("vertices"
 // or, nested, "vertices/lines") and the field's name.
@@ -242,8 +265,9 @@ const Block* item_block(const Block& block, std::string_view field);
 // The bit code of the step that fills slot `slot` of `block` (Custom when none).
 Code code_of(const Block& block, int slot);
 // Runs `block` the other way: writes the values of `in` to the streams. Absent values are
-// written as their type's neutral value (0, empty, a null handle, the Z axis for extrusions).
-void encode_block(const Block& block, WStreams& s, const Value* in);
+// written as their type's neutral value (0, empty, a null handle, the Z axis for extrusions), and
+// so are those from `count` on (a record holding fewer values than its program has slots).
+void encode_block(const Block& block, WStreams& s, const Value* in, std::size_t count = SIZE_MAX);
 
 // The colour "none" (method 0xC8, a background without fill) as the packed index that keeps it,
 // where a record keeps it at all (`keep_none`); elsewhere it reads as ByBlock.

@@ -2072,6 +2072,7 @@ void define_entities(Registry& r) {
         insert_fields(b);
         if (type == 8) b.f(BS, "columns").f(BS, "rows").f(BD, "column_spacing").f(BD, "row_spacing");
         insert_handles(b);
+        fill_order(s);
     }
     {
         Schema& s = r.define("VERTEX", 10, true);
@@ -2140,6 +2141,7 @@ void define_entities(Registry& r) {
         b.repeat("num_bulges", "bulges", [](Builder& x) { x.f(BD, "bulge"); });
         b.repeat("num_ids", "ids", [](Builder& x) { x.f(BL, "id"); }, R2010);
         b.repeat("num_widths", "widths", [](Builder& x) { x.f(BD, "start").f(BD, "end"); });
+        fill_order(s);
     }
     {
         Schema& s = r.define("SPLINE", 36, true);
@@ -2185,6 +2187,7 @@ void define_entities(Registry& r) {
             });
         }, R2018);
         b.f(H, "style");
+        fill_order(s);
     }
     {
         Schema& s = r.define("LEADER", 45, true);
@@ -2252,6 +2255,7 @@ void define_entities(Registry& r) {
         b.when("derived", NonZero, 0, [](Builder& x) { x.f(BD, "pixel_size"); });
         b.f(BL, "num_seeds");
         b.repeat("num_seeds", "seeds", [](Builder& x) { x.f(P2RD, "point"); });
+        fill_order(s);
     }
     {
         Schema& s = r.define("VIEWPORT", 34, true);

@@ -67,7 +67,7 @@ TEST(CompactList, FitsAValueInTheRoomOfAText) {
 TEST(RecordLayout, PartsKeepWhatWasSetInLessRoom) {
     static_assert(sizeof(brivok_dwg::Color) == 12);
     static_assert(sizeof(brivok_dwg::MaybeRaw) == sizeof(brivok_dwg::RawRecord));
-    static_assert(sizeof(brivok_dwg::Record) == 224);
+    static_assert(sizeof(brivok_dwg::Record) == 192);
     struct Case {
         std::optional<std::uint32_t> rgb;
         std::optional<std::int32_t> transparency;
@@ -239,4 +239,35 @@ TEST(CompactList, TakesTheListOfOneOfItsOwnValues) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].text(), "a text long enough to live on the heap, inside");
     EXPECT_EQ(list[1].integer(), 7);
+}
+
+// The handles few records hold are boxed: a record without them holds no box, and each one set
+// reads back alone, through a copy, zeros included once a box is there.
+TEST(RecordLayout, SeldomHandlesReadBackAsSet) {
+    using brivok_dwg::Common;
+    Common none;
+    none.set_prev(0);
+    none.set_material(0);
+    EXPECT_FALSE(none.seldom);
+    EXPECT_EQ(none.prev() | none.next() | none.plotstyle() | none.material() | none.color_book(), 0u);
+    struct Case {
+        void (Common::*set)(std::uint64_t);
+        std::uint64_t (Common::*get)() const;
+    };
+    const Case cases[] = {{&Common::set_plotstyle, &Common::plotstyle}, {&Common::set_material, &Common::material},
+                          {&Common::set_color_book, &Common::color_book}, {&Common::set_prev, &Common::prev},
+                          {&Common::set_next, &Common::next}};
+    for (const Case& c : cases) {
+        Common x;
+        (x.*c.set)(0xFFFFFFFFFFFFFFFFull);
+        const Common copy = x;
+        std::uint64_t others = 0;
+        for (const Case& o : cases)
+            if (o.get != c.get) others |= (copy.*o.get)();
+        EXPECT_EQ((copy.*c.get)(), 0xFFFFFFFFFFFFFFFFull);
+        EXPECT_EQ(others, 0u);
+        (x.*c.set)(0);
+        EXPECT_EQ((x.*c.get)(), 0u);
+        EXPECT_EQ((copy.*c.get)(), 0xFFFFFFFFFFFFFFFFull);
+    }
 }
