@@ -117,6 +117,8 @@ private:
     Value& set(Record& rec, std::string_view f) {
         const int at = rec.schema ? rec.schema->slot(f) : -1;
         if (at < 0) record_field_error(rec, f);
+        // A record read from a file may hold fewer values than its program has slots.
+        if (static_cast<std::size_t>(at) >= rec.fields.size()) rec.fields.resize(rec.schema->block.names.size());
         return rec.fields[static_cast<std::size_t>(at)];
     }
     std::string_view name_of(const Record& rec) const { return get(rec, "name").text(); }

@@ -910,7 +910,7 @@ const Value& field_of(const Record& r, std::string_view n) {
     static const Value none;
     if (!r.schema) return none;
     int at = r.schema->slot(n);
-    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+    return at < 0 ? none : field_at(r.fields, static_cast<std::size_t>(at));
 }
 
 }  // namespace
