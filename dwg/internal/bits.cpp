@@ -201,6 +201,16 @@ std::vector<std::uint8_t> BitReader::bytes(std::size_t n) {
 void utf16_to_utf8(const std::uint8_t* p, std::size_t units, std::string& out) {
     out.reserve(out.size() + units);
     for (std::size_t i = 0; i < units; ++i) {
+        // Most texts are ASCII: four units of it at a time, each its low byte.
+        while (i + 4 <= units) {
+            const std::uint64_t w = le64(p + 2 * i);
+            if (w & 0xFF80FF80FF80FF80u) break;
+            const char four[4] = {static_cast<char>(w), static_cast<char>(w >> 16), static_cast<char>(w >> 32),
+                                  static_cast<char>(w >> 48)};
+            out.append(four, 4);
+            i += 4;
+        }
+        if (i == units) break;
         std::uint32_t u = le16(p + 2 * i);
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
             std::uint32_t lo = le16(p + 2 * i + 2);

@@ -297,11 +297,15 @@ void DxfOut::put(int code, Fill fill) {
     if (budget_) {
         // A part's writer keeps its groups; it stops once all parts hold more than the sink takes.
         if (batch_.size() - readied_upto_ == 4096) {
-            std::int64_t n = 0;
-            for (std::size_t i = readied_upto_; i < batch_.size(); ++i)
-                n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
-            if (budget_->fetch_sub(n, std::memory_order_relaxed) < n) error_ = "the groups pass the size limit";
+            // A sink that counts the groups as it readies them has counted them as they came
+            // (any group costs something); the others' are counted here.
+            const std::size_t from = readied_upto_;
+            const std::uint64_t counted = readied_.cost;
             ready();
+            auto n = static_cast<std::int64_t>(readied_.cost - counted);
+            if (n == 0)
+                for (std::size_t i = from; i < batch_.size(); ++i) n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
+            if (budget_->fetch_sub(n, std::memory_order_relaxed) < n) error_ = "the groups pass the size limit";
         }
         return;
     }
@@ -1288,7 +1292,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
         case 1: tag(6, "ByBlock"); break;
         case 2: tag(6, "Continuous"); break;
         case 3:
-            if (!name_of(c.ltype).empty()) tag(6, name_of(c.ltype));
+            if (const std::string_view n = name_of(c.ltype); !n.empty()) tag(6, n);
             break;
         default: break;
     }

@@ -121,6 +121,38 @@ TEST(BitCodes, TextsAndOverrunsFailSafely) {
     EXPECT_FALSE(bl.ok());
 }
 
+TEST(BitCodes, Utf16AsciiRunsMeetOtherUnitsAnywhere) {
+    // ASCII is taken four units at a time: other units at every place of a run, a unit whose
+    // high byte alone is set, and a surrogate pair right after ASCII read as one unit at a time.
+    struct Case {
+        std::vector<std::uint16_t> units;
+        std::string utf8;
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{'a', 'b', 'c'}, "abc"},
+        {{'a', 'b', 'c', 'd'}, "abcd"},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, "abcdefghi"},
+        {{0xE9, 'a', 'b', 'c', 'd'}, "\xC3\xA9" "abcd"},
+        {{'a', 0xE9, 'b', 'c', 'd', 'e'}, "a\xC3\xA9" "bcde"},
+        {{'a', 'b', 'c', 0x20AC, 'd', 'e', 'f', 'g', 'h'}, "abc\xE2\x82\xAC" "defgh"},
+        {{'a', 'b', 'c', 'd', 0x0100, 'e'}, "abcd\xC4\x80" "e"},
+        {{'a', 'b', 'c', 'd', 0xD83D, 0xDE00, 'e', 'f', 'g', 'h'}, "abcd\xF0\x9F\x98\x80" "efgh"},
+        {{'a', 'b', 'c', 0xD800, 'd', 'e', 'f', 'g'}, "abc\xEF\xBF\xBD" "defg"},
+        {{'a', 'b', 0x7F, 0x80, 'c'}, "ab\x7F\xC2\x80" "c"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        for (std::uint16_t u : c.units) {
+            bytes.push_back(static_cast<std::uint8_t>(u));
+            bytes.push_back(static_cast<std::uint8_t>(u >> 8));
+        }
+        std::string out = "x";
+        bi::utf16_to_utf8(bytes.data(), c.units.size(), out);
+        EXPECT_EQ(out, "x" + c.utf8) << c.units.size() << " units";
+    }
+}
+
 TEST(Checksums, KnownValues) {
     const std::string check = "123456789";
     auto p = reinterpret_cast<const std::uint8_t*>(check.data());
