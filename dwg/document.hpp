@@ -338,13 +338,11 @@ private:
 };
 
 // The handles that few records hold: the plot style, material and colour-book references (each
-// set only with its flag) and the R2000 entity chain.
+// set only with its flag).
 struct SeldomRefs {
     std::uint64_t plotstyle = 0;
     std::uint64_t material = 0;
     std::uint64_t color_book = 0;  // colour-book colour handle
-    // R2000 entity chain: the previous and next entity of the same owner (0: none stored).
-    std::uint64_t prev = 0, next = 0;
 };
 
 struct Common {
@@ -365,13 +363,16 @@ struct Common {
     std::uint64_t plotstyle() const { return seldom ? seldom->plotstyle : 0; }
     std::uint64_t material() const { return seldom ? seldom->material : 0; }
     std::uint64_t color_book() const { return seldom ? seldom->color_book : 0; }
-    std::uint64_t prev() const { return seldom ? seldom->prev : 0; }
-    std::uint64_t next() const { return seldom ? seldom->next : 0; }
     void set_plotstyle(std::uint64_t h) { set(&SeldomRefs::plotstyle, h); }
     void set_material(std::uint64_t h) { set(&SeldomRefs::material, h); }
     void set_color_book(std::uint64_t h) { set(&SeldomRefs::color_book, h); }
-    void set_prev(std::uint64_t h) { set(&SeldomRefs::prev, h); }
-    void set_next(std::uint64_t h) { set(&SeldomRefs::next, h); }
+    // R2000 entity chain: the previous and next entity of the same owner (0: none stored). Not
+    // boxed: a save links every entity it writes, whatever the release.
+    std::uint64_t prev_link = 0, next_link = 0;
+    std::uint64_t prev() const { return prev_link; }
+    std::uint64_t next() const { return next_link; }
+    void set_prev(std::uint64_t h) { prev_link = h; }
+    void set_next(std::uint64_t h) { next_link = h; }
     double ltype_scale = 1.0;
     Color color;
     std::int16_t invisible = 0;

@@ -67,7 +67,7 @@ TEST(CompactList, FitsAValueInTheRoomOfAText) {
 TEST(RecordLayout, PartsKeepWhatWasSetInLessRoom) {
     static_assert(sizeof(brivok_dwg::Color) == 12);
     static_assert(sizeof(brivok_dwg::MaybeRaw) == sizeof(brivok_dwg::RawRecord));
-    static_assert(sizeof(brivok_dwg::Record) == 192);
+    static_assert(sizeof(brivok_dwg::Record) == 208);
     struct Case {
         std::optional<std::uint32_t> rgb;
         std::optional<std::int32_t> transparency;
@@ -246,17 +246,20 @@ TEST(CompactList, TakesTheListOfOneOfItsOwnValues) {
 TEST(RecordLayout, SeldomHandlesReadBackAsSet) {
     using brivok_dwg::Common;
     Common none;
-    none.set_prev(0);
     none.set_material(0);
+    // The chain is every saved entity's: it makes no box.
+    none.set_prev(7);
+    none.set_next(9);
     EXPECT_FALSE(none.seldom);
-    EXPECT_EQ(none.prev() | none.next() | none.plotstyle() | none.material() | none.color_book(), 0u);
+    EXPECT_EQ(none.plotstyle() | none.material() | none.color_book(), 0u);
+    EXPECT_EQ(Common(none).prev(), 7u);
+    EXPECT_EQ(Common(none).next(), 9u);
     struct Case {
         void (Common::*set)(std::uint64_t);
         std::uint64_t (Common::*get)() const;
     };
     const Case cases[] = {{&Common::set_plotstyle, &Common::plotstyle}, {&Common::set_material, &Common::material},
-                          {&Common::set_color_book, &Common::color_book}, {&Common::set_prev, &Common::prev},
-                          {&Common::set_next, &Common::next}};
+                          {&Common::set_color_book, &Common::color_book}};
     for (const Case& c : cases) {
         Common x;
         (x.*c.set)(0xFFFFFFFFFFFFFFFFull);
