@@ -282,7 +282,7 @@ std::optional<FirstLook> first_look(std::string_view t, const BodyBounds& b, std
     // What follows the body first, so that the groups before it are read with room for it: a
     // list of millions grown past its room is copied whole into fresh pages on this one thread.
     auto after = brivok_dxf::parse_ascii_with_limit(t.substr(b.end), kGroupLimit);
-    if (!after || !after->front().is(gc::kType, "ENDSEC")) return std::nullopt;
+    if (!after || after->empty() || !after->front().is(gc::kType, "ENDSEC")) return std::nullopt;
     auto rest = brivok_dxf::parse_ascii_with_limit(t.substr(0, b.begin), kGroupLimit, after->size());
     if (!rest || rest->size() < 2 || !(*rest)[rest->size() - 2].is(gc::kType, "SECTION") || !rest->back().is(gc::kName, "ENTITIES"))
         return std::nullopt;
