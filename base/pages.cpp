@@ -106,6 +106,14 @@ void advise_large_pages(void* p, std::size_t n) noexcept {
 #endif
 }
 
+// Where the thread heaps can be advised: the C library's layout on Linux, and not under the
+// sanitizers, whose allocator has heaps of its own.
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(BRIVOK_SANITIZED)
+#define BRIVOK_HEAP_ADVICE 1
+#else
+#define BRIVOK_HEAP_ADVICE 0
+#endif
+
 namespace {
 
 std::atomic<bool> g_large_heaps{false};
@@ -115,7 +123,7 @@ std::mutex g_heaps_guard;
 std::size_t g_heap_holders = 0;  // under g_heaps_guard
 std::atomic<std::size_t> g_heaps_round{0};  // odd while one is held
 
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(BRIVOK_SANITIZED)
+#if BRIVOK_HEAP_ADVICE
 // The C library's heaps for threads are reservations of this size at its alignment, so a block's
 // address tells its heap; the first thread's heap lies below the program break.
 constexpr std::uintptr_t kHeap = std::uintptr_t{64} << 20;
@@ -142,7 +150,7 @@ bool note_heap(std::uintptr_t heap) noexcept {
 void set_large_heaps(bool on) noexcept { g_large_heaps.store(on, std::memory_order_relaxed); }
 
 void advise_large_heap() noexcept {
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(BRIVOK_SANITIZED)
+#if BRIVOK_HEAP_ADVICE
     const std::size_t round = g_heaps_round.load(std::memory_order_acquire);
     if (!g_large_heaps.load(std::memory_order_relaxed) || round % 2 == 0) return;
     thread_local std::uintptr_t advised = 0;
@@ -170,7 +178,7 @@ LargeHeaps::~LargeHeaps() {
     const std::scoped_lock lock(g_heaps_guard);
     if (--g_heap_holders > 0) return;
     g_heaps_round.fetch_add(1, std::memory_order_acq_rel);
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(BRIVOK_SANITIZED)
+#if BRIVOK_HEAP_ADVICE
     for (std::atomic<std::uintptr_t>& slot : g_heaps) {
         const std::uintptr_t heap = slot.exchange(0, std::memory_order_acq_rel);
         if (heap != 0) (void)::madvise(reinterpret_cast<void*>(heap), kHeap, MADV_NOHUGEPAGE);

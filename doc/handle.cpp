@@ -9,11 +9,21 @@
 
 namespace brivok_doc {
 
+namespace {
+// Whether `count` values over a span of `span` are checked in a bitmap over the span, rather
+// than sorted: handles come in a few dense runs.
+bool bitmap_fits(std::uint64_t span, std::size_t count) {
+    return span < std::max<std::uint64_t>(std::uint64_t{1} << 24, static_cast<std::uint64_t>(count) * 64);
+}
+// Below this many values `repeated_handle_in` checks on one thread.
+constexpr std::size_t kParallelCheck = std::size_t{1} << 15;
+}  // namespace
+
 std::optional<std::uint64_t> repeated_handle(std::vector<std::uint64_t> values) {
     if (values.empty()) return std::nullopt;
     auto [lo_it, hi_it] = std::minmax_element(values.begin(), values.end());
     const std::uint64_t lo = *lo_it, span = *hi_it - lo;
-    if (span < std::max<std::uint64_t>(std::uint64_t{1} << 24, values.size() * 64)) {
+    if (bitmap_fits(span, values.size())) {
         std::vector<std::uint64_t> bits(static_cast<std::size_t>(span / 64 + 1), 0);
         for (std::uint64_t v : values) {
             std::uint64_t k = v - lo;
@@ -29,11 +39,6 @@ std::optional<std::uint64_t> repeated_handle(std::vector<std::uint64_t> values) 
     if (dup != values.end()) return *dup;
     return std::nullopt;
 }
-
-// Below this many values the check below is made on one thread.
-namespace {
-constexpr std::size_t kParallelCheck = std::size_t{1} << 15;
-}  // namespace
 
 std::optional<std::uint64_t> repeated_handle_in(std::span<const std::span<const std::uint64_t>> runs) {
     std::size_t total = 0;
@@ -59,8 +64,8 @@ std::optional<std::uint64_t> repeated_handle_in(std::span<const std::span<const 
         lo = std::min(lo, l);
         hi = std::max(hi, h);
     }
-    // As wide a range as repeated_handle takes a table for; a wider one is sorted there.
-    if (hi - lo >= std::max<std::uint64_t>(std::uint64_t{1} << 24, total * 64)) return joined();
+    // A wider range is sorted there.
+    if (!bitmap_fits(hi - lo, total)) return joined();
     std::vector<std::uint64_t> bits;
     brivok_base::resize_populated(bits, static_cast<std::size_t>((hi - lo) / 64 + 1));
     std::atomic<bool> repeated{false};

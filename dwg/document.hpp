@@ -368,11 +368,7 @@ struct Common {
     void set_color_book(std::uint64_t h) { set(&SeldomRefs::color_book, h); }
     // R2000 entity chain: the previous and next entity of the same owner (0: none stored). Not
     // boxed: a save links every entity it writes, whatever the release.
-    std::uint64_t prev_link = 0, next_link = 0;
-    std::uint64_t prev() const { return prev_link; }
-    std::uint64_t next() const { return next_link; }
-    void set_prev(std::uint64_t h) { prev_link = h; }
-    void set_next(std::uint64_t h) { next_link = h; }
+    std::uint64_t prev = 0, next = 0;
     double ltype_scale = 1.0;
     Color color;
     std::int16_t invisible = 0;

@@ -1094,8 +1094,8 @@ private:
                 also(*run[i]);
                 Common& c = run[i]->common;
                 c.nolinks = false;
-                c.set_prev(i > 0 ? run[i - 1]->common.handle : 0);
-                c.set_next(i + 1 < run.size() ? run[i + 1]->common.handle : 0);
+                c.prev = i > 0 ? run[i - 1]->common.handle : 0;
+                c.next = i + 1 < run.size() ? run[i + 1]->common.handle : 0;
                 hs[i] = c.handle;
             }
         });

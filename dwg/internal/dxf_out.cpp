@@ -134,7 +134,7 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     if (doc.release <= Release::AC1015) {
         for (const auto& e : doc.entities) chain_[e->common.handle] = e.get();
         if (!doc.findings.empty())
-            for (const auto& e : doc.entities) after_[e->common.nolinks ? e->common.handle - 1 : e->common.prev()] = e.get();
+            for (const auto& e : doc.entities) after_[e->common.nolinks ? e->common.handle - 1 : e->common.prev] = e.get();
     }
     model_space_ = header_handle("@BLOCK_RECORD_MSPACE");
     paper_space_ = header_handle("@BLOCK_RECORD_PSPACE");
@@ -908,16 +908,6 @@ void DxfOut::entities() {
     tag(0, "ENDSEC");
 }
 
-namespace {
-
-const Value& field_of(const Record& r, std::string_view n) {
-    static const Value none;
-    if (!r.schema) return none;
-    int at = r.schema->slot(n);
-    return at < 0 ? none : field_at(r.fields, static_cast<std::size_t>(at));
-}
-
-}  // namespace
 
 // The entities of a block record (or the children of a POLYLINE or INSERT): a counted list from
 // R2004, a chain from first to last up to R2000.
@@ -932,10 +922,10 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
     std::vector<std::uint64_t> chain;
     const Items* owned = nullptr;
     if (doc_.release >= Release::AC1018) {
-        owned = &field_of(br, "owned").items();
+        owned = &fv(br, "owned").items();
     } else {
-        std::uint64_t first = field_of(br, only_children ? "first" : "first_entity").handle();
-        std::uint64_t last = field_of(br, only_children ? "last" : "last_entity").handle();
+        std::uint64_t first = fv(br, only_children ? "first" : "first_entity").handle();
+        std::uint64_t last = fv(br, only_children ? "last" : "last_entity").handle();
         std::unordered_set<std::uint64_t> seen;
         for (std::uint64_t h = first; h && seen.insert(h).second;) {
             chain.push_back(h);
@@ -950,7 +940,7 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
                 continue;
             }
             const Record* e = link->second;
-            h = e->common.nolinks ? h + 1 : e->common.next();
+            h = e->common.nolinks ? h + 1 : e->common.next;
         }
     }
     const std::size_t n = owned ? owned->size() : chain.size();
@@ -1254,7 +1244,7 @@ DxfOut::Kids DxfOut::kids_of(const Record& parent) { return mark_kids(kids_ahead
 DxfOut::KidsAhead DxfOut::kids_ahead(const Record& parent) const {
     KidsAhead ahead;
     ahead.list = listed(parent, true);
-    ahead.seqend_handle = field_of(parent, "seqend").handle();
+    ahead.seqend_handle = fv(parent, "seqend").handle();
     if (const Record* r = find(ahead.seqend_handle); r && r->type == 6) ahead.seqend = r;
     return ahead;
 }
@@ -1279,7 +1269,7 @@ void DxfOut::write_kids(const Record& parent, const Kids& kids) {
 void DxfOut::children(const Record& parent) { write_kids(parent, kids_of(parent)); }
 
 bool DxfOut::has_children(const Record& e) const {
-    return e.name == "POLYLINE" || ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
+    return e.name == "POLYLINE" || ((e.name == "INSERT" || e.name == "MINSERT") && fv(e, "has_attribs").integer());
 }
 
 void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type, const Kids* kids) {

@@ -354,8 +354,8 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
         for (std::uint64_t h : c.reactors) hdl.H(reactor_code, h, c.handle);
         if (c.xdict || r < Release::AC1018) hdl.H(xdict_code, c.xdict, c.handle);
         if (r <= Release::AC1015 && !c.nolinks) {
-            hdl.H_near(link_code, c.prev(), c.handle);
-            hdl.H_near(link_code, c.next(), c.handle);
+            hdl.H_near(link_code, c.prev, c.handle);
+            hdl.H_near(link_code, c.next, c.handle);
         }
         if (r >= Release::AC1018 && c.color_book()) hdl.H(style_code, c.color_book(), c.handle);
         hdl.H(style_code, c.layer, c.handle);
@@ -627,8 +627,8 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
             for (std::uint32_t i = 0; i < reactors; ++i) c.reactors.push_back(hdl.H(handle).value);
             if (!xdict_missing) c.xdict = hdl.H(handle).value;
             if (r <= Release::AC1015 && !c.nolinks) {
-                c.set_prev(hdl.H(handle).value);
-                c.set_next(hdl.H(handle).value);
+                c.prev = hdl.H(handle).value;
+                c.next = hdl.H(handle).value;
             }
             if (has_book) c.set_color_book(hdl.H(handle).value);
             c.layer = hdl.H(handle).value;

@@ -248,12 +248,12 @@ TEST(RecordLayout, SeldomHandlesReadBackAsSet) {
     Common none;
     none.set_material(0);
     // The chain is every saved entity's: it makes no box.
-    none.set_prev(7);
-    none.set_next(9);
+    none.prev = 7;
+    none.next = 9;
     EXPECT_FALSE(none.seldom);
     EXPECT_EQ(none.plotstyle() | none.material() | none.color_book(), 0u);
-    EXPECT_EQ(Common(none).prev(), 7u);
-    EXPECT_EQ(Common(none).next(), 9u);
+    EXPECT_EQ(Common(none).prev, 7u);
+    EXPECT_EQ(Common(none).next, 9u);
     struct Case {
         void (Common::*set)(std::uint64_t);
         std::uint64_t (Common::*get)() const;
