@@ -7,6 +7,7 @@
 // written again.
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -57,16 +58,20 @@ Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
     return Entity{brivok_doc::Handle(), common, std::move(kind)};
 }
 
-// The entities of one dimension's block, handle-less, in the order lines, solids, text.
-std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const brivok_doc::entity::Dimension& dim) {
+// The entities of one dimension's block, handle-less, in the order lines, solids, text; with
+// the dimension's text point when the same geometry gives it.
+std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const brivok_doc::entity::Dimension& dim,
+                                   std::optional<brivok_geom::Vec3>& point) {
     using brivok_geom::Vec3;
     // The geometry dimension_in gives, the style found once and the glyphs not laid out: the
     // block holds the text as an MTEXT.
     const brivok_doc::tables::DimStyle style = brivok_render::effective_dim_style(d, dim);
     brivok_render::DimTextSettings settings = brivok_render::dim_text(d, style);
     settings.glyphs = false;
-    const brivok_render::DimGeometry g =
-        brivok_render::dim::dimension_geometry_with(dim, style, d.header.f64("DIMSCALE", 1.0), settings);
+    const double scale = d.header.f64("DIMSCALE", 1.0);
+    const brivok_render::DimGeometry g = brivok_render::dim::dimension_geometry_with(dim, style, scale, settings);
+    // Measuring its text is most of a dimension's geometry: not done a second time for the point.
+    if (text_point_from(d, dim, settings, scale)) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
     const std::string& text_style = style.textStyle;
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;
@@ -202,7 +207,7 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     return plan;
 }
 
-void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& plan) {
+void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& plan, MadeTextPoints& points) {
     // The dimensions of model space and the layouts first, then those of block definitions, in
     // the order the plan found them (block definitions follow the spaces in the all-entities
     // list). Only a dimension of a block definition can be found twice (a block listed under
@@ -221,16 +226,20 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     // The geometry of each depends on that dimension alone: measured on all cores at once.
     // Dimensions differ much in cost: each thread takes the next few left when done.
     std::vector<std::vector<Entity>> made(todo.size());
+    std::vector<std::optional<brivok_geom::Vec3>> text_at(todo.size());
     const std::size_t at = plan.dim_blocks.size();
     plan.dim_handles.resize(at + todo.size());
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-            made[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
+            made[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>(), text_at[i]);
             plan.dim_handles[at + i] = todo[i]->handle.value();
         }
     });
+    points.reserve(points.size() + todo.size());
+    for (std::size_t i = 0; i < todo.size(); ++i)
+        if (text_at[i]) points.emplace_back(todo[i]->kind.get_if<Type::Dimension>(), *text_at[i]);
 
     // The blocks are named "*D1", "*D2" and on, passing over the names of blocks the drawing
     // holds, dropped ones included (a drawing whose dimensions all lost their blocks holds as

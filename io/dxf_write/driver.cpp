@@ -130,13 +130,15 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     }
 
     Ctx ctx;
-    // The text points of the dimensions and what the objects' plan reads of the drawing depend
-    // on the drawing alone: they are made beside the planning of the dimension blocks, whose
-    // serial steps leave most cores idle.
+    // The dimensions that need a text point and what the objects' plan reads of the drawing
+    // depend on the drawing alone: they are found beside the planning of the dimension blocks,
+    // whose serial steps leave most cores idle. Most text points come with the blocks' geometry.
     ObjectInputs inputs;
+    std::vector<const brivok_doc::entity::Dimension*> text_dims;
+    MadeTextPoints made_points;
     brivok_base::parallel_tasks(3, [&](std::size_t part) {
         if (part == 1) {
-            plan_dim_text_points(d, plan.all_entities, ctx);
+            text_dims = text_point_dims(d, plan.all_entities);
             return;
         }
         if (part == 2) {
@@ -165,15 +167,17 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         }
         for (const UserBlock& b : plan.user_blocks) ctx.block_record_handles.emplace(upper(b.name), b.record_handle);
 
-        plan_dim_blocks(d, dims, w, plan);
+        plan_dim_blocks(d, dims, w, plan, made_points);
     });
     // The extents read the dimension blocks planned and nothing the objects' plan makes, and
-    // neither reads the blocks' names: the three are made side by side.
-    brivok_base::parallel_tasks(3, [&](std::size_t step) {
+    // none of them reads the blocks' names or the text points: the four are made side by side.
+    brivok_base::parallel_tasks(4, [&](std::size_t step) {
         if (step == 0) {
             plan_objects(d, w, ctx, plan, std::move(inputs));
         } else if (step == 2) {
             name_dim_blocks(plan, ctx);
+        } else if (step == 3) {
+            plan_dim_text_points(d, text_dims, std::move(made_points), ctx);
         } else {
             // A box measured for the given drawing says nothing of the copy written instead.
             scan_entities(d, plan, view ? std::nullopt : model_but_dimensions);

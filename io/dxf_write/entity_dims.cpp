@@ -1,6 +1,8 @@
 // The text points of the dimensions written.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/parallel.hpp"
 #include "doc/dim_style.hpp"
@@ -40,13 +42,10 @@ double dimscale(const Drawing& d) {
 
 brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dimension& dim) {
     if (dim.userTextPos || keeps_block(d, dim)) return dim.textMid;
-    const brivok_doc::tables::DimStyle* found = nullptr;
-    for (const auto& s : d.dim_styles)
-        if (brivok_doc::tables::same_name(s.name, dim.style)) {
-            found = &s;
-            break;
-        }
+    // The style as named, without the dimension's overrides, and the stroke font's settings:
+    // text_point_from reads the same choices.
     static const brivok_doc::tables::DimStyle kDefault{};
+    const brivok_doc::tables::DimStyle* found = d.dim_style(dim.style);
     const brivok_doc::tables::DimStyle& style = found != nullptr ? *found : kDefault;
     brivok_render::DimTextSettings settings;
     settings.glyphs = false;  // only the text's place is written
@@ -54,8 +53,20 @@ brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dim
     return {g.text_pos.x, g.text_pos.y, 0.0};
 }
 
-void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entities, Ctx& ctx) {
-    // The dimensions are found side by side too: the entities of a large drawing lie all over
+bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
+                     const brivok_render::DimTextSettings& settings, double scale) {
+    // Compared bit for bit: a zero of the other sign is a different input.
+    auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    const brivok_render::DimTextSettings plain;
+    // Without overrides the effective style is a copy of the one named, found as above.
+    return !dim.userTextPos && dim.overrides.empty() && settings.font.is_stroke() &&
+           same(settings.height, plain.height) && same(settings.width_factor, plain.width_factor) &&
+           same(settings.oblique, plain.oblique) && same(settings.chord_tolerance, plain.chord_tolerance) &&
+           same(scale, dimscale(d));
+}
+
+std::vector<const brivok_doc::entity::Dimension*> text_point_dims(const Drawing& d, std::span<const Entity* const> entities) {
+    // The dimensions are found side by side: the entities of a large drawing lie all over
     // memory, and one thread would wait on each in turn.
     constexpr std::size_t kPart = 16384;
     const std::size_t parts = std::clamp<std::size_t>(entities.size() / kPart, 1, brivok_base::hardware_threads());
@@ -68,13 +79,22 @@ void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entit
     });
     std::vector<const brivok_doc::entity::Dimension*> dims = std::move(found[0]);
     for (std::size_t k = 1; k < parts; ++k) dims.insert(dims.end(), found[k].begin(), found[k].end());
-    std::vector<brivok_geom::Vec3> points(dims.size());
-    // Each point depends on its dimension alone: measured on all cores at once.
-    brivok_base::parallel_runs(dims.size(), 16, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) points[i] = dim_text_point(d, *dims[i]);
-    });
+    return dims;
+}
+
+void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,
+                          MadeTextPoints made, Ctx& ctx) {
     ctx.dim_text_points.reserve(dims.size());
-    for (std::size_t i = 0; i < dims.size(); ++i) ctx.dim_text_points.emplace(dims[i], points[i]);
+    for (const auto& [dim, point] : made) ctx.dim_text_points.emplace(dim, point);
+    std::vector<const brivok_doc::entity::Dimension*> rest;
+    for (const auto* dim : dims)
+        if (!ctx.dim_text_points.contains(dim)) rest.push_back(dim);
+    std::vector<brivok_geom::Vec3> points(rest.size());
+    // Each point depends on its dimension alone: measured on all cores at once.
+    brivok_base::parallel_runs(rest.size(), 16, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) points[i] = dim_text_point(d, *rest[i]);
+    });
+    for (std::size_t i = 0; i < rest.size(); ++i) ctx.dim_text_points.emplace(rest[i], points[i]);
 }
 
 }  // namespace brivok_io::dxf_write

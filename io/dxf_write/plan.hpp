@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "doc/anno_scale.hpp"
@@ -20,6 +21,10 @@
 #include "geom/bounds.hpp"
 #include "io/dxf_write/entity.hpp"
 #include "io/dxf_write/writer.hpp"
+
+namespace brivok_render {
+struct DimTextSettings;
+}
 
 namespace brivok_io::dxf_write {
 
@@ -125,15 +130,27 @@ std::optional<std::string> kept_table_block(const Drawing& d, const Entity& tabl
 // also the old blocks of tables that no table keeps and nothing else names, which are not
 // written again either.
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& plan);
-// Second half: the dimension blocks and their record handles.
-void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& plan);
+// Text points taken from the geometry a dimension's block is made of, where that geometry is
+// the one its text point comes from (see text_point_from).
+using MadeTextPoints = std::vector<std::pair<const brivok_doc::entity::Dimension*, brivok_geom::Vec3>>;
+// Second half: the dimension blocks and their record handles, with the text points their
+// geometry gives.
+void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& plan, MadeTextPoints& points);
 // `dim_block_names` for the blocks planned (the first of a repeated handle wins).
 void name_dim_blocks(const Plan& plan, Ctx& ctx);
 // Where a dimension's text is written (group 11): as stored when the user placed it or its block
 // is kept, else where its geometry puts it.
 brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dimension& dim);
-// `dim_text_points` of the dimensions among `entities`.
-void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entities, Ctx& ctx);
+// Whether the geometry of a dimension whose block is not kept, made with its effective style and
+// these inputs, is the one its text point is taken from, so that the point can be read off it:
+// the same style, text settings and scale.
+bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
+                     const brivok_render::DimTextSettings& settings, double scale);
+// The dimensions among `entities` whose text point is made (not stored).
+std::vector<const brivok_doc::entity::Dimension*> text_point_dims(const Drawing& d, std::span<const Entity* const> entities);
+// `dim_text_points` of those dimensions: the points made already, and the others measured.
+void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,
+                          MadeTextPoints made, Ctx& ctx);
 // What the OBJECTS section's plan reads of the drawing alone: the texts of its payload records
 // (none where a record is not written) and its plot style names, "Normal" first. Made apart
 // from the steps that draw handles, so that it can be made beside them.

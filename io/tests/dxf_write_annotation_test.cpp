@@ -13,6 +13,7 @@
 #include "doc/tables/block.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
+#include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
@@ -312,6 +313,63 @@ TEST(DxfWriteDimBlocks, ADimensionInABlockWithoutItsOwnBlockGetsOne) {
     ASSERT_TRUE(name);
     EXPECT_EQ(*name, "*D1");
     EXPECT_EQ(count_blocks(t, "*D1"), 1u);
+}
+
+// A dimension's text point (group 11) is where its geometry puts the text with the style as
+// named and the stroke font; its block's text is placed with the text style too. The point is
+// read off the block's geometry only where the two are built alike: a text style's height or
+// width moves the block's text off the point, and the overrides move both alike.
+TEST(DxfWriteDimension, TextPointIsTheOneOfTheNamedStyleWhereTheBlockDiffers) {
+    struct Case {
+        const char* what;
+        void (*change)(Drawing&, Dimension&);
+        bool block_moves;
+    };
+    const Case cases[] = {
+        {"alike", [](Drawing&, Dimension&) {}, false},
+        {"overrides",
+         [](Drawing&, Dimension& dim) {
+             nlohmann::json over = nlohmann::json::object();
+             over["textHeight"] = 6.0;
+             dim.overrides = brivok_doc::json::Object(over);
+         },
+         false},
+        {"text style height",
+         [](Drawing& d, Dimension&) {
+             brivok_doc::tables::TextStyle ts;
+             ts.height = 6.0;
+             d.text_styles.push_back(ts);
+         },
+         true},
+        {"text style width",
+         [](Drawing& d, Dimension&) {
+             brivok_doc::tables::TextStyle ts;
+             ts.widthFactor = 20.0;
+             d.text_styles.push_back(ts);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        Dimension dim = linear_dim();
+        c.change(d, dim);
+        // Enough dimensions that the blocks' geometry is made in batches side by side.
+        for (std::uint64_t i = 0; i < 200; ++i) add_model(d, make(0x300 + i, dim));
+        const Vec3 want = dxf_write::dim_text_point(d, dim);
+        const TagList t = write_tags(d);
+        const auto dims = records_of(section(t, "ENTITIES"), "DIMENSION");
+        ASSERT_EQ(dims.size(), 200u);
+        for (const Rec& r : dims) {
+            EXPECT_EQ(std::stod(*r.get(11)), want.x);
+            EXPECT_EQ(std::stod(*r.get(21)), want.y);
+        }
+        std::optional<Vec3> block_text;
+        for (const Rec& r : block_section_records(t, "*D1"))
+            if (r.type() == "MTEXT") block_text = Vec3(std::stod(*r.get(10)), std::stod(*r.get(20)), 0.0);
+        ASSERT_TRUE(block_text);
+        EXPECT_EQ(block_text->x != want.x || block_text->y != want.y, c.block_moves);
+    }
 }
 
 TEST(DxfWriteDimension, GroupsOverridesAndType) {
