@@ -383,25 +383,13 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
     if (letting_go.finish(body.runs != nullptr) && body.gone != nullptr) *body.gone = true;
     for (const RunNotes& f : found) body.framed = body.framed || f.framed;
     if (!body.runs) return false;
-    std::vector<std::size_t> first(pieces + 1, body.heads.size());
-    for (std::size_t k = 0; k < pieces; ++k) {
-        body.handles.add(found[k].notes);
-        first[k + 1] = first[k] + found[k].heads.size();
-    }
+    for (const RunNotes& f : found) body.handles.add(f.notes);
     if (body.groups && body.handles.groups != *body.groups) return false;
-    // The pieces' heads copied into their places side by side, their pages made present side by
-    // side first: a million of them into fresh pages is a pass of its own on one thread.
-    std::vector<std::uint64_t>& heads = body.heads;
-    heads.reserve(first[pieces]);
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        brivok_base::populate_pages_here(heads.data() + first[k], found[k].heads.size() * sizeof(std::uint64_t));
-    });
-    heads.resize(first[pieces]);
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        std::copy(found[k].heads.begin(), found[k].heads.end(), heads.begin() + static_cast<std::ptrdiff_t>(first[k]));
-    });
+    // The pieces' heads checked where they lie, after those of the records before the body.
+    std::vector<std::span<const std::uint64_t>> heads{body.heads};
+    for (const RunNotes& f : found) heads.emplace_back(f.heads);
     const bool repair = heads_need_repair(heads);
-    heads = {};
+    body.heads = {};
     return !repair;
 }
 
