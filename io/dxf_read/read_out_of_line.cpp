@@ -216,11 +216,18 @@ void set_pieces(OutOfLine& body) {
     for (std::size_t k = 0; k < pieces; ++k) body.text.piece_starts.push_back(runs * k / pieces);
 }
 
-// The body cut into runs of whole records, each to be tokenized on its own as it is read.
+// The body cut into runs of whole records, each to be tokenized on its own as it is read. The
+// last runs, about two for each thread, are a quarter of the size: the threads take the runs in
+// order, and the read waits for the thread that takes the last one.
 void cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, OutOfLine& body) {
+    run_bytes = std::max<std::size_t>(run_bytes, 1);
+    const std::size_t threads = brivok_base::hardware_threads();
+    const std::size_t short_run = std::max<std::size_t>(run_bytes / 4, 1);
+    const std::size_t short_from = threads > 1 ? 2 * threads * short_run + run_bytes : 0;
     std::vector<std::size_t> cuts{b.begin};
     while (cuts.back() < b.end) {
-        const std::size_t target = std::min(b.end, cuts.back() + std::max<std::size_t>(run_bytes, 1));
+        const std::size_t step = b.end - cuts.back() <= short_from ? short_run : run_bytes;
+        const std::size_t target = std::min(b.end, cuts.back() + step);
         const std::size_t from = target >= b.end ? b.end : line_at(t, t.rfind('\n', target - 1) + 1).next;
         cuts.push_back(from >= b.end ? b.end : record_cut(t, from, b.end));
     }
