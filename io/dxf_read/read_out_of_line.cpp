@@ -216,11 +216,18 @@ void set_pieces(OutOfLine& body) {
     for (std::size_t k = 0; k < pieces; ++k) body.text.piece_starts.push_back(runs * k / pieces);
 }
 
-// The body cut into runs of whole records, each to be tokenized on its own as it is read.
+// The body cut into runs of whole records, each to be tokenized on its own as it is read. The
+// last runs, about two for each thread, are a quarter of the size: the threads take the runs in
+// order, and the read waits for the thread that takes the last one.
 void cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, OutOfLine& body) {
+    run_bytes = std::max<std::size_t>(run_bytes, 1);
+    const std::size_t threads = brivok_base::hardware_threads();
+    const std::size_t short_run = std::max<std::size_t>(run_bytes / 4, 1);
+    const std::size_t short_from = threads > 1 ? 2 * threads * short_run + run_bytes : 0;
     std::vector<std::size_t> cuts{b.begin};
     while (cuts.back() < b.end) {
-        const std::size_t target = std::min(b.end, cuts.back() + std::max<std::size_t>(run_bytes, 1));
+        const std::size_t step = b.end - cuts.back() <= short_from ? short_run : run_bytes;
+        const std::size_t target = std::min(b.end, cuts.back() + step);
         const std::size_t from = target >= b.end ? b.end : line_at(t, t.rfind('\n', target - 1) + 1).next;
         cuts.push_back(from >= b.end ? b.end : record_cut(t, from, b.end));
     }
@@ -383,25 +390,13 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
     if (letting_go.finish(body.runs != nullptr) && body.gone != nullptr) *body.gone = true;
     for (const RunNotes& f : found) body.framed = body.framed || f.framed;
     if (!body.runs) return false;
-    std::vector<std::size_t> first(pieces + 1, body.heads.size());
-    for (std::size_t k = 0; k < pieces; ++k) {
-        body.handles.add(found[k].notes);
-        first[k + 1] = first[k] + found[k].heads.size();
-    }
+    for (const RunNotes& f : found) body.handles.add(f.notes);
     if (body.groups && body.handles.groups != *body.groups) return false;
-    // The pieces' heads copied into their places side by side, their pages made present side by
-    // side first: a million of them into fresh pages is a pass of its own on one thread.
-    std::vector<std::uint64_t>& heads = body.heads;
-    heads.reserve(first[pieces]);
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        brivok_base::populate_pages_here(heads.data() + first[k], found[k].heads.size() * sizeof(std::uint64_t));
-    });
-    heads.resize(first[pieces]);
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        std::copy(found[k].heads.begin(), found[k].heads.end(), heads.begin() + static_cast<std::ptrdiff_t>(first[k]));
-    });
+    // The pieces' heads checked where they lie, after those of the records before the body.
+    std::vector<std::span<const std::uint64_t>> heads{body.heads};
+    for (const RunNotes& f : found) heads.emplace_back(f.heads);
     const bool repair = heads_need_repair(heads);
-    heads = {};
+    body.heads = {};
     return !repair;
 }
 

@@ -331,10 +331,10 @@ void note_kept_damage(std::size_t records, Warnings& w) {
 
 // Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null
 // handle or two are the same.
-bool heads_need_repair(const std::vector<std::uint64_t>& heads) {
-    const std::span<const std::uint64_t> all(heads);
-    return std::find(heads.begin(), heads.end(), std::uint64_t{0}) != heads.end() ||
-           brivok_doc::repeated_handle_in({&all, 1}).has_value();
+bool heads_need_repair(std::span<const std::span<const std::uint64_t>> runs) {
+    for (const auto& run : runs)
+        if (std::find(run.begin(), run.end(), std::uint64_t{0}) != run.end()) return true;
+    return brivok_doc::repeated_handle_in(runs).has_value();
 }
 
 }  // namespace brivok_io::dxf_read::internal

@@ -149,9 +149,9 @@ std::size_t kept_damage_of_entities(std::span<const brivok_doc::entity::Entity* 
 std::size_t kept_damage_of_foreign(const brivok_doc::Drawing& d);
 void note_kept_damage(std::size_t records, Warnings& w);
 
-// Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null
-// handle or two are the same.
-bool heads_need_repair(const std::vector<std::uint64_t>& heads);
+// Whether the records' handles (as `unshare_handles` takes them), in runs taken as one list, need
+// its repair: one is the null handle or two are the same.
+bool heads_need_repair(std::span<const std::span<const std::uint64_t>> runs);
 
 // ---- A large file's ENTITIES section read from its text (read_out_of_line.cpp) ----
 

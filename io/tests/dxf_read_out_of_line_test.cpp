@@ -217,6 +217,13 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
                               text.substr(endsec);
     EXPECT_FALSE(same_both_ways(twice, "twice"));
     EXPECT_FALSE(same_binary_both_ways(binary_of(twice), "twice"));
+    // A table record's handle again in the body: the heads before the body count too.
+    const std::size_t table_handle = text.find("\r\n  5\r\n", text.find("TABLES\r\n"));
+    ASSERT_LT(table_handle, entities);
+    const std::string of_table = text.substr(table_handle + 7, text.find("\r\n", table_handle + 7) - table_handle - 7);
+    const std::string table_twice =
+        text.substr(0, endsec) + "\r\n  0\r\nPOINT\r\n  5\r\n" + of_table + "\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0" + text.substr(endsec);
+    EXPECT_FALSE(same_both_ways(table_twice, "a table record's handle"));
     // The null handle: a fresh one, with a warning.
     const std::string null_handle =
         text.substr(0, endsec) + "\r\n  0\r\nPOINT\r\n  5\r\n0\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0" + text.substr(endsec);
