@@ -2,18 +2,23 @@
 // document, and the whole conversion to DXF text; and on one large drawing written as AC1018 and
 // as AC1021, whose containers differ. The figure that matters is bytes of DWG input per second on
 // one core (target: 100 MB/s or more; AC1021 at the speed of AC1018).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "base/parallel.hpp"
 #include "dwg/bridge.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/reader.hpp"
 
 namespace dwg_read_bench {
@@ -114,8 +119,36 @@ void to_tags_written(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// Records let go side by side in pieces, as the groups' making lets them go, their arenas those
+// of the stretches they were read in: the holder counts changed at every record (argument 0) or
+// summed over each piece (1).
+void let_go_records(benchmark::State& state) {
+    namespace bi = brivok_dwg::internal;
+    constexpr std::size_t stretches = 256, per_stretch = 3500, piece = 2048;
+    const bool later = state.range(0) != 0;
+    std::vector<std::shared_ptr<brivok_dwg::Record>> recs(stretches * per_stretch);
+    for (auto _ : state) {
+        state.PauseTiming();
+        brivok_base::parallel_each(stretches, [&](std::size_t k) {
+            auto arena = std::make_shared<bi::Arena>();
+            for (std::size_t i = k * per_stretch; i < (k + 1) * per_stretch; ++i) {
+                recs[i] = std::allocate_shared<brivok_dwg::Record>(bi::ArenaAllocator<brivok_dwg::Record>(arena), &arena->memory);
+                recs[i]->fields.resize(8);
+            }
+        });
+        state.ResumeTiming();
+        brivok_base::parallel_each((recs.size() + piece - 1) / piece, [&](std::size_t k) {
+            std::optional<bi::HoldersLater> waiting;
+            if (later) waiting.emplace();
+            for (std::size_t i = k * piece; i < std::min(recs.size(), (k + 1) * piece); ++i) recs[i].reset();
+        });
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * recs.size()));
+}
+
 }  // namespace
 
+BENCHMARK(let_go_records)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(decode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(to_dxf)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode_written)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

@@ -223,6 +223,7 @@ const Record* DxfOut::stand_in(const Record& r) {
 
 void DxfOut::let_go(std::span<const Record* const> records) {
     auto run = [&](std::size_t from, std::size_t to) {
+        const HoldersLater later;
         // The kinds met so far, with their stand-ins (null: a kind whose records answer a name).
         struct Kind {
             std::uint16_t type;

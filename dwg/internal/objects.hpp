@@ -3,7 +3,9 @@
 // check that each stream was read exactly to its end.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -147,6 +149,67 @@ struct Arena {
     std::shared_ptr<Arena> self;
 };
 
+// Takes `n` holders off `arena`'s count; the last one's going ends the arena's own keeping.
+inline void drop_holders(Arena* arena, std::size_t n) noexcept {
+    if (arena->holders.fetch_sub(n, std::memory_order_acq_rel) != n) return;
+    std::shared_ptr<Arena> last;
+    {
+        std::lock_guard lock(arena->keeping);
+        if (arena->holders.load(std::memory_order_relaxed) == 0) last = std::move(arena->self);
+    }
+    // `last` may end the arena, after its lock is left.
+}
+
+// While one is held on a thread, the changes that thread makes to arenas' holder counts wait for
+// its end and are then made once an arena: threads letting records go side by side would
+// otherwise write the counts of the same few arenas at every record, each a line they all fight
+// over. Only around letting records go: there every allocator the thread copies is one of a
+// record it lets go itself, so a count raised late cannot let the arena end early, and one
+// lowered late only keeps it a little longer.
+class HoldersLater {
+public:
+    HoldersLater() noexcept : outer_(current_) { current_ = this; }
+    ~HoldersLater() {
+        current_ = outer_;
+        for (std::size_t i = 0; i < used_; ++i) {
+            const auto [arena, delta] = changes_[i];
+            if (delta > 0) arena->holders.fetch_add(static_cast<std::size_t>(delta), std::memory_order_relaxed);
+            else if (delta < 0) drop_holders(arena, static_cast<std::size_t>(-delta));
+        }
+    }
+    HoldersLater(const HoldersLater&) = delete;
+    HoldersLater& operator=(const HoldersLater&) = delete;
+
+    // Takes the change for later where one is held on this thread. False where none is, or it
+    // has no room for another arena: the caller then makes the change itself, as it does for
+    // every change of that arena from then on, since an arena's changes never start waiting
+    // midway.
+    static bool take(Arena* arena, std::ptrdiff_t delta) noexcept {
+        HoldersLater* h = current_;
+        if (!h) return false;
+        for (std::size_t i = h->used_; i-- > 0;) {
+            if (h->changes_[i].arena == arena) {
+                h->changes_[i].delta += delta;
+                return true;
+            }
+        }
+        if (h->used_ == h->changes_.size()) return false;
+        h->changes_[h->used_++] = {arena, delta};
+        return true;
+    }
+
+private:
+    struct Change {
+        Arena* arena;
+        std::ptrdiff_t delta;
+    };
+    // A piece of records let go comes from a few arenas: those read near each other.
+    std::array<Change, 16> changes_{};
+    std::size_t used_ = 0;
+    HoldersLater* outer_;
+    static inline thread_local HoldersLater* current_ = nullptr;
+};
+
 // An allocator drawing from an arena and keeping it alive for as long as it is held (by a
 // record's control block, so the arena outlives the record's values).
 template <class T>
@@ -169,13 +232,7 @@ struct ArenaAllocator {
     }
     ArenaAllocator& operator=(const ArenaAllocator&) = delete;
     ~ArenaAllocator() {
-        if (arena->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        std::shared_ptr<Arena> last;
-        {
-            std::lock_guard lock(arena->keeping);
-            if (arena->holders.load(std::memory_order_relaxed) == 0) last = std::move(arena->self);
-        }
-        // `last` may end the arena, after its lock is left.
+        if (!HoldersLater::take(arena, -1)) drop_holders(arena, 1);
     }
 
     T* allocate(std::size_t n) { return static_cast<T*>(arena->memory.allocate(n * sizeof(T), alignof(T))); }
@@ -185,7 +242,9 @@ struct ArenaAllocator {
 
 private:
     // Another holder beside one that keeps the arena already.
-    void hold() noexcept { arena->holders.fetch_add(1, std::memory_order_relaxed); }
+    void hold() noexcept {
+        if (!HoldersLater::take(arena, 1)) arena->holders.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 struct ObjectContext {

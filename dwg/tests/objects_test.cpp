@@ -212,3 +212,51 @@ TEST(DwgObjects, RecordNamesAreKeptOncePerTextOnAnyThread) {
     EXPECT_EQ(none, RecordName(std::string()));
     EXPECT_EQ("x" + line, "xLINE");
 }
+
+// Records let go while their holder counts wait keep every arena alive that a record still
+// needs, and leave none behind once all of its records went: with more arenas than the waiting
+// counts have room for, and with threads letting go records of the same arenas side by side.
+TEST(DwgObjects, ArenasEndWithTheirLastRecordWhenCountsWait) {
+    constexpr std::size_t arenas = 40, per_arena = 24;
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{6}}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::weak_ptr<bi::Arena>> watched;
+        std::vector<std::shared_ptr<brivok_dwg::Record>> recs;
+        for (std::size_t a = 0; a < arenas; ++a) {
+            auto arena = std::make_shared<bi::Arena>();
+            watched.push_back(arena);
+            for (std::size_t i = 0; i < per_arena; ++i) {
+                auto r = std::allocate_shared<brivok_dwg::Record>(bi::ArenaAllocator<brivok_dwg::Record>(arena),
+                                                                  &arena->memory);
+                r->fields.resize(1);
+                r->fields[0].v = static_cast<std::int64_t>(a * per_arena + i);
+                recs.push_back(std::move(r));
+            }
+        }
+        // The first record of every fifth arena stays beyond the letting go.
+        auto stays = [&](std::size_t k) { return k % per_arena == 0 && k / per_arena % 5 == 0; };
+        // Records taken in turn, so that every thread lets go records of every arena.
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                const bi::HoldersLater later;
+                for (std::size_t k = t; k < recs.size(); k += threads)
+                    if (!stays(k)) recs[k].reset();
+            });
+        }
+        for (std::thread& th : pool) th.join();
+        for (std::size_t a = 0; a < arenas; ++a) EXPECT_EQ(watched[a].expired(), a % 5 != 0) << a;
+        for (std::size_t k = 0; k < recs.size(); ++k) {
+            if (!stays(k)) continue;
+            ASSERT_TRUE(recs[k]);
+            EXPECT_EQ(recs[k]->fields[0].integer(), static_cast<std::int64_t>(k));
+            {
+                const bi::HoldersLater later;
+                recs[k].reset();
+                // Its count waits: the arena outlives its last record until the end.
+                EXPECT_FALSE(watched[k / per_arena].expired());
+            }
+            EXPECT_TRUE(watched[k / per_arena].expired());
+        }
+    }
+}
