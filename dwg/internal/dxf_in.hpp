@@ -155,15 +155,13 @@ public:
         const Names& names_;
     };
 
-    // The slots of `names` in the program of the record `in` reads.
-    Of of(const DxfIn& in, const Names& names) {
-        const Schema* s = in.schema();
+    // The slots of `names` in program `s` (a record's, which may be null), good until the next call.
+    Of of(const Schema* s, const Names& names) {
         for (const Entry& e : entries_)
             if (e.schema == s && s) return {e.at, names};
         Entry& e = entries_[next_++ % entries_.size()];
         e.schema = s;
         for (std::size_t k = 0; k < N; ++k) e.at[k] = s ? s->block.slot_of(names[k]) : -1;
-        if (!s) e.at.fill(-1);
         return {e.at, names};
     }
 

@@ -1197,7 +1197,7 @@ constexpr FieldSlots<tCount>::Names text_field_names{"insertion", "thickness", "
 
 void text_in(DxfIn& in, bool attribute) {
     thread_local FieldSlots<tCount> slots;
-    const auto f = slots.of(in, text_field_names);
+    const auto f = slots.of(in.schema(), text_field_names);
     Point3 ins = in.point(10);
     in.set(f[tInsertion], ins);
     in.set(f[tThickness], in.real(39));
@@ -1231,7 +1231,7 @@ constexpr FieldSlots<aCount>::Names attrib_field_names{"lock_position", "tag",  
 void attrib_in(DxfIn& in, bool definition) {
     thread_local FieldSlots<aCount> slots;
     text_in(in, true);
-    const auto f = slots.of(in, attrib_field_names);
+    const auto f = slots.of(in.schema(), attrib_field_names);
     TagSpan a = in.after(definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
     if (a.empty()) a = in.tags;
     bool tag_seen = false;
@@ -1264,7 +1264,7 @@ constexpr FieldSlots<iCount>::Names insert_field_names{"has_attribs", "block",  
 void insert_in(DxfIn& in) {
     // INSERT and MINSERT.
     thread_local FieldSlots<iCount> slots;
-    const auto f = slots.of(in, insert_field_names);
+    const auto f = slots.of(in.schema(), insert_field_names);
     in.set(f[iHasAttribs], std::int64_t{in.integer(66) != 0});
     in.set_name(f[iBlock], Table::Block, in.text(2), 5);
     in.set(f[iInsertion], in.point(10));
@@ -1345,7 +1345,7 @@ constexpr FieldSlots<lCount>::Names lwpolyline_field_names{"flags",      "const_
 
 void lwpolyline_in(DxfIn& in) {
     thread_local FieldSlots<lCount> slots;
-    const auto f = slots.of(in, lwpolyline_field_names);
+    const auto f = slots.of(in.schema(), lwpolyline_field_names);
     std::int64_t f70 = in.integer(70);
     double width = in.real(43), elevation = in.real(38), thickness = in.real(39);
     Point3 ext = in.point(210, {0, 0, 1});
@@ -1505,7 +1505,7 @@ constexpr FieldSlots<mCount>::Names mtext_field_names{
 
 void mtext_in(DxfIn& in) {
     thread_local FieldSlots<mCount> slots;
-    const auto f = slots.of(in, mtext_field_names);
+    const auto f = slots.of(in.schema(), mtext_field_names);
     in.set(f[mInsertion], in.point(10));
     in.set(f[mExtrusion], in.point(210, {0, 0, 1}));
     Point3 x_dir{1, 0, 0};
@@ -1690,7 +1690,7 @@ constexpr FieldSlots<dCount>::Names dimension_field_names{
 void dimension_in(DxfIn& in) {
     // One parser serves every kind of dimension, each with a program of its own.
     thread_local FieldSlots<dCount> slots;
-    const auto f = slots.of(in, dimension_field_names);
+    const auto f = slots.of(in.schema(), dimension_field_names);
     std::int64_t f70 = in.integer(70);
     in.set_if_present(f[dVersion], std::int64_t{0});
     if (in.has(2)) in.set_name(f[dBlock], Table::Block, in.text(2), 5);
@@ -1737,7 +1737,7 @@ constexpr FieldSlots<hCount>::Names hatch_field_names{
 
 void hatch_in(DxfIn& in) {
     thread_local FieldSlots<hCount> slots;
-    const auto f = slots.of(in, hatch_field_names);
+    const auto f = slots.of(in.schema(), hatch_field_names);
     TagSpan t = in.tags;
     const Schema* sch = in.rec().schema;
     in.set(f[hElevation], in.point(10).z);
