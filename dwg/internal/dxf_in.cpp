@@ -343,10 +343,14 @@ std::uint64_t DxfReader::name_lookup(Table t, std::string_view name) const {
 }
 
 void DxfIn::set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code) {
-    int at = slot_of(name);
-    if (at < 0) return;
-    field_at(static_cast<std::size_t>(at)).v = HandleRef{code, 0};
-    reader_.refs.push_back({rec_, {static_cast<std::size_t>(at)}, table, std::string(target), code});
+    set_name(FieldSlot{slot_of(name), name}, table, target, code);
+}
+
+void DxfIn::set_name(FieldSlot f, Table table, std::string_view target, std::uint8_t code) {
+    if (f.slot < 0) return;
+    const auto at = static_cast<std::size_t>(f.slot);
+    field_at(at).v = HandleRef{code, 0};
+    reader_.refs.push_back({rec_, {at}, table, std::string(target), code});
 }
 
 void DxfIn::set_item_name(std::string_view list_name, std::size_t index, int slot, Table table, std::string_view target,

@@ -4,6 +4,7 @@
 // The document that comes out is complete for every release the writer knows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -34,6 +35,13 @@ inline constexpr std::string_view shape_file_style = "*SHAPE FILE";
 
 class DxfReader;
 
+// A field of a record's program as a parser has looked it up: its slot (-1 when the program has
+// no such field) and its name, for the error of a slot the program lacks.
+struct FieldSlot {
+    int slot = -1;
+    std::string_view name;
+};
+
 // One DXF record being read into one document record.
 class DxfIn {
 public:
@@ -41,6 +49,7 @@ public:
         : tags(groups), rec_(std::move(rec)), reader_(reader) {}
 
     Record& rec() { return *rec_; }
+    const Schema* schema() const { return rec_->schema; }
     const std::shared_ptr<Record>& shared() const { return rec_; }
     // The DXF file's release ($ACADVER).
     Release release() const;
@@ -86,6 +95,22 @@ public:
     // A reference by name, resolved once every record is read.
     void set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code);
 
+    // The same by slots looked up beforehand (`FieldSlots`).
+    Value& field(FieldSlot f) {
+        if (f.slot < 0 || static_cast<std::size_t>(f.slot) >= rec_->fields.size()) record_field_error(*rec_, f.name);
+        return rec_->fields[static_cast<std::size_t>(f.slot)];
+    }
+    void set(FieldSlot f, std::int64_t v) { field(f).v = v; }
+    void set(FieldSlot f, int v) { field(f).v = std::int64_t{v}; }
+    void set(FieldSlot f, double v) { field(f).v = v; }
+    void set(FieldSlot f, Point3 v) { field(f).v = v; }
+    void set(FieldSlot f, std::string v) { field(f).v = std::move(v); }
+    template <class T>
+    void set_if_present(FieldSlot f, T v) {
+        if (f.slot >= 0) set(f, std::move(v));
+    }
+    void set_name(FieldSlot f, Table table, std::string_view target, std::uint8_t code);
+
     // A list field: new items are added with `add`, each a span over its values. `width` is
     // the item width of a list that a hand-written decoder fills (0: from the program).
     Items& list(std::string_view name, std::size_t width = 0);
@@ -110,6 +135,44 @@ private:
 
     std::shared_ptr<Record> rec_;
     DxfReader& reader_;
+};
+
+// The slots of the fields a hand-written parser sets, in the programs of the records it reads:
+// looked up once per program on each thread rather than by name for every record. A parser
+// keeps one, thread-local, with the names in the order of its own numbering of them.
+template <std::size_t N>
+class FieldSlots {
+public:
+    using Names = std::array<std::string_view, N>;
+
+    class Of {
+    public:
+        Of(const std::array<int, N>& at, const Names& names) : at_(at), names_(names) {}
+        FieldSlot operator[](std::size_t k) const { return {at_[k], names_[k]}; }
+
+    private:
+        const std::array<int, N>& at_;
+        const Names& names_;
+    };
+
+    // The slots of `names` in program `s` (a record's, which may be null), good until the next call.
+    Of of(const Schema* s, const Names& names) {
+        for (const Entry& e : entries_)
+            if (e.schema == s && s) return {e.at, names};
+        Entry& e = entries_[next_++ % entries_.size()];
+        e.schema = s;
+        for (std::size_t k = 0; k < N; ++k) e.at[k] = s ? s->block.slot_of(names[k]) : -1;
+        return {e.at, names};
+    }
+
+private:
+    struct Entry {
+        const Schema* schema = nullptr;
+        std::array<int, N> at{};
+    };
+    // A parser serves a few programs (the kinds of dimension, text and attributes).
+    std::array<Entry, 8> entries_{};
+    std::size_t next_ = 0;
 };
 
 // The records of a run of groups, as `brivok_dxf::records` gives them (views into the groups,

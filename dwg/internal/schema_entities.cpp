@@ -1187,65 +1187,94 @@ using brivok_dxf::Tag;
 using TagSpan = std::span<const Tag>;
 
 // TEXT, ATTRIB and ATTDEF share the AcDbText groups.
+enum TextField : std::uint8_t {
+    tInsertion, tThickness, tHeight, tText, tRotation, tWidth, tOblique, tGeneration, tHalign, tValign,
+    tAlignment, tHasAlignment, tExtrusion, tStyle, tCount
+};
+constexpr FieldSlots<tCount>::Names text_field_names{"insertion", "thickness", "height",   "text",   "rotation",
+                                                "width",     "oblique",   "generation", "halign", "valign",
+                                                "alignment", "has_alignment", "extrusion", "style"};
+
 void text_in(DxfIn& in, bool attribute) {
+    thread_local FieldSlots<tCount> slots;
+    const auto f = slots.of(in.schema(), text_field_names);
     Point3 ins = in.point(10);
-    in.set("insertion", ins);
-    in.set("thickness", in.real(39));
-    in.set("height", in.real(40));
-    in.set("text", in.text(1));
-    in.set("rotation", deg_to_rad(in.real(50)));
-    in.set("width", in.real(41, 1.0));
-    in.set("oblique", deg_to_rad(in.real(51)));
-    in.set("generation", in.integer(71));
+    in.set(f[tInsertion], ins);
+    in.set(f[tThickness], in.real(39));
+    in.set(f[tHeight], in.real(40));
+    in.set(f[tText], in.text(1));
+    in.set(f[tRotation], deg_to_rad(in.real(50)));
+    in.set(f[tWidth], in.real(41, 1.0));
+    in.set(f[tOblique], deg_to_rad(in.real(51)));
+    in.set(f[tGeneration], in.integer(71));
     std::int64_t halign = in.integer(72);
     std::int64_t valign = attribute ? in.integer(74) : in.integer(73);
-    in.set("halign", halign);
-    in.set("valign", valign);
+    in.set(f[tHalign], halign);
+    in.set(f[tValign], valign);
     Point3 align = in.has(11) ? in.point(11) : ins;
     align.z = ins.z;
-    in.set("alignment", align);
-    in.set("has_alignment", std::int64_t{halign != 0 || valign != 0});
-    in.set("extrusion", in.point(210, {0, 0, 1}));
+    in.set(f[tAlignment], align);
+    in.set(f[tHasAlignment], std::int64_t{halign != 0 || valign != 0});
+    in.set(f[tExtrusion], in.point(210, {0, 0, 1}));
     std::string style = in.text(7);
-    in.set_name("style", Table::Style, style.empty() ? "Standard" : style, 5);
+    in.set_name(f[tStyle], Table::Style, style.empty() ? "Standard" : style, 5);
 }
 
 void text_in_plain(DxfIn& in) { text_in(in, false); }
 
+enum AttribField : std::uint8_t {
+    aLockPosition, aTag, aPrompt, aFlags, aFieldLength, aVersion, aVersion2, aAttribType, aCount
+};
+constexpr FieldSlots<aCount>::Names attrib_field_names{"lock_position", "tag",     "prompt",   "flags",
+                                                       "field_length",  "version", "version2", "attrib_type"};
+
 void attrib_in(DxfIn& in, bool definition) {
+    thread_local FieldSlots<aCount> slots;
     text_in(in, true);
+    const auto f = slots.of(in.schema(), attrib_field_names);
     TagSpan a = in.after(definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
     if (a.empty()) a = in.tags;
     bool tag_seen = false;
-    in.set("lock_position", std::int64_t{0});
+    in.set(f[aLockPosition], std::int64_t{0});
     for (const Tag& t : a) {
         switch (t.code) {
-            case 2: in.set("tag", t.str()); tag_seen = true; break;
-            case 3: if (definition) in.set("prompt", t.str()); break;
-            case 70: in.set("flags", t.i64()); break;
-            case 73: in.set("field_length", t.i64()); break;
-            case 280: if (tag_seen) in.set("lock_position", std::int64_t{t.i64() != 0}); break;
+            case 2: in.set(f[aTag], t.str()); tag_seen = true; break;
+            case 3: if (definition) in.set(f[aPrompt], t.str()); break;
+            case 70: in.set(f[aFlags], t.i64()); break;
+            case 73: in.set(f[aFieldLength], t.i64()); break;
+            case 280: if (tag_seen) in.set(f[aLockPosition], std::int64_t{t.i64() != 0}); break;
             default: break;
         }
     }
-    in.set("version", std::int64_t{0});
-    if (definition) in.set("version2", std::int64_t{0});
+    in.set(f[aVersion], std::int64_t{0});
+    if (definition) in.set(f[aVersion2], std::int64_t{0});
     // R2018 says what kind of attribute this is: 1 a single line of text, 2 and 4 add an
     // embedded multiline text, which is not written.
-    in.set("attrib_type", std::int64_t{1});
+    in.set(f[aAttribType], std::int64_t{1});
 }
 
+enum InsertField : std::uint8_t {
+    iHasAttribs, iBlock, iInsertion, iScale, iRotation, iColumns, iRows, iColumnSpacing, iRowSpacing, iExtrusion,
+    iCount
+};
+constexpr FieldSlots<iCount>::Names insert_field_names{"has_attribs", "block",   "insertion",      "scale",
+                                                       "rotation",    "columns", "rows",           "column_spacing",
+                                                       "row_spacing", "extrusion"};
+
 void insert_in(DxfIn& in) {
-    in.set("has_attribs", std::int64_t{in.integer(66) != 0});
-    in.set_name("block", Table::Block, in.text(2), 5);
-    in.set("insertion", in.point(10));
-    in.set("scale", Point3{in.real(41, 1.0), in.real(42, 1.0), in.real(43, 1.0)});
-    in.set("rotation", deg_to_rad(in.real(50)));
-    in.set_if_present("columns", in.integer(70, 1));
-    in.set_if_present("rows", in.integer(71, 1));
-    in.set_if_present("column_spacing", in.real(44));
-    in.set_if_present("row_spacing", in.real(45));
-    in.set("extrusion", in.point(210, {0, 0, 1}));
+    // INSERT and MINSERT.
+    thread_local FieldSlots<iCount> slots;
+    const auto f = slots.of(in.schema(), insert_field_names);
+    in.set(f[iHasAttribs], std::int64_t{in.integer(66) != 0});
+    in.set_name(f[iBlock], Table::Block, in.text(2), 5);
+    in.set(f[iInsertion], in.point(10));
+    in.set(f[iScale], Point3{in.real(41, 1.0), in.real(42, 1.0), in.real(43, 1.0)});
+    in.set(f[iRotation], deg_to_rad(in.real(50)));
+    in.set_if_present(f[iColumns], in.integer(70, 1));
+    in.set_if_present(f[iRows], in.integer(71, 1));
+    in.set_if_present(f[iColumnSpacing], in.real(44));
+    in.set_if_present(f[iRowSpacing], in.real(45));
+    in.set(f[iExtrusion], in.point(210, {0, 0, 1}));
 }
 
 void vertex_in(DxfIn& in) {
@@ -1307,7 +1336,16 @@ void polyline_in(DxfIn& in) {
     }
 }
 
+enum LwpolylineField : std::uint8_t {
+    lFlags, lConstWidth, lElevation, lThickness, lExtrusion, lNumPoints, lNumBulges, lNumWidths, lNumIds, lCount
+};
+constexpr FieldSlots<lCount>::Names lwpolyline_field_names{"flags",      "const_width", "elevation",
+                                                           "thickness",  "extrusion",   "num_points",
+                                                           "num_bulges", "num_widths",  "num_ids"};
+
 void lwpolyline_in(DxfIn& in) {
+    thread_local FieldSlots<lCount> slots;
+    const auto f = slots.of(in.schema(), lwpolyline_field_names);
     std::int64_t f70 = in.integer(70);
     double width = in.real(43), elevation = in.real(38), thickness = in.real(39);
     Point3 ext = in.point(210, {0, 0, 1});
@@ -1352,15 +1390,15 @@ void lwpolyline_in(DxfIn& in) {
     if (any_bulge) flags |= 16;
     if (any_width) flags |= 32;
     if (any_id) flags |= 1024;
-    in.set("flags", flags);
-    in.set("const_width", width);
-    in.set("elevation", elevation);
-    in.set("thickness", thickness);
-    in.set("extrusion", ext);
-    in.set("num_points", static_cast<std::int64_t>(pts.size()));
-    in.set("num_bulges", static_cast<std::int64_t>(bulges.size()));
-    in.set("num_widths", static_cast<std::int64_t>(widths.size()));
-    in.set("num_ids", static_cast<std::int64_t>(ids.size()));
+    in.set(f[lFlags], flags);
+    in.set(f[lConstWidth], width);
+    in.set(f[lElevation], elevation);
+    in.set(f[lThickness], thickness);
+    in.set(f[lExtrusion], ext);
+    in.set(f[lNumPoints], static_cast<std::int64_t>(pts.size()));
+    in.set(f[lNumBulges], static_cast<std::int64_t>(bulges.size()));
+    in.set(f[lNumWidths], static_cast<std::int64_t>(widths.size()));
+    in.set(f[lNumIds], static_cast<std::int64_t>(ids.size()));
 }
 
 void spline_in(DxfIn& in) {
@@ -1455,39 +1493,51 @@ void tolerance_text_in(DxfIn& in) {
     if (in.has(1)) in.set("text", caret_decoded(in.text(1)));
 }
 
+enum MtextField : std::uint8_t {
+    mInsertion, mExtrusion, mXDir, mRectWidth, mRectHeight, mTextHeight, mAttachment, mDirection, mExtWidth,
+    mExtHeight, mText, mLinespaceStyle, mLinespaceFactor, mUnknown, mBgFlags, mBgColor, mBgScale,
+    mBgTransparency, mNotAnnotative, mStyle, mCount
+};
+constexpr FieldSlots<mCount>::Names mtext_field_names{
+    "insertion",  "extrusion", "x_dir",           "rect_width",       "rect_height", "text_height", "attachment",
+    "direction",  "ext_width", "ext_height",      "text",             "linespace_style", "linespace_factor",
+    "unknown",    "bg_flags",  "bg_color",        "bg_scale",         "bg_transparency", "not_annotative", "style"};
+
 void mtext_in(DxfIn& in) {
-    in.set("insertion", in.point(10));
-    in.set("extrusion", in.point(210, {0, 0, 1}));
+    thread_local FieldSlots<mCount> slots;
+    const auto f = slots.of(in.schema(), mtext_field_names);
+    in.set(f[mInsertion], in.point(10));
+    in.set(f[mExtrusion], in.point(210, {0, 0, 1}));
     Point3 x_dir{1, 0, 0};
     if (in.has(11)) x_dir = in.point(11);
     else if (in.has(50)) x_dir = {std::cos(deg_to_rad(in.real(50))), std::sin(deg_to_rad(in.real(50))), 0};
-    in.set("x_dir", x_dir);
-    in.set("rect_width", in.real(41));
-    in.set("rect_height", in.real(46));
-    in.set("text_height", in.real(40));
-    in.set("attachment", in.integer(71, 1));
-    in.set("direction", in.integer(72, 1));
-    in.set("ext_width", in.real(42));
-    in.set("ext_height", in.real(43));
+    in.set(f[mXDir], x_dir);
+    in.set(f[mRectWidth], in.real(41));
+    in.set(f[mRectHeight], in.real(46));
+    in.set(f[mTextHeight], in.real(40));
+    in.set(f[mAttachment], in.integer(71, 1));
+    in.set(f[mDirection], in.integer(72, 1));
+    in.set(f[mExtWidth], in.real(42));
+    in.set(f[mExtHeight], in.real(43));
     std::string text;
     for (const Tag& t : in.tags)
         if (t.code == 3) text += t.str();
     text += in.text(1);
     // Control characters of the contents stand as caret escapes in DXF, as characters in DWG.
-    in.set("text", caret_decoded(text));
-    in.set("linespace_style", in.integer(73, 1));
-    in.set("linespace_factor", in.real(44, 1.0));
-    in.set("unknown", std::int64_t{0});
+    in.set(f[mText], caret_decoded(text));
+    in.set(f[mLinespaceStyle], in.integer(73, 1));
+    in.set(f[mLinespaceFactor], in.real(44, 1.0));
+    in.set(f[mUnknown], std::int64_t{0});
     std::int64_t bg = in.integer(90);
-    in.set("bg_flags", bg);
+    in.set(f[mBgFlags], bg);
     std::optional<std::uint32_t> rgb;
     if (in.has(421)) rgb = static_cast<std::uint32_t>(in.integer(421)) & 0xFFFFFF;
-    in.set("bg_color", cmc_pack(static_cast<std::int16_t>(in.integer(63, 256)), rgb));
-    in.set("bg_scale", in.real(45, 1.5));
-    in.set("bg_transparency", in.integer(441));
-    in.set("not_annotative", std::int64_t{0});
+    in.set(f[mBgColor], cmc_pack(static_cast<std::int16_t>(in.integer(63, 256)), rgb));
+    in.set(f[mBgScale], in.real(45, 1.5));
+    in.set(f[mBgTransparency], in.integer(441));
+    in.set(f[mNotAnnotative], std::int64_t{0});
     std::string style = in.text(7);
-    in.set_name("style", Table::Style, style.empty() ? "Standard" : style, 5);
+    in.set_name(f[mStyle], Table::Style, style.empty() ? "Standard" : style, 5);
 }
 
 void leader_in(DxfIn& in) {
@@ -1624,49 +1674,77 @@ void large_radial_in(DxfIn& in) {
     in.set("jog_angle", jog ? deg_to_rad(finite(jog->f64())) : 0.0);
 }
 
+enum DimensionField : std::uint8_t {
+    dVersion, dBlock, dP10, dTextMidpoint, dElevation, dFlags1, dFlags2, dUserText, dAttachment, dLinespaceStyle,
+    dLinespaceFactor, dMeasurement, dTextRotation, dHorizDir, dExtrusion, dInsScale, dInsRotation, dUnknown,
+    dFlipArrow1, dFlipArrow2, dDimstyle, dCloneInsPt, dP13, dP14, dP15, dP16, dDimRotation, dExtRotation,
+    dLeaderLength, dCount
+};
+constexpr FieldSlots<dCount>::Names dimension_field_names{
+    "version",     "block",         "p10",          "text_midpoint", "elevation",    "flags1",
+    "flags2",      "user_text",     "attachment",   "linespace_style", "linespace_factor", "measurement",
+    "text_rotation", "horiz_dir",   "extrusion",    "ins_scale",     "ins_rotation", "unknown",
+    "flip_arrow1", "flip_arrow2",   "dimstyle",     "clone_ins_pt",  "p13",          "p14",
+    "p15",         "p16",           "dim_rotation", "ext_rotation",  "leader_length"};
+
 void dimension_in(DxfIn& in) {
+    // One parser serves every kind of dimension, each with a program of its own.
+    thread_local FieldSlots<dCount> slots;
+    const auto f = slots.of(in.schema(), dimension_field_names);
     std::int64_t f70 = in.integer(70);
-    in.set_if_present("version", std::int64_t{0});
-    if (in.has(2)) in.set_name("block", Table::Block, in.text(2), 5);
-    in.set_if_present("p10", in.point(10));
+    in.set_if_present(f[dVersion], std::int64_t{0});
+    if (in.has(2)) in.set_name(f[dBlock], Table::Block, in.text(2), 5);
+    in.set_if_present(f[dP10], in.point(10));
     Point3 mid = in.point(11);
-    in.set("text_midpoint", Point3{mid.x, mid.y, 0});
-    in.set("elevation", mid.z);
-    in.set("flags1", std::int64_t{(f70 & 128 ? 0 : 1) | 2 | 8});
-    in.set_if_present("flags2", std::int64_t{(f70 & 64) ? 1 : 0});
-    in.set("user_text", in.text(1));
-    in.set("attachment", in.integer(71, 5));
-    in.set("linespace_style", in.integer(72, 1));
-    in.set("linespace_factor", in.real(41, 1.0));
-    in.set("measurement", in.real(42));
-    in.set("text_rotation", deg_to_rad(in.real(53)));
-    in.set("horiz_dir", deg_to_rad(in.real(51)));
-    in.set("extrusion", in.point(210, {0, 0, 1}));
-    in.set("ins_scale", Point3{1, 1, 1});
-    in.set("ins_rotation", 0.0);
-    in.set("unknown", std::int64_t{0});
-    in.set("flip_arrow1", std::int64_t{0});
-    in.set("flip_arrow2", std::int64_t{0});
+    in.set(f[dTextMidpoint], Point3{mid.x, mid.y, 0});
+    in.set(f[dElevation], mid.z);
+    in.set(f[dFlags1], std::int64_t{(f70 & 128 ? 0 : 1) | 2 | 8});
+    in.set_if_present(f[dFlags2], std::int64_t{(f70 & 64) ? 1 : 0});
+    in.set(f[dUserText], in.text(1));
+    in.set(f[dAttachment], in.integer(71, 5));
+    in.set(f[dLinespaceStyle], in.integer(72, 1));
+    in.set(f[dLinespaceFactor], in.real(41, 1.0));
+    in.set(f[dMeasurement], in.real(42));
+    in.set(f[dTextRotation], deg_to_rad(in.real(53)));
+    in.set(f[dHorizDir], deg_to_rad(in.real(51)));
+    in.set(f[dExtrusion], in.point(210, {0, 0, 1}));
+    in.set(f[dInsScale], Point3{1, 1, 1});
+    in.set(f[dInsRotation], 0.0);
+    in.set(f[dUnknown], std::int64_t{0});
+    in.set(f[dFlipArrow1], std::int64_t{0});
+    in.set(f[dFlipArrow2], std::int64_t{0});
     std::string style = in.text(3);
-    in.set_name("dimstyle", Table::Dimstyle, style.empty() ? "Standard" : style, 5);
-    in.set_if_present("clone_ins_pt", in.point(12));
-    in.set_if_present("p13", in.point(13));
-    in.set_if_present("p14", in.point(14));
-    in.set_if_present("p15", in.point(15));
-    in.set_if_present("p16", in.point(16));
-    in.set_if_present("dim_rotation", deg_to_rad(in.real(50)));
-    in.set_if_present("ext_rotation", deg_to_rad(in.real(52)));
-    in.set_if_present("leader_length", in.real(40));
+    in.set_name(f[dDimstyle], Table::Dimstyle, style.empty() ? "Standard" : style, 5);
+    in.set_if_present(f[dCloneInsPt], in.point(12));
+    in.set_if_present(f[dP13], in.point(13));
+    in.set_if_present(f[dP14], in.point(14));
+    in.set_if_present(f[dP15], in.point(15));
+    in.set_if_present(f[dP16], in.point(16));
+    in.set_if_present(f[dDimRotation], deg_to_rad(in.real(50)));
+    in.set_if_present(f[dExtRotation], deg_to_rad(in.real(52)));
+    in.set_if_present(f[dLeaderLength], in.real(40));
 }
 
+enum HatchField : std::uint8_t {
+    hElevation, hExtrusion, hPattern, hSolid, hAssociative, hDerived, hStyle, hPatternType, hAngle, hScale,
+    hDouble, hNumLines, hPixelSize, hNumSeeds, hGradient, hReserved, hGradientAngle, hGradientShift,
+    hSingleColor, hTint, hNumColors, hGradientName, hCount
+};
+constexpr FieldSlots<hCount>::Names hatch_field_names{
+    "elevation", "extrusion", "pattern", "solid", "associative", "derived", "style", "pattern_type", "angle",
+    "scale", "double", "num_lines", "pixel_size", "num_seeds", "gradient", "reserved", "gradient_angle",
+    "gradient_shift", "single_color", "tint", "num_colors", "gradient_name"};
+
 void hatch_in(DxfIn& in) {
+    thread_local FieldSlots<hCount> slots;
+    const auto f = slots.of(in.schema(), hatch_field_names);
     TagSpan t = in.tags;
     const Schema* sch = in.rec().schema;
-    in.set("elevation", in.point(10).z);
-    in.set("extrusion", in.point(210, {0, 0, 1}));
-    in.set("pattern", in.text(2));
-    in.set("solid", in.integer(70));
-    in.set("associative", in.integer(71));
+    in.set(f[hElevation], in.point(10).z);
+    in.set(f[hExtrusion], in.point(210, {0, 0, 1}));
+    in.set(f[hPattern], in.text(2));
+    in.set(f[hSolid], in.integer(70));
+    in.set(f[hAssociative], in.integer(71));
     std::size_t i = 0;
     auto next = [&](int code) -> const Tag* {
         if (i < t.size() && t[i].code == code) return &t[i++];
@@ -1778,14 +1856,14 @@ void hatch_in(DxfIn& in) {
         }
         path[4].v = std::move(objects);
     }
-    in.set("derived", std::int64_t{derived});
-    in.set("style", int_of(75));
-    in.set("pattern_type", int_of(76));
+    in.set(f[hDerived], std::int64_t{derived});
+    in.set(f[hStyle], int_of(75));
+    in.set(f[hPatternType], int_of(76));
     std::int64_t solid = in.integer(70);
     if (!solid) {
-        in.set("angle", deg_to_rad(real_of(52)));
-        in.set("scale", i < t.size() && t[i].code == 41 ? real_of(41) : 1.0);
-        in.set("double", int_of(77));
+        in.set(f[hAngle], deg_to_rad(real_of(52)));
+        in.set(f[hScale], i < t.size() && t[i].code == 41 ? real_of(41) : 1.0);
+        in.set(f[hDouble], int_of(77));
         std::int64_t nl = int_of(78);
         Items& lines = in.list("lines");
         for (std::int64_t k = 0; k < nl && i < t.size(); ++k) {
@@ -1804,21 +1882,21 @@ void hatch_in(DxfIn& in) {
             }
             l[4].v = std::move(dashes);
         }
-        in.set("num_lines", static_cast<std::int64_t>(lines.size()));
+        in.set(f[hNumLines], static_cast<std::int64_t>(lines.size()));
     }
-    if (i < t.size() && t[i].code == 47) in.set("pixel_size", real_of(47));
+    if (i < t.size() && t[i].code == 47) in.set(f[hPixelSize], real_of(47));
     std::int64_t ns = i < t.size() && t[i].code == 98 ? int_of(98) : 0;
     Items& seeds = in.list("seeds");
     for (std::int64_t k = 0; k < ns && i < t.size(); ++k) in.add(seeds)[0].v = point2(10);
-    in.set("num_seeds", static_cast<std::int64_t>(seeds.size()));
+    in.set(f[hNumSeeds], static_cast<std::int64_t>(seeds.size()));
     // Gradients (R2004 and later).
     std::int64_t gradient = in.integer(450);
-    in.set("gradient", gradient);
-    in.set("reserved", in.integer(451));
-    in.set("gradient_angle", in.real(460));
-    in.set("gradient_shift", in.real(461));
-    in.set("single_color", in.integer(452));
-    in.set("tint", in.real(462));
+    in.set(f[hGradient], gradient);
+    in.set(f[hReserved], in.integer(451));
+    in.set(f[hGradientAngle], in.real(460));
+    in.set(f[hGradientShift], in.real(461));
+    in.set(f[hSingleColor], in.integer(452));
+    in.set(f[hTint], in.real(462));
     Items& colors = in.list("colors");
     int vi = in.item_slot("colors", "value"), ii = in.item_slot("colors", "index"), ri = in.item_slot("colors", "rgb");
     for (std::size_t k = 0; k < t.size(); ++k) {
@@ -1833,8 +1911,8 @@ void hatch_in(DxfIn& in) {
         if (ii >= 0) c[static_cast<std::size_t>(ii)].v = index;
         if (ri >= 0) c[static_cast<std::size_t>(ri)].v = std::int64_t{static_cast<std::int32_t>(0xC2000000u | (static_cast<std::uint32_t>(rgb) & 0xFFFFFF))};
     }
-    in.set("num_colors", static_cast<std::int64_t>(colors.size()));
-    in.set("gradient_name", in.text(470));
+    in.set(f[hNumColors], static_cast<std::int64_t>(colors.size()));
+    in.set(f[hGradientName], in.text(470));
 }
 
 void viewport_in(DxfIn& in) {

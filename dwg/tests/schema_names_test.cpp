@@ -1,5 +1,7 @@
 #include "dwg/internal/schema.hpp"
 
+#include "dwg/internal/dxf_in.hpp"
+
 #include <string>
 #include <vector>
 
@@ -58,4 +60,26 @@ TEST(SchemaNames, NamesAddedAfterTheIndexAreFound) {
     EXPECT_EQ(b.slot_of(""), 0);
     EXPECT_EQ(b.slot_of("missing"), -1);
     EXPECT_EQ(b.slot_of("tex"), -1);
+}
+
+// A parser's slots looked up once per program are those its names have in each program it
+// meets, in any order and after more programs than it keeps, and -1 for names a program lacks.
+TEST(SchemaNames, SlotsKeptPerProgramAreEachProgramsOwn) {
+    static constexpr bi::FieldSlots<4>::Names names{"insertion", "p13", "style", "no_such_field"};
+    bi::FieldSlots<4> slots;
+    const std::vector<const bi::Schema*> all = bi::all_schemas();
+    ASSERT_GT(all.size(), 20u);
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            // Back and forth between two programs, then on to the next.
+            for (const bi::Schema* s : {all[i], all[i / 2], all[i]}) {
+                const auto f = slots.of(s, names);
+                for (std::size_t k = 0; k < names.size(); ++k) {
+                    EXPECT_EQ(f[k].slot, s->block.slot_of(names[k])) << s->name << "." << names[k];
+                    EXPECT_EQ(f[k].name, names[k]);
+                }
+            }
+        }
+    const auto none = slots.of(nullptr, names);
+    for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(none[k].slot, -1);
 }
