@@ -183,7 +183,8 @@ struct Draft {
 };
 
 // The node of each handle, the first one drafted of it: a table of places over the handles' range
-// when they lie close together (a write's new handles run from one counter), a map otherwise.
+// when they lie close together (a write's new handles run from one counter), an open hash table
+// otherwise.
 class NodeIndex {
 public:
     static constexpr std::size_t none = SIZE_MAX;
@@ -206,7 +207,16 @@ public:
             brivok_base::populate_pages(dense_.data(), size * sizeof(std::size_t));
             dense_.assign(size, none);
         } else {
-            map_.reserve(count);
+            // Open addressing at most half full: a node-based map spends most of its time
+            // allocating one entry per handle, on one thread.
+            std::size_t size = 16;
+            shift_ = 60;
+            while (size < 2 * count) {
+                size *= 2;
+                --shift_;
+            }
+            mask_ = size - 1;
+            open_.assign(size, Slot{0, none});
         }
     }
     // Notes `node` (or `held`) for `handle` unless it has one already; whether it was noted.
@@ -217,7 +227,13 @@ public:
             at = node;
             return true;
         }
-        return map_.try_emplace(handle, node).second;
+        std::size_t i = spot(handle);
+        while (open_[i].node != none) {
+            if (open_[i].handle == handle) return false;
+            i = (i + 1) & mask_;
+        }
+        open_[i] = Slot{handle, node};
+        return true;
     }
     // With a table of places: the place of a handle that lies in its range.
     bool dense() const { return !dense_.empty(); }
@@ -227,16 +243,30 @@ public:
         std::size_t at = none;
         if (!dense_.empty()) {
             if (handle >= lo_ && handle - lo_ < dense_.size()) at = dense_[static_cast<std::size_t>(handle - lo_)];
-        } else if (auto it = map_.find(handle); it != map_.end()) {
-            at = it->second;
+        } else if (!open_.empty()) {
+            for (std::size_t i = spot(handle); open_[i].node != none; i = (i + 1) & mask_)
+                if (open_[i].handle == handle) {
+                    at = open_[i].node;
+                    break;
+                }
         }
         return at == held ? none : at;
     }
 
 private:
+    struct Slot {
+        std::uint64_t handle;
+        std::size_t node;  // none: an empty slot
+    };
+    // A file's handles often step by a fixed amount: the top bits of the product depend on all
+    // of a handle's bits.
+    std::size_t spot(std::uint64_t handle) const { return static_cast<std::size_t>((handle * 0x9E3779B97F4A7C15ULL) >> shift_); }
+
     std::uint64_t lo_ = 0;
     std::vector<std::size_t> dense_;
-    std::unordered_map<std::uint64_t, std::size_t> map_;
+    std::vector<Slot> open_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 60;
 };
 
 }  // namespace
