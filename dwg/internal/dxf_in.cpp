@@ -128,12 +128,6 @@ std::uint64_t DxfIn::hex(const Tag* t) {
 
 int DxfIn::slot_of(std::string_view name) const { return rec_->schema ? rec_->schema->block.slot_of(name) : -1; }
 
-Value& DxfIn::field(std::string_view name) {
-    const int at = slot_of(name);
-    if (at < 0 || static_cast<std::size_t>(at) >= rec_->fields.size()) record_field_error(*rec_, name);
-    return rec_->fields[static_cast<std::size_t>(at)];
-}
-
 Value& DxfIn::field_at(std::size_t slot) {
     if (rec_->schema && slot < rec_->fields.size()) return rec_->fields[slot];
     return field(rec_->schema && slot < rec_->schema->block.names.size() ? rec_->schema->block.names[slot] : "");
@@ -340,10 +334,6 @@ std::uint64_t DxfReader::name_lookup(Table t, std::string_view name) const {
     const auto& m = names[static_cast<std::size_t>(t)];
     auto it = m.find(upper(name));
     return it == m.end() ? 0 : it->second;
-}
-
-void DxfIn::set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code) {
-    set_name(FieldSlot{slot_of(name), name}, table, target, code);
 }
 
 void DxfIn::set_name(FieldSlot f, Table table, std::string_view target, std::uint8_t code) {

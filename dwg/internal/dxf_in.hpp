@@ -75,41 +75,41 @@ public:
     // The groups of subclass `marker`, up to the next subclass; empty without it.
     std::span<const brivok_dxf::Tag> subclass(std::string_view marker) const;
 
-    // The record's field `name` (`FieldError` when the program has no such field).
-    Value& field(std::string_view name);
-    // The field in slot `slot` of the record's program, for a caller that has looked it up.
-    Value& field_at(std::size_t slot);
-    bool has_field(std::string_view name) const { return slot_of(name) >= 0; }
-    void set(std::string_view name, std::int64_t v) { field(name).v = v; }
-    void set(std::string_view name, int v) { field(name).v = std::int64_t{v}; }
-    void set(std::string_view name, double v) { field(name).v = v; }
-    void set(std::string_view name, Point3 v) { field(name).v = v; }
-    void set(std::string_view name, std::string v) { field(name).v = std::move(v); }
-    void set_handle(std::string_view name, std::uint64_t h, std::uint8_t code) { field(name).v = HandleRef{code, h}; }
-    // For the parsers shared by kinds whose programs differ: sets `name` only when the program
-    // has it.
-    template <class T>
-    void set_if_present(std::string_view name, T v) {
-        if (has_field(name)) set(name, std::move(v));
-    }
-    // A reference by name, resolved once every record is read.
-    void set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code);
-
-    // The same by slots looked up beforehand (`FieldSlots`).
+    // The record's field in slot `f`, looked up by name or beforehand (`FieldSlots`); a
+    // `FieldError` when the program has no such field.
     Value& field(FieldSlot f) {
         if (f.slot < 0 || static_cast<std::size_t>(f.slot) >= rec_->fields.size()) record_field_error(*rec_, f.name);
         return rec_->fields[static_cast<std::size_t>(f.slot)];
     }
+    Value& field(std::string_view name) { return field(slot(name)); }
+    // The field in slot `slot` of the record's program, for a caller that has looked it up.
+    Value& field_at(std::size_t slot);
+    bool has_field(std::string_view name) const { return slot_of(name) >= 0; }
     void set(FieldSlot f, std::int64_t v) { field(f).v = v; }
     void set(FieldSlot f, int v) { field(f).v = std::int64_t{v}; }
     void set(FieldSlot f, double v) { field(f).v = v; }
     void set(FieldSlot f, Point3 v) { field(f).v = v; }
     void set(FieldSlot f, std::string v) { field(f).v = std::move(v); }
     template <class T>
+    void set(std::string_view name, T v) {
+        set(slot(name), std::move(v));
+    }
+    void set_handle(std::string_view name, std::uint64_t h, std::uint8_t code) { field(name).v = HandleRef{code, h}; }
+    // For the parsers shared by kinds whose programs differ: sets the field only when the
+    // program has it.
+    template <class T>
     void set_if_present(FieldSlot f, T v) {
         if (f.slot >= 0) set(f, std::move(v));
     }
+    template <class T>
+    void set_if_present(std::string_view name, T v) {
+        set_if_present(slot(name), std::move(v));
+    }
+    // A reference by name, resolved once every record is read.
     void set_name(FieldSlot f, Table table, std::string_view target, std::uint8_t code);
+    void set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code) {
+        set_name(slot(name), table, target, code);
+    }
 
     // A list field: new items are added with `add`, each a span over its values. `width` is
     // the item width of a list that a hand-written decoder fills (0: from the program).
@@ -132,6 +132,7 @@ public:
 private:
     // The slot of field `name` in the record's program, -1 when it has none.
     int slot_of(std::string_view name) const;
+    FieldSlot slot(std::string_view name) const { return {slot_of(name), name}; }
 
     std::shared_ptr<Record> rec_;
     DxfReader& reader_;

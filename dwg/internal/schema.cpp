@@ -685,12 +685,15 @@ struct SlotUse {
 
 bool to_the_last_release(const Step& st) { return st.max == Release::AC1032; }
 
+// Whether the step reads the slot `ref` names: a count, a default or a tested field.
+bool reads_ref(const Step& st) {
+    return st.code == Code::Bytes || st.code == Code::DDRef || st.code == Code::Repeat || st.code == Code::If;
+}
+
 // `root`: the block's slots are the record's own (the record's block and its conditions).
 void note_uses(const Block& b, bool root, bool in_if, std::vector<SlotUse>& use) {
     for (const Step& st : b.steps) {
-        const bool has_ref = st.code == Code::Bytes || st.code == Code::DDRef || st.code == Code::Repeat ||
-                             st.code == Code::If;
-        if (has_ref && (st.outer || root) && st.ref < use.size()) use[st.ref].ref = true;
+        if (reads_ref(st) && (st.outer || root) && st.ref < use.size()) use[st.ref].ref = true;
         if (st.code == Code::If) {
             note_uses(*st.sub, root, true, use);
             continue;
@@ -705,9 +708,7 @@ void note_uses(const Block& b, bool root, bool in_if, std::vector<SlotUse>& use)
 
 void renumber(Block& b, bool root, const std::vector<std::uint8_t>& to) {
     for (Step& st : b.steps) {
-        const bool has_ref = st.code == Code::Bytes || st.code == Code::DDRef || st.code == Code::Repeat ||
-                             st.code == Code::If;
-        if (has_ref && (st.outer || root)) st.ref = to[st.ref];
+        if (reads_ref(st) && (st.outer || root)) st.ref = to[st.ref];
         if (root && st.code != Code::If && st.slot < to.size()) st.slot = to[st.slot];
         if (st.sub) renumber(*st.sub, root && st.code == Code::If, to);
     }
