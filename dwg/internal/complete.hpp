@@ -53,6 +53,11 @@ public:
         if (runs_.empty()) runs_.emplace_back();
         runs_.back().push_back(std::move(v));
     }
+    // Room for `n` values more in the last run.
+    void reserve_more(std::size_t n) {
+        if (runs_.empty()) runs_.emplace_back();
+        runs_.back().reserve(runs_.back().size() + n);
+    }
     // The values of `more`, after these.
     void append(RunList&& more) {
         for (std::vector<T>& run : more.runs_)

@@ -157,6 +157,11 @@ std::span<Value> DxfIn::add(Items& items) {
     return items[items.count - 1];
 }
 
+void DxfIn::add(Items& items, std::size_t n) {
+    items.values.resize((items.count + n) * items.width);
+    items.count += static_cast<std::uint32_t>(n);
+}
+
 int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
     const Block* sub = rec_->schema ? item_block(rec_->schema->block, list_name) : nullptr;
     return sub ? sub->slot_of(f) : -1;
@@ -1277,6 +1282,12 @@ private:
         }
         in_readers(parts, [&](Reading& reading, std::size_t k) {
             reading.in_entities_ = true;
+            // A run's lists hold at most one entry a record: made once rather than grown, which
+            // would move every entry made so far again and again.
+            const std::size_t records = cut[k + 1] - cut[k];
+            reading.r_.all.reserve(records);
+            reading.r_.top.reserve(records);
+            reading.r_.entity_names.reserve_more(records);
             reading.entity_run(recs, cut[k], cut[k + 1], owner);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
         });

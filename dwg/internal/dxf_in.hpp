@@ -115,6 +115,8 @@ public:
     // the item width of a list that a hand-written decoder fills (0: from the program).
     Items& list(std::string_view name, std::size_t width = 0);
     std::span<Value> add(Items& items);
+    // `n` new items at once, as `n` calls of `add` leave them.
+    void add(Items& items, std::size_t n);
     // The list field `name` emptied, with room for `n` items taken from where the record's own
     // values come: for lists whose length is known before they are filled, which then never
     // grow (a reading's arena keeps what a growing list lets go).

@@ -1351,8 +1351,11 @@ void lwpolyline_in(DxfIn& in) {
     Point3 ext = in.point(210, {0, 0, 1});
     bool any_bulge = false, any_width = false, any_id = false;
     // Vertex groups: 10/20 opens a vertex; 40, 41, 42 and 91 belong to the one opened last.
-    std::vector<std::array<double, 5>> v;  // x, y, start, end, bulge
-    std::vector<std::int64_t> vid;
+    // Kept per thread: most records are short, and their vertices would each cost two allocations.
+    thread_local std::vector<std::array<double, 5>> v;  // x, y, start, end, bulge
+    thread_local std::vector<std::int64_t> vid;
+    v.clear();
+    vid.clear();
     for (std::size_t i = 0; i < in.tags.size(); ++i) {
         const Tag& t = in.tags[i];
         switch (t.code) {
@@ -1370,15 +1373,19 @@ void lwpolyline_in(DxfIn& in) {
     Items& bulges = any_bulge ? in.list_of("bulges", n) : in.list("bulges");
     Items& widths = any_width ? in.list_of("widths", n) : in.list("widths");
     Items& ids = any_id ? in.list_of("ids", n) : in.list("ids");
+    in.add(pts, n);
+    if (any_bulge) in.add(bulges, n);
+    if (any_width) in.add(widths, n);
+    if (any_id) in.add(ids, n);
     for (std::size_t k = 0; k < n; ++k) {
-        in.add(pts)[0].v = Point3{v[k][0], v[k][1], 0};
-        if (any_bulge) in.add(bulges)[0].v = v[k][4];
+        pts[k][0].v = Point3{v[k][0], v[k][1], 0};
+        if (any_bulge) bulges[k][0].v = v[k][4];
         if (any_width) {
-            auto w = in.add(widths);
+            auto w = widths[k];
             w[0].v = v[k][2];
             w[1].v = v[k][3];
         }
-        if (any_id) in.add(ids)[0].v = vid[k];
+        if (any_id) ids[k][0].v = vid[k];
     }
     std::int64_t flags = 0;
     if (f70 & 1) flags |= 512;
