@@ -533,6 +533,17 @@ private:
         std::vector<std::vector<std::pair<std::size_t, std::size_t>>> held(parts);  // record runs left for later
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             std::unordered_map<std::string_view, std::uint64_t> found[static_cast<std::size_t>(Table::Count)];
+            // Settling writes into records that sit apart in memory: a record is fetched some
+            // references ahead, then the value its reference settles.
+            auto ahead = [&](std::size_t i) {
+                if (i + 8 < cut[k + 1])
+                    if (const Record* r = refs[i + 8].rec.get()) __builtin_prefetch(&r->fields);
+                if (i + 4 < cut[k + 1]) {
+                    const NameRef& ref = refs[i + 4];
+                    if (ref.rec && !ref.path.empty() && ref.path[0] < ref.rec->fields.size())
+                        __builtin_prefetch(ref.rec->fields.data() + ref.path[0], 1);
+                }
+            };
             for (std::size_t i = cut[k]; i < cut[k + 1];) {
                 std::size_t end = i + 1;
                 while (end < cut[k + 1] && refs[end].rec == refs[i].rec) ++end;
@@ -544,6 +555,7 @@ private:
                     continue;
                 }
                 for (; i < end; ++i) {
+                    ahead(i);
                     NameRef& ref = refs[i];
                     if (!ref.rec || ref.path.empty()) continue;
                     auto& m = found[static_cast<std::size_t>(ref.table)];

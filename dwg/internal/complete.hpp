@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <cstdint>
 #include <memory>
@@ -26,9 +27,28 @@ namespace brivok_dwg::internal {
 
 // A name that a record refers to, resolved to a handle once every record is read: the value
 // at `path` (a slot, or a list slot, an item index and the item's slot) of `rec`.
+// Where a name reference's value is: a field's slot, or a list field's slot, an item and the
+// slot in the item. Held in place: a reference is made for many records, and settling it
+// would otherwise first fetch its path from a block of its own.
+class RefPath {
+public:
+    RefPath() = default;
+    RefPath(std::initializer_list<std::size_t> at) {
+        for (const std::size_t x : at)
+            if (n_ < at_.size()) at_[n_++] = x;
+    }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    std::size_t operator[](std::size_t i) const { return at_[i]; }
+
+private:
+    std::array<std::size_t, 3> at_{};
+    std::uint8_t n_ = 0;
+};
+
 struct NameRef {
     std::shared_ptr<Record> rec;
-    std::vector<std::size_t> path;
+    RefPath path;
     Table table;
     std::string name;
     std::uint8_t code;
