@@ -77,6 +77,25 @@ std::string drawing_of_blocks(std::int64_t n) {
     return s;
 }
 
+// DXF text with `n` polylines of 64 vertices each, every fourth vertex with a bulge and every
+// eighth with widths: records whose cost is their vertex lists, a vertex at a time.
+std::string drawing_of_polylines(std::int64_t n) {
+    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+                    "  0\nSECTION\n  2\nENTITIES\n";
+    s.reserve(static_cast<std::size_t>(n) * 1600);
+    for (std::int64_t i = 0; i < n; ++i) {
+        s += fmt::format("  0\nLWPOLYLINE\n  5\n{:X}\n100\nAcDbEntity\n  8\nL{}\n100\nAcDbPolyline\n 90\n64\n 70\n0\n",
+                         0x100 + i, i % 7);
+        for (int v = 0; v < 64; ++v) {
+            s += fmt::format(" 10\n{}\n 20\n{}\n", i % 1000 + v, i / 1000);
+            if (v % 8 == 0) s += " 40\n0.1\n 41\n0.2\n";
+            if (v % 4 == 0) s += " 42\n0.5\n";
+        }
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
 void read(benchmark::State& state, const std::string& text) {
     auto tags = brivok_dxf::parse(text);
     if (!tags) {
@@ -96,10 +115,12 @@ void read(benchmark::State& state, const std::string& text) {
 
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
 void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
+void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(state.range(0))); }
 
 }  // namespace
 
 BENCHMARK(read_records)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_records_in_blocks)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace dwg_dxf_in_bench

@@ -1346,10 +1346,13 @@ constexpr FieldSlots<lCount>::Names lwpolyline_field_names{"flags",      "const_
 void lwpolyline_in(DxfIn& in) {
     thread_local FieldSlots<lCount> slots;
     const auto f = slots.of(in.schema(), lwpolyline_field_names);
-    std::int64_t f70 = in.integer(70);
-    double width = in.real(43), elevation = in.real(38), thickness = in.real(39);
-    Point3 ext = in.point(210, {0, 0, 1});
     bool any_bulge = false, any_width = false, any_id = false;
+    // The first of each group below, found in the pass over the vertices rather than in a pass
+    // of its own: a long polyline's groups are mostly its vertices.
+    const Tag* first[5] = {};  // 70, 43, 38, 39, 210
+    auto note = [&first](int k, const Tag& t) {
+        if (!first[k]) first[k] = &t;
+    };
     // Vertex groups: 10/20 opens a vertex; 40, 41, 42 and 91 belong to the one opened last.
     // Kept per thread: most records are short, and their vertices would each cost two allocations.
     thread_local std::vector<std::array<double, 5>> v;  // x, y, start, end, bulge
@@ -1365,9 +1368,22 @@ void lwpolyline_in(DxfIn& in) {
             case 41: if (!v.empty()) { v.back()[3] = finite(t.f64()); any_width = any_width || v.back()[3] != 0; } break;
             case 42: if (!v.empty()) { v.back()[4] = finite(t.f64()); any_bulge = any_bulge || v.back()[4] != 0; } break;
             case 91: if (!vid.empty()) { vid.back() = t.i64(); any_id = true; } break;
+            case 70: note(0, t); break;
+            case 43: note(1, t); break;
+            case 38: note(2, t); break;
+            case 39: note(3, t); break;
+            case 210: note(4, t); break;
             default: break;
         }
     }
+    // As `DxfIn::integer`, `DxfIn::real` and `DxfIn::point` read them.
+    auto real = [](const Tag* t) {
+        const double x = t ? t->f64() : 0;
+        return std::isfinite(x) ? x : 0;
+    };
+    const std::int64_t f70 = first[0] ? first[0]->i64() : 0;
+    const double width = real(first[1]), elevation = real(first[2]), thickness = real(first[3]);
+    const Point3 ext = first[4] ? in.point(210, {0, 0, 1}) : Point3{0, 0, 1};
     const std::size_t n = v.size();
     Items& pts = in.list_of("points", n);
     Items& bulges = any_bulge ? in.list_of("bulges", n) : in.list("bulges");
