@@ -129,17 +129,25 @@ struct CompressedOut {
         std::memcpy(p, from, n);
         p += n;
     }
+    // The same for the literals of a stream, mostly a few bytes: those are copied sixteen at
+    // once where the input holds sixteen from `from` (before `end`), the bytes past `n` written
+    // over later or left past the stream's end (its room holds them).
+    void copy_literals(const std::uint8_t* from, std::size_t n, const std::uint8_t* end) {
+        if (n <= 16 && end - from >= 16) std::memcpy(p, from, 16);
+        else std::memcpy(p, from, n);
+        p += n;
+    }
 };
 
-// A run of `n` literal bytes standing on its own (4 or more).
-void literal_run(CompressedOut& out, const std::uint8_t* p, std::size_t n) {
+// A run of `n` literal bytes standing on its own (4 or more), of an input ending at `end`.
+void literal_run(CompressedOut& out, const std::uint8_t* p, std::size_t n, const std::uint8_t* end) {
     if (n <= 18) {
         out.put(static_cast<std::uint8_t>(n - 3));
     } else {
         out.put(0);
         out.long_run(n - 18);
     }
-    out.copy_bytes(p, n);
+    out.copy_literals(p, n, end);
 }
 
 // A back reference; `lit` (0 to 3) literal bytes follow it directly. Returns where its literal
@@ -290,7 +298,8 @@ std::uint8_t* scratch_of(std::size_t room) {
 std::span<const std::uint8_t> compress_r18_view(std::span<const std::uint8_t> src, bool matches) {
     const std::uint8_t* p = src.data();
     const std::size_t n = src.size();
-    std::uint8_t* const begin = scratch_of(n + n / 128 + 32);
+    // 16 bytes more for the literals copied sixteen at once (see `copy_literals`).
+    std::uint8_t* const begin = scratch_of(n + n / 128 + 48);
     CompressedOut out{begin};
     std::size_t lit_start = 0;  // first byte not yet written
     // The copy written last, whose two low bits may still take up to three literals.
@@ -300,9 +309,9 @@ std::span<const std::uint8_t> compress_r18_view(std::span<const std::uint8_t> sr
         if (count == 0) return;
         if (pending_op && count <= 3) {
             *pending_op = static_cast<std::uint8_t>(*pending_op | count);
-            out.copy_bytes(p + lit_start, count);
+            out.copy_literals(p + lit_start, count, p + n);
         } else {
-            literal_run(out, p + lit_start, count);
+            literal_run(out, p + lit_start, count, p + n);
         }
         lit_start = end;
     };

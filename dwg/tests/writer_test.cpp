@@ -78,6 +78,10 @@ TEST(Lz77, CompressedStreamsDecompressToTheirInput) {
         if (i % 500 == 499 && mixed.size() > 0x9000) mixed.insert(mixed.end(), mixed.end() - 0x8800, mixed.end() - 0x8700);
     }
     inputs.push_back(mixed);
+    // Short literal runs are copied sixteen bytes at once where the input holds them: inputs
+    // that end a few bytes into a run, or just after a repeat, take the plain copy at the end.
+    for (std::size_t cut = 1; cut <= 40; cut += 3)
+        inputs.emplace_back(mixed.begin(), mixed.end() - static_cast<std::ptrdiff_t>(cut));
     for (const auto& in : inputs) {
         for (bool matches : {false, true}) {
             std::vector<std::uint8_t> packed;
