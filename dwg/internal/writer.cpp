@@ -444,7 +444,9 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         ObjectEncoder encoder;
         Bytes& out = runs[k];
         const std::size_t from = from_of(k), to = from_of(k + 1);
-        out.reserve((to - from) * 64 + 16);
+        // Room for what records of a drawing take (a hundred bytes or so each): a run that grows
+        // copies all it holds, into pages of its own. Room never written takes no memory.
+        out.reserve((to - from) * 160 + 16);
         for (std::size_t i = from; i < to; ++i) {
             if (i + 8 < to) prefetch_record(order[i + 8]);
             if (i + 4 < to) prefetch_fields(order[i + 4]);
