@@ -25,8 +25,6 @@
 
 namespace brivok_dwg::internal {
 
-// A name that a record refers to, resolved to a handle once every record is read: the value
-// at `path` (a slot, or a list slot, an item index and the item's slot) of `rec`.
 // Where a name reference's value is: a field's slot, or a list field's slot, an item and the
 // slot in the item. Held in place: a reference is made for many records, and settling it
 // would otherwise first fetch its path from a block of its own.
@@ -46,6 +44,8 @@ private:
     std::uint8_t n_ = 0;
 };
 
+// A name that a record refers to, resolved to a handle once every record is read: the value
+// at `path` (a slot, or a list slot, an item index and the item's slot) of `rec`.
 struct NameRef {
     std::shared_ptr<Record> rec;
     RefPath path;
