@@ -192,6 +192,12 @@ namespace {
 // group's text depends on that group alone, so the joined pieces are the bytes one thread writes.
 constexpr std::size_t kParallelGroups = std::size_t{1} << 17;
 
+// Whether some byte of `w` is `c`: a zero byte of w ^ c·0x01..01 (exactly, whatever the bytes).
+constexpr bool has_byte(std::uint64_t w, unsigned char c) noexcept {
+    const std::uint64_t x = w ^ (0x0101010101010101ULL * c);
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
 // How writing groups straight into a text's room stopped.
 enum class Stop { Done, Room, Slow };
 
@@ -216,7 +222,16 @@ Stop put_direct(char*& p, char* const end, std::span<const Tag> tags, std::size_
         if (!s.empty()) std::memcpy(p, s.data(), s.size());
         if (v.is_text()) {
             // CR and LF become spaces; other bytes beyond ASCII need the escapes of the slow way.
-            for (std::size_t j = 0; j < s.size(); ++j) {
+            // Eight bytes at a time are passed over while none of them is one of those.
+            const std::uint64_t high = unicode ? 0 : 0x8080808080808080ULL;
+            std::size_t j = 0;
+            for (; j + 8 <= s.size(); j += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + j, 8);
+                if (!has_byte(w, '\r') && !has_byte(w, '\n') && (w & high) == 0) continue;
+                break;
+            }
+            for (; j < s.size(); ++j) {
                 const auto c = static_cast<unsigned char>(p[j]);
                 if (c == '\r' || c == '\n') p[j] = ' ';
                 else if (c >= 0x80 && !unicode) {

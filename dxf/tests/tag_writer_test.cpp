@@ -263,6 +263,8 @@ TEST(WriteAscii, BufferedListsMatchOneByOne) {
     const TagList odd = {
         Tag::text(1, "Caf\xc3\xa9 \xe2\x88\x85 \xf0\x9f\x98\x80"),
         Tag::text(1, "two\r\nlines\nand\rmore"),
+        Tag::text(1, "0123456789abcde\n0123456789abcdef\r"),
+        Tag::text(1, "01234567\xc3\xa9 past the first eight"),
         Tag::text(1, std::string(20'000, 'x')),
         Tag::text(1, std::string(70'000, 'y') + "\xc3\xa9"),
         Tag::text(3, ""),
