@@ -140,8 +140,9 @@ static void BM_DxfResaveMillion(benchmark::State& state) {
     if (d.model.len() < kEntities) state.SkipWithError("the drawing did not read back");
     brivok_bench::save_dxf(state, d, false);
 }
-// The tag list alone of the drawing read back: against BM_DxfTagsMillion, what giving the
-// records their read handles again costs (keying the written records, the rewrite of handles).
+// The tag list alone of the drawing read back: against BM_DxfTagsMillion, what the closing steps
+// of a write of a read drawing cost (the written records keyed and given their read handles
+// again, what the drawing kept merged back in).
 static void BM_DxfTagsResaveMillion(benchmark::State& state) {
     const Drawing& d = million_read_back();
     if (d.model.len() < kEntities) state.SkipWithError("the drawing did not read back");
