@@ -127,18 +127,32 @@ static void BM_DxfWriteBinaryMillion(benchmark::State& state) { write(state, tru
 
 // The million-entity drawing as read back from its own ASCII file: saving it again gives every
 // record the handle it was read with, which merges the kept handles into the whole list.
-static void BM_DxfResaveMillion(benchmark::State& state) {
+const Drawing& million_read_back() {
     static const Drawing d = [] {
         auto text = brivok_io::write_with(million(), "plan.dxf", brivok_io::WriteOptions{false, 5});
         auto read = brivok_io::read(text ? *text : std::string(), "plan.dxf");
         return read ? std::move(*read) : Drawing::new_metric();
     }();
+    return d;
+}
+static void BM_DxfResaveMillion(benchmark::State& state) {
+    const Drawing& d = million_read_back();
     if (d.model.len() < kEntities) state.SkipWithError("the drawing did not read back");
     brivok_bench::save_dxf(state, d, false);
+}
+// The tag list alone of the drawing read back: against BM_DxfTagsMillion, what the closing steps
+// of a write of a read drawing cost (the written records keyed and given their read handles
+// again, what the drawing kept merged back in).
+static void BM_DxfTagsResaveMillion(benchmark::State& state) {
+    const Drawing& d = million_read_back();
+    if (d.model.len() < kEntities) state.SkipWithError("the drawing did not read back");
+    const std::size_t n = brivok_bench::time_tag_list(state, d);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
 BENCHMARK(BM_DxfTagsMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfResaveMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfTagsResaveMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfWriteAsciiMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfWriteBinaryMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 

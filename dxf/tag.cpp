@@ -127,58 +127,106 @@ std::string format_real(double d) {
 namespace {
 
 // The nearest whole number of |x| < 2^51, ties to even, as rounding to nearest gives it: adding
-// 1.5 * 2^52 leaves no bits below the units. Inline, where the library's call costs more than
-// the rest of a step of the decimals' search.
+// 1.5 * 2^52 leaves no bits below the units.
 double nearest_whole(double x) noexcept {
     constexpr double kShift = 0x1.8p52;
     return (x + kShift) - kShift;
 }
 
+// The two digits of each number below 100.
+constexpr struct RealDigitPairs {
+    char c[200];
+    constexpr RealDigitPairs() : c{} {
+        for (int i = 0; i < 100; ++i) {
+            c[2 * i] = static_cast<char>('0' + i / 10);
+            c[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} kRealPairs;
+
+// `v` < 10^8 as exactly eight digits, leading zeros included: four pairs that do not wait on
+// one another, where writing digit by digit divides in one long chain.
+void real_eight_digits(char* out, std::uint32_t v) noexcept {
+    const std::uint32_t hi = v / 10000, lo = v % 10000;
+    std::memcpy(out, kRealPairs.c + 2 * (hi / 100), 2);
+    std::memcpy(out + 2, kRealPairs.c + 2 * (hi % 100), 2);
+    std::memcpy(out + 4, kRealPairs.c + 2 * (lo / 100), 2);
+    std::memcpy(out + 6, kRealPairs.c + 2 * (lo % 100), 2);
+}
+
+// `v` < 10^17 as exactly seventeen digits.
+void real_seventeen_digits(char* out, std::uint64_t v) noexcept {
+    const auto hi = static_cast<std::uint32_t>(v / 100000000), lo = static_cast<std::uint32_t>(v % 100000000);
+    out[0] = static_cast<char>('0' + hi / 100000000);
+    real_eight_digits(out + 1, hi % 100000000);
+    real_eight_digits(out + 9, lo);
+}
+
+// How many of eight digits are left once the trailing zeros go (at least one is not a zero).
+std::size_t real_without_trailing_zeros(const char* digits) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t w;
+        std::memcpy(&w, digits, 8);
+        w ^= 0x3030303030303030ULL;  // the zeros become zero bytes
+        return static_cast<std::size_t>(63 - std::countl_zero(w)) / 8 + 1;
+    } else {
+        std::size_t n = 8;
+        while (digits[n - 1] == '0') --n;
+        return n;
+    }
+}
+
+// A minus for a negative `d` (-0.0 too), without a branch: signs in a file follow no pattern.
+void put_sign(char*& o, double d) noexcept {
+    *o = '-';
+    o += std::signbit(d) ? 1 : 0;
+}
+
 }  // namespace
 
+// The pieces are copied in blocks of a fixed size where the room allows (`out` holds
+// `max_real_chars`, far more than the short texts need): a copy of a length known only at run
+// time costs a call.
 std::size_t format_real_to(char* out, double d) noexcept {
     char* o = out;
-    auto put = [&o](std::string_view s) {
-        std::memcpy(o, s.data(), s.size());
-        o += s.size();
-    };
     if (!std::isfinite(d)) {
-        put("0.0");
+        std::memcpy(o, "0.0", 3);
         return 3;
     }
     // Whole numbers, common in drawings (zero above all), need no search for the shortest digits:
     // below 10^15 every one is exact and its digits are those of the integer.
     if (d == std::trunc(d) && std::fabs(d) < 1e15) {
-        if (std::signbit(d)) *o++ = '-';
+        put_sign(o, d);
         const auto r = std::to_chars(o, o + 16, static_cast<std::int64_t>(std::fabs(d)));
         o = r.ptr;
-        put(".0");
-        return static_cast<std::size_t>(o - out);
+        std::memcpy(o, ".0", 2);
+        return static_cast<std::size_t>(o + 2 - out);
     }
-    // A few decimals (most typed or snapped coordinates): the first count k of decimals whose
-    // integer m gives m / 10^k == d is the shortest text. Below 10^9 the values that read back as
-    // d, times 10^k, span less than 1, so no other k-decimal text does; and m / 10^k rounds the
-    // exact quotient once, as reading the decimal does.
+    // Up to six decimals (most typed or snapped coordinates). Below 10^9 the values that read back
+    // as d, times 10^6, lie within 0.2 of a whole number, so when some text of k <= 6 decimals
+    // reads back as d, m = d * 10^6 rounded is its digits followed by 6 - k zeros, and m / 10^6
+    // (one rounding of the exact quotient, as reading a decimal does) gives d again; when none
+    // does, m / 10^6 does not either. The first k whose text reads back is then m without its
+    // trailing zeros, and it is the shortest text: no other text of k decimals reads back as d.
     if (std::fabs(d) < 1e9) {
-        static constexpr double kTens[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
-        for (std::size_t k = 1; k < std::size(kTens); ++k) {
-            const double m = nearest_whole(d * kTens[k]);
-            if (m / kTens[k] != d) continue;
-            if (std::signbit(d)) *o++ = '-';
-            char num[24];
-            const auto r = std::to_chars(num, num + sizeof num, static_cast<std::int64_t>(std::fabs(m)));
-            const auto len = static_cast<std::size_t>(r.ptr - num);
-            if (len <= k) {
-                put("0.");
-                std::memset(o, '0', k - len);
-                o += k - len;
-                put(std::string_view(num, len));
-            } else {
-                put(std::string_view(num, len - k));
-                *o++ = '.';
-                put(std::string_view(num + len - k, k));
-            }
-            return static_cast<std::size_t>(o - out);
+        const double m = nearest_whole(d * 1e6);
+        if (m / 1e6 == d) {
+            // m is no multiple of 10^6, or d would be whole.
+            put_sign(o, d);
+            const auto a = static_cast<std::uint64_t>(std::fabs(m));
+            const auto whole = static_cast<std::uint32_t>(a / 1000000);
+            const auto frac = static_cast<std::uint32_t>(a % 1000000);
+            // Nine digits of the whole part, then the six decimals and two zeros.
+            char text[17];
+            text[0] = static_cast<char>('0' + whole / 100000000);
+            real_eight_digits(text + 1, whole % 100000000);
+            real_eight_digits(text + 9, frac * 100);
+            const auto n = static_cast<std::size_t>(fmt::detail::count_digits(std::uint64_t{whole}));
+            std::memcpy(o, text + 9 - n, 9);
+            o += n;
+            *o++ = '.';
+            std::memcpy(o, text + 9, 8);
+            return static_cast<std::size_t>(o + real_without_trailing_zeros(text + 9) - out);
         }
     }
     // The shortest round-trip digits and the power of ten of the last, then laid out
@@ -190,29 +238,38 @@ std::size_t format_real_to(char* out, double d) noexcept {
         significand /= 10;
         ++last;
     }
-    if (std::signbit(d)) *o++ = '-';
-    char digits[20];
-    const auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, significand).ptr - digits);
+    put_sign(o, d);
+    // The digits right-aligned in seventeen, '0's after them: any 17 bytes from the first digit on
+    // can be read.
+    char text[40];
+    real_seventeen_digits(text, significand);
+    std::memset(text + 17, '0', sizeof text - 17);
+    const auto n = static_cast<std::size_t>(fmt::detail::count_digits(significand));
+    const char* digits = text + 17 - n;
     const int exp = last + static_cast<int>(n) - 1;  // of the first digit
     if (exp < 0) {
-        put("0.");
-        std::memset(o, '0', static_cast<std::size_t>(-exp - 1));
-        o += -exp - 1;
-        put(std::string_view(digits, n));
-        return static_cast<std::size_t>(o - out);
+        const auto zeros = static_cast<std::size_t>(-exp - 1);
+        std::memcpy(o, "0.", 2);
+        o += 2;
+        if (zeros <= 16) std::memset(o, '0', 16);
+        else std::memset(o, '0', zeros);
+        o += zeros;
+        std::memcpy(o, digits, 17);
+        return static_cast<std::size_t>(o + n - out);
     }
-    auto int_len = static_cast<std::size_t>(exp) + 1;
+    const auto int_len = static_cast<std::size_t>(exp) + 1;
     if (n <= int_len) {
-        put(std::string_view(digits, n));
+        std::memcpy(o, digits, 17);
+        o += n;
         std::memset(o, '0', int_len - n);
         o += int_len - n;
-        put(".0");
-    } else {
-        put(std::string_view(digits, int_len));
-        *o++ = '.';
-        put(std::string_view(digits + int_len, n - int_len));
+        std::memcpy(o, ".0", 2);
+        return static_cast<std::size_t>(o + 2 - out);
     }
-    return static_cast<std::size_t>(o - out);
+    std::memcpy(o, digits, 17);
+    o[int_len] = '.';
+    std::memcpy(o + int_len + 1, digits + int_len, 17);
+    return static_cast<std::size_t>(o + n + 1 - out);
 }
 
 void append_real(std::string& out, double d) {

@@ -192,72 +192,85 @@ namespace {
 // group's text depends on that group alone, so the joined pieces are the bytes one thread writes.
 constexpr std::size_t kParallelGroups = std::size_t{1} << 17;
 
-// `AsciiWriter` through a buffer of its own, appended to the output a block at a time: most
-// groups are a few bytes, and a string append per group costs more than the group's text.
-class BufferedAscii {
-public:
-    BufferedAscii(std::string& out, bool unicode) : out_(out), unicode_(unicode) {}
-    BufferedAscii(const BufferedAscii&) = delete;
-    BufferedAscii& operator=(const BufferedAscii&) = delete;
-    ~BufferedAscii() { flush(); }
+// Whether some byte of `w` is `c`: a zero byte of w ^ c·0x01..01 (exactly, whatever the bytes).
+constexpr bool has_byte(std::uint64_t w, unsigned char c) noexcept {
+    const std::uint64_t x = w ^ (0x0101010101010101ULL * c);
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
 
-    void put(const Tag& t) {
+// How writing groups straight into a text's room stopped.
+enum class Stop { Done, Room, Slow };
+
+// The groups of `tags` from `i` on written at `p`, as `AsciiWriter` writes them, while each fits
+// before `end` (with the room its formatting takes) and needs no escapes; `i` and `p` are left
+// past the last one written. Most groups are a few bytes: an append of a string per group, or a
+// buffer of its own copied on, costs more than their text.
+Stop put_direct(char*& p, char* const end, std::span<const Tag> tags, std::size_t& i, bool unicode) noexcept {
+    for (; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
         const Value& v = t.value;
         if (!v.is_text() && !v.is_binary()) {
-            room(16 + kNumberRoom);
-            n_ += code_to(buf_ + n_, t.code);
-            n_ += number_to(buf_ + n_, v);
-            return;
+            if (static_cast<std::size_t>(end - p) < 16 + kNumberRoom) return Stop::Room;
+            p += code_to(p, t.code);
+            p += number_to(p, v);
+            continue;
         }
         const std::string_view s = v.text();
-        if (s.size() > kSize / 4) return slow(t);
-        room(16 + s.size() + 2);
-        const std::size_t at = n_;
-        n_ += code_to(buf_ + n_, t.code);
-        char* text = buf_ + n_;
-        if (!s.empty()) std::memcpy(text, s.data(), s.size());
+        if (static_cast<std::size_t>(end - p) < 16 + s.size() + 2) return Stop::Room;
+        char* const at = p;
+        p += code_to(p, t.code);
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
         if (v.is_text()) {
             // CR and LF become spaces; other bytes beyond ASCII need the escapes of the slow way.
-            for (std::size_t i = 0; i < s.size(); ++i) {
-                const auto c = static_cast<unsigned char>(text[i]);
-                if (c == '\r' || c == '\n') text[i] = ' ';
-                else if (c >= 0x80 && !unicode_) {
-                    n_ = at;
-                    return slow(t);
+            // Eight bytes at a time are passed over while none of them is one of those.
+            const std::uint64_t high = unicode ? 0 : 0x8080808080808080ULL;
+            std::size_t j = 0;
+            for (; j + 8 <= s.size(); j += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + j, 8);
+                if (!has_byte(w, '\r') && !has_byte(w, '\n') && (w & high) == 0) continue;
+                break;
+            }
+            for (; j < s.size(); ++j) {
+                const auto c = static_cast<unsigned char>(p[j]);
+                if (c == '\r' || c == '\n') p[j] = ' ';
+                else if (c >= 0x80 && !unicode) {
+                    p = at;
+                    return Stop::Slow;
                 }
             }
         }
-        n_ += s.size();
-        buf_[n_++] = '\r';
-        buf_[n_++] = '\n';
+        p += s.size();
+        *p++ = '\r';
+        *p++ = '\n';
     }
+    return Stop::Done;
+}
 
-private:
-    static constexpr std::size_t kSize = std::size_t{1} << 16;
-    void room(std::size_t need) {
-        if (kSize - n_ < need) flush();
+// The text of `tags` appended to `out`, written in its room where that suffices (callers reserve
+// it generously: pages never written are never touched).
+void append_groups(std::string& out, std::span<const Tag> tags, bool unicode) {
+    std::size_t i = 0, room = out.capacity();
+    while (i < tags.size()) {
+        const std::size_t at = out.size();
+        Stop stop = Stop::Done;
+        out.resize_and_overwrite(std::max(room, at), [&](char* text, std::size_t n) {
+            char* p = text + at;
+            stop = put_direct(p, text + n, tags, i, unicode);
+            return static_cast<std::size_t>(p - text);
+        });
+        if (stop == Stop::Slow) {
+            AsciiWriter(out, unicode).put(tags[i++]);
+            room = out.capacity();
+        } else if (stop == Stop::Room) {
+            room = std::max(2 * out.capacity(), out.size() + 16 + kNumberRoom + tags[i].value.text().size() + 4096);
+        }
     }
-    void flush() {
-        out_.append(buf_, n_);
-        n_ = 0;
-    }
-    void slow(const Tag& t) {
-        flush();
-        AsciiWriter(out_, unicode_).put(t);
-    }
-
-    std::string& out_;
-    bool unicode_;
-    std::size_t n_ = 0;
-    char buf_[kSize];
-};
+}
 
 void ascii_piece(std::span<const Tag> tags, bool unicode, std::string& out) {
-    // Generously: pages never written are never touched, while a string that outgrows its room
-    // copies itself.
     out.reserve(tags.size() * 24);
-    BufferedAscii w(out, unicode);
-    for (const Tag& t : tags) w.put(t);
+    append_groups(out, tags, unicode);
 }
 
 // The binary groups of a piece; the first piece of a file starts with the sentinel.
@@ -276,11 +289,7 @@ std::size_t group_count(std::span<const std::span<const Tag>> lists) {
 std::string ascii_whole(std::span<const std::span<const Tag>> lists, std::size_t groups, bool unicode) {
     std::string out;
     out.reserve(groups * 16);
-    {
-        BufferedAscii w(out, unicode);
-        for (const auto& l : lists)
-            for (const Tag& t : l) w.put(t);
-    }
+    for (const auto& l : lists) append_groups(out, l, unicode);
     return out;
 }
 
@@ -445,10 +454,7 @@ std::unique_ptr<brivok_base::PieceSource> binary_piece_source(std::span<const st
     return std::make_unique<PieceMaker>(lists, unicode, true, std::move(list_done));
 }
 
-void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
-    BufferedAscii w(out, unicode);
-    for (const Tag& t : tags) w.put(t);
-}
+void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) { append_groups(out, tags, unicode); }
 
 std::vector<std::string> write_ascii_pieces(std::span<const std::span<const Tag>> lists, bool unicode) {
     const std::size_t groups = group_count(lists);

@@ -259,4 +259,54 @@ TEST(FormatReal, FewDecimalsGiveTheShortestDigits) {
     }
 }
 
+// The shortest round-trip digits of `d` (as the standard library's shortest scientific form
+// gives them) laid out without an exponent: the text format_real must give, byte for byte.
+std::string positional(double d) {
+    if (!std::isfinite(d)) return "0.0";
+    char sci[64];
+    const auto r = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
+    const std::string_view text(sci, static_cast<std::size_t>(r.ptr - sci));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e))
+        if (c >= '0' && c <= '9') digits += c;
+    const int exp = std::stoi(std::string(text.substr(e + 1)));
+    std::string out = std::signbit(d) ? "-" : "";
+    if (exp < 0) return out + "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    const auto whole = static_cast<std::size_t>(exp) + 1;
+    if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0') + ".0";
+    return out + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+TEST(FormatReal, IsTheShortestDigitsLaidOutPositionally) {
+    // Values of up to seven decimals on both sides of the magnitudes where short decimals are told
+    // apart by scaling (10^9) and whole numbers by their integer (10^15), with their neighbours
+    // (which need all their digits); values with about as many zeros after the point as the
+    // digits of a real; whole numbers beyond 2^53; and arbitrary bit patterns.
+    std::vector<double> values;
+    std::uint64_t x = 0x6A09E667F3BCC909ULL;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        const int decimals = 1 + static_cast<int>(next() % 7);
+        const std::uint64_t scale = std::uint64_t{1} << (next() % 56);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%llu.%0*llu", i % 2 == 0 ? "-" : "", static_cast<unsigned long long>(next() % scale),
+                      decimals, static_cast<unsigned long long>(next() % static_cast<std::uint64_t>(std::pow(10, decimals))));
+        const double d = std::strtod(text, nullptr);
+        values.insert(values.end(), {d, std::nextafter(d, 0.0), std::nextafter(d, inf), std::bit_cast<double>(next())});
+    }
+    for (int zeros = 10; zeros <= 22; ++zeros)
+        for (double digits : {1.0, 1.5, 1.2345678901234567, 9.999999999999998})
+            values.push_back(digits * std::pow(10.0, -zeros - 1));
+    for (double d : {1e9, 999999999.9999999, 999999999.999999, 1e9 + 0.5, 1e15 - 0.5, 1e15, 1e15 + 2, 9007199254740993.0,
+                     123456789012345678.0, 1e22, 1e23, 0.000001, 0.0000015, 5e-7, 0.1 + 0.2, -0.0, 5e-324, 1.7976931348623157e308})
+        values.insert(values.end(), {d, -d, std::nextafter(d, 0.0), std::nextafter(d, inf)});
+    for (double d : values) ASSERT_EQ(format_real(d), positional(d)) << std::bit_cast<std::uint64_t>(d);
+}
+
 }  // namespace

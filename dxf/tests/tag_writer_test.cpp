@@ -255,13 +255,16 @@ TEST(WriteAscii, ListsReportedOnceTheirTextIsMade) {
     }
 }
 
-// The lists are written through a buffer of their own: groups that need escapes, line breaks in
-// texts, texts longer than the buffer and reals of hundreds of digits give the bytes of writing
-// them group by group, in short lists and in long ones, between the buffer's seams too.
+// The lists are written straight into the room reserved for their text: groups that need
+// escapes, line breaks in texts, texts longer than the room and reals of hundreds of digits give
+// the bytes of writing them group by group, in short lists and in long ones, also appended to a
+// text that holds some already (with room to spare or none).
 TEST(WriteAscii, BufferedListsMatchOneByOne) {
     const TagList odd = {
         Tag::text(1, "Caf\xc3\xa9 \xe2\x88\x85 \xf0\x9f\x98\x80"),
         Tag::text(1, "two\r\nlines\nand\rmore"),
+        Tag::text(1, "0123456789abcde\n0123456789abcdef\r"),
+        Tag::text(1, "01234567\xc3\xa9 past the first eight"),
         Tag::text(1, std::string(20'000, 'x')),
         Tag::text(1, std::string(70'000, 'y') + "\xc3\xa9"),
         Tag::text(3, ""),
@@ -289,6 +292,12 @@ TEST(WriteAscii, BufferedListsMatchOneByOne) {
             AsciiWriter w(expected, unicode);
             for (const Tag& t : tags) w.put(t);
             EXPECT_EQ(write_ascii_as(tags, unicode), expected) << repeat << " " << unicode;
+            for (const std::size_t room : {std::size_t{0}, std::size_t{100}, expected.size() + 200}) {
+                std::string out = "head\r\n";
+                out.reserve(room);
+                append_ascii(out, tags, unicode);
+                EXPECT_TRUE(out == "head\r\n" + expected) << repeat << " " << unicode << " " << room;
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -27,7 +28,10 @@ constexpr char kSep = '\x1f';  // a control character that names do not hold
 constexpr std::size_t kMaxDepth = 64;
 
 std::string named_key(const Identity& id) {
-    std::string k = "N";
+    std::string k;
+    // Made in room of its own size: appended piece by piece it would move once or twice.
+    k.reserve(3 + id.first.size() + id.second.size());
+    k += 'N';
     k += kSep;
     k += id.first;
     k += kSep;
@@ -79,19 +83,19 @@ public:
 
     // Keys the children of a keyed record, depth first: each by its parent's key, its type and
     // its number among the parent's children of that type.
-    void children(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
+    void children(std::span<const std::size_t> list, const std::string& parent, std::size_t depth) {
         if (!keyed_below(list, parent, depth)) return;
         Counts count;
         key_range(list, 0, list.size(), parent, depth, count);
     }
 
     // Whether the children of a list are keyed at all.
-    bool keyed_below(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
+    bool keyed_below(std::span<const std::size_t> list, const std::string& parent, std::size_t depth) {
         return depth <= kMaxDepth && (wanted_ == nullptr || wanted_below(list, parent, depth));
     }
 
     // The types of children [from, to) of a list counted into `count`.
-    static void count_range(const std::vector<Node>& nodes, const std::vector<std::size_t>& list, std::size_t from,
+    static void count_range(const std::vector<Node>& nodes, std::span<const std::size_t> list, std::size_t from,
                             std::size_t to, Counts& count) {
         for (std::size_t i = from; i < to; ++i) {
             const Node& n = nodes[list[i]];
@@ -103,7 +107,7 @@ public:
     }
 
     // Keys children [from, to) of a list whose children before `from` `count` holds.
-    void key_range(const std::vector<std::size_t>& list, std::size_t from, std::size_t to, const std::string& parent,
+    void key_range(std::span<const std::size_t> list, std::size_t from, std::size_t to, const std::string& parent,
                    std::size_t depth, Counts& count) {
         for (std::size_t i = from; i < to; ++i) {
             const std::size_t c = list[i];
@@ -111,13 +115,17 @@ public:
             if (n.identity != nullptr) continue;  // keyed by name already
             auto it = std::find_if(count.begin(), count.end(), [&](const auto& e) { return e.first == n.type; });
             if (it == count.end()) it = count.insert(count.end(), {n.type, 0});
-            std::string k = "O";
+            char number[24];
+            const auto digits = static_cast<std::size_t>(std::to_chars(number, number + sizeof number, it->second++).ptr - number);
+            std::string k;
+            k.reserve(4 + parent.size() + n.type.size() + digits);
+            k += 'O';
             k += kSep;
             k += parent;
             k += kSep;
             k += n.type;
             k += kSep;
-            k += std::to_string(it->second++);
+            k.append(number, digits);
             keys_[c] = std::move(k);
             if (!n.children.empty()) children(n.children, keys_[c], depth + 1);
         }
@@ -125,7 +133,7 @@ public:
 
 private:
     // The levels of keyed records below a list of children (1 for children without any).
-    std::size_t levels(const std::vector<std::size_t>& list, std::size_t depth) {
+    std::size_t levels(std::span<const std::size_t> list, std::size_t depth) {
         std::size_t out = 0;
         if (depth > kMaxDepth) return out;
         for (std::size_t c : list) {
@@ -138,7 +146,7 @@ private:
     }
 
     // Whether a key wanted could be that of a record below `parent`.
-    bool wanted_below(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
+    bool wanted_below(std::span<const std::size_t> list, const std::string& parent, std::size_t depth) {
         return wanted_under(*wanted_, levels(list, depth), parent);
     }
 
@@ -391,19 +399,71 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     std::vector<Draft>().swap(drafts);
 
     // Parents: a record of the list, else a stable owner standing for itself.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> under_stable;
     std::vector<std::uint64_t> stable_order;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const Node& n = nodes[i];
-        if (n.identity != nullptr || !n.owner) continue;
-        if (const std::size_t p = by_handle.find(*n.owner); p != NodeIndex::none) {
-            if (p != i) nodes[p].children.push_back(i);
-        } else if (stable(*n.owner)) {
-            auto [it, fresh] = under_stable.try_emplace(*n.owner);
-            if (fresh) stable_order.push_back(*n.owner);
-            it->second.push_back(i);
+    // Each node's parent looked up side by side first (the lookups are most of the work), then
+    // the lists grown in order.
+    constexpr std::size_t kNoParent = SIZE_MAX, kStableParent = SIZE_MAX - 1;
+    std::vector<std::size_t> parent;
+    brivok_base::resize_populated(parent, nodes.size());
+    brivok_base::parallel_runs(nodes.size(), kDraftRecords, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Node& n = nodes[i];
+            std::size_t p = kNoParent;
+            if (n.identity == nullptr && n.owner) {
+                p = by_handle.find(*n.owner);
+                if (p == NodeIndex::none) p = stable(*n.owner) ? kStableParent : kNoParent;
+                else if (p == i) p = kNoParent;
+            }
+            parent[i] = p;
+        }
+    });
+    // The children of stable owners in one list, owner by owner in the order the owners first
+    // come: each owner's number found in an open table, its children counted, then placed.
+    std::size_t under_any = 0;
+    for (const std::size_t p : parent) under_any += p == kStableParent ? 1 : 0;
+    std::vector<std::size_t> root_of;  // of each child of a stable owner, in order
+    root_of.reserve(under_any);
+    {
+        struct Slot {
+            std::uint64_t owner;
+            std::size_t root;  // SIZE_MAX: empty
+        };
+        unsigned shift = 60;
+        std::size_t size = 16;
+        while (size < 2 * under_any) {
+            size *= 2;
+            --shift;
+        }
+        std::vector<Slot> table(size, Slot{0, SIZE_MAX});
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const std::size_t p = parent[i];
+            if (p == kNoParent) continue;
+            if (p != kStableParent) {
+                nodes[p].children.push_back(i);
+                continue;
+            }
+            const std::uint64_t owner = *nodes[i].owner;
+            std::size_t at = static_cast<std::size_t>((owner * 0x9E3779B97F4A7C15ULL) >> shift);
+            while (table[at].root != SIZE_MAX && table[at].owner != owner) at = (at + 1) & (size - 1);
+            if (table[at].root == SIZE_MAX) {
+                table[at] = Slot{owner, stable_order.size()};
+                stable_order.push_back(owner);
+            }
+            root_of.push_back(table[at].root);
         }
     }
+    std::vector<std::size_t> under_stable(under_any), stable_from(stable_order.size() + 1, 0);
+    for (const std::size_t r : root_of) ++stable_from[r + 1];
+    for (std::size_t r = 0; r < stable_order.size(); ++r) stable_from[r + 1] += stable_from[r];
+    {
+        std::vector<std::size_t> next(stable_from.begin(), stable_from.end() - 1);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (parent[i] == kStableParent) under_stable[next[root_of[k++]]++] = i;
+    }
+    auto stable_children = [&](std::size_t r) {
+        return std::span<const std::size_t>(under_stable).subspan(stable_from[r], stable_from[r + 1] - stable_from[r]);
+    };
 
     std::vector<std::string> keys;
     std::vector<std::size_t> key_hash;
@@ -430,36 +490,56 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // of the first of each identity, which stays as it is.
     std::vector<std::size_t> named;
     for (const auto& in : named_in) named.insert(named.end(), in.begin(), in.end());
+    // The table is an open one over the hashes made above: a map of its own would hash each key
+    // again (long ones, a table's name and a record's), and make a node for each.
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        std::unordered_map<std::string_view, std::size_t> seen;
-        seen.reserve(named.size() / parts + 1);
+        std::size_t mine = 0;
+        for (const std::size_t i : named) mine += key_hash[i] % parts == k ? 1 : 0;
+        struct Seen {
+            std::size_t first = SIZE_MAX;  // the node of the first key of an identity; SIZE_MAX: empty
+            std::size_t count = 0;
+        };
+        unsigned shift = 60;
+        std::size_t size = 16;
+        while (size < 2 * mine) {
+            size *= 2;
+            --shift;
+        }
+        std::vector<Seen> seen(size);
         for (const std::size_t i : named) {
-            if (key_hash[i] % parts != k) continue;
-            if (const std::size_t n = seen[keys[i]]++; n > 0) {
-                keys[i] += kSep;
-                keys[i] += std::to_string(n);
+            const std::size_t h = key_hash[i];
+            if (h % parts != k) continue;
+            // The top bits of the product: the low ones chose the part.
+            std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(h) * 0x9E3779B97F4A7C15ULL) >> shift);
+            while (seen[at].first != SIZE_MAX && (key_hash[seen[at].first] != h || keys[seen[at].first] != keys[i]))
+                at = (at + 1) & (size - 1);
+            if (seen[at].first == SIZE_MAX) {
+                seen[at] = Seen{i, 1};
+                continue;
             }
+            keys[i] += kSep;
+            keys[i] += std::to_string(seen[at].count++);
         }
     });
     // Each root's records are keyed from its key alone, and no record lies below two roots: the
     // roots are gone through side by side once the named keys are whole.
     struct Root {
-        const std::vector<std::size_t>* children;
+        std::span<const std::size_t> children;
         const std::string* key;
     };
     std::vector<Root> roots;
     for (const std::size_t i : named)
-        if (!nodes[i].children.empty()) roots.push_back(Root{&nodes[i].children, &keys[i]});
+        if (!nodes[i].children.empty()) roots.push_back(Root{nodes[i].children, &keys[i]});
     std::vector<std::string> stable_keys;
     stable_keys.reserve(stable_order.size());
     for (std::uint64_t owner : stable_order) stable_keys.push_back(stable_key(owner));
-    for (std::size_t k = 0; k < stable_order.size(); ++k) roots.push_back(Root{&under_stable[stable_order[k]], &stable_keys[k]});
+    for (std::size_t k = 0; k < stable_order.size(); ++k) roots.push_back(Root{stable_children(k), &stable_keys[k]});
     // A root of many children (the records a file's model space owns, say) is keyed in parts
     // side by side, each part numbering its records from the counts of the parts before it.
     const std::size_t workers = brivok_base::hardware_threads();
     std::vector<Root> short_roots;
     for (const Root& root : roots) {
-        const std::vector<std::size_t>& list = *root.children;
+        const std::span<const std::size_t> list = root.children;
         if (workers < 2 || list.size() < kLongList) {
             short_roots.push_back(root);
             continue;
@@ -486,7 +566,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     brivok_base::parallel_tasks(threads, [&](std::size_t) {
         Keyer keyer(nodes, keys, wanted);
         for (std::size_t r; (r = next_root.fetch_add(1, std::memory_order_relaxed)) < short_roots.size();)
-            keyer.children(*short_roots[r].children, *short_roots[r].key, 1);
+            keyer.children(short_roots[r].children, *short_roots[r].key, 1);
     });
 
     // The keyed nodes in order, moved out by parts side by side, each part counting its own first.
@@ -510,7 +590,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         struct Left {
             std::vector<Node> nodes;
             std::vector<std::string> keys;
-            std::unordered_map<std::uint64_t, std::vector<std::size_t>> under_stable;
+            std::vector<std::size_t> under_stable;
             NodeIndex by_handle;
         };
         *spent = std::make_shared<Left>(Left{std::move(nodes), std::move(keys), std::move(under_stable), std::move(by_handle)});
@@ -618,11 +698,6 @@ public:
     }
     // The records that are a SECTION or an ENDSEC, in order.
     const std::vector<std::size_t>& marks() const { return marks_; }
-    // A record's head handle, as head_handle_number reads it.
-    const std::optional<std::uint64_t>& number(std::size_t r) const {
-        const std::size_t p = part_of(r);
-        return found_[p].numbers[r - first_[p]];
-    }
     std::size_t size() const { return count_; }
     const Tag& head(std::size_t r) const {
         const std::size_t p = part_of(r);
@@ -631,14 +706,12 @@ public:
     std::span<const Tag> body(std::size_t r) const { return record(r).body; }
     // A record as a `Record`, its part looked up once.
     Record record(std::size_t r) const {
-        const std::size_t p = part_of(r), i = r - first_[p];
-        const Starts& f = found_[p];
-        const std::span<const Tag> run(runs_[run_[p]]);
-        const std::size_t at = f.at[i], to = i + 1 < f.at.size() ? f.at[i + 1] : f.last_end;
-        return Record{text_of(run[at]), pos_[run_[p]] + at, run.subspan(at + 1, to - at - 1)};
+        const std::size_t p = part_of(r);
+        return record_at(p, r - first_[p]);
     }
     // Records [from, to) turned into `Record`s at the end of `list` by parts side by side, those
-    // `keep` takes (by number), in order: each part counts its own first, then fills its place.
+    // `keep` takes (by head handle, as head_handle_number reads it), in order: each part counts
+    // its own first, then fills its place.
     template <class Keep>
     void collect(std::vector<Record>& list, std::size_t from, std::size_t to, const Keep& keep) const {
         // Parts several times as many as the threads, taken as each thread gets free: records
@@ -649,21 +722,47 @@ public:
         brivok_base::parallel_each(parts, [&](std::size_t k) {
             // Counted here and handed over once: the parts' counts share cache lines.
             std::size_t count = 0;
-            for (std::size_t r = part(k); r < part(k + 1); ++r)
-                if (keep(r)) ++count;
+            each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
+                if (keep(found_[p].numbers[i])) ++count;
+            });
             at[k + 1] = count;
         });
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
         brivok_base::resize_populated(list, at[parts]);
         brivok_base::parallel_each(parts, [&](std::size_t k) {
-            std::size_t i = at[k];
-            for (std::size_t r = part(k); r < part(k + 1); ++r)
-                if (keep(r)) list[i++] = record(r);
+            std::size_t n = at[k];
+            each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
+                if (keep(found_[p].numbers[i])) list[n++] = record_at(p, i);
+            });
         });
     }
+    // The head handles of the records one part found, in order, for going through every record
+    // part by part.
+    std::size_t parts() const { return found_.size(); }
+    const std::vector<std::optional<std::uint64_t>>& numbers_of(std::size_t part) const { return found_[part].numbers; }
 
 private:
+    // Record `i` of part `p`.
+    Record record_at(std::size_t p, std::size_t i) const {
+        const Starts& f = found_[p];
+        const std::span<const Tag> run(runs_[run_[p]]);
+        const std::size_t at = f.at[i], to = i + 1 < f.at.size() ? f.at[i + 1] : f.last_end;
+        return Record{text_of(run[at]), pos_[run_[p]] + at, run.subspan(at + 1, to - at - 1)};
+    }
+    // `f(part, index in it)` for records [from, to) in order, the part looked up once.
+    template <class F>
+    void each_in(std::size_t from, std::size_t to, const F& f) const {
+        if (from >= to) return;
+        std::size_t p = part_of(from), i = from - first_[p];
+        for (std::size_t r = from; r < to; ++r, ++i) {
+            while (i == found_[p].at.size()) {
+                ++p;
+                i = 0;
+            }
+            f(p, i);
+        }
+    }
     std::size_t part_of(std::size_t r) const {
         return static_cast<std::size_t>(std::upper_bound(first_.begin(), first_.end(), r) - first_.begin()) - 1;
     }
@@ -711,12 +810,9 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     const std::size_t count = recs.size();
     const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
-    auto everything = [](std::size_t) { return true; };
+    auto everything = [](const std::optional<std::uint64_t>&) { return true; };
     // Of the entities, only those with new handles (usable ones) can get keys.
-    auto new_handle = [&](std::size_t r) {
-        const auto& v = recs.number(r);
-        return v && usable(*v) && fresh(*v);
-    };
+    auto new_handle = [&](const std::optional<std::uint64_t>& v) { return v && usable(*v) && fresh(*v); };
     std::vector<std::pair<std::size_t, std::size_t>> entity_ranges;
     for (std::size_t m = 0; m < marks.size(); ++m) {
         if (!recs.head(marks[m]).is(gc::kType, "SECTION")) continue;
@@ -803,14 +899,22 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         wanted.emplace(keys[i].second, read);
     }
     if (!wanted.empty()) {
-        const std::size_t parts = parts_for(count * 16);
-        std::vector<std::unordered_set<std::uint64_t>> held(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r)
-                if (const auto& v = recs.number(r); v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
+        // Every record is asked, most of them for a handle that nobody claims: a table of bits
+        // over the claimed handles' hashes turns nearly all away before the set is asked.
+        constexpr unsigned kFilterBits = 16;
+        auto bit = [](std::uint64_t v) { return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ULL) >> (64 - kFilterBits)); };
+        std::vector<std::uint64_t> filter(std::size_t{1} << (kFilterBits - 6), 0);
+        for (const std::uint64_t v : claimed) filter[bit(v) >> 6] |= std::uint64_t{1} << (bit(v) & 63);
+        std::vector<std::vector<std::uint64_t>> held(recs.parts());
+        brivok_base::parallel_each(recs.parts(), [&](std::size_t p) {
+            std::vector<std::uint64_t> mine;
+            for (const auto& v : recs.numbers_of(p))
+                if (v && !fresh(*v) && (filter[bit(*v) >> 6] >> (bit(*v) & 63) & 1) != 0 && claimed.contains(*v)) mine.push_back(*v);
+            held[p] = std::move(mine);
         });
-        for (const auto& part : held)
-            if (!part.empty()) std::erase_if(wanted, [&](const auto& e) { return part.contains(e.second); });
+        std::unordered_set<std::uint64_t> held_any;
+        for (const auto& part : held) held_any.insert(part.begin(), part.end());
+        if (!held_any.empty()) std::erase_if(wanted, [&](const auto& e) { return held_any.contains(e.second); });
     }
 
     // New values: the read handle, else the next of a gapless run from `first`.

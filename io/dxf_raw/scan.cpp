@@ -11,6 +11,7 @@
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "dxf/tag_reader.hpp"
+#include "io/dxf_raw/keys.hpp"
 
 namespace brivok_io::dxf_raw {
 
@@ -144,9 +145,17 @@ const Tag* first_in_head(std::span<const Tag> body, std::string& scratch, Wanted
     return nullptr;
 }
 
+// Plain hexadecimal digits, as handles are written, read without the general reading's trimming:
+// the value that reading gives too.
+std::optional<std::uint64_t> plain_hex(const Tag& t) {
+    return t.value.is_text() ? hex_number(t.text()) : std::nullopt;
+}
+
 }  // namespace
 
 const Tag* head_handle_group(std::span<const Tag> body) {
+    // Most records give their handle first, which no 102 group can hold.
+    if (!body.empty() && (body.front().code == gc::kHandle || body.front().code == gc::kStyleHandle)) return &body.front();
     std::string scratch;
     return first_in_head(body, scratch, [](auto code) { return code == gc::kHandle || code == gc::kStyleHandle; });
 }
@@ -155,12 +164,14 @@ std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body) {
     std::string scratch;
     const Tag* t = first_in_head(body, scratch, [](auto code) { return code == gc::kOwner; });
     if (t == nullptr) return std::nullopt;
+    if (const auto v = plain_hex(*t)) return usable(*v);
     return usable(norm(value_view(*t, scratch)));
 }
 
 std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body) {
     const Tag* t = head_handle_group(body);
     if (t == nullptr) return std::nullopt;
+    if (const auto v = plain_hex(*t)) return v;
     std::string scratch;
     if (auto h = brivok_doc::Handle::parse_hex(value_view(*t, scratch))) return h->value();
     return std::nullopt;
@@ -173,6 +184,7 @@ std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body) {
 }
 
 std::optional<std::uint64_t> head_handle_value(const Tag& head) {
+    if (const auto v = plain_hex(head)) return usable(*v);
     std::string scratch;
     return usable(value_view(head, scratch));
 }

@@ -396,6 +396,33 @@ TEST(DxfRawKeys, ManyRecordsOfOneOwnerNumberedInFileOrder) {
     EXPECT_EQ(wrong, 0u);
 }
 
+// Records of many owners that keep their handles, the owners' records interleaved: each record is
+// numbered among its own owner's records of its type in file order, as if each owner's were
+// alone, and records whose owner is neither kept nor a record of the list get no key.
+TEST(DxfRawKeys, RecordsOfInterleavedStableOwnersNumberedPerOwner) {
+    constexpr std::size_t kOwners = 5'000, kRecords = 40'000;
+    auto hex = [](std::uint64_t v) { return fmt::format("{:X}", v); };
+    auto owner = [](std::size_t i) { return 0x10 + (i * 7 + i / 3) % kOwners; };
+    auto type = [](std::size_t i) { return i % 5 == 0 ? "XRECORD" : "DICTIONARY"; };
+    auto stable = [](std::uint64_t v) { return v >= 0x10 && v < 0x10 + kOwners; };
+    Groups g;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        g.insert(g.end(), {{0, type(i)}, {5, hex(0x100000 + i)}, {330, hex(owner(i))}});
+        if (i % 1000 == 0) g.insert(g.end(), {{0, "XRECORD"}, {5, hex(0x200000 + i)}, {330, "FFFFFF"}});
+    }
+    const auto tags = tags_of(g);
+    const auto records = raw::split(tags);
+    const auto keys = raw::record_keys({records, {}, {}, {}}, {}, stable);
+    ASSERT_EQ(keys.size(), kRecords);
+    std::map<std::pair<std::uint64_t, std::string>, std::size_t> seen;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        const std::size_t n = seen[{owner(i), type(i)}]++;
+        wrong += keys[i].second != 0x100000 + i || keys[i].first != fmt::format("O{0}H{0}{1}{0}{2}{0}{3}", '\x1f', hex(owner(i)), type(i), n);
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 // A long list is sorted in parts side by side: keys that compare equal keep their order, so the
 // first handle of each key is the one kept, wherever the parts cut.
 TEST(DxfRawKeys, KeptHandlesOfALongListKeepTheFirstOfEachKey) {
