@@ -6,12 +6,14 @@
 // geometry the renderer draws for it. An old "*D" block that nothing references any more is not
 // written again.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <set>
 #include <unordered_set>
 
 #include "base/parallel.hpp"
+#include "doc/extents.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/foreign.hpp"
 #include "doc/tables/block.hpp"
@@ -118,6 +120,22 @@ std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const briv
     return out;
 }
 
+// A dimension's box by its points and the entities of the block written for it: the block it
+// names is not the one written.
+brivok_geom::Bounds2 dimension_box(brivok_doc::extents::Measurer& m, const Entity& e,
+                                   const brivok_doc::entity::Dimension& dim, const std::vector<Entity>& block) {
+    brivok_geom::Bounds2 b;
+    if (dim.block) {
+        Entity bare = e;
+        bare.kind.get_if<Type::Dimension>()->block.reset();
+        b = m.entity_bounds(bare);
+    } else {
+        b = m.entity_bounds(e);
+    }
+    for (const Entity& part : block) b = b.union_with(m.entity_bounds(part));
+    return b;
+}
+
 // The numbers n of the blocks the drawing holds named "*Dn" (n as std::to_string spells it),
 // in order.
 std::vector<std::uint64_t> held_dim_numbers(const Drawing& d) {
@@ -173,29 +191,69 @@ std::optional<std::string> kept_table_block(const Drawing& d, const Entity& tabl
 
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     // The names referenced, looked for side by side: a set of them per run of entities, joined,
-    // with the dimensions that need a block made (the entities lie all over memory: read once).
+    // with the dimensions that need a block made, the dimensions of model space, those whose text
+    // point is made and the kinds that need a class (the entities lie all over memory: read once).
     const std::vector<const Entity*>& all = entities.all_entities;
     const std::size_t space = entities.space_entities;
+    // The all-entities list starts with model space.
+    const std::size_t model = std::min<std::size_t>(d.model.len(), space);
     const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
     std::vector<std::set<std::string>> found(runs);
+    std::vector<std::size_t> model_planned(runs, 0);
+    std::vector<std::array<bool, 3>> kinds(runs, {false, false, false});
     DimBlockPlan plan;
     plan.space_dims.resize(runs);
     plan.block_dims.resize(runs);
+    plan.model_dims.resize(runs);
+    plan.text_dims.resize(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
         // Filled here and handed over once: the runs' lists share cache lines.
         std::set<std::string> names;
-        std::vector<const Entity*> in_space, in_blocks;
+        std::vector<const Entity*> in_space, in_blocks, in_model;
+        std::vector<const brivok_doc::entity::Dimension*> text;
+        std::array<bool, 3> classes{false, false, false};
+        // References name a handful of blocks, mostly the one named just before.
+        const std::string* last_insert = nullptr;
         for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
-            referenced(d, *all[i], names);
-            const auto* dim = all[i]->kind.get_if<Type::Dimension>();
-            if (dim != nullptr && !keeps_block(d, *dim)) (i < space ? in_space : in_blocks).push_back(all[i]);
+            const Entity& e = *all[i];
+            switch (e.kind.type()) {
+            case Type::Insert: {
+                const std::string& block = e.kind.get_if<Type::Insert>()->block;
+                if (last_insert == nullptr || *last_insert != block) {
+                    names.insert(upper(block));
+                    last_insert = &block;
+                }
+                continue;
+            }
+            case Type::Helix: classes[0] = true; break;
+            case Type::MLeader: classes[1] = true; break;
+            case Type::Wipeout: classes[2] = true; break;
+            default: break;
+            }
+            referenced(d, e, names);
+            const auto* dim = e.kind.get_if<Type::Dimension>();
+            if (dim == nullptr) continue;
+            if (i < model) in_model.push_back(&e);
+            if (keeps_block(d, *dim)) continue;
+            (i < space ? in_space : in_blocks).push_back(&e);
+            if (i < model) ++model_planned[k];
+            if (!dim->userTextPos) text.push_back(dim);
         }
         found[k] = std::move(names);
+        kinds[k] = classes;
         plan.space_dims[k] = std::move(in_space);
         plan.block_dims[k] = std::move(in_blocks);
+        plan.model_dims[k] = std::move(in_model);
+        plan.text_dims[k] = std::move(text);
     });
     std::set<std::string> refs;
     for (auto& run : found) refs.merge(run);
+    for (std::size_t k = 0; k < runs; ++k) {
+        plan.model_planned += model_planned[k];
+        plan.any_helix = plan.any_helix || kinds[k][0];
+        plan.any_mleader = plan.any_mleader || kinds[k][1];
+        plan.any_wipeout = plan.any_wipeout || kinds[k][2];
+    }
 
     for (const auto& [name, block] : d.blocks) {
         std::string u = upper(name);
@@ -229,12 +287,20 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     std::vector<std::optional<brivok_geom::Vec3>> text_at(todo.size());
     const std::size_t at = plan.dim_blocks.size();
     plan.dim_handles.resize(at + todo.size());
+    // The model-space ones (the first) are boxed for the extents while their entities are at hand.
+    const std::size_t boxed = at == 0 ? std::min(dims.model_planned, todo.size()) : 0;
+    plan.dim_boxes.resize(boxed);
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
+        std::optional<brivok_doc::extents::Measurer> m;
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-            made[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>(), text_at[i]);
+            const auto& dim = *todo[i]->kind.get_if<Type::Dimension>();
+            made[i] = block_entities(d, *todo[i], dim, text_at[i]);
             plan.dim_handles[at + i] = todo[i]->handle.value();
+            if (i >= boxed) continue;
+            if (!m) m.emplace(d);
+            plan.dim_boxes[i] = {todo[i], dimension_box(*m, *todo[i], dim, made[i])};
         }
     });
     points.reserve(points.size() + todo.size());
