@@ -60,20 +60,61 @@ Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
     return Entity{brivok_doc::Handle(), common, std::move(kind)};
 }
 
+// What a dimension's geometry is made with besides the dimension itself: the effective style,
+// its text settings and the scale. A dimension without overrides has the style it names, as it
+// is, so the inputs of the last such one serve the next one naming the same style.
+class GeometryInputs {
+public:
+    explicit GeometryInputs(const Drawing& d) : d_(d), scale_(d.header.f64("DIMSCALE", 1.0)) {}
+
+    struct Inputs {
+        brivok_doc::tables::DimStyle style;
+        brivok_render::DimTextSettings settings;
+        bool text_point = false;  // text_point_inputs of these
+    };
+
+    // Valid until the next call.
+    const Inputs& of(const brivok_doc::entity::Dimension& dim) {
+        if (dim.overrides.empty()) {
+            if (!plain_ || plain_name_ != dim.style) {
+                plain_.emplace(made(dim));
+                plain_name_ = dim.style;
+            }
+            return *plain_;
+        }
+        other_.emplace(made(dim));
+        return *other_;
+    }
+    double scale() const { return scale_; }
+
+private:
+    Inputs made(const brivok_doc::entity::Dimension& dim) const {
+        // The glyphs not laid out: the block holds the text as an MTEXT.
+        Inputs in{brivok_render::effective_dim_style(d_, dim), {}, false};
+        in.settings = brivok_render::dim_text(d_, in.style);
+        in.settings.glyphs = false;
+        in.text_point = text_point_inputs(d_, in.settings, scale_);
+        return in;
+    }
+
+    const Drawing& d_;
+    double scale_;
+    std::optional<Inputs> plain_, other_;
+    std::string plain_name_;
+};
+
 // The entities of one dimension's block, handle-less, in the order lines, solids, text; with
 // the dimension's text point when the same geometry gives it.
-std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const brivok_doc::entity::Dimension& dim,
+std::vector<Entity> block_entities(GeometryInputs& inputs, const Entity& e, const brivok_doc::entity::Dimension& dim,
                                    std::optional<brivok_geom::Vec3>& point) {
     using brivok_geom::Vec3;
-    // The geometry dimension_in gives, the style found once and the glyphs not laid out: the
-    // block holds the text as an MTEXT.
-    const brivok_doc::tables::DimStyle style = brivok_render::effective_dim_style(d, dim);
-    brivok_render::DimTextSettings settings = brivok_render::dim_text(d, style);
-    settings.glyphs = false;
-    const double scale = d.header.f64("DIMSCALE", 1.0);
-    const brivok_render::DimGeometry g = brivok_render::dim::dimension_geometry_with(dim, style, scale, settings);
+    // The geometry dimension_in gives.
+    const GeometryInputs::Inputs& in = inputs.of(dim);
+    const brivok_doc::tables::DimStyle& style = in.style;
+    const brivok_render::DimGeometry g = brivok_render::dim::dimension_geometry_with(dim, style, inputs.scale(), in.settings);
     // Measuring its text is most of a dimension's geometry: not done a second time for the point.
-    if (text_point_from(d, dim, settings, scale)) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
+    // (text_point_from, its inputs told once.)
+    if (!dim.userTextPos && dim.overrides.empty() && in.text_point) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
     const std::string& text_style = style.textStyle;
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;
@@ -294,9 +335,10 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
         std::optional<brivok_doc::extents::Measurer> m;
+        GeometryInputs inputs(d);
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
             const auto& dim = *todo[i]->kind.get_if<Type::Dimension>();
-            made[i] = block_entities(d, *todo[i], dim, text_at[i]);
+            made[i] = block_entities(inputs, *todo[i], dim, text_at[i]);
             plan.dim_handles[at + i] = todo[i]->handle.value();
             if (i >= boxed) continue;
             if (!m) m.emplace(d);

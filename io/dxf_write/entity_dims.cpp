@@ -53,16 +53,19 @@ brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dim
     return {g.text_pos.x, g.text_pos.y, 0.0};
 }
 
-bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
-                     const brivok_render::DimTextSettings& settings, double scale) {
+bool text_point_inputs(const Drawing& d, const brivok_render::DimTextSettings& settings, double scale) {
     // Compared bit for bit: a zero of the other sign is a different input.
     auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
     const brivok_render::DimTextSettings plain;
+    return settings.font.is_stroke() && same(settings.height, plain.height) &&
+           same(settings.width_factor, plain.width_factor) && same(settings.oblique, plain.oblique) &&
+           same(settings.chord_tolerance, plain.chord_tolerance) && same(scale, dimscale(d));
+}
+
+bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
+                     const brivok_render::DimTextSettings& settings, double scale) {
     // Without overrides the effective style is a copy of the one named, found as above.
-    return !dim.userTextPos && dim.overrides.empty() && settings.font.is_stroke() &&
-           same(settings.height, plain.height) && same(settings.width_factor, plain.width_factor) &&
-           same(settings.oblique, plain.oblique) && same(settings.chord_tolerance, plain.chord_tolerance) &&
-           same(scale, dimscale(d));
+    return !dim.userTextPos && dim.overrides.empty() && text_point_inputs(d, settings, scale);
 }
 
 void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,

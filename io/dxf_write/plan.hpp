@@ -164,6 +164,8 @@ brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dim
 // the same style, text settings and scale.
 bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
                      const brivok_render::DimTextSettings& settings, double scale);
+// What of that depends on the inputs alone, told once for many dimensions made with the same.
+bool text_point_inputs(const Drawing& d, const brivok_render::DimTextSettings& settings, double scale);
 // `dim_text_points` of those dimensions: the points made already, and the others measured.
 void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,
                           MadeTextPoints made, Ctx& ctx);
