@@ -163,16 +163,8 @@ std::vector<Entity> block_entities(GeometryInputs& inputs, const Entity& e, cons
 
 // A dimension's box by its points and the entities of the block written for it: the block it
 // names is not the one written.
-brivok_geom::Bounds2 dimension_box(brivok_doc::extents::Measurer& m, const Entity& e,
-                                   const brivok_doc::entity::Dimension& dim, const std::vector<Entity>& block) {
-    brivok_geom::Bounds2 b;
-    if (dim.block) {
-        Entity bare = e;
-        bare.kind.get_if<Type::Dimension>()->block.reset();
-        b = m.entity_bounds(bare);
-    } else {
-        b = m.entity_bounds(e);
-    }
+brivok_geom::Bounds2 dimension_box(brivok_doc::extents::Measurer& m, const Entity& e, const std::vector<Entity>& block) {
+    brivok_geom::Bounds2 b = m.entity_bounds_without_block(e);
     for (const Entity& part : block) b = b.union_with(m.entity_bounds(part));
     return b;
 }
@@ -342,7 +334,7 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
             plan.dim_handles[at + i] = todo[i]->handle.value();
             if (i >= boxed) continue;
             if (!m) m.emplace(d);
-            plan.dim_boxes[i] = {todo[i], dimension_box(*m, *todo[i], dim, made[i])};
+            plan.dim_boxes[i] = {todo[i], dimension_box(*m, *todo[i], made[i])};
         }
     });
     points.reserve(points.size() + todo.size());

@@ -132,9 +132,7 @@ Bounds2 extents_of_model(const Drawing& d, const Plan& plan, const std::optional
         auto g = block_of.find(e.handle.value());
         if (g == block_of.end()) return std::nullopt;
         if (g->second < plan.dim_boxes.size() && plan.dim_boxes[g->second].first == &e) return plan.dim_boxes[g->second].second;
-        Entity bare = e;
-        bare.kind.get_if<EntityKind::Type::Dimension>()->block.reset();
-        Bounds2 db = m.entity_bounds(bare);
+        Bounds2 db = m.entity_bounds_without_block(e);
         for (const Entity& part : plan.dim_blocks[g->second].entities) db = db.union_with(m.entity_bounds(part));
         return db;
     };
