@@ -234,6 +234,11 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     std::vector<std::set<std::string>> found(runs);
     std::vector<std::size_t> model_planned(runs, 0);
     std::vector<std::array<bool, 3>> kinds(runs, {false, false, false});
+    // Names the drawing holds without a block: a dimension naming one keeps no block, but the
+    // name is referenced.
+    std::unordered_set<std::string> unheld;
+    for (const auto& [name, block] : d.blocks)
+        if (!block) unheld.insert(upper(name));
     DimBlockPlan plan;
     plan.space_dims.resize(runs);
     plan.block_dims.resize(runs);
@@ -263,11 +268,17 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
             case Type::Wipeout: classes[2] = true; break;
             default: break;
             }
-            referenced(d, e, names);
             const auto* dim = e.kind.get_if<Type::Dimension>();
-            if (dim == nullptr) continue;
+            if (dim == nullptr) {
+                referenced(d, e, names);
+                continue;
+            }
             if (i < model) in_model.push_back(&e);
-            if (keeps_block(d, *dim)) continue;
+            const bool kept = keeps_block(d, *dim);
+            // The name of a block the drawing lacks decides nothing below: most dimensions that
+            // lost their blocks name a block of their own, each a name apart.
+            if (dim->block && (kept || (!unheld.empty() && unheld.contains(upper(*dim->block))))) names.insert(upper(*dim->block));
+            if (kept) continue;
             (i < space ? in_space : in_blocks).push_back(&e);
             if (i < model) ++model_planned[k];
             if (!dim->userTextPos) text.push_back(dim);
