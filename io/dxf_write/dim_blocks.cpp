@@ -31,20 +31,17 @@ using Type = EntityKind::Type;
 
 namespace {
 
-// The block names an entity references: a block reference's, a multileader's block content, a
-// dimension's, and the group 2 of an entity kept as it was read (its record is written back
-// verbatim, so the block it names must stay).
+// The block names an entity other than a block reference or a dimension references (the plan's
+// walk tells those itself): a multileader's block content, a kept table's block, and the group 2
+// of an entity kept as it was read (its record is written back verbatim, so the block it names
+// must stay).
 void referenced(const Drawing& d, const Entity& e, std::set<std::string>& out) {
     switch (e.kind.type()) {
     case Type::Table:
         if (auto b = kept_table_block(d, e)) out.insert(upper(*b));
         break;
-    case Type::Insert: out.insert(upper(e.kind.get_if<Type::Insert>()->block)); break;
     case Type::MLeader:
         if (const auto& b = e.kind.get_if<Type::MLeader>()->block) out.insert(upper(b->block));
-        break;
-    case Type::Dimension:
-        if (const auto& b = e.kind.get_if<Type::Dimension>()->block) out.insert(upper(*b));
         break;
     case Type::Unknown:
         for (const auto& t : e.kind.get_if<Type::Unknown>()->tags) {
