@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
 #include "doc/foreign.hpp"
 #include "dxf/tag.hpp"
 #include "dxf/version.hpp"
@@ -103,7 +105,54 @@ Drawing with_foreign(std::size_t n) {
     return d;
 }
 
+// Lines with dimensions among them, none keeping a block (each gets one made with its text laid
+// out), as a drawing read from a file that never held their blocks.
+const Drawing& dimensioned() {
+    static const Drawing d = [] {
+        Drawing m = Drawing::new_metric();
+        std::mt19937_64 rng(13);
+        std::uniform_real_distribution<double> coord(0.0, 100000.0);
+        std::uniform_real_distribution<double> size(100.0, 5000.0);
+        auto at = [&] { return std::round(coord(rng) * 10) / 10; };
+        for (std::uint64_t i = 0; i < 200'000; ++i) {
+            const double x = at(), y = at(), w = std::round(size(rng));
+            (void)m.add(Space::model(), Common{}, Line{{x, y, 0}, {x + w, y, 0}});
+            if (i % 4 != 0) continue;
+            Dimension dim;
+            dim.kind = i % 8 == 0 ? DimKind::linear(0.0) : DimKind::of(DimKind::Tag::Aligned);
+            dim.p13 = {x, y, 0};
+            dim.p14 = {x + w, y, 0};
+            dim.defpt = {x + w, y + 400, 0};
+            dim.textMid = {x + w / 2, y + 400, 0};
+            dim.measurement = w;
+            dim.style = "Standard";
+            (void)m.add(Space::model(), Common{}, dim);
+        }
+        return m;
+    }();
+    return d;
+}
+
 }  // namespace
+
+// The tag list of the dimensioned drawing with the box of model space less its dimensions given,
+// as a save after an open measures it: planning the dimensions' blocks, their text points and
+// the extents they add is most of it.
+static void BM_DxfTagsDimensions(benchmark::State& state) {
+    const Drawing& d = dimensioned();
+    std::optional<brivok_geom::Bounds2> rest;
+    (void)brivok_doc::extents::store_extents(d, d.model, {}, &rest);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032, rest);
+        if (!tags) state.SkipWithError(tags.error().display().c_str());
+        n = tags ? tags->size() : 0;
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 50'000));
+    state.counters["tags"] = static_cast<double>(n);
+}
+BENCHMARK(BM_DxfTagsDimensions)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The tag list of a drawing keeping 100,000 and 1,000,000 foreign objects: the merge stays linear.
 static void BM_DxfTagsForeignObjects(benchmark::State& state) {

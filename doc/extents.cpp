@@ -179,6 +179,7 @@ struct Ctx {
     };
     std::array<Named, 4> named;
     std::size_t named_next = 0;
+    bool without_dimension_block = false;  // a dimension measured as if it named no block
 
     Bounds2 kind(const EntityKind& k, std::uint64_t depth);
     Bounds2 block_box(const tables::Block& b, std::uint64_t depth);
@@ -309,7 +310,9 @@ Bounds2 Ctx::dimension(const Dimension& dim, std::uint64_t depth) {
 
     // The drawn graphics, in drawing coordinates. Cached like any block, so that dimension
     // blocks holding dimensions of the same block cannot multiply the work.
-    if (dim.block && depth <= kMaxDepth) {
+    if (dim.block && without_dimension_block) {
+        // Measured as a copy without it is.
+    } else if (dim.block && depth <= kMaxDepth) {
         if (const auto block = d.block(*dim.block)) unite(b, block_box(*block, depth));
     } else if (dim.block) {
         cache.note_cut();
@@ -672,6 +675,15 @@ Measurer::Measurer(const Drawing& drawing) : state_(std::make_unique<State>(draw
 Measurer::~Measurer() = default;
 
 Bounds2 Measurer::entity_bounds(const Entity& e) { return measuring::measure_entity(state_->ctx, e, 0); }
+
+Bounds2 Measurer::entity_bounds_without_block(const Entity& e) {
+    // Only the dimension itself: its block is the one measure that would reach others.
+    measuring::Ctx& ctx = state_->ctx;
+    ctx.without_dimension_block = e.kind.type() == EntityKind::Type::Dimension;
+    const Bounds2 b = measuring::measure_entity(ctx, e, 0);
+    ctx.without_dimension_block = false;
+    return b;
+}
 
 bool Measurer::cut() const { return state_->cache.cut(); }
 

@@ -103,6 +103,9 @@ public:
     Measurer& operator=(const Measurer&) = delete;
 
     brivok_geom::Bounds2 entity_bounds(const entity::Entity& e);
+    // What entity_bounds gives for a copy of the entity without the block a dimension names (a
+    // writer that writes another block for it measures that block instead), made without the copy.
+    brivok_geom::Bounds2 entity_bounds_without_block(const entity::Entity& e);
     // Whether any measure so far was cut short (see BlockCache::cut).
     bool cut() const;
 

@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "fonts/font_db.hpp"
 #include "fonts/internal/mtext_parse.hpp"
+#include "fonts/internal/stroke_font.hpp"
 #include "fonts/internal/text_engine.hpp"
 
 namespace brivok_fonts {
@@ -203,6 +204,31 @@ struct Layouter {
             st.stack_align = f.stack_align;
             styles.push_back(st);
         }
+    }
+
+    // Whether shaping may look for a character in the fallback face: some character that is no
+    // tab, control or inline object is missing from the stroke font, or is in a style of a font
+    // face (told by the shaper alone, as looking in a face costs about what finding the fallback
+    // does). Most texts of the stroke font need none, and finding the face takes locks every
+    // thread shares.
+    bool may_fall_back() const {
+        auto missing = [](char32_t c, const StyleRec& st) {
+            if (c == kObject || c == '\t' || c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+            return st.face != nullptr || stroke_font::glyph(c) == nullptr;
+        };
+        for (const MParagraph& para : doc.paragraphs) {
+            for (const MItem& it : para.items) {
+                if (it.format >= styles.size()) return true;
+                const StyleRec& st = styles[it.format];
+                if (missing(it.ch, st)) return true;
+                if (it.stack == kNoStack || it.stack >= doc.stacks.size()) continue;
+                // A stack's parts are shaped as lines of their own, tabs as spaces.
+                for (const std::u32string* part : {&doc.stacks[it.stack].num, &doc.stacks[it.stack].den})
+                    for (char32_t c : *part)
+                        if ((c >= 0x20 || c == '\t') && missing(c == '\t' ? U' ' : c, st)) return true;
+            }
+        }
+        return false;
     }
 
     // One line of plain characters in one style.
@@ -428,8 +454,8 @@ PreparedMText::PreparedMText(std::string_view contents, const MTextParams& param
     base.oblique = oblique;
     L.doc = parse_mtext(contents, base);
     L.base_face = p.font.face() ? LoadedFace::get(*p.font.face()) : nullptr;
-    L.fallback = fallback_face();
     L.make_styles();
+    if (L.may_fall_back()) L.fallback = fallback_face();
     for (const MParagraph& para : L.doc.paragraphs) L.layout_paragraph(para, col_width);
 }
 

@@ -313,6 +313,42 @@ TEST(Extents, Dimensions) {
     expect_box(box(d, radius), {0.55, 0.55}, {3.45, 1.45});
 }
 
+// A dimension measured without the block it names gives the box of a copy without it, at any
+// annotation scale, and leaves the measurer measuring blocks as before; other kinds measure as
+// they always do.
+TEST(Extents, DimensionWithoutItsBlock) {
+    Drawing d = Drawing::new_metric();
+    auto block = std::make_shared<Block>("*D1");
+    ASSERT_TRUE(block->entities.push(be::Entity{Handle(3000), {}, be::Line{{0, 0, 0}, {-20, 30, 0}}}));
+    d.blocks.emplace("*D1", block);
+    d.blocks.emplace("SQ", square_block("SQ"));
+    be::Dimension dim;
+    dim.kind = be::DimKind::linear(0);
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 5, 0};
+    dim.style = "Standard";
+    dim.block = "*D1";
+    be::Entity plain = entity_on(dim);
+    be::Entity scaled = plain;
+    scaled.common.annoScales = {AnnoScale{"1:2", 1, 2}};
+    d.header.set_str("CANNOSCALE", "1:2");
+    be::Insert ref;
+    ref.block = "SQ";
+    ref.insert = {40, 40, 0};
+    for (const be::Entity& e : {plain, scaled, entity_on(ref)}) {
+        be::Entity bare = e;
+        if (auto* k = bare.kind.get_if<be::EntityKind::Type::Dimension>()) k->block.reset();
+        ex::Measurer m(d);
+        const Bounds2 without = m.entity_bounds_without_block(e);
+        EXPECT_EQ(without, ex::Measurer(d).entity_bounds(bare));
+        EXPECT_EQ(m.entity_bounds(e), ex::Measurer(d).entity_bounds(e));
+        EXPECT_FALSE(m.cut());
+    }
+    expect_box(ex::Measurer(d).entity_bounds_without_block(plain), {-0.45, -0.45}, {10.45, 5.45});
+    expect_box(ex::Measurer(d).entity_bounds(plain), {-20, -0.45}, {10.45, 30});
+}
+
 TEST(Extents, MultiLeader) {
     Drawing d = Drawing::bare();
     d.blocks.emplace("SQ", square_block("SQ"));

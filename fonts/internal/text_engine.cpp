@@ -83,7 +83,12 @@ void build_line(const ShapedPara& para, const std::vector<Atom>& atoms, const st
                 std::size_t begin, std::size_t end, const LineSpec& spec, LineOut& out) {
     out = LineOut{};
     std::vector<std::uint32_t> order;
+    order.reserve(end - begin);
     visual_order(para, begin, end, order);
+    // Room for the glyphs of the line's clusters (inline objects bring their own).
+    std::size_t glyphs = 0;
+    for (std::size_t k = begin; k < end; ++k) glyphs += para.clusters[k].glyph_end - para.clusters[k].glyph_begin;
+    out.placement.glyphs.reserve(glyphs);
     std::ptrdiff_t first = -1, last = -1;
     for (std::size_t k = 0; k < order.size(); ++k)
         if (para.clusters[order[k]].kind != Cluster::Kind::Space) {
@@ -257,16 +262,21 @@ void emit_glyph(const Placed& g, Vec2 offset, const Mat3& m, Shaped& out, Bounds
 
 void glyph_bounds(const Placed& g, Vec2 offset, const Mat3& m, Bounds2& bounds) {
     const auto [o, xa, ya] = axes_of(g, offset, m);
+    // Grown in a box of its own: the caller's may lie anywhere, and writing it point by point
+    // keeps the loop from holding it in registers.
+    Bounds2 b = bounds;
     if (!g.face) {
         for (const auto& stroke : strokes_of(g.glyph)) {
-            for (Vec2 p : stroke) bounds.add(o + xa * p.x + ya * p.y);
+            for (Vec2 p : stroke) b.add(o + xa * p.x + ya * p.y);
         }
+        bounds = b;
         return;
     }
     auto outline = g.face->outline(g.glyph);
     for (const auto& c : outline->contours) {
-        for (Vec2 p : c) bounds.add(o + xa * p.x + ya * p.y);
+        for (Vec2 p : c) b.add(o + xa * p.x + ya * p.y);
     }
+    bounds = b;
 }
 
 void deco_bounds(const Deco& d, Vec2 offset, const Mat3& m, Bounds2& bounds) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fonts/para.hpp"
+#include "fonts/subst.hpp"
 #include "fonts/tests/support.hpp"
 
 using namespace brivok_fonts;
@@ -295,4 +296,28 @@ TEST(MTextLayout, PreparedLinesPlaceAsAWholeLayout) {
             }
         }
     }
+}
+
+// A text of the stroke font takes a character the stroke font lacks from the fallback face,
+// whether in a paragraph or in a stack's part; one the stroke font covers never does, and none is
+// taken without a fallback face.
+TEST(MTextLayout, StrokeTextFallsBackForMissingCharacters) {
+    const std::string saved = subst::fontfallback();
+    struct Case {
+        const char* text;
+        std::size_t outlines;  // with the fallback face set
+    };
+    for (const Case& c : {Case{"AB", 0}, Case{"A\xD7\xA9", 1}, Case{"x\\SA/\xD7\xA9;", 1}, Case{"\\S\xD7\xA9^1;", 1},
+                          Case{"\\SA/B;", 0}}) {
+        SCOPED_TRACE(c.text);
+        subst::set_fontfallback("DejaVu Sans");
+        const MTextLayout with = mtext::layout_mtext_with(c.text, params());
+        std::size_t outlines = 0;
+        for (const auto& piece : with.pieces) outlines += piece.shaped.outlines.size();
+        EXPECT_EQ(outlines, c.outlines);
+        subst::set_fontfallback("");
+        const MTextLayout without = mtext::layout_mtext_with(c.text, params());
+        for (const auto& piece : without.pieces) EXPECT_TRUE(piece.shaped.outlines.empty());
+    }
+    subst::set_fontfallback(saved);
 }

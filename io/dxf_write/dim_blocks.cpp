@@ -6,12 +6,14 @@
 // geometry the renderer draws for it. An old "*D" block that nothing references any more is not
 // written again.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <set>
 #include <unordered_set>
 
 #include "base/parallel.hpp"
+#include "doc/extents.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/foreign.hpp"
 #include "doc/tables/block.hpp"
@@ -29,20 +31,17 @@ using Type = EntityKind::Type;
 
 namespace {
 
-// The block names an entity references: a block reference's, a multileader's block content, a
-// dimension's, and the group 2 of an entity kept as it was read (its record is written back
-// verbatim, so the block it names must stay).
+// The block names an entity other than a block reference or a dimension references (the plan's
+// walk tells those itself): a multileader's block content, a kept table's block, and the group 2
+// of an entity kept as it was read (its record is written back verbatim, so the block it names
+// must stay).
 void referenced(const Drawing& d, const Entity& e, std::set<std::string>& out) {
     switch (e.kind.type()) {
     case Type::Table:
         if (auto b = kept_table_block(d, e)) out.insert(upper(*b));
         break;
-    case Type::Insert: out.insert(upper(e.kind.get_if<Type::Insert>()->block)); break;
     case Type::MLeader:
         if (const auto& b = e.kind.get_if<Type::MLeader>()->block) out.insert(upper(b->block));
-        break;
-    case Type::Dimension:
-        if (const auto& b = e.kind.get_if<Type::Dimension>()->block) out.insert(upper(*b));
         break;
     case Type::Unknown:
         for (const auto& t : e.kind.get_if<Type::Unknown>()->tags) {
@@ -58,20 +57,61 @@ Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
     return Entity{brivok_doc::Handle(), common, std::move(kind)};
 }
 
+// What a dimension's geometry is made with besides the dimension itself: the effective style,
+// its text settings and the scale. A dimension without overrides has the style it names, as it
+// is, so the inputs of the last such one serve the next one naming the same style.
+class GeometryInputs {
+public:
+    explicit GeometryInputs(const Drawing& d) : d_(d), scale_(d.header.f64("DIMSCALE", 1.0)) {}
+
+    struct Inputs {
+        brivok_doc::tables::DimStyle style;
+        brivok_render::DimTextSettings settings;
+        bool text_point = false;  // text_point_inputs of these
+    };
+
+    // Valid until the next call.
+    const Inputs& of(const brivok_doc::entity::Dimension& dim) {
+        if (dim.overrides.empty()) {
+            if (!plain_ || plain_name_ != dim.style) {
+                plain_.emplace(made(dim));
+                plain_name_ = dim.style;
+            }
+            return *plain_;
+        }
+        other_.emplace(made(dim));
+        return *other_;
+    }
+    double scale() const { return scale_; }
+
+private:
+    Inputs made(const brivok_doc::entity::Dimension& dim) const {
+        // The glyphs not laid out: the block holds the text as an MTEXT.
+        Inputs in{brivok_render::effective_dim_style(d_, dim), {}, false};
+        in.settings = brivok_render::dim_text(d_, in.style);
+        in.settings.glyphs = false;
+        in.text_point = text_point_inputs(d_, in.settings, scale_);
+        return in;
+    }
+
+    const Drawing& d_;
+    double scale_;
+    std::optional<Inputs> plain_, other_;
+    std::string plain_name_;
+};
+
 // The entities of one dimension's block, handle-less, in the order lines, solids, text; with
 // the dimension's text point when the same geometry gives it.
-std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const brivok_doc::entity::Dimension& dim,
+std::vector<Entity> block_entities(GeometryInputs& inputs, const Entity& e, const brivok_doc::entity::Dimension& dim,
                                    std::optional<brivok_geom::Vec3>& point) {
     using brivok_geom::Vec3;
-    // The geometry dimension_in gives, the style found once and the glyphs not laid out: the
-    // block holds the text as an MTEXT.
-    const brivok_doc::tables::DimStyle style = brivok_render::effective_dim_style(d, dim);
-    brivok_render::DimTextSettings settings = brivok_render::dim_text(d, style);
-    settings.glyphs = false;
-    const double scale = d.header.f64("DIMSCALE", 1.0);
-    const brivok_render::DimGeometry g = brivok_render::dim::dimension_geometry_with(dim, style, scale, settings);
+    // The geometry dimension_in gives.
+    const GeometryInputs::Inputs& in = inputs.of(dim);
+    const brivok_doc::tables::DimStyle& style = in.style;
+    const brivok_render::DimGeometry g = brivok_render::dim::dimension_geometry_with(dim, style, inputs.scale(), in.settings);
     // Measuring its text is most of a dimension's geometry: not done a second time for the point.
-    if (text_point_from(d, dim, settings, scale)) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
+    // (text_point_from, its inputs told once.)
+    if (!dim.userTextPos && dim.overrides.empty() && in.text_point) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
     const std::string& text_style = style.textStyle;
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;
@@ -116,6 +156,14 @@ std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const briv
         out.push_back(generated(common, EntityKind(std::move(m))));
     }
     return out;
+}
+
+// A dimension's box by its points and the entities of the block written for it: the block it
+// names is not the one written.
+brivok_geom::Bounds2 dimension_box(brivok_doc::extents::Measurer& m, const Entity& e, const std::vector<Entity>& block) {
+    brivok_geom::Bounds2 b = m.entity_bounds_without_block(e);
+    for (const Entity& part : block) b = b.union_with(m.entity_bounds(part));
+    return b;
 }
 
 // The numbers n of the blocks the drawing holds named "*Dn" (n as std::to_string spells it),
@@ -173,29 +221,80 @@ std::optional<std::string> kept_table_block(const Drawing& d, const Entity& tabl
 
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     // The names referenced, looked for side by side: a set of them per run of entities, joined,
-    // with the dimensions that need a block made (the entities lie all over memory: read once).
+    // with the dimensions that need a block made, the dimensions of model space, those whose text
+    // point is made and the kinds that need a class (the entities lie all over memory: read once).
     const std::vector<const Entity*>& all = entities.all_entities;
     const std::size_t space = entities.space_entities;
+    // The all-entities list starts with model space.
+    const std::size_t model = std::min<std::size_t>(d.model.len(), space);
     const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
     std::vector<std::set<std::string>> found(runs);
+    std::vector<std::size_t> model_planned(runs, 0);
+    std::vector<std::array<bool, 3>> kinds(runs, {false, false, false});
+    // Names the drawing holds without a block: a dimension naming one keeps no block, but the
+    // name is referenced.
+    std::unordered_set<std::string> unheld;
+    for (const auto& [name, block] : d.blocks)
+        if (!block) unheld.insert(upper(name));
     DimBlockPlan plan;
     plan.space_dims.resize(runs);
     plan.block_dims.resize(runs);
+    plan.model_dims.resize(runs);
+    plan.text_dims.resize(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
         // Filled here and handed over once: the runs' lists share cache lines.
         std::set<std::string> names;
-        std::vector<const Entity*> in_space, in_blocks;
+        std::vector<const Entity*> in_space, in_blocks, in_model;
+        std::vector<const brivok_doc::entity::Dimension*> text;
+        std::array<bool, 3> classes{false, false, false};
+        // References name a handful of blocks, mostly the one named just before.
+        const std::string* last_insert = nullptr;
         for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
-            referenced(d, *all[i], names);
-            const auto* dim = all[i]->kind.get_if<Type::Dimension>();
-            if (dim != nullptr && !keeps_block(d, *dim)) (i < space ? in_space : in_blocks).push_back(all[i]);
+            const Entity& e = *all[i];
+            switch (e.kind.type()) {
+            case Type::Insert: {
+                const std::string& block = e.kind.get_if<Type::Insert>()->block;
+                if (last_insert == nullptr || *last_insert != block) {
+                    names.insert(upper(block));
+                    last_insert = &block;
+                }
+                continue;
+            }
+            case Type::Helix: classes[0] = true; break;
+            case Type::MLeader: classes[1] = true; break;
+            case Type::Wipeout: classes[2] = true; break;
+            default: break;
+            }
+            const auto* dim = e.kind.get_if<Type::Dimension>();
+            if (dim == nullptr) {
+                referenced(d, e, names);
+                continue;
+            }
+            if (i < model) in_model.push_back(&e);
+            const bool kept = keeps_block(d, *dim);
+            // The name of a block the drawing lacks decides nothing below: most dimensions that
+            // lost their blocks name a block of their own, each a name apart.
+            if (dim->block && (kept || (!unheld.empty() && unheld.contains(upper(*dim->block))))) names.insert(upper(*dim->block));
+            if (kept) continue;
+            (i < space ? in_space : in_blocks).push_back(&e);
+            if (i < model) ++model_planned[k];
+            if (!dim->userTextPos) text.push_back(dim);
         }
         found[k] = std::move(names);
+        kinds[k] = classes;
         plan.space_dims[k] = std::move(in_space);
         plan.block_dims[k] = std::move(in_blocks);
+        plan.model_dims[k] = std::move(in_model);
+        plan.text_dims[k] = std::move(text);
     });
     std::set<std::string> refs;
     for (auto& run : found) refs.merge(run);
+    for (std::size_t k = 0; k < runs; ++k) {
+        plan.model_planned += model_planned[k];
+        plan.any_helix = plan.any_helix || kinds[k][0];
+        plan.any_mleader = plan.any_mleader || kinds[k][1];
+        plan.any_wipeout = plan.any_wipeout || kinds[k][2];
+    }
 
     for (const auto& [name, block] : d.blocks) {
         std::string u = upper(name);
@@ -229,12 +328,21 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     std::vector<std::optional<brivok_geom::Vec3>> text_at(todo.size());
     const std::size_t at = plan.dim_blocks.size();
     plan.dim_handles.resize(at + todo.size());
+    // The model-space ones (the first) are boxed for the extents while their entities are at hand.
+    const std::size_t boxed = at == 0 ? std::min(dims.model_planned, todo.size()) : 0;
+    plan.dim_boxes.resize(boxed);
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
+        std::optional<brivok_doc::extents::Measurer> m;
+        GeometryInputs inputs(d);
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-            made[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>(), text_at[i]);
+            const auto& dim = *todo[i]->kind.get_if<Type::Dimension>();
+            made[i] = block_entities(inputs, *todo[i], dim, text_at[i]);
             plan.dim_handles[at + i] = todo[i]->handle.value();
+            if (i >= boxed) continue;
+            if (!m) m.emplace(d);
+            plan.dim_boxes[i] = {todo[i], dimension_box(*m, *todo[i], made[i])};
         }
     });
     points.reserve(points.size() + todo.size());

@@ -130,22 +130,23 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     }
 
     Ctx ctx;
-    // The dimensions that need a text point and what the objects' plan reads of the drawing
-    // depend on the drawing alone: they are found beside the planning of the dimension blocks,
-    // whose serial steps leave most cores idle. Most text points come with the blocks' geometry.
+    // What the objects' plan reads of the drawing depends on the drawing alone: it is found
+    // beside the planning of the dimension blocks, whose serial steps leave most cores idle. Most
+    // text points come with the blocks' geometry.
     ObjectInputs inputs;
     std::vector<const brivok_doc::entity::Dimension*> text_dims;
     MadeTextPoints made_points;
-    brivok_base::parallel_tasks(3, [&](std::size_t part) {
+    brivok_base::parallel_tasks(2, [&](std::size_t part) {
         if (part == 1) {
-            text_dims = text_point_dims(d, plan.all_entities);
-            return;
-        }
-        if (part == 2) {
             inputs = object_inputs(d, plan);
             return;
         }
         DimBlockPlan dims = dim_block_plan(d, plan);
+        for (const auto& run : dims.text_dims) text_dims.insert(text_dims.end(), run.begin(), run.end());
+        for (const auto& run : dims.model_dims) plan.model_dims.insert(plan.model_dims.end(), run.begin(), run.end());
+        plan.any_helix = dims.any_helix;
+        plan.any_mleader = dims.any_mleader;
+        plan.any_wipeout = dims.any_wipeout;
         for (const auto& [name, block] : d.blocks) {
             if (dims.dropped.contains(upper(name))) continue;
             plan.user_blocks.push_back(UserBlock{name, w.h(), block.get()});

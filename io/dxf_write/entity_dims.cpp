@@ -53,33 +53,19 @@ brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dim
     return {g.text_pos.x, g.text_pos.y, 0.0};
 }
 
-bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
-                     const brivok_render::DimTextSettings& settings, double scale) {
+bool text_point_inputs(const Drawing& d, const brivok_render::DimTextSettings& settings, double scale) {
     // Compared bit for bit: a zero of the other sign is a different input.
     auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
     const brivok_render::DimTextSettings plain;
-    // Without overrides the effective style is a copy of the one named, found as above.
-    return !dim.userTextPos && dim.overrides.empty() && settings.font.is_stroke() &&
-           same(settings.height, plain.height) && same(settings.width_factor, plain.width_factor) &&
-           same(settings.oblique, plain.oblique) && same(settings.chord_tolerance, plain.chord_tolerance) &&
-           same(scale, dimscale(d));
+    return settings.font.is_stroke() && same(settings.height, plain.height) &&
+           same(settings.width_factor, plain.width_factor) && same(settings.oblique, plain.oblique) &&
+           same(settings.chord_tolerance, plain.chord_tolerance) && same(scale, dimscale(d));
 }
 
-std::vector<const brivok_doc::entity::Dimension*> text_point_dims(const Drawing& d, std::span<const Entity* const> entities) {
-    // The dimensions are found side by side: the entities of a large drawing lie all over
-    // memory, and one thread would wait on each in turn.
-    constexpr std::size_t kPart = 16384;
-    const std::size_t parts = std::clamp<std::size_t>(entities.size() / kPart, 1, brivok_base::hardware_threads());
-    std::vector<std::vector<const brivok_doc::entity::Dimension*>> found(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = entities.size() * k / parts; i < entities.size() * (k + 1) / parts; ++i)
-            if (const auto* dim = entities[i]->kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
-                dim != nullptr && !dim->userTextPos && !keeps_block(d, *dim))
-                found[k].push_back(dim);
-    });
-    std::vector<const brivok_doc::entity::Dimension*> dims = std::move(found[0]);
-    for (std::size_t k = 1; k < parts; ++k) dims.insert(dims.end(), found[k].begin(), found[k].end());
-    return dims;
+bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
+                     const brivok_render::DimTextSettings& settings, double scale) {
+    // Without overrides the effective style is a copy of the one named, found as above.
+    return !dim.userTextPos && dim.overrides.empty() && text_point_inputs(d, settings, scale);
 }
 
 void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,

@@ -115,51 +115,44 @@ void write_class(W& w, const ClassRow& c) {
 // their display primitives (texts and block references by their insertion points).
 namespace {
 
-void note_kind(Plan& plan, const Entity& e) {
-    switch (e.kind.type()) {
-    case EntityKind::Type::Helix: plan.any_helix = true; break;
-    case EntityKind::Type::MLeader: plan.any_mleader = true; break;
-    case EntityKind::Type::Wipeout: plan.any_wipeout = true; break;
-    default: break;
-    }
-}
-
 // Only a box with no bound at zero is the same whichever order its parts were joined in: the
 // sign of a zero bound may follow the order.
 bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b.max.x != 0.0 && b.max.y != 0.0; }
 
-// What Drawing::extents gives for model space, measured in the walk that notes the kinds. With
-// `rest`, the box of every other entity measured already, only the dimensions are measured.
-Bounds2 extents_of_model(const Drawing& d, Plan& plan, const std::optional<Bounds2>& rest) {
+// What Drawing::extents gives for model space. With `rest`, the box of every other entity
+// measured already, only the dimensions are measured.
+Bounds2 extents_of_model(const Drawing& d, const Plan& plan, const std::optional<Bounds2>& rest) {
     // The block planned for each dimension, the first of a repeated handle's (as its name is).
     std::unordered_map<std::uint64_t, std::size_t> block_of;
     block_of.reserve(plan.dim_handles.size());
     for (std::size_t i = 0; i < plan.dim_handles.size(); ++i) block_of.emplace(plan.dim_handles[i], i);
-    // A dimension by its points and the block written for it.
+    // A dimension by its points and the block written for it, boxed already when that block was
+    // made for this dimension.
     auto dimension = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
         auto g = block_of.find(e.handle.value());
         if (g == block_of.end()) return std::nullopt;
-        Entity bare = e;
-        bare.kind.get_if<EntityKind::Type::Dimension>()->block.reset();
-        Bounds2 db = m.entity_bounds(bare);
+        if (g->second < plan.dim_boxes.size() && plan.dim_boxes[g->second].first == &e) return plan.dim_boxes[g->second].second;
+        Bounds2 db = m.entity_bounds_without_block(e);
         for (const Entity& part : plan.dim_blocks[g->second].entities) db = db.union_with(m.entity_bounds(part));
         return db;
     };
-    // Measuring lays out texts and follows curves: runs of chunks are gone through on all cores at
-    // once, each run with a measurer of its own; the boxes are then joined in store order (the
-    // sign of a zero bound may follow the order).
+    // Measuring lays out texts and follows curves: runs of entities are gone through on all cores
+    // at once, each run with a measurer of its own; the boxes are then joined in store order (the
+    // sign of a zero bound may follow the order). All of model space goes in runs of chunks, its
+    // dimensions alone in runs of the list of them.
     const auto chunks = d.model.chunk_slices();
-    const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), chunks.size()));
     struct Run {
         std::vector<Bounds2> boxes;
         Bounds2 joined;  // the boxes joined in order
-        Plan kinds;      // only the kinds noted
     };
-    std::vector<Run> found(runs);
+    std::vector<Run> found;
     auto measure = [&](bool dimensions_only) {
+        const std::size_t pieces = dimensions_only ? plan.model_dims.size() : chunks.size();
+        const std::size_t per = dimensions_only ? 1024 : 1;
+        const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), (pieces + per - 1) / per));
+        found.assign(runs, Run());
         brivok_base::parallel_tasks(runs, [&](std::size_t k) {
             Run& run = found[k];
-            run = Run();
             // Entities repeat a handful of layer names: their visibility is looked up once per name.
             std::vector<std::pair<std::string_view, bool>> shown;
             auto layer_shown = [&](std::string_view name) {
@@ -172,17 +165,20 @@ Bounds2 extents_of_model(const Drawing& d, Plan& plan, const std::optional<Bound
                 return on;
             };
             brivok_doc::extents::Measurer m(d);
-            for (std::size_t c = chunks.size() * k / runs; c < chunks.size() * (k + 1) / runs; ++c) {
-                for (const auto& ep : chunks[c]->entities) {
-                    const Entity& e = *ep;
-                    note_kind(run.kinds, e);
-                    const bool is_dimension = e.kind.type() == EntityKind::Type::Dimension;
-                    if (dimensions_only && !is_dimension) continue;
-                    if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) continue;
-                    std::optional<Bounds2> planned;
-                    if (is_dimension) planned = dimension(m, e);
-                    run.boxes.push_back(planned ? *planned : m.entity_bounds(e));
-                }
+            auto take = [&](const Entity& e) {
+                const bool is_dimension = e.kind.type() == EntityKind::Type::Dimension;
+                if (dimensions_only && !is_dimension) return;
+                if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) return;
+                std::optional<Bounds2> planned;
+                if (is_dimension) planned = dimension(m, e);
+                run.boxes.push_back(planned ? *planned : m.entity_bounds(e));
+            };
+            const std::size_t from = pieces * k / runs, to = pieces * (k + 1) / runs;
+            if (dimensions_only) {
+                for (std::size_t i = from; i < to; ++i) take(*plan.model_dims[i]);
+            } else {
+                for (std::size_t c = from; c < to; ++c)
+                    for (const auto& ep : chunks[c]->entities) take(*ep);
             }
             for (const Bounds2& eb : run.boxes)
                 if (!eb.is_empty()) run.joined = run.joined.union_with(eb);
@@ -213,11 +209,6 @@ Bounds2 extents_of_model(const Drawing& d, Plan& plan, const std::optional<Bound
         measure(false);
         b = joined(Bounds2());
     }
-    for (const Run& run : found) {
-        plan.any_helix = plan.any_helix || run.kinds.any_helix;
-        plan.any_mleader = plan.any_mleader || run.kinds.any_mleader;
-        plan.any_wipeout = plan.any_wipeout || run.kinds.any_wipeout;
-    }
     return b;
 }
 
@@ -225,10 +216,6 @@ Bounds2 extents_of_model(const Drawing& d, Plan& plan, const std::optional<Bound
 
 void scan_entities(const Drawing& d, Plan& plan, const std::optional<Bounds2>& model_but_dimensions) {
     plan.extents = extents_of_model(d, plan, model_but_dimensions);
-    // The all-entities list starts with model space.
-    for (std::size_t i = static_cast<std::size_t>(d.model.len()); i < plan.all_entities.size(); ++i) {
-        note_kind(plan, *plan.all_entities[i]);
-    }
 }
 
 std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan) {

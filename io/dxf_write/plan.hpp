@@ -61,6 +61,17 @@ struct DimBlockPlan {
     // The dimensions of model space and the layouts, and those of block definitions, that do
     // not keep their block, in the all-entities order, in runs.
     std::vector<std::vector<const Entity*>> space_dims, block_dims;
+    // How many of `space_dims` lie in model space: they come first.
+    std::size_t model_planned = 0;
+    // Every dimension of model space in store order, block kept or not, in runs.
+    std::vector<std::vector<const Entity*>> model_dims;
+    // The dimensions among all the entities whose text point is made (not stored): no text
+    // position of the user's and no block kept, in the all-entities order, in runs.
+    std::vector<std::vector<const brivok_doc::entity::Dimension*>> text_dims;
+    // The kinds that need a class of their own, found among all the entities.
+    bool any_helix = false;
+    bool any_mleader = false;
+    bool any_wipeout = false;
 };
 
 // One named XRECORD of the drawing's own data.
@@ -100,7 +111,13 @@ struct Plan {
     ObjectPlan objects;
     // Model-space extents, as the HEADER section writes them.
     brivok_geom::Bounds2 extents;
-    // Entity kinds that need a class of their own, found anywhere in the all-entities list.
+    // Every dimension of model space in store order (see DimBlockPlan::model_dims).
+    std::vector<const Entity*> model_dims;
+    // For the first of `dim_blocks`, those of model-space dimensions: the dimension and its box
+    // with that block, measured as the extents measure it while the block was made.
+    std::vector<std::pair<const Entity*, brivok_geom::Bounds2>> dim_boxes;
+    // Entity kinds that need a class of their own, found anywhere in the all-entities list (by
+    // the dimension block plan's walk).
     bool any_helix = false;
     bool any_mleader = false;
     bool any_wipeout = false;
@@ -128,7 +145,8 @@ std::unordered_set<std::string> held_block_names(const Drawing& d);
 std::optional<std::string> kept_table_block(const Drawing& d, const Entity& table);
 // First half of the dimension block plan, over `plan.all_entities`, with the dimensions found:
 // also the old blocks of tables that no table keeps and nothing else names, which are not
-// written again either.
+// written again either. The one walk over every entity: what the other steps need of all of
+// them is found in it too.
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& plan);
 // Text points taken from the geometry a dimension's block is made of, where that geometry is
 // the one its text point comes from (see text_point_from).
@@ -146,8 +164,8 @@ brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dim
 // the same style, text settings and scale.
 bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
                      const brivok_render::DimTextSettings& settings, double scale);
-// The dimensions among `entities` whose text point is made (not stored).
-std::vector<const brivok_doc::entity::Dimension*> text_point_dims(const Drawing& d, std::span<const Entity* const> entities);
+// What of that depends on the inputs alone, told once for many dimensions made with the same.
+bool text_point_inputs(const Drawing& d, const brivok_render::DimTextSettings& settings, double scale);
 // `dim_text_points` of those dimensions: the points made already, and the others measured.
 void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,
                           MadeTextPoints made, Ctx& ctx);
@@ -196,11 +214,10 @@ std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table);
 void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
                    std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,
                    const std::optional<brivok_doc::tables::PaperView>& view);
-// The extents and the kind flags of the plan in one walk over model space (the largest store,
-// whose entities are then read once), and the flags of every other entity. Dimensions are
-// measured with the blocks planned for them, which the file holds, so that the extents written
-// are those the file gives when it is read. With the box of model space less its dimensions
-// measured already (see tags), only the dimensions are measured.
+// The extents of model space. Dimensions are measured with the blocks planned for them, which
+// the file holds, so that the extents written are those the file gives when it is read. With the
+// box of model space less its dimensions measured already (see tags), only the dimensions are
+// measured (`plan.model_dims`), most of them boxed already (`plan.dim_boxes`).
 void scan_entities(const Drawing& d, Plan& plan,
                    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 

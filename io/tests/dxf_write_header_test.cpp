@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
+#include "doc/extents.hpp"
 #include "doc/header.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
@@ -14,6 +16,7 @@ namespace {
 using namespace brivok_doc;
 using namespace brivok_doc::entity;
 using brivok_doc::header::HVal;
+using brivok_geom::Vec3;
 using Strings = std::vector<std::string>;
 
 Strings header_of(const Drawing& d) { return show(section(write_tags(d), "HEADER")); }
@@ -101,6 +104,68 @@ TEST(DxfWriteHeader, VariablesInListOrderCmleaderstyleLast) {
     }
     EXPECT_EQ(names, (Strings{"9 $ACADVER", "9 $DWGCODEPAGE", "9 $LUNITS", "9 $PDSIZE", "9 $CMLEADERSTYLE",
                               "9 $HANDSEED"}));
+}
+
+// The extents written with the box of model space less its dimensions given, as an open measures
+// it, are those measured from nothing: each dimension with the block made for it (it names none,
+// or one the drawing lacks) or the one it keeps, hidden ones not at all.
+TEST(DxfWriteHeader, ExtentsWithTheRestMeasuredAlready) {
+    Drawing d = Drawing::new_metric();
+    tables::Layer off("Off");
+    off.on = false;
+    d.layers.push_back(off);
+    auto block = std::make_shared<tables::Block>("*D1");
+    ASSERT_TRUE(block->entities.push(make(0x20, Line{{0, 0, 0}, {200, -40, 0}})));
+    d.blocks.emplace("*D1", block);
+    add_model(d, make(0x30, Line{{0, 0, 0}, {10, 10, 0}}));
+    auto dimension = [](Vec3 from, Vec3 to, std::optional<std::string> named) {
+        Dimension dim;
+        dim.kind = DimKind::of(DimKind::Tag::Aligned);
+        dim.p13 = from;
+        dim.p14 = to;
+        dim.defpt = to + Vec3{0, 5, 0};
+        dim.textMid = (from + to) * 0.5;
+        dim.style = "Standard";
+        dim.block = std::move(named);
+        return dim;
+    };
+    Common hidden;
+    hidden.visible = false;
+    Common on_off;
+    on_off.layer = "Off";
+    // A long text beside a radius: only its block's text reaches past its points.
+    Dimension wide;
+    wide.kind = DimKind::of(DimKind::Tag::Radius);
+    wide.defpt = {-50, 0, 0};
+    wide.p15 = {-60, 0, 0};
+    wide.style = "Standard";
+    wide.text = std::string(300, 'x');
+    add_model(d, make(0x31, wide));
+    add_model(d, make(0x32, dimension({0, 80, 0}, {10, 80, 0}, "*D9")));
+    add_model(d, make(0x33, dimension({0, 0, 0}, {5, 0, 0}, "*D1")));
+    add_model(d, make(0x34, dimension({-500, 0, 0}, {-400, 0, 0}, std::nullopt), hidden));
+    add_model(d, make(0x35, dimension({0, 900, 0}, {5, 900, 0}, std::nullopt), on_off));
+    std::optional<brivok_geom::Bounds2> rest;
+    (void)brivok_doc::extents::store_extents(d, d.model, {}, &rest);
+    ASSERT_TRUE(rest.has_value());
+    auto given = dxf_write::tags(d, brivok_dxf::Version::AC1032, rest);
+    ASSERT_TRUE(given.has_value());
+    const Strings with_rest = show(section(*given, "HEADER"));
+    const Strings from_nothing = header_of(d);
+    for (const char* name : {"EXTMIN", "EXTMAX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(var(with_rest, name), var(from_nothing, name));
+    }
+    // Every dimension shown moved a bound past the line's box, none hidden did.
+    const Strings lo = var(from_nothing, "EXTMIN"), hi = var(from_nothing, "EXTMAX");
+    ASSERT_EQ(lo.size(), 3u);
+    ASSERT_EQ(hi.size(), 3u);
+    EXPECT_LT(std::stod(lo[0].substr(3)), -61.0);  // the radius text
+    EXPECT_GT(std::stod(lo[0].substr(3)), -400.0);
+    EXPECT_LT(std::stod(lo[1].substr(3)), -39.0);
+    EXPECT_GT(std::stod(hi[0].substr(3)), 199.0);
+    EXPECT_GT(std::stod(hi[1].substr(3)), 80.0);
+    EXPECT_LT(std::stod(hi[1].substr(3)), 900.0);
 }
 
 Strings classes(const Drawing& d) {
