@@ -140,6 +140,18 @@ void BM_TokenizeLinesWhole(benchmark::State& state) {
     state.counters["groups"] = static_cast<double>(out.size());
 }
 
+// The look at a text before it is tokenized: its line ends counted and its bytes checked to be
+// UTF-8, side by side; all ASCII here, as drawings written by programs mostly are.
+void BM_AsciiText(benchmark::State& state) {
+    const std::string& bytes = ascii();
+    for (auto _ : state) {
+        auto text = ascii_text(bytes, default_group_limit);
+        if (!text) state.SkipWithError(text.error().message().c_str());
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 // An oversized file is refused after one count of its line feeds.
 void BM_RefuseOversized(benchmark::State& state) {
     const std::string& bytes = ascii();
@@ -156,6 +168,7 @@ BENCHMARK(BM_TokenizeAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 BENCHMARK(BM_TokenizeBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TokenizeAsciiCodepage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TokenizeLinesWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_AsciiText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RefuseOversized)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace dxf_tokenize_bench

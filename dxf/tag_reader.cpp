@@ -45,6 +45,7 @@ namespace {
 struct LineEnds {
     std::uint64_t lf = 0;
     bool bare_cr = false;
+    bool ascii = true;  // no byte at 0x80 or above: UTF-8 without a further look
 };
 
 #if defined(__SSE2__)
@@ -71,7 +72,8 @@ const char* find_lf(const char* p, const char* end, bool& backslash) noexcept {
     return line_end;
 }
 
-// 16 bytes at a time, byte counters summed every 255 blocks before they wrap.
+// 16 bytes at a time, byte counters summed every 255 blocks before they wrap. The bytes' high
+// bits are gathered in the same pass: a text all ASCII needs no second pass to be known UTF-8.
 LineEnds scan_line_ends(std::string_view s) noexcept {
     const char* p = s.data();
     const char* end = p + s.size();
@@ -79,12 +81,14 @@ LineEnds scan_line_ends(std::string_view s) noexcept {
     const __m128i cr = _mm_set1_epi8('\r');
     LineEnds out;
     __m128i bare = _mm_setzero_si128();
+    __m128i high = _mm_setzero_si128();
     // 17 bytes: the block and the byte after it, which says what follows the block's last CR.
     while (end - p >= 17) {
         __m128i acc = _mm_setzero_si128();
         for (int k = 0; k < 255 && end - p >= 17; ++k, p += 16) {
             __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            high = _mm_or_si128(high, block);
             __m128i is_lf = _mm_cmpeq_epi8(block, lf);
             acc = _mm_sub_epi8(acc, is_lf);  // a match is -1
             __m128i next_ends = _mm_or_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(next, cr));
@@ -95,8 +99,10 @@ LineEnds scan_line_ends(std::string_view s) noexcept {
                   static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
     out.bare_cr = _mm_movemask_epi8(bare) != 0;
+    out.ascii = _mm_movemask_epi8(high) == 0;
     for (; p != end; ++p) {
         out.lf += *p == '\n';
+        out.ascii = out.ascii && static_cast<unsigned char>(*p) < 0x80;
         if (*p == '\r' && (p + 1 == end || (p[1] != '\n' && p[1] != '\r'))) out.bare_cr = true;
     }
     return out;
@@ -113,6 +119,7 @@ LineEnds scan_line_ends(std::string_view s) noexcept {
     LineEnds out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         out.lf += s[i] == '\n';
+        out.ascii = out.ascii && static_cast<unsigned char>(s[i]) < 0x80;
         if (s[i] == '\r' && (i + 1 == s.size() || (s[i + 1] != '\n' && s[i + 1] != '\r'))) out.bare_cr = true;
     }
     return out;
@@ -664,7 +671,8 @@ namespace {
 
 // Line ends and whether the bytes are UTF-8 (valid is true only where that was looked at), of a
 // large text in parts side by side. Each part ends after an LF, so no CR LF pair and no character
-// is cut: the parts' answers together are the whole text's.
+// is cut: the parts' answers together are the whole text's. The scan of the line ends tells
+// which parts are ASCII; only the others are read again to check their UTF-8.
 struct TextScan {
     LineEnds ends;
     bool valid = false;
@@ -676,7 +684,10 @@ TextScan scan_text(std::string_view s) {
     // system starts on one core then hold up the end by a part, not by half of theirs.
     const std::size_t threads = brivok_base::hardware_threads();
     const std::size_t wanted = std::min(8 * threads, s.size() / kScanPart);
-    if (threads < 2 || wanted < 2) return {scan_line_ends(s), false};
+    if (threads < 2 || wanted < 2) {
+        const LineEnds ends = scan_line_ends(s);
+        return {ends, ends.ascii && !ends.bare_cr};
+    }
     std::vector<std::size_t> cuts{0};
     for (std::size_t k = 1; k < wanted; ++k) {
         const std::size_t lf = s.find('\n', std::max(cuts.back(), s.size() * k / wanted));
@@ -690,13 +701,14 @@ TextScan scan_text(std::string_view s) {
         const std::string_view part = s.substr(cuts[k], cuts[k + 1] - cuts[k]);
         parts[k].ends = scan_line_ends(part);
         // Not worth it where the line ends need mending first.
-        parts[k].valid = !parts[k].ends.bare_cr && brivok_base::utf8::valid(part);
+        parts[k].valid = !parts[k].ends.bare_cr && (parts[k].ends.ascii || brivok_base::utf8::valid(part));
     });
     TextScan out;
     out.valid = true;
     for (const TextScan& part : parts) {
         out.ends.lf += part.ends.lf;
         out.ends.bare_cr = out.ends.bare_cr || part.ends.bare_cr;
+        out.ends.ascii = out.ends.ascii && part.ends.ascii;
         out.valid = out.valid && part.valid;
     }
     return out;
@@ -722,7 +734,8 @@ std::expected<std::unique_ptr<AsciiText>, DxfError> ascii_text(std::string_view 
     const std::uint64_t estimate = (out->lines + 1) / 2;
     if (estimate > limit) return std::unexpected(DxfError::too_large(estimate, limit));
     // Decoding keeps every LF, so the count holds for the text too.
-    out->decoded = scan.valid ? codepage::Decoded::borrow(bytes) : codepage::decode_ascii_file(bytes);
+    // ASCII reads the same in every code page (mended line ends stay ASCII).
+    out->decoded = scan.valid || ends.ascii ? codepage::Decoded::borrow(bytes) : codepage::decode_ascii_file(bytes);
     return out;
 }
 

@@ -153,6 +153,34 @@ TEST(ParseAscii, LineEndsCrLfAndCrLfMixed) {
     EXPECT_EQ((*cp)[8], Tag::text(1, "caf\xc3\xa9"));
 }
 
+// The look before tokenizing tells an all-ASCII text from one that needs its UTF-8 checked, in
+// blocks and in the bytes after the last block: a byte above 0x7F is seen wherever it lies, and
+// a code-page byte is decoded, a UTF-8 character kept, with LF and with bare CR line ends.
+TEST(ParseAscii, BytesAboveAsciiAnywhereInTheText) {
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {{"windows-1252", "caf\xe9"}, {"UTF-8", "caf\xc3\xa9"}};
+    for (const auto& c : cases) {
+        for (const char* end : {"\n", "\r"}) {
+            for (std::size_t pad = 0; pad <= 40; ++pad) {
+                SCOPED_TRACE(std::string(c.name) + (end[0] == '\r' ? " CR " : " LF ") + std::to_string(pad));
+                std::string text;
+                for (const char* line : {"0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3", "ANSI_1252", "0", "ENDSEC", "0",
+                                         "SECTION", "2", "ENTITIES", "0", "TEXT", "1"})
+                    text += std::string(line) + end;
+                // The byte lands at each place in a block, and the last time among the few bytes
+                // after the last block.
+                text += std::string(pad, 'x') + c.value + end + "0" + end + "EOF" + end;
+                auto r = parse(text);
+                ASSERT_TRUE(r) << r.error().message();
+                ASSERT_EQ(r->size(), 10u);
+                EXPECT_EQ((*r)[8], Tag::text(1, std::string(pad, 'x') + "caf\xc3\xa9"));
+            }
+        }
+    }
+}
+
 TEST(ParseAscii, ValuesByKind) {
     struct Case {
         int code;
@@ -538,6 +566,12 @@ TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
     const auto at = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(value), '\n') / 2);
     EXPECT_EQ((*decoded)[at].value.text(), (*small)[3].value.text());
     EXPECT_NE((*decoded)[at].value.text(), "caf\xe9");
+    // A UTF-8 character there is kept as it is: only that part is checked, and it passes.
+    std::string utf8 = text;
+    utf8.replace(value, 3, "caf\xc3\xa9");
+    auto kept = parse(utf8);
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ((*kept)[at].value.text(), "caf\xc3\xa9");
 }
 
 

@@ -1,6 +1,7 @@
 // An ENTITIES section read from its text in runs on several threads (read_out_of_line.cpp cuts
 // the runs): each run tokenized again and read, the records the later steps look at kept.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -118,12 +119,31 @@ namespace {
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
 // other applications' data, shadow or material groups or a colour-book name (`later_code`);
 // images, multilines and tables (the capture notes a table's block).
-bool later_code(std::int32_t c) {
+constexpr bool later_code(std::int32_t c) {
     return c == gc::kAppGroup || c == gc::kXdataApp || c == 284 || c == 347 || c == 430;
 }
 bool looked_at_later_type(std::string_view type) {
     return type == describe(Type::Image).dxf_name || type == describe(Type::MLine).dxf_name ||
            type == describe(Type::Table).dxf_name;
+}
+
+// What the walk of a run looks for in a group, by its code: one load a group, not a compare for
+// each code it looks for.
+enum CodeMark : std::uint8_t { kHandleMark = 1, kLaterMark = 2, kTypeMark = 4 };
+constexpr std::size_t kMarkedCodes = 1072;
+constexpr std::array<std::uint8_t, kMarkedCodes> code_marks = [] {
+    std::array<std::uint8_t, kMarkedCodes> m{};
+    for (std::size_t c = 0; c < kMarkedCodes; ++c) {
+        const auto code = static_cast<std::int32_t>(c);
+        m[c] = static_cast<std::uint8_t>((code == gc::kType ? kTypeMark : 0) | (later_code(code) ? kLaterMark : 0) |
+                                         (code == gc::kHandle || code == gc::kStyleHandle ? kHandleMark : 0));
+    }
+    return m;
+}();
+static_assert(gc::kXdataApp < static_cast<std::int32_t>(kMarkedCodes), "every code later_code names is marked");
+inline std::uint8_t code_mark(std::int32_t c) noexcept {
+    const auto u = static_cast<std::uint32_t>(c);
+    return u < kMarkedCodes ? code_marks[u] : 0;
 }
 
 // A run's records in one walk over its groups (see `RunWalk`).
@@ -134,13 +154,14 @@ void walk_run(Tags all, std::vector<RunRecord>& records, std::vector<const Tag*>
         RunRecord r;
         r.at = i;
         std::size_t j = i + 1, handles = 0;
-        bool later = false;
+        unsigned seen = 0;
         for (; j < all.size(); ++j) {
-            const std::int32_t c = all[j].code;
-            if (c == gc::kType) break;
-            later = later || later_code(c);
-            handles += c == gc::kHandle || c == gc::kStyleHandle;
+            const std::uint8_t m = code_mark(all[j].code);
+            if (m & kTypeMark) break;
+            seen |= m;
+            handles += m & kHandleMark;
         }
+        const bool later = (seen & kLaterMark) != 0;
         r.end = j;
         const Tags rec = all.subspan(i + 1, j - i - 1);
         r.head = dxf_raw::head_handle_group(rec);
@@ -187,7 +208,9 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
     std::atomic<std::size_t> next_run{0};
     std::atomic<bool> failed{false};
     brivok_base::parallel_tasks(threads, [&](std::size_t thread) {
-        brivok_dxf::TagList tags, kept_here;  // reused from run to run
+        brivok_dxf::TagList tags;  // reused from run to run
+        std::vector<std::pair<std::size_t, std::size_t>> kept_spans;  // the groups a run keeps
+        std::size_t kept_groups = 0;
         std::vector<RunRecord> records;
         std::vector<const Tag*> other_handles;
         std::string type_buf;
@@ -259,15 +282,25 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
                                          !(item->has_owner && paper_owned(item->owner));
                 if (rr.looked_at_later || looked_at_later_type(text_view(all[i], type_buf)) || (v && !model_keeps)) {
-                    kept_here.insert(kept_here.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
+                    if (!kept_spans.empty() && kept_spans.back().second == i) kept_spans.back().second = j;
+                    else kept_spans.emplace_back(i, j);
+                    kept_groups += j - i;
                 } else if (item != nullptr && v) {
                     item->keeps_handle = true;
                 }
             }
-            // Sized once: each growth of a list in pages of its own is a call to the system.
-            piece.kept.reserve(kept_here.size());
-            piece.kept.insert(piece.kept.end(), std::make_move_iterator(kept_here.begin()), std::make_move_iterator(kept_here.end()));
-            kept_here.clear();
+            // Sized once: each growth of a list in pages of its own is a call to the system. The
+            // run's own groups are done with and move over; groups given by the caller are copied.
+            piece.kept.reserve(kept_groups);
+            for (const auto& [i, j] : kept_spans) {
+                const auto from = static_cast<std::ptrdiff_t>(i), to = static_cast<std::ptrdiff_t>(j);
+                if (body.runs.empty())
+                    piece.kept.insert(piece.kept.end(), all.begin() + from, all.begin() + to);
+                else
+                    piece.kept.insert(piece.kept.end(), std::make_move_iterator(tags.begin() + from), std::make_move_iterator(tags.begin() + to));
+            }
+            kept_spans.clear();
+            kept_groups = 0;
         }
     });
     if (failed) return nullptr;
@@ -283,11 +316,13 @@ std::size_t hand_entity_runs(EntityRuns runs, brivok_doc::Drawing& d, Rx& rx, It
     // Filled on one thread beside the handing over: its pages made ready side by side first.
     if (kept.capacity() > kept.size()) brivok_base::populate_pages(kept.data() + kept.size(), (kept.capacity() - kept.size()) * sizeof(brivok_dxf::Tag));
     const std::size_t broken = internal::commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
+        // Only moved here: giving a run's list back is a call to the system, which on this one
+        // thread, a few hundred times over while every other thread gives handles, came to take
+        // longer than the giving.
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
-        piece.kept = decltype(piece.kept)();
     });
-    // The runs' item lists, in pages of their own, go back to the system one call each: on a
-    // thread beside the rest of the read, not on the way to the drawing.
+    // The runs' item and kept lists, in pages of their own, go back to the system one call each:
+    // on a thread beside the rest of the read, not on the way to the drawing.
     rx.letting_go = brivok_base::let_go_beside(std::make_shared<std::vector<Piece>>(std::move(read)));
     return broken;
 }
