@@ -225,26 +225,35 @@ std::string significant(std::string_view s) {
     return digits;
 }
 
+// A fixed sequence of arbitrary 64-bit numbers.
+struct Xorshift {
+    std::uint64_t x;
+    std::uint64_t operator()() {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    }
+};
+
+// The value read from a text of `whole` and `decimals` arbitrary decimals, as typed coordinates are.
+double decimal_value(Xorshift& next, bool negative, std::uint64_t whole, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%llu.%0*llu", negative ? "-" : "", static_cast<unsigned long long>(whole), decimals,
+                  static_cast<unsigned long long>(next() % static_cast<std::uint64_t>(std::pow(10, decimals))));
+    return std::strtod(text, nullptr);
+}
+
 TEST(FormatReal, FewDecimalsGiveTheShortestDigits) {
     // Values of 1 to 8 decimals at magnitudes around the short-decimal range's bound, and
     // arbitrary bit patterns: each text reads back as the value and has the digits of the
     // shortest round-trip form.
     std::vector<double> values;
-    std::uint64_t x = 0x2545F4914F6CDD1DULL;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
+    Xorshift next{0x2545F4914F6CDD1DULL};
     for (int i = 0; i < 40000; ++i) {
         const int decimals = 1 + static_cast<int>(next() % 8);
         const std::uint64_t whole = next() % (i % 2 == 0 ? 1000 : 2000000000);
-        const std::uint64_t frac = next() % 100000000;
-        char text[64];
-        std::snprintf(text, sizeof text, "%s%llu.%0*llu", i % 3 == 0 ? "-" : "", static_cast<unsigned long long>(whole),
-                      decimals, static_cast<unsigned long long>(frac % static_cast<std::uint64_t>(std::pow(10, decimals))));
-        values.push_back(std::strtod(text, nullptr));
+        values.push_back(decimal_value(next, i % 3 == 0, whole, decimals));
         values.push_back(std::bit_cast<double>(next()));
     }
     for (double d : {1e9, -1e9, 999999999.5, 1e9 - 1e-6, 0.1 + 0.2, 1.0 / 3.0, 1e-7, 5e-7, 0.5, 4.35, 2.675}) values.push_back(d);
@@ -284,20 +293,12 @@ TEST(FormatReal, IsTheShortestDigitsLaidOutPositionally) {
     // (which need all their digits); values with about as many zeros after the point as the
     // digits of a real; whole numbers beyond 2^53; and arbitrary bit patterns.
     std::vector<double> values;
-    std::uint64_t x = 0x6A09E667F3BCC909ULL;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
+    Xorshift next{0x6A09E667F3BCC909ULL};
     for (int i = 0; i < 60000; ++i) {
         const int decimals = 1 + static_cast<int>(next() % 7);
         const std::uint64_t scale = std::uint64_t{1} << (next() % 56);
-        char text[64];
-        std::snprintf(text, sizeof text, "%s%llu.%0*llu", i % 2 == 0 ? "-" : "", static_cast<unsigned long long>(next() % scale),
-                      decimals, static_cast<unsigned long long>(next() % static_cast<std::uint64_t>(std::pow(10, decimals))));
-        const double d = std::strtod(text, nullptr);
+        const std::uint64_t whole = next() % scale;
+        const double d = decimal_value(next, i % 2 == 0, whole, decimals);
         values.insert(values.end(), {d, std::nextafter(d, 0.0), std::nextafter(d, inf), std::bit_cast<double>(next())});
     }
     for (int zeros = 10; zeros <= 22; ++zeros)
