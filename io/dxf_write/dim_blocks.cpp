@@ -110,8 +110,7 @@ std::vector<Entity> block_entities(GeometryInputs& inputs, const Entity& e, cons
     const brivok_doc::tables::DimStyle& style = in.style;
     const brivok_render::DimGeometry g = brivok_render::dim::dimension_geometry_with(dim, style, inputs.scale(), in.settings);
     // Measuring its text is most of a dimension's geometry: not done a second time for the point.
-    // (text_point_from, its inputs told once.)
-    if (!dim.userTextPos && dim.overrides.empty() && in.text_point) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
+    if (text_point_from(dim, in.text_point)) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
     const std::string& text_style = style.textStyle;
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;

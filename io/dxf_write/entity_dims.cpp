@@ -62,10 +62,9 @@ bool text_point_inputs(const Drawing& d, const brivok_render::DimTextSettings& s
            same(settings.chord_tolerance, plain.chord_tolerance) && same(scale, dimscale(d));
 }
 
-bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
-                     const brivok_render::DimTextSettings& settings, double scale) {
+bool text_point_from(const brivok_doc::entity::Dimension& dim, bool inputs_alike) {
     // Without overrides the effective style is a copy of the one named, found as above.
-    return !dim.userTextPos && dim.overrides.empty() && text_point_inputs(d, settings, scale);
+    return !dim.userTextPos && dim.overrides.empty() && inputs_alike;
 }
 
 void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,

@@ -160,10 +160,9 @@ void name_dim_blocks(const Plan& plan, Ctx& ctx);
 // is kept, else where its geometry puts it.
 brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dimension& dim);
 // Whether the geometry of a dimension whose block is not kept, made with its effective style and
-// these inputs, is the one its text point is taken from, so that the point can be read off it:
-// the same style, text settings and scale.
-bool text_point_from(const Drawing& d, const brivok_doc::entity::Dimension& dim,
-                     const brivok_render::DimTextSettings& settings, double scale);
+// inputs that `text_point_inputs` found alike, is the one its text point is taken from, so that
+// the point can be read off it: the same style, text settings and scale.
+bool text_point_from(const brivok_doc::entity::Dimension& dim, bool inputs_alike);
 // What of that depends on the inputs alone, told once for many dimensions made with the same.
 bool text_point_inputs(const Drawing& d, const brivok_render::DimTextSettings& settings, double scale);
 // `dim_text_points` of those dimensions: the points made already, and the others measured.
