@@ -18,6 +18,7 @@
 
 #include "base/parallel.hpp"
 #include "dwg/bridge.hpp"
+#include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/reader.hpp"
 
@@ -119,6 +120,26 @@ void to_tags_written(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// The groups' writer made ready over the written drawing as read (AC1018): its table of records
+// by handle filled and the records left out looked for, passes over every record, whose lines
+// are cold by then.
+void group_writer_setup(benchmark::State& state) {
+    auto bytes = written(300'000, brivok_dwg::Release::AC1018);
+    auto doc = bytes.empty() ? std::nullopt : std::optional(brivok_dwg::internal::read_dwg(bytes));
+    if (!doc || !*doc) {
+        state.SkipWithError("the drawing could not be written and read");
+        return;
+    }
+    struct Nowhere final : brivok_dwg::TagSink {
+        std::expected<void, std::string> put(std::span<brivok_dxf::Tag>) override { return {}; }
+    } sink;
+    for (auto _ : state) {
+        brivok_dwg::internal::DxfOut out(**doc, sink);
+        benchmark::DoNotOptimize(&out);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ((*doc)->entities.size() + (*doc)->objects.size())));
+}
+
 // Records let go side by side in pieces, as the groups' making lets them go, their arenas those
 // of the stretches they were read in: the holder counts changed at every record (argument 0) or
 // summed over each piece (1).
@@ -153,5 +174,6 @@ BENCHMARK(decode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(to_dxf)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(decode_written)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(to_tags_written)->Unit(benchmark::kMillisecond);
+BENCHMARK(group_writer_setup)->Unit(benchmark::kMillisecond);
 
 }  // namespace dwg_read_bench

@@ -77,7 +77,13 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     };
     // Side by side where records' handles are distinct (as read from DWG they are); else one
     // after another, the last of a handle taking it.
-    const bool apart = by_handle_.fill_apart(ne + no, kept);
+    // Each record's head is fetched a few records ahead: else each is a cold line the pass
+    // waits for, which was most of its time.
+    auto record_at = [&](std::size_t i) { return i < ne ? doc.entities[i].get() : doc.objects[i - ne].get(); };
+    const bool apart = by_handle_.fill_apart(ne + no, [&](std::size_t i) {
+        if (i + records_ahead < ne + no) __builtin_prefetch(record_at(i + records_ahead));
+        return kept(i);
+    });
     if (!apart) {
         by_handle_.reserve(ne + no);
         for (std::size_t i = 0; i < ne + no; ++i)
@@ -194,7 +200,10 @@ void DxfOut::let_go_of(std::vector<std::shared_ptr<Record>>& entities) {
     const std::size_t n = entities.size();
     entity_handles_.resize(n);
     brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) entity_handles_[i] = entities[i]->common.handle;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + records_ahead < to) __builtin_prefetch(entities[i + records_ahead].get());
+            entity_handles_[i] = entities[i]->common.handle;
+        }
     });
     if (std::adjacent_find(entity_handles_.begin(), entity_handles_.end(), std::greater_equal<>()) != entity_handles_.end()) {
         std::vector<std::uint64_t>().swap(entity_handles_);

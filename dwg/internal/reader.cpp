@@ -465,8 +465,10 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 ne += runs[k].entities;
                 no += runs[k].objects;
             }
-            doc.entities.resize(ne);
-            doc.objects.resize(no);
+            // Their pages are made present on every core first: a million records' places are
+            // tens of megabytes, which this thread alone would fault in while the others wait.
+            brivok_base::resize_populated(doc.entities, ne);
+            brivok_base::resize_populated(doc.objects, no);
             brivok_base::parallel_each(upto - placed, [&](std::size_t t) {
                 const std::size_t k = placed + t;
                 Part& part = runs[k];
