@@ -316,13 +316,11 @@ std::size_t hand_entity_runs(EntityRuns runs, brivok_doc::Drawing& d, Rx& rx, It
     // Filled on one thread beside the handing over: its pages made ready side by side first.
     if (kept.capacity() > kept.size()) brivok_base::populate_pages(kept.data() + kept.size(), (kept.capacity() - kept.size()) * sizeof(brivok_dxf::Tag));
     const std::size_t broken = internal::commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
-        // Only moved here: giving a run's list back is a call to the system, which on this one
-        // thread, a few hundred times over while every other thread gives handles, came to take
-        // longer than the giving.
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
+        piece.kept = decltype(piece.kept)();
     });
-    // The runs' item and kept lists, in pages of their own, go back to the system one call each:
-    // on a thread beside the rest of the read, not on the way to the drawing.
+    // The runs' item lists, in pages of their own, go back to the system one call each: on a
+    // thread beside the rest of the read, not on the way to the drawing.
     rx.letting_go = brivok_base::let_go_beside(std::make_shared<std::vector<Piece>>(std::move(read)));
     return broken;
 }
