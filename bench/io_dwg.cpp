@@ -242,6 +242,27 @@ void open_groups(benchmark::State& state) {
     report(state, *f);
 }
 
+// Reading back the groups a DWG open makes, as both directions of the bridge do: kinds mixed
+// group after group, nearly all already as they read back.
+void read_back_groups(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    auto made = brivok_dwg::native::dwg_to_tags_with(bytes_of(f->dwg), brivok_dwg::max_dwg_input,
+                                                     brivok_dwg::max_dxf_output);
+    if (!made) {
+        state.SkipWithError(made.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        brivok_dxf::TagList groups = *made;
+        state.ResumeTiming();
+        brivok_dwg::read_back(groups);
+        benchmark::DoNotOptimize(groups);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * made->size()));
+}
+
 void open_text(benchmark::State& state) {
     const Fixture* f = fixture(state.range(0), state);
     if (!f) return;
@@ -343,6 +364,7 @@ BENCHMARK(open)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(open_generated)->Arg(90'000)->Arg(450'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(open_generated_dxf)->Arg(90'000)->Arg(450'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(open_groups)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(read_back_groups)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save_pieces)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -75,8 +75,8 @@ constexpr auto changing = [] {
     return t;
 }();
 
-// `read_back` of one group; true when it is the 0 EOF that ends the list.
-bool read_back_one(brivok_dxf::Tag& t, std::string& scratch) {
+// `read_back_one` of a group that may change.
+bool read_back_changing(brivok_dxf::Tag& t, std::string& scratch) {
     using brivok_dxf::ValueKind;
     brivok_dxf::Value& v = t.value;
     switch (brivok_dxf::kind_of(t.code)) {
@@ -128,6 +128,28 @@ bool read_back_one(brivok_dxf::Tag& t, std::string& scratch) {
         break;
     }
     return false;
+}
+
+// The variant each kind of value reads back as.
+constexpr brivok_dxf::Value::Type read_as[] = {
+    brivok_dxf::Value::Text, brivok_dxf::Value::Real, brivok_dxf::Value::Int, brivok_dxf::Value::Int,
+    brivok_dxf::Value::Int,  brivok_dxf::Value::Bool, brivok_dxf::Value::Binary};
+static_assert(std::size(read_as) == static_cast<std::size_t>(brivok_dxf::ValueKind::Binary) + 1);
+
+// `read_back` of one group; true when it is the 0 EOF that ends the list. Nearly every group
+// already holds what it reads back as: that is told without a jump on its kind, which the
+// mixed kinds of a list would mispredict group after group.
+inline bool read_back_one(brivok_dxf::Tag& t, std::string& scratch) {
+    const brivok_dxf::Value& v = t.value;
+    const std::string_view text = v.text();  // empty but for texts and binary data
+    std::uint8_t any = 0;
+    for (const char c : text) any |= changing[static_cast<unsigned char>(c)];
+    // `real()` is 0 but for reals.
+    const bool as_is = v.type() == read_as[static_cast<std::size_t>(brivok_dxf::kind_of(t.code))] && !any &&
+                       std::isfinite(v.real());
+    if (as_is) [[likely]]
+        return t.code == 0 && text == "EOF";
+    return read_back_changing(t, scratch);
 }
 
 // `read_back` of groups [from, to); returns where the first 0 EOF among them is, `to` if none.
