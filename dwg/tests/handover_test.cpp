@@ -59,11 +59,13 @@ TagList mixed_groups() {
         Tag::text(1, "caf\xc3\xa9 \xf0\x9f\x98\x80"),
         Tag::text(1, "typed \\U+0041 escape"),
         Tag::text(1, "C:\\dir\\file"),
+        Tag::text(1, "plain ASCII text held on the heap"),
         Tag::integer(1, 42),
         Tag::real(1, 0.1),
         Tag::text(5, "1F"),
         Tag::integer(40, 3),
         Tag::real(40, NAN),
+        Tag::real(40, -INFINITY),
         Tag::real(40, -0.0),
         Tag::real(40, 1e-300),
         Tag::text(40, "2.5"),
@@ -75,8 +77,11 @@ TagList mixed_groups() {
         Tag::integer(90, -5'000'000'000),
         Tag::integer(290, 2),
         Tag::integer(290, 0),
+        Tag::boolean(290, true),
+        Tag::integer(2000, 7),  // past the known codes: text
         Tag::binary(310, "0AFF"),
         Tag::text(310, "0aff"),
+        Tag::binary(310, "00112233445566778899AABBCCDDEEFF"),
         Tag::text(0, "EOF"),
         Tag::text(0, "LINE"),  // after the end: dropped
     };
