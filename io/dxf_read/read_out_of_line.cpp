@@ -185,6 +185,7 @@ bool framing(const brivok_dxf::Tag& t) {
 struct RunNotes {
     HandleNotes notes;
     std::vector<std::uint64_t> heads;
+    bool null_head = false;  // one of `heads` is the null handle
     bool framed = false;  // a run held a group that frames sections
 };
 
@@ -201,6 +202,7 @@ bool note_run(std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, RunNot
         }
         if (r.head_number && brivok_doc::Handle::from_file(*r.head_number)) {
             f.heads.push_back(*r.head_number);
+            f.null_head = f.null_head || *r.head_number == 0;
             f.notes.note(*r.head_number);
         }
     }
@@ -394,8 +396,12 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
     if (body.groups && body.handles.groups != *body.groups) return false;
     // The pieces' heads checked where they lie, after those of the records before the body.
     std::vector<std::span<const std::uint64_t>> heads{body.heads};
-    for (const RunNotes& f : found) heads.emplace_back(f.heads);
-    const bool repair = heads_need_repair(heads);
+    bool null_head = std::find(body.heads.begin(), body.heads.end(), std::uint64_t{0}) != body.heads.end();
+    for (const RunNotes& f : found) {
+        heads.emplace_back(f.heads);
+        null_head = null_head || f.null_head;
+    }
+    const bool repair = heads_need_repair(heads, null_head);
     body.heads = {};
     return !repair;
 }

@@ -329,12 +329,8 @@ void note_kept_damage(std::size_t records, Warnings& w) {
     if (records > 0) w.add(Warnings::kept_damage(records));
 }
 
-// Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null
-// handle or two are the same.
-bool heads_need_repair(std::span<const std::span<const std::uint64_t>> runs) {
-    for (const auto& run : runs)
-        if (std::find(run.begin(), run.end(), std::uint64_t{0}) != run.end()) return true;
-    return brivok_doc::repeated_handle_in(runs).has_value();
+bool heads_need_repair(std::span<const std::span<const std::uint64_t>> runs, bool null_seen) {
+    return null_seen || brivok_doc::repeated_handle_in(runs).has_value();
 }
 
 }  // namespace brivok_io::dxf_read::internal

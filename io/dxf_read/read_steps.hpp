@@ -150,8 +150,9 @@ std::size_t kept_damage_of_foreign(const brivok_doc::Drawing& d);
 void note_kept_damage(std::size_t records, Warnings& w);
 
 // Whether the records' handles (as `unshare_handles` takes them), in runs taken as one list, need
-// its repair: one is the null handle or two are the same.
-bool heads_need_repair(std::span<const std::span<const std::uint64_t>> runs);
+// its repair: one is the null handle (`null_seen`, noted as they were gathered, where one pass
+// over them all on one thread would cost more) or two are the same.
+bool heads_need_repair(std::span<const std::span<const std::uint64_t>> runs, bool null_seen);
 
 // ---- A large file's ENTITIES section read from its text (read_out_of_line.cpp) ----
 

@@ -41,9 +41,14 @@ namespace internal {
 // of its own took a call to the system to make and one to free, and each such call stalls every
 // other thread's page faults; a block serves many runs. A list freed gives its whole pages back
 // at once; the blocks go when the last list made in them is freed.
+//
+// A room `whole` gives nothing back as its lists are freed, only all its blocks at once when the
+// last goes: for lists all freed together, a few calls in place of one a list. It makes present
+// no more than it has carved.
 class ListRoom {
 public:
     ListRoom() = default;
+    explicit ListRoom(bool whole) : whole_(whole) {}
     ListRoom(const ListRoom&) = delete;
     ListRoom& operator=(const ListRoom&) = delete;
     ~ListRoom() {
@@ -65,12 +70,13 @@ public:
         char* p = at_;
         at_ += n;
         if (at_ > present_) {
-            char* to = at_ + std::min<std::size_t>(kStep, static_cast<std::size_t>(end_ - at_));
+            char* to = whole_ ? at_ : at_ + std::min<std::size_t>(kStep, static_cast<std::size_t>(end_ - at_));
             brivok_base::populate_pages_here(present_, static_cast<std::size_t>(to - present_));
             present_ = to;
         }
         return p;
     }
+    bool whole() const { return whole_; }
 
 private:
     static constexpr std::size_t kBlock = std::size_t{8} << 20;
@@ -80,6 +86,7 @@ private:
     char* at_ = nullptr;
     char* end_ = nullptr;
     char* present_ = nullptr;  // the current block's pages below it made present
+    bool whole_ = false;
 };
 
 // A list's memory from a thread's room; without one (a list made before its run), straight from
@@ -100,8 +107,8 @@ struct RoomAllocator {
         return static_cast<T*>(room ? room->carve(n * sizeof(T)) : brivok_base::system_pages(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (room) brivok_base::release_pages(p, n * sizeof(T));
-        else brivok_base::free_system_pages(p, n * sizeof(T));
+        if (!room) brivok_base::free_system_pages(p, n * sizeof(T));
+        else if (!room->whole()) brivok_base::release_pages(p, n * sizeof(T));
     }
     template <class U>
     bool operator==(const RoomAllocator<U>& other) const noexcept {
@@ -229,6 +236,8 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
         // bookkeeping and no page fault for each.
         brivok_base::SlabRoom room;
         const auto lists = std::make_shared<internal::ListRoom>();
+        // The kept records go all at once when the commit has moved them on.
+        const auto kept_lists = std::make_shared<internal::ListRoom>(true);
         for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
             // The entities' own lists and texts fill this thread's heap, a run at a time.
             brivok_base::advise_large_heap();
@@ -261,7 +270,7 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
             if (!body.runs.empty()) brivok_base::release_read_pages(body.runs[r].data(), body.runs[r].size());
             auto& run_items = piece.items;
             run_items = decltype(piece.items)(internal::RoomAllocator<Parsed>(lists));
-            piece.kept = decltype(piece.kept)(internal::RoomAllocator<brivok_dxf::Tag>(lists));
+            piece.kept = decltype(piece.kept)(internal::RoomAllocator<brivok_dxf::Tag>(kept_lists));
             // At most one item a record: room for that, and no more, in each of the many runs.
             run_items.reserve(records.size());
             parser.walked(records);
@@ -317,6 +326,8 @@ std::size_t hand_entity_runs(EntityRuns runs, brivok_doc::Drawing& d, Rx& rx, It
     if (kept.capacity() > kept.size()) brivok_base::populate_pages(kept.data() + kept.size(), (kept.capacity() - kept.size()) * sizeof(brivok_dxf::Tag));
     const std::size_t broken = internal::commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
+        // Given back with the last of its thread's lists, in its room's few blocks: a call to the
+        // system a list, here while every other thread hands items over, stalled them all.
         piece.kept = decltype(piece.kept)();
     });
     // The runs' item lists, in pages of their own, go back to the system one call each: on a

@@ -229,6 +229,9 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
         text.substr(0, endsec) + "\r\n  0\r\nPOINT\r\n  5\r\n0\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0" + text.substr(endsec);
     EXPECT_FALSE(same_both_ways(null_handle, "null handle"));
     EXPECT_FALSE(same_binary_both_ways(binary_of(null_handle), "null handle"));
+    // And on a record before the body.
+    const std::string null_before = text.substr(0, table_handle + 7) + "0" + text.substr(table_handle + 7 + of_table.size());
+    EXPECT_FALSE(same_both_ways(null_before, "null handle before the body"));
 
     const std::size_t eof = text.rfind("  0\r\nEOF");
     const std::string tables_after = text.substr(0, eof) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + text.substr(eof);
