@@ -130,18 +130,18 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     }
 
     Ctx ctx;
-    // What the objects' plan reads of the drawing depends on the drawing alone: it is found
-    // beside the planning of the dimension blocks, whose serial steps leave most cores idle. Most
-    // text points come with the blocks' geometry.
+    // The one walk over every entity, on all cores. What the objects' plan reads of the drawing
+    // and of that walk is made beside the planning of the dimension blocks, whose serial steps
+    // leave most cores idle. Most text points come with the blocks' geometry.
+    DimBlockPlan dims = dim_block_plan(d, plan);
     ObjectInputs inputs;
     std::vector<const brivok_doc::entity::Dimension*> text_dims;
     MadeTextPoints made_points;
     brivok_base::parallel_tasks(2, [&](std::size_t part) {
         if (part == 1) {
-            inputs = object_inputs(d, plan);
+            inputs = object_inputs(d, dims);
             return;
         }
-        DimBlockPlan dims = dim_block_plan(d, plan);
         for (const auto& run : dims.text_dims) text_dims.insert(text_dims.end(), run.begin(), run.end());
         for (const auto& run : dims.model_dims) plan.model_dims.insert(plan.model_dims.end(), run.begin(), run.end());
         plan.any_helix = dims.any_helix;
@@ -170,6 +170,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
 
         plan_dim_blocks(d, dims, w, plan, made_points);
     });
+    dims = DimBlockPlan();
     // The extents read the dimension blocks planned and nothing the objects' plan makes, and
     // none of them reads the blocks' names or the text points: the four are made side by side.
     brivok_base::parallel_tasks(4, [&](std::size_t step) {

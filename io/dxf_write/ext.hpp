@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +55,9 @@ std::optional<Texts> constraint_chunks(const brivok_doc::Drawing& d);   // BRIVO
 std::optional<Texts> layer_state_chunks(const brivok_doc::Drawing& d);  // BRIVOK_LAYERSTATES
 std::optional<Texts> plot_style_chunks(const brivok_doc::Drawing& d);   // BRIVOK_PLOTSTYLES
 std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d);         // BRIVOK_ANNOTATION
+// The same, with the entities that has_anno_scales tells, in the order of the drawing's walk.
+std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d, std::span<const brivok_doc::entity::Entity* const> objects);
+bool has_anno_scales(const brivok_doc::entity::Entity& e);
 
 // ---- Xdata groups of the application BRIVOK (after its 1001), each list starting with its
 // ---- keyword.
