@@ -244,6 +244,7 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     plan.model_dims.resize(runs);
     plan.text_dims.resize(runs);
     plan.for_objects.resize(runs);
+    plan.unknown.resize(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
         // Filled here and handed over once: the runs' lists share cache lines.
         std::set<std::string> names;
@@ -251,6 +252,7 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
         std::vector<const brivok_doc::entity::Dimension*> text;
         std::array<bool, 3> classes{false, false, false};
         Candidates objects;
+        std::vector<std::uint64_t> unknown;
         std::unordered_set<std::string> styles_seen;
         // References name a handful of blocks, mostly the one named just before; neighbours
         // mostly name the same plot style, or none.
@@ -279,6 +281,7 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
             case Type::Table: objects.tables.push_back(&e); break;
             case Type::Image: objects.images.push_back(&e); break;
             case Type::MLine: objects.mlines.push_back(&e); break;
+            case Type::Unknown: unknown.push_back(e.handle.value()); break;
             default: break;
             }
             const auto* dim = e.kind.get_if<Type::Dimension>();
@@ -305,6 +308,7 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
         plan.model_dims[k] = std::move(in_model);
         plan.text_dims[k] = std::move(text);
         plan.for_objects[k] = std::move(objects);
+        plan.unknown[k] = std::move(unknown);
     });
     std::set<std::string> refs;
     for (auto& run : found) refs.merge(run);

@@ -86,6 +86,8 @@ struct DimBlockPlan {
     bool any_wipeout = false;
     // What the objects' plan needs of all the entities, in runs.
     std::vector<Candidates> for_objects;
+    // The handles of the entities of unknown kinds, in the all-entities order, in runs.
+    std::vector<std::vector<std::uint64_t>> unknown;
 };
 
 // One named XRECORD of the drawing's own data.
