@@ -263,7 +263,24 @@ void install_plot_styles(std::string_view text, Drawing& d) {
 
 // ---- Annotation ----
 
+bool has_anno_scales(const brivok_doc::entity::Entity& e) {
+    return !e.common.annoScales.empty() && carries_scales(e.kind.type());
+}
+
 std::optional<Chunks> anno_chunks(const Drawing& d) {
+    std::vector<const brivok_doc::entity::Entity*> objects;
+    auto walk = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store)
+            if (has_anno_scales(*e)) objects.push_back(e.get());
+    };
+    walk(d.model);
+    for (const auto& l : d.layouts) walk(l.entities);
+    for (const auto& [name, block] : d.blocks)
+        if (block) walk(block->entities);
+    return anno_chunks(d, objects);
+}
+
+std::optional<Chunks> anno_chunks(const Drawing& d, std::span<const brivok_doc::entity::Entity* const> objects) {
     std::string cannoscale = "1:1";
     if (const auto* v = d.header.get("CANNOSCALE"); v != nullptr && v->if_text() != nullptr) cannoscale = *v->if_text();
     std::int64_t all_visible = 1;
@@ -272,15 +289,6 @@ std::optional<Chunks> anno_chunks(const Drawing& d) {
     std::vector<const std::string*> blocks;
     for (const auto& [name, block] : d.blocks)
         if (block && block->annotative) blocks.push_back(&block->name);
-    std::vector<const brivok_doc::entity::Entity*> objects;
-    auto walk = [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store)
-            if (!e->common.annoScales.empty() && carries_scales(e->kind.type())) objects.push_back(e.get());
-    };
-    walk(d.model);
-    for (const auto& l : d.layouts) walk(l.entities);
-    for (const auto& [name, block] : d.blocks)
-        if (block) walk(block->entities);
 
     if (cannoscale == "1:1" && all_visible == 1 && blocks.empty() && objects.empty()) return std::nullopt;
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "doc/anno_scale.hpp"
 #include "doc/constraint.hpp"
 #include "doc/drawing_fwd.hpp"
+#include "doc/entity_fwd.hpp"
 #include "doc/plot_style.hpp"
 #include "doc/tables/layer.hpp"
 
@@ -87,6 +89,10 @@ struct AnnoPayload {
 // None for the default state: CANNOSCALE "1:1", ANNOALLVISIBLE 1, nothing annotative. Entities
 // of model space, the layouts and the block definitions are walked, in that order.
 std::optional<Chunks> anno_chunks(const brivok_doc::Drawing& d);
+// The same, with the entities has_anno_scales tells found already, in that order.
+std::optional<Chunks> anno_chunks(const brivok_doc::Drawing& d, std::span<const brivok_doc::entity::Entity* const> objects);
+// Whether the payload lists an entity: it has annotation scales and is of a kind that carries them.
+bool has_anno_scales(const brivok_doc::entity::Entity& e);
 std::optional<AnnoPayload> parse_anno(std::string_view text);
 // Installs the payload: header variables, annotative flags of the named blocks, and the valid,
 // distinct (first 1000) scales of each named entity of a kind that carries them, wherever the

@@ -18,7 +18,9 @@
 #include "doc/foreign.hpp"
 #include "doc/tables/block.hpp"
 #include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
 #include "io/dxf_raw/as_read.hpp"
+#include "io/dxf_write/ext.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "render/dim/dimension.hpp"
 
@@ -221,7 +223,8 @@ std::optional<std::string> kept_table_block(const Drawing& d, const Entity& tabl
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     // The names referenced, looked for side by side: a set of them per run of entities, joined,
     // with the dimensions that need a block made, the dimensions of model space, those whose text
-    // point is made and the kinds that need a class (the entities lie all over memory: read once).
+    // point is made, the kinds that need a class and what the objects' plan looks at (the
+    // entities lie all over memory: read once).
     const std::vector<const Entity*>& all = entities.all_entities;
     const std::size_t space = entities.space_entities;
     // The all-entities list starts with model space.
@@ -240,16 +243,29 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     plan.block_dims.resize(runs);
     plan.model_dims.resize(runs);
     plan.text_dims.resize(runs);
+    plan.for_objects.resize(runs);
+    plan.unknown.resize(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
         // Filled here and handed over once: the runs' lists share cache lines.
         std::set<std::string> names;
         std::vector<const Entity*> in_space, in_blocks, in_model;
         std::vector<const brivok_doc::entity::Dimension*> text;
         std::array<bool, 3> classes{false, false, false};
-        // References name a handful of blocks, mostly the one named just before.
+        Candidates objects;
+        std::vector<std::uint64_t> unknown;
+        std::unordered_set<std::string> styles_seen;
+        // References name a handful of blocks, mostly the one named just before; neighbours
+        // mostly name the same plot style, or none.
         const std::string* last_insert = nullptr;
+        std::optional<std::string_view> last_style;
         for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
             const Entity& e = *all[i];
+            if (const std::string_view n = e.common.plotStyle; n != last_style) {
+                last_style = n;
+                const std::string_view t = brivok_dxf::trim(n);
+                if (!t.empty() && styles_seen.insert(upper(t)).second) objects.plot_styles.push_back(n);
+            }
+            if (!e.common.annoScales.empty() && ext::has_anno_scales(e)) objects.annotated.push_back(&e);
             switch (e.kind.type()) {
             case Type::Insert: {
                 const std::string& block = e.kind.get_if<Type::Insert>()->block;
@@ -262,6 +278,10 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
             case Type::Helix: classes[0] = true; break;
             case Type::MLeader: classes[1] = true; break;
             case Type::Wipeout: classes[2] = true; break;
+            case Type::Table: objects.tables.push_back(&e); break;
+            case Type::Image: objects.images.push_back(&e); break;
+            case Type::MLine: objects.mlines.push_back(&e); break;
+            case Type::Unknown: unknown.push_back(e.handle.value()); break;
             default: break;
             }
             const auto* dim = e.kind.get_if<Type::Dimension>();
@@ -269,6 +289,8 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
                 referenced(d, e, names);
                 continue;
             }
+            if (!dim->overrides.empty()) objects.dims_with_overrides.push_back(&e);
+            if (i < space && !dim->assoc.empty()) objects.associated.push_back(&e);
             if (i < model) in_model.push_back(&e);
             const bool kept = keeps_block(d, *dim);
             // The name of a block the drawing lacks decides nothing below: most dimensions that
@@ -285,6 +307,8 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
         plan.block_dims[k] = std::move(in_blocks);
         plan.model_dims[k] = std::move(in_model);
         plan.text_dims[k] = std::move(text);
+        plan.for_objects[k] = std::move(objects);
+        plan.unknown[k] = std::move(unknown);
     });
     std::set<std::string> refs;
     for (auto& run : found) refs.merge(run);

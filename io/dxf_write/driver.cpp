@@ -130,18 +130,18 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     }
 
     Ctx ctx;
-    // What the objects' plan reads of the drawing depends on the drawing alone: it is found
-    // beside the planning of the dimension blocks, whose serial steps leave most cores idle. Most
-    // text points come with the blocks' geometry.
+    // The one walk over every entity, on all cores. What the objects' plan reads of the drawing
+    // and of that walk is made beside the planning of the dimension blocks, whose serial steps
+    // leave most cores idle. Most text points come with the blocks' geometry.
+    DimBlockPlan dims = dim_block_plan(d, plan);
     ObjectInputs inputs;
     std::vector<const brivok_doc::entity::Dimension*> text_dims;
     MadeTextPoints made_points;
     brivok_base::parallel_tasks(2, [&](std::size_t part) {
         if (part == 1) {
-            inputs = object_inputs(d, plan);
+            inputs = object_inputs(d, dims);
             return;
         }
-        DimBlockPlan dims = dim_block_plan(d, plan);
         for (const auto& run : dims.text_dims) text_dims.insert(text_dims.end(), run.begin(), run.end());
         for (const auto& run : dims.model_dims) plan.model_dims.insert(plan.model_dims.end(), run.begin(), run.end());
         plan.any_helix = dims.any_helix;
@@ -170,6 +170,10 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
 
         plan_dim_blocks(d, dims, w, plan, made_points);
     });
+    // Found in the walk for the round trip's merge, unless it was found before.
+    std::vector<std::vector<std::uint64_t>> unknown_runs;
+    if (!unknown) unknown_runs = std::move(dims.unknown);
+    dims = DimBlockPlan();
     // The extents read the dimension blocks planned and nothing the objects' plan makes, and
     // none of them reads the blocks' names or the text points: the four are made side by side.
     brivok_base::parallel_tasks(4, [&](std::size_t step) {
@@ -203,8 +207,8 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     const std::uint64_t untouched = d.next_handle.exhausted() ? w.next_handle : d.next_handle.next();
     // Keeping read handles goes over the list where its parts are (the round trip's merge joins
     // it when it has something to merge).
-    // Beside it: the merge's walk over the drawing for entities of unknown kinds, and letting go
-    // of the entities of the generated blocks (several for each dimension of a drawing of many),
+    // Beside it: the set of the entities of unknown kinds for the merge, and letting go of the
+    // entities of the generated blocks (several for each dimension of a drawing of many),
     // written by now.
     std::optional<std::uint64_t> kept;
     // The records' handles as the list stands once they are kept, read as they are: the seed's
@@ -216,7 +220,12 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
             kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched, &heads);
             return;
         }
-        if (find_unknown) unknown = dxf_raw::unknown_handles(d);
+        if (find_unknown) {
+            // One by one in the drawing's order, as its walk fills the set.
+            unknown.emplace();
+            for (const auto& run : unknown_runs)
+                for (std::uint64_t h : run) unknown->insert(h);
+        }
         std::vector<GeneratedBlock>& generated = plan.dim_blocks;
         const std::size_t parts = std::min<std::size_t>(generated.size() / 1024 + 1, brivok_base::hardware_threads());
         brivok_base::parallel_tasks(parts, [&](std::size_t j) {

@@ -23,7 +23,10 @@ namespace entity = brivok_doc::entity;
 std::optional<Texts> constraint_chunks(const brivok_doc::Drawing& d) { return dxf_ext::constraint_chunks(d); }
 std::optional<Texts> layer_state_chunks(const brivok_doc::Drawing& d) { return dxf_ext::layer_state_chunks(d); }
 std::optional<Texts> plot_style_chunks(const brivok_doc::Drawing& d) { return dxf_ext::plot_style_chunks(d); }
-std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d) { return dxf_ext::anno_chunks(d); }
+std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d, std::span<const entity::Entity* const> objects) {
+    return dxf_ext::anno_chunks(d, objects);
+}
+bool has_anno_scales(const entity::Entity& e) { return dxf_ext::has_anno_scales(e); }
 
 TagList assoc_xdata(const std::vector<brivok_doc::entity::DimAssoc>& a) { return dxf_ext::assoc_xdata(a); }
 TagList marks_xdata(const brivok_doc::entity::Dimension& dim) { return dxf_ext::marks_xdata(dim.marks); }

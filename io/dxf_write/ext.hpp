@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,7 +54,10 @@ using Texts = std::vector<std::string>;
 std::optional<Texts> constraint_chunks(const brivok_doc::Drawing& d);   // BRIVOK_CONSTRAINTS
 std::optional<Texts> layer_state_chunks(const brivok_doc::Drawing& d);  // BRIVOK_LAYERSTATES
 std::optional<Texts> plot_style_chunks(const brivok_doc::Drawing& d);   // BRIVOK_PLOTSTYLES
-std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d);         // BRIVOK_ANNOTATION
+// BRIVOK_ANNOTATION, of the entities has_anno_scales tells, in the order model space, layouts,
+// block definitions.
+std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d, std::span<const brivok_doc::entity::Entity* const> objects);
+bool has_anno_scales(const brivok_doc::entity::Entity& e);
 
 // ---- Xdata groups of the application BRIVOK (after its 1001), each list starting with its
 // ---- keyword.

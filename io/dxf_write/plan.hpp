@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -54,6 +55,17 @@ struct GeneratedBlock {
     std::vector<Entity> entities;
 };
 
+// The entities the objects' plan looks at, each list in the order of all entities (most entities
+// are of none of these kinds), and the plot style names they hold.
+struct Candidates {
+    std::vector<const Entity*> dims_with_overrides, tables, images, mlines;
+    std::vector<const Entity*> associated;  // dimensions of model space and the layouts with associations
+    std::vector<const Entity*> annotated;   // entities with annotation scales (ext::has_anno_scales)
+    // Each name once whatever its case, in the order they first come; in a run's Candidates, once
+    // in that run.
+    std::vector<std::string_view> plot_styles;
+};
+
 // Which anonymous dimension (and table) blocks are not written again, and which dimensions get
 // a new block.
 struct DimBlockPlan {
@@ -72,6 +84,10 @@ struct DimBlockPlan {
     bool any_helix = false;
     bool any_mleader = false;
     bool any_wipeout = false;
+    // What the objects' plan needs of all the entities, in runs.
+    std::vector<Candidates> for_objects;
+    // The handles of the entities of unknown kinds, in the all-entities order, in runs.
+    std::vector<std::vector<std::uint64_t>> unknown;
 };
 
 // One named XRECORD of the drawing's own data.
@@ -174,8 +190,9 @@ void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::
 struct ObjectInputs {
     std::optional<std::vector<std::string>> constraints, layer_states, plot_styles, annotation;
     std::vector<std::string> plot_style_names;
+    Candidates found;  // the runs of the dimension plan joined, but for the plot style names
 };
-ObjectInputs object_inputs(const Drawing& d, const Plan& plan);
+ObjectInputs object_inputs(const Drawing& d, const DimBlockPlan& dims);
 // Generated blocks and the handle plans of the extension objects and of the OBJECTS section;
 // installs `plot_style_handles` in the writer.
 void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inputs);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "base/parallel.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
@@ -188,52 +187,16 @@ void plan_associations(const Drawing& d, const std::vector<const Entity*>& dims,
     for (const Entity* e : dims) visit(*e);
 }
 
-// The entities the planning steps look at, each list in the order of all entities: found side by
-// side, since most entities are of none of these kinds.
-struct Candidates {
-    std::vector<const Entity*> dims_with_overrides, tables, images, mlines;
-    std::vector<const Entity*> associated;  // dimensions of model space and the layouts with associations
-};
-
-Candidates candidates(const std::vector<const Entity*>& all, std::size_t space) {
-    const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
-    std::vector<Candidates> found(runs);
-    brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-        Candidates& c = found[k];
-        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
-            const Entity* e = all[i];
-            switch (e->kind.type()) {
-            case Type::Dimension: {
-                const auto* dim = e->kind.get_if<Type::Dimension>();
-                if (!dim->overrides.empty()) c.dims_with_overrides.push_back(e);
-                if (i < space && !dim->assoc.empty()) c.associated.push_back(e);
-                break;
-            }
-            case Type::Table: c.tables.push_back(e); break;
-            case Type::Image: c.images.push_back(e); break;
-            case Type::MLine: c.mlines.push_back(e); break;
-            default: break;
-            }
-        }
-    });
-    Candidates out;
-    for (Candidates& c : found) {
-        for (auto [to, from] : {std::pair{&out.dims_with_overrides, &c.dims_with_overrides}, std::pair{&out.tables, &c.tables},
-                                std::pair{&out.images, &c.images}, std::pair{&out.mlines, &c.mlines},
-                                std::pair{&out.associated, &c.associated}})
-            to->insert(to->end(), from->begin(), from->end());
-    }
-    return out;
-}
-
 bool valid_scale(const brivok_doc::AnnoScale& s) {
     auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
     return positive(s.paperUnits) && positive(s.drawingUnits) && positive(s.drawingUnits / s.paperUnits);
 }
 
 // The plot style names the OBJECTS section lists: "Normal", then those of the layers and the
-// entities in the order they first come, each once whatever its case.
-std::vector<std::string> plot_style_names(const Drawing& d, const std::vector<const Entity*>& all) {
+// entities in the order they first come, each once whatever its case. The entities' names come
+// from the dimension plan's runs, each run's in the order they first come there, taken in run
+// order.
+std::vector<std::string> plot_style_names(const Drawing& d, const std::vector<Candidates>& runs) {
     std::vector<std::string> names{"Normal"};
     std::unordered_set<std::string> seen{"NORMAL"};
     auto consider = [&](std::string_view raw) {
@@ -243,24 +206,8 @@ std::vector<std::string> plot_style_names(const Drawing& d, const std::vector<co
         names.emplace_back(n);
     };
     for (const auto& l : d.layers) consider(l.plotStyle);
-    // Most entities name no plot style: runs of them are looked at side by side, each run giving
-    // the names it holds in the order they first come, taken in run order.
-    const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
-    std::vector<std::vector<std::string_view>> found(runs);
-    brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
-        std::unordered_set<std::string> run_seen;
-        // Neighbours mostly name the same style, or none: the last name is told at once.
-        std::optional<std::string_view> last;
-        for (std::size_t i = all.size() * k / found.size(); i < all.size() * (k + 1) / found.size(); ++i) {
-            const std::string_view n = all[i]->common.plotStyle;
-            if (n == last) continue;
-            last = n;
-            if (brivok_dxf::trim(n).empty() || !run_seen.insert(upper(brivok_dxf::trim(n))).second) continue;
-            found[k].push_back(n);
-        }
-    });
-    for (const auto& run : found)
-        for (std::string_view n : run) consider(n);
+    for (const Candidates& run : runs)
+        for (std::string_view n : run.plot_styles) consider(n);
     return names;
 }
 
@@ -307,18 +254,25 @@ std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table) 
     return out;
 }
 
-ObjectInputs object_inputs(const Drawing& d, const Plan& plan) {
+ObjectInputs object_inputs(const Drawing& d, const DimBlockPlan& dims) {
     ObjectInputs in;
+    Candidates& c = in.found;
+    for (const Candidates& run : dims.for_objects) {
+        for (auto [to, from] : {std::pair{&c.dims_with_overrides, &run.dims_with_overrides}, std::pair{&c.tables, &run.tables},
+                                std::pair{&c.images, &run.images}, std::pair{&c.mlines, &run.mlines},
+                                std::pair{&c.associated, &run.associated}, std::pair{&c.annotated, &run.annotated}})
+            to->insert(to->end(), from->begin(), from->end());
+    }
     in.constraints = ext::constraint_chunks(d);
     in.layer_states = ext::layer_state_chunks(d);
     in.plot_styles = ext::plot_style_chunks(d);
-    in.annotation = ext::anno_chunks(d);
-    in.plot_style_names = plot_style_names(d, plan.all_entities);
+    in.annotation = ext::anno_chunks(d, c.annotated);
+    in.plot_style_names = plot_style_names(d, dims.for_objects);
     return in;
 }
 
 void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inputs) {
-    const Candidates c = candidates(plan.all_entities, plan.space_entities);
+    const Candidates& c = inputs.found;
     plan_arrow_blocks(d, c.dims_with_overrides, w, ctx, plan);
     plan_table_blocks(d, c.tables, w, ctx, plan);
     ctx.image_plan = ext::image_plan(c.images, w);

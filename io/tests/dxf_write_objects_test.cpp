@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "doc/tables/block.hpp"
+#include "io/dxf_ext/payloads.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
 namespace brivok_io::test {
@@ -148,6 +150,48 @@ TEST(DxfWriteObjects, ScalesAndPlotStyleNames) {
     EXPECT_EQ(wd.all(3), (Strings{"Normal", "thick"}));
     EXPECT_EQ(objects_of(t, "ACDBPLACEHOLDER").size(), 2u);
     EXPECT_EQ(records_of(section(t, "ENTITIES"), "LINE").at(0).get(390), wd.all(350).at(1));
+}
+
+// What the section needs of every entity is found in runs side by side on a drawing this large:
+// the annotation payload lists the entities with scales of model space, the layouts and the
+// block definitions as a walk of the whole drawing does, and the plot style names come from all
+// of them, block references and dimensions too.
+TEST(DxfWriteObjects, EveryEntityLookedAtForScalesAndPlotStyles) {
+    Drawing d = Drawing::bare();
+    const brivok_doc::AnnoScale half{"1:2", 1, 2};
+    auto with = [&](const char* style, bool scaled) {
+        Common c;
+        c.plotStyle = style;
+        if (scaled) c.annoScales = {half};
+        return c;
+    };
+    auto block = std::make_shared<brivok_doc::tables::Block>("B");
+    (void)block->entities.push(make(0x10, MText{}, with("InBlock", true)));
+    Dimension kept;
+    kept.block = "B";
+    (void)block->entities.push(make(0x11, kept, with("", true)));
+    d.blocks.emplace("B", block);
+    d.next_handle.raise_to(0x100);
+    for (std::uint64_t i = 0; i < 20'000; ++i) {
+        Entity e = make(0x100 + i, Line{}, with("", i == 5));  // a line carries no scales
+        if (i == 3) e = make(0x100 + i, Text{}, with("", true));
+        if (i == 19'000) e = make(0x100 + i, Insert{"B", {}, {1, 1, 1}, 0, {}}, with("FromInsert", true));
+        add_model(d, std::move(e));
+    }
+    d.layouts.emplace_back("Sheet", 1);
+    (void)d.layouts[0].entities.push(make(0x8000, kept, with("fromdim", true)));
+    (void)d.layouts[0].entities.push(make(0x8001, Text{}, with("fromINSERT", false)));
+    d.next_handle.raise_to(0x8002);
+
+    TagList t = write_tags(d);
+    auto root = test::records(section(t, "OBJECTS")).at(0);
+    const Strings names = root.all(3), handles = root.all(350);
+    const auto at = std::find(names.begin(), names.end(), "BRIVOK_ANNOTATION");
+    ASSERT_NE(at, names.end());
+    const auto chunks = brivok_io::dxf_ext::anno_chunks(d);
+    ASSERT_TRUE(chunks);
+    EXPECT_EQ(object(t, handles.at(static_cast<std::size_t>(at - names.begin())))->all(1), *chunks);
+    EXPECT_EQ(objects_of(t, "ACDBDICTIONARYWDFLT").at(0).all(3), (Strings{"Normal", "FromInsert", "fromdim", "InBlock"}));
 }
 
 TEST(DxfWriteObjects, DimensionAssociation) {
