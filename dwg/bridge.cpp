@@ -75,19 +75,14 @@ constexpr auto changing = [] {
     return t;
 }();
 
-// `read_back_one` of a group that may change.
+// `read_back_one` of a group it could not pass over as it is: a text here holds some byte that
+// reading back may change.
 bool read_back_changing(brivok_dxf::Tag& t, std::string& scratch) {
     using brivok_dxf::ValueKind;
     brivok_dxf::Value& v = t.value;
     switch (brivok_dxf::kind_of(t.code)) {
     case ValueKind::Text: {
-        if (v.is_text()) {
-            // Most texts are short ASCII that reading back leaves as they are.
-            const std::string_view text = v.text();
-            std::uint8_t any = 0;
-            for (const char c : text) any |= changing[static_cast<unsigned char>(c)];
-            if (!any) return t.code == 0 && text == "EOF";
-        } else {
+        if (!v.is_text()) {
             // A number in a text group reads back as its digits, binary data as its hex text.
             scratch.clear();
             v.append_str(scratch);

@@ -27,6 +27,23 @@ namespace {
 constexpr char kSep = '\x1f';  // a control character that names do not hold
 constexpr std::size_t kMaxDepth = 64;
 
+// The places of an open hash table at most half full for `count` entries, probed linearly from
+// the top bits of a value times a fixed odd constant: a file's handles often step by a fixed
+// amount, and those bits depend on all of a value's bits.
+struct OpenPlaces {
+    explicit OpenPlaces(std::size_t count) {
+        while (size < 2 * count) {
+            size *= 2;
+            --shift;
+        }
+    }
+    static constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
+    std::size_t first(std::uint64_t v) const { return static_cast<std::size_t>((v * kSpread) >> shift); }
+    std::size_t next(std::size_t at) const { return (at + 1) & (size - 1); }
+    std::size_t size = 16;
+    unsigned shift = 60;
+};
+
 std::string named_key(const Identity& id) {
     std::string k;
     // Made in room of its own size: appended piece by piece it would move once or twice.
@@ -215,16 +232,10 @@ public:
             brivok_base::populate_pages(dense_.data(), size * sizeof(std::size_t));
             dense_.assign(size, none);
         } else {
-            // Open addressing at most half full: a node-based map spends most of its time
-            // allocating one entry per handle, on one thread.
-            std::size_t size = 16;
-            shift_ = 60;
-            while (size < 2 * count) {
-                size *= 2;
-                --shift_;
-            }
-            mask_ = size - 1;
-            open_.assign(size, Slot{0, none});
+            // Open addressing: a node-based map spends most of its time allocating one entry per
+            // handle, on one thread.
+            places_ = OpenPlaces(count);
+            open_.assign(places_.size, Slot{0, none});
         }
     }
     // Notes `node` (or `held`) for `handle` unless it has one already; whether it was noted.
@@ -235,10 +246,10 @@ public:
             at = node;
             return true;
         }
-        std::size_t i = spot(handle);
+        std::size_t i = places_.first(handle);
         while (open_[i].node != none) {
             if (open_[i].handle == handle) return false;
-            i = (i + 1) & mask_;
+            i = places_.next(i);
         }
         open_[i] = Slot{handle, node};
         return true;
@@ -252,7 +263,7 @@ public:
         if (!dense_.empty()) {
             if (handle >= lo_ && handle - lo_ < dense_.size()) at = dense_[static_cast<std::size_t>(handle - lo_)];
         } else if (!open_.empty()) {
-            for (std::size_t i = spot(handle); open_[i].node != none; i = (i + 1) & mask_)
+            for (std::size_t i = places_.first(handle); open_[i].node != none; i = places_.next(i))
                 if (open_[i].handle == handle) {
                     at = open_[i].node;
                     break;
@@ -266,15 +277,10 @@ private:
         std::uint64_t handle;
         std::size_t node;  // none: an empty slot
     };
-    // A file's handles often step by a fixed amount: the top bits of the product depend on all
-    // of a handle's bits.
-    std::size_t spot(std::uint64_t handle) const { return static_cast<std::size_t>((handle * 0x9E3779B97F4A7C15ULL) >> shift_); }
-
     std::uint64_t lo_ = 0;
     std::vector<std::size_t> dense_;
     std::vector<Slot> open_;
-    std::size_t mask_ = 0;
-    unsigned shift_ = 60;
+    OpenPlaces places_{0};
 };
 
 }  // namespace
@@ -428,13 +434,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             std::uint64_t owner;
             std::size_t root;  // SIZE_MAX: empty
         };
-        unsigned shift = 60;
-        std::size_t size = 16;
-        while (size < 2 * under_any) {
-            size *= 2;
-            --shift;
-        }
-        std::vector<Slot> table(size, Slot{0, SIZE_MAX});
+        const OpenPlaces places(under_any);
+        std::vector<Slot> table(places.size, Slot{0, SIZE_MAX});
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             const std::size_t p = parent[i];
             if (p == kNoParent) continue;
@@ -443,8 +444,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                 continue;
             }
             const std::uint64_t owner = *nodes[i].owner;
-            std::size_t at = static_cast<std::size_t>((owner * 0x9E3779B97F4A7C15ULL) >> shift);
-            while (table[at].root != SIZE_MAX && table[at].owner != owner) at = (at + 1) & (size - 1);
+            std::size_t at = places.first(owner);
+            while (table[at].root != SIZE_MAX && table[at].owner != owner) at = places.next(at);
             if (table[at].root == SIZE_MAX) {
                 table[at] = Slot{owner, stable_order.size()};
                 stable_order.push_back(owner);
@@ -499,20 +500,15 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             std::size_t first = SIZE_MAX;  // the node of the first key of an identity; SIZE_MAX: empty
             std::size_t count = 0;
         };
-        unsigned shift = 60;
-        std::size_t size = 16;
-        while (size < 2 * mine) {
-            size *= 2;
-            --shift;
-        }
-        std::vector<Seen> seen(size);
+        const OpenPlaces places(mine);
+        std::vector<Seen> seen(places.size);
         for (const std::size_t i : named) {
             const std::size_t h = key_hash[i];
             if (h % parts != k) continue;
             // The top bits of the product: the low ones chose the part.
-            std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(h) * 0x9E3779B97F4A7C15ULL) >> shift);
+            std::size_t at = places.first(h);
             while (seen[at].first != SIZE_MAX && (key_hash[seen[at].first] != h || keys[seen[at].first] != keys[i]))
-                at = (at + 1) & (size - 1);
+                at = places.next(at);
             if (seen[at].first == SIZE_MAX) {
                 seen[at] = Seen{i, 1};
                 continue;
@@ -902,7 +898,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         // Every record is asked, most of them for a handle that nobody claims: a table of bits
         // over the claimed handles' hashes turns nearly all away before the set is asked.
         constexpr unsigned kFilterBits = 16;
-        auto bit = [](std::uint64_t v) { return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ULL) >> (64 - kFilterBits)); };
+        auto bit = [](std::uint64_t v) { return static_cast<std::size_t>((v * OpenPlaces::kSpread) >> (64 - kFilterBits)); };
         std::vector<std::uint64_t> filter(std::size_t{1} << (kFilterBits - 6), 0);
         for (const std::uint64_t v : claimed) filter[bit(v) >> 6] |= std::uint64_t{1} << (bit(v) & 63);
         std::vector<std::vector<std::uint64_t>> held(recs.parts());
