@@ -74,11 +74,19 @@ public:
         bits_ = bits;
         entries_.assign(std::size_t{1} << bits_, Entry{});
     }
-    // Puts a key the table does not hold; false, with nothing put, when it holds it already.
-    bool insert(std::uint64_t key, std::uint32_t chunk, std::uint32_t slot) {
-        if (find(key) != nullptr) return false;
-        put(key, chunk, slot);
-        return true;
+    // Puts a key into a table reserved for it (one probe, no growth); false, with nothing put,
+    // when the table holds the key already.
+    bool insert_reserved(std::uint64_t key, std::uint32_t chunk, std::uint32_t slot) {
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = home(key); ; i = (i + 1) & mask) {
+            Entry& e = entries_[i];
+            if (e.chunk == kNoChunk) {
+                e = Entry{key, chunk, slot};
+                ++size_;
+                return true;
+            }
+            if (e.key == key) return false;
+        }
     }
 
     void erase(std::uint64_t key) {
@@ -272,8 +280,9 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
     // Below this many entities one thread builds the store.
     constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
     const bool one = n < kParallelFrom || brivok_base::hardware_threads() < 2;
+    const std::size_t chunks = (n + kChunkFill - 1) / kChunkFill;
     // Each step in pieces taken as threads get free: a thread held up (its core shared with other
-    // work) holds a step up by one piece, not by a whole share.
+    // work) holds a step up by one piece, not by a whole share. A piece is whole chunks.
     const std::size_t pieces = one ? 1 : std::min<std::size_t>(kShards, n / 4096);
     auto each = [&](std::size_t count, auto&& task) {
         if (one) {
@@ -282,22 +291,40 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
             brivok_base::parallel_each(count, task);
         }
     };
-    auto from_of = [&](std::size_t k) { return n * k / pieces; };
+    auto chunk_of = [&](std::size_t k) { return chunks * k / pieces; };
+    auto from_of = [&](std::size_t k) { return std::min(n, chunk_of(k) * kChunkFill); };
     if (look != nullptr) look->parts(pieces);
-    EntityStore out;
-    const std::size_t chunks = (n + kChunkFill - 1) / kChunkFill;
-    // The lists of one value for every entity are not cleared first: a million zeros into fresh
-    // pages is a pass of its own on one thread, and the pieces write them side by side anyway.
-    const auto handles = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     std::atomic<bool> refused{false};
-    // The one pass over the entities themselves: each piece's handles, what the look reads, and
-    // how many of its handles each shard of the index gets.
-    std::vector<std::array<std::size_t, kShards>> counts(pieces);
+    // A handle with its place. Each piece lists its own by shard, in store order: the shards are
+    // then filled from short runs read in order, not from handles looked up all over a list of a
+    // million.
+    struct Keyed {
+        std::uint64_t handle;
+        std::uint32_t chunk, slot;
+    };
+    struct PieceKeys {
+        std::array<std::size_t, kShards + 1> at{};  // where each shard's run begins
+        std::unique_ptr<Keyed[]> keys;
+    };
+    std::vector<PieceKeys> keyed(pieces);
+    // Every chunk is made and sized before any entity moves into one, so that a failure to get
+    // the memory (or a repeated handle) leaves the list as it was.
+    std::vector<std::shared_ptr<Chunk>> made(chunks);
     constexpr std::size_t kAhead = 8;
+    // The one pass over the entities themselves: each piece's chunks with their handles, what the
+    // look reads, and how many of its handles each shard gets; then its keys placed by shard from
+    // the handles just written, still in the cache.
     each(pieces, [&](std::size_t k) {
-        std::array<std::size_t, kShards> c{};  // here, not beside the other pieces' counts
-        const std::size_t to = from_of(k + 1);
-        for (std::size_t i = from_of(k); i < to; ++i) {
+        for (std::size_t c = chunk_of(k); c < chunk_of(k + 1); ++c) {
+            made[c] = std::make_shared<Chunk>();
+            made[c]->id = static_cast<std::uint32_t>(c);
+            const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
+            made[c]->entities.reserve(size);
+            made[c]->handles.reserve(size);
+        }
+        const std::size_t from = from_of(k), to = from_of(k + 1);
+        std::array<std::size_t, kShards + 1> at{};  // here, not beside the other pieces' counts
+        for (std::size_t i = from; i < to; ++i) {
             // The entities lie all over memory: the next ones are asked for while this one is read.
             if (i + kAhead < to && entities[i + kAhead] != nullptr) {
                 const Entity* ahead = entities[i + kAhead].get();
@@ -313,79 +340,55 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
                 return;
             }
             const Entity& e = *entities[i];
-            handles[i] = e.handle.value();
-            ++c[shard_of(e.handle)];
+            made[i / kChunkFill]->handles.push_back(e.handle);
+            ++at[shard_of(e.handle) + 1];
             if (look != nullptr) look->entity(k, e);
         }
-        counts[k] = c;
+        for (std::size_t s = 0; s < kShards; ++s) at[s + 1] += at[s];
+        PieceKeys& mine = keyed[k];
+        mine.at = at;
+        mine.keys = std::make_unique_for_overwrite<Keyed[]>(to - from);
+        for (std::size_t c = chunk_of(k); c < chunk_of(k + 1); ++c) {
+            const std::vector<Handle>& hs = made[c]->handles;
+            for (std::size_t slot = 0; slot < hs.size(); ++slot)
+                mine.keys[at[shard_of(hs[slot])]++] =
+                    Keyed{hs[slot].value(), static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(slot)};
+        }
     });
     if (refused.load()) return std::nullopt;
-    auto shard_of_at = [&](std::size_t i) { return shard_of(Handle(handles[i])); };
-    // The index, shard by shard: the positions sorted by shard first (each piece places its
-    // own), then the shards filled, keys in store order.
-    std::array<std::size_t, kShards + 1> shard_at{};
-    for (std::size_t s = 0, at = 0; s < kShards; ++s) {
-        shard_at[s] = at;
-        for (std::size_t k = 0; k < pieces; ++k) {
-            const std::size_t c = counts[k][s];
-            counts[k][s] = at;  // where piece k's positions of shard s go
-            at += c;
-        }
-        shard_at[s + 1] = at;
-    }
-    // Each position goes with its handle: the shards are then filled from one list read in
-    // order, not from the handles looked up all over a list of a million.
-    struct Keyed {
-        std::uint64_t handle;
-        std::size_t at;
-    };
-    const auto by_shard = std::make_unique_for_overwrite<Keyed[]>(n);
-    each(pieces, [&](std::size_t k) {
-        std::array<std::size_t, kShards>& at = counts[k];
-        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) by_shard[at[shard_of_at(i)]++] = Keyed{handles[i], i};
-    });
-    // Beside the shards, every chunk is made and sized before any entity moves into one, so that
-    // a failure to get the memory (or a repeated handle) leaves the list as it was.
+    // The index, shard by shard, each shard's keys in store order (the pieces' lists in turn).
     std::array<std::shared_ptr<Shard>, kShards> shards;
-    std::vector<std::shared_ptr<Chunk>> made(chunks);
-    auto chunk_of = [&](std::size_t k) { return chunks * k / pieces; };
-    each(kShards + pieces, [&](std::size_t t) {
-        if (t >= kShards) {
-            for (std::size_t c = chunk_of(t - kShards); c < chunk_of(t - kShards + 1); ++c) {
-                made[c] = std::make_shared<Chunk>();
-                made[c]->id = static_cast<std::uint32_t>(c);
-                const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
-                made[c]->entities.reserve(size);
-                made[c]->handles.reserve(size);
-            }
-            return;
-        }
-        const std::size_t s = t;
-        if (shard_at[s] == shard_at[s + 1]) return;
-        shards[s] = std::make_shared<Shard>();
-        shards[s]->reserve(shard_at[s + 1] - shard_at[s]);
-        for (std::size_t j = shard_at[s]; j < shard_at[s + 1]; ++j) {
-            const auto [handle, i] = by_shard[j];
-            if (!shards[s]->insert(handle, static_cast<std::uint32_t>(i / kChunkFill), static_cast<std::uint32_t>(i % kChunkFill))) {
-                refused.store(true, std::memory_order_relaxed);
-                return;
+    each(kShards, [&](std::size_t s) {
+        std::size_t size = 0;
+        for (const PieceKeys& p : keyed) size += p.at[s + 1] - p.at[s];
+        if (size == 0) return;
+        auto shard = std::make_shared<Shard>();
+        shard->reserve(size);
+        for (const PieceKeys& p : keyed) {
+            for (std::size_t j = p.at[s]; j < p.at[s + 1]; ++j) {
+                const Keyed& key = p.keys[j];
+                if (!shard->insert_reserved(key.handle, key.chunk, key.slot)) {
+                    refused.store(true, std::memory_order_relaxed);
+                    return;
+                }
             }
         }
+        shards[s] = std::move(shard);
     });
     if (refused.load()) return std::nullopt;
+    EntityStore out;
     for (std::size_t s = 0; s < kShards; ++s) out.index_[s] = std::move(shards[s]);
     out.chunks_.resize(chunks);
     out.pos_of_id_.resize(chunks);
     each(pieces, [&](std::size_t k) {
         for (std::size_t c = chunk_of(k); c < chunk_of(k + 1); ++c) {
-            Chunk& chunk = *made[c];
             const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
-            chunk.entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
-                                  std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
-            for (std::size_t i = from; i < to; ++i) chunk.handles.push_back(Handle(handles[i]));
+            made[c]->entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
+                                     std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
             out.chunks_[c] = std::move(made[c]);
             out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
         }
+        keyed[k].keys.reset();  // let go here, side by side
     });
     out.len_ = n;
     entities.clear();
