@@ -1,5 +1,6 @@
 // The round trip's scanning, capture on reading and handle map.
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <fmt/format.h>
@@ -424,20 +425,30 @@ TEST(DxfRawKeys, RecordsOfInterleavedStableOwnersNumberedPerOwner) {
 }
 
 // A long list is sorted in parts side by side: keys that compare equal keep their order, so the
-// first handle of each key is the one kept, wherever the parts cut.
+// first handle of each key is the one kept, wherever the parts cut, however the keys are spread
+// (keys in order or against it, one key for all, one key for most of them among a few others).
 TEST(DxfRawKeys, KeptHandlesOfALongListKeepTheFirstOfEachKey) {
-    std::vector<raw::KeyedHandle> keys;
-    for (std::uint64_t i = 0; i < 200'000; ++i) keys.emplace_back(fmt::format("K{}", i * 7919 % 20'011), i + 1);
-    auto expected = keys;
-    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    expected.erase(std::unique(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   expected.end());
-    const auto kept = raw::kept_handles(keys);
-    ASSERT_EQ(kept.size(), expected.size());
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        wrong += kept[i].first != expected[i].first || kept[i].second.value() != expected[i].second;
-    EXPECT_EQ(wrong, 0u);
+    const std::vector<std::function<std::string(std::uint64_t)>> spreads{
+        [](std::uint64_t i) { return fmt::format("K{}", i * 7919 % 20'011); },
+        [](std::uint64_t i) { return fmt::format("K{:08}", i / 3); },
+        [](std::uint64_t i) { return fmt::format("K{:08}", (200'000 - i) / 3); },
+        [](std::uint64_t) { return std::string("SAME"); },
+        [](std::uint64_t i) { return i % 97 == 0 ? fmt::format("A{}", i % 5) : std::string("M"); },
+    };
+    for (std::size_t s = 0; s < spreads.size(); ++s) {
+        std::vector<raw::KeyedHandle> keys;
+        for (std::uint64_t i = 0; i < 200'000; ++i) keys.emplace_back(spreads[s](i), i + 1);
+        auto expected = keys;
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        expected.erase(std::unique(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       expected.end());
+        const auto kept = raw::kept_handles(keys);
+        ASSERT_EQ(kept.size(), expected.size()) << s;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            wrong += kept[i].first != expected[i].first || kept[i].second.value() != expected[i].second;
+        EXPECT_EQ(wrong, 0u) << s;
+    }
 }
 
 TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {
