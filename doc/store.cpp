@@ -302,11 +302,11 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
         std::uint64_t handle;
         std::uint32_t chunk, slot;
     };
-    struct PieceKeys {
-        std::array<std::size_t, kShards + 1> at{};  // where each shard's run begins
-        std::unique_ptr<Keyed[]> keys;
-    };
-    std::vector<PieceKeys> keyed(pieces);
+    // One list for all pieces, each piece's keys where its entities lie: one block of memory,
+    // given back whole.
+    const auto keys = std::make_unique_for_overwrite<Keyed[]>(n);
+    // Where each piece's run of each shard begins in it.
+    std::vector<std::array<std::size_t, kShards + 1>> runs(pieces);
     // Every chunk is made and sized before any entity moves into one, so that a failure to get
     // the memory (or a repeated handle) leaves the list as it was.
     std::vector<std::shared_ptr<Chunk>> made(chunks);
@@ -324,6 +324,7 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
         }
         const std::size_t from = from_of(k), to = from_of(k + 1);
         std::array<std::size_t, kShards + 1> at{};  // here, not beside the other pieces' counts
+        at[0] = from;
         for (std::size_t i = from; i < to; ++i) {
             // The entities lie all over memory: the next ones are asked for while this one is read.
             if (i + kAhead < to && entities[i + kAhead] != nullptr) {
@@ -345,13 +346,11 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
             if (look != nullptr) look->entity(k, e);
         }
         for (std::size_t s = 0; s < kShards; ++s) at[s + 1] += at[s];
-        PieceKeys& mine = keyed[k];
-        mine.at = at;
-        mine.keys = std::make_unique_for_overwrite<Keyed[]>(to - from);
+        runs[k] = at;
         for (std::size_t c = chunk_of(k); c < chunk_of(k + 1); ++c) {
             const std::vector<Handle>& hs = made[c]->handles;
             for (std::size_t slot = 0; slot < hs.size(); ++slot)
-                mine.keys[at[shard_of(hs[slot])]++] =
+                keys[at[shard_of(hs[slot])]++] =
                     Keyed{hs[slot].value(), static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(slot)};
         }
     });
@@ -360,13 +359,13 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
     std::array<std::shared_ptr<Shard>, kShards> shards;
     each(kShards, [&](std::size_t s) {
         std::size_t size = 0;
-        for (const PieceKeys& p : keyed) size += p.at[s + 1] - p.at[s];
+        for (const auto& at : runs) size += at[s + 1] - at[s];
         if (size == 0) return;
         auto shard = std::make_shared<Shard>();
         shard->reserve(size);
-        for (const PieceKeys& p : keyed) {
-            for (std::size_t j = p.at[s]; j < p.at[s + 1]; ++j) {
-                const Keyed& key = p.keys[j];
+        for (const auto& at : runs) {
+            for (std::size_t j = at[s]; j < at[s + 1]; ++j) {
+                const Keyed& key = keys[j];
                 if (!shard->insert_reserved(key.handle, key.chunk, key.slot)) {
                     refused.store(true, std::memory_order_relaxed);
                     return;
@@ -388,7 +387,6 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
             out.chunks_[c] = std::move(made[c]);
             out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
         }
-        keyed[k].keys.reset();  // let go here, side by side
     });
     out.len_ = n;
     entities.clear();
