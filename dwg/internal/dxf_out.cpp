@@ -283,8 +283,11 @@ void DxfOut::let_go(std::span<const Record* const> records) {
                                [&](std::size_t k) { run(k * piece, std::min(records.size(), (k + 1) * piece)); });
 }
 
-bool DxfOut::paper_block(std::uint64_t h) const {
-    return h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space"));
+bool DxfOut::paper_block(std::uint64_t h) {
+    // Asked for each entity of its owner: a block's entities come one after another.
+    if (!paper_seen_.held || paper_seen_.handle != h)
+        paper_seen_ = {h, h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space")), true};
+    return paper_seen_.paper;
 }
 
 std::uint64_t DxfOut::header_handle(std::string_view name) const {
@@ -453,10 +456,13 @@ void DxfOut::ref(int code, std::uint64_t h) {
 }
 
 std::string_view DxfOut::name_of(std::uint64_t h) const {
-    auto renamed = block_names_.find(h);
-    if (renamed != block_names_.end()) return renamed->second;
+    // Only block records are renamed, and those stay in the table as they were: the other
+    // records (layers, styles, line types) are not looked for among the many renamed.
     const Record* r = find(h);
-    if (!r || !r->schema) return {};
+    if (!r) return {};
+    if (r->type == 49)
+        if (auto renamed = block_names_.find(h); renamed != block_names_.end()) return renamed->second;
+    if (!r->schema) return {};
     int at = r->schema->slot("name");
     if (at < 0) return {};
     return r->fields[static_cast<std::size_t>(at)].text();
@@ -1279,7 +1285,9 @@ void DxfOut::write_kids(const Record& parent, const Kids& kids) {
 void DxfOut::children(const Record& parent) { write_kids(parent, kids_of(parent)); }
 
 bool DxfOut::has_children(const Record& e) const {
-    return e.name == "POLYLINE" || ((e.name == "INSERT" || e.name == "MINSERT") && fv(e, "has_attribs").integer());
+    // Asked of every entity, twice: names are kept once each, so they compare by address.
+    static const RecordName polyline("POLYLINE"), insert("INSERT"), minsert("MINSERT");
+    return e.name == polyline || ((e.name == insert || e.name == minsert) && fv(e, "has_attribs").integer());
 }
 
 void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type, const Kids* kids) {

@@ -199,7 +199,13 @@ private:
     void record_head(const Record& r, std::string_view type, std::uint64_t owner);
     void xdata(const Record& r);
     std::uint64_t header_handle(std::string_view name) const;
-    bool paper_block(std::uint64_t block_record) const;  // the block of a paper-space layout
+    bool paper_block(std::uint64_t block_record);  // the block of a paper-space layout
+    struct PaperSeen {
+        std::uint64_t handle = 0;
+        bool paper = false;
+        bool held = false;
+    };
+    PaperSeen paper_seen_;  // the last block record `paper_block` was asked of
     // `layer_name` of an entity's layer, kept for the next entities: drawings have few layers,
     // and every entity names one. Names stay as they are while the groups are written.
     std::string_view entity_layer(std::uint64_t layer);
