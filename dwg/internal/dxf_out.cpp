@@ -456,13 +456,10 @@ void DxfOut::ref(int code, std::uint64_t h) {
 }
 
 std::string_view DxfOut::name_of(std::uint64_t h) const {
-    // Only block records are renamed, and those stay in the table as they were: the other
-    // records (layers, styles, line types) are not looked for among the many renamed.
+    auto renamed = block_names_.find(h);
+    if (renamed != block_names_.end()) return renamed->second;
     const Record* r = find(h);
-    if (!r) return {};
-    if (r->type == 49)
-        if (auto renamed = block_names_.find(h); renamed != block_names_.end()) return renamed->second;
-    if (!r->schema) return {};
+    if (!r || !r->schema) return {};
     int at = r->schema->slot("name");
     if (at < 0) return {};
     return r->fields[static_cast<std::size_t>(at)].text();
@@ -473,10 +470,15 @@ std::string_view DxfOut::layer_name(std::uint64_t h) const {
     return n.empty() ? std::string_view("0") : n;
 }
 
-std::string_view DxfOut::entity_layer(std::uint64_t h) {
-    LayerSeen& seen = layers_seen_[(h ^ (h >> 4)) & (layers_seen_.size() - 1)];
-    if (!seen.held || seen.handle != h) seen = {h, layer_name(h), true};
+std::string_view DxfOut::seen_name(std::uint64_t h) {
+    NameSeen& seen = names_seen_[(h ^ (h >> 4)) & (names_seen_.size() - 1)];
+    if (!seen.held || seen.handle != h) seen = {h, name_of(h), true};
     return seen.name;
+}
+
+std::string_view DxfOut::entity_layer(std::uint64_t h) {
+    const std::string_view n = seen_name(h);
+    return n.empty() ? std::string_view("0") : n;
 }
 
 void DxfOut::value(int code, const Value& v) {
@@ -1300,7 +1302,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
         case 1: tag(6, "ByBlock"); break;
         case 2: tag(6, "Continuous"); break;
         case 3:
-            if (const std::string_view n = name_of(c.ltype); !n.empty()) tag(6, n);
+            if (const std::string_view n = seen_name(c.ltype); !n.empty()) tag(6, n);
             break;
         default: break;
     }

@@ -206,15 +206,16 @@ private:
         bool held = false;
     };
     PaperSeen paper_seen_;  // the last block record `paper_block` was asked of
-    // `layer_name` of an entity's layer, kept for the next entities: drawings have few layers,
-    // and every entity names one. Names stay as they are while the groups are written.
-    std::string_view entity_layer(std::uint64_t layer);
-    struct LayerSeen {
+    // `name_of` an entity's layer or line type, kept for the next entities: drawings have few
+    // of them, and most entities name both. Names stay as they are while the groups are written.
+    std::string_view seen_name(std::uint64_t handle);
+    std::string_view entity_layer(std::uint64_t layer);  // `layer_name`, through `seen_name`
+    struct NameSeen {
         std::uint64_t handle = 0;
         std::string_view name;
         bool held = false;
     };
-    std::array<LayerSeen, 16> layers_seen_{};
+    std::array<NameSeen, 16> names_seen_{};
 
     const Document& doc_;
     // Exactly one of the two sinks (none in a part's writer); groups wait in `buf_` or `batch_`
