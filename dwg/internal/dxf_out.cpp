@@ -283,8 +283,11 @@ void DxfOut::let_go(std::span<const Record* const> records) {
                                [&](std::size_t k) { run(k * piece, std::min(records.size(), (k + 1) * piece)); });
 }
 
-bool DxfOut::paper_block(std::uint64_t h) const {
-    return h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space"));
+bool DxfOut::paper_block(std::uint64_t h) {
+    // Asked for each entity of its owner: a block's entities come one after another.
+    if (!paper_seen_.held || paper_seen_.handle != h)
+        paper_seen_ = {h, h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space")), true};
+    return paper_seen_.paper;
 }
 
 std::uint64_t DxfOut::header_handle(std::string_view name) const {
@@ -467,10 +470,15 @@ std::string_view DxfOut::layer_name(std::uint64_t h) const {
     return n.empty() ? std::string_view("0") : n;
 }
 
-std::string_view DxfOut::entity_layer(std::uint64_t h) {
-    LayerSeen& seen = layers_seen_[(h ^ (h >> 4)) & (layers_seen_.size() - 1)];
-    if (!seen.held || seen.handle != h) seen = {h, layer_name(h), true};
+std::string_view DxfOut::seen_name(std::uint64_t h) {
+    NameSeen& seen = names_seen_[(h ^ (h >> 4)) & (names_seen_.size() - 1)];
+    if (!seen.held || seen.handle != h) seen = {h, name_of(h), true};
     return seen.name;
+}
+
+std::string_view DxfOut::entity_layer(std::uint64_t h) {
+    const std::string_view n = seen_name(h);
+    return n.empty() ? std::string_view("0") : n;
 }
 
 void DxfOut::value(int code, const Value& v) {
@@ -1279,7 +1287,9 @@ void DxfOut::write_kids(const Record& parent, const Kids& kids) {
 void DxfOut::children(const Record& parent) { write_kids(parent, kids_of(parent)); }
 
 bool DxfOut::has_children(const Record& e) const {
-    return e.name == "POLYLINE" || ((e.name == "INSERT" || e.name == "MINSERT") && fv(e, "has_attribs").integer());
+    // Asked of every entity, twice: names are kept once each, so they compare by address.
+    static const RecordName polyline("POLYLINE"), insert("INSERT"), minsert("MINSERT");
+    return e.name == polyline || ((e.name == insert || e.name == minsert) && fv(e, "has_attribs").integer());
 }
 
 void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type, const Kids* kids) {
@@ -1292,7 +1302,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
         case 1: tag(6, "ByBlock"); break;
         case 2: tag(6, "Continuous"); break;
         case 3:
-            if (const std::string_view n = name_of(c.ltype); !n.empty()) tag(6, n);
+            if (const std::string_view n = seen_name(c.ltype); !n.empty()) tag(6, n);
             break;
         default: break;
     }

@@ -199,16 +199,23 @@ private:
     void record_head(const Record& r, std::string_view type, std::uint64_t owner);
     void xdata(const Record& r);
     std::uint64_t header_handle(std::string_view name) const;
-    bool paper_block(std::uint64_t block_record) const;  // the block of a paper-space layout
-    // `layer_name` of an entity's layer, kept for the next entities: drawings have few layers,
-    // and every entity names one. Names stay as they are while the groups are written.
-    std::string_view entity_layer(std::uint64_t layer);
-    struct LayerSeen {
+    bool paper_block(std::uint64_t block_record);  // the block of a paper-space layout
+    struct PaperSeen {
+        std::uint64_t handle = 0;
+        bool paper = false;
+        bool held = false;
+    };
+    PaperSeen paper_seen_;  // the last block record `paper_block` was asked of
+    // `name_of` an entity's layer or line type, kept for the next entities: drawings have few
+    // of them, and most entities name both. Names stay as they are while the groups are written.
+    std::string_view seen_name(std::uint64_t handle);
+    std::string_view entity_layer(std::uint64_t layer);  // `layer_name`, through `seen_name`
+    struct NameSeen {
         std::uint64_t handle = 0;
         std::string_view name;
         bool held = false;
     };
-    std::array<LayerSeen, 16> layers_seen_{};
+    std::array<NameSeen, 16> names_seen_{};
 
     const Document& doc_;
     // Exactly one of the two sinks (none in a part's writer); groups wait in `buf_` or `batch_`
