@@ -20,12 +20,13 @@ constexpr std::array<T, 256> reflected_table(T poly) {
 
 constexpr auto table16 = reflected_table<std::uint16_t>(0xA001);
 
-// Slicing by eight: table k gives the CRC of a byte followed by k zero bytes, so eight bytes are
-// folded per step instead of one.
-constexpr std::array<std::array<std::uint16_t, 256>, 8> slices16 = [] {
-    std::array<std::array<std::uint16_t, 256>, 8> t{};
+// Slicing by sixteen: table k gives the CRC of a byte followed by k zero bytes, so sixteen bytes
+// are folded per step instead of one, the step's one chain of lookups through the CRC shared by
+// all of them.
+constexpr std::array<std::array<std::uint16_t, 256>, 16> slices16 = [] {
+    std::array<std::array<std::uint16_t, 256>, 16> t{};
     t[0] = table16;
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < 16; ++k)
         for (int i = 0; i < 256; ++i)
             t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ table16[t[k - 1][i] & 0xFF]);
     return t;
@@ -88,15 +89,24 @@ std::uint32_t two_sums(std::uint32_t a, std::uint32_t b, const std::uint8_t* p, 
 
 std::uint16_t crc16(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
     // The plain form, one byte at a time: crc = (crc >> 8) ^ table16[(crc ^ byte) & 0xFF].
-    while (n >= 8) {
+    while (n >= 16) {
+        std::uint32_t x = crc ^ (p[0] | p[1] << 8);
+        crc = static_cast<std::uint16_t>(
+            slices16[15][x & 0xFF] ^ slices16[14][(x >> 8) & 0xFF] ^ slices16[13][p[2]] ^ slices16[12][p[3]] ^
+            slices16[11][p[4]] ^ slices16[10][p[5]] ^ slices16[9][p[6]] ^ slices16[8][p[7]] ^ slices16[7][p[8]] ^
+            slices16[6][p[9]] ^ slices16[5][p[10]] ^ slices16[4][p[11]] ^ slices16[3][p[12]] ^
+            slices16[2][p[13]] ^ slices16[1][p[14]] ^ slices16[0][p[15]]);
+        p += 16;
+        n -= 16;
+    }
+    // The rest (objects end anywhere) as eight, four, two and one bytes: no loop to mispredict.
+    if (n & 8) {
         std::uint32_t x = crc ^ (p[0] | p[1] << 8);
         crc = static_cast<std::uint16_t>(slices16[7][x & 0xFF] ^ slices16[6][(x >> 8) & 0xFF] ^
                                          slices16[5][p[2]] ^ slices16[4][p[3]] ^ slices16[3][p[4]] ^
                                          slices16[2][p[5]] ^ slices16[1][p[6]] ^ slices16[0][p[7]]);
         p += 8;
-        n -= 8;
     }
-    // The rest (objects end anywhere) as four, two and one bytes: no loop to mispredict.
     if (n & 4) {
         std::uint32_t x = crc ^ (p[0] | p[1] << 8);
         crc = static_cast<std::uint16_t>(slices16[3][x & 0xFF] ^ slices16[2][(x >> 8) & 0xFF] ^

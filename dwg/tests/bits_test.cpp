@@ -153,6 +153,31 @@ TEST(BitCodes, Utf16AsciiRunsMeetOtherUnitsAnywhere) {
     }
 }
 
+// The CRC takes a block of bytes per step and the rest in smaller ones: every length around
+// those sizes, from every alignment and in two pieces, gives what one byte at a time gives.
+TEST(Checksums, Crc16OfEveryLengthMatchesBytewise) {
+    std::vector<std::uint8_t> data(128);
+    std::uint32_t x = 12345;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+    auto bytewise = [](std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+        return crc;
+    };
+    for (std::size_t from = 0; from < 4; ++from) {
+        for (std::size_t n = 0; from + n <= 100; ++n) {
+            const std::uint8_t* p = data.data() + from;
+            const std::uint16_t want = bytewise(bi::crc16_seed, p, n);
+            EXPECT_EQ(bi::crc16(bi::crc16_seed, p, n), want) << "from " << from << " length " << n;
+            const std::size_t half = n / 3;
+            EXPECT_EQ(bi::crc16(bi::crc16(bi::crc16_seed, p, half), p + half, n - half), want)
+                << "from " << from << " length " << n << " in two";
+        }
+    }
+}
+
 TEST(Checksums, KnownValues) {
     const std::string check = "123456789";
     auto p = reinterpret_cast<const std::uint8_t*>(check.data());
