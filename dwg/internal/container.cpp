@@ -138,6 +138,10 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
     Bytes out;
     out.reserve(s.size);
+    // In large pages: the object data is a hundred megabytes and more, whose small pages would
+    // take tens of thousands of faults here, and as many misses of the address cache as the
+    // objects are read.
+    brivok_base::advise_large_pages(out.data(), s.size);
     brivok_base::populate_pages(out.data(), s.size);
     out.resize(s.size);
     // What became of one page: read, damaged, or with a checksum that does not hold.
