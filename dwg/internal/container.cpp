@@ -197,9 +197,12 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
         apart = s.pages[i].start >= s.pages[i - 1].start + s.max_size;
     if (apart) {
         std::vector<int> status(s.pages.size(), page_read);
-        brivok_base::parallel_runs(s.pages.size(), 4, [&](std::size_t from, std::size_t to) {
+        // In short runs, each thread taking the next once it is free: the object map is decoded
+        // on a thread beside these, and equal shares of the pages end far apart.
+        constexpr std::size_t run = 16;
+        brivok_base::parallel_each((s.pages.size() + run - 1) / run, [&](std::size_t k) {
             Bytes page;
-            for (std::size_t i = from; i < to; ++i) status[i] = one(s.pages[i], page);
+            for (std::size_t i = k * run; i < std::min(s.pages.size(), (k + 1) * run); ++i) status[i] = one(s.pages[i], page);
         });
         for (int st : status) {
             if (st == page_read) continue;
