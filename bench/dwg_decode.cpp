@@ -1,9 +1,12 @@
-// The first stage of a DWG open, before any record is made: the container's pages decompressed
-// into the object data, that data's pages made present, and the CRC every object is checked
-// with. On a written drawing of 300,000 entities (AC1018); the figures that matter are bytes per
-// second of object data.
+// The first stage of a DWG open: the container's pages decompressed into the object data, that
+// data's pages made present, the CRC every object is checked with, and the objects decoded into
+// records. On a written drawing of 300,000 entities (AC1018); the figures that matter are bytes
+// per second.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,8 +103,33 @@ void BM_DwgObjectCrc(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (at.back() - at.front())));
 }
 
+// The whole read into records, side by side on the process's cores: of the written drawing, or
+// of the file BRIVOK_BENCH_DWG names (a large real drawing shows the mix of kinds that matters).
+void BM_DwgDecodeObjects(benchmark::State& state) {
+    std::vector<std::uint8_t> named;
+    if (const char* path = std::getenv("BRIVOK_BENCH_DWG")) {
+        std::ifstream in(path, std::ios::binary);
+        named.assign(std::istreambuf_iterator<char>(in), {});
+        if (named.empty()) return state.SkipWithError("BRIVOK_BENCH_DWG names no file");
+        state.SetLabel(path);
+    }
+    const auto& dwg = named.empty() ? drawing() : named;
+    if (dwg.empty()) return state.SkipWithError("the drawing could not be written");
+    for (auto _ : state) {
+        std::optional doc = bi::read_dwg(dwg);
+        if (!*doc) return state.SkipWithError(doc->error().c_str());
+        benchmark::DoNotOptimize(doc);
+        // Letting the records go is not the read's.
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dwg.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DwgDecodeObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DwgContainer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DwgDecompressPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DwgObjectCrc)->Unit(benchmark::kMillisecond);

@@ -95,6 +95,13 @@ TEST(BitCodes, ModularNumbersAndHandles) {
     EXPECT_EQ(hr.H(0x100).value, 0x110u);
     EXPECT_EQ(hr.H(0x100).value, 0xFFu);
     EXPECT_TRUE(hr.ok());
+
+    // Eight bytes, the most a handle has, read as two halves: the first half is the high one.
+    const std::vector<std::uint8_t> wide = {0x38, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0};
+    BitReader wr(wide.data(), wide.size());
+    const auto w = wr.H();
+    EXPECT_EQ(w.code, 3);
+    EXPECT_EQ(w.value, 0x0102030405060708u);
 }
 
 TEST(BitCodes, TextsAndOverrunsFailSafely) {
