@@ -22,6 +22,7 @@
 #include "dwg/internal/lz77.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/writer.hpp"
+#include "dwg/release.hpp"
 
 namespace dwg_decode_bench {
 
@@ -48,14 +49,29 @@ const std::vector<std::uint8_t>& drawing() {
     return dwg;
 }
 
+// The file BRIVOK_BENCH_DWG names where it is set (a large real drawing shows the mix of kinds
+// that matters), else the written drawing; empty where neither is to be had.
+const std::vector<std::uint8_t>& named_or_written(benchmark::State& state) {
+    static const std::vector<std::uint8_t> named = [] {
+        const char* path = std::getenv("BRIVOK_BENCH_DWG");
+        std::ifstream in(path ? path : "", std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    if (named.empty()) return drawing();
+    state.SetLabel(std::getenv("BRIVOK_BENCH_DWG"));
+    return named;
+}
+
 // The container read whole: its sections' pages decompressed side by side into buffers made
-// present first, the object map decoded beside them.
+// present first, the object map decoded beside them. Of the written drawing or the named file.
 void BM_DwgContainer(benchmark::State& state) {
-    const auto& dwg = drawing();
-    if (dwg.empty()) return state.SkipWithError("the drawing could not be written");
+    const auto& dwg = named_or_written(state);
+    if (dwg.empty()) return state.SkipWithError("no drawing");
+    const auto release = brivok_dwg::release_from_code(std::string(dwg.begin(), dwg.begin() + 6));
+    if (!release) return state.SkipWithError("not a DWG file");
     std::uint64_t objects = 0;
     for (auto _ : state) {
-        auto c = bi::read_container(dwg, brivok_dwg::Release::AC1018, UINT64_MAX);
+        auto c = bi::read_container(dwg, *release, UINT64_MAX);
         if (!c) return state.SkipWithError(c.error().c_str());
         objects = c->objects->size();
         benchmark::DoNotOptimize(c);
@@ -103,18 +119,10 @@ void BM_DwgObjectCrc(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (at.back() - at.front())));
 }
 
-// The whole read into records, side by side on the process's cores: of the written drawing, or
-// of the file BRIVOK_BENCH_DWG names (a large real drawing shows the mix of kinds that matters).
+// The whole read into records, side by side on the process's cores.
 void BM_DwgDecodeObjects(benchmark::State& state) {
-    std::vector<std::uint8_t> named;
-    if (const char* path = std::getenv("BRIVOK_BENCH_DWG")) {
-        std::ifstream in(path, std::ios::binary);
-        named.assign(std::istreambuf_iterator<char>(in), {});
-        if (named.empty()) return state.SkipWithError("BRIVOK_BENCH_DWG names no file");
-        state.SetLabel(path);
-    }
-    const auto& dwg = named.empty() ? drawing() : named;
-    if (dwg.empty()) return state.SkipWithError("the drawing could not be written");
+    const auto& dwg = named_or_written(state);
+    if (dwg.empty()) return state.SkipWithError("no drawing");
     for (auto _ : state) {
         std::optional doc = bi::read_dwg(dwg);
         if (!*doc) return state.SkipWithError(doc->error().c_str());
