@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <expected>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -62,6 +63,14 @@ const std::vector<std::uint8_t>& named_or_written(benchmark::State& state) {
     return named;
 }
 
+// The container of `dwg`, of the release its first bytes name; none where it names none.
+std::optional<std::expected<bi::Container, std::string>> container_of(const std::vector<std::uint8_t>& dwg) {
+    if (dwg.size() < 6) return std::nullopt;
+    const auto release = brivok_dwg::release_from_code(std::string(dwg.begin(), dwg.begin() + 6));
+    if (!release) return std::nullopt;
+    return bi::read_container(dwg, *release, UINT64_MAX);
+}
+
 // The container read whole: its sections' pages decompressed side by side into buffers made
 // present first, the object map decoded beside them. Of the written drawing or the named file.
 void BM_DwgContainer(benchmark::State& state) {
@@ -79,11 +88,11 @@ void BM_DwgContainer(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * objects));
 }
 
-// The object data as the writer packs it, page by page, decompressed on one thread.
+// The object data (of the written drawing or the named file) as the writer packs it, page by
+// page, decompressed on one thread.
 void BM_DwgDecompressPages(benchmark::State& state) {
-    const auto& dwg = drawing();
-    auto c = dwg.empty() ? std::nullopt : std::optional(bi::read_container(dwg, brivok_dwg::Release::AC1018, UINT64_MAX));
-    if (!c || !*c) return state.SkipWithError("the drawing could not be written and read");
+    auto c = container_of(named_or_written(state));
+    if (!c || !*c) return state.SkipWithError("no drawing that reads");
     constexpr std::size_t page = 0x7400;
     const std::vector<std::uint8_t>& data = *(*c)->objects;
     std::vector<std::vector<std::uint8_t>> packed;
@@ -101,9 +110,8 @@ void BM_DwgDecompressPages(benchmark::State& state) {
 
 // Every object's CRC, in the lengths the object data's objects have, on one thread.
 void BM_DwgObjectCrc(benchmark::State& state) {
-    const auto& dwg = drawing();
-    auto c = dwg.empty() ? std::nullopt : std::optional(bi::read_container(dwg, brivok_dwg::Release::AC1018, UINT64_MAX));
-    if (!c || !*c) return state.SkipWithError("the drawing could not be written and read");
+    auto c = container_of(named_or_written(state));
+    if (!c || !*c) return state.SkipWithError("no drawing that reads");
     auto map = bi::decode_map((*c)->handles, (*c)->objects->size());
     if (!map) return state.SkipWithError(map.error().c_str());
     std::vector<std::uint64_t> at;
