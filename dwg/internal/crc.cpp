@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brivok_dwg::internal {
 
 namespace {
@@ -58,6 +62,38 @@ std::uint32_t two_sums(std::uint32_t a, std::uint32_t b, const std::uint8_t* p, 
     while (n) {
         std::size_t run = n < 0x15B0 ? n : 0x15B0;
         n -= run;
+#if defined(__SSE2__)
+        if constexpr (!R2007) {
+            // The same sums in vector registers: the blocks' byte sums, the sums of those before
+            // each block (each adds 32 times its block's start value to b) and the weighted sums,
+            // told to a and b once a run. All of it wraps at 32 bits as the plain sums do, so the
+            // result is theirs.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i w0 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25);
+            const __m128i w1 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
+            const __m128i w2 = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i w3 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i sums = zero, before = zero, weighted = zero;
+            const std::uint32_t blocks = static_cast<std::uint32_t>(run / 32);
+            for (; run >= 32; run -= 32, p += 32) {
+                before = _mm_add_epi32(before, sums);
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+                sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_sad_epu8(x, zero), _mm_sad_epu8(y, zero)));
+                weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w0),
+                                                                 _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), w1)));
+                weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(y, zero), w2),
+                                                                 _mm_madd_epi16(_mm_unpackhi_epi8(y, zero), w3)));
+            }
+            auto total = [](__m128i v) {
+                alignas(16) std::uint32_t lanes[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+                return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+            };
+            b += 32 * blocks * a + 32 * total(before) + total(weighted);
+            a += total(sums);
+        }
+#endif
         for (; run >= 32; run -= 32, p += 32) {
             std::uint32_t s = 0, w = 0;
             for (unsigned j = 0; j < 32; ++j) {

@@ -1,5 +1,6 @@
 #include "dwg/internal/bits.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -181,6 +182,43 @@ TEST(Checksums, Crc16OfEveryLengthMatchesBytewise) {
             const std::size_t half = n / 3;
             EXPECT_EQ(bi::crc16(bi::crc16(bi::crc16_seed, p, half), p + half, n - half), want)
                 << "from " << from << " length " << n << " in two";
+        }
+    }
+}
+
+// The page checksum sums blocks of bytes at once and reduces its sums once a run of 0x15B0
+// bytes: for any seed, bytes and length (across runs, from any alignment) it is the plain sums
+// taken byte by byte and reduced so, all of it wrapping at 32 bits.
+TEST(Checksums, PageChecksumMatchesBytewise) {
+    std::vector<std::uint8_t> data(3 * 0x15B0 + 100);
+    std::uint32_t x = 4321;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+    std::vector<std::uint8_t> full(data.size(), 0xFF);
+    auto bytewise = [](std::uint32_t seed, const std::uint8_t* p, std::size_t n) {
+        std::uint32_t a = seed & 0xFFFF, b = seed >> 16;
+        while (n) {
+            const std::size_t run = std::min<std::size_t>(n, 0x15B0);
+            for (std::size_t i = 0; i < run; ++i) b += a += p[i];
+            p += run;
+            n -= run;
+            a %= 0xFFF1;
+            b %= 0xFFF1;
+        }
+        return b << 16 | (a & 0xFFFF);
+    };
+    for (const auto* bytes : {&data, &full}) {
+        for (std::uint32_t seed : {0u, 1u, 0xFFFFFFFFu, 0x12345678u}) {
+            for (std::size_t from : {0, 3}) {
+                std::vector<std::size_t> lengths;
+                for (std::size_t n = 0; n <= 100; ++n) lengths.push_back(n);
+                for (std::size_t n : {0x15B0 - 33, 0x15B0 - 1, 0x15B0, 0x15B0 + 1, 0x15B0 + 31, 2 * 0x15B0 + 64, 3 * 0x15B0 + 17})
+                    lengths.push_back(n);
+                for (std::size_t n : lengths) {
+                    const std::uint8_t* p = bytes->data() + from;
+                    EXPECT_EQ(bi::page_checksum(seed, p, n), bytewise(seed, p, n))
+                        << "seed " << seed << " from " << from << " length " << n;
+                }
+            }
         }
     }
 }
