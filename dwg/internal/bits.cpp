@@ -17,60 +17,11 @@ std::uint64_t BitReader::bits_slow(unsigned n) {
     return w;
 }
 
-unsigned BitReader::B3() {
-    if (!B()) return 0;
-    if (!B()) return 2;
-    return B() ? 7 : 6;
-}
-
-std::uint16_t BitReader::BS() {
-    switch (BB()) {
-        case 0: return RS();
-        case 1: return RC();
-        case 2: return 0;
-        default: return 256;
-    }
-}
-
-std::uint32_t BitReader::BL() {
-    switch (BB()) {
-        case 0: return RL();
-        case 1: return RC();
-        case 2: return 0;
-        default: fail(); return 0;
-    }
-}
-
 std::uint64_t BitReader::BLL() {
     auto n = static_cast<unsigned>(bits(3));
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(RC()) << (8 * i);
     return v;
-}
-
-double BitReader::BD() {
-    switch (BB()) {
-        case 0: return RD();
-        case 1: return 1.0;
-        case 2: return 0.0;
-        default: fail(); return 0.0;
-    }
-}
-
-double BitReader::DD(double fallback) {
-    unsigned code = BB();
-    if (code == 0) return fallback;
-    if (code == 3) return RD();
-    std::uint64_t u;
-    std::memcpy(&u, &fallback, 8);
-    if (code == 2) {
-        std::uint64_t mid = RS();  // bytes 5 and 6 of the default
-        u = (u & ~(std::uint64_t{0xFFFF} << 32)) | mid << 32;
-    }
-    u = (u & ~std::uint64_t{0xFFFFFFFF}) | RL();  // the four low bytes
-    double d;
-    std::memcpy(&d, &u, 8);
-    return d;
 }
 
 std::int64_t BitReader::MC() {
@@ -112,33 +63,6 @@ std::uint32_t BitReader::MS() {
     }
     fail();
     return 0;
-}
-
-std::uint16_t BitReader::OT() {
-    switch (BB()) {
-        case 0: return RC();
-        case 1: return static_cast<std::uint16_t>(RC() + 0x1F0);
-        default: return RS();
-    }
-}
-
-HandleRef BitReader::H(std::uint64_t base) {
-    auto head = static_cast<unsigned>(bits(8));
-    auto code = static_cast<std::uint8_t>(head >> 4);
-    unsigned n = head & 15;
-    if (n > 8) {
-        fail();
-        return {};
-    }
-    // The bytes are big-endian, so up to seven of them read as one number.
-    std::uint64_t v = n <= 7 ? bits(8 * n) : (bits(32) << 32 | bits(32));
-    switch (code) {
-        case 0x6: return {code, base + 1};
-        case 0x8: return {code, base - 1};
-        case 0xA: return {code, base + v};
-        case 0xC: return {code, base - v};
-        default: return {code, v};
-    }
 }
 
 std::string BitReader::T() {

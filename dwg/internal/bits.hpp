@@ -141,6 +141,89 @@ private:
     bool failed_ = false;
 };
 
+// The reads every record makes many of, inline where the decoders call them.
+inline unsigned BitReader::B3() {
+    if (!B()) return 0;
+    if (!B()) return 2;
+    return B() ? 7 : 6;
+}
+
+inline std::uint16_t BitReader::BS() {
+    switch (BB()) {
+        case 0: return RS();
+        case 1: return RC();
+        case 2: return 0;
+        default: return 256;
+    }
+}
+
+inline std::uint32_t BitReader::BL() {
+    switch (BB()) {
+        case 0: return RL();
+        case 1: return RC();
+        case 2: return 0;
+        default: fail(); return 0;
+    }
+}
+
+inline double BitReader::BD() {
+    switch (BB()) {
+        case 0: return RD();
+        case 1: return 1.0;
+        case 2: return 0.0;
+        default: fail(); return 0.0;
+    }
+}
+
+inline double BitReader::DD(double fallback) {
+    unsigned code = BB();
+    if (code == 0) return fallback;
+    if (code == 3) return RD();
+    std::uint64_t u;
+    std::memcpy(&u, &fallback, 8);
+    if (code == 2) {
+        std::uint64_t mid = RS();  // bytes 5 and 6 of the default
+        u = (u & ~(std::uint64_t{0xFFFF} << 32)) | mid << 32;
+    }
+    u = (u & ~std::uint64_t{0xFFFFFFFF}) | RL();  // the four low bytes
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+
+inline std::uint16_t BitReader::OT() {
+    switch (BB()) {
+        case 0: return RC();
+        case 1: return static_cast<std::uint16_t>(RC() + 0x1F0);
+        default: return RS();
+    }
+}
+
+inline HandleRef BitReader::H(std::uint64_t base) {
+    auto head = static_cast<unsigned>(bits(8));
+    auto code = static_cast<std::uint8_t>(head >> 4);
+    unsigned n = head & 15;
+    if (n > 8) {
+        fail();
+        return {};
+    }
+    // The bytes are big-endian, so up to seven of them read as one number.
+    std::uint64_t v;
+    if (n <= 7) {
+        v = bits(8 * n);
+    } else {
+        const std::uint64_t high = bits(32);
+        v = high << 32 | bits(32);
+    }
+    switch (code) {
+        case 0x6: return {code, base + 1};
+        case 0x8: return {code, base - 1};
+        case 0xA: return {code, base + v};
+        case 0xC: return {code, base - v};
+        default: return {code, v};
+    }
+}
+
 // Appends the UTF-8 form of a UTF-16LE text; unpaired surrogates become U+FFFD.
 void utf16_to_utf8(const std::uint8_t* p, std::size_t units, std::string& out);
 

@@ -138,6 +138,10 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
     Bytes out;
     out.reserve(s.size);
+    // In large pages: the object data is a hundred megabytes and more, whose small pages would
+    // take tens of thousands of faults here, and as many misses of the address cache as the
+    // objects are read.
+    brivok_base::advise_large_pages(out.data(), s.size);
     brivok_base::populate_pages(out.data(), s.size);
     out.resize(s.size);
     // What became of one page: read, damaged, or with a checksum that does not hold.
@@ -193,9 +197,12 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
         apart = s.pages[i].start >= s.pages[i - 1].start + s.max_size;
     if (apart) {
         std::vector<int> status(s.pages.size(), page_read);
-        brivok_base::parallel_runs(s.pages.size(), 4, [&](std::size_t from, std::size_t to) {
+        // In short runs, each thread taking the next once it is free: the object map is decoded
+        // on a thread beside these, and equal shares of the pages end far apart.
+        constexpr std::size_t run = 16;
+        brivok_base::parallel_each((s.pages.size() + run - 1) / run, [&](std::size_t k) {
             Bytes page;
-            for (std::size_t i = from; i < to; ++i) status[i] = one(s.pages[i], page);
+            for (std::size_t i = k * run; i < std::min(s.pages.size(), (k + 1) * run); ++i) status[i] = one(s.pages[i], page);
         });
         for (int st : status) {
             if (st == page_read) continue;

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brivok_dwg::internal {
 
 namespace {
@@ -20,12 +24,13 @@ constexpr std::array<T, 256> reflected_table(T poly) {
 
 constexpr auto table16 = reflected_table<std::uint16_t>(0xA001);
 
-// Slicing by eight: table k gives the CRC of a byte followed by k zero bytes, so eight bytes are
-// folded per step instead of one.
-constexpr std::array<std::array<std::uint16_t, 256>, 8> slices16 = [] {
-    std::array<std::array<std::uint16_t, 256>, 8> t{};
+// Slicing by sixteen: table k gives the CRC of a byte followed by k zero bytes, so sixteen bytes
+// are folded per step instead of one, the step's one chain of lookups through the CRC shared by
+// all of them.
+constexpr std::array<std::array<std::uint16_t, 256>, 16> slices16 = [] {
+    std::array<std::array<std::uint16_t, 256>, 16> t{};
     t[0] = table16;
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < 16; ++k)
         for (int i = 0; i < 256; ++i)
             t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ table16[t[k - 1][i] & 0xFF]);
     return t;
@@ -57,6 +62,38 @@ std::uint32_t two_sums(std::uint32_t a, std::uint32_t b, const std::uint8_t* p, 
     while (n) {
         std::size_t run = n < 0x15B0 ? n : 0x15B0;
         n -= run;
+#if defined(__SSE2__)
+        if constexpr (!R2007) {
+            // The same sums in vector registers: the blocks' byte sums, the sums of those before
+            // each block (each adds 32 times its block's start value to b) and the weighted sums,
+            // told to a and b once a run. All of it wraps at 32 bits as the plain sums do, so the
+            // result is theirs.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i w0 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25);
+            const __m128i w1 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17);
+            const __m128i w2 = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i w3 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i sums = zero, before = zero, weighted = zero;
+            const std::uint32_t blocks = static_cast<std::uint32_t>(run / 32);
+            for (; run >= 32; run -= 32, p += 32) {
+                before = _mm_add_epi32(before, sums);
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+                sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_sad_epu8(x, zero), _mm_sad_epu8(y, zero)));
+                weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w0),
+                                                                 _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), w1)));
+                weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(y, zero), w2),
+                                                                 _mm_madd_epi16(_mm_unpackhi_epi8(y, zero), w3)));
+            }
+            auto total = [](__m128i v) {
+                alignas(16) std::uint32_t lanes[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+                return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+            };
+            b += 32 * blocks * a + 32 * total(before) + total(weighted);
+            a += total(sums);
+        }
+#endif
         for (; run >= 32; run -= 32, p += 32) {
             std::uint32_t s = 0, w = 0;
             for (unsigned j = 0; j < 32; ++j) {
@@ -88,15 +125,24 @@ std::uint32_t two_sums(std::uint32_t a, std::uint32_t b, const std::uint8_t* p, 
 
 std::uint16_t crc16(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
     // The plain form, one byte at a time: crc = (crc >> 8) ^ table16[(crc ^ byte) & 0xFF].
-    while (n >= 8) {
+    while (n >= 16) {
+        std::uint32_t x = crc ^ (p[0] | p[1] << 8);
+        crc = static_cast<std::uint16_t>(
+            slices16[15][x & 0xFF] ^ slices16[14][(x >> 8) & 0xFF] ^ slices16[13][p[2]] ^ slices16[12][p[3]] ^
+            slices16[11][p[4]] ^ slices16[10][p[5]] ^ slices16[9][p[6]] ^ slices16[8][p[7]] ^ slices16[7][p[8]] ^
+            slices16[6][p[9]] ^ slices16[5][p[10]] ^ slices16[4][p[11]] ^ slices16[3][p[12]] ^
+            slices16[2][p[13]] ^ slices16[1][p[14]] ^ slices16[0][p[15]]);
+        p += 16;
+        n -= 16;
+    }
+    // The rest (objects end anywhere) as eight, four, two and one bytes: no loop to mispredict.
+    if (n & 8) {
         std::uint32_t x = crc ^ (p[0] | p[1] << 8);
         crc = static_cast<std::uint16_t>(slices16[7][x & 0xFF] ^ slices16[6][(x >> 8) & 0xFF] ^
                                          slices16[5][p[2]] ^ slices16[4][p[3]] ^ slices16[3][p[4]] ^
                                          slices16[2][p[5]] ^ slices16[1][p[6]] ^ slices16[0][p[7]]);
         p += 8;
-        n -= 8;
     }
-    // The rest (objects end anywhere) as four, two and one bytes: no loop to mispredict.
     if (n & 4) {
         std::uint32_t x = crc ^ (p[0] | p[1] << 8);
         crc = static_cast<std::uint16_t>(slices16[3][x & 0xFF] ^ slices16[2][(x >> 8) & 0xFF] ^

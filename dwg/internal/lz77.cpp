@@ -9,6 +9,28 @@ namespace brivok_dwg::internal {
 
 namespace {
 
+// Exactly `n` bytes from `from` to `to`, which do not overlap. Literals and copies are mostly a
+// few bytes: those go as two overlapping loads and stores, not through a call.
+inline void copy_exact(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 struct Decoder {
     const std::uint8_t* s;
     std::size_t sn;
@@ -41,7 +63,7 @@ struct Decoder {
             bad = true;
             return;
         }
-        std::memcpy(d + di, s + si, n);
+        copy_exact(d + di, s + si, n);
         si += n;
         di += n;
     }
@@ -54,7 +76,7 @@ struct Decoder {
         const std::uint8_t* from = out - dist;
         // Overlapping copies repeat the last `dist` bytes, so they go byte by byte.
         if (dist >= length) {
-            std::memcpy(out, from, length);
+            copy_exact(out, from, length);
         } else {
             for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
         }

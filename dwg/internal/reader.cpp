@@ -191,7 +191,11 @@ std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t
     std::vector<Run> runs(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         Run& run = runs[k];
-        for (std::size_t b = blocks.size() * k / parts; b < blocks.size() * (k + 1) / parts; ++b) {
+        // An entry takes two bytes at least: room for that many spares the list its regrowth,
+        // and the room never filled costs no memory.
+        const std::size_t first = blocks.size() * k / parts, last = blocks.size() * (k + 1) / parts;
+        if (last > first) run.entries.reserve((blocks[last - 1].at + blocks[last - 1].size - blocks[first].at) / 2);
+        for (std::size_t b = first; b < last; ++b) {
             const auto [at, size] = blocks[b];
             std::uint16_t crc = static_cast<std::uint16_t>(m[at + size] << 8 | m[at + size + 1]);
             if (crc16(crc16_seed, &m[at], size) != crc) {
@@ -222,6 +226,8 @@ std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t
     std::vector<std::size_t> at(parts + 1);
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + runs[k].entries.size();
     std::vector<MapEntry> out;
+    out.reserve(total);
+    brivok_base::advise_large_pages(out.data(), total * sizeof(MapEntry));
     brivok_base::resize_populated(out, total);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         std::copy(runs[k].entries.begin(), runs[k].entries.end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));

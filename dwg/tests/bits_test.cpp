@@ -1,5 +1,6 @@
 #include "dwg/internal/bits.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -95,6 +96,13 @@ TEST(BitCodes, ModularNumbersAndHandles) {
     EXPECT_EQ(hr.H(0x100).value, 0x110u);
     EXPECT_EQ(hr.H(0x100).value, 0xFFu);
     EXPECT_TRUE(hr.ok());
+
+    // Eight bytes, the most a handle has, read as two halves: the first half is the high one.
+    const std::vector<std::uint8_t> wide = {0x38, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0};
+    BitReader wr(wide.data(), wide.size());
+    const auto w = wr.H();
+    EXPECT_EQ(w.code, 3);
+    EXPECT_EQ(w.value, 0x0102030405060708u);
 }
 
 TEST(BitCodes, TextsAndOverrunsFailSafely) {
@@ -150,6 +158,68 @@ TEST(BitCodes, Utf16AsciiRunsMeetOtherUnitsAnywhere) {
         std::string out = "x";
         bi::utf16_to_utf8(bytes.data(), c.units.size(), out);
         EXPECT_EQ(out, "x" + c.utf8) << c.units.size() << " units";
+    }
+}
+
+// The CRC takes a block of bytes per step and the rest in smaller ones: every length around
+// those sizes, from every alignment and in two pieces, gives what one byte at a time gives.
+TEST(Checksums, Crc16OfEveryLengthMatchesBytewise) {
+    std::vector<std::uint8_t> data(128);
+    std::uint32_t x = 12345;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+    auto bytewise = [](std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+        return crc;
+    };
+    for (std::size_t from = 0; from < 4; ++from) {
+        for (std::size_t n = 0; from + n <= 100; ++n) {
+            const std::uint8_t* p = data.data() + from;
+            const std::uint16_t want = bytewise(bi::crc16_seed, p, n);
+            EXPECT_EQ(bi::crc16(bi::crc16_seed, p, n), want) << "from " << from << " length " << n;
+            const std::size_t half = n / 3;
+            EXPECT_EQ(bi::crc16(bi::crc16(bi::crc16_seed, p, half), p + half, n - half), want)
+                << "from " << from << " length " << n << " in two";
+        }
+    }
+}
+
+// The page checksum sums blocks of bytes at once and reduces its sums once a run of 0x15B0
+// bytes: for any seed, bytes and length (across runs, from any alignment) it is the plain sums
+// taken byte by byte and reduced so, all of it wrapping at 32 bits.
+TEST(Checksums, PageChecksumMatchesBytewise) {
+    std::vector<std::uint8_t> data(3 * 0x15B0 + 100);
+    std::uint32_t x = 4321;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+    std::vector<std::uint8_t> full(data.size(), 0xFF);
+    auto bytewise = [](std::uint32_t seed, const std::uint8_t* p, std::size_t n) {
+        std::uint32_t a = seed & 0xFFFF, b = seed >> 16;
+        while (n) {
+            const std::size_t run = std::min<std::size_t>(n, 0x15B0);
+            for (std::size_t i = 0; i < run; ++i) b += a += p[i];
+            p += run;
+            n -= run;
+            a %= 0xFFF1;
+            b %= 0xFFF1;
+        }
+        return b << 16 | (a & 0xFFFF);
+    };
+    for (const auto* bytes : {&data, &full}) {
+        for (std::uint32_t seed : {0u, 1u, 0xFFFFFFFFu, 0x12345678u}) {
+            for (std::size_t from : {0, 3}) {
+                std::vector<std::size_t> lengths;
+                for (std::size_t n = 0; n <= 100; ++n) lengths.push_back(n);
+                for (std::size_t n : {0x15B0 - 33, 0x15B0 - 1, 0x15B0, 0x15B0 + 1, 0x15B0 + 31, 2 * 0x15B0 + 64, 3 * 0x15B0 + 17})
+                    lengths.push_back(n);
+                for (std::size_t n : lengths) {
+                    const std::uint8_t* p = bytes->data() + from;
+                    EXPECT_EQ(bi::page_checksum(seed, p, n), bytewise(seed, p, n))
+                        << "seed " << seed << " from " << from << " length " << n;
+                }
+            }
+        }
     }
 }
 

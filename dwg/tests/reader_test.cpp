@@ -1,5 +1,6 @@
 #include "dwg/internal/reader.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,6 +96,35 @@ TEST(Lz77, LiteralsCopiesAndDamage) {
     EXPECT_EQ(bi::decompress_r18(in, out), 274);
     std::vector<std::uint8_t> small(273);
     EXPECT_LT(bi::decompress_r18(in, small), 0);
+}
+
+// Decompression writes exactly the bytes it produces: literal runs and copies of every short
+// length, near and overlapping, with up to three literals riding on them, leave the buffer past
+// the output as it was, and fit a buffer of exactly the output's size.
+TEST(Lz77, WritesNothingPastItsOutput) {
+    std::vector<std::uint8_t> noise(80);
+    std::uint32_t x = 99;
+    for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+    for (std::size_t lead = 4; lead <= 40; lead += 9) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t tail = 0; tail <= 3; ++tail) {
+                std::vector<std::uint8_t> in(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(lead));
+                for (std::size_t i = 0; i < length; ++i) in.push_back(in[in.size() - lead]);
+                in.insert(in.end(), noise.end() - static_cast<std::ptrdiff_t>(tail), noise.end());
+                SCOPED_TRACE(::testing::Message() << "lead " << lead << " length " << length << " tail " << tail);
+                std::vector<std::uint8_t> packed;
+                bi::compress_r18(in, packed);
+                std::vector<std::uint8_t> out(in.size() + 24, 0xA5);
+                ASSERT_EQ(bi::decompress_r18(packed, out), static_cast<std::ptrdiff_t>(in.size()));
+                EXPECT_TRUE(std::equal(in.begin(), in.end(), out.begin()));
+                EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(in.size()), out.end(),
+                                        [](std::uint8_t b) { return b == 0xA5; }));
+                std::vector<std::uint8_t> exact(in.size());
+                EXPECT_EQ(bi::decompress_r18(packed, exact), static_cast<std::ptrdiff_t>(in.size()));
+                EXPECT_EQ(exact, in);
+            }
+        }
+    }
 }
 
 // The object map's blocks are read apart from each other; what fails is told as reading them one
