@@ -348,7 +348,7 @@ private:
     RecordPtr block_entity(std::uint16_t type, std::uint64_t br, std::string_view name) {
         auto rec = make_fixed(type, br);
         if (type == 4) set(*rec, "name").v = std::string(name);
-        r_.entity_names.push_back({rec, "0", ""});
+        r_.entity_names.push_back({rec.get(), "0", ""});
         return rec;
     }
 
@@ -492,8 +492,6 @@ private:
                 }
                 n.rec->common.layer = l->second;
                 set_ltype(n, types);
-                // Nothing reads the names after: the record is let go of while it is at hand.
-                n.rec.reset();
             });
         });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
@@ -506,7 +504,6 @@ private:
             if (fresh) l->second = layer(layer_name)->common.handle;
             n.rec->common.layer = l->second;
             set_ltype(n, ltypes);
-            n.rec.reset();
         }
         auto settle = [this](NameRef& ref, std::uint64_t h) {
             Value* v = &ref.rec->fields[ref.path[0]];

@@ -147,9 +147,10 @@ public:
     std::vector<std::shared_ptr<Record>> top;                 // top-level entities in file order
     // The VERTEX, ATTRIB and SEQEND records of each POLYLINE and INSERT.
     std::unordered_map<const Record*, std::vector<std::shared_ptr<Record>>> children;
-    // The layer and linetype each entity names.
+    // The layer and linetype each entity names. The record is held by `all` while these are
+    // read: a count of its own here would cost a locked step on every entity, twice.
     struct EntityNames {
-        std::shared_ptr<Record> rec;
+        Record* rec;
         std::string layer, ltype;
     };
     RunList<EntityNames> entity_names;

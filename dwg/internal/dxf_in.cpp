@@ -1119,7 +1119,7 @@ private:
             head = body.subspan(i + 1, j - i - 1);
         }
         Common& c = rec->common;
-        DxfReader::EntityNames names{rec, "0", ""};
+        DxfReader::EntityNames names{rec.get(), "0", ""};
         for (const Tag& t : head) {
             switch (t.code) {
                 case 8: names.layer = t.str(); break;
