@@ -1423,7 +1423,6 @@ private:
             parent.reset();
             if (!rec) continue;
             if (!rec->common.owner) rec->common.owner = owner;
-            r_.top.push_back(rec);
             if (current_block_) current_block_->entities.push_back(rec);
             const std::string_view name = rec->name;  // compared by length first
             if (name == "POLYLINE") parent = rec;
@@ -1431,6 +1430,7 @@ private:
                 attribs = DxfIn::find(66, src.tags) && DxfIn::find(66, src.tags)->i64() != 0;
                 if (attribs) parent = rec;
             }
+            r_.top.push_back(std::move(rec));  // no count taken and given back for each entity
         }
     }
 
