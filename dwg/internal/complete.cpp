@@ -154,6 +154,7 @@ private:
     // order of r_.all: noted in the first pass over every record and as records are made, so
     // that a search goes through a few rather than a million. A record left out stays noted
     // and is passed over.
+public:
     enum Kind : std::uint8_t { Dictionaries, MlineStyle, TableStyle, Layout, Viewport, Kinds, None };
     static Kind kind_of(std::string_view name) {
         if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") return Dictionaries;
@@ -163,6 +164,8 @@ private:
         if (name == "VIEWPORT") return Viewport;
         return None;
     }
+
+private:
     std::array<std::vector<RecordPtr>, Kinds> of_kind_;
     bool renamed_ = false;  // a record's name changed since the kinds were noted
 
@@ -215,8 +218,12 @@ private:
         // ahead of the lookups, which are taken in file order.
         const std::vector<RecordPtr>& all = r_.all;
         const std::size_t n = all.size();
+        // The handles as the reading noted them, where it noted all: of the records, only the
+        // few looked for by name are fetched.
+        const bool noted_heads = r_.heads_whole && r_.heads.size() == n;
         std::vector<std::uint64_t> read;
-        brivok_base::resize_populated(read, n);
+        if (noted_heads) read = std::move(r_.heads);
+        else brivok_base::resize_populated(read, n);
         // The kinds are noted while the records are at hand.
         std::atomic<bool> unset{false};
         struct Noted {
@@ -228,6 +235,14 @@ private:
             Noted& mine = noted[k];
             const std::size_t end = n * (k + 1) / noted.size();
             for (std::size_t i = n * k / noted.size(); i < end; ++i) {
+                if (noted_heads) {
+                    if (read[i] & DxfReader::sought) {
+                        read[i] &= ~DxfReader::sought;
+                        note_kind(all[i], mine.kinds);
+                    }
+                    zero |= read[i] == 0;
+                    continue;
+                }
                 if (i + 16 < end) fetch_record(all[i + 16].get());
                 zero |= (read[i] = all[i]->common.handle) == 0;
                 note_kind(all[i], mine.kinds);
@@ -1604,6 +1619,8 @@ void put_utf16(std::vector<std::uint8_t>& b, std::string_view s) {
 }  // namespace
 
 void complete(DxfReader& r) { Completion(r).run(); }
+
+bool sought_by_name(std::string_view name) { return Completion::kind_of(name) != Completion::None; }
 
 std::vector<Eed> encode_xdata(Tags groups, const std::function<std::uint64_t(std::string_view)>& app,
                               const std::function<std::uint64_t(std::string_view)>& layer) {

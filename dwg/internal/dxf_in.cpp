@@ -1083,6 +1083,7 @@ private:
         if (foreign) foreign_groups(*rec, src.type, own);
         else parse_groups(in, t.schema->dxf);
         if (xd < all.size()) r_.xdata.emplace_back(rec, all.subspan(xd));
+        r_.note_head(*rec);
         r_.all.push_back(rec);
         return rec;
     }
@@ -1200,6 +1201,7 @@ private:
                     r_.xdata.emplace_back(rec, src.tags.subspan(i));
                     break;
                 }
+            r_.note_head(*rec);
             r_.all.push_back(rec);
             out = {std::move(rec), std::move(table), {}, true};
             return;
@@ -1287,6 +1289,7 @@ private:
             const std::size_t records = cut[k + 1] - cut[k];
             reading.r_.all.reserve(records);
             reading.r_.top.reserve(records);
+            reading.r_.heads.reserve(records);
             reading.r_.entity_names.reserve_more(records);
             reading.entity_run(recs, cut[k], cut[k + 1], owner);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
@@ -1323,7 +1326,7 @@ private:
     // of every list is moved to its place side by side, beside the joining of the rest. The
     // entities' names, the longest list, keep the parts' runs as they are.
     void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
-        std::vector<std::function<void()>> lists_moves[4];
+        std::vector<std::function<void()>> lists_moves[5];
         std::vector<std::pair<std::byte*, std::size_t>> fresh;  // rooms whose pages are to be made present
         std::vector<std::function<void()>> fills;              // each list grown into its room
         auto room = [&](std::vector<std::function<void()>>& moves, auto& to, auto member) {
@@ -1369,6 +1372,7 @@ private:
         room(lists_moves[1], r_.top, &DxfReader::top);
         room(lists_moves[2], r_.xdata, &DxfReader::xdata);
         room(lists_moves[3], r_.refs, &DxfReader::refs);
+        room(lists_moves[4], r_.heads, &DxfReader::heads);
         constexpr std::size_t slice = std::size_t{1} << 20;
         std::vector<std::pair<std::byte*, std::size_t>> slices;
         for (const auto& [at, bytes] : fresh)
@@ -1381,6 +1385,7 @@ private:
             r_.children.reserve(families);
             for (auto& part : parts) {
                 r_.max_handle = std::max(r_.max_handle, part->max_handle);
+                r_.heads_whole = r_.heads_whole && part->heads_whole;
                 r_.stats.records_left_out += part->stats.records_left_out;
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
                 r_.children.merge(part->children);
