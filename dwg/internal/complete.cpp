@@ -222,8 +222,7 @@ private:
         // few looked for by name are fetched.
         const bool noted_heads = r_.heads_whole && r_.heads.size() == n;
         std::vector<std::uint64_t> read;
-        if (noted_heads) read = std::move(r_.heads);
-        else brivok_base::resize_populated(read, n);
+        brivok_base::resize_populated(read, n);
         // The kinds are noted while the records are at hand.
         std::atomic<bool> unset{false};
         struct Noted {
@@ -234,21 +233,23 @@ private:
             bool zero = false;
             Noted& mine = noted[k];
             const std::size_t end = n * (k + 1) / noted.size();
-            for (std::size_t i = n * k / noted.size(); i < end; ++i) {
-                if (noted_heads) {
-                    if (read[i] & DxfReader::sought) {
-                        read[i] &= ~DxfReader::sought;
-                        note_kind(all[i], mine.kinds);
-                    }
-                    zero |= read[i] == 0;
-                    continue;
-                }
+            const std::size_t from = n * k / noted.size();
+            if (noted_heads) {
+                r_.heads.each(from, end, [&](std::uint64_t head, std::size_t i) {
+                    zero |= (read[i] = head & ~DxfReader::sought) == 0;
+                    if (head & DxfReader::sought) note_kind(all[i], mine.kinds);
+                });
+                if (zero) unset.store(true, std::memory_order_relaxed);
+                return;
+            }
+            for (std::size_t i = from; i < end; ++i) {
                 if (i + 16 < end) fetch_record(all[i + 16].get());
                 zero |= (read[i] = all[i]->common.handle) == 0;
                 note_kind(all[i], mine.kinds);
             }
             if (zero) unset.store(true, std::memory_order_relaxed);
         });
+        RunList<std::uint64_t>().swap(r_.heads);
         for (Noted& run : noted) {
             for (std::size_t k = 0; k < Kinds; ++k)
                 of_kind_[k].insert(of_kind_[k].end(), run.kinds[k].begin(), run.kinds[k].end());

@@ -160,14 +160,15 @@ public:
     std::vector<std::shared_ptr<Record>> all;                 // every record read, in file order
     // The handle of each record of `all` by place, as it was read, with `sought` set where the
     // completion looks for the record by its name: its first pass over every record then
-    // fetches only those. Kept by the reading only; of use while as long as `all` and whole.
+    // fetches only those. Noted by the reading only, in the runs of its readers (joined into one
+    // list, they would raise the save's peak); of use while as long as `all` and whole.
     static constexpr std::uint64_t sought = std::uint64_t{1} << 63;
-    std::vector<std::uint64_t> heads;
+    RunList<std::uint64_t> heads;
     bool heads_whole = true;  // no handle read took the bit of `sought`
     void note_head(const Record& rec) {
         const std::uint64_t h = rec.common.handle;
         if (h & sought) heads_whole = false;
-        heads.push_back(sought_by_name(rec.name) ? h | sought : h);
+        heads.push_back(sought_by_name(rec.name) ? h | sought : std::uint64_t{h});
     }
     std::unordered_set<std::uint64_t> dropped;                // handles of records left out
     std::uint64_t max_handle = 0;

@@ -1289,7 +1289,7 @@ private:
             const std::size_t records = cut[k + 1] - cut[k];
             reading.r_.all.reserve(records);
             reading.r_.top.reserve(records);
-            reading.r_.heads.reserve(records);
+            reading.r_.heads.reserve_more(records);
             reading.r_.entity_names.reserve_more(records);
             reading.entity_run(recs, cut[k], cut[k + 1], owner);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
@@ -1326,7 +1326,7 @@ private:
     // of every list is moved to its place side by side, beside the joining of the rest. The
     // entities' names, the longest list, keep the parts' runs as they are.
     void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
-        std::vector<std::function<void()>> lists_moves[5];
+        std::vector<std::function<void()>> lists_moves[4];
         std::vector<std::pair<std::byte*, std::size_t>> fresh;  // rooms whose pages are to be made present
         std::vector<std::function<void()>> fills;              // each list grown into its room
         auto room = [&](std::vector<std::function<void()>>& moves, auto& to, auto member) {
@@ -1372,7 +1372,6 @@ private:
         room(lists_moves[1], r_.top, &DxfReader::top);
         room(lists_moves[2], r_.xdata, &DxfReader::xdata);
         room(lists_moves[3], r_.refs, &DxfReader::refs);
-        room(lists_moves[4], r_.heads, &DxfReader::heads);
         constexpr std::size_t slice = std::size_t{1} << 20;
         std::vector<std::pair<std::byte*, std::size_t>> slices;
         for (const auto& [at, bytes] : fresh)
@@ -1394,7 +1393,11 @@ private:
         brivok_base::parallel_each(slices.size() + 2, [&](std::size_t k) {
             if (k == 0) rest();
             else if (k == 1)
-                for (auto& part : parts) r_.entity_names.append(std::move(part->entity_names));  // kept in the parts' runs
+                for (auto& part : parts) {
+                    // Kept in the parts' runs.
+                    r_.entity_names.append(std::move(part->entity_names));
+                    r_.heads.append(std::move(part->heads));
+                }
             else
                 brivok_base::populate_pages_here(slices[k - 2].first, slices[k - 2].second);
         });
