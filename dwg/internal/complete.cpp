@@ -150,11 +150,11 @@ private:
         return r ? *r : nullptr;
     }
 
+public:
     // The kinds of record the completion looks for by name, and the records of each, in the
     // order of r_.all: noted in the first pass over every record and as records are made, so
     // that a search goes through a few rather than a million. A record left out stays noted
     // and is passed over.
-public:
     enum Kind : std::uint8_t { Dictionaries, MlineStyle, TableStyle, Layout, Viewport, Kinds, None };
     static Kind kind_of(std::string_view name) {
         if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") return Dictionaries;
