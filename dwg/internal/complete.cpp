@@ -150,6 +150,7 @@ private:
         return r ? *r : nullptr;
     }
 
+public:
     // The kinds of record the completion looks for by name, and the records of each, in the
     // order of r_.all: noted in the first pass over every record and as records are made, so
     // that a search goes through a few rather than a million. A record left out stays noted
@@ -163,6 +164,8 @@ private:
         if (name == "VIEWPORT") return Viewport;
         return None;
     }
+
+private:
     std::array<std::vector<RecordPtr>, Kinds> of_kind_;
     bool renamed_ = false;  // a record's name changed since the kinds were noted
 
@@ -215,6 +218,9 @@ private:
         // ahead of the lookups, which are taken in file order.
         const std::vector<RecordPtr>& all = r_.all;
         const std::size_t n = all.size();
+        // The handles as the reading noted them, where it noted all: of the records, only the
+        // few looked for by name are fetched.
+        const bool noted_heads = r_.heads_whole && r_.heads.size() == n;
         std::vector<std::uint64_t> read;
         brivok_base::resize_populated(read, n);
         // The kinds are noted while the records are at hand.
@@ -227,13 +233,23 @@ private:
             bool zero = false;
             Noted& mine = noted[k];
             const std::size_t end = n * (k + 1) / noted.size();
-            for (std::size_t i = n * k / noted.size(); i < end; ++i) {
+            const std::size_t from = n * k / noted.size();
+            if (noted_heads) {
+                r_.heads.each(from, end, [&](std::uint64_t head, std::size_t i) {
+                    zero |= (read[i] = head & ~DxfReader::sought) == 0;
+                    if (head & DxfReader::sought) note_kind(all[i], mine.kinds);
+                });
+                if (zero) unset.store(true, std::memory_order_relaxed);
+                return;
+            }
+            for (std::size_t i = from; i < end; ++i) {
                 if (i + 16 < end) fetch_record(all[i + 16].get());
                 zero |= (read[i] = all[i]->common.handle) == 0;
                 note_kind(all[i], mine.kinds);
             }
             if (zero) unset.store(true, std::memory_order_relaxed);
         });
+        RunList<std::uint64_t>().swap(r_.heads);
         for (Noted& run : noted) {
             for (std::size_t k = 0; k < Kinds; ++k)
                 of_kind_[k].insert(of_kind_[k].end(), run.kinds[k].begin(), run.kinds[k].end());
@@ -348,7 +364,7 @@ private:
     RecordPtr block_entity(std::uint16_t type, std::uint64_t br, std::string_view name) {
         auto rec = make_fixed(type, br);
         if (type == 4) set(*rec, "name").v = std::string(name);
-        r_.entity_names.push_back({rec, "0", ""});
+        r_.entity_names.push_back({rec.get(), "0", ""});
         return rec;
     }
 
@@ -492,8 +508,6 @@ private:
                 }
                 n.rec->common.layer = l->second;
                 set_ltype(n, types);
-                // Nothing reads the names after: the record is let go of while it is at hand.
-                n.rec.reset();
             });
         });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
@@ -506,7 +520,6 @@ private:
             if (fresh) l->second = layer(layer_name)->common.handle;
             n.rec->common.layer = l->second;
             set_ltype(n, ltypes);
-            n.rec.reset();
         }
         auto settle = [this](NameRef& ref, std::uint64_t h) {
             Value* v = &ref.rec->fields[ref.path[0]];
@@ -1607,6 +1620,8 @@ void put_utf16(std::vector<std::uint8_t>& b, std::string_view s) {
 }  // namespace
 
 void complete(DxfReader& r) { Completion(r).run(); }
+
+bool sought_by_name(std::string_view name) { return Completion::kind_of(name) != Completion::None; }
 
 std::vector<Eed> encode_xdata(Tags groups, const std::function<std::uint64_t(std::string_view)>& app,
                               const std::function<std::uint64_t(std::string_view)>& layer) {

@@ -114,6 +114,9 @@ private:
     std::vector<std::vector<T>> runs_;
 };
 
+// Whether the completion looks for records of this name among all (see DxfReader::heads).
+bool sought_by_name(std::string_view name);
+
 class DxfReader {
 public:
     Release release = Release::AC1032;  // the DXF's $ACADVER
@@ -147,13 +150,26 @@ public:
     std::vector<std::shared_ptr<Record>> top;                 // top-level entities in file order
     // The VERTEX, ATTRIB and SEQEND records of each POLYLINE and INSERT.
     std::unordered_map<const Record*, std::vector<std::shared_ptr<Record>>> children;
-    // The layer and linetype each entity names.
+    // The layer and linetype each entity names. The record is held by `all` while these are
+    // read: a count of its own here would cost a locked step on every entity, twice.
     struct EntityNames {
-        std::shared_ptr<Record> rec;
+        Record* rec;
         std::string layer, ltype;
     };
     RunList<EntityNames> entity_names;
     std::vector<std::shared_ptr<Record>> all;                 // every record read, in file order
+    // The handle of each record of `all` by place, as it was read, with `sought` set where the
+    // completion looks for the record by its name: its first pass over every record then
+    // fetches only those. Noted by the reading only, in the runs of its readers (joined into one
+    // list, they would raise the save's peak); of use while as long as `all` and whole.
+    static constexpr std::uint64_t sought = std::uint64_t{1} << 63;
+    RunList<std::uint64_t> heads;
+    bool heads_whole = true;  // no handle read took the bit of `sought`
+    void note_head(const Record& rec) {
+        const std::uint64_t h = rec.common.handle;
+        if (h & sought) heads_whole = false;
+        heads.push_back(sought_by_name(rec.name) ? h | sought : std::uint64_t{h});
+    }
     std::unordered_set<std::uint64_t> dropped;                // handles of records left out
     std::uint64_t max_handle = 0;
 

@@ -1083,6 +1083,7 @@ private:
         if (foreign) foreign_groups(*rec, src.type, own);
         else parse_groups(in, t.schema->dxf);
         if (xd < all.size()) r_.xdata.emplace_back(rec, all.subspan(xd));
+        r_.note_head(*rec);
         r_.all.push_back(rec);
         return rec;
     }
@@ -1119,7 +1120,7 @@ private:
             head = body.subspan(i + 1, j - i - 1);
         }
         Common& c = rec->common;
-        DxfReader::EntityNames names{rec, "0", ""};
+        DxfReader::EntityNames names{rec.get(), "0", ""};
         for (const Tag& t : head) {
             switch (t.code) {
                 case 8: names.layer = t.str(); break;
@@ -1200,6 +1201,7 @@ private:
                     r_.xdata.emplace_back(rec, src.tags.subspan(i));
                     break;
                 }
+            r_.note_head(*rec);
             r_.all.push_back(rec);
             out = {std::move(rec), std::move(table), {}, true};
             return;
@@ -1287,6 +1289,7 @@ private:
             const std::size_t records = cut[k + 1] - cut[k];
             reading.r_.all.reserve(records);
             reading.r_.top.reserve(records);
+            reading.r_.heads.reserve_more(records);
             reading.r_.entity_names.reserve_more(records);
             reading.entity_run(recs, cut[k], cut[k + 1], owner);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
@@ -1381,6 +1384,7 @@ private:
             r_.children.reserve(families);
             for (auto& part : parts) {
                 r_.max_handle = std::max(r_.max_handle, part->max_handle);
+                r_.heads_whole = r_.heads_whole && part->heads_whole;
                 r_.stats.records_left_out += part->stats.records_left_out;
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
                 r_.children.merge(part->children);
@@ -1389,7 +1393,11 @@ private:
         brivok_base::parallel_each(slices.size() + 2, [&](std::size_t k) {
             if (k == 0) rest();
             else if (k == 1)
-                for (auto& part : parts) r_.entity_names.append(std::move(part->entity_names));  // kept in the parts' runs
+                for (auto& part : parts) {
+                    // Kept in the parts' runs.
+                    r_.entity_names.append(std::move(part->entity_names));
+                    r_.heads.append(std::move(part->heads));
+                }
             else
                 brivok_base::populate_pages_here(slices[k - 2].first, slices[k - 2].second);
         });
@@ -1423,7 +1431,6 @@ private:
             parent.reset();
             if (!rec) continue;
             if (!rec->common.owner) rec->common.owner = owner;
-            r_.top.push_back(rec);
             if (current_block_) current_block_->entities.push_back(rec);
             const std::string_view name = rec->name;  // compared by length first
             if (name == "POLYLINE") parent = rec;
@@ -1431,6 +1438,7 @@ private:
                 attribs = DxfIn::find(66, src.tags) && DxfIn::find(66, src.tags)->i64() != 0;
                 if (attribs) parent = rec;
             }
+            r_.top.push_back(std::move(rec));  // no count taken and given back for each entity
         }
     }
 

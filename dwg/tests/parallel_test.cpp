@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstring>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -386,6 +387,48 @@ TEST(DwgParallel, RepeatedAndMissingHandlesGetNewOnesAsOnOneCore) {
         if ((*back)[i].code == 8 && (*back)[i].str() == "Z") ++on_z;
     }
     EXPECT_EQ(on_z, 4u);
+}
+
+// The handles of a long run, read in parts, stay with their own records (each text names its
+// handle): a record without a handle, or holding that of a record far before it, gets a new one.
+TEST(DwgParallel, EachRecordOfALongRunKeepsItsOwnHandle) {
+    constexpr int count = 30000, odd = 21000;
+    auto handle_of = [](int i) { return fmt::format("{:X}", 0x200000 + i); };
+    for (const std::string& odd_handle : {std::string(), handle_of(7)}) {
+        SCOPED_TRACE(odd_handle);
+        std::string text = drawing();
+        text.erase(text.rfind("0\nENDSEC\n0\nEOF\n"));
+        auto g = [&text](int code, std::string_view v) { text += fmt::format("{}\n{}\n", code, v); };
+        for (int i = 0; i < count; ++i) {
+            const std::string h = i == odd ? odd_handle : handle_of(i);
+            g(0, "TEXT");
+            if (!h.empty()) g(5, h);
+            g(100, "AcDbEntity"), g(8, "T"), g(100, "AcDbText"), g(10, "0"), g(20, "0"), g(30, "0"), g(40, "1");
+            g(1, fmt::format("t{}", i)), g(100, "AcDbText");
+        }
+        g(0, "ENDSEC"), g(0, "EOF");
+        Trip every;
+        ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(text, every));
+        auto back = brivok_dxf::parse(every.dxf);
+        ASSERT_TRUE(back.has_value());
+        std::map<int, std::string> handle_of_text;
+        std::string last_handle;
+        for (const auto& t : *back) {
+            if (t.code == 0) last_handle.clear();
+            if (t.code == 5) last_handle = t.str();
+            if (t.code == 1 && t.str().starts_with("t")) handle_of_text[std::stoi(t.str().substr(1))] = last_handle;
+        }
+        ASSERT_EQ(handle_of_text.size(), static_cast<std::size_t>(count));
+        std::set<std::string> seen;
+        for (const auto& [i, h] : handle_of_text) {
+            EXPECT_TRUE(seen.insert(h).second) << h;
+            EXPECT_FALSE(h.empty() || h == "0") << i;
+            if (i != odd) {
+                EXPECT_EQ(h, handle_of(i)) << i;
+            }
+        }
+        EXPECT_NE(handle_of_text[odd], handle_of(7));
+    }
 }
 
 TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile) {
