@@ -240,6 +240,11 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
     EXPECT_FALSE(same_both_ways(eof_inside, "eof inside"));
     const std::string section_inside = text.substr(0, mid) + "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n" + text.substr(mid);
     EXPECT_FALSE(same_both_ways(section_inside, "section inside"));
+    // The same far into the body, past where a list's sections are first looked for.
+    for (const std::string frame : {"  0\r\nEOF\r\n", "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n", "  0\r\nendsec\r\n"}) {
+        const std::string late = text.substr(0, endsec + 2) + frame + text.substr(endsec + 2);
+        EXPECT_FALSE(same_both_ways(late, "late " + frame)) << frame;
+    }
     EXPECT_FALSE(same_both_ways(text.substr(0, mid), "cut short"));
     const std::string bad_code = text.substr(0, mid) + "  X\r\n" + text.substr(mid);
     EXPECT_FALSE(same_both_ways(bad_code, "bad code"));
