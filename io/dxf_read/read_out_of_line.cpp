@@ -266,8 +266,14 @@ void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_
         std::vector<std::vector<std::uint64_t>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             std::string buf;
-            for (const auto& r : brivok_dxf::records(tags.subspan(at[k], at[k + 1] - at[k]))) {
-                const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
+            // Record by record as `brivok_dxf::records` gives them, with no list of them made.
+            std::size_t i = at[k];
+            while (i < at[k + 1] && tags[i].code != gc::kType) ++i;
+            while (i < at[k + 1]) {
+                std::size_t j = i + 1;
+                while (j < at[k + 1] && tags[j].code != gc::kType) ++j;
+                const brivok_dxf::Tag* g = dxf_raw::head_handle_group(tags.subspan(i + 1, j - i - 1));
+                i = j;
                 if (g == nullptr) continue;
                 auto h = parse_handle(text_view(*g, buf));
                 if (h && brivok_doc::Handle::from_file(h->value())) found[k].push_back(h->value());
