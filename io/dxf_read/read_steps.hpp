@@ -78,6 +78,8 @@ struct OutOfLine {
     const Section* section = nullptr;
     EntityText text;
     std::vector<std::uint64_t> heads;  // the records' handles of the rest (see `read_body_runs`)
+    // The handle groups of the rest but its HEADER, noted as its heads are read (no groups counted).
+    std::optional<HandleNotes> rest_handles;
     std::uint64_t group_room = ~std::uint64_t{0};  // the groups the body may hold
     std::optional<std::uint64_t> groups;            // the groups it holds, where known beforehand
     HandleNotes handles;

@@ -371,6 +371,12 @@ TEST(DxfReadOutOfLine, TheBodysHandlesAreKnownBeforeTheBlocksTakeAny) {
         EXPECT_TRUE(same_both_ways(fresh, "a block entity without a handle: " + high));
         EXPECT_TRUE(same_binary_both_ways(binary_of(fresh), "a block entity without a handle: " + high));
     }
+    // And a body entity without one where the highest handle lies before the body, in a group
+    // that is not its record's head.
+    for (const std::string& high : {highs[1], highs[2]}) {
+        const std::string before = text.substr(0, endblk) + high + text.substr(endblk, endsec - endblk) + unnamed + text.substr(endsec);
+        EXPECT_TRUE(same_both_ways(before, "a body entity without a handle: " + high));
+    }
     const std::size_t at = fresh.find("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
     const std::string tables_between = fresh.substr(0, at) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + fresh.substr(at);
     EXPECT_FALSE(same_both_ways(tables_between, "tables between"));
