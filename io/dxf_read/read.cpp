@@ -3,6 +3,7 @@
 #include "io/dxf_read/read.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -22,17 +23,22 @@ namespace internal {
 
 namespace gc = brivok_dxf::gc;
 
-// The sections of a list as `brivok_dxf::sections` finds them. In a long list the groups that
-// frame sections are found first, by parts side by side, so that the walk steps from one to
-// the next rather than through every group on one thread.
-std::vector<Section> sections_of(std::span<const brivok_dxf::Tag> tags) {
-    const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 18, 1, brivok_base::hardware_threads());
-    if (parts == 1) return brivok_dxf::sections(tags);
+namespace {
+
+// The groups in [from, to) that frame sections, in order, found by parts side by side.
+void frames_in(std::span<const brivok_dxf::Tag> tags, std::size_t from, std::size_t to, std::vector<std::size_t>& out) {
+    const std::size_t size = to - from;
+    const std::size_t parts = std::clamp<std::size_t>(size >> 18, 1, brivok_base::hardware_threads());
     std::vector<std::vector<std::size_t>> found(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i)
+        for (std::size_t i = from + size * k / parts; i < from + size * (k + 1) / parts; ++i)
             if (tags[i].code == gc::kType && brivok_dxf::frames_sections(tags[i])) found[k].push_back(i);
     });
+    for (const auto& part : found) out.insert(out.end(), part.begin(), part.end());
+}
+
+// The sections of `tags` from the groups that frame them (all of them, in order).
+std::vector<Section> sections_framed(std::span<const brivok_dxf::Tag> tags, std::vector<std::size_t> frames) {
     struct Framed {
         std::span<const brivok_dxf::Tag> tags;
         std::vector<std::size_t> frames;  // in order
@@ -46,12 +52,81 @@ std::vector<Section> sections_of(std::span<const brivok_dxf::Tag> tags) {
             auto it = std::lower_bound(frames.begin(), frames.end(), i);
             return it == frames.end() ? tags.size() : *it;
         }
-    } framed{tags, {}};
-    for (const auto& part : found) framed.frames.insert(framed.frames.end(), part.begin(), part.end());
+    } framed{tags, std::move(frames)};
     std::vector<Section> out;
     for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(framed))
         out.push_back({std::move(b.name), tags.subspan(b.from, b.to - b.from), b.end, b.resumed});
     return out;
+}
+
+// The 0 ENDSEC just before the last OBJECTS section, which in the lists the writers make follows
+// the ENTITIES and is short beside them; npos when the last quarter of a long list (the last
+// 65,536 groups of a shorter one) holds none: the search is on one thread.
+std::size_t endsec_before_objects(std::span<const brivok_dxf::Tag> tags) {
+    const std::size_t n = tags.size();
+    const std::size_t from = n - std::min(n, std::max<std::size_t>(n / 4, std::size_t{1} << 16));
+    for (std::size_t i = n; i-- > from && i >= 2;) {
+        if (!tags[i - 1].is(gc::kType, "SECTION") || tags[i].code != gc::kName || tags[i].str() != "OBJECTS") continue;
+        return tags[i - 2].is(gc::kType, "ENDSEC") ? i - 2 : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+// The sections of a list as `brivok_dxf::sections` finds them. In a long list the groups that
+// frame sections are found first, by parts side by side, so that the walk steps from one to
+// the next rather than through every group on one thread.
+std::vector<Section> sections_of(std::span<const brivok_dxf::Tag> tags) {
+    if (std::clamp<std::size_t>(tags.size() >> 18, 1, brivok_base::hardware_threads()) == 1) return brivok_dxf::sections(tags);
+    std::vector<std::size_t> frames;
+    frames_in(tags, 0, tags.size(), frames);
+    return sections_framed(tags, std::move(frames));
+}
+
+std::vector<Section> sections_around_body(std::span<const brivok_dxf::Tag> tags, bool& guessed) {
+    guessed = false;
+    const std::size_t n = tags.size();
+    const std::size_t end = endsec_before_objects(tags);
+    if (end == std::string_view::npos) return sections_of(tags);
+    auto entities_header = [&](std::size_t i) {
+        return tags[i].is(gc::kType, "SECTION") && i + 1 < n && tags[i + 1].code == gc::kName && tags[i + 1].str() == "ENTITIES";
+    };
+    // The groups before the guessed end in blocks, taken in order by the threads as they get
+    // free, up to the block that holds the first ENTITIES header. Every block before it is looked
+    // through; some after it may be too.
+    const std::size_t block = std::max<std::size_t>(n / 256, 64);
+    const std::size_t blocks = (end + block - 1) / block;
+    std::vector<std::vector<std::size_t>> found(blocks);
+    std::vector<char> seen(blocks, 0);
+    std::atomic<std::size_t> next{0}, stop{blocks};
+    brivok_base::parallel_tasks(std::clamp<std::size_t>(blocks, 1, brivok_base::hardware_threads()), [&](std::size_t) {
+        for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < stop.load(std::memory_order_relaxed);) {
+            std::vector<std::size_t>& mine = found[b];
+            for (std::size_t i = b * block; i < std::min(end, (b + 1) * block); ++i)
+                if (tags[i].code == gc::kType && brivok_dxf::frames_sections(tags[i])) mine.push_back(i);
+            seen[b] = 1;
+            if (std::any_of(mine.begin(), mine.end(), entities_header)) {
+                std::size_t s = stop.load(std::memory_order_relaxed);
+                while (b + 1 < s && !stop.compare_exchange_weak(s, b + 1, std::memory_order_relaxed)) {
+                }
+            }
+        }
+    });
+    std::vector<std::size_t> frames;
+    for (std::size_t b = 0; b < blocks; ++b)
+        if (seen[b] != 0) frames.insert(frames.end(), found[b].begin(), found[b].end());
+    const auto head = std::find_if(frames.begin(), frames.end(), entities_header);
+    if (head == frames.end()) {
+        // Every block was looked through: the frames are all known but those from the end on.
+        frames_in(tags, end, n, frames);
+        return sections_framed(tags, std::move(frames));
+    }
+    // A frame seen past the header: the body is looked through after all.
+    if (head + 1 != frames.end() || *head + 2 > end) return sections_of(tags);
+    frames_in(tags, end, n, frames);
+    guessed = true;
+    return sections_framed(tags, std::move(frames));
 }
 
 // The release a file names in $ACADVER, when it is one outside AC1015 to AC1032: "AC" and a
@@ -131,12 +206,14 @@ std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag>
                                                 std::span<brivok_dxf::Tag> let_go = {}, bool* again = nullptr) {
     const brivok_base::LargeHeaps large_heaps;
     if (measure != nullptr) measure->reset();
-    std::vector<Section> sections = internal::sections_of(tags);
+    const bool large = tags.size() >= internal::kOutOfLineGroups && brivok_base::hardware_threads() >= 2;
+    const bool out_of_line = run_groups != 0 || large;
+    bool guessed = false;
+    std::vector<Section> sections = out_of_line ? internal::sections_around_body(tags, guessed) : internal::sections_of(tags);
     if (sections.empty()) return std::unexpected(ReadError::no_sections());
     if (auto release = internal::unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     try {
-        const bool large = tags.size() >= internal::kOutOfLineGroups && brivok_base::hardware_threads() >= 2;
-        if (run_groups != 0 || large) {
+        if (out_of_line) {
             bool gone = false;
             if (auto d = internal::read_tags_out_of_line(tags, sections, warnings, run_groups != 0 ? run_groups : internal::kRunGroups,
                                                          measure, let_go, &gone)) {
@@ -148,6 +225,11 @@ std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag>
                 *again = true;
                 return std::unexpected(ReadError::no_sections());
             }
+        }
+        if (guessed) {
+            sections = internal::sections_of(tags);
+            if (auto release = internal::unsupported_release(sections))
+                return std::unexpected(ReadError::unsupported_release(std::move(*release)));
         }
         Warnings found;
         internal::structure_warnings(tags, sections, found);

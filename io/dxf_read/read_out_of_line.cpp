@@ -255,8 +255,9 @@ void cut_groups(std::span<const brivok_dxf::Tag> g, std::size_t run_groups, OutO
     set_pieces(body);
 }
 
-// The handles of the records of the sections (not HEADER), as `unshare_handles` takes them.
-void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_t>& out) {
+// The handles of the records of the sections (not HEADER), as `unshare_handles` takes them, and
+// the notes of all their handle groups, as `note_file_handles` takes them (in the same walk).
+void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_t>& out, HandleNotes& notes) {
     for (const Section& s : sections) {
         if (s.name == "HEADER") continue;
         // A long section in parts side by side, each beginning at a group 0 (where records begin).
@@ -264,16 +265,39 @@ void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_
         const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 17, 1, brivok_base::hardware_threads());
         const std::vector<std::size_t> at = brivok_dxf::record_cuts(tags, parts);
         std::vector<std::vector<std::uint64_t>> found(parts);
+        std::vector<HandleNotes> noted(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             std::string buf;
-            for (const auto& r : brivok_dxf::records(tags.subspan(at[k], at[k + 1] - at[k]))) {
-                const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
-                if (g == nullptr) continue;
-                auto h = parse_handle(text_view(*g, buf));
-                if (h && brivok_doc::Handle::from_file(h->value())) found[k].push_back(h->value());
+            HandleNotes& mine = noted[k];
+            auto handle_group = [](const brivok_dxf::Tag& t) { return t.code == gc::kHandle || t.code == gc::kStyleHandle; };
+            // Record by record as `brivok_dxf::records` gives them, with no list of them made.
+            std::size_t i = at[k];
+            for (; i < at[k + 1] && tags[i].code != gc::kType; ++i)
+                if (handle_group(tags[i]))
+                    if (auto v = file_handle_of(tags[i], buf)) mine.note(*v);
+            while (i < at[k + 1]) {
+                std::size_t j = i + 1;
+                std::size_t handles = 0;
+                for (; j < at[k + 1] && tags[j].code != gc::kType; ++j) handles += handle_group(tags[j]) ? 1 : 0;
+                const std::span<const brivok_dxf::Tag> rec = tags.subspan(i + 1, j - i - 1);
+                const brivok_dxf::Tag* g = dxf_raw::head_handle_group(rec);
+                i = j;
+                std::optional<std::uint64_t> head;
+                if (g != nullptr)
+                    if (auto h = parse_handle(text_view(*g, buf)); h && brivok_doc::Handle::from_file(h->value())) head = h->value();
+                if (head) {
+                    found[k].push_back(*head);
+                    mine.note(*head);
+                }
+                // Most records have one handle group, their head's.
+                if (handles == (g != nullptr ? 1U : 0U)) continue;
+                for (const brivok_dxf::Tag& t : rec)
+                    if (handle_group(t) && &t != g)
+                        if (auto v = file_handle_of(t, buf)) mine.note(*v);
             }
         });
         for (const auto& part : found) out.insert(out.end(), part.begin(), part.end());
+        for (const HandleNotes& n : noted) notes.add(n);
     }
 }
 
@@ -475,7 +499,7 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
     // Entries and layouts to repair are repaired on the plain path.
     if (!misplaced_root_entries(sections).empty()) return std::nullopt;
     if (Warnings scratch; name_layouts(*rest, sections, scratch)) return std::nullopt;
-    record_heads(sections, body.heads);
+    record_heads(sections, body.heads, body.rest_handles.emplace());
     Warnings found;
     structure_warnings(*rest, sections, found);
     auto d = read_sections(sections, found, &body, measure);
@@ -511,7 +535,7 @@ std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span
     cut_groups(groups, run_groups, body);
     if (!misplaced_root_entries(sections).empty()) return std::nullopt;
     if (Warnings scratch; name_layouts(tags, sections, scratch)) return std::nullopt;
-    record_heads(outer, body.heads);
+    record_heads(outer, body.heads, body.rest_handles.emplace());
     Warnings found;
     structure_warnings(tags, sections, found);
     auto d = read_sections(outer, found, &body, measure);

@@ -199,21 +199,6 @@ std::optional<brivok_dxf::TagList> move_root_entries(std::span<const brivok_dxf:
 std::optional<brivok_dxf::TagList> name_layouts(std::span<const brivok_dxf::Tag> tags, const std::vector<Section>& sections,
                                                 Warnings& w) {
     std::string buf;
-    std::unordered_map<std::uint64_t, std::string> block_records;  // handle -> name, in capitals
-    for (const Section& s : sections) {
-        if (s.name != "TABLES") continue;
-        for (const auto& r : brivok_dxf::records(s.tags)) {
-            if (r.type != "BLOCK_RECORD") continue;
-            const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
-            auto h = g != nullptr ? parse_handle(text_view(*g, buf)) : std::nullopt;
-            if (!h) continue;
-            for (const brivok_dxf::Tag& t : r.tags)
-                if (t.code == gc::kName) {
-                    block_records.try_emplace(h->value(), brivok_base::ascii::upper(text_view(t, buf)));
-                    break;
-                }
-        }
-    }
     struct Layout {
         const brivok_dxf::Tag* head;         // the group 0
         const brivok_dxf::Tag* marker;       // 100 AcDbLayout, or null
@@ -248,6 +233,22 @@ std::optional<brivok_dxf::TagList> name_layouts(std::span<const brivok_dxf::Tag>
     for (const Layout& l : layouts)
         if (l.given.empty() || !taken.insert(l.given).second) unnamed.push_back(&l);
     if (unnamed.empty()) return std::nullopt;
+    // Only now: a drawing may have a block record for each of a hundred thousand blocks.
+    std::unordered_map<std::uint64_t, std::string> block_records;  // handle -> name, in capitals
+    for (const Section& s : sections) {
+        if (s.name != "TABLES") continue;
+        for (const auto& r : brivok_dxf::records(s.tags)) {
+            if (r.type != "BLOCK_RECORD") continue;
+            const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
+            auto h = g != nullptr ? parse_handle(text_view(*g, buf)) : std::nullopt;
+            if (!h) continue;
+            for (const brivok_dxf::Tag& t : r.tags)
+                if (t.code == gc::kName) {
+                    block_records.try_emplace(h->value(), brivok_base::ascii::upper(text_view(t, buf)));
+                    break;
+                }
+        }
+    }
     // Insertions go from the end, so that the positions before them stay.
     struct Edit {
         std::size_t at;

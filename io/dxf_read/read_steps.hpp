@@ -32,6 +32,11 @@ using brivok_dxf::Section;
 // frame sections are found first, by parts side by side, so that the walk steps from one to
 // the next rather than through every group on one thread.
 std::vector<Section> sections_of(std::span<const brivok_dxf::Tag> tags);
+// The same for a list whose first ENTITIES section is to be read in runs, with the body of that
+// section not looked through: guessed to end at the ENDSEC before the last OBJECTS section, as
+// in the lists the writers make (`guessed`). The runs' reading refuses a body that holds a frame
+// after all; the usual read then takes the sections as `sections_of` finds them.
+std::vector<Section> sections_around_body(std::span<const brivok_dxf::Tag> tags, bool& guessed);
 
 // The release a file names in $ACADVER, when it is one outside AC1015 to AC1032: "AC" and a
 // release number (other values are left to the lenient reading).
@@ -73,6 +78,8 @@ struct OutOfLine {
     const Section* section = nullptr;
     EntityText text;
     std::vector<std::uint64_t> heads;  // the records' handles of the rest (see `read_body_runs`)
+    // The handle groups of the rest but its HEADER, noted as its heads are read (no groups counted).
+    std::optional<HandleNotes> rest_handles;
     std::uint64_t group_room = ~std::uint64_t{0};  // the groups the body may hold
     std::optional<std::uint64_t> groups;            // the groups it holds, where known beforehand
     HandleNotes handles;

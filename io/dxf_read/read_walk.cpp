@@ -371,9 +371,10 @@ void apply_viewport_frozen_layers(Drawing& d, Rx& rx) {
 void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter, HandleBook& book,
                        const OutOfLine* body) {
     HandleNotes notes;
+    const bool noted = body != nullptr && body->rest_handles;
     for (const Section& s : sections) {
         notes.groups += s.tags.size();
-        if (s.name == "HEADER") continue;
+        if (s.name == "HEADER" || noted) continue;
         // A long section in parts side by side: what the parts note does not depend on the order.
         const std::span<const brivok_dxf::Tag> tags = s.tags;
         const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 17, 1, brivok_base::hardware_threads());
@@ -388,6 +389,7 @@ void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleC
         });
         for (const HandleNotes& f : found) notes.add(f);
     }
+    if (noted) notes.add(*body->rest_handles);
     if (body != nullptr) notes.add(body->handles);
     // Noting each handle raises the counter past the largest one noted.
     if (notes.raise) HandleBook::note(counter, *notes.raise);

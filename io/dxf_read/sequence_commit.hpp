@@ -21,8 +21,8 @@ using brivok_doc::Handle;
 
 // Gives read entities their handles in file order, notes their references for later steps and
 // hands them to the sink. In three steps, so that the entities themselves are touched side by
-// side: `give` (in file order: only the handle book is shared), `settle` (any order) and `place`
-// (in file order again).
+// side: `give` (in file order: only the handle book is shared), `settle` (any order, each entity
+// just before it is handed over) and `place` (in file order again).
 class Committer {
 public:
     Committer(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(&sink) {}
@@ -152,15 +152,14 @@ std::vector<std::size_t> item_cuts(const std::vector<Part>& parts, std::size_t t
 }
 
 // Gives the items of the parts their handles as `Committer::give` gives them one after another in
-// file order, and settles them (counting into `broken` by part, and into `handed` the entities
-// each part then hands over), side by side where the book lets
-// file handles be taken so; false, with nothing given, where it does not or a file handle comes
-// twice (the book then decides in file order, on one thread). With `refs` the items' references
-// are noted too, in file order.
+// file order (counting into `handed` the entities each part then hands over), side by side where
+// the book lets file handles be taken so; false, with nothing given, where it does not or a file
+// handle comes twice (the book then decides in file order, on one thread). With `refs` the items'
+// references are noted too, in file order. The entities are settled as they are handed over:
+// their memory is then touched once.
 template <class Part>
 bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, brivok_doc::Drawing& d, Rx& rx,
-                       std::vector<std::vector<std::uint64_t>>& extra_handles, std::vector<std::size_t>& broken,
-                       std::vector<std::size_t>& handed, Committer* refs) {
+                       std::vector<std::vector<std::uint64_t>>& extra_handles, std::vector<std::size_t>& handed, Committer* refs) {
     HandleBook& book = rx.handles;
     if (!book.marks_side_by_side(d.next_handle)) return false;
     // A file handle at or above the counter would move it: left to the book.
@@ -217,7 +216,7 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     }
     std::vector<std::vector<std::size_t>> with_refs(parts.size());  // of each part: its items with references
     each_part([&](std::size_t k) {
-        std::size_t x = first[k], at = 0, settled = 0, given = 0;
+        std::size_t x = first[k], at = 0, given = 0;
         std::vector<std::uint64_t> extras = std::move(extra_handles[k]);
         std::vector<std::size_t> noted;
         auto next = [&]() -> std::uint64_t { return x < pool.size() ? pool[x++] : 0; };
@@ -232,12 +231,10 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
                     if (h == 0) break;
                 }
             }
-            settled += Committer::settle(p) ? 1 : 0;
             given += Committer::handed(p, extras, at);
             if (refs != nullptr && p.refs) noted.push_back(i);
         }
         extra_handles[k] = std::move(extras);
-        broken[k] += settled;
         handed[k] += given;
         with_refs[k] = std::move(noted);
     });
@@ -256,12 +253,14 @@ void free_items(Part& part, std::vector<std::uint64_t>& extra_handles) {
 }
 
 // Hands the items of the parts (given their handles) side by side to the one sink of them all,
-// into the room it has opened for them; `handed`: the number of entities each part hands over.
+// into the room it has opened for them, settling each first (counted into `broken` by part);
+// `handed`: the number of entities each part hands over.
 // The parts' lists are left to the caller: freeing lists in pages of their own here would make
 // the threads wait for each other's calls to the system.
 template <class Part>
 void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, ItemSink& sink,
-                       std::vector<std::vector<std::uint64_t>>& extra_handles, const std::vector<std::size_t>& handed) {
+                       std::vector<std::vector<std::uint64_t>>& extra_handles, const std::vector<std::size_t>& handed,
+                       std::vector<std::size_t>& broken) {
     const std::size_t threads = cuts.size() - 1;
     // Where each part's entities begin among those the sink takes.
     std::vector<std::size_t> first(parts.size() + 1, 0);
@@ -273,12 +272,14 @@ void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
         const std::unique_ptr<ItemSink::Putter> to = sink.putter();
         for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
             Part& part = parts[k];
-            std::size_t x = 0, h = 0, slot = first[k];
+            std::size_t x = 0, h = 0, slot = first[k], settled = 0;
             for (Parsed& p : part.items) {
                 const std::size_t n = p.extras;
+                settled += Committer::settle(p) ? 1 : 0;
                 Committer::hand_to(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h, *to, slot);
                 x += n;
             }
+            broken[k] += settled;
         }
     });
     sink.close(first.back());
@@ -287,7 +288,7 @@ void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
 // What giving the items of parts their handles leaves for handing them over, by part.
 struct Given {
     std::vector<std::vector<std::uint64_t>> extra_handles;  // what the extras were given
-    std::vector<std::size_t> broken;  // items that did not keep the handle they were read as keeping
+    std::vector<std::size_t> broken;  // items that did not keep the handle they were read as keeping (counted as handed)
     std::vector<std::size_t> handed;  // the entities the part hands over
     std::vector<std::size_t> cuts;    // where the threads begin in the row of parts (item_cuts)
 };
@@ -310,12 +311,12 @@ void tell_sinks(std::vector<Part>& parts, SinkOf& sink_of) {
     }
 }
 
-// Gives the items their handles and settles them: side by side where the book lets it, else in
-// file order and then settled side by side. The references are noted with the handles, in file
-// order, so that the items can then be handed over in any order.
+// Gives the items their handles: side by side where the book lets it, else in file order and then
+// counted side by side. The references are noted with the handles, in file order, so that the
+// items can then be settled and handed over in any order.
 template <class Part>
 void give_all(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, Committer& commit, Given& g) {
-    if (give_side_by_side(parts, g.cuts, d, rx, g.extra_handles, g.broken, g.handed, &commit)) return;
+    if (give_side_by_side(parts, g.cuts, d, rx, g.extra_handles, g.handed, &commit)) return;
     for (std::size_t k = 0; k < parts.size(); ++k)
         for (Parsed& p : parts[k].items) {
             commit.give(p, g.extra_handles[k]);
@@ -324,10 +325,7 @@ void give_all(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, Committe
     brivok_base::parallel_tasks(g.cuts.size() - 1, [&](std::size_t t) {
         for (std::size_t k = g.cuts[t]; k < g.cuts[t + 1]; ++k) {
             std::size_t at = 0;
-            for (Parsed& p : parts[k].items) {
-                g.broken[k] += Committer::settle(p) ? 1 : 0;
-                g.handed[k] += Committer::handed(p, g.extra_handles[k], at);
-            }
+            for (const Parsed& p : parts[k].items) g.handed[k] += Committer::handed(p, g.extra_handles[k], at);
         }
     });
 }
@@ -341,6 +339,7 @@ void hand_apart(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf
         std::size_t x = 0, h = 0;
         for (Parsed& p : part.items) {
             const std::size_t n = p.extras;
+            g.broken[k] += Committer::settle(p) ? 1 : 0;
             own.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), g.extra_handles[k], h);
             x += n;
         }
@@ -386,7 +385,7 @@ void give_and_hand_beside_done(std::vector<Part>& parts, brivok_doc::Drawing& d,
         give_all(parts, d, rx, commit, g);
         room.wait(0);
         if (room.load() == 1) {
-            hand_side_by_side(parts, g.cuts, *one, g.extra_handles, g.handed);
+            hand_side_by_side(parts, g.cuts, *one, g.extra_handles, g.handed, g.broken);
             return;
         }
         for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -395,6 +394,7 @@ void give_and_hand_beside_done(std::vector<Part>& parts, brivok_doc::Drawing& d,
             std::size_t x = 0, h = 0;
             for (Parsed& p : part.items) {
                 const std::size_t n = p.extras;
+                g.broken[k] += Committer::settle(p) ? 1 : 0;
                 commit.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), g.extra_handles[k], h);
                 x += n;
             }

@@ -240,6 +240,11 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
     EXPECT_FALSE(same_both_ways(eof_inside, "eof inside"));
     const std::string section_inside = text.substr(0, mid) + "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n" + text.substr(mid);
     EXPECT_FALSE(same_both_ways(section_inside, "section inside"));
+    // The same far into the body, past where a list's sections are first looked for.
+    for (const std::string frame : {"  0\r\nEOF\r\n", "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n", "  0\r\nendsec\r\n"}) {
+        const std::string late = text.substr(0, endsec + 2) + frame + text.substr(endsec + 2);
+        EXPECT_FALSE(same_both_ways(late, "late " + frame)) << frame;
+    }
     EXPECT_FALSE(same_both_ways(text.substr(0, mid), "cut short"));
     const std::string bad_code = text.substr(0, mid) + "  X\r\n" + text.substr(mid);
     EXPECT_FALSE(same_both_ways(bad_code, "bad code"));
@@ -365,6 +370,12 @@ TEST(DxfReadOutOfLine, TheBodysHandlesAreKnownBeforeTheBlocksTakeAny) {
         fresh = text.substr(0, endblk) + unnamed + text.substr(endblk, endsec - endblk) + high + text.substr(endsec);
         EXPECT_TRUE(same_both_ways(fresh, "a block entity without a handle: " + high));
         EXPECT_TRUE(same_binary_both_ways(binary_of(fresh), "a block entity without a handle: " + high));
+    }
+    // And a body entity without one where the highest handle lies before the body, in a group
+    // that is not its record's head.
+    for (const std::string& high : {highs[1], highs[2]}) {
+        const std::string before = text.substr(0, endblk) + high + text.substr(endblk, endsec - endblk) + unnamed + text.substr(endsec);
+        EXPECT_TRUE(same_both_ways(before, "a body entity without a handle: " + high));
     }
     const std::size_t at = fresh.find("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
     const std::string tables_between = fresh.substr(0, at) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + fresh.substr(at);
