@@ -581,6 +581,18 @@ TEST(DwgBridge, ASaveTakenAsItIsMadeGivesThePiecesBytes) {
     auto refused = bd::native::parts_to_dwg_source(in_parts(minimal_dxf), "AC1009");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), bd::native::parts_to_dwg_pieces_as(in_parts(minimal_dxf), "AC1009").error());
+    // A save that fails before its first piece fails at the source's making, with the same text,
+    // before any file is begun.
+    auto unread = bd::native::parts_to_dwg_source({}, "AC1032");
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.error(), bd::native::parts_to_dwg_pieces_as({}, "AC1032").error());
+    // A source let go with its pieces untaken (its file could not be begun) waits for the pages
+    // and the end still being made beside it.
+    for (int round = 0; round < 2; ++round) {
+        auto untaken = bd::native::parts_to_dwg_source(in_parts(many), "AC1032");
+        ASSERT_TRUE(untaken) << untaken.error();
+        if (round == 1) (void)(*untaken)->next();
+    }
 }
 
 // A save taken as it is made lets its document go once the last piece is taken. A process that
