@@ -1213,6 +1213,10 @@ private:
             brivok_base::parallel_each(runs, [&](std::size_t k) {
                 std::vector<Record*>* last = nullptr;
                 std::uint64_t last_owner = 0;
+                // Kept here while the run goes, not in the runs' lists, whose neighbours other
+                // threads write.
+                ModelRun m;
+                std::vector<std::uint64_t> handles;
                 const std::size_t end = n * (k + 1) / runs;
                 for (std::size_t i = n * k / runs; i < end; ++i) {
                     if (i + 16 < end) {
@@ -1224,7 +1228,6 @@ private:
                     if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
                     const std::string_view name = rec.name;
                     if (fold && c.owner == model_) {
-                        ModelRun& m = model_runs[k];
                         c.entmode = 2;
                         c.nolinks = false;
                         c.next = 0;
@@ -1236,7 +1239,7 @@ private:
                             m.first = &rec;
                         }
                         m.last = &rec;
-                        model_handles[k].handles.push_back(c.handle);
+                        handles.push_back(c.handle);
                         if (name == "ATTDEF") m.attdefs = true;
                     } else {
                         if (!last || c.owner != last_owner) {
@@ -1247,6 +1250,10 @@ private:
                     }
                     if (name == "INSERT" || name == "MINSERT" || name == "POLYLINE") found[k].push_back(i);
                     else top[i].reset();
+                }
+                if (fold) {
+                    model_runs[k] = m;
+                    model_handles[k].handles = std::move(handles);
                 }
             });
             // Each owner's list made at its full length once, rather than grown run by run on
