@@ -1106,6 +1106,25 @@ private:
         if (!count.empty()) set(rec, count).v = static_cast<std::int64_t>(hs.size());
     }
 
+    // As above, the handles given in runs, joined in order.
+    struct HandleRun {
+        std::vector<std::uint64_t> handles;
+        std::size_t at = 0;  // where the run's handles go in the list
+    };
+    void set_list_of_runs(Record& rec, std::string_view field, std::string_view count, const std::vector<HandleRun>& runs,
+                          std::uint8_t code) {
+        const std::size_t n = runs.empty() ? 0 : runs.back().at + runs.back().handles.size();
+        Items items(0, 1);
+        brivok_base::resize_populated(items.values, n);
+        items.count = n;
+        brivok_base::parallel_each(runs.size(), [&](std::size_t k) {
+            const HandleRun& run = runs[k];
+            for (std::size_t i = 0; i < run.handles.size(); ++i) items.values[run.at + i].v = HandleRef{code, run.handles[i]};
+        });
+        set(rec, field).v = std::move(items);
+        if (!count.empty()) set(rec, count).v = static_cast<std::int64_t>(n);
+    }
+
     // Links a run of entities for R2000 (previous and next of each) and returns its handles;
     // `also(entity)` is called for each while it is at hand. Each entity is linked side by side:
     // only its own links change.
@@ -1174,6 +1193,18 @@ private:
         // short ones per thread, each taken by the next free one.
         std::vector<std::vector<std::size_t>> found(
             std::max<std::size_t>(1, std::min(16 * brivok_base::hardware_threads(), top.size() / 16384)));
+        const std::vector<RecordPtr>& brs = r_.tables["BLOCK_RECORD"].entries;
+        // Model space's entities, by far the longest list, are linked in that pass while at hand,
+        // not fetched again: each run links its own and keeps their handles, and the links where
+        // runs meet are set after. Only when model space is a block record, as it is settled below.
+        const bool fold = model_ && std::any_of(brs.begin(), brs.end(), [&](const RecordPtr& br) { return br->common.handle == model_; });
+        struct ModelRun {
+            Record* first = nullptr;
+            Record* last = nullptr;
+            bool attdefs = false;
+        };
+        std::vector<ModelRun> model_runs(fold ? found.size() : 0);
+        std::vector<HandleRun> model_handles(fold ? found.size() : 0);
         {
             using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
             const std::size_t n = top.size();
@@ -1182,6 +1213,10 @@ private:
             brivok_base::parallel_each(runs, [&](std::size_t k) {
                 std::vector<Record*>* last = nullptr;
                 std::uint64_t last_owner = 0;
+                // Kept here while the run goes, not in the runs' lists, whose neighbours other
+                // threads write.
+                ModelRun m;
+                std::vector<std::uint64_t> handles;
                 const std::size_t end = n * (k + 1) / runs;
                 for (std::size_t i = n * k / runs; i < end; ++i) {
                     if (i + 16 < end) {
@@ -1191,14 +1226,34 @@ private:
                     Record& rec = *top[i];
                     Common& c = rec.common;
                     if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
-                    if (!last || c.owner != last_owner) {
-                        last_owner = c.owner;
-                        last = &of_run[k][last_owner];
-                    }
-                    last->push_back(&rec);
                     const std::string_view name = rec.name;
+                    if (fold && c.owner == model_) {
+                        c.entmode = 2;
+                        c.nolinks = false;
+                        c.next = 0;
+                        if (m.last) {
+                            c.prev = m.last->common.handle;
+                            m.last->common.next = c.handle;
+                        } else {
+                            c.prev = 0;
+                            m.first = &rec;
+                        }
+                        m.last = &rec;
+                        handles.push_back(c.handle);
+                        if (name == "ATTDEF") m.attdefs = true;
+                    } else {
+                        if (!last || c.owner != last_owner) {
+                            last_owner = c.owner;
+                            last = &of_run[k][last_owner];
+                        }
+                        last->push_back(&rec);
+                    }
                     if (name == "INSERT" || name == "MINSERT" || name == "POLYLINE") found[k].push_back(i);
                     else top[i].reset();
+                }
+                if (fold) {
+                    model_runs[k] = m;
+                    model_handles[k].handles = std::move(handles);
                 }
             });
             // Each owner's list made at its full length once, rather than grown run by run on
@@ -1242,11 +1297,25 @@ private:
             });
             // The runs' maps go on every core, not one after another here.
             brivok_base::parallel_each(runs, [&](std::size_t k) { Lists().swap(of_run[k]); });
+            Record* before = nullptr;
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < model_runs.size(); ++k) {
+                model_handles[k].at = at;
+                at += model_handles[k].handles.size();
+                const ModelRun& m = model_runs[k];
+                if (!m.first) continue;
+                if (before) {
+                    m.first->common.prev = before->common.handle;
+                    before->common.next = m.first->common.handle;
+                }
+                before = m.last;
+            }
         }
+        const bool model_attdefs = std::any_of(model_runs.begin(), model_runs.end(), [](const ModelRun& m) { return m.attdefs; });
+        const std::size_t model_count = model_handles.empty() ? 0 : model_handles.back().at + model_handles.back().handles.size();
         // Each block record's list is settled on its own: many small ones side by side, the
         // long ones (which spread their own work) one after another. The lists and definitions
         // are looked up first, in order, as one pass would make them.
-        const std::vector<RecordPtr>& brs = r_.tables["BLOCK_RECORD"].entries;
         std::vector<std::pair<std::vector<Record*>*, BlockDef*>> of(brs.size());
         std::unordered_set<std::uint64_t> seen;
         seen.reserve(brs.size());
@@ -1266,6 +1335,18 @@ private:
                 e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
                 e->common.nolinks = false;
             }
+            if (fold && h == model_) {
+                const bool xref = get(*br, "is_xref").integer() || get(*br, "is_overlay").integer();
+                auto first = std::find_if(model_handles.begin(), model_handles.end(), [](const HandleRun& r) { return !r.handles.empty(); });
+                auto last = std::find_if(model_handles.rbegin(), model_handles.rend(), [](const HandleRun& r) { return !r.handles.empty(); });
+                const bool none = xref || first == model_handles.end();
+                set(*br, "first_entity") = handle_value(4, none ? 0 : first->handles.front());
+                set(*br, "last_entity") = handle_value(4, none ? 0 : last->handles.back());
+                if (xref) set_list_of_runs(*br, "owned", "num_owned", {}, 3);
+                else set_list_of_runs(*br, "owned", "num_owned", model_handles, 3);
+                if (model_attdefs || (def.flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
+                return;
+            }
             const std::uint8_t mode = h == model_ ? 2 : h == paper_ ? 1 : 0;
             std::atomic<bool> attdefs{false};
             std::vector<std::uint64_t> hs = chain(list, [&](Record& e) {
@@ -1283,7 +1364,10 @@ private:
         constexpr std::size_t long_list = 65536;
         std::vector<std::size_t> small, long_ones;
         for (std::size_t i = 0; i < brs.size(); ++i)
-            ((!distinct || of[i].first->size() >= long_list) ? long_ones : small).push_back(i);
+            ((!distinct || of[i].first->size() >= long_list || (fold && brs[i]->common.handle == model_ && model_count >= long_list))
+                 ? long_ones
+                 : small)
+                .push_back(i);
         // The long ones beside the small ones, which are many, of unequal size: runs of them are
         // taken by the next free thread. Tasks rather than runs: a field a program lacks throws,
         // and that is passed on.

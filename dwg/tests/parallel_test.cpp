@@ -431,6 +431,55 @@ TEST(DwgParallel, EachRecordOfALongRunKeepsItsOwnHandle) {
     }
 }
 
+// Model space's entities are chained in parts for R2000, whose reader walks that chain: the links
+// where parts meet, across a long stretch of paper space, and an entity at either end must give
+// every entity back in file order, as on one core. Paper space keeps its own order too.
+TEST(DwgParallel, ALongModelSpaceChainedInPartsReadsBackInOrder) {
+    struct Case {
+        const char* name;
+        int before, paper, after;  // model space entities, then paper space ones, then model space again
+    };
+    for (const Case& c : {Case{"one stretch", 140000, 0, 0}, Case{"paper between", 30000, 90000, 30000},
+                          Case{"paper first", 0, 60000, 80000}}) {
+        SCOPED_TRACE(c.name);
+        std::string s;
+        std::uint64_t h = 0x100;
+        auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+        g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+        g(0, "SECTION"), g(2, "ENTITIES");
+        int model = 0, paper = 0;
+        auto text = [&](bool in_paper) {
+            g(0, "TEXT"), g(5, fmt::format("{:X}", h++)), g(100, "AcDbEntity");
+            if (in_paper) g(67, "1");
+            g(8, "0"), g(100, "AcDbText"), g(10, "0"), g(20, "0"), g(30, "0"), g(40, "1");
+            g(1, in_paper ? fmt::format("p{}", paper++) : fmt::format("m{}", model++)), g(100, "AcDbText");
+        };
+        for (int i = 0; i < c.before; ++i) text(false);
+        for (int i = 0; i < c.paper; ++i) text(true);
+        for (int i = 0; i < c.after; ++i) text(false);
+        g(0, "ENDSEC"), g(0, "EOF");
+        auto groups = brivok_dxf::parse(s);
+        ASSERT_TRUE(groups.has_value());
+        Trip one = on_one_core([&] { return trip(*groups, "AC1015"); });
+        Trip every = trip(*groups, "AC1015");
+        ASSERT_FALSE(every.dxf.empty());
+        EXPECT_TRUE(one.dwg == every.dwg);
+        EXPECT_TRUE(one.dxf == every.dxf);
+        auto back = brivok_dxf::parse(every.dxf);
+        ASSERT_TRUE(back.has_value());
+        int next_model = 0, next_paper = 0;
+        for (const auto& t : *back) {
+            if (t.code != 1 || t.str().size() < 2) continue;
+            const std::string v(t.str());
+            if (v[0] == 'm') EXPECT_EQ(v, fmt::format("m{}", next_model++));
+            else if (v[0] == 'p') EXPECT_EQ(v, fmt::format("p{}", next_paper++));
+            if (::testing::Test::HasFailure()) break;
+        }
+        EXPECT_EQ(next_model, model);
+        EXPECT_EQ(next_paper, paper);
+    }
+}
+
 TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile) {
     // Enough entities for the layer names, the style references and the handle order to be
     // settled in several runs: the handles are a permutation, and layers no table defines are
