@@ -543,10 +543,11 @@ constexpr FieldSlots<tCount>::Names text_field_names{"insertion", "thickness", "
                                                 "alignment", "has_alignment", "extrusion", "style"};
 
 enum AttribField : std::uint8_t {
-    aLockPosition, aTag, aPrompt, aFlags, aFieldLength, aVersion, aVersion2, aAttribType, aCount
+    aLockPosition, aTag, aPrompt, aFlags, aFieldLength, aVersion, aVersion2, aAttribType, aValign, aCount
 };
 constexpr FieldSlots<aCount>::Names attrib_field_names{"lock_position", "tag",     "prompt",   "flags",
-                                                       "field_length",  "version", "version2", "attrib_type"};
+                                                       "field_length",  "version", "version2", "attrib_type",
+                                                       "valign"};
 
 enum InsertField : std::uint8_t {
     iHasAttribs, iBlock, iInsertion, iScale, iRotation, iColumns, iRows, iColumnSpacing, iRowSpacing, iExtrusion,
@@ -641,7 +642,7 @@ void attrib_dxf(DxfOut& w, const Record& r, bool definition) {
     w.tag(2, field_of(r, fs[aTag]).text());
     w.tag(70, field_of(r, fs[aFlags]).integer());
     if (auto n = field_of(r, fs[aFieldLength]).integer()) w.tag(73, n);
-    if (auto v = fv(r, "valign").integer()) w.tag(74, v);
+    if (auto v = field_of(r, fs[aValign]).integer()) w.tag(74, v);
     if (w.release() >= Release::AC1021 && field_of(r, fs[aLockPosition]).integer()) w.tag(280, 1);
 }
 
@@ -2103,7 +2104,9 @@ void define_entities(Registry& r) {
         b.f(BD, "x").f(BD, "y").f(BD, "z").f(BT, "thickness").f(BE, "extrusion").f(BD, "x_angle");
         DxfBuilder(s).sub("AcDbPoint").g(10, "x").g(20, "y").g(30, "z").opt(39, "thickness", 0)
             .ext(210, "extrusion").custom([](DxfOut& w, const Record& rec) {
-                if (double a = fv(rec, "x_angle").real()) w.real(50, rad_to_deg(a));
+                static constexpr FieldSlots<1>::Names names{"x_angle"};
+                thread_local FieldSlots<1> slots;
+                if (double a = field_of(rec, slots.of(rec.schema, names)[0]).real()) w.real(50, rad_to_deg(a));
             }, point_angle_in);
     }
     {
