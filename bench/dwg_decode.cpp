@@ -94,7 +94,7 @@ void BM_DwgDecompressPages(benchmark::State& state) {
     auto c = container_of(named_or_written(state));
     if (!c || !*c) return state.SkipWithError("no drawing that reads");
     constexpr std::size_t page = 0x7400;
-    const std::vector<std::uint8_t>& data = *(*c)->objects;
+    const auto& data = *(*c)->objects;
     std::vector<std::vector<std::uint8_t>> packed;
     for (std::size_t at = 0; at + 4 <= data.size(); at += page) {
         packed.emplace_back();

@@ -109,7 +109,7 @@ void compress_pages(benchmark::State& state, brivok_dwg::Release release, std::s
         state.SkipWithError(c.error().c_str());
         return;
     }
-    const std::vector<std::uint8_t>& data = *c->objects;
+    const auto& data = *c->objects;
     std::vector<std::uint8_t> out;
     out.reserve(data.size() + data.size() / 2 + 64);
     for (auto _ : state) {

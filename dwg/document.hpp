@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -462,6 +464,25 @@ struct Class {
     std::uint32_t dwg_version = 0, maint_version = 0;
 };
 
+// An allocator whose containers leave the values they grow by unset (`resize(n)` writes
+// nothing): for the object data, a hundred megabytes and more that its reader fills whole, over
+// pages the system has just cleared.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ObjectBytes = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
+
 struct Document {
     Release release = Release::AC1032;
     std::uint16_t codepage = 30;  // the file's code page number (30 = ANSI_1252); texts are UTF-8
@@ -476,7 +497,7 @@ struct Document {
     // each, for the user: an opening passes them on as warnings.
     std::vector<std::string> findings;
     // The object data the records' raw ranges point into, and the release it was read from.
-    std::shared_ptr<const std::vector<std::uint8_t>> object_data;
+    std::shared_ptr<const ObjectBytes> object_data;
     Release object_data_release = Release::AC1015;
 };
 

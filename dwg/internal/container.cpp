@@ -72,7 +72,10 @@ std::expected<Container, std::string> read_r2000(Span f, Container c) {
     }
     if (loc[4].present && loc[4].size > 0 && fits(f, loc[4].seek, loc[4].size))
         c.templ.assign(f.begin() + loc[4].seek, f.begin() + loc[4].seek + loc[4].size);
-    c.objects = std::make_shared<const Bytes>(f.begin(), f.end());
+    auto objects = std::make_shared<ObjectBytes>();
+    objects->resize(f.size());
+    if (!f.empty()) std::memcpy(objects->data(), f.data(), f.size());
+    c.objects = std::move(objects);
     c.objects_from = std::uint64_t{loc[1].seek} + loc[1].size;
     return c;
 }
@@ -129,14 +132,17 @@ std::expected<Bytes, std::string> system_page(Span f, std::uint64_t addr, std::u
 // Reads a section from its pages. With `damaged_pages`, a page whose checksum fails is read all
 // the same and one that cannot be read is left as zero bytes, both counted there: the object data
 // is read so, its objects' own CRCs telling which of them survived.
-std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
-                                               const std::unordered_map<std::uint32_t, PageLoc>& pages,
-                                               Budget& budget, std::string_view what,
-                                               std::size_t* damaged_pages = nullptr) {
+// Every byte of the section is written here, whether `Out` zeroes what it grows by or not: a
+// byte no page fills is zero.
+template <class Out>
+std::expected<Out, std::string> read_section(Span f, const SectionInfo& s,
+                                             const std::unordered_map<std::uint32_t, PageLoc>& pages,
+                                             Budget& budget, std::string_view what,
+                                             std::size_t* damaged_pages = nullptr) {
     if (s.encrypted == 1) return std::unexpected(err::password_protected());
     if (s.max_size == 0 || s.max_size > max_page) return damaged(what);
     if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
-    Bytes out;
+    Out out;
     out.reserve(s.size);
     // In large pages: the object data is a hundred megabytes and more, whose small pages would
     // take tens of thousands of faults here, and as many misses of the address cache as the
@@ -195,14 +201,30 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     bool apart = s.compressed == 2 && s.pages.size() >= 8;
     for (std::size_t i = 1; apart && i < s.pages.size(); ++i)
         apart = s.pages[i].start >= s.pages[i - 1].start + s.max_size;
+    // The bytes of [from, to) as zero, to begin with or where no page reaches.
+    auto zero = [&](std::uint64_t from, std::uint64_t to) {
+        to = std::min<std::uint64_t>(to, out.size());
+        if (from < to) std::memset(out.data() + from, 0, static_cast<std::size_t>(to - from));
+    };
     if (apart) {
+        // Each page's place is cleared by the thread that fills it, just before, while its bytes
+        // are at hand; the bytes between places, here.
+        std::uint64_t reached = 0;
+        for (const auto& p : s.pages) {
+            zero(reached, p.start);
+            reached = std::max(reached, p.start + s.max_size);
+        }
+        zero(reached, out.size());
         std::vector<int> status(s.pages.size(), page_read);
         // In short runs, each thread taking the next once it is free: the object map is decoded
         // on a thread beside these, and equal shares of the pages end far apart.
         constexpr std::size_t run = 16;
         brivok_base::parallel_each((s.pages.size() + run - 1) / run, [&](std::size_t k) {
             Bytes page;
-            for (std::size_t i = k * run; i < std::min(s.pages.size(), (k + 1) * run); ++i) status[i] = one(s.pages[i], page);
+            for (std::size_t i = k * run; i < std::min(s.pages.size(), (k + 1) * run); ++i) {
+                zero(s.pages[i].start, s.pages[i].start + s.max_size);
+                status[i] = one(s.pages[i], page);
+            }
         });
         for (int st : status) {
             if (st == page_read) continue;
@@ -211,6 +233,7 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
         }
         return out;
     }
+    zero(0, out.size());
     Bytes page;
     for (const auto& p : s.pages) {
         int st = one(p, page);
@@ -365,8 +388,8 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
             if (s.name == wanted[w]) found[w] = &s;
     static constexpr std::string_view what[6] = {"header section", "class section", "object map",
                                                  "object section", "template section", "data store"};
-    Bytes objects;
-    Bytes* dest[6] = {&c.header, &c.classes, &c.handles, &objects, &c.templ, &c.data_store};
+    ObjectBytes objects;
+    Bytes* dest[6] = {&c.header, &c.classes, &c.handles, nullptr, &c.templ, &c.data_store};
     for (int w = 0; w < (with_data_store ? 6 : 5); ++w) {
         if (!found[w]) {
             if (w >= 4) continue;  // the template and the data store are optional
@@ -384,12 +407,17 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
             }
         }
         std::size_t other_pages = 0;  // of a section cut short, which its own checks then judge
-        auto data = read_section(f, *found[w], pages, budget, what[w],
-                                 w == 3 ? &c.damaged_pages : c.cut_short ? &other_pages : nullptr);
+        if (w == 3) {
+            auto data = read_section<ObjectBytes>(f, *found[w], pages, budget, what[w], &c.damaged_pages);
+            if (!data) return std::unexpected(data.error());
+            objects = std::move(*data);
+            continue;
+        }
+        auto data = read_section<Bytes>(f, *found[w], pages, budget, what[w], c.cut_short ? &other_pages : nullptr);
         if (!data) return std::unexpected(data.error());
         *dest[w] = std::move(*data);
     }
-    c.objects = std::make_shared<const Bytes>(std::move(objects));
+    c.objects = std::make_shared<const ObjectBytes>(std::move(objects));
     c.objects_from = 4;
     return c;
 }

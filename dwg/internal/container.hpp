@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dwg/document.hpp"
 #include "dwg/release.hpp"
 
 namespace brivok_dwg::internal {
@@ -31,7 +32,7 @@ struct Container {
     std::vector<std::uint8_t> data_store;  // the data store (R2013+), when asked for and present
     // Object data: the whole file for R2000 (object offsets are file addresses), the
     // AcDbObjects section for the later releases. Records keep references into it.
-    std::shared_ptr<const std::vector<std::uint8_t>> objects;
+    std::shared_ptr<const ObjectBytes> objects;
     // Pages of the object data whose checksum failed or that could not be read (read all the same,
     // or left as zero bytes): the objects in them that fail their own checks are left out.
     std::size_t damaged_pages = 0;

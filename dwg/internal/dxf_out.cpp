@@ -460,7 +460,18 @@ std::string_view DxfOut::name_of(std::uint64_t h) const {
     if (renamed != block_names_.end()) return renamed->second;
     const Record* r = find(h);
     if (!r || !r->schema) return {};
-    int at = r->schema->slot("name");
+    // Asked for every text's style, every insert's block, every dimension's block and style: the
+    // slot is found by name once per program on each thread.
+    thread_local std::array<std::pair<const Schema*, int>, 4> seen{};
+    thread_local std::size_t next = 0;
+    int at = -1;
+    auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == r->schema; });
+    if (known != seen.end()) {
+        at = known->second;
+    } else {
+        at = r->schema->slot("name");
+        seen[next++ % seen.size()] = {r->schema, at};
+    }
     if (at < 0) return {};
     return r->fields[static_cast<std::size_t>(at)].text();
 }

@@ -240,7 +240,8 @@ struct R21SectionInfo {
 
 // One data page into its place in `out` (the section's data).
 std::expected<void, std::string> data_page(Span f, const R21PageLoc& loc, const R21SectionInfo& s, const SectionPage& p,
-                                           std::uint64_t crc_seed, Bytes& out, Bytes& scratch, std::string_view what) {
+                                           std::uint64_t crc_seed, std::span<std::uint8_t> out, Bytes& scratch,
+                                           std::string_view what) {
     if (p.compressed == 0 || p.compressed > p.size || p.offset > out.size() || p.size > out.size() - p.offset)
         return damaged(what);
     const bool compressed = p.compressed < p.size;
@@ -354,8 +355,8 @@ std::expected<Container, std::string> read_r2007(Span f, Container c, std::uint6
                                                    "AcDb:Template"};
     static constexpr std::string_view what[5] = {"header section", "class section", "object map", "object section",
                                                  "template section"};
-    Bytes objects;
-    Bytes* dest[5] = {&c.header, &c.classes, &c.handles, &objects, &c.templ};
+    ObjectBytes objects;
+    Bytes* dest[5] = {&c.header, &c.classes, &c.handles, nullptr, &c.templ};
     const std::uint64_t crc_seed = field(CrcSeed);
     Bytes scratch;
     for (int w = 0; w < 5; ++w) {
@@ -368,16 +369,19 @@ std::expected<Container, std::string> read_r2007(Span f, Container c, std::uint6
         }
         if (s->encrypted == 1) return std::unexpected(err::password_protected());
         if (s->size > 256 * f.size() + (1u << 20) || !budget.take(s->size)) return damaged(what[w]);
-        Bytes data(s->size);
+        Bytes data;
+        if (w == 3) objects.assign(s->size, 0);
+        else data.resize(s->size);
+        const std::span<std::uint8_t> into = w == 3 ? std::span<std::uint8_t>(objects) : std::span<std::uint8_t>(data);
         for (const SectionPage& p : s->pages) {
             auto loc = pages.find(p.id);
             if (loc == pages.end()) return damaged(what[w]);
-            if (auto r = data_page(f, loc->second, *s, p, crc_seed, data, scratch, what[w]); !r)
+            if (auto r = data_page(f, loc->second, *s, p, crc_seed, into, scratch, what[w]); !r)
                 return std::unexpected(r.error());
         }
-        *dest[w] = std::move(data);
+        if (w != 3) *dest[w] = std::move(data);
     }
-    c.objects = std::make_shared<const Bytes>(std::move(objects));
+    c.objects = std::make_shared<const ObjectBytes>(std::move(objects));
     return c;
 }
 

@@ -251,7 +251,7 @@ struct ObjectContext {
     Release release = Release::AC1015;
     const std::vector<Class>* classes = nullptr;
     std::vector<const Schema*> class_schemas;  // by type - 500, looked up once per file
-    std::shared_ptr<const std::vector<std::uint8_t>> buffer;  // the object data, for raw records
+    std::shared_ptr<const ObjectBytes> buffer;  // the object data, for raw records
     std::shared_ptr<Arena> arena = std::make_shared<Arena>();
 };
 

@@ -530,60 +530,142 @@ void style_group(DxfOut& w, std::uint64_t style) {
     w.tag(7, name);
 }
 
+// The fields of the kinds most drawings hold many of, numbered for the hand-written writers and
+// parsers below (`FieldSlots`): each record of these kinds would otherwise look a dozen and more
+// fields up by name, when writing DXF and when reading it.
 // TEXT, ATTRIB and ATTDEF share the AcDbText groups.
+enum TextField : std::uint8_t {
+    tInsertion, tThickness, tHeight, tText, tRotation, tWidth, tOblique, tGeneration, tHalign, tValign,
+    tAlignment, tHasAlignment, tExtrusion, tStyle, tCount
+};
+constexpr FieldSlots<tCount>::Names text_field_names{"insertion", "thickness", "height",   "text",   "rotation",
+                                                "width",     "oblique",   "generation", "halign", "valign",
+                                                "alignment", "has_alignment", "extrusion", "style"};
+
+enum AttribField : std::uint8_t {
+    aLockPosition, aTag, aPrompt, aFlags, aFieldLength, aVersion, aVersion2, aAttribType, aValign, aCount
+};
+constexpr FieldSlots<aCount>::Names attrib_field_names{"lock_position", "tag",     "prompt",   "flags",
+                                                       "field_length",  "version", "version2", "attrib_type",
+                                                       "valign"};
+
+enum InsertField : std::uint8_t {
+    iHasAttribs, iBlock, iInsertion, iScale, iRotation, iColumns, iRows, iColumnSpacing, iRowSpacing, iExtrusion,
+    iCount
+};
+constexpr FieldSlots<iCount>::Names insert_field_names{"has_attribs", "block",   "insertion",      "scale",
+                                                       "rotation",    "columns", "rows",           "column_spacing",
+                                                       "row_spacing", "extrusion"};
+
+enum LwpolylineField : std::uint8_t {
+    lFlags, lConstWidth, lElevation, lThickness, lExtrusion, lNumPoints, lNumBulges, lNumWidths, lNumIds,
+    lPoints, lBulges, lWidths, lIds, lCount
+};
+constexpr FieldSlots<lCount>::Names lwpolyline_field_names{"flags",      "const_width", "elevation",
+                                                           "thickness",  "extrusion",   "num_points",
+                                                           "num_bulges", "num_widths",  "num_ids",
+                                                           "points",     "bulges",      "widths",
+                                                           "ids"};
+
+enum MtextField : std::uint8_t {
+    mInsertion, mExtrusion, mXDir, mRectWidth, mRectHeight, mTextHeight, mAttachment, mDirection, mExtWidth,
+    mExtHeight, mText, mLinespaceStyle, mLinespaceFactor, mUnknown, mBgFlags, mBgColor, mBgScale,
+    mBgTransparency, mNotAnnotative, mStyle, mCount
+};
+constexpr FieldSlots<mCount>::Names mtext_field_names{
+    "insertion",  "extrusion", "x_dir",           "rect_width",       "rect_height", "text_height", "attachment",
+    "direction",  "ext_width", "ext_height",      "text",             "linespace_style", "linespace_factor",
+    "unknown",    "bg_flags",  "bg_color",        "bg_scale",         "bg_transparency", "not_annotative", "style"};
+
+enum DimensionField : std::uint8_t {
+    dVersion, dBlock, dP10, dTextMidpoint, dElevation, dFlags1, dFlags2, dUserText, dAttachment, dLinespaceStyle,
+    dLinespaceFactor, dMeasurement, dTextRotation, dHorizDir, dExtrusion, dInsScale, dInsRotation, dUnknown,
+    dFlipArrow1, dFlipArrow2, dDimstyle, dCloneInsPt, dP13, dP14, dP15, dP16, dDimRotation, dExtRotation,
+    dLeaderLength, dCount
+};
+constexpr FieldSlots<dCount>::Names dimension_field_names{
+    "version",     "block",         "p10",          "text_midpoint", "elevation",    "flags1",
+    "flags2",      "user_text",     "attachment",   "linespace_style", "linespace_factor", "measurement",
+    "text_rotation", "horiz_dir",   "extrusion",    "ins_scale",     "ins_rotation", "unknown",
+    "flip_arrow1", "flip_arrow2",   "dimstyle",     "clone_ins_pt",  "p13",          "p14",
+    "p15",         "p16",           "dim_rotation", "ext_rotation",  "leader_length"};
+
+enum HatchField : std::uint8_t {
+    hElevation, hExtrusion, hPattern, hSolid, hAssociative, hDerived, hStyle, hPatternType, hAngle, hScale,
+    hDouble, hNumLines, hPixelSize, hNumSeeds, hGradient, hReserved, hGradientAngle, hGradientShift,
+    hSingleColor, hTint, hNumColors, hGradientName, hPaths, hLines, hSeeds, hColors, hCount
+};
+constexpr FieldSlots<hCount>::Names hatch_field_names{
+    "elevation", "extrusion", "pattern", "solid", "associative", "derived", "style", "pattern_type", "angle",
+    "scale", "double", "num_lines", "pixel_size", "num_seeds", "gradient", "reserved", "gradient_angle",
+    "gradient_shift", "single_color", "tint", "num_colors", "gradient_name", "paths", "lines", "seeds",
+    "colors"};
+
+// A record's field by its slot in `FieldSlots`: as `fv` finds it by name.
+const Value& field_of(const Record& r, FieldSlot f) {
+    static const Value none;
+    return f.slot < 0 ? none : field_at(r.fields, static_cast<std::size_t>(f.slot));
+}
+
 void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
+    thread_local FieldSlots<tCount> slots;
+    const auto fs = slots.of(r.schema, text_field_names);
     w.tag(100, "AcDbText");
-    if (double t = fv(r, "thickness").real()) w.real(39, t);
-    w.point(10, fv(r, "insertion").point());
-    w.real(40, fv(r, "height").real());
-    w.tag(1, fv(r, "text").text());
-    if (double a = fv(r, "rotation").real()) w.real(50, rad_to_deg(a));
-    if (double x = fv(r, "width").real(); std::abs(x - 1.0) > 1e-12) w.real(41, x);
-    if (double o = fv(r, "oblique").real()) w.real(51, rad_to_deg(o));
-    style_group(w, fv(r, "style").handle());
-    if (auto g = fv(r, "generation").integer()) w.tag(71, g);
-    auto halign = fv(r, "halign").integer(), valign = fv(r, "valign").integer();
+    if (double t = field_of(r, fs[tThickness]).real()) w.real(39, t);
+    w.point(10, field_of(r, fs[tInsertion]).point());
+    w.real(40, field_of(r, fs[tHeight]).real());
+    w.tag(1, field_of(r, fs[tText]).text());
+    if (double a = field_of(r, fs[tRotation]).real()) w.real(50, rad_to_deg(a));
+    if (double x = field_of(r, fs[tWidth]).real(); std::abs(x - 1.0) > 1e-12) w.real(41, x);
+    if (double o = field_of(r, fs[tOblique]).real()) w.real(51, rad_to_deg(o));
+    style_group(w, field_of(r, fs[tStyle]).handle());
+    if (auto g = field_of(r, fs[tGeneration]).integer()) w.tag(71, g);
+    auto halign = field_of(r, fs[tHalign]).integer(), valign = field_of(r, fs[tValign]).integer();
     if (halign) w.tag(72, halign);
-    if (halign || valign) w.point(11, fv(r, "alignment").point());
-    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    if (halign || valign) w.point(11, field_of(r, fs[tAlignment]).point());
+    if (field_of(r, fs[tExtrusion]).point() != Point3{0, 0, 1}) w.point(210, field_of(r, fs[tExtrusion]).point());
     if (second_subclass) {
         w.tag(100, "AcDbText");
-        if (auto v = fv(r, "valign").integer()) w.tag(73, v);
+        if (auto v = field_of(r, fs[tValign]).integer()) w.tag(73, v);
     }
 }
 
 void text_dxf(DxfOut& w, const Record& r) { text_groups(w, r, true); }
 
 void attrib_dxf(DxfOut& w, const Record& r, bool definition) {
+    thread_local FieldSlots<aCount> slots;
+    const auto fs = slots.of(r.schema, attrib_field_names);
     text_groups(w, r, false);
     w.tag(100, definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
-    if (w.release() >= Release::AC1024) w.tag(280, fv(r, "version").integer());
-    if (definition) w.tag(3, fv(r, "prompt").text());
-    w.tag(2, fv(r, "tag").text());
-    w.tag(70, fv(r, "flags").integer());
-    if (auto n = fv(r, "field_length").integer()) w.tag(73, n);
-    if (auto v = fv(r, "valign").integer()) w.tag(74, v);
-    if (w.release() >= Release::AC1021 && fv(r, "lock_position").integer()) w.tag(280, 1);
+    if (w.release() >= Release::AC1024) w.tag(280, field_of(r, fs[aVersion]).integer());
+    if (definition) w.tag(3, field_of(r, fs[aPrompt]).text());
+    w.tag(2, field_of(r, fs[aTag]).text());
+    w.tag(70, field_of(r, fs[aFlags]).integer());
+    if (auto n = field_of(r, fs[aFieldLength]).integer()) w.tag(73, n);
+    if (auto v = field_of(r, fs[aValign]).integer()) w.tag(74, v);
+    if (w.release() >= Release::AC1021 && field_of(r, fs[aLockPosition]).integer()) w.tag(280, 1);
 }
 
 void insert_dxf(DxfOut& w, const Record& r) {
+    thread_local FieldSlots<iCount> slots;
+    const auto fs = slots.of(r.schema, insert_field_names);
     bool minsert = r.type == 8;
     w.tag(100, "AcDbBlockReference");
-    if (fv(r, "has_attribs").integer()) w.tag(66, 1);
-    w.tag(2, w.name_of(fv(r, "block").handle()));
-    w.point(10, fv(r, "insertion").point());
-    Point3 sc = fv(r, "scale").point();
+    if (field_of(r, fs[iHasAttribs]).integer()) w.tag(66, 1);
+    w.tag(2, w.name_of(field_of(r, fs[iBlock]).handle()));
+    w.point(10, field_of(r, fs[iInsertion]).point());
+    Point3 sc = field_of(r, fs[iScale]).point();
     if (sc.x != 1.0) w.real(41, sc.x);
     if (sc.y != 1.0) w.real(42, sc.y);
     if (sc.z != 1.0) w.real(43, sc.z);
-    if (double a = fv(r, "rotation").real()) w.real(50, rad_to_deg(a));
+    if (double a = field_of(r, fs[iRotation]).real()) w.real(50, rad_to_deg(a));
     if (minsert) {
-        w.tag(70, fv(r, "columns").integer());
-        w.tag(71, fv(r, "rows").integer());
-        w.real(44, fv(r, "column_spacing").real());
-        w.real(45, fv(r, "row_spacing").real());
+        w.tag(70, field_of(r, fs[iColumns]).integer());
+        w.tag(71, field_of(r, fs[iRows]).integer());
+        w.real(44, field_of(r, fs[iColumnSpacing]).real());
+        w.real(45, field_of(r, fs[iRowSpacing]).real());
     }
-    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    if (field_of(r, fs[iExtrusion]).point() != Point3{0, 0, 1}) w.point(210, field_of(r, fs[iExtrusion]).point());
 }
 
 // POLYLINE: the DWG kind decides the subclass and the flag bits DXF adds.
@@ -667,17 +749,19 @@ void vertex_dxf(DxfOut& w, const Record& r) {
 }
 
 void lwpolyline_dxf(DxfOut& w, const Record& r) {
+    thread_local FieldSlots<lCount> slots;
+    const auto fs = slots.of(r.schema, lwpolyline_field_names);
     w.tag(100, "AcDbPolyline");
-    const Items& pts = fv(r, "points").items();
-    const Items& bulges = fv(r, "bulges").items();
-    const Items& widths = fv(r, "widths").items();
-    const Items& ids = fv(r, "ids").items();
-    std::int64_t f = fv(r, "flags").integer();
+    const Items& pts = field_of(r, fs[lPoints]).items();
+    const Items& bulges = field_of(r, fs[lBulges]).items();
+    const Items& widths = field_of(r, fs[lWidths]).items();
+    const Items& ids = field_of(r, fs[lIds]).items();
+    std::int64_t f = field_of(r, fs[lFlags]).integer();
     w.tag(90, static_cast<std::int64_t>(pts.size()));
     w.tag(70, (f & 512 ? 1 : 0) | (f & 256 ? 128 : 0));
-    w.real(43, f & 4 ? fv(r, "const_width").real() : 0.0);
-    if (f & 8) w.real(38, fv(r, "elevation").real());
-    if (f & 2) w.real(39, fv(r, "thickness").real());
+    w.real(43, f & 4 ? field_of(r, fs[lConstWidth]).real() : 0.0);
+    if (f & 8) w.real(38, field_of(r, fs[lElevation]).real());
+    if (f & 2) w.real(39, field_of(r, fs[lThickness]).real());
     for (std::size_t i = 0; i < pts.size(); ++i) {
         w.point2(10, pts[i][0].point());
         if (i < widths.size() && (widths[i][0].real() != 0 || widths[i][1].real() != 0)) {
@@ -688,7 +772,7 @@ void lwpolyline_dxf(DxfOut& w, const Record& r) {
         if (i < ids.size()) w.tag(91, ids[i][0].integer());
     }
     if (f & 1) {
-        Point3 e = fv(r, "extrusion").point();
+        Point3 e = field_of(r, fs[lExtrusion]).point();
         if (e != Point3{0, 0, 1}) w.point(210, e);
     }
 }
@@ -770,15 +854,17 @@ void helix_dxf(DxfOut& w, const Record& r) {
 }
 
 void mtext_dxf(DxfOut& w, const Record& r) {
+    thread_local FieldSlots<mCount> slots;
+    const auto fs = slots.of(r.schema, mtext_field_names);
     w.tag(100, "AcDbMText");
-    w.point(10, fv(r, "insertion").point());
-    w.real(40, fv(r, "text_height").real());
-    w.real(41, fv(r, "rect_width").real());
-    if (w.release() >= Release::AC1021) w.real(46, fv(r, "rect_height").real());
-    w.tag(71, fv(r, "attachment").integer());
-    w.tag(72, fv(r, "direction").integer());
+    w.point(10, field_of(r, fs[mInsertion]).point());
+    w.real(40, field_of(r, fs[mTextHeight]).real());
+    w.real(41, field_of(r, fs[mRectWidth]).real());
+    if (w.release() >= Release::AC1021) w.real(46, field_of(r, fs[mRectHeight]).real());
+    w.tag(71, field_of(r, fs[mAttachment]).integer());
+    w.tag(72, field_of(r, fs[mDirection]).integer());
     // Long texts go out in pieces of 250 characters: 3 groups, then the last as 1.
-    const Text& text = fv(r, "text").text();
+    const Text& text = field_of(r, fs[mText]).text();
     std::size_t at = 0;
     while (text.size() - at > 250) {
         // Keep UTF-8 sequences whole.
@@ -787,20 +873,20 @@ void mtext_dxf(DxfOut& w, const Record& r) {
         at += n;
     }
     w.tag(1, std::string_view(text).substr(at));
-    style_group(w, fv(r, "style").handle());
-    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
-    if (fv(r, "x_dir").point() != Point3{1, 0, 0}) w.point(11, fv(r, "x_dir").point());
-    w.tag(73, fv(r, "linespace_style").integer());
-    w.real(44, fv(r, "linespace_factor").real());
+    style_group(w, field_of(r, fs[mStyle]).handle());
+    if (field_of(r, fs[mExtrusion]).point() != Point3{0, 0, 1}) w.point(210, field_of(r, fs[mExtrusion]).point());
+    if (field_of(r, fs[mXDir]).point() != Point3{1, 0, 0}) w.point(11, field_of(r, fs[mXDir]).point());
+    w.tag(73, field_of(r, fs[mLinespaceStyle]).integer());
+    w.real(44, field_of(r, fs[mLinespaceFactor]).real());
     if (w.release() >= Release::AC1018) {
-        std::int64_t bg = fv(r, "bg_flags").integer();
+        std::int64_t bg = field_of(r, fs[mBgFlags]).integer();
         if (bg) {
             w.tag(90, bg);
-            std::int64_t color = fv(r, "bg_color").integer();
+            std::int64_t color = field_of(r, fs[mBgColor]).integer();
             w.tag(63, std::int64_t{cmc_aci(color)});
             if (auto rgb = cmc_rgb(color)) w.tag(421, static_cast<std::int64_t>(*rgb));
-            w.real(45, fv(r, "bg_scale").real());
-            w.tag(441, fv(r, "bg_transparency").integer());
+            w.real(45, field_of(r, fs[mBgScale]).real());
+            w.tag(441, field_of(r, fs[mBgTransparency]).integer());
         }
     }
 }
@@ -857,28 +943,30 @@ void mline_dxf(DxfOut& w, const Record& r) {
 // DIMENSION: the DWG type number gives the DXF kind in the 70 flags, and the subclass.
 // The AcDbDimension groups every kind shares; `kind` is the DXF kind in the 70 flags.
 void dimension_head(DxfOut& w, const Record& r, int kind) {
+    thread_local FieldSlots<dCount> slots;
+    const auto fs = slots.of(r.schema, dimension_field_names);
     w.tag(100, "AcDbDimension");
-    if (w.release() >= Release::AC1024) w.tag(280, fv(r, "version").integer());
-    std::string_view block = w.name_of(fv(r, "block").handle());
+    if (w.release() >= Release::AC1024) w.tag(280, field_of(r, fs[dVersion]).integer());
+    std::string_view block = w.name_of(field_of(r, fs[dBlock]).handle());
     if (!block.empty()) w.tag(2, block);
-    w.point(10, fv(r, "p10").point());
-    Point3 mid = fv(r, "text_midpoint").point();
-    mid.z = fv(r, "elevation").real();
+    w.point(10, field_of(r, fs[dP10]).point());
+    Point3 mid = field_of(r, fs[dTextMidpoint]).point();
+    mid.z = field_of(r, fs[dElevation]).real();
     w.point(11, mid);
-    std::int64_t f1 = fv(r, "flags1").integer();
+    std::int64_t f1 = field_of(r, fs[dFlags1]).integer();
     std::int64_t flags = kind | 32 | (f1 & 1 ? 0 : 128);
-    if (r.type == 20 && (fv(r, "flags2").integer() & 1)) flags |= 64;
+    if (r.type == 20 && (field_of(r, fs[dFlags2]).integer() & 1)) flags |= 64;
     w.tag(70, flags);
-    const Text& user = fv(r, "user_text").text();
+    const Text& user = field_of(r, fs[dUserText]).text();
     if (!user.empty()) w.tag(1, user);
-    w.tag(71, fv(r, "attachment").integer());
-    if (auto ls = fv(r, "linespace_style").integer(); ls != 1) w.tag(72, ls);
-    if (double lf = fv(r, "linespace_factor").real(); lf != 1.0) w.real(41, lf);
-    w.real(42, fv(r, "measurement").real());
-    if (double a = fv(r, "text_rotation").real()) w.real(53, rad_to_deg(a));
-    if (double h = fv(r, "horiz_dir").real()) w.real(51, rad_to_deg(h));
-    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
-    w.tag(3, w.name_of(fv(r, "dimstyle").handle()));
+    w.tag(71, field_of(r, fs[dAttachment]).integer());
+    if (auto ls = field_of(r, fs[dLinespaceStyle]).integer(); ls != 1) w.tag(72, ls);
+    if (double lf = field_of(r, fs[dLinespaceFactor]).real(); lf != 1.0) w.real(41, lf);
+    w.real(42, field_of(r, fs[dMeasurement]).real());
+    if (double a = field_of(r, fs[dTextRotation]).real()) w.real(53, rad_to_deg(a));
+    if (double h = field_of(r, fs[dHorizDir]).real()) w.real(51, rad_to_deg(h));
+    if (field_of(r, fs[dExtrusion]).point() != Point3{0, 0, 1}) w.point(210, field_of(r, fs[dExtrusion]).point());
+    w.tag(3, w.name_of(field_of(r, fs[dDimstyle]).handle()));
 }
 
 // An arc length dimension: the arc's ends, centre and the angles it spans.
@@ -908,54 +996,58 @@ void large_radial_dxf(DxfOut& w, const Record& r) {
 }
 
 void dimension_dxf(DxfOut& w, const Record& r) {
+    thread_local FieldSlots<dCount> slots;
+    const auto fs = slots.of(r.schema, dimension_field_names);
     static constexpr int kinds[] = {6, 0, 1, 5, 2, 4, 3};  // types 20 .. 26
     dimension_head(w, r, kinds[r.type - 20]);
     switch (r.type) {
         case 20:
             w.tag(100, "AcDbOrdinateDimension");
-            w.point(13, fv(r, "p13").point());
-            w.point(14, fv(r, "p14").point());
+            w.point(13, field_of(r, fs[dP13]).point());
+            w.point(14, field_of(r, fs[dP14]).point());
             break;
         case 21:
         case 22:
             w.tag(100, "AcDbAlignedDimension");
-            if (fv(r, "clone_ins_pt").point() != Point3{}) w.point(12, fv(r, "clone_ins_pt").point());
-            w.point(13, fv(r, "p13").point());
-            w.point(14, fv(r, "p14").point());
-            if (r.type == 21) w.real(50, rad_to_deg(fv(r, "dim_rotation").real()));
-            if (double e = fv(r, "ext_rotation").real()) w.real(52, rad_to_deg(e));
+            if (field_of(r, fs[dCloneInsPt]).point() != Point3{}) w.point(12, field_of(r, fs[dCloneInsPt]).point());
+            w.point(13, field_of(r, fs[dP13]).point());
+            w.point(14, field_of(r, fs[dP14]).point());
+            if (r.type == 21) w.real(50, rad_to_deg(field_of(r, fs[dDimRotation]).real()));
+            if (double e = field_of(r, fs[dExtRotation]).real()) w.real(52, rad_to_deg(e));
             if (r.type == 21) w.tag(100, "AcDbRotatedDimension");
             break;
         case 23:
             w.tag(100, "AcDb3PointAngularDimension");
-            w.point(13, fv(r, "p13").point());
-            w.point(14, fv(r, "p14").point());
-            w.point(15, fv(r, "p15").point());
+            w.point(13, field_of(r, fs[dP13]).point());
+            w.point(14, field_of(r, fs[dP14]).point());
+            w.point(15, field_of(r, fs[dP15]).point());
             break;
         case 24:
             w.tag(100, "AcDb2LineAngularDimension");
-            w.point(13, fv(r, "p13").point());
-            w.point(14, fv(r, "p14").point());
-            w.point(15, fv(r, "p15").point());
-            w.point(16, fv(r, "p16").point());
+            w.point(13, field_of(r, fs[dP13]).point());
+            w.point(14, field_of(r, fs[dP14]).point());
+            w.point(15, field_of(r, fs[dP15]).point());
+            w.point(16, field_of(r, fs[dP16]).point());
             break;
         default:
             w.tag(100, r.type == 25 ? "AcDbRadialDimension" : "AcDbDiametricDimension");
-            w.point(15, fv(r, "p15").point());
-            w.real(40, fv(r, "leader_length").real());
+            w.point(15, field_of(r, fs[dP15]).point());
+            w.real(40, field_of(r, fs[dLeaderLength]).real());
             break;
     }
 }
 
 void hatch_dxf(DxfOut& w, const Record& r) {
+    thread_local FieldSlots<hCount> slots;
+    const auto fs = slots.of(r.schema, hatch_field_names);
     w.tag(100, "AcDbHatch");
-    w.point(10, {0, 0, fv(r, "elevation").real()});
-    w.point(210, fv(r, "extrusion").point());
-    w.tag(2, fv(r, "pattern").text());
-    bool solid = fv(r, "solid").integer();
+    w.point(10, {0, 0, field_of(r, fs[hElevation]).real()});
+    w.point(210, field_of(r, fs[hExtrusion]).point());
+    w.tag(2, field_of(r, fs[hPattern]).text());
+    bool solid = field_of(r, fs[hSolid]).integer();
     w.tag(70, std::int64_t{solid});
-    w.tag(71, fv(r, "associative").integer());
-    const Items& paths = fv(r, "paths").items();
+    w.tag(71, field_of(r, fs[hAssociative]).integer());
+    const Items& paths = field_of(r, fs[hPaths]).items();
     w.tag(91, static_cast<std::int64_t>(paths.size()));
     for (auto p : paths) {
         std::int64_t flag = p[0].integer();
@@ -1028,13 +1120,13 @@ void hatch_dxf(DxfOut& w, const Record& r) {
         w.tag(97, n);
         for (auto o : objs) w.ref(330, o[0].handle());
     }
-    w.tag(75, fv(r, "style").integer());
-    w.tag(76, fv(r, "pattern_type").integer());
+    w.tag(75, field_of(r, fs[hStyle]).integer());
+    w.tag(76, field_of(r, fs[hPatternType]).integer());
     if (!solid) {
-        w.real(52, rad_to_deg(fv(r, "angle").real()));
-        w.real(41, fv(r, "scale").real());
-        w.tag(77, fv(r, "double").integer());
-        const Items& lines = fv(r, "lines").items();
+        w.real(52, rad_to_deg(field_of(r, fs[hAngle]).real()));
+        w.real(41, field_of(r, fs[hScale]).real());
+        w.tag(77, field_of(r, fs[hDouble]).integer());
+        const Items& lines = field_of(r, fs[hLines]).items();
         w.tag(78, static_cast<std::int64_t>(lines.size()));
         for (auto l : lines) {
             w.real(53, rad_to_deg(l[0].real()));
@@ -1047,25 +1139,25 @@ void hatch_dxf(DxfOut& w, const Record& r) {
             for (auto d : dashes) w.real(49, d[0].real());
         }
     }
-    if (fv(r, "derived").integer()) w.real(47, fv(r, "pixel_size").real());
-    const Items& seeds = fv(r, "seeds").items();
+    if (field_of(r, fs[hDerived]).integer()) w.real(47, field_of(r, fs[hPixelSize]).real());
+    const Items& seeds = field_of(r, fs[hSeeds]).items();
     w.tag(98, static_cast<std::int64_t>(seeds.size()));
     for (auto s : seeds) w.point2(10, s[0].point());
-    if (w.release() >= Release::AC1018 && fv(r, "gradient").integer()) {
-        w.tag(450, fv(r, "gradient").integer());
+    if (w.release() >= Release::AC1018 && field_of(r, fs[hGradient]).integer()) {
+        w.tag(450, field_of(r, fs[hGradient]).integer());
         w.tag(451, 0);
-        w.real(460, fv(r, "gradient_angle").real());
-        w.real(461, fv(r, "gradient_shift").real());
-        w.tag(452, fv(r, "single_color").integer());
-        w.real(462, fv(r, "tint").real());
-        const Items& colors = fv(r, "colors").items();
+        w.real(460, field_of(r, fs[hGradientAngle]).real());
+        w.real(461, field_of(r, fs[hGradientShift]).real());
+        w.tag(452, field_of(r, fs[hSingleColor]).integer());
+        w.real(462, field_of(r, fs[hTint]).real());
+        const Items& colors = field_of(r, fs[hColors]).items();
         w.tag(453, static_cast<std::int64_t>(colors.size()));
         for (auto c : colors) {
             w.real(463, c[0].real());
             w.tag(63, c[1].integer());
             w.tag(421, c[2].integer() & 0xFFFFFF);
         }
-        w.tag(470, fv(r, "gradient_name").text());
+        w.tag(470, field_of(r, fs[hGradientName]).text());
     }
 }
 
@@ -1186,15 +1278,6 @@ void solid_dxf(DxfOut& w, const Record& r) {
 using brivok_dxf::Tag;
 using TagSpan = std::span<const Tag>;
 
-// TEXT, ATTRIB and ATTDEF share the AcDbText groups.
-enum TextField : std::uint8_t {
-    tInsertion, tThickness, tHeight, tText, tRotation, tWidth, tOblique, tGeneration, tHalign, tValign,
-    tAlignment, tHasAlignment, tExtrusion, tStyle, tCount
-};
-constexpr FieldSlots<tCount>::Names text_field_names{"insertion", "thickness", "height",   "text",   "rotation",
-                                                "width",     "oblique",   "generation", "halign", "valign",
-                                                "alignment", "has_alignment", "extrusion", "style"};
-
 void text_in(DxfIn& in, bool attribute) {
     thread_local FieldSlots<tCount> slots;
     const auto f = slots.of(in.schema(), text_field_names);
@@ -1222,12 +1305,6 @@ void text_in(DxfIn& in, bool attribute) {
 
 void text_in_plain(DxfIn& in) { text_in(in, false); }
 
-enum AttribField : std::uint8_t {
-    aLockPosition, aTag, aPrompt, aFlags, aFieldLength, aVersion, aVersion2, aAttribType, aCount
-};
-constexpr FieldSlots<aCount>::Names attrib_field_names{"lock_position", "tag",     "prompt",   "flags",
-                                                       "field_length",  "version", "version2", "attrib_type"};
-
 void attrib_in(DxfIn& in, bool definition) {
     thread_local FieldSlots<aCount> slots;
     text_in(in, true);
@@ -1252,14 +1329,6 @@ void attrib_in(DxfIn& in, bool definition) {
     // embedded multiline text, which is not written.
     in.set(f[aAttribType], std::int64_t{1});
 }
-
-enum InsertField : std::uint8_t {
-    iHasAttribs, iBlock, iInsertion, iScale, iRotation, iColumns, iRows, iColumnSpacing, iRowSpacing, iExtrusion,
-    iCount
-};
-constexpr FieldSlots<iCount>::Names insert_field_names{"has_attribs", "block",   "insertion",      "scale",
-                                                       "rotation",    "columns", "rows",           "column_spacing",
-                                                       "row_spacing", "extrusion"};
 
 void insert_in(DxfIn& in) {
     // INSERT and MINSERT.
@@ -1335,13 +1404,6 @@ void polyline_in(DxfIn& in) {
             break;
     }
 }
-
-enum LwpolylineField : std::uint8_t {
-    lFlags, lConstWidth, lElevation, lThickness, lExtrusion, lNumPoints, lNumBulges, lNumWidths, lNumIds, lCount
-};
-constexpr FieldSlots<lCount>::Names lwpolyline_field_names{"flags",      "const_width", "elevation",
-                                                           "thickness",  "extrusion",   "num_points",
-                                                           "num_bulges", "num_widths",  "num_ids"};
 
 void lwpolyline_in(DxfIn& in) {
     thread_local FieldSlots<lCount> slots;
@@ -1516,16 +1578,6 @@ void tolerance_text_in(DxfIn& in) {
     if (in.has(1)) in.set("text", caret_decoded(in.text(1)));
 }
 
-enum MtextField : std::uint8_t {
-    mInsertion, mExtrusion, mXDir, mRectWidth, mRectHeight, mTextHeight, mAttachment, mDirection, mExtWidth,
-    mExtHeight, mText, mLinespaceStyle, mLinespaceFactor, mUnknown, mBgFlags, mBgColor, mBgScale,
-    mBgTransparency, mNotAnnotative, mStyle, mCount
-};
-constexpr FieldSlots<mCount>::Names mtext_field_names{
-    "insertion",  "extrusion", "x_dir",           "rect_width",       "rect_height", "text_height", "attachment",
-    "direction",  "ext_width", "ext_height",      "text",             "linespace_style", "linespace_factor",
-    "unknown",    "bg_flags",  "bg_color",        "bg_scale",         "bg_transparency", "not_annotative", "style"};
-
 void mtext_in(DxfIn& in) {
     thread_local FieldSlots<mCount> slots;
     const auto f = slots.of(in.schema(), mtext_field_names);
@@ -1697,19 +1749,6 @@ void large_radial_in(DxfIn& in) {
     in.set("jog_angle", jog ? deg_to_rad(finite(jog->f64())) : 0.0);
 }
 
-enum DimensionField : std::uint8_t {
-    dVersion, dBlock, dP10, dTextMidpoint, dElevation, dFlags1, dFlags2, dUserText, dAttachment, dLinespaceStyle,
-    dLinespaceFactor, dMeasurement, dTextRotation, dHorizDir, dExtrusion, dInsScale, dInsRotation, dUnknown,
-    dFlipArrow1, dFlipArrow2, dDimstyle, dCloneInsPt, dP13, dP14, dP15, dP16, dDimRotation, dExtRotation,
-    dLeaderLength, dCount
-};
-constexpr FieldSlots<dCount>::Names dimension_field_names{
-    "version",     "block",         "p10",          "text_midpoint", "elevation",    "flags1",
-    "flags2",      "user_text",     "attachment",   "linespace_style", "linespace_factor", "measurement",
-    "text_rotation", "horiz_dir",   "extrusion",    "ins_scale",     "ins_rotation", "unknown",
-    "flip_arrow1", "flip_arrow2",   "dimstyle",     "clone_ins_pt",  "p13",          "p14",
-    "p15",         "p16",           "dim_rotation", "ext_rotation",  "leader_length"};
-
 void dimension_in(DxfIn& in) {
     // One parser serves every kind of dimension, each with a program of its own.
     thread_local FieldSlots<dCount> slots;
@@ -1747,16 +1786,6 @@ void dimension_in(DxfIn& in) {
     in.set_if_present(f[dExtRotation], deg_to_rad(in.real(52)));
     in.set_if_present(f[dLeaderLength], in.real(40));
 }
-
-enum HatchField : std::uint8_t {
-    hElevation, hExtrusion, hPattern, hSolid, hAssociative, hDerived, hStyle, hPatternType, hAngle, hScale,
-    hDouble, hNumLines, hPixelSize, hNumSeeds, hGradient, hReserved, hGradientAngle, hGradientShift,
-    hSingleColor, hTint, hNumColors, hGradientName, hCount
-};
-constexpr FieldSlots<hCount>::Names hatch_field_names{
-    "elevation", "extrusion", "pattern", "solid", "associative", "derived", "style", "pattern_type", "angle",
-    "scale", "double", "num_lines", "pixel_size", "num_seeds", "gradient", "reserved", "gradient_angle",
-    "gradient_shift", "single_color", "tint", "num_colors", "gradient_name"};
 
 void hatch_in(DxfIn& in) {
     thread_local FieldSlots<hCount> slots;
@@ -2075,7 +2104,9 @@ void define_entities(Registry& r) {
         b.f(BD, "x").f(BD, "y").f(BD, "z").f(BT, "thickness").f(BE, "extrusion").f(BD, "x_angle");
         DxfBuilder(s).sub("AcDbPoint").g(10, "x").g(20, "y").g(30, "z").opt(39, "thickness", 0)
             .ext(210, "extrusion").custom([](DxfOut& w, const Record& rec) {
-                if (double a = fv(rec, "x_angle").real()) w.real(50, rad_to_deg(a));
+                static constexpr FieldSlots<1>::Names names{"x_angle"};
+                thread_local FieldSlots<1> slots;
+                if (double a = field_of(rec, slots.of(rec.schema, names)[0]).real()) w.real(50, rad_to_deg(a));
             }, point_angle_in);
     }
     {

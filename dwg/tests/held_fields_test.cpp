@@ -147,7 +147,7 @@ TEST(HeldFields, RecordsReadBackEveryValueFromFewerSlots) {
             r.fields[static_cast<std::size_t>(at)] = value;
         }
         std::vector<std::uint8_t> bytes = encode(r, ctx);
-        auto data = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+        auto data = std::make_shared<const bd::ObjectBytes>(bytes.begin(), bytes.end());
         bi::ObjectContext in{bd::Release::AC1032, nullptr, {}, data, std::make_shared<bi::Arena>()};
         auto got = bi::decode_object(0, 0x20, in);
         ASSERT_TRUE(got) << got.error();
@@ -201,7 +201,7 @@ TEST(HeldFields, ARefusedReadLeavesNothingForTheNext) {
     set("bulges", std::move(bv));
     bi::UnicodeText text;
     const std::vector<std::uint8_t> bytes = encode(r, {bd::Release::AC1032, &text});
-    auto data = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    auto data = std::make_shared<const bd::ObjectBytes>(bytes.begin(), bytes.end());
     {
         bi::ObjectContext small{bd::Release::AC1032, nullptr, {}, data, std::make_shared<bi::Arena>(100 << 10)};
         EXPECT_THROW((void)bi::decode_object(0, 0x20, small), bi::ArenaFull);

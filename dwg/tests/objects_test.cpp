@@ -82,7 +82,8 @@ std::vector<std::uint8_t> dictionary(std::uint32_t items, std::size_t data_bytes
 // real file's records, stops at the arena's limit; with room to spare the same object is read
 // as a misread (its names run past the data) and nothing else happens.
 TEST(DwgObjects, CountsCannotTakeMoreMemoryThanTheArenaAllows) {
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(dictionary(50000, 20000, 8000));
+    const std::vector<std::uint8_t> made = dictionary(50000, 20000, 8000);
+    auto bytes = std::make_shared<const brivok_dwg::ObjectBytes>(made.begin(), made.end());
     ASSERT_LT(bytes->size(), 0x8000u);
     bi::ObjectContext small{brivok_dwg::Release::AC1015, nullptr, {}, bytes, std::make_shared<bi::Arena>(1 << 20)};
     EXPECT_THROW((void)bi::decode_object(0, 0x20, small), bi::ArenaFull);

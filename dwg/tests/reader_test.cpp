@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,66 @@ TEST(DwgReader, TheObjectMapIsToldBeforeTheObjectData) {
         EXPECT_EQ(size, container->objects->size());
         ASSERT_TRUE(bi::read_dwg(b));
     }
+}
+
+// A page of the object data that cannot be read leaves its place as zero bytes, whatever the
+// memory held before, and the other pages as they are (read side by side in a file of many). A
+// page whose mark is broken is not found at all: the file reads as cut short, its pages found
+// by their headers.
+TEST(DwgReader, AnUnreadablePageOfTheObjectDataLeavesZeroBytes) {
+    auto b = corpus_file("2018/Dynblocks.dwg");
+    if (b.empty()) GTEST_SKIP() << "no corpus";
+    auto intact = bi::read_container(b, brivok_dwg::Release::AC1032, 1u << 30, false, {});
+    ASSERT_TRUE(intact) << intact.error();
+    const auto& good = *intact->objects;
+    // The data pages by their headers, masked with their own address: section, start, size.
+    auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                          static_cast<std::uint32_t>(b[at + 3]) << 24);
+    };
+    struct Page {
+        std::size_t addr;
+        std::uint32_t section;
+        std::uint64_t start;
+    };
+    std::vector<Page> found;
+    for (std::size_t at = 0x100; at + 32 <= b.size();) {
+        const std::uint32_t key = 0x4164536B ^ static_cast<std::uint32_t>(at);
+        if ((le32(at) ^ key) != 0x4163043B) {
+            at += 0x20;
+            continue;
+        }
+        const std::uint32_t stored = le32(at + 8) ^ key;
+        if (stored > b.size() - at - 32) break;
+        found.push_back({at, le32(at + 4) ^ key, le32(at + 16) ^ key});
+        at += (32 + stored + 0x1F) & ~std::size_t{0x1F};
+    }
+    // The object data is the section of the most pages; one in its middle is broken.
+    std::map<std::uint32_t, std::vector<Page>> by_section;
+    for (const Page& p : found) by_section[p.section].push_back(p);
+    const auto most = std::max_element(by_section.begin(), by_section.end(),
+                                       [](const auto& x, const auto& y) { return x.second.size() < y.second.size(); });
+    ASSERT_NE(most, by_section.end());
+    ASSERT_GE(most->second.size(), 8u);
+    std::vector<Page>& pages = most->second;
+    std::sort(pages.begin(), pages.end(), [](const Page& x, const Page& y) { return x.start < y.start; });
+    const Page broken = pages[pages.size() / 2], next = pages[pages.size() / 2 + 1];
+    std::vector<std::uint8_t> damaged = b;
+    damaged[broken.addr] ^= 0x10;  // no longer a data page's mark
+    // Memory of the object data's size, written over and given back, so that the read may well
+    // be handed it again.
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::uint8_t> dirt(good.size(), 0xA5);
+        ASSERT_EQ(dirt[good.size() / 2], 0xA5);
+    }
+    auto read = bi::read_container(damaged, brivok_dwg::Release::AC1032, 1u << 30, false, {});
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(read->cut_short);
+    const auto& got = *read->objects;
+    ASSERT_EQ(got.size(), good.size());
+    const auto place = static_cast<std::ptrdiff_t>(broken.start), end = static_cast<std::ptrdiff_t>(next.start);
+    ASSERT_LT(place, end);
+    EXPECT_TRUE(std::all_of(got.begin() + place, got.begin() + end, [](std::uint8_t x) { return x == 0; }));
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + place, good.begin()));
+    EXPECT_TRUE(std::equal(got.begin() + end, got.end(), good.begin() + end));
 }

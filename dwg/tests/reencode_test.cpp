@@ -176,7 +176,7 @@ std::shared_ptr<bd::Record> decode_one(const std::vector<std::uint8_t>& bytes, c
     bi::ObjectContext ctx;
     ctx.release = doc.release;
     ctx.classes = &doc.classes;
-    ctx.buffer = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    ctx.buffer = std::make_shared<const bd::ObjectBytes>(bytes.begin(), bytes.end());
     std::uint64_t handle = 0;
     {
         bi::BitReader r(bytes.data(), bytes.size());
