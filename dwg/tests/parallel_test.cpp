@@ -471,8 +471,11 @@ TEST(DwgParallel, ALongModelSpaceChainedInPartsReadsBackInOrder) {
         for (const auto& t : *back) {
             if (t.code != 1 || t.str().size() < 2) continue;
             const std::string v(t.str());
-            if (v[0] == 'm') EXPECT_EQ(v, fmt::format("m{}", next_model++));
-            else if (v[0] == 'p') EXPECT_EQ(v, fmt::format("p{}", next_paper++));
+            if (v[0] == 'm') {
+                EXPECT_EQ(v, fmt::format("m{}", next_model++));
+            } else if (v[0] == 'p') {
+                EXPECT_EQ(v, fmt::format("p{}", next_paper++));
+            }
             if (::testing::Test::HasFailure()) break;
         }
         EXPECT_EQ(next_model, model);
