@@ -38,6 +38,15 @@ public:
         std::uint32_t slot = 0;
     };
 
+    // The entry that holds `key`, or the free one where it would go; the table has room.
+    Entry& place_of(std::uint64_t key) {
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = home(key); ; i = (i + 1) & mask) {
+            Entry& e = entries_[i];
+            if (e.chunk == kNoChunk || e.key == key) return e;
+        }
+    }
+
     const Entry* find(std::uint64_t key) const {
         if (entries_.empty()) return nullptr;
         const std::size_t mask = entries_.size() - 1;
@@ -51,20 +60,9 @@ public:
     void put(std::uint64_t key, std::uint32_t chunk, std::uint32_t slot) {
         // Keep at most three quarters of the table in use, so that probe runs stay short.
         if ((size_ + 1) * 4 > entries_.size() * 3) grow();
-        const std::size_t mask = entries_.size() - 1;
-        for (std::size_t i = home(key); ; i = (i + 1) & mask) {
-            Entry& e = entries_[i];
-            if (e.chunk == kNoChunk) {
-                e = Entry{key, chunk, slot};
-                ++size_;
-                return;
-            }
-            if (e.key == key) {
-                e.chunk = chunk;
-                e.slot = slot;
-                return;
-            }
-        }
+        Entry& e = place_of(key);
+        if (e.chunk == kNoChunk) ++size_;
+        e = Entry{key, chunk, slot};
     }
 
     // Room for `n` keys, as the table has after `n` puts into an empty one; only while empty.
@@ -77,16 +75,11 @@ public:
     // Puts a key into a table reserved for it (one probe, no growth); false, with nothing put,
     // when the table holds the key already.
     bool insert_reserved(std::uint64_t key, std::uint32_t chunk, std::uint32_t slot) {
-        const std::size_t mask = entries_.size() - 1;
-        for (std::size_t i = home(key); ; i = (i + 1) & mask) {
-            Entry& e = entries_[i];
-            if (e.chunk == kNoChunk) {
-                e = Entry{key, chunk, slot};
-                ++size_;
-                return true;
-            }
-            if (e.key == key) return false;
-        }
+        Entry& e = place_of(key);
+        if (e.chunk != kNoChunk) return false;
+        e = Entry{key, chunk, slot};
+        ++size_;
+        return true;
     }
 
     void erase(std::uint64_t key) {
