@@ -13,6 +13,7 @@
 #include "dwg/document.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dxf/tag_reader.hpp"
+#include "dwg/tests/kit.hpp"
 #include "dwg/tests/real_files.hpp"
 
 namespace fs = std::filesystem;
@@ -43,21 +44,8 @@ std::set<std::string> handles_of(const bd::Bytes& dxf) {
 // The middle of each data page's stored bytes in a file of the R2004 container (a page's
 // 32-byte header is masked with its own address).
 std::vector<std::size_t> page_middles(const bd::Bytes& f) {
-    auto le32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<std::uint32_t>(f[at + 3]) << 24);
-    };
     std::vector<std::size_t> out;
-    for (std::size_t at = 0x100; at + 32 <= f.size();) {
-        const std::uint32_t key = 0x4164536B ^ static_cast<std::uint32_t>(at);
-        if ((le32(at) ^ key) != 0x4163043B) {
-            at += 0x20;
-            continue;
-        }
-        const std::uint32_t size = le32(at + 8) ^ key;
-        if (size > f.size() - at - 32) break;
-        out.push_back(at + 32 + size / 2);
-        at += (32 + size + 0x1F) & ~std::size_t{0x1F};
-    }
+    for (const brivok_dwg::test::DataPage& p : brivok_dwg::test::data_pages(f)) out.push_back(p.addr + 32 + p.size / 2);
     return out;
 }
 

@@ -26,6 +26,33 @@ inline const Record* first_of(const Document& doc, std::string_view name) {
     return nullptr;
 }
 
+// A data page of a file of the R2004 container, found by its 32-byte header (masked with its own
+// address): where the header lies, its section, its start in the section and its stored size.
+struct DataPage {
+    std::size_t addr;
+    std::uint32_t section;
+    std::uint64_t start;
+    std::uint32_t size;
+};
+inline std::vector<DataPage> data_pages(const std::vector<std::uint8_t>& f) {
+    auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<std::uint32_t>(f[at + 3]) << 24);
+    };
+    std::vector<DataPage> out;
+    for (std::size_t at = 0x100; at + 32 <= f.size();) {
+        const std::uint32_t key = 0x4164536B ^ static_cast<std::uint32_t>(at);
+        if ((le32(at) ^ key) != 0x4163043B) {
+            at += 0x20;
+            continue;
+        }
+        const std::uint32_t size = le32(at + 8) ^ key;
+        if (size > f.size() - at - 32) break;
+        out.push_back({at, le32(at + 4) ^ key, le32(at + 16) ^ key, size});
+        at += (32 + size + 0x1F) & ~std::size_t{0x1F};
+    }
+    return out;
+}
+
 // The reader's refusal of a file, or "(read)" when it reads it.
 inline std::string read_error(const std::vector<std::uint8_t>& b) {
     auto d = internal::read_dwg(b);

@@ -216,28 +216,9 @@ TEST(DwgReader, AnUnreadablePageOfTheObjectDataLeavesZeroBytes) {
     auto intact = bi::read_container(b, brivok_dwg::Release::AC1032, 1u << 30, false, {});
     ASSERT_TRUE(intact) << intact.error();
     const auto& good = *intact->objects;
-    // The data pages by their headers, masked with their own address: section, start, size.
-    auto le32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-                                          static_cast<std::uint32_t>(b[at + 3]) << 24);
-    };
-    struct Page {
-        std::size_t addr;
-        std::uint32_t section;
-        std::uint64_t start;
-    };
-    std::vector<Page> found;
-    for (std::size_t at = 0x100; at + 32 <= b.size();) {
-        const std::uint32_t key = 0x4164536B ^ static_cast<std::uint32_t>(at);
-        if ((le32(at) ^ key) != 0x4163043B) {
-            at += 0x20;
-            continue;
-        }
-        const std::uint32_t stored = le32(at + 8) ^ key;
-        if (stored > b.size() - at - 32) break;
-        found.push_back({at, le32(at + 4) ^ key, le32(at + 16) ^ key});
-        at += (32 + stored + 0x1F) & ~std::size_t{0x1F};
-    }
+    // The data pages by their headers.
+    using Page = brivok_dwg::test::DataPage;
+    const std::vector<Page> found = brivok_dwg::test::data_pages(b);
     // The object data is the section of the most pages; one in its middle is broken.
     std::map<std::uint32_t, std::vector<Page>> by_section;
     for (const Page& p : found) by_section[p.section].push_back(p);
