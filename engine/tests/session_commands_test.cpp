@@ -162,6 +162,32 @@ TEST(Typed, TransparentCommandsSuspendTheRunningOne) {
     EXPECT_EQ(s.running_command(), nullptr);
 }
 
+// An edit by JSON while a typed command waits ends that command first: each keeps an undo step
+// of its own, and undoing the edit leaves what the typed command made. A transparent command
+// leaves it waiting.
+TEST(Typed, AJsonEditWhileAMachineWaitsEndsItFirst) {
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(s.execute("t.zoom", Json::object()));
+    ASSERT_NE(s.running_command(), nullptr);
+    ASSERT_TRUE(s.cmdline("0,0"));
+    ASSERT_TRUE(s.cmdline("5,0"));
+    ASSERT_EQ(model_len(s), 1u);
+    ASSERT_TRUE(s.execute("t.add", Json{{"x", 3}}));
+    EXPECT_EQ(s.running_command(), nullptr);
+    ASSERT_FALSE(s.output().empty());
+    EXPECT_EQ(s.output().back(), "*Cancel*");
+    EXPECT_EQ(model_len(s), 2u);
+    DocState& doc = **s.state();
+    ASSERT_EQ(doc.undo_depth(), 2u);
+    EXPECT_EQ(doc.undo_stack()[0].label, "TLine");
+    EXPECT_EQ(doc.undo_stack()[1].label, "Add");
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(model_len(s), 1u);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(model_len(s), 0u);
+}
+
 TEST(Script, RunsLinesAndStopsAtTheFirstFailure) {
     Session s = session();
     auto r = s.script("; a comment\r\nt.line\n0,0 \n  ;also skipped\n2,0\r\n\nt.add\nnope\nt.add\n");
