@@ -141,14 +141,21 @@ private:
     bool failed_ = false;
 };
 
-// The reads every record makes many of, inline where the decoders call them.
-inline unsigned BitReader::B3() {
+// The reads every record makes many of, inline where the decoders call them. Under the address
+// sanitizer they stay calls: inlined into the decoders, whose every load it checks, they make a
+// batch of this library take many times as long to compile.
+#if defined(__SANITIZE_ADDRESS__)
+#define BRIVOK_DWG_READ [[gnu::noinline]] inline
+#else
+#define BRIVOK_DWG_READ inline
+#endif
+BRIVOK_DWG_READ unsigned BitReader::B3() {
     if (!B()) return 0;
     if (!B()) return 2;
     return B() ? 7 : 6;
 }
 
-inline std::uint16_t BitReader::BS() {
+BRIVOK_DWG_READ std::uint16_t BitReader::BS() {
     switch (BB()) {
         case 0: return RS();
         case 1: return RC();
@@ -157,7 +164,7 @@ inline std::uint16_t BitReader::BS() {
     }
 }
 
-inline std::uint32_t BitReader::BL() {
+BRIVOK_DWG_READ std::uint32_t BitReader::BL() {
     switch (BB()) {
         case 0: return RL();
         case 1: return RC();
@@ -166,7 +173,7 @@ inline std::uint32_t BitReader::BL() {
     }
 }
 
-inline double BitReader::BD() {
+BRIVOK_DWG_READ double BitReader::BD() {
     switch (BB()) {
         case 0: return RD();
         case 1: return 1.0;
@@ -175,7 +182,7 @@ inline double BitReader::BD() {
     }
 }
 
-inline double BitReader::DD(double fallback) {
+BRIVOK_DWG_READ double BitReader::DD(double fallback) {
     unsigned code = BB();
     if (code == 0) return fallback;
     if (code == 3) return RD();
@@ -191,7 +198,7 @@ inline double BitReader::DD(double fallback) {
     return d;
 }
 
-inline std::uint16_t BitReader::OT() {
+BRIVOK_DWG_READ std::uint16_t BitReader::OT() {
     switch (BB()) {
         case 0: return RC();
         case 1: return static_cast<std::uint16_t>(RC() + 0x1F0);
@@ -199,7 +206,7 @@ inline std::uint16_t BitReader::OT() {
     }
 }
 
-inline HandleRef BitReader::H(std::uint64_t base) {
+BRIVOK_DWG_READ HandleRef BitReader::H(std::uint64_t base) {
     auto head = static_cast<unsigned>(bits(8));
     auto code = static_cast<std::uint8_t>(head >> 4);
     unsigned n = head & 15;
@@ -223,6 +230,7 @@ inline HandleRef BitReader::H(std::uint64_t base) {
         default: return {code, v};
     }
 }
+#undef BRIVOK_DWG_READ
 
 // Appends the UTF-8 form of a UTF-16LE text; unpaired surrogates become U+FFFD.
 void utf16_to_utf8(const std::uint8_t* p, std::size_t units, std::string& out);
