@@ -18,6 +18,7 @@
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
+#include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
@@ -462,16 +463,9 @@ std::string_view DxfOut::name_of(std::uint64_t h) const {
     if (!r || !r->schema) return {};
     // Asked for every text's style, every insert's block, every dimension's block and style: the
     // slot is found by name once per program on each thread.
-    thread_local std::array<std::pair<const Schema*, int>, 4> seen{};
-    thread_local std::size_t next = 0;
-    int at = -1;
-    auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == r->schema; });
-    if (known != seen.end()) {
-        at = known->second;
-    } else {
-        at = r->schema->slot("name");
-        seen[next++ % seen.size()] = {r->schema, at};
-    }
+    thread_local FieldSlots<1> slots;
+    static constexpr FieldSlots<1>::Names names{"name"};
+    const int at = slots.of(r->schema, names)[0].slot;
     if (at < 0) return {};
     return r->fields[static_cast<std::size_t>(at)].text();
 }

@@ -667,10 +667,11 @@ DxfBuilder& DxfBuilder::since(Release r) {
     return *this;
 }
 
-const Value& fv(const Record& r, std::string_view name) {
+const Value& fv(const Record& r, std::string_view name) { return fv_at(r, r.schema ? r.schema->slot(name) : -1); }
+
+const Value& fv_at(const Record& r, int slot) {
     static const Value none;
-    const int at = r.schema ? r.schema->slot(name) : -1;
-    return at < 0 ? none : field_at(r.fields, static_cast<std::size_t>(at));
+    return slot < 0 ? none : field_at(r.fields, static_cast<std::size_t>(slot));
 }
 
 namespace {

@@ -244,6 +244,8 @@ enum MlineStyleSlot : std::uint8_t { kStyleLineOffset, kStyleLineColor, kStyleLi
 
 // The value of the record's field `name`; an empty value when its schema has no such field.
 const Value& fv(const Record& r, std::string_view name);
+// The same by the field's slot in the record's program, found beforehand (negative: none).
+const Value& fv_at(const Record& r, int slot);
 
 // Thrown when code names a field that the record's program does not have: a fault of the
 // codec itself, never of the file. The bridge reports it as the codec's failure; the tests

@@ -602,10 +602,7 @@ constexpr FieldSlots<hCount>::Names hatch_field_names{
     "colors"};
 
 // A record's field by its slot in `FieldSlots`: as `fv` finds it by name.
-const Value& field_of(const Record& r, FieldSlot f) {
-    static const Value none;
-    return f.slot < 0 ? none : field_at(r.fields, static_cast<std::size_t>(f.slot));
-}
+const Value& field_of(const Record& r, FieldSlot f) { return fv_at(r, f.slot); }
 
 void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
     thread_local FieldSlots<tCount> slots;
