@@ -183,19 +183,31 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {
         const Tags tags = pieces[j];
         const std::size_t n = tags.size();
-        const std::size_t cut = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n >> 18));
+        // No part so long that a place in it passes 32 bits.
+        const std::size_t cut = std::max({std::size_t{1}, std::min(brivok_base::hardware_threads(), n >> 18), (n >> 31) + 1});
         for (std::size_t k = 0; k < cut && n > 0; ++k) parts.push_back({tags, n * k / cut, n * (k + 1) / cut, k + 1 == cut, j});
     }
     const std::size_t m = parts.size();
-    // First each part's groups 0 are counted, and where its first one is.
-    std::vector<std::size_t> count(m, 0), first(m, 0);
+    // First each part's groups 0 are found in the one pass over all its groups, their places
+    // noted from the part's own start in room as long as the part (only the places found are
+    // written, so only their pages are backed); then the records are made from the heads alone.
+    // A part keeps its count to itself until it ends: side by side, neighbouring counts share a
+    // line.
+    std::vector<std::size_t> count(m, 0), first(m, 0), room(m + 1, 0);
+    for (std::size_t k = 0; k < m; ++k) room[k + 1] = room[k] + (parts[k].to - parts[k].from);
+    const std::unique_ptr<std::uint32_t[]> zeros(new std::uint32_t[std::max<std::size_t>(room[m], 1)]);
     brivok_base::parallel_each(m, [&](std::size_t k) {
         const Part& part = parts[k];
-        first[k] = part.to;
-        for (std::size_t i = part.from; i < part.to; ++i)
-            if (part.tags[i].code == 0) {
-                if (count[k]++ == 0) first[k] = i;
-            }
+        std::uint32_t* const out = zeros.get() + room[k];
+        const Tag* const tags = part.tags.data() + part.from;
+        const std::size_t n = part.to - part.from;
+        std::size_t c = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[c] = static_cast<std::uint32_t>(i);
+            c += tags[i].code == 0;
+        }
+        count[k] = c;
+        first[k] = c ? part.from + out[0] : part.to;
     });
     // Where each part's records go, and where the record that its last one runs into begins:
     // records end with their piece.
@@ -214,7 +226,6 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
     std::vector<std::vector<std::size_t>> unnamed(m);
     brivok_base::parallel_each(m, [&](std::size_t k) {
         const Tags tags = parts[k].tags;
-        const std::size_t n = tags.size();
         std::size_t out = at[k];
         auto put = [&](std::size_t i, std::size_t end) {
             const Tag& head = tags[i];
@@ -223,13 +234,10 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
             items_[out++] = brivok_dxf::Record{named ? head.value.text() : std::string_view(),
                                                tags.subspan(i + 1, end - i - 1), &head};
         };
-        std::size_t open = n;  // the head of the record being read
-        for (std::size_t i = first[k]; i < parts[k].to; ++i)
-            if (tags[i].code == 0) {
-                if (open < n) put(open, i);
-                open = i;
-            }
-        if (open < n) put(open, next[k]);
+        const std::uint32_t* const heads = zeros.get() + room[k];
+        const std::size_t from = parts[k].from, c = count[k];
+        for (std::size_t j = 0; j + 1 < c; ++j) put(from + heads[j], from + heads[j + 1]);
+        if (c > 0) put(from + heads[c - 1], next[k]);
     });
     for (const std::vector<std::size_t>& run : unnamed)
         for (std::size_t i : run) items_[i].type = names_.emplace_back(items_[i].head->str());
