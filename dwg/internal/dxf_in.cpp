@@ -171,7 +171,57 @@ int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
 
 RecordRun::RecordRun(Tags tags) : RecordRun(std::span<const Tags>(&tags, 1)) {}
 
-RecordRun::RecordRun(std::span<const Tags> pieces) {
+namespace {
+
+// The record whose head is group `i` of `tags` and whose groups run up to `end`; `named` when its
+// head holds a text (else it is named after, by `RecordRun`).
+brivok_dxf::Record record_at(Tags tags, std::size_t i, std::size_t end, bool& named) {
+    const Tag& head = tags[i];
+    named = head.value.is_text() || head.value.is_binary();
+    return brivok_dxf::Record{named ? head.value.text() : std::string_view(), tags.subspan(i + 1, end - i - 1), &head};
+}
+
+}  // namespace
+
+RecordRun::RecordRun(std::span<const Tags> pieces) { find(pieces); }
+
+RecordRun::RecordRun(std::span<const Tags> pieces, std::span<const std::vector<std::uint32_t>> heads) {
+    if (heads.size() != pieces.size()) {
+        find(pieces);
+        return;
+    }
+    // Stretches of a piece's records, made side by side; a piece's last record ends with it.
+    constexpr std::size_t stretch = std::size_t{1} << 15;
+    struct Stretch {
+        std::size_t piece, from, to, at;
+    };
+    std::vector<Stretch> stretches;
+    piece_ends_.assign(pieces.size(), 0);
+    std::size_t total = 0;
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        const std::size_t c = heads[j].size();
+        for (std::size_t a = 0; a < c; a += stretch) stretches.push_back({j, a, std::min(c, a + stretch), total + a});
+        total += c;
+        piece_ends_[j] = total;
+    }
+    brivok_base::resize_populated(items_, total);
+    std::vector<std::vector<std::size_t>> unnamed(stretches.size());
+    brivok_base::parallel_each(stretches.size(), [&](std::size_t k) {
+        const Stretch& s = stretches[k];
+        const Tags tags = pieces[s.piece];
+        const std::vector<std::uint32_t>& h = heads[s.piece];
+        for (std::size_t j = s.from; j < s.to; ++j) {
+            bool named = true;
+            const std::size_t out = s.at + (j - s.from);
+            items_[out] = record_at(tags, h[j], j + 1 < h.size() ? h[j + 1] : tags.size(), named);
+            if (!named) unnamed[k].push_back(out);
+        }
+    });
+    for (const std::vector<std::size_t>& run : unnamed)
+        for (std::size_t i : run) items_[i].type = names_.emplace_back(items_[i].head->str());
+}
+
+void RecordRun::find(std::span<const Tags> pieces) {
     // Each piece is cut into parts of 2^18 groups or more, one for each core at most.
     struct Part {
         Tags tags;
@@ -228,11 +278,10 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
         const Tags tags = parts[k].tags;
         std::size_t out = at[k];
         auto put = [&](std::size_t i, std::size_t end) {
-            const Tag& head = tags[i];
-            const bool named = head.value.is_text() || head.value.is_binary();
+            bool named = true;
+            items_[out] = record_at(tags, i, end, named);
             if (!named) unnamed[k].push_back(out);
-            items_[out++] = brivok_dxf::Record{named ? head.value.text() : std::string_view(),
-                                               tags.subspan(i + 1, end - i - 1), &head};
+            ++out;
         };
         const std::uint32_t* const heads = zeros.get() + room[k];
         const std::size_t from = parts[k].from, c = count[k];
@@ -283,24 +332,66 @@ public:
         return it == frames_.end() ? size() : *it;
     }
     // The places of the groups 0 ENDSEC, SECTION and EOF, in order, looked for side by side, so
-    // that a section's records are not walked one by one to find its end.
-    std::vector<std::size_t> section_frames() const {
+    // that a section's records are not walked one by one to find its end. The same pass notes
+    // where every group 0 is (`heads`), for the records to be made without reading the groups
+    // again, while every place fits 32 bits.
+    std::vector<std::size_t> section_frames() {
         constexpr std::size_t block = std::size_t{1} << 16;
         std::vector<std::pair<std::size_t, std::size_t>> spans;  // [from, to) of the whole
         for (std::size_t r = 0; r < runs_.size(); ++r)
             for (std::size_t a = start_[r]; a < start_[r + 1]; a += block) spans.emplace_back(a, std::min(a + block, start_[r + 1]));
         std::vector<std::vector<std::size_t>> found(spans.size());
+        std::vector<std::size_t> count(spans.size(), 0), at(spans.size() + 1, 0);
+        noted_ = size() <= UINT32_MAX;
+        // Each span notes its places in room as long as itself: only the places found are
+        // written, so only their pages are backed.
+        const std::unique_ptr<std::uint32_t[]> places(noted_ ? new std::uint32_t[std::max<std::size_t>(size(), 1)] : nullptr);
         brivok_base::parallel_each(spans.size(), [&](std::size_t k) {
             const auto [from, to] = spans[k];
             const std::size_t r = run_of(from);
-            const Tags run = runs_[r];
-            for (std::size_t j = from - start_[r]; j < to - start_[r]; ++j) {
-                const Tag& t = run[j];
-                if (t.is(0, "ENDSEC") || t.is(0, "SECTION") || t.is(0, "EOF")) found[k].push_back(start_[r] + j);
+            const Tag* const run = runs_[r].data() + (from - start_[r]);
+            const std::size_t n = to - from;
+            auto frame = [](const Tag& t) { return t.is(0, "ENDSEC") || t.is(0, "SECTION") || t.is(0, "EOF"); };
+            if (!noted_) {
+                for (std::size_t j = 0; j < n; ++j)
+                    if (frame(run[j])) found[k].push_back(from + j);
+                return;
             }
+            std::uint32_t* const out = places.get() + from;
+            std::size_t c = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                out[c] = static_cast<std::uint32_t>(from + j);
+                c += run[j].code == 0;
+            }
+            for (std::size_t j = 0; j < c; ++j)
+                if (frame(run[out[j] - from])) found[k].push_back(out[j]);
+            count[k] = c;
         });
+        if (noted_) {
+            for (std::size_t k = 0; k < spans.size(); ++k) at[k + 1] = at[k] + count[k];
+            zeros_.resize(at.back());
+            brivok_base::parallel_each(spans.size(), [&](std::size_t k) {
+                const std::uint32_t* const from = places.get() + spans[k].first;
+                std::copy(from, from + count[k], zeros_.begin() + static_cast<std::ptrdiff_t>(at[k]));
+            });
+        }
         std::vector<std::size_t> out;
         for (const auto& f : found) out.insert(out.end(), f.begin(), f.end());
+        return out;
+    }
+    // For each of `pieces(from, to)`, the places of its groups 0 in it; none when they were not
+    // noted.
+    std::vector<std::vector<std::uint32_t>> heads(std::size_t from, std::size_t to) const {
+        std::vector<std::vector<std::uint32_t>> out;
+        if (!noted_) return out;
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            const std::size_t a = std::max(from, start_[r]), b = std::min(to, start_[r + 1]);
+            if (a >= b) continue;
+            const auto first = std::lower_bound(zeros_.begin(), zeros_.end(), a);
+            const auto last = std::lower_bound(first, zeros_.end(), b);
+            std::vector<std::uint32_t>& h = out.emplace_back(static_cast<std::size_t>(last - first));
+            std::transform(first, last, h.begin(), [a](std::uint32_t z) { return static_cast<std::uint32_t>(z - a); });
+        }
         return out;
     }
     // The groups [from, to) as the pieces of the runs they cover (none for empty stretches).
@@ -321,6 +412,8 @@ private:
     std::span<const Tags> runs_;
     std::vector<std::size_t> start_;  // where each run begins, then the end
     std::vector<std::size_t> frames_;  // `section_frames`
+    bool noted_ = false;               // whether `zeros_` holds the places of every group 0
+    std::vector<std::uint32_t> zeros_;
 };
 
 }  // namespace
@@ -329,13 +422,13 @@ std::vector<RunSection> run_sections(std::span<const Tags> runs) {
     std::vector<RunSection> out;
     if (runs.size() == 1) {
         for (brivok_dxf::Section& s : brivok_dxf::sections(runs.front()))
-            out.push_back({std::move(s.name), {s.tags}});
+            out.push_back({std::move(s.name), {s.tags}, {}});
         return out;
     }
     // The steps of `brivok_dxf::sections`, over the runs taken as one list.
     const Chain tags(runs);
     for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
-        out.push_back({std::move(b.name), tags.pieces(b.from, b.to)});
+        out.push_back({std::move(b.name), tags.pieces(b.from, b.to), tags.heads(b.from, b.to)});
     return out;
 }
 
@@ -769,7 +862,10 @@ public:
                 brivok_dxf::TagList& copy = joined.emplace_back();
                 for (const Tags piece : sec.pieces) copy.insert(copy.end(), piece.begin(), piece.end());
                 sec.pieces.assign(1, Tags(copy));
+                decltype(sec.heads)().swap(sec.heads);
             }
+            // Only the records of these two sections are made from the places noted.
+            if (!records) decltype(sec.heads)().swap(sec.heads);
             release.note(sec.pieces, records);
         }
         for (RunSection& sec : secs) {
@@ -777,8 +873,8 @@ public:
             if (sec.name == "HEADER") header(whole);
             else if (sec.name == "CLASSES") classes(whole);
             else if (sec.name == "TABLES") tables(whole);
-            else if (sec.name == "BLOCKS") blocks(sec.pieces);
-            else if (sec.name == "ENTITIES") entities(sec.pieces, 0);
+            else if (sec.name == "BLOCKS") blocks(sec.pieces, std::move(sec.heads));
+            else if (sec.name == "ENTITIES") entities(sec.pieces, 0, std::move(sec.heads));
             else if (sec.name == "OBJECTS") objects(whole);
             else if (sec.name == "ACDSDATA") data_store(whole);
         }
@@ -1259,8 +1355,9 @@ private:
     // ---- BLOCKS and ENTITIES ----
 
     // The entities of a run of records, with the children of POLYLINE and INSERT given to them.
-    void entities(std::span<const Tags> pieces, std::uint64_t owner) {
-        const RecordRun recs(pieces);
+    void entities(std::span<const Tags> pieces, std::uint64_t owner, std::vector<std::vector<std::uint32_t>> heads = {}) {
+        const RecordRun recs(pieces, heads);
+        decltype(heads)().swap(heads);
         PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
         entity_runs(recs, owner, left);
@@ -1450,8 +1547,9 @@ private:
         }
     }
 
-    void blocks(std::span<const Tags> pieces) {
-        const RecordRun recs(pieces);
+    void blocks(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
+        const RecordRun recs(pieces, heads);
+        decltype(heads)().swap(heads);
         PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
         struct Done {

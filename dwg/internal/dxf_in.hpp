@@ -186,6 +186,9 @@ public:
     // The records of pieces that follow one another, none of which runs on into the next piece
     // (see `records_apart`): those of the pieces joined.
     explicit RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces);
+    // The same from the places of each piece's groups 0 (in the piece, in order), found
+    // beforehand: its groups are not read again. Without places for every piece, they are found.
+    RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::span<const std::vector<std::uint32_t>> heads);
     RecordRun(const RecordRun&) = delete;  // the names of a copy would point into the original
     RecordRun& operator=(const RecordRun&) = delete;
 
@@ -197,6 +200,8 @@ public:
     std::span<const std::size_t> piece_ends() const { return piece_ends_; }
 
 private:
+    void find(std::span<const std::span<const brivok_dxf::Tag>> pieces);
+
     std::vector<brivok_dxf::Record> items_;
     std::vector<std::size_t> piece_ends_;
     std::deque<std::string> names_;  // of heads that hold a number; a deque, so that views stay put
@@ -209,6 +214,9 @@ bool records_apart(std::span<const std::span<const brivok_dxf::Tag>> pieces);
 struct RunSection {
     std::string name;
     std::vector<std::span<const brivok_dxf::Tag>> pieces;
+    // The places of each piece's groups 0, where the finding of the sections noted them (none
+    // for a single run).
+    std::vector<std::vector<std::uint32_t>> heads;
 };
 // The sections of the runs taken as one list, as `brivok_dxf::sections` finds them there.
 std::vector<RunSection> run_sections(std::span<const std::span<const brivok_dxf::Tag>> runs);

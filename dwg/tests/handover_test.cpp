@@ -1,4 +1,5 @@
 // The group forms of the bridge give what the text forms give once their text is read back.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -159,7 +160,8 @@ TagList groups(std::initializer_list<std::pair<int, std::string_view>> pairs) {
 
 // The sections of runs that follow one another are those of the runs joined, cut wherever the
 // runs are: sound files and damaged ones (a stray or missing end, a section without a name, ends
-// in other letter cases, groups outside sections).
+// in other letter cases, groups outside sections). The places of the groups 0 noted for each
+// piece give the records that reading its groups gives.
 TEST(RunSections, AsTheSectionsOfTheRunsJoined) {
     const TagList lists[] = {
         groups({{999, "before"}, {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"},
@@ -181,6 +183,18 @@ TEST(RunSections, AsTheSectionsOfTheRunsJoined) {
                 for (std::size_t k = 0; k < got.size(); ++k) {
                     EXPECT_EQ(got[k].name, want[k].name) << k;
                     EXPECT_EQ(joined(got[k].pieces), TagList(want[k].tags.begin(), want[k].tags.end())) << k;
+                    if (runs.size() < 2) continue;
+                    ASSERT_EQ(got[k].heads.size(), got[k].pieces.size()) << k;
+                    const bd::internal::RecordRun read(got[k].pieces), noted(got[k].pieces, got[k].heads);
+                    ASSERT_EQ(noted.size(), read.size()) << k;
+                    EXPECT_TRUE(std::equal(read.piece_ends().begin(), read.piece_ends().end(), noted.piece_ends().begin(),
+                                           noted.piece_ends().end())) << k;
+                    for (std::size_t i = 0; i < read.size(); ++i) {
+                        EXPECT_EQ(noted[i].head, read[i].head) << k << " " << i;
+                        EXPECT_EQ(noted[i].type, read[i].type) << k << " " << i;
+                        EXPECT_EQ(noted[i].tags.data(), read[i].tags.data()) << k << " " << i;
+                        EXPECT_EQ(noted[i].tags.size(), read[i].tags.size()) << k << " " << i;
+                    }
                 }
             }
     }
