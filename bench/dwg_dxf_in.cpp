@@ -5,7 +5,9 @@
 // a save's cost.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -113,6 +115,57 @@ void read(benchmark::State& state, const std::string& text) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The groups of `text` in 64 runs cut before a group 0, as a save hands them over: the reading
+// then takes the runs as they are, not one list.
+std::vector<brivok_dxf::TagList> in_runs(const std::string& text) {
+    std::vector<brivok_dxf::TagList> runs;
+    auto tags = brivok_dxf::parse(text);
+    if (!tags) return runs;
+    constexpr std::size_t parts = 64;
+    const std::size_t n = tags->size();
+    std::size_t from = 0;
+    for (std::size_t k = 1; k <= parts; ++k) {
+        std::size_t to = k == parts ? n : std::max(from, n * k / parts);
+        while (to < n && (*tags)[to].code != 0) ++to;
+        runs.emplace_back(tags->begin() + static_cast<std::ptrdiff_t>(from), tags->begin() + static_cast<std::ptrdiff_t>(to));
+        from = to;
+    }
+    return runs;
+}
+
+// Finding the sections of the runs and the records of their entities: the steps before any
+// record is read.
+void find_records_of_runs(benchmark::State& state) {
+    const std::vector<brivok_dxf::TagList> lists = in_runs(drawing(state.range(0)));
+    const std::vector<std::span<const brivok_dxf::Tag>> runs(lists.begin(), lists.end());
+    std::size_t records = 0;
+    for (auto _ : state) {
+        for (brivok_dwg::internal::RunSection& sec : brivok_dwg::internal::run_sections(runs))
+            if (sec.name == "ENTITIES") {
+                const brivok_dwg::internal::RecordRun recs(sec.pieces, sec.heads);
+                records = recs.size();
+                benchmark::DoNotOptimize(recs);
+            }
+    }
+    if (records < static_cast<std::size_t>(state.range(0))) state.SkipWithError("records missing");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The whole reading of the runs, with the completion of the document.
+void read_records_of_runs(benchmark::State& state) {
+    const std::vector<brivok_dxf::TagList> lists = in_runs(drawing(state.range(0)));
+    const std::vector<std::span<const brivok_dxf::Tag>> runs(lists.begin(), lists.end());
+    for (auto _ : state) {
+        auto read = brivok_dwg::internal::read_dxf_runs(runs);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
 void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
 void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(state.range(0))); }
@@ -121,6 +174,8 @@ void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(
 
 BENCHMARK(read_records)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_records_in_blocks)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(find_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(read_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace dwg_dxf_in_bench
