@@ -1270,7 +1270,9 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     // the sink while the next one is written.
     const std::size_t round = std::max<std::size_t>(min_part, 2048) * threads;
     const std::size_t most_pieces = 4 * threads;
-    Crew crew(threads);
+    // Where there are cores to spare, one is left to the hand-over's thread, which the rounds
+    // wait for on many cores: it went more slowly sharing a core with a writer.
+    Crew crew(threads >= 4 ? threads - 1 : threads);
     crew_ = &crew;
     const struct Unset {
         DxfOut* out;
