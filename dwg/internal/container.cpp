@@ -142,13 +142,23 @@ std::expected<Out, std::string> read_section(Span f, const SectionInfo& s,
     if (s.encrypted == 1) return std::unexpected(err::password_protected());
     if (s.max_size == 0 || s.max_size > max_page) return damaged(what);
     if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
+    // Compressed pages that each fill a place of their own, in order, do not depend on one
+    // another: they are decompressed side by side, and the first that fails in page order says why.
+    // A page whose place the section's end cuts short (the last, as a rule) goes through a page
+    // of its own, as one after another it would.
+    bool apart = s.compressed == 2 && s.pages.size() >= 8;
+    for (std::size_t i = 1; apart && i < s.pages.size(); ++i)
+        apart = s.pages[i].start >= s.pages[i - 1].start + s.max_size;
     Out out;
     out.reserve(s.size);
     // In large pages: the object data is a hundred megabytes and more, whose small pages would
     // take tens of thousands of faults here, and as many misses of the address cache as the
     // objects are read.
+    // Pages read side by side fault their places in as they fill them, the system clearing
+    // each while others decompress: made present first, the clearing ran on about one core of
+    // eight, with nothing to do beside it.
     brivok_base::advise_large_pages(out.data(), s.size);
-    brivok_base::populate_pages(out.data(), s.size);
+    if (!apart) brivok_base::populate_pages(out.data(), s.size);
     out.resize(s.size);
     // What became of one page: read, damaged, or with a checksum that does not hold.
     enum : int { page_read = 0, page_broken = 1, page_bad = 2 };
@@ -194,13 +204,6 @@ std::expected<Out, std::string> read_section(Span f, const SectionInfo& s,
         return done;
     };
     auto failed = [&](int status) { return status == page_bad ? bad_sum(what) : damaged(what); };
-    // Compressed pages that each fill a place of their own, in order, do not depend on one
-    // another: they are decompressed side by side, and the first that fails in page order says why.
-    // A page whose place the section's end cuts short (the last, as a rule) goes through a page
-    // of its own, as one after another it would.
-    bool apart = s.compressed == 2 && s.pages.size() >= 8;
-    for (std::size_t i = 1; apart && i < s.pages.size(); ++i)
-        apart = s.pages[i].start >= s.pages[i - 1].start + s.max_size;
     // The bytes of [from, to) as zero, to begin with or where no page reaches.
     auto zero = [&](std::uint64_t from, std::uint64_t to) {
         to = std::min<std::uint64_t>(to, out.size());
