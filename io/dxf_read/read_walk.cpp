@@ -111,7 +111,11 @@ public:
             // The usual case, every item into an empty model space: the layers the items use are
             // read in the store's own pass over the entities, which lie all over memory.
             LayersUsed look;
-            built = EntityStore::of(items_, &look);
+            // The list's million moved-from entries go on a thread beside the rest of the read.
+            std::vector<std::shared_ptr<const Entity>> spent;
+            built = EntityStore::of(items_, &look, &spent);
+            if (!spent.empty())
+                rx_.letting_go_items = brivok_base::let_go_beside(std::make_shared<std::vector<std::shared_ptr<const Entity>>>(std::move(spent)));
             model_known = built && !look.odd_kinds();
             used = built ? look.take() : layers_used(std::span<const std::shared_ptr<const Entity>>(items_));
         } else {
