@@ -123,7 +123,7 @@ TEST(EntityStore, OfListIsWhatPushesMake) {
         ASSERT_TRUE(built);
         EXPECT_TRUE(list.empty());
         if (n % 2 == 1) {
-            EXPECT_EQ(spent.size(), n);
+            EXPECT_EQ(spent.size(), listed.size());
             EXPECT_TRUE(std::all_of(spent.begin(), spent.end(), [](const auto& e) { return e == nullptr; }));
         }
         std::vector<std::uint64_t> looked;
