@@ -267,7 +267,7 @@ bool EntityStore::push_shared(EntityPtr e) {
     return true;
 }
 
-std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, EntityLook* look) {
+std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, EntityLook* look, std::vector<EntityPtr>* spent) {
     const std::size_t n = entities.size();
     if (n >= kMaxChunkIds / 2 * kChunkFill) return std::nullopt;
     // Below this many entities one thread builds the store.
@@ -382,7 +382,12 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
         }
     });
     out.len_ = n;
-    entities.clear();
+    if (spent != nullptr) {
+        spent->clear();
+        spent->swap(entities);
+    } else {
+        entities.clear();
+    }
     return out;
 }
 

@@ -113,7 +113,10 @@ public:
     // handle (or one is null). The store takes the entities as they are, shared. Should the memory
     // run out, what is thrown leaves the list as it was too. `look`, when given, sees every entity
     // of a list that holds no null (whatever the answer), and may throw as the memory does.
-    static std::optional<EntityStore> of(std::vector<EntityPtr>& entities, EntityLook* look = nullptr);
+    // With `spent`, a list taken is left empty by handing its room (its entries moved from) there,
+    // for the caller to let go, rather than by emptying it here on one thread.
+    static std::optional<EntityStore> of(std::vector<EntityPtr>& entities, EntityLook* look = nullptr,
+                                         std::vector<EntityPtr>* spent = nullptr);
     // Takes the entity out; null when the store does not hold the handle.
     EntityPtr remove(Handle h);
     // Takes out every listed entity the store holds, leaving the store as removing them one after

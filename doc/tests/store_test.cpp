@@ -117,9 +117,15 @@ TEST(EntityStore, OfListIsWhatPushesMake) {
         } look;
         std::vector<std::uint64_t> listed;
         for (const auto& e : list) listed.push_back(e->handle.value());
-        auto built = EntityStore::of(list, &look);
+        // The odd sizes hand the list's room over, which comes back as many empty places.
+        std::vector<brivok_doc::store::EntityPtr> spent(3, std::make_shared<const Entity>(make(7)));
+        auto built = n % 2 == 1 ? EntityStore::of(list, &look, &spent) : EntityStore::of(list, &look);
         ASSERT_TRUE(built);
         EXPECT_TRUE(list.empty());
+        if (n % 2 == 1) {
+            EXPECT_EQ(spent.size(), listed.size());
+            EXPECT_TRUE(std::all_of(spent.begin(), spent.end(), [](const auto& e) { return e == nullptr; }));
+        }
         std::vector<std::uint64_t> looked;
         for (const auto& part : look.seen) looked.insert(looked.end(), part.begin(), part.end());
         EXPECT_EQ(looked, listed);
@@ -144,7 +150,9 @@ TEST(EntityStore, OfListRefusesRepeatedHandles) {
         std::vector<brivok_doc::store::EntityPtr> list;
         for (std::uint64_t h = 1; h <= n; ++h) list.push_back(std::make_shared<const Entity>(make(h)));
         list.push_back(std::make_shared<const Entity>(make(n / 2 + 1, 5.0)));
-        EXPECT_FALSE(EntityStore::of(list));
+        std::vector<brivok_doc::store::EntityPtr> spent;
+        EXPECT_FALSE(EntityStore::of(list, nullptr, &spent));
+        EXPECT_TRUE(spent.empty());
         ASSERT_EQ(list.size(), n + 1);
         EXPECT_EQ(tag_of(*list.back()), 5.0);
         list.back() = nullptr;

@@ -12,6 +12,7 @@
 #include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
+#include "doc/entity/descriptor.hpp"
 #include "doc/handle.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
@@ -187,6 +188,7 @@ struct RunNotes {
     std::vector<std::uint64_t> heads;
     bool null_head = false;  // one of `heads` is the null handle
     bool framed = false;  // a run held a group that frames sections
+    bool images_or_mlines = false;  // a record is of a type the image and multiline steps look at
 };
 
 // Notes the groups of a run; false when it is empty, does not begin with a group 0 or holds a
@@ -200,6 +202,11 @@ bool note_run(std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, RunNot
             f.framed = true;
             return false;
         }
+        // Told by the stored text of its group 0, as those steps tell it (see
+        // `for_images_and_mlines`).
+        const std::string_view type = tags[r.at].value.text();
+        f.images_or_mlines = f.images_or_mlines || type == brivok_doc::entity::describe(brivok_doc::entity::EntityKind::Type::Image).dxf_name ||
+                             type == brivok_doc::entity::describe(brivok_doc::entity::EntityKind::Type::MLine).dxf_name;
         if (r.head_number && brivok_doc::Handle::from_file(*r.head_number)) {
             f.heads.push_back(*r.head_number);
             f.null_head = f.null_head || *r.head_number == 0;
@@ -416,6 +423,7 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
     if (letting_go.finish(body.runs != nullptr) && body.gone != nullptr) *body.gone = true;
     for (const RunNotes& f : found) body.framed = body.framed || f.framed;
     if (!body.runs) return false;
+    body.images_or_mlines = std::any_of(found.begin(), found.end(), [](const RunNotes& f) { return f.images_or_mlines; });
     for (const RunNotes& f : found) body.handles.add(f.notes);
     if (body.groups && body.handles.groups != *body.groups) return false;
     // The pieces' heads checked where they lie, after those of the records before the body.

@@ -87,6 +87,9 @@ struct OutOfLine {
     brivok_dxf::TagList kept;
     bool failed = false;   // not read so: the usual read is taken
     bool framed = false;   // a run held a group that frames sections
+    // Some record of the body read from its runs is an image or a multiline; where none is, the
+    // groups kept of it hold none either.
+    bool images_or_mlines = true;
     std::size_t broken = 0;  // entities that did not keep the handles they were read with
     // The list the groups of `text.group_runs` lie in, where the read may let them go as each run
     // is read (see `read_tags_out_of_line`); `*gone` set once any went.

@@ -56,6 +56,7 @@ public:
         const std::uint32_t id = owner ? owner_id(*owner) : 0;
         tags_.push_back(id << 1 | (paper ? 1u : 0u));
         items_.push_back(std::move(e));
+        if (paper) paper_flagged_.store(true, std::memory_order_relaxed);
     }
     void expect(std::size_t n) override {
         tags_.reserve(tags_.size() + n);
@@ -93,10 +94,15 @@ public:
         if (rx_.block_record_changes != changes_) {
             for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
         }
-        // Model space first, then paper space, each in file order.
+        // Model space first, then paper space, each in file order. With no item flagged as in
+        // paper space and no owner a paper-space block, no item is in paper space: the items are
+        // not gone through, on one thread, on the way to the model's store.
         std::vector<std::size_t> paper;
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            if (in_paper(tags_[i])) paper.push_back(i);
+        const bool paper_owners = std::any_of(owners_.begin(), owners_.end(), [](const Owner& o) { return o.paper; });
+        if (paper_owners || paper_flagged_.load(std::memory_order_relaxed)) {
+            for (std::size_t i = 0; i < items_.size(); ++i)
+                if (in_paper(tags_[i])) paper.push_back(i);
+        }
         std::vector<std::string> used;
         std::optional<EntityStore> built;
         std::vector<std::shared_ptr<const Entity>> model;
@@ -105,7 +111,11 @@ public:
             // The usual case, every item into an empty model space: the layers the items use are
             // read in the store's own pass over the entities, which lie all over memory.
             LayersUsed look;
-            built = EntityStore::of(items_, &look);
+            // The list's million moved-from entries go on a thread beside the rest of the read.
+            std::vector<std::shared_ptr<const Entity>> spent;
+            built = EntityStore::of(items_, &look, &spent);
+            if (!spent.empty())
+                rx_.letting_go_items = brivok_base::let_go_beside(std::make_shared<std::vector<std::shared_ptr<const Entity>>>(std::move(spent)));
             model_known = built && !look.odd_kinds();
             used = built ? look.take() : layers_used(std::span<const std::shared_ptr<const Entity>>(items_));
         } else {
@@ -315,6 +325,11 @@ private:
             const std::uint32_t id = owner ? owner_id(*owner) : 0;
             s_.tags_[s_.open_at_ + i] = id << 1 | (paper ? 1u : 0u);
             s_.items_[s_.open_at_ + i] = std::move(e);
+            // Told once a putter: the flag is every putter's line.
+            if (paper && !flagged_) {
+                flagged_ = true;
+                s_.paper_flagged_.store(true, std::memory_order_relaxed);
+            }
         }
 
     private:
@@ -326,6 +341,7 @@ private:
         }
         SectionItems& s_;
         LastOwner last_;
+        bool flagged_ = false;
     };
 
     Rx& rx_;
@@ -336,6 +352,7 @@ private:
     StrMap<std::uint32_t> owner_ids_;
     std::vector<std::shared_ptr<const Entity>> items_;  // made here as changeable entities
     std::vector<std::uint32_t> tags_;  // owner id << 1 | paper-space flag, one per item
+    std::atomic<bool> paper_flagged_{false};  // some item was given with the paper-space flag
     LastOwner last_owner_;
     std::size_t open_at_ = 0;  // where the places the last `open` made begin
     std::mutex owners_lock_;
@@ -399,13 +416,18 @@ void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleC
 // The sections as the image and multiline steps take them. Of BLOCKS and ENTITIES those steps
 // look at the IMAGE and MLINE records alone: a long such section that holds none (found side by
 // side) is given to them empty rather than walked record by record on one thread. `mlines`: some
-// such section holds an MLINE record.
-std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections, bool& mlines) {
+// such section holds an MLINE record. The section `plain` (when given) is known to hold none.
+std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections, bool& mlines, const Section* plain = nullptr) {
     std::vector<Section> out = sections;
     mlines = false;
-    for (Section& s : out) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        Section& s = out[i];
         if (s.name != "BLOCKS" && s.name != "ENTITIES") continue;
         const std::span<const brivok_dxf::Tag> tags = s.tags;
+        if (&sections[i] == plain) {
+            if (tags.size() >= (std::size_t{1} << 16)) s.tags = {};
+            continue;
+        }
         const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
         std::atomic<bool> image{false}, mline{false};
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
@@ -540,14 +562,17 @@ void ensure_layer_zero(Drawing& d) {
 void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed,
                 Warnings& w, std::optional<brivok_doc::extents::StoreMeasure>* measure, bool model_known) {
     std::vector<Section> later;
+    const Section* plain = nullptr;  // the body's kept groups, where its runs met no image or multiline
     if (body != nullptr) {
         later = sections;
-        later[static_cast<std::size_t>(body->section - sections.data())].tags = body->kept;
+        const auto at = static_cast<std::size_t>(body->section - sections.data());
+        later[at].tags = body->kept;
+        if (!body->images_or_mlines) plain = &later[at];
     }
     const std::vector<Section>& after = body != nullptr ? later : sections;
     take_modeler_data(after, d);
     bool mlines = false;
-    const std::vector<Section> looked = for_images_and_mlines(after, mlines);
+    const std::vector<Section> looked = for_images_and_mlines(after, mlines, plain);
     ext::resolve_images(looked, d);
     // With no multiline in the file, the multiline step changes nothing but the drawing's
     // multiline styles, which neither the capture nor measuring looks at: they then run side by side.

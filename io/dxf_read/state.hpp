@@ -132,8 +132,10 @@ struct Rx {
     // were read can be checked again when they are placed.
     std::uint64_t block_record_changes = 0;
 
-    // Frees what the read no longer needs beside its later steps; last, so joined first.
+    // Free what the read no longer needs beside its later steps (the runs' lists, the list model
+    // space's store was built of); last, so joined first.
     std::jthread letting_go;
+    std::jthread letting_go_items;
 };
 
 // A saved paper view of a layout.

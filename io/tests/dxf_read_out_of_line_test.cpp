@@ -17,8 +17,10 @@
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 #include "dxf/version.hpp"
+#include "io/dxf_ext/mline.hpp"
 #include "io/dxf_read/read.hpp"
 #include "io/dxf_write/tags.hpp"
+#include "io/tests/dxf_read_support.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/kit.hpp"
 
@@ -417,6 +419,40 @@ TEST(DxfReadOutOfLine, AListGivenUpLetsItsBodyGo) {
                 ASSERT_TRUE(given[i] == (*tags)[i]) << s.name << " " << i;
             }
         }
+    }
+}
+
+// The image and multiline steps see the records of a body read in runs: an image, or a
+// multiline, at the far end of a body whose kept records are many (each line here keeps its
+// extended data) is completed from its objects, as the usual read completes it.
+TEST(DxfReadOutOfLine, ImagesAndMultilinesOfALongBodyAreCompleted) {
+    using dxf_test::Groups;
+    using Type = brivok_doc::entity::EntityKind::Type;
+    namespace ml = brivok_doc::entity::mline;
+    Groups lines;
+    for (int i = 0; i < 8000; ++i)
+        lines.insert(lines.end(), {{0, "LINE"}, {5, brivok_doc::Handle::from_file(0x1000 + i)->hex()}, {8, "0"}, {10, "0"}, {20, "0"},
+                                   {11, "1"}, {21, std::to_string(i)}, {1001, "APP"}, {1000, "kept"}});
+    const Groups image{{0, "IMAGE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbRasterImage"}, {340, "A3"}};
+    Groups mline{{0, "MLINE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMline"}};
+    ml::MLine m = ml::MLine::make({}, std::vector<brivok_geom::Vec2>{{0, 0}, {10, 0}}, false, ml::MLineJust::Zero, 1.0);
+    m.style = "Pipe";
+    for (const brivok_dxf::Tag& t : brivok_io::dxf_mline::entity_tags(m, "A4")) mline.emplace_back(t.code, t.str());
+    const Groups objs{{0, "DICTIONARY"}, {5, "C"}, {3, "Plan"}, {350, "A3"}, {0, "IMAGEDEF"}, {5, "A3"},
+                      {100, "AcDbRasterImageDef"}, {1, "plan.png"}, {11, "0.25"}, {21, "0.5"}, {0, "MLINESTYLE"}, {5, "A4"},
+                      {100, "AcDbMlineStyle"}, {2, "Pipe"}, {70, "1"}, {62, "3"}, {49, "0.5"}, {49, "-0.5"}};
+    for (const auto& [what, tail] : {std::pair{"image", image}, {"multiline", mline}}) {
+        const std::string text = dxf_test::file({dxf_test::section("ENTITIES", dxf_test::concat({lines, tail})), dxf_test::section("OBJECTS", objs)});
+        EXPECT_TRUE(same_both_ways(text, what)) << what;
+        dr::Warnings w;
+        bool taken = false;
+        const auto d = dr::read_out_of_line(text, w, 4096, &taken);
+        ASSERT_TRUE(d) << what;
+        ASSERT_TRUE(taken) << what;
+        const auto& kind = d->model.get(*brivok_doc::Handle::from_file(0xA1))->kind;
+        if (const auto* im = kind.get_if<Type::Image>()) EXPECT_EQ(im->path, "plan.png");
+        else if (const auto* ln = kind.get_if<Type::MLine>()) EXPECT_EQ(ln->def.fill, brivok_color::Color::index(3));
+        else ADD_FAILURE() << what;
     }
 }
 
