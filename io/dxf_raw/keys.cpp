@@ -629,6 +629,10 @@ constexpr std::size_t kParallelGroups = std::size_t{1} << 18;
 
 std::size_t parts_for(std::size_t n) { return std::clamp<std::size_t>(n / kParallelGroups, 1, brivok_base::hardware_threads()); }
 
+// Records taken one after another lie apart in memory: the group 0 of the one this many records
+// on is asked for ahead.
+constexpr std::size_t kAhead = 8;
+
 // The records that begin among groups [from, to) of a list, found in one pass: the position of
 // each group 0, in order, with the record's head handle (as head_handle_number reads it), read
 // while its groups are still in the cache, the records that are a SECTION or an ENDSEC, and
@@ -729,6 +733,8 @@ public:
         brivok_base::parallel_each(parts, [&](std::size_t k) {
             std::size_t n = at[k];
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
+                if (const std::size_t a = i + kAhead; a < found_[p].at.size() && keep(found_[p].numbers[a]))
+                    __builtin_prefetch(runs_[run_[p]].data() + found_[p].at[a]);
                 if (keep(found_[p].numbers[i])) list[n++] = record_at(p, i);
             });
         });

@@ -22,6 +22,7 @@
 #include "io/dxf_raw/as_read.hpp"
 #include "io/dxf_write/ext.hpp"
 #include "io/dxf_write/plan.hpp"
+#include "io/dxf_write/walk.hpp"
 #include "render/dim/dimension.hpp"
 
 namespace brivok_io::dxf_write {
@@ -258,7 +259,9 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
         // mostly name the same plot style, or none.
         const std::string* last_insert = nullptr;
         std::optional<std::string_view> last_style;
-        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
+        const std::size_t to = all.size() * (k + 1) / runs;
+        for (std::size_t i = all.size() * k / runs; i < to; ++i) {
+            if (i + kEntitiesAhead < to) prefetch_entity(all[i + kEntitiesAhead]);
             const Entity& e = *all[i];
             if (const std::string_view n = e.common.plotStyle; n != last_style) {
                 last_style = n;
