@@ -857,22 +857,25 @@ public:
         } done{release_};
         for (RunSection& sec : secs) {
             const bool records = sec.name == "BLOCKS" || sec.name == "ENTITIES";
-            if (sec.pieces.size() > 1 && (!records || !records_apart(sec.pieces))) {
+            // The table entries are read record by record too: their pieces are read where they
+            // are, as those of the two sections above, though they are never let go.
+            const bool in_pieces = records || sec.name == "TABLES";
+            if (sec.pieces.size() > 1 && (!in_pieces || !records_apart(sec.pieces))) {
                 release.note(sec.pieces, false);
                 brivok_dxf::TagList& copy = joined.emplace_back();
                 for (const Tags piece : sec.pieces) copy.insert(copy.end(), piece.begin(), piece.end());
                 sec.pieces.assign(1, Tags(copy));
                 decltype(sec.heads)().swap(sec.heads);
             }
-            // Only the records of these two sections are made from the places noted.
-            if (!records) decltype(sec.heads)().swap(sec.heads);
+            // Only the records of these sections are made from the places noted.
+            if (!in_pieces) decltype(sec.heads)().swap(sec.heads);
             release.note(sec.pieces, records);
         }
         for (RunSection& sec : secs) {
             const Tags whole = sec.pieces.size() == 1 ? sec.pieces.front() : Tags();
             if (sec.name == "HEADER") header(whole);
             else if (sec.name == "CLASSES") classes(whole);
-            else if (sec.name == "TABLES") tables(whole);
+            else if (sec.name == "TABLES") tables(sec.pieces, std::move(sec.heads));
             else if (sec.name == "BLOCKS") blocks(sec.pieces, std::move(sec.heads));
             else if (sec.name == "ENTITIES") entities(sec.pieces, 0, std::move(sec.heads));
             else if (sec.name == "OBJECTS") objects(whole);
@@ -1319,19 +1322,33 @@ private:
 
     // A long section's records are read side by side, each run into a reader of its own, as the
     // entities are (`entity_runs`); what they found is filed in file order.
-    void tables(Tags tags) {
-        const RecordRun recs(tags);
+    void tables(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
+        const RecordRun recs(pieces, heads);
+        decltype(heads)().swap(heads);
         const std::size_t n = recs.size();
         std::vector<TableRecord> found(n);
         // A table entry costs more than most entities: runs of a thousand are worth a reader.
         const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 1024);
+        using Counts = std::array<std::size_t, static_cast<std::size_t>(Table::Count)>;
+        Counts entries{};  // of each table
         if (parts < 2) {
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
         } else {
+            std::vector<Counts> counts(parts);
             in_readers(parts, [&](Reading& reading, std::size_t k) {
-                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) reading.table_record(recs[i], found[i]);
+                Counts c{};  // kept to the part until it ends: side by side, neighbouring counts share a line
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                    reading.table_record(recs[i], found[i]);
+                    if (found[i].rec && !found[i].control) ++c[static_cast<std::size_t>(*table_of(found[i].table))];
+                }
+                counts[k] = c;
             });
+            for (const Counts& c : counts)
+                for (std::size_t t = 0; t < c.size(); ++t) entries[t] += c[t];
         }
+        // A long table's names are filed into room made for all of them, not grown step by step.
+        for (std::size_t t = 0; t < entries.size(); ++t)
+            if (entries[t] > 0) r_.names[t].reserve(r_.names[t].size() + entries[t]);
         // Entries come table by table: each table is looked up once for a row of its entries.
         std::string_view last;
         DxfReader::TableData* data = nullptr;
