@@ -359,8 +359,9 @@ void DxfOut::let_go(std::span<const Record* const> records) {
         }
     };
     // In small pieces taken as threads get free: the round's hand-over runs beside them, and a
-    // thread sharing its core would hold up equal shares.
-    constexpr std::size_t piece = 2048;
+    // thread sharing its core would hold up equal shares. A round's records make a few pieces a
+    // thread, so that none is left to go alone at the end.
+    constexpr std::size_t piece = 512;
     each((records.size() + piece - 1) / piece,
          [&](std::size_t k) { run(k * piece, std::min(records.size(), (k + 1) * piece)); });
 }
