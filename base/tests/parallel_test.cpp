@@ -1,7 +1,9 @@
 #include "base/parallel.hpp"
+#include "base/crew.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -149,6 +151,40 @@ TEST(ParallelIndexes, KeepsTheOrderOfOnePart) {
             if (keep(i)) want.push_back(i);
         EXPECT_EQ(brivok_base::parallel_indexes(n, 1000, keep), want) << n;
         EXPECT_EQ(brivok_base::parallel_indexes(n, n + 1, keep), want) << n;
+    }
+}
+
+// Kept threads run one job after another: each job's tasks once each, none of an earlier job's
+// late, and the fault of the lowest task that threw.
+TEST(Crew, RunsEachJobsTasksOnceAndPassesOnItsFirstFault) {
+    for (std::size_t threads : {1, 2, 5}) {
+        brivok_base::Crew crew(threads);
+        // Jobs of every size, from none and one up to many more than the threads, each with tasks
+        // of its own, which go once it ends.
+        for (int turn = 0; turn < 40; ++turn)
+            for (std::size_t n : {0, 1, 2, 3, 7, 64, 1000}) {
+                auto runs = std::make_unique<std::atomic<int>[]>(n + 1);
+                crew.each(n, [&, n](std::size_t k) { runs[k < n ? k : n].fetch_add(1); });
+                std::size_t wrong = 0;
+                for (std::size_t k = 0; k < n; ++k) wrong += runs[k].load() != 1;
+                EXPECT_EQ(wrong, 0u) << threads << " threads, " << n << " tasks";
+                EXPECT_EQ(runs[n].load(), 0);
+            }
+        std::atomic<int> ran{0};
+        try {
+            crew.each(40, [&](std::size_t k) {
+                ran.fetch_add(1);
+                if (k == 9 || k == 5 || k == 30) throw std::runtime_error(std::to_string(k));
+            });
+            ADD_FAILURE() << "no fault passed on";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "5") << threads << " threads";
+        }
+        EXPECT_GE(ran.load(), 6);
+        // The crew goes on with the next job.
+        std::atomic<int> after{0};
+        crew.each(100, [&](std::size_t) { after.fetch_add(1); });
+        EXPECT_EQ(after.load(), 100);
     }
 }
 

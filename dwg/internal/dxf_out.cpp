@@ -45,82 +45,6 @@ constexpr std::size_t values_fetched = 16;
 
 }  // namespace
 
-Crew::Crew(std::size_t threads) {
-    helpers_.reserve(threads > 0 ? threads - 1 : 0);
-    for (std::size_t k = 1; k < threads; ++k) {
-        try {
-            helpers_.emplace_back([this] { serve(); });
-        } catch (const std::system_error&) {
-            break;  // the caller takes the tasks of those not started
-        }
-    }
-}
-
-Crew::~Crew() {
-    {
-        const std::lock_guard lock(m_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    helpers_.clear();
-}
-
-void Crew::each(std::size_t n, const std::function<void(std::size_t)>& task) {
-    if (n == 0) return;
-    if (n == 1 || helpers_.empty()) {
-        for (std::size_t k = 0; k < n; ++k) task(k);
-        return;
-    }
-    {
-        const std::lock_guard lock(m_);
-        task_ = &task;
-        n_ = n;
-        next_.store(0, std::memory_order_relaxed);
-        failed_ = nullptr;
-        failed_at_ = SIZE_MAX;
-        finished_ = 0;
-        ++job_;
-    }
-    wake_.notify_all();
-    work(task, n);
-    std::unique_lock lock(m_);
-    // Every helper checks in, so that none is still on this job when the next one is set.
-    done_.wait(lock, [&] { return finished_ == helpers_.size(); });
-    task_ = nullptr;
-    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
-}
-
-void Crew::work(const std::function<void(std::size_t)>& task, std::size_t n) {
-    for (std::size_t k; (k = next_.fetch_add(1, std::memory_order_relaxed)) < n;) {
-        try {
-            task(k);
-        } catch (...) {
-            const std::lock_guard lock(m_);
-            if (k < failed_at_) {
-                failed_at_ = k;
-                failed_ = std::current_exception();
-            }
-            return;
-        }
-    }
-}
-
-void Crew::serve() {
-    std::uint64_t seen = 0;
-    std::unique_lock lock(m_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stop_ || job_ != seen; });
-        if (stop_) return;
-        seen = job_;
-        const std::function<void(std::size_t)>& task = *task_;
-        const std::size_t n = n_;
-        lock.unlock();
-        work(task, n);
-        lock.lock();
-        if (++finished_ == helpers_.size()) done_.notify_one();
-    }
-}
-
 void DxfOut::each(std::size_t n, const std::function<void(std::size_t)>& task) {
     if (crew_) crew_->each(n, task);
     else brivok_base::parallel_each(n, task);
@@ -1273,7 +1197,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     const std::size_t most_pieces = 4 * threads;
     // Where there are cores to spare, one is left to the hand-over's thread, which the rounds
     // wait for on many cores: it went more slowly sharing a core with a writer.
-    Crew crew(threads >= 4 ? threads - 1 : threads);
+    brivok_base::Crew crew(threads >= 4 ? threads - 1 : threads);
     crew_ = &crew;
     const struct Unset {
         DxfOut* out;

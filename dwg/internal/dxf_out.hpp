@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <expected>
@@ -21,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/crew.hpp"
 #include "dwg/byte_sink.hpp"
 #include "dwg/document.hpp"
 #include "dwg/internal/handle_table.hpp"
@@ -35,39 +35,6 @@ std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& si
 // The same, letting the entities of long lists go from `doc` once their groups are made (what
 // `DxfOut::let_go_of` tells): the groups are those `write_dxf_tags` makes.
 std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSink& sink);
-
-// Threads kept for the rounds of one `DxfOut::in_parts`. A round writes its pieces and then
-// lets its records go, each on every core: starting threads for each took about a quarter of a
-// millisecond of the caller's every time, in rounds of a millisecond or two.
-class Crew {
-public:
-    // `threads` in all, the caller's among them.
-    explicit Crew(std::size_t threads);
-    ~Crew();
-    Crew(const Crew&) = delete;
-    Crew& operator=(const Crew&) = delete;
-
-    // Calls `task(k)` for every k in [0, n) on the crew and the caller, each thread taking the
-    // next k when free; returns when all are done. A thread whose task threw takes no more, and
-    // the exception of the lowest-numbered task that threw is thrown again here.
-    void each(std::size_t n, const std::function<void(std::size_t)>& task);
-
-private:
-    void work(const std::function<void(std::size_t)>& task, std::size_t n);
-    void serve();
-
-    std::mutex m_;
-    std::condition_variable wake_, done_;
-    const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t n_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::exception_ptr failed_;
-    std::size_t failed_at_ = SIZE_MAX;
-    std::size_t finished_ = 0;  // helpers done with the current job
-    std::uint64_t job_ = 0;
-    bool stop_ = false;
-    std::vector<std::jthread> helpers_;  // last: they end before what they use
-};
 
 class DxfOut;
 // The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
@@ -300,7 +267,7 @@ private:
     // Two rounds in turn: one goes to the sink while the next is written. The hand-over's thread
     // and outcome come after them, so that the thread ends before the rounds go.
     std::array<Round, 2> rounds_;
-    Crew* crew_ = nullptr;  // the threads of the current `in_parts`, in the main writer
+    brivok_base::Crew* crew_ = nullptr;  // the threads of the current `in_parts`, in the main writer
     std::string handed_error_;
     std::exception_ptr handed_thrown_;
     std::jthread handing_;
