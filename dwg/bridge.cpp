@@ -148,7 +148,7 @@ inline bool read_back_one(brivok_dxf::Tag& t, std::string& scratch) {
 }
 
 // `read_back` of groups [from, to); returns where the first 0 EOF among them is, `to` if none.
-std::size_t read_back_run(brivok_dxf::TagList& tags, std::size_t from, std::size_t to) {
+std::size_t read_back_run(std::span<brivok_dxf::Tag> tags, std::size_t from, std::size_t to) {
     std::string scratch;
     for (std::size_t i = from; i < to; ++i)
         if (read_back_one(tags[i], scratch)) return i;
@@ -702,11 +702,13 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
                                                  Release release, std::shared_ptr<void>* spent = nullptr,
                                                  Out out = Out()) {
     return encode<Out>(codec, release, [&] {
-        read_back(dxf);
-        std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
+        std::vector<std::span<brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
+        // The groups are read back in the reading's first pass over them, not in one of their own.
         // The runs read only as records go as soon as they are read, on the thread that read
         // them last: the groups of a large drawing are never all held beside its records.
-        auto read = codec.read_dxf_runs_letting_go(runs, [&dxf](std::size_t k) { internal::let_run_go(dxf[k]); });
+        auto read = codec.read_dxf_runs_reading_back(
+            runs, [](std::span<brivok_dxf::Tag> s) { return read_back_run(s, 0, s.size()); },
+            [&dxf](std::size_t k) { internal::let_run_go(dxf[k]); });
         // The rest are done with once read: they go before the write, on every core.
         drop_parts(dxf);
         return read;

@@ -76,6 +76,16 @@ public:
         (void)let_go;
         return read_dxf_runs(runs);
     }
+    // Reads a stretch of groups back in place (on any thread) and gives where the first 0 EOF
+    // among them is, their size when there is none.
+    using ReadBack = std::function<std::size_t(std::span<brivok_dxf::Tag>)>;
+    // The same as `read_dxf_runs_letting_go`, where every group is first read back by
+    // `read_back`, stretch after stretch, and the groups after the first 0 EOF it finds are left
+    // out (the runs after that one are never told of). A codec without its own form reads every
+    // run back before reading them cut.
+    virtual std::expected<DxfRead, std::string> read_dxf_runs_reading_back(
+        std::span<const std::span<brivok_dxf::Tag>> runs, const ReadBack& read_back,
+        const std::function<void(std::size_t)>& let_go) const;
 };
 
 // Brivok's own codec.

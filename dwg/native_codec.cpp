@@ -1,6 +1,9 @@
 // Brivok's own DWG codec: the glue between the codec operations and the DWG reader, the DXF
 // writer, the DXF reader and the DWG writer.
 #include "dwg/codec.hpp"
+
+#include <algorithm>
+
 #include "dwg/error.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/dxf_out.hpp"
@@ -47,6 +50,12 @@ public:
         std::span<const std::span<const brivok_dxf::Tag>> runs,
         const std::function<void(std::size_t)>& let_go) const override {
         return internal::read_dxf_runs(runs, let_go);
+    }
+
+    std::expected<DxfRead, std::string> read_dxf_runs_reading_back(
+        std::span<const std::span<brivok_dxf::Tag>> runs, const ReadBack& read_back,
+        const std::function<void(std::size_t)>& let_go) const override {
+        return internal::read_dxf_runs(runs, let_go, read_back);
     }
 
     std::expected<void, std::string> write_dwg(const Document& doc,
@@ -115,6 +124,18 @@ std::expected<DxfRead, std::string> Codec::read_dxf_runs(std::span<const std::sp
     brivok_dxf::TagList joined;
     for (const auto run : runs) joined.insert(joined.end(), run.begin(), run.end());
     return read_dxf_tags(joined);
+}
+
+std::expected<DxfRead, std::string> Codec::read_dxf_runs_reading_back(
+    std::span<const std::span<brivok_dxf::Tag>> runs, const ReadBack& read_back,
+    const std::function<void(std::size_t)>& let_go) const {
+    std::vector<std::span<const brivok_dxf::Tag>> cut;
+    for (const std::span<brivok_dxf::Tag> run : runs) {
+        const std::size_t eof = read_back(run);
+        cut.emplace_back(run.first(std::min(eof + 1, run.size())));
+        if (eof < run.size()) break;
+    }
+    return read_dxf_runs_letting_go(cut, let_go);
 }
 
 const Codec& native_codec() {

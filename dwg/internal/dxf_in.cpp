@@ -307,10 +307,18 @@ namespace {
 // The groups of runs that follow one another, by their place in the runs joined.
 class Chain {
 public:
-    explicit Chain(std::span<const Tags> runs) : runs_(runs), start_(runs.size() + 1, 0) {
+    explicit Chain(std::span<const Tags> runs) : runs_(runs.begin(), runs.end()), start_(runs.size() + 1, 0) {
         for (std::size_t r = 0; r < runs.size(); ++r) start_[r + 1] = start_[r] + runs[r].size();
-        frames_ = section_frames();
+        frames_ = section_frames({}, nullptr);
     }
+    // The same runs, each group read back by `read_back` as the pass that finds the frames comes
+    // to it; the chain then ends at the first 0 EOF read back.
+    Chain(std::span<const std::span<Tag>> runs, const Codec::ReadBack& read_back)
+        : runs_(runs.begin(), runs.end()), start_(runs.size() + 1, 0) {
+        for (std::size_t r = 0; r < runs.size(); ++r) start_[r + 1] = start_[r] + runs[r].size();
+        frames_ = section_frames(runs, &read_back);
+    }
+    std::span<const Tags> runs() const { return runs_; }
     std::size_t size() const { return start_.back(); }
     const Tag& operator[](std::size_t i) const {
         const std::size_t r = run_of(i);
@@ -335,13 +343,16 @@ public:
     // that a section's records are not walked one by one to find its end. The same pass notes
     // where every group 0 is (`heads`), for the records to be made without reading the groups
     // again, while every place fits 32 bits.
-    std::vector<std::size_t> section_frames() {
+    std::vector<std::size_t> section_frames(std::span<const std::span<Tag>> writable, const Codec::ReadBack* read_back) {
         constexpr std::size_t block = std::size_t{1} << 16;
+        // Read back in stretches that stay in cache for the finding right after.
+        constexpr std::size_t stretch = std::size_t{1} << 11;
         std::vector<std::pair<std::size_t, std::size_t>> spans;  // [from, to) of the whole
         for (std::size_t r = 0; r < runs_.size(); ++r)
             for (std::size_t a = start_[r]; a < start_[r + 1]; a += block) spans.emplace_back(a, std::min(a + block, start_[r + 1]));
         std::vector<std::vector<std::size_t>> found(spans.size());
         std::vector<std::size_t> count(spans.size(), 0), at(spans.size() + 1, 0);
+        std::vector<std::size_t> eof(spans.size(), SIZE_MAX);  // the first 0 EOF read back in each
         noted_ = size() <= UINT32_MAX;
         // Each span notes its places in room as long as itself: only the places found are
         // written, so only their pages are backed.
@@ -350,23 +361,48 @@ public:
             const auto [from, to] = spans[k];
             const std::size_t r = run_of(from);
             const Tag* const run = runs_[r].data() + (from - start_[r]);
-            const std::size_t n = to - from;
             auto frame = [](const Tag& t) { return t.is(0, "ENDSEC") || t.is(0, "SECTION") || t.is(0, "EOF"); };
-            if (!noted_) {
-                for (std::size_t j = 0; j < n; ++j)
-                    if (frame(run[j])) found[k].push_back(from + j);
-                return;
-            }
-            std::uint32_t* const out = places.get() + from;
+            std::uint32_t* const out = noted_ ? places.get() + from : nullptr;
             std::size_t c = 0;
-            for (std::size_t j = 0; j < n; ++j) {
-                out[c] = static_cast<std::uint32_t>(from + j);
-                c += run[j].code == 0;
+            for (std::size_t a = from; a < to; a += stretch) {
+                std::size_t m = std::min(stretch, to - a);
+                if (read_back) {
+                    const std::size_t e = (*read_back)(writable[r].subspan(a - start_[r], m));
+                    if (e < m) {
+                        eof[k] = a + e;
+                        m = e + 1;
+                    }
+                }
+                const Tag* const here = run + (a - from);
+                if (!noted_) {
+                    for (std::size_t j = 0; j < m; ++j)
+                        if (frame(here[j])) found[k].push_back(a + j);
+                } else {
+                    for (std::size_t j = 0; j < m; ++j) {
+                        out[c] = static_cast<std::uint32_t>(a + j);
+                        c += here[j].code == 0;
+                    }
+                }
+                if (eof[k] != SIZE_MAX) break;
             }
             for (std::size_t j = 0; j < c; ++j)
                 if (frame(run[out[j] - from])) found[k].push_back(out[j]);
             count[k] = c;
         });
+        // The groups after the first 0 EOF are no part of the chain.
+        if (const auto first = std::find_if(eof.begin(), eof.end(), [](std::size_t e) { return e != SIZE_MAX; });
+            first != eof.end()) {
+            const auto k = static_cast<std::size_t>(first - eof.begin());
+            for (std::size_t j = k + 1; j < spans.size(); ++j) {
+                count[j] = 0;
+                found[j].clear();
+            }
+            const std::size_t end = *first + 1, r = run_of(*first);
+            runs_.resize(r + 1);
+            runs_[r] = runs_[r].first(end - start_[r]);
+            start_.resize(r + 2);
+            start_[r + 1] = end;
+        }
         if (noted_) {
             for (std::size_t k = 0; k < spans.size(); ++k) at[k + 1] = at[k] + count[k];
             zeros_.resize(at.back());
@@ -409,7 +445,7 @@ private:
         return static_cast<std::size_t>(std::upper_bound(start_.begin(), start_.end(), i) - start_.begin()) - 1;
     }
 
-    std::span<const Tags> runs_;
+    std::vector<Tags> runs_;
     std::vector<std::size_t> start_;  // where each run begins, then the end
     std::vector<std::size_t> frames_;  // `section_frames`
     bool noted_ = false;               // whether `zeros_` holds the places of every group 0
@@ -430,6 +466,35 @@ std::vector<RunSection> run_sections(std::span<const Tags> runs) {
     for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
         out.push_back({std::move(b.name), tags.pieces(b.from, b.to), tags.heads(b.from, b.to)});
     return out;
+}
+
+std::vector<RunSection> run_sections(std::span<const std::span<Tag>> runs, const Codec::ReadBack& read_back,
+                                     std::vector<Tags>& cut) {
+    if (runs.size() > 1) {
+        const Chain tags(runs, read_back);
+        cut.assign(tags.runs().begin(), tags.runs().end());
+        std::vector<RunSection> out;
+        for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
+            out.push_back({std::move(b.name), tags.pieces(b.from, b.to), tags.heads(b.from, b.to)});
+        return out;
+    }
+    // One run is read back in stretches side by side, then read as one list.
+    cut.assign(runs.begin(), runs.end());
+    if (runs.size() == 1) {
+        const std::span<Tag> run = runs.front();
+        constexpr std::size_t stretch = std::size_t{1} << 16;
+        std::vector<std::size_t> eof((run.size() + stretch - 1) / stretch, SIZE_MAX);
+        brivok_base::parallel_each(eof.size(), [&](std::size_t k) {
+            const std::span<Tag> s = run.subspan(k * stretch, std::min(stretch, run.size() - k * stretch));
+            if (const std::size_t e = read_back(s); e < s.size()) eof[k] = k * stretch + e;
+        });
+        for (const std::size_t e : eof)
+            if (e != SIZE_MAX) {
+                cut.front() = run.first(e + 1);
+                break;
+            }
+    }
+    return run_sections(cut);
 }
 
 // ---- The reader -----------------------------------------------------------------------------
@@ -846,9 +911,8 @@ public:
 
     // `joined` keeps the copies of sections whose records run from one run into the next, read
     // joined; the document's records point into them until the reading is complete.
-    void run(std::span<const Tags> runs, std::deque<brivok_dxf::TagList>& joined, const LetRunGo* let_go = nullptr,
-             RunRoom* room = nullptr) {
-        auto secs = run_sections(runs);
+    void run(std::span<const Tags> runs, std::vector<RunSection> secs, std::deque<brivok_dxf::TagList>& joined,
+             const LetRunGo* let_go = nullptr, RunRoom* room = nullptr) {
         RunRelease release(runs, let_go, room);
         release_ = &release;
         struct Done {
@@ -1822,23 +1886,41 @@ std::shared_ptr<void> pages_given_back(const DxfRead& read) {
 
 std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) { return read_dxf_runs(runs, nullptr); }
 
-std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs, const LetRunGo& let_go) {
+namespace {
+
+// `read_dxf_runs` of runs whose sections are `secs`, or are to be found when `find`.
+std::expected<DxfRead, std::string> read_sections(std::span<const Tags> runs, std::vector<RunSection> secs,
+                                                  const LetRunGo& let_go, bool find) {
     std::size_t groups = 0;
     for (const Tags run : runs) groups += run.size();
     // What the tokenizer refuses in text: no groups at all, or more than it reads.
     if (groups == 0) return std::unexpected(brivok_dxf::DxfError::not_dxf().message());
     if (groups > brivok_dxf::default_group_limit)
         return std::unexpected(brivok_dxf::DxfError::too_large(groups, brivok_dxf::default_group_limit).message());
+    if (find) secs = run_sections(runs);
     auto spent = std::shared_ptr<RunsSpent>(new RunsSpent, RunsSpentDeleter{});
     DxfReader& r = spent->reader;
     // The runs let go lend their room to the records read after them.
     auto room = let_go ? std::make_shared<RunRoom>() : nullptr;
     spent->room = room;
-    Reading(r, room).run(runs, spent->joined, let_go ? &let_go : nullptr, room.get());
+    Reading(r, room).run(runs, std::move(secs), spent->joined, let_go ? &let_go : nullptr, room.get());
     if (room) room->close();
     complete(r);
     DxfRead out{std::move(r.doc), r.stats, std::move(spent)};
     return out;
+}
+
+}  // namespace
+
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs, const LetRunGo& let_go) {
+    return read_sections(runs, {}, let_go, true);
+}
+
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<Tag>> runs, const LetRunGo& let_go,
+                                                  const Codec::ReadBack& read_back) {
+    std::vector<Tags> cut;
+    std::vector<RunSection> secs = run_sections(runs, read_back, cut);
+    return read_sections(cut, std::move(secs), let_go, false);
 }
 
 }  // namespace brivok_dwg::internal

@@ -220,6 +220,10 @@ struct RunSection {
 };
 // The sections of the runs taken as one list, as `brivok_dxf::sections` finds them there.
 std::vector<RunSection> run_sections(std::span<const std::span<const brivok_dxf::Tag>> runs);
+// The same, where the pass that finds the sections first reads every group back by
+// `read_back`, and the runs end at the first 0 EOF it finds: `cut` gets the runs as cut.
+std::vector<RunSection> run_sections(std::span<const std::span<brivok_dxf::Tag>> runs, const Codec::ReadBack& read_back,
+                                     std::vector<std::span<const brivok_dxf::Tag>>& cut);
 
 // `v`, or 0 when it is not finite (DXF text may hold anything).
 double finite(double v);
@@ -242,6 +246,10 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<cons
 // caller may let its groups go while the rest is read.
 std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs,
                                                   const LetRunGo& let_go);
+// The same, where the groups are first read back in place by `read_back` and end at the first
+// 0 EOF it finds, as `run_sections` with `read_back` cuts them.
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<brivok_dxf::Tag>> runs,
+                                                  const LetRunGo& let_go, const Codec::ReadBack& read_back);
 // For a document `read_dxf_runs` made with `let_go` and left to the process's end (never read or
 // freed again): a handle whose going gives the pages of its records back to the system, side by
 // side, beside whatever the process does meanwhile. None for any other reading.

@@ -1,5 +1,6 @@
 // The group forms of the bridge give what the text forms give once their text is read back.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -197,6 +198,54 @@ TEST(RunSections, AsTheSectionsOfTheRunsJoined) {
                     }
                 }
             }
+    }
+}
+
+// Runs read back in the pass that finds their sections give the sections of the runs read back
+// first and cut after their first 0 EOF: the frames are found as read back, each group is read
+// back once, and the runs end there, wherever the runs and the stretches read back are cut.
+TEST(RunSections, ReadingBackAsTheRunsReadBackFirst) {
+    // Reads back as capitals, marking the groups other than 0 to show each is read back once.
+    const bd::Codec::ReadBack read_back = [](std::span<Tag> s) {
+        std::size_t eof = s.size();
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            std::string t(s[i].value.text());
+            std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            if (s[i].code != 0) t += '!';
+            s[i].value.set_text(t);
+            if (eof == s.size() && s[i].is(0, "EOF")) eof = i;
+        }
+        return eof;
+    };
+    // Long enough that the 0 EOF falls past the first stretches read back.
+    TagList tags = groups({{0, "section"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "endsec"},
+                           {0, "SECTION"}, {2, "ENTITIES"}});
+    for (int i = 0; i < 3000; ++i) {
+        tags.push_back(Tag::text(0, "line"));
+        tags.push_back(Tag::text(8, "a"));
+    }
+    const std::size_t eof = tags.size() + 1;
+    const TagList end = groups({{0, "endsec"}, {0, "eof"}, {0, "SECTION"}, {2, "OBJECTS"}, {0, "EOF"}});
+    tags.insert(tags.end(), end.begin(), end.end());
+    TagList want = tags;
+    ASSERT_EQ(read_back(want), eof);
+    want.resize(eof + 1);
+    const auto want_secs = brivok_dxf::sections(want);
+    const std::size_t n = tags.size();
+    const std::vector<std::vector<std::size_t>> cuts = {{}, {0}, {3}, {2047, 2049}, {2048, 4096, eof}, {eof - 1, eof + 1},
+                                                        {eof + 1}, {eof + 1, eof + 2, n - 1}, {n}};
+    for (const auto& at : cuts) {
+        SCOPED_TRACE(testing::PrintToString(at));
+        std::vector<TagList> runs = cut(tags, at);
+        std::vector<std::span<Tag>> writable(runs.begin(), runs.end());
+        std::vector<std::span<const Tag>> cut_runs;
+        const auto got = bd::internal::run_sections(writable, read_back, cut_runs);
+        EXPECT_EQ(joined(cut_runs), want);
+        ASSERT_EQ(got.size(), want_secs.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].name, want_secs[k].name) << k;
+            EXPECT_EQ(joined(got[k].pieces), TagList(want_secs[k].tags.begin(), want_secs[k].tags.end())) << k;
+        }
     }
 }
 
