@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "dwg/bridge.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dxf/tag_reader.hpp"
 
@@ -151,6 +152,27 @@ void find_records_of_runs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Reading the groups of the runs back (as a save from groups does) and finding their sections:
+// in a pass of its own first (0), or in the pass that finds the sections (1).
+void read_back_sections_of_runs(benchmark::State& state) {
+    std::vector<brivok_dxf::TagList> lists = in_runs(drawing(state.range(0)));
+    const std::vector<std::span<brivok_dxf::Tag>> runs(lists.begin(), lists.end());
+    const std::vector<std::span<const brivok_dxf::Tag>> read(lists.begin(), lists.end());
+    const brivok_dwg::Codec::ReadBack read_back = brivok_dwg::read_back_stretch;
+    for (auto _ : state) {
+        std::vector<brivok_dwg::internal::RunSection> secs;
+        if (state.range(1) == 0) {
+            brivok_dwg::read_back(lists);
+            secs = brivok_dwg::internal::run_sections(read);
+        } else {
+            std::vector<std::span<const brivok_dxf::Tag>> cut;
+            secs = brivok_dwg::internal::run_sections(runs, read_back, cut);
+        }
+        benchmark::DoNotOptimize(secs);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The whole reading of the runs, with the completion of the document.
 void read_records_of_runs(benchmark::State& state) {
     const std::vector<brivok_dxf::TagList> lists = in_runs(drawing(state.range(0)));
@@ -175,6 +197,7 @@ void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(
 BENCHMARK(read_records)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_records_in_blocks)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(find_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(read_back_sections_of_runs)->Args({500'000, 0})->Args({500'000, 1})->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(read_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -237,6 +237,8 @@ void CappedTags::reserve(std::uint64_t count) {
 }
 
 
+std::size_t read_back_stretch(std::span<brivok_dxf::Tag> groups) { return read_back_run(groups, 0, groups.size()); }
+
 void read_back(brivok_dxf::TagList& tags) {
     // Groups are independent: a long list is read back in runs side by side. The groups after
     // the first 0 EOF go, whatever became of them.
@@ -707,7 +709,7 @@ std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector
         // The runs read only as records go as soon as they are read, on the thread that read
         // them last: the groups of a large drawing are never all held beside its records.
         auto read = codec.read_dxf_runs_reading_back(
-            runs, [](std::span<brivok_dxf::Tag> s) { return read_back_run(s, 0, s.size()); },
+            runs, read_back_stretch,
             [&dxf](std::size_t k) { internal::let_run_go(dxf[k]); });
         // The rest are done with once read: they go before the write, on every core.
         drop_parts(dxf);

@@ -112,6 +112,9 @@ void read_back(brivok_dxf::TagList& tags);
 // The same for lists that follow one another, taken as one: the groups after the first 0 EOF go
 // from its list, and the lists after it go.
 void read_back(std::vector<brivok_dxf::TagList>& parts);
+// The same for a stretch of groups, none dropped: where the first 0 EOF is, their size when
+// there is none. It reads back no group after that one.
+std::size_t read_back_stretch(std::span<brivok_dxf::Tag> groups);
 
 // Spreads a table's merged ranges over its cells, unless the cells already carry merges.
 void table_merges(TableData& table);
