@@ -234,7 +234,8 @@ std::size_t CappedTags::lend(std::size_t end) {
 
 void CappedTags::prefault(std::size_t end, std::size_t lent) {
     // Taken side by side here rather than one page after another as the list grows into its room;
-    // pages lent are there already, and asking for them again costs nearly as much as fresh ones.
+    // pages lent are there already, and asking for them again, on threads started each time,
+    // took longer than the moves.
     if (end <= tags_.size() || end > tags_.capacity()) return;
     const std::size_t bytes = (end - tags_.size()) * sizeof(brivok_dxf::Tag);
     if (lent >= bytes) return;
