@@ -324,7 +324,9 @@ std::size_t fill_lent_pages(void* to, std::size_t n) noexcept {
         done += moved;
         if (size == 0) u.lent.pop_back();
     }
-    return done;
+    // Counted from `to`, with the part page before the first whole one: that one holds the end of
+    // what the room follows, there already.
+    return done == 0 ? 0 : w.first - reinterpret_cast<std::uintptr_t>(to) + done;
 #else
     (void)to;
     (void)n;

@@ -42,7 +42,8 @@ public:
     LendFreedPages& operator=(const LendFreedPages&) = delete;
 };
 // Moves pages kept into the whole pages inside [to, to + n), a room not written so far, from its
-// start on; returns the bytes filled so, the rest left to fresh pages.
+// start on; returns how far from `to` the pages moved reach (0 when none moved), the rest left to
+// fresh pages.
 std::size_t fill_lent_pages(void* to, std::size_t n) noexcept;
 
 // Asks for large pages over the whole large pages inside [p, p + n), where the system has them:

@@ -5,11 +5,13 @@
 // Wall time and the CPU time of all the process's threads.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/pages.hpp"
 #include "bench/mixed_drawing.hpp"
@@ -70,7 +72,43 @@ void groups_letting_go(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * groups));
 }
 
+// The sink's side alone: rounds of runs the size of an 8-core writer's (32 runs of 6,000 groups)
+// handed over one after another, each into room the pages freed just before are lent to, as
+// the records' pages are in the open. Only the puts are timed.
+void BM_DwgHandoverRounds(benchmark::State& state) {
+    const auto rounds = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t runs_a_round = 32, run = 6000;
+    std::vector<brivok_dxf::TagList> runs(runs_a_round);
+    for (auto _ : state) {
+        brivok_dwg::CappedTags sink(brivok_dwg::max_dxf_output);
+        sink.reserve(rounds * runs_a_round * run);
+        const brivok_base::LendFreedPages lending;
+        sink.take_lent_pages();
+        double seconds = 0;
+        for (std::size_t r = 0; r < rounds; ++r) {
+            for (std::size_t k = 0; k < runs_a_round; ++k)
+                for (std::size_t i = 0; i < run; ++i)
+                    runs[k].push_back(i % 5 == 0 ? brivok_dxf::Tag::text(8, "LAYER-0")
+                                                 : brivok_dxf::Tag::real(10, static_cast<double>(i)));
+            const std::size_t freed = runs_a_round * run * sizeof(brivok_dxf::Tag);
+            void* block = brivok_base::system_pages(freed);
+            brivok_base::populate_pages_here(block, freed);
+            brivok_base::free_system_pages(block, freed);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (auto done = sink.put_runs(runs); !done) {
+                state.SkipWithError(done.error().c_str());
+                return;
+            }
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rounds * runs_a_round * run));
+}
+
 }  // namespace
+
+BENCHMARK(BM_DwgHandoverRounds)->Arg(80)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 BENCHMARK(groups_letting_go)
     ->Arg(300'000)

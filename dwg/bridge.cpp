@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/crew.hpp"
 #include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
@@ -208,27 +209,41 @@ std::expected<void, std::string> CappedTags::put_prepared(std::span<brivok_dxf::
         if (prepared[k].eof != SIZE_MAX && eof_ == SIZE_MAX) eof_ = end + prepared[k].eof;
         end += runs[k].size();
     }
-    lend(end);
-    prefault(end);
+    prefault(end, lend(end));
     tags_.resize(end);
-    brivok_base::parallel_each(runs.size(), [&](std::size_t k) {
+    auto move_in = [&](std::size_t k) {
         std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
         runs[k].clear();  // the room stays for the writer's next runs
-    });
+    };
+    // A put comes every millisecond or two on many cores: starting threads for each would take a
+    // good part of that, so the threads are kept for the sink's life.
+    if (runs.size() < 2 || end - at.front() < kept_from) {
+        for (std::size_t k = 0; k < runs.size(); ++k) move_in(k);
+    } else {
+        if (!crew_) crew_ = std::make_unique<brivok_base::Crew>(brivok_base::hardware_threads());
+        crew_->each(runs.size(), move_in);
+    }
     size_ += n;
     return {};
 }
 
-void CappedTags::prefault(std::size_t end) {
-    // Taken side by side here rather than one page after another as the list grows into its room.
-    if (end <= tags_.size() || end > tags_.capacity()) return;
-    brivok_base::populate_pages(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
+std::size_t CappedTags::lend(std::size_t end) {
+    if (!lent_ || end <= tags_.size() || end > tags_.capacity()) return 0;
+    return brivok_base::fill_lent_pages(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
 }
 
-void CappedTags::lend(std::size_t end) {
-    if (!lent_ || end <= tags_.size() || end > tags_.capacity()) return;
-    (void)brivok_base::fill_lent_pages(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
+void CappedTags::prefault(std::size_t end, std::size_t lent) {
+    // Taken side by side here rather than one page after another as the list grows into its room;
+    // pages lent are there already, and asking for them again, on threads started each time,
+    // took longer than the moves.
+    if (end <= tags_.size() || end > tags_.capacity()) return;
+    const std::size_t bytes = (end - tags_.size()) * sizeof(brivok_dxf::Tag);
+    if (lent >= bytes) return;
+    brivok_base::populate_pages(reinterpret_cast<unsigned char*>(tags_.data() + tags_.size()) + lent, bytes - lent);
 }
+
+CappedTags::CappedTags(std::uint64_t limit) : limit_(limit) {}
+CappedTags::~CappedTags() = default;
 
 void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));

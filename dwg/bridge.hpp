@@ -21,6 +21,7 @@
 #include "dwg/release.hpp"
 
 namespace brivok_base {
+class Crew;
 class PieceSource;
 }
 
@@ -66,7 +67,10 @@ private:
 // put would pass the limit, that put and every later non-empty one fail.
 class CappedTags final : public TagSink {
 public:
-    explicit CappedTags(std::uint64_t limit) : limit_(limit) {}
+    explicit CappedTags(std::uint64_t limit);
+    ~CappedTags() override;
+    CappedTags(const CappedTags&) = delete;
+    CappedTags& operator=(const CappedTags&) = delete;
     std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) override;
     // All at once: the runs are moved into place side by side.
     std::expected<void, std::string> put_runs(std::span<brivok_dxf::TagList> runs) override;
@@ -91,10 +95,15 @@ public:
     bool hit() const { return hit_; }
 
 private:
-    // Faults in the pages of the room up to `end` groups ahead of their first use.
-    void prefault(std::size_t end);
-    // Moves pages lent into the room up to `end` groups.
-    void lend(std::size_t end);
+    // Moves pages lent into the room up to `end` groups; returns how far into the room they reach
+    // (bytes).
+    std::size_t lend(std::size_t end);
+    // Faults in the pages of the room up to `end` groups ahead of their first use, past the
+    // `lent` bytes of it already there.
+    void prefault(std::size_t end, std::size_t lent);
+
+    // Puts of fewer groups are moved into place on the putting thread alone.
+    static constexpr std::size_t kept_from = std::size_t{1} << 15;
 
     brivok_dxf::TagList tags_;
     std::uint64_t size_ = 0;
@@ -103,6 +112,7 @@ private:
     bool reading_back_ = false;
     bool lent_ = false;
     std::size_t eof_ = SIZE_MAX;
+    std::unique_ptr<brivok_base::Crew> crew_;  // made at the first large put
 };
 
 // Gives each group the value that writing the list as DXF text and reading that text back would

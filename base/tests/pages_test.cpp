@@ -107,6 +107,8 @@ TEST(LendFreedPages, FreedBlocksMoveIntoARoomWithTheirBytes) {
         brivok_base::free_system_pages(block(40), n);
         EXPECT_EQ(brivok_base::fill_lent_pages(room + 4 * page + 1, page), 0u);
         EXPECT_EQ(brivok_base::fill_lent_pages(room + 4 * page, page), page);
+        // A room starting inside a page: the reach counts from its start.
+        EXPECT_EQ(brivok_base::fill_lent_pages(room + 5 * page + 1, 2 * page), 2 * page - 1);
         void* huge = brivok_base::system_pages(std::size_t{65} << 20);  // never touched, past the bound
         brivok_base::free_system_pages(huge, std::size_t{65} << 20);
         EXPECT_FALSE(mapped(huge, std::size_t{65} << 20).first);
@@ -119,6 +121,7 @@ TEST(LendFreedPages, FreedBlocksMoveIntoARoomWithTheirBytes) {
     EXPECT_TRUE(holds(room + 3 * page, 0));
     EXPECT_TRUE(holds(room + 4 * page, 40));
     EXPECT_TRUE(holds(room + 5 * page, 0));
+    EXPECT_TRUE(holds(room + 6 * page, 41));
     brivok_base::free_system_pages(room, 8 * page);
 }
 #endif

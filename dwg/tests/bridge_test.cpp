@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file.hpp"
+#include "base/pages.hpp"
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/tests/kit.hpp"
@@ -226,6 +228,41 @@ TEST(CappedTags, RefusesEveryPutOnceHit) {
     EXPECT_EQ(r.error(), "DXF size limit reached");
     EXPECT_TRUE(w.hit());
     EXPECT_EQ(w.tags().size(), 3u);
+}
+
+// Puts large enough to be moved in side by side, into a room partly made of pages lent between
+// them (holding bytes of their own): the list is the runs joined in order, each group whole, and
+// every run is left empty for its writer.
+TEST(CappedTags, LargePutsLandInOrderOverLentPages) {
+    using brivok_dxf::Tag;
+    const std::string long_text(40, 'x');  // held on the heap, not inline
+    auto group = [&](std::size_t i) { return i % 7 == 0 ? Tag::text(1, long_text + std::to_string(i)) : Tag::integer(90, static_cast<std::int64_t>(i)); };
+    const std::vector<std::vector<std::size_t>> puts = {{40000, 0, 3, 25000}, {1}, {9000, 9000, 9000, 9000}, {70001, 5}};
+    bd::CappedTags sink(std::uint64_t{1} << 30);
+    sink.reserve(300000);
+    const brivok_base::LendFreedPages lending;
+    sink.take_lent_pages();
+    std::size_t next = 0;
+    std::uint64_t cost = 0;
+    for (const auto& sizes : puts) {
+        // Pages freed now are lent to the room the put fills.
+        const std::size_t lent = std::size_t{1} << 20;
+        void* block = brivok_base::system_pages(lent);
+        std::memset(block, 0xA5, lent);
+        brivok_base::free_system_pages(block, lent);
+        std::vector<brivok_dxf::TagList> runs;
+        for (std::size_t size : sizes) {
+            runs.emplace_back();
+            for (std::size_t i = 0; i < size; ++i) runs.back().push_back(group(next++));
+        }
+        for (const auto& run : runs)
+            for (const Tag& t : run) cost += bd::TagSink::cost(t);
+        ASSERT_TRUE(sink.put_runs(runs));
+        for (const auto& run : runs) EXPECT_TRUE(run.empty());
+    }
+    ASSERT_EQ(sink.tags().size(), next);
+    for (std::size_t i = 0; i < next; ++i) ASSERT_EQ(sink.tags()[i], group(i)) << i;
+    EXPECT_EQ(sink.size(), cost);
 }
 
 TEST(CappedWriter, RefusesEveryWriteOnceHit) {
