@@ -305,19 +305,37 @@ std::vector<Stretch> stretches(const std::vector<brivok_dxf::TagList>& lists) {
     return out;
 }
 
-// Lets go of the lists' groups side by side, then of the lists.
+// Lets go of the lists, emptied here, on a thread of its own beside the encoding that follows:
+// their groups side by side, then the lists. A letting go still under way when the next begins
+// is waited for first, so that at most one is.
 void drop_parts(std::vector<brivok_dxf::TagList>& parts) {
-    if (parts.size() == 1) {
-        internal::drop_in_parts(parts.front());
-    } else {
-        const std::vector<Stretch> s = stretches(parts);
-        brivok_base::parallel_each(s.size(), [&](std::size_t k) {
-            brivok_dxf::TagList& list = parts[s[k].list];
-            for (std::size_t i = s[k].from; i < s[k].to; ++i) list[i] = brivok_dxf::Tag();
-        });
-        brivok_base::parallel_each(parts.size(), [&](std::size_t k) { brivok_dxf::TagList().swap(parts[k]); });
+    struct Parts {
+        std::vector<brivok_dxf::TagList> lists;
+        ~Parts() {
+            if (lists.size() == 1) {
+                internal::drop_in_parts(lists.front());
+                return;
+            }
+            const std::vector<Stretch> s = stretches(lists);
+            brivok_base::parallel_each(s.size(), [&](std::size_t k) {
+                brivok_dxf::TagList& list = lists[s[k].list];
+                for (std::size_t i = s[k].from; i < s[k].to; ++i) list[i] = brivok_dxf::Tag();
+            });
+            brivok_base::parallel_each(lists.size(), [&](std::size_t k) { brivok_dxf::TagList().swap(lists[k]); });
+        }
+    };
+    static std::mutex guard;
+    static std::jthread letting;
+    std::shared_ptr<Parts> held;
+    try {
+        held = std::make_shared<Parts>();
+    } catch (const std::bad_alloc&) {
+        Parts here{std::move(parts)};
+        return;
     }
-    std::vector<brivok_dxf::TagList>().swap(parts);
+    held->lists.swap(parts);
+    const std::scoped_lock lock(guard);
+    letting = brivok_base::let_go_beside(std::move(held));
 }
 
 }  // namespace

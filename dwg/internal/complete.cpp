@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "base/pages.hpp"
@@ -1468,7 +1469,24 @@ private:
             for (std::size_t p = from; p < to; ++p) families[p] = {};
         });
         keep_held(r_.all, all_seen_);
+        // The owners' lists and the maps of this step, many small blocks, go beside the steps
+        // after rather than on this thread as it leaves.
+        struct Spent {
+            std::unordered_map<std::uint64_t, Owned> lists;
+            std::unordered_set<std::uint64_t> seen;
+            std::vector<Inserts> inserts;
+            std::vector<HandleRun> model_handles;
+            std::vector<std::vector<std::size_t>> found;
+            std::vector<std::size_t> parents;
+            std::vector<Family> families;
+        };
+        letting_ = brivok_base::let_go_beside(std::make_shared<Spent>(Spent{std::move(lists), std::move(seen), std::move(inserts),
+                                                                            std::move(model_handles), std::move(found),
+                                                                            std::move(parents), std::move(families)}));
     }
+
+    // Joined as the completion ends, by when what it lets go is mostly gone.
+    std::jthread letting_;
 
     RecordPtr vp_ent_hdr_control_;
 

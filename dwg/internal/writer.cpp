@@ -117,7 +117,7 @@ std::pair<std::uint32_t, std::uint32_t> julian_parts(const Document& doc, std::s
 struct Encoded {
     Bytes objects;                // the object data, opening with its RL marker
     std::vector<Bytes> pieces;    // or the object data as these one after the other, when not joined
-    std::vector<MapEntry> map;    // offsets into the object data
+    std::vector<MapEntry, UnsetAllocator<MapEntry>> map;  // offsets into the object data, unset when made
     std::uint64_t max_handle = 0;
     std::uint64_t passed = 0;     // bytes at the start of the data handed on in pages, no longer in `objects` or `pieces`
 };
@@ -145,7 +145,15 @@ void prefetch_lists(const Record* r) {
         if (auto items = std::get_if<Items>(&v.v)) prefetch_bytes(items->values.data(), std::min<std::size_t>(items->values.size(), 8) * sizeof(Value));
 }
 
-using Keyed = std::pair<std::uint64_t, const Record*>;
+// A record and its handle. Left unset when made, as its lists are: they are filled whole side by
+// side, and clearing them first would be a pass of its own on one thread.
+struct Keyed {
+    std::uint64_t first;
+    const Record* second;
+};
+using KeyedList = std::vector<Keyed, UnsetAllocator<Keyed>>;
+// The records to write, in order; unset when made, for the same reason.
+using RecordOrder = std::vector<const Record*, UnsetAllocator<const Record*>>;
 
 constexpr auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
 
@@ -159,7 +167,7 @@ const Record* swapped(const Swaps& swaps, const Record* r) {
 
 // The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
 // already in order taken as one.
-void sorted_runs(std::vector<Keyed>& keyed, std::vector<std::span<const Keyed>>& runs) {
+void sorted_runs(KeyedList& keyed, std::vector<std::span<const Keyed>>& runs) {
     const std::size_t n = keyed.size();
     if (n == 0) return;
     const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
@@ -178,7 +186,7 @@ void sorted_runs(std::vector<Keyed>& keyed, std::vector<std::span<const Keyed>>&
 }
 
 // A stable sort by handle: sorted in runs side by side, then merged.
-void sort_by_handle(std::vector<Keyed>& keyed) {
+void sort_by_handle(KeyedList& keyed) {
     std::vector<std::span<const Keyed>> runs;
     sorted_runs(keyed, runs);
     // A list in order, as completion leaves most, is spared the merging.
@@ -191,9 +199,9 @@ void sort_by_handle(std::vector<Keyed>& keyed) {
 // The records to write, ordered by handle (the first of equal handles kept, objects before
 // entities). The keys are read, sorted in runs and merged side by side: a stable sort of the
 // lists one after the other, as completion leaves them nearly in order.
-std::vector<const Record*> records_by_handle(const Document& doc) {
+RecordOrder records_by_handle(const Document& doc) {
     const std::size_t objects = doc.objects.size(), n = objects + doc.entities.size();
-    std::vector<Keyed> keyed(n);
+    KeyedList keyed(n);
     brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const auto& r = i < objects ? doc.objects[i] : doc.entities[i - objects];
@@ -202,7 +210,7 @@ std::vector<const Record*> records_by_handle(const Document& doc) {
     });
     std::erase_if(keyed, [](const Keyed& k) { return k.second == nullptr; });
     sort_by_handle(keyed);
-    std::vector<const Record*> all;
+    RecordOrder all;
     all.reserve(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i)
         if (i == 0 || keyed[i].first != keyed[i - 1].first) all.push_back(keyed[i].second);
@@ -256,7 +264,7 @@ bool visit_in_order(const Document& doc, Visit&& visit) {
 }
 
 // The records of `order` with the swaps made, those without a program left out.
-void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
+void settle_order(RecordOrder& order, const Swaps& swaps) {
     if (!swaps.empty()) {
         brivok_base::parallel_runs(order.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) order[i] = swapped(swaps, order[i]);
@@ -281,15 +289,15 @@ void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
 // joined. None when a list holds an empty place. The lists' handles are read side by side, cut
 // into runs sorted side by side, and the runs merged in parts of handles side by side, a record
 // of an earlier run first of equal handles.
-std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& doc, const Swaps& swaps) {
+std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swaps& swaps) {
     const std::size_t threads = brivok_base::hardware_threads();
     if (threads < 2 || doc.objects.size() + doc.entities.size() < 2 * 65536) return std::nullopt;
     // Filled side by side: their fresh pages are made present on every core first.
-    std::vector<Keyed> ko, ke;
+    KeyedList ko, ke;
     brivok_base::resize_populated(ko, doc.objects.size());
     brivok_base::resize_populated(ke, doc.entities.size());
     std::atomic<bool> whole{true};
-    auto keyed_of = [&](const std::vector<std::shared_ptr<Record>>& list, std::vector<Keyed>& keyed) {
+    auto keyed_of = [&](const std::vector<std::shared_ptr<Record>>& list, KeyedList& keyed) {
         brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 if (!list[i]) {
@@ -350,7 +358,7 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
     });
     std::vector<std::size_t> at(parts + 1, 0);
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + merged[k].size();
-    std::vector<const Record*> order;
+    RecordOrder order;
     brivok_base::resize_populated(order, at[parts]);
     brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::copy(merged[k].begin(), merged[k].end(), order.begin() + static_cast<std::ptrdiff_t>(at[k]));
@@ -367,7 +375,7 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
 // them: the pages are compressed beside the encoding of the runs after.
 Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
                        std::size_t page = 0, bool joined = true, const PageReady* ahead = nullptr) {
-    std::vector<const Record*> order;
+    RecordOrder order;
     if (auto ready = in_order_side_by_side(doc, swaps)) {
         order = std::move(*ready);
     } else {
@@ -638,7 +646,7 @@ Bytes write_r2000(const Document& doc, const TextOut& text, const Swaps& swaps) 
     std::size_t classes_at = head_at + head.size();
     std::size_t objects_at = classes_at + classes.size();
     std::size_t map_at = objects_at + enc.objects.size();
-    std::vector<MapEntry> map = enc.map;
+    std::vector<MapEntry> map(enc.map.begin(), enc.map.end());
     for (MapEntry& e : map) e.offset += objects_at;
     Bytes handles = encode_map(map);
     std::size_t second_at = map_at + handles.size();
