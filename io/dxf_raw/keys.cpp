@@ -4,11 +4,14 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/crew.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
@@ -173,6 +176,39 @@ private:
     std::vector<std::size_t> levels_;  // 0: not yet known
 };
 
+// The steps side by side of one keying or sorting, on threads started once for all of them when
+// the list is long: starting threads for each of a dozen steps of a millisecond or two would
+// take the caller more than some of the steps take.
+class Rounds {
+public:
+    explicit Rounds(bool long_list) {
+        if (const std::size_t threads = brivok_base::hardware_threads(); long_list && threads > 1) crew_.emplace(threads);
+    }
+    // As brivok_base::parallel_each.
+    template <class Task>
+    void each(std::size_t n, const Task& task) {
+        if (crew_) crew_->each(n, std::cref(task));
+        else brivok_base::parallel_each(n, task);
+    }
+    // As brivok_base::parallel_tasks, for tasks that wait on no other.
+    template <class Task>
+    void tasks(std::size_t n, const Task& task) {
+        if (crew_) crew_->each(n, std::cref(task));
+        else brivok_base::parallel_tasks(n, task);
+    }
+    // As brivok_base::parallel_runs.
+    template <class Run>
+    void runs(std::size_t n, std::size_t min_run, const Run& run) {
+        if (!crew_) return brivok_base::parallel_runs(n, min_run, run);
+        const std::size_t most = n / std::max<std::size_t>(1, min_run);
+        const std::size_t pieces = most < 2 ? 1 : std::min(brivok_base::hardware_threads(), most);
+        if (n > 0) crew_->each(pieces, [&](std::size_t k) { run(n * k / pieces, n * (k + 1) / pieces); });
+    }
+
+private:
+    std::optional<brivok_base::Crew> crew_;
+};
+
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 // About this many records make one part of the drafting.
@@ -301,11 +337,12 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     std::array<std::size_t, 5> starts{};
     for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s].size();
     const std::size_t total = starts.back();
+    Rounds rounds(total >= kParallelRecords);
     // Parts several times as many as the threads, taken as each thread gets free: records differ
     // much in cost (a named one is looked up, most of a block's are not).
     const std::size_t draft_parts = total < kParallelRecords ? 1 : std::min<std::size_t>(total / kDraftRecords, 8 * brivok_base::hardware_threads());
     std::vector<Draft> drafts(draft_parts);
-    brivok_base::parallel_each(draft_parts, [&](std::size_t k) {
+    rounds.each(draft_parts, [&](std::size_t k) {
         const std::size_t from = total * k / draft_parts, to = total * (k + 1) / draft_parts;
         std::size_t s = 0;
         // Records of one owner come together: the answer for the last owner is kept.
@@ -346,7 +383,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         // places.
         std::vector<std::size_t> offset(drafts.size() + 1, 0);
         for (std::size_t k = 0; k < drafts.size(); ++k) offset[k + 1] = offset[k] + drafts[k].handles.size();
-        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+        rounds.each(drafts.size(), [&](std::size_t k) {
             const std::vector<std::uint64_t>& handles = drafts[k].handles;
             for (std::size_t j = 0; j < handles.size(); ++j) {
                 std::atomic_ref<std::size_t> at(by_handle.slot(handles[j]));
@@ -358,7 +395,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         });
         std::vector<std::vector<char>> first(drafts.size());
         std::vector<std::size_t> place(drafts.size() + 1, 0);
-        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+        rounds.each(drafts.size(), [&](std::size_t k) {
             const Draft& part = drafts[k];
             first[k].resize(part.handles.size());
             // Counted here and handed over once: the parts' counts share cache lines.
@@ -371,7 +408,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         });
         for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
         brivok_base::resize_populated(nodes, place.back());
-        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+        rounds.each(drafts.size(), [&](std::size_t k) {
             Draft& part = drafts[k];
             std::size_t at = place[k], n = 0;
             for (std::size_t j = 0; j < part.handles.size(); ++j) {
@@ -411,7 +448,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     constexpr std::size_t kNoParent = SIZE_MAX, kStableParent = SIZE_MAX - 1;
     std::vector<std::size_t> parent;
     brivok_base::resize_populated(parent, nodes.size());
-    brivok_base::parallel_runs(nodes.size(), kDraftRecords, [&](std::size_t from, std::size_t to) {
+    rounds.runs(nodes.size(), kDraftRecords, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Node& n = nodes[i];
             std::size_t p = kNoParent;
@@ -474,7 +511,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // here.
     const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, brivok_base::hardware_threads());
     std::vector<std::vector<std::size_t>> named_in(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    rounds.tasks(parts, [&](std::size_t k) {
         // Filled here and handed over once: the parts' lists share cache lines.
         std::vector<std::size_t> mine;
         for (std::size_t i = nodes.size() * k / parts; i < nodes.size() * (k + 1) / parts; ++i)
@@ -493,7 +530,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     for (const auto& in : named_in) named.insert(named.end(), in.begin(), in.end());
     // The table is an open one over the hashes made above: a map of its own would hash each key
     // again (long ones, a table's name and a record's), and make a node for each.
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    rounds.tasks(parts, [&](std::size_t k) {
         std::size_t mine = 0;
         for (const std::size_t i : named) mine += key_hash[i] % parts == k ? 1 : 0;
         struct Seen {
@@ -543,10 +580,10 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         if (!Keyer(nodes, keys, wanted).keyed_below(list, *root.key, 1)) continue;
         const std::size_t parts = std::min(workers, list.size() / kDraftRecords);
         std::vector<Keyer::Counts> counts(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        rounds.tasks(parts, [&](std::size_t k) {
             Keyer::count_range(nodes, list, list.size() * k / parts, list.size() * (k + 1) / parts, counts[k]);
         });
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        rounds.tasks(parts, [&](std::size_t k) {
             Keyer::Counts before;
             for (std::size_t j = 0; j < k; ++j)
                 for (const auto& [type, n] : counts[j]) {
@@ -559,7 +596,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     }
     const std::size_t threads = short_roots.size() < kParallelRoots ? 1 : workers;
     std::atomic<std::size_t> next_root{0};
-    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+    rounds.tasks(threads, [&](std::size_t) {
         Keyer keyer(nodes, keys, wanted);
         for (std::size_t r; (r = next_root.fetch_add(1, std::memory_order_relaxed)) < short_roots.size();)
             keyer.children(short_roots[r].children, *short_roots[r].key, 1);
@@ -568,7 +605,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // The keyed nodes in order, moved out by parts side by side, each part counting its own first.
     const std::size_t out_parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, workers);
     std::vector<std::size_t> out_at(out_parts + 1, 0);
-    brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
+    rounds.tasks(out_parts, [&](std::size_t k) {
         out_at[k + 1] = static_cast<std::size_t>(std::count_if(keys.begin() + static_cast<std::ptrdiff_t>(nodes.size() * k / out_parts),
                                                                keys.begin() + static_cast<std::ptrdiff_t>(nodes.size() * (k + 1) / out_parts),
                                                                [](const std::string& key) { return !key.empty(); }));
@@ -576,7 +613,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     for (std::size_t k = 0; k < out_parts; ++k) out_at[k + 1] += out_at[k];
     std::vector<KeyedHandle> out;
     brivok_base::resize_populated(out, out_at.back());
-    brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
+    rounds.tasks(out_parts, [&](std::size_t k) {
         std::size_t at = out_at[k];
         for (std::size_t i = nodes.size() * k / out_parts; i < nodes.size() * (k + 1) / out_parts; ++i)
             if (!keys[i].empty()) out[at++] = KeyedHandle(std::move(keys[i]), nodes[i].handle);
@@ -605,8 +642,15 @@ std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector
     std::vector<std::size_t> bound(parts + 1);
     for (std::size_t k = 0; k <= parts; ++k) bound[k] = n * k / parts;
     auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) { std::stable_sort(at(k), at(k + 1), by_key); });
-    brivok_base::merge_sorted_parts(keys.begin(), bound, by_key);
+    Rounds rounds(parts > 1);
+    rounds.tasks(parts, [&](std::size_t k) { std::stable_sort(at(k), at(k + 1), by_key); });
+    // Merged as brivok_base::merge_sorted_parts merges, each round's pairs on the same threads.
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        rounds.tasks((parts + 2 * width - 1) / (2 * width), [&](std::size_t m) {
+            const std::size_t a = 2 * width * m, mid = std::min(a + width, parts), b = std::min(a + 2 * width, parts);
+            if (mid < b) std::inplace_merge(at(a), at(mid), at(b), by_key);
+        });
+    }
     std::vector<std::pair<std::string, brivok_doc::Handle>> out;
     out.reserve(keys.size());
     for (auto& [k, h] : keys)
