@@ -321,9 +321,12 @@ private:
 
 }  // namespace
 
-std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
-                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
-                                     std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
+namespace {
+
+// record_keys, its steps side by side on `rounds`.
+std::vector<KeyedHandle> keys_on(Rounds& rounds, const SectionRecords& records, const Identities& ids,
+                                 const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
+                                 std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
     // Drafts side by side over the sections taken as one list (a section too short for parts of
     // its own, a table of many block records say, is shared out with the others); the first
     // record of each handle kept in file order after, into room made once for all of them
@@ -337,7 +340,6 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     std::array<std::size_t, 5> starts{};
     for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s].size();
     const std::size_t total = starts.back();
-    Rounds rounds(total >= kParallelRecords);
     // Parts several times as many as the threads, taken as each thread gets free: records differ
     // much in cost (a named one is looked up, most of a block's are not).
     const std::size_t draft_parts = total < kParallelRecords ? 1 : std::min<std::size_t>(total / kDraftRecords, 8 * brivok_base::hardware_threads());
@@ -631,6 +633,15 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     return out;
 }
 
+}  // namespace
+
+std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
+                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
+                                     std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
+    Rounds rounds(records.tables.size() + records.blocks.size() + records.entities.size() + records.objects.size() >= kParallelRecords);
+    return keys_on(rounds, records, ids, stable, wanted, heads, spent);
+}
+
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys) {
     // Sorted in parts side by side, then the parts merged pairwise; both steps keep keys that
     // compare equal in their order, as one stable sort does.
@@ -712,7 +723,7 @@ Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
 // them, side by side: nothing is copied into one list.
 class RunRecords {
 public:
-    explicit RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs) : runs_(runs) {
+    RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs, Rounds& rounds) : runs_(runs), rounds_(rounds) {
         // The parts of every run found side by side at once: a write holds many small runs.
         std::vector<std::size_t> from;
         for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -723,7 +734,7 @@ public:
             }
         }
         found_.resize(run_.size());
-        brivok_base::parallel_each(run_.size(), [&](std::size_t i) {
+        rounds_.each(run_.size(), [&](std::size_t i) {
             const std::size_t to = i + 1 < run_.size() && run_[i + 1] == run_[i] ? from[i + 1] : runs[run_[i]].size();
             found_[i] = starts_in(runs[run_[i]], from[i], to);
         });
@@ -763,7 +774,7 @@ public:
         const std::size_t parts = parts_for((to - from) * 16) < 2 ? 1 : std::max<std::size_t>((to - from) >> 12, 1);
         auto part = [&](std::size_t k) { return from + (to - from) * k / parts; };
         std::vector<std::size_t> at(parts + 1, 0);
-        brivok_base::parallel_each(parts, [&](std::size_t k) {
+        rounds_.each(parts, [&](std::size_t k) {
             // Counted here and handed over once: the parts' counts share cache lines.
             std::size_t count = 0;
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
@@ -774,7 +785,7 @@ public:
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
         brivok_base::resize_populated(list, at[parts]);
-        brivok_base::parallel_each(parts, [&](std::size_t k) {
+        rounds_.each(parts, [&](std::size_t k) {
             std::size_t n = at[k];
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
                 if (const std::size_t a = i + kAhead; a < found_[p].at.size() && keep(found_[p].numbers[a]))
@@ -813,6 +824,7 @@ private:
         return static_cast<std::size_t>(std::upper_bound(first_.begin(), first_.end(), r) - first_.begin()) - 1;
     }
     std::span<const std::span<brivok_dxf::Tag>> runs_;
+    Rounds& rounds_;
     std::vector<std::size_t> run_;  // the run of each part
     std::vector<Starts> found_;
     std::vector<std::size_t> marks_;
@@ -852,7 +864,11 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
 
     // Records as the writer framed them: each in the section of the nearest SECTION before it,
     // in none after an ENDSEC; each record's head handle read once, as the records are found.
-    const RunRecords recs(runs);
+    // One crew for the dozen steps side by side below, when the list is long.
+    std::size_t groups = 0;
+    for (const std::span<Tag>& run : runs) groups += run.size();
+    Rounds rounds(groups >= 2 * kParallelGroups);
+    const RunRecords recs(runs, rounds);
     const std::size_t count = recs.size();
     const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
@@ -898,7 +914,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         // In parts taken as each thread gets free: the records of some sections take much longer
         // (a head read to its end where it holds no handle).
         const std::size_t head_parts = std::max<std::size_t>(heads.size() >> 12, 1);
-        brivok_base::parallel_each(head_parts, [&](std::size_t part) {
+        rounds.each(head_parts, [&](std::size_t part) {
             const std::size_t from = heads.size() * part / head_parts, to = heads.size() * (part + 1) / head_parts;
             std::size_t s = 0;
             for (std::size_t j = from; j < to; ++j) {
@@ -911,7 +927,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         });
     });
     std::shared_ptr<void> keyed;
-    std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
+    std::vector<KeyedHandle> keys = keys_on(rounds, {tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
     // What the keying read and made is let go beside the claiming (freeing it is a long pass on
     // one thread), and before the rewrite, whose lists then take its memory.
     struct Read {
@@ -928,7 +944,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     // The keys are looked up side by side, then claimed in order.
     std::vector<std::optional<std::uint64_t>> found;
     brivok_base::resize_populated(found, keys.size());
-    brivok_base::parallel_runs(keys.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
+    rounds.runs(keys.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const std::string& key = keys[i].first;
             auto it = std::lower_bound(kept.begin(), kept.end(), key,
@@ -952,7 +968,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         std::vector<std::uint64_t> filter(std::size_t{1} << (kFilterBits - 6), 0);
         for (const std::uint64_t v : claimed) filter[bit(v) >> 6] |= std::uint64_t{1} << (bit(v) & 63);
         std::vector<std::vector<std::uint64_t>> held(recs.parts());
-        brivok_base::parallel_each(recs.parts(), [&](std::size_t p) {
+        rounds.each(recs.parts(), [&](std::size_t p) {
             std::vector<std::uint64_t> mine;
             for (const auto& v : recs.numbers_of(p))
                 if (v && !fresh(*v) && (filter[bit(*v) >> 6] >> (bit(*v) & 63) & 1) != 0 && claimed.contains(*v)) mine.push_back(*v);
@@ -1002,7 +1018,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     // The runs differ much in size: each thread takes the next piece left. With `handles`, each
     // record's head is read once its groups are changed, while they are in the cache.
     std::vector<std::vector<std::uint64_t>> found_heads(handles != nullptr ? pieces.size() : 0);
-    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
+    rounds.each(pieces.size(), [&](std::size_t p) {
         const std::span<Tag> tags = pieces[p];
         std::size_t record = 0;
         // Filled here and handed over once: the pieces' lists share cache lines.
