@@ -4,11 +4,14 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/crew.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
@@ -173,6 +176,39 @@ private:
     std::vector<std::size_t> levels_;  // 0: not yet known
 };
 
+// The steps side by side of one keying or sorting, on threads started once for all of them when
+// the list is long: starting threads for each of a dozen steps of a millisecond or two would
+// take the caller more than some of the steps take.
+class Rounds {
+public:
+    explicit Rounds(bool long_list) {
+        if (const std::size_t threads = brivok_base::hardware_threads(); long_list && threads > 1) crew_.emplace(threads);
+    }
+    // As brivok_base::parallel_each.
+    template <class Task>
+    void each(std::size_t n, const Task& task) {
+        if (crew_) crew_->each(n, std::cref(task));
+        else brivok_base::parallel_each(n, task);
+    }
+    // As brivok_base::parallel_tasks, for tasks that wait on no other.
+    template <class Task>
+    void tasks(std::size_t n, const Task& task) {
+        if (crew_) crew_->each(n, std::cref(task));
+        else brivok_base::parallel_tasks(n, task);
+    }
+    // As brivok_base::parallel_runs.
+    template <class Run>
+    void runs(std::size_t n, std::size_t min_run, const Run& run) {
+        if (!crew_) return brivok_base::parallel_runs(n, min_run, run);
+        const std::size_t most = n / std::max<std::size_t>(1, min_run);
+        const std::size_t pieces = most < 2 ? 1 : std::min(brivok_base::hardware_threads(), most);
+        if (n > 0) crew_->each(pieces, [&](std::size_t k) { run(n * k / pieces, n * (k + 1) / pieces); });
+    }
+
+private:
+    std::optional<brivok_base::Crew> crew_;
+};
+
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 // About this many records make one part of the drafting.
@@ -285,9 +321,12 @@ private:
 
 }  // namespace
 
-std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
-                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
-                                     std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
+namespace {
+
+// record_keys, its steps side by side on `rounds`.
+std::vector<KeyedHandle> keys_on(Rounds& rounds, const SectionRecords& records, const Identities& ids,
+                                 const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
+                                 std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
     // Drafts side by side over the sections taken as one list (a section too short for parts of
     // its own, a table of many block records say, is shared out with the others); the first
     // record of each handle kept in file order after, into room made once for all of them
@@ -305,7 +344,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // much in cost (a named one is looked up, most of a block's are not).
     const std::size_t draft_parts = total < kParallelRecords ? 1 : std::min<std::size_t>(total / kDraftRecords, 8 * brivok_base::hardware_threads());
     std::vector<Draft> drafts(draft_parts);
-    brivok_base::parallel_each(draft_parts, [&](std::size_t k) {
+    rounds.each(draft_parts, [&](std::size_t k) {
         const std::size_t from = total * k / draft_parts, to = total * (k + 1) / draft_parts;
         std::size_t s = 0;
         // Records of one owner come together: the answer for the last owner is kept.
@@ -346,7 +385,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         // places.
         std::vector<std::size_t> offset(drafts.size() + 1, 0);
         for (std::size_t k = 0; k < drafts.size(); ++k) offset[k + 1] = offset[k] + drafts[k].handles.size();
-        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+        rounds.each(drafts.size(), [&](std::size_t k) {
             const std::vector<std::uint64_t>& handles = drafts[k].handles;
             for (std::size_t j = 0; j < handles.size(); ++j) {
                 std::atomic_ref<std::size_t> at(by_handle.slot(handles[j]));
@@ -358,7 +397,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         });
         std::vector<std::vector<char>> first(drafts.size());
         std::vector<std::size_t> place(drafts.size() + 1, 0);
-        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+        rounds.each(drafts.size(), [&](std::size_t k) {
             const Draft& part = drafts[k];
             first[k].resize(part.handles.size());
             // Counted here and handed over once: the parts' counts share cache lines.
@@ -371,7 +410,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         });
         for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
         brivok_base::resize_populated(nodes, place.back());
-        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+        rounds.each(drafts.size(), [&](std::size_t k) {
             Draft& part = drafts[k];
             std::size_t at = place[k], n = 0;
             for (std::size_t j = 0; j < part.handles.size(); ++j) {
@@ -411,7 +450,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     constexpr std::size_t kNoParent = SIZE_MAX, kStableParent = SIZE_MAX - 1;
     std::vector<std::size_t> parent;
     brivok_base::resize_populated(parent, nodes.size());
-    brivok_base::parallel_runs(nodes.size(), kDraftRecords, [&](std::size_t from, std::size_t to) {
+    rounds.runs(nodes.size(), kDraftRecords, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Node& n = nodes[i];
             std::size_t p = kNoParent;
@@ -474,7 +513,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // here.
     const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, brivok_base::hardware_threads());
     std::vector<std::vector<std::size_t>> named_in(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    rounds.tasks(parts, [&](std::size_t k) {
         // Filled here and handed over once: the parts' lists share cache lines.
         std::vector<std::size_t> mine;
         for (std::size_t i = nodes.size() * k / parts; i < nodes.size() * (k + 1) / parts; ++i)
@@ -493,7 +532,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     for (const auto& in : named_in) named.insert(named.end(), in.begin(), in.end());
     // The table is an open one over the hashes made above: a map of its own would hash each key
     // again (long ones, a table's name and a record's), and make a node for each.
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    rounds.tasks(parts, [&](std::size_t k) {
         std::size_t mine = 0;
         for (const std::size_t i : named) mine += key_hash[i] % parts == k ? 1 : 0;
         struct Seen {
@@ -543,10 +582,10 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         if (!Keyer(nodes, keys, wanted).keyed_below(list, *root.key, 1)) continue;
         const std::size_t parts = std::min(workers, list.size() / kDraftRecords);
         std::vector<Keyer::Counts> counts(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        rounds.tasks(parts, [&](std::size_t k) {
             Keyer::count_range(nodes, list, list.size() * k / parts, list.size() * (k + 1) / parts, counts[k]);
         });
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        rounds.tasks(parts, [&](std::size_t k) {
             Keyer::Counts before;
             for (std::size_t j = 0; j < k; ++j)
                 for (const auto& [type, n] : counts[j]) {
@@ -559,7 +598,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     }
     const std::size_t threads = short_roots.size() < kParallelRoots ? 1 : workers;
     std::atomic<std::size_t> next_root{0};
-    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+    rounds.tasks(threads, [&](std::size_t) {
         Keyer keyer(nodes, keys, wanted);
         for (std::size_t r; (r = next_root.fetch_add(1, std::memory_order_relaxed)) < short_roots.size();)
             keyer.children(short_roots[r].children, *short_roots[r].key, 1);
@@ -568,7 +607,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // The keyed nodes in order, moved out by parts side by side, each part counting its own first.
     const std::size_t out_parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, workers);
     std::vector<std::size_t> out_at(out_parts + 1, 0);
-    brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
+    rounds.tasks(out_parts, [&](std::size_t k) {
         out_at[k + 1] = static_cast<std::size_t>(std::count_if(keys.begin() + static_cast<std::ptrdiff_t>(nodes.size() * k / out_parts),
                                                                keys.begin() + static_cast<std::ptrdiff_t>(nodes.size() * (k + 1) / out_parts),
                                                                [](const std::string& key) { return !key.empty(); }));
@@ -576,7 +615,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     for (std::size_t k = 0; k < out_parts; ++k) out_at[k + 1] += out_at[k];
     std::vector<KeyedHandle> out;
     brivok_base::resize_populated(out, out_at.back());
-    brivok_base::parallel_tasks(out_parts, [&](std::size_t k) {
+    rounds.tasks(out_parts, [&](std::size_t k) {
         std::size_t at = out_at[k];
         for (std::size_t i = nodes.size() * k / out_parts; i < nodes.size() * (k + 1) / out_parts; ++i)
             if (!keys[i].empty()) out[at++] = KeyedHandle(std::move(keys[i]), nodes[i].handle);
@@ -594,6 +633,15 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     return out;
 }
 
+}  // namespace
+
+std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
+                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
+                                     std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
+    Rounds rounds(records.tables.size() + records.blocks.size() + records.entities.size() + records.objects.size() >= kParallelRecords);
+    return keys_on(rounds, records, ids, stable, wanted, heads, spent);
+}
+
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys) {
     // Sorted in parts side by side, then the parts merged pairwise; both steps keep keys that
     // compare equal in their order, as one stable sort does.
@@ -605,8 +653,15 @@ std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector
     std::vector<std::size_t> bound(parts + 1);
     for (std::size_t k = 0; k <= parts; ++k) bound[k] = n * k / parts;
     auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) { std::stable_sort(at(k), at(k + 1), by_key); });
-    brivok_base::merge_sorted_parts(keys.begin(), bound, by_key);
+    Rounds rounds(parts > 1);
+    rounds.tasks(parts, [&](std::size_t k) { std::stable_sort(at(k), at(k + 1), by_key); });
+    // Merged as brivok_base::merge_sorted_parts merges, each round's pairs on the same threads.
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        rounds.tasks((parts + 2 * width - 1) / (2 * width), [&](std::size_t m) {
+            const std::size_t a = 2 * width * m, mid = std::min(a + width, parts), b = std::min(a + 2 * width, parts);
+            if (mid < b) std::inplace_merge(at(a), at(mid), at(b), by_key);
+        });
+    }
     std::vector<std::pair<std::string, brivok_doc::Handle>> out;
     out.reserve(keys.size());
     for (auto& [k, h] : keys)
@@ -668,7 +723,7 @@ Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
 // them, side by side: nothing is copied into one list.
 class RunRecords {
 public:
-    explicit RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs) : runs_(runs) {
+    RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs, Rounds& rounds) : runs_(runs), rounds_(rounds) {
         // The parts of every run found side by side at once: a write holds many small runs.
         std::vector<std::size_t> from;
         for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -679,7 +734,7 @@ public:
             }
         }
         found_.resize(run_.size());
-        brivok_base::parallel_each(run_.size(), [&](std::size_t i) {
+        rounds_.each(run_.size(), [&](std::size_t i) {
             const std::size_t to = i + 1 < run_.size() && run_[i + 1] == run_[i] ? from[i + 1] : runs[run_[i]].size();
             found_[i] = starts_in(runs[run_[i]], from[i], to);
         });
@@ -719,7 +774,7 @@ public:
         const std::size_t parts = parts_for((to - from) * 16) < 2 ? 1 : std::max<std::size_t>((to - from) >> 12, 1);
         auto part = [&](std::size_t k) { return from + (to - from) * k / parts; };
         std::vector<std::size_t> at(parts + 1, 0);
-        brivok_base::parallel_each(parts, [&](std::size_t k) {
+        rounds_.each(parts, [&](std::size_t k) {
             // Counted here and handed over once: the parts' counts share cache lines.
             std::size_t count = 0;
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
@@ -730,7 +785,7 @@ public:
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
         brivok_base::resize_populated(list, at[parts]);
-        brivok_base::parallel_each(parts, [&](std::size_t k) {
+        rounds_.each(parts, [&](std::size_t k) {
             std::size_t n = at[k];
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
                 if (const std::size_t a = i + kAhead; a < found_[p].at.size() && keep(found_[p].numbers[a]))
@@ -769,6 +824,7 @@ private:
         return static_cast<std::size_t>(std::upper_bound(first_.begin(), first_.end(), r) - first_.begin()) - 1;
     }
     std::span<const std::span<brivok_dxf::Tag>> runs_;
+    Rounds& rounds_;
     std::vector<std::size_t> run_;  // the run of each part
     std::vector<Starts> found_;
     std::vector<std::size_t> marks_;
@@ -808,7 +864,11 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
 
     // Records as the writer framed them: each in the section of the nearest SECTION before it,
     // in none after an ENDSEC; each record's head handle read once, as the records are found.
-    const RunRecords recs(runs);
+    // One crew for the dozen steps side by side below, when the list is long.
+    std::size_t groups = 0;
+    for (const std::span<Tag>& run : runs) groups += run.size();
+    Rounds rounds(groups >= 2 * kParallelGroups);
+    const RunRecords recs(runs, rounds);
     const std::size_t count = recs.size();
     const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
@@ -854,7 +914,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         // In parts taken as each thread gets free: the records of some sections take much longer
         // (a head read to its end where it holds no handle).
         const std::size_t head_parts = std::max<std::size_t>(heads.size() >> 12, 1);
-        brivok_base::parallel_each(head_parts, [&](std::size_t part) {
+        rounds.each(head_parts, [&](std::size_t part) {
             const std::size_t from = heads.size() * part / head_parts, to = heads.size() * (part + 1) / head_parts;
             std::size_t s = 0;
             for (std::size_t j = from; j < to; ++j) {
@@ -867,7 +927,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         });
     });
     std::shared_ptr<void> keyed;
-    std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
+    std::vector<KeyedHandle> keys = keys_on(rounds, {tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
     // What the keying read and made is let go beside the claiming (freeing it is a long pass on
     // one thread), and before the rewrite, whose lists then take its memory.
     struct Read {
@@ -884,7 +944,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     // The keys are looked up side by side, then claimed in order.
     std::vector<std::optional<std::uint64_t>> found;
     brivok_base::resize_populated(found, keys.size());
-    brivok_base::parallel_runs(keys.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
+    rounds.runs(keys.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const std::string& key = keys[i].first;
             auto it = std::lower_bound(kept.begin(), kept.end(), key,
@@ -908,7 +968,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         std::vector<std::uint64_t> filter(std::size_t{1} << (kFilterBits - 6), 0);
         for (const std::uint64_t v : claimed) filter[bit(v) >> 6] |= std::uint64_t{1} << (bit(v) & 63);
         std::vector<std::vector<std::uint64_t>> held(recs.parts());
-        brivok_base::parallel_each(recs.parts(), [&](std::size_t p) {
+        rounds.each(recs.parts(), [&](std::size_t p) {
             std::vector<std::uint64_t> mine;
             for (const auto& v : recs.numbers_of(p))
                 if (v && !fresh(*v) && (filter[bit(*v) >> 6] >> (bit(*v) & 63) & 1) != 0 && claimed.contains(*v)) mine.push_back(*v);
@@ -958,7 +1018,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     // The runs differ much in size: each thread takes the next piece left. With `handles`, each
     // record's head is read once its groups are changed, while they are in the cache.
     std::vector<std::vector<std::uint64_t>> found_heads(handles != nullptr ? pieces.size() : 0);
-    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
+    rounds.each(pieces.size(), [&](std::size_t p) {
         const std::span<Tag> tags = pieces[p];
         std::size_t record = 0;
         // Filled here and handed over once: the pieces' lists share cache lines.

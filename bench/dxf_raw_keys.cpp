@@ -1,0 +1,109 @@
+// The keys of the records a large drawing's open makes again: about 66,000 records below the
+// model space (two attributes and the end of their list for each of 22,000 inserts, whose own
+// handles stay theirs), after a few named records. `BM_RecordKeysOnCores` keys the records,
+// `BM_KeptHandlesOnCores` sorts their keys (in file order), on the first 1, 2 or 8 cores the
+// process may run on.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/cores.hpp"
+#include "doc/handle.hpp"
+#include "dxf/tag.hpp"
+#include "io/dxf_raw/keys.hpp"
+#include "io/dxf_raw/scan.hpp"
+
+namespace dxf_raw_keys_bench {
+
+namespace {
+
+namespace raw = brivok_io::dxf_raw;
+using brivok_dxf::Tag;
+using raw::KeyedHandle;
+
+constexpr std::size_t kInserts = 22'000;
+
+// The groups: a table of block records holding the model space's, then the records below it.
+const std::vector<Tag>& model_space_groups() {
+    static const std::vector<Tag> tags = [] {
+        std::vector<Tag> out;
+        auto record = [&](const char* type, std::uint64_t handle, std::uint64_t owner) {
+            out.push_back(Tag::text(0, type));
+            out.push_back(Tag::text(5, brivok_doc::Handle(handle).hex()));
+            out.push_back(Tag::text(330, brivok_doc::Handle(owner).hex()));
+        };
+        record("TABLE", 0x1, 0x0);
+        out.push_back(Tag::text(2, "BLOCK_RECORD"));
+        record("BLOCK_RECORD", 0x1F, 0x1);
+        out.push_back(Tag::text(2, "*Model_Space"));
+        std::uint64_t handle = 0x100;
+        for (std::size_t insert = 0; insert < kInserts; ++insert) {
+            handle += 40;  // the entities between them, whose handles stay theirs
+            for (const char* type : {"ATTRIB", "ATTRIB", "SEQEND"}) {
+                record(type, handle++, 0x1F);
+                out.push_back(Tag::text(8, "0"));
+                out.push_back(Tag::real(10, static_cast<double>(insert)));
+            }
+        }
+        return out;
+    }();
+    return tags;
+}
+
+void BM_RecordKeysOnCores(benchmark::State& state) {
+    const std::vector<raw::Record> records = raw::split(model_space_groups());
+    const std::span<const raw::Record> tables(records.data(), 2), entities(records.data() + 2, records.size() - 2);
+    const raw::Identities ids = raw::identities(tables, {}, {});
+    // Only the inserts, which these records do not hold, keep their handles.
+    const std::function<bool(std::uint64_t)> stable = [](std::uint64_t v) { return v >= 0x100 && (v - 0x100) % 43 < 40; };
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        for (auto _ : state) benchmark::DoNotOptimize(raw::record_keys({tables, {}, entities, {}}, ids, stable).size());
+        state.counters["keys"] = static_cast<double>(raw::record_keys({tables, {}, entities, {}}, ids, stable).size());
+    });
+}
+BENCHMARK(BM_RecordKeysOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::vector<KeyedHandle>& model_space_keys() {
+    static const std::vector<KeyedHandle> keys = [] {
+        const std::string sep(1, '\x1f');
+        std::vector<KeyedHandle> out;
+        std::uint64_t handle = 0x100;
+        for (const char* layer : {"0", "WALLS", "DOORS", "TEXT"}) out.emplace_back("N" + sep + "LAYER" + sep + layer, handle++);
+        const std::string parent = "O" + sep + "N" + sep + "BLOCK_RECORD" + sep + "*MODEL_SPACE" + sep;
+        for (std::size_t insert = 0; insert < kInserts; ++insert) {
+            handle += 40;  // the entities between them keep their handles
+            out.emplace_back(parent + "ATTRIB" + sep + std::to_string(2 * insert), handle++);
+            out.emplace_back(parent + "ATTRIB" + sep + std::to_string(2 * insert + 1), handle++);
+            out.emplace_back(parent + "SEQEND" + sep + std::to_string(insert), handle++);
+        }
+        return out;
+    }();
+    return keys;
+}
+
+void BM_KeptHandlesOnCores(benchmark::State& state) {
+    const std::vector<KeyedHandle>& keys = model_space_keys();
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        // The copy made and the last answer let go outside the timing.
+        std::vector<std::pair<std::string, brivok_doc::Handle>> kept;
+        for (auto _ : state) {
+            state.PauseTiming();
+            kept = {};
+            std::vector<KeyedHandle> copy = keys;
+            state.ResumeTiming();
+            kept = brivok_io::dxf_raw::kept_handles(std::move(copy));
+            benchmark::DoNotOptimize(kept.data());
+        }
+    });
+}
+BENCHMARK(BM_KeptHandlesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+}  // namespace dxf_raw_keys_bench
