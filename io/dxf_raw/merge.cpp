@@ -335,15 +335,17 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
     std::unordered_set<std::uint64_t> xdicts;
     std::vector<std::pair<std::size_t, const ForeignExtra*>> extras;
     {
-        std::string block;
-        for (std::size_t i = 0; i < recs.size(); ++i) {
+        // A block's extra goes by the block's own name, so each record is looked at on its own.
+        auto extra_of = [&](std::size_t i) {
             const Rec& r = recs[i];
             std::span<const Tag> body = body_of(tags, r);
-            if (r.type == "BLOCK") block = up(val(body, 2).value_or(""));
-            const ForeignExtra* x = extra_for(f, r, body, block, object_ids);
-            if (x == nullptr) continue;
+            const std::string block = r.type == "BLOCK" ? up(val(body, 2).value_or("")) : std::string();
+            return extra_for(f, r, body, block, object_ids);
+        };
+        for (const std::size_t i : brivok_base::parallel_indexes(recs.size(), std::size_t{1} << 14, [&](std::size_t i) { return extra_of(i) != nullptr; })) {
+            const ForeignExtra* x = extra_of(i);
             extras.emplace_back(i, x);
-            if (x->xdict && !head(body).xdict) xdicts.insert(x->xdict->value());
+            if (x->xdict && !head(body_of(tags, recs[i])).xdict) xdicts.insert(x->xdict->value());
         }
         for (const auto& [at, list] : inserts)
             for (const auto& [section, t] : list) {
