@@ -17,18 +17,28 @@ namespace brivok_io::dxf_raw {
 namespace gc = brivok_dxf::gc;
 
 void add_appids(TagList& tags, const Foreign& f) {
-    const std::vector<Rec> recs = written_records(tags);
-    std::size_t table = recs.size();
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        if (recs[i].type == "TABLE" && recs[i].section == "TABLES" &&
-            up(val(body_of(tags, recs[i]), 2).value_or("")) == "APPID") {
-            table = i;
-            break;
+    // The table lies near the start of a list of tens of millions of groups: the records are
+    // taken from ever longer leading stretches, each cut where a record starts, so that those it
+    // holds are what they are in the whole list.
+    std::vector<Rec> recs;
+    std::size_t table = 0, endtab = 0;
+    for (std::size_t upto = std::size_t{1} << 16;; upto *= 2) {
+        std::size_t cut = std::min(upto, tags.size());
+        while (cut < tags.size() && tags[cut].code != gc::kType) ++cut;
+        recs = written_records(std::span<const Tag>(tags).first(cut));
+        table = recs.size();
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            if (recs[i].type == "TABLE" && recs[i].section == "TABLES" &&
+                up(val(body_of(tags, recs[i]), 2).value_or("")) == "APPID") {
+                table = i;
+                break;
+            }
         }
+        endtab = table == recs.size() ? table : table + 1;
+        while (endtab < recs.size() && recs[endtab].type != "ENDTAB") ++endtab;
+        if (endtab < recs.size() || cut == tags.size()) break;
     }
     if (table == recs.size()) return;
-    std::size_t endtab = table + 1;
-    while (endtab < recs.size() && recs[endtab].type != "ENDTAB") ++endtab;
     if (endtab == recs.size()) return;
 
     std::set<std::string, std::less<>> existing;

@@ -494,7 +494,13 @@ TEST(DxfRawMerge, LargeListMergedInPartsAsOnePass) {
             entities.insert(entities.end(), g.begin(), g.end());
         }
     }
-    Drawing d = read_ok(file({section("ENTITIES", entities)}));
+    // Layers enough that the application ids' table lies far into the list.
+    Groups layers{{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {330, "0"}, {100, "AcDbSymbolTable"}, {70, "9000"}};
+    for (int i = 0; i < 9'000; ++i)
+        layers.insert(layers.end(), {{0, "LAYER"}, {5, std::to_string(0x30000 + i)}, {330, "2"}, {100, "AcDbSymbolTableRecord"},
+                                     {100, "AcDbLayerTableRecord"}, {2, "L" + std::to_string(i)}, {70, "0"}, {62, "7"}, {6, "CONTINUOUS"}});
+    layers.push_back({0, "ENDTAB"});
+    Drawing d = read_ok(file({section("TABLES", layers), section("ENTITIES", entities)}));
     ASSERT_TRUE(d.foreign);
     EXPECT_FALSE(d.foreign->by_handle.empty());
     const TagList all = written(d);
@@ -503,7 +509,15 @@ TEST(DxfRawMerge, LargeListMergedInPartsAsOnePass) {
     EXPECT_TRUE(all == one);
 
     std::size_t mine = 0, apps = 0;
-    for (const raw::Rec& r : raw::written_records(all)) {
+    const auto recs = raw::written_records(all);
+    // The application gets its one record in its table, however far into the list that lies.
+    auto table = std::find_if(recs.begin(), recs.end(), [&](const raw::Rec& r) { return r.type == "TABLE" && raw::val(raw::body_of(all, r), 2) == "APPID"; });
+    ASSERT_NE(table, recs.end());
+    EXPECT_GT(table->start, std::size_t{1} << 16);
+    auto endtab = std::find_if(table, recs.end(), [](const raw::Rec& r) { return r.type == "ENDTAB"; });
+    EXPECT_EQ(std::count_if(table, endtab, [&](const raw::Rec& r) { return r.type == "APPID" && raw::val(raw::body_of(all, r), 2) == "OTHERAPP"; }), 1);
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [&](const raw::Rec& r) { return r.type == "APPID" && raw::val(raw::body_of(all, r), 2) == "OTHERAPP"; }), 1);
+    for (const raw::Rec& r : recs) {
         mine += r.type == "MYENT" ? 1 : 0;
         const auto body = raw::body_of(all, r);
         apps += std::count(body.begin(), body.end(), Tag::text(1001, "OTHERAPP"));
