@@ -1,9 +1,12 @@
 // APPID records for every application name that extended data in a merged list uses.
+#include <algorithm>
 #include <limits>
 #include <set>
 
 #include <unordered_set>
 
+#include "base/pages.hpp"
+#include "base/parallel.hpp"
 #include "dxf/number.hpp"
 #include "dxf/group_code.hpp"
 #include "io/dxf_raw/keys.hpp"
@@ -14,18 +17,28 @@ namespace brivok_io::dxf_raw {
 namespace gc = brivok_dxf::gc;
 
 void add_appids(TagList& tags, const Foreign& f) {
-    const std::vector<Rec> recs = written_records(tags);
-    std::size_t table = recs.size();
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        if (recs[i].type == "TABLE" && recs[i].section == "TABLES" &&
-            up(val(body_of(tags, recs[i]), 2).value_or("")) == "APPID") {
-            table = i;
-            break;
+    // The table lies near the start of a list of tens of millions of groups: the records are
+    // taken from ever longer leading stretches, each cut where a record starts, so that those it
+    // holds are what they are in the whole list.
+    std::vector<Rec> recs;
+    std::size_t table = 0, endtab = 0;
+    for (std::size_t upto = std::size_t{1} << 16;; upto *= 2) {
+        std::size_t cut = std::min(upto, tags.size());
+        while (cut < tags.size() && tags[cut].code != gc::kType) ++cut;
+        recs = written_records(std::span<const Tag>(tags).first(cut));
+        table = recs.size();
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            if (recs[i].type == "TABLE" && recs[i].section == "TABLES" &&
+                up(val(body_of(tags, recs[i]), 2).value_or("")) == "APPID") {
+                table = i;
+                break;
+            }
         }
+        endtab = table == recs.size() ? table : table + 1;
+        while (endtab < recs.size() && recs[endtab].type != "ENDTAB") ++endtab;
+        if (endtab < recs.size() || cut == tags.size()) break;
     }
     if (table == recs.size()) return;
-    std::size_t endtab = table + 1;
-    while (endtab < recs.size() && recs[endtab].type != "ENDTAB") ++endtab;
     if (endtab == recs.size()) return;
 
     std::set<std::string, std::less<>> existing;
@@ -76,8 +89,28 @@ void add_appids(TagList& tags, const Foreign& f) {
                                                                                         : old + n);
         break;
     }
-    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(recs[endtab].start), std::make_move_iterator(added.begin()),
-                std::make_move_iterator(added.end()));
+    const std::size_t at = recs[endtab].start, k = added.size();
+    if (tags.capacity() - tags.size() >= k) {
+        tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+        return;
+    }
+    // A list without the room is made again side by side, rather than grown and moved along on
+    // one thread (tens of millions of groups after a few records of the tables).
+    TagList out;
+    brivok_base::resize_populated(out, tags.size() + k);
+    brivok_base::parallel_runs(out.size(), std::size_t{1} << 18, [&](std::size_t from, std::size_t to) {
+        // Each stretch of `out` from the groups before the records go in, the records, the rest.
+        auto fill = [&](TagList& source, std::size_t lo, std::size_t hi, std::size_t shift) {
+            if (lo >= hi) return;
+            std::move(source.begin() + static_cast<std::ptrdiff_t>(lo - shift), source.begin() + static_cast<std::ptrdiff_t>(hi - shift),
+                      out.begin() + static_cast<std::ptrdiff_t>(lo));
+        };
+        fill(tags, from, std::min(to, at), 0);
+        fill(added, std::max(from, at), std::min(to, at + k), at);
+        fill(tags, std::max(from, at + k), to, k);
+    });
+    tags = std::move(out);
 }
 
 }  // namespace brivok_io::dxf_raw

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -120,6 +121,39 @@ void renumber_proxy_classes(const Foreign& f, TagList& out) {
         if (old == f.proxy_classes.end()) continue;
         if (auto n = number.find(old->second); n != number.end()) t = Tag::integer(91, n->second);
     }
+}
+
+// The list mended record by record (dxf/well_formed.hpp), its parts cut at records' starts and
+// gone through side by side: records are mended each on its own, and few need it.
+void mend(TagList& tags) {
+    const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 18, 1, brivok_base::hardware_threads());
+    std::vector<std::size_t> cut(parts + 1, tags.size());
+    cut[0] = 0;
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t c = std::max(cut[k - 1], tags.size() * k / parts);
+        while (c < tags.size() && tags[c].code != gc::kType) ++c;
+        cut[k] = c;
+    }
+    std::vector<std::optional<TagList>> well(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::size_t mended = 0;
+        well[k] = brivok_dxf::well_formed::mend(std::span<const Tag>(tags).subspan(cut[k], cut[k + 1] - cut[k]), mended);
+    });
+    if (std::none_of(well.begin(), well.end(), [](const auto& w) { return w.has_value(); })) return;
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < parts; ++k) size += well[k] ? well[k]->size() : cut[k + 1] - cut[k];
+    TagList out;
+    out.reserve(size);
+    for (std::size_t k = 0; k < parts; ++k) {
+        if (well[k]) {
+            out.insert(out.end(), std::make_move_iterator(well[k]->begin()), std::make_move_iterator(well[k]->end()));
+            TagList().swap(*well[k]);
+        } else {
+            const auto from = tags.begin() + static_cast<std::ptrdiff_t>(cut[k]);
+            out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(cut[k + 1] - cut[k])));
+        }
+    }
+    tags = std::move(out);
 }
 
 // A kept draw-order table: the block record it orders and its (entity, sort handle) pairs.
@@ -272,12 +306,9 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
 
     // 6. The unknown entities and where they go.
     Insertions inserts = unknown.empty() ? Insertions{} : plan_unknown(recs, tags, m.ids, d);
-    std::size_t inserted_tags = 0;
     for (const auto& [at, list] : inserts)
-        for (const auto& [section, t] : list) {
-            inserted_tags += t.size();
+        for (const auto& [section, t] : list)
             if (auto v = head_handle_number(std::span<const Tag>(t).subspan(1))) written.insert(*v);
-        }
 
     // 7. The written root dictionary.
     const Record* root = !objects.empty() && is_dictionary(objects.front().type) ? &objects.front() : nullptr;
@@ -299,14 +330,22 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
     }
 
     // 8. Extension dictionaries that written records still point at through their extras.
+    // The records that have an extra, by their place in `recs`, for the merged list (13): the
+    // list is filled side by side, and which block a record lies in follows from those before.
     std::unordered_set<std::uint64_t> xdicts;
+    std::vector<std::pair<std::size_t, const ForeignExtra*>> extras;
     {
-        std::string block;
-        for (const Rec& r : recs) {
+        // A block's extra goes by the block's own name, so each record is looked at on its own.
+        auto extra_of = [&](std::size_t i) {
+            const Rec& r = recs[i];
             std::span<const Tag> body = body_of(tags, r);
-            if (r.type == "BLOCK") block = up(val(body, 2).value_or(""));
-            const ForeignExtra* x = extra_for(f, r, body, block, object_ids);
-            if (x != nullptr && x->xdict && !head(body).xdict) xdicts.insert(x->xdict->value());
+            const std::string block = r.type == "BLOCK" ? up(val(body, 2).value_or("")) : std::string();
+            return extra_for(f, r, body, block, object_ids);
+        };
+        for (const std::size_t i : brivok_base::parallel_indexes(recs.size(), std::size_t{1} << 14, [&](std::size_t i) { return extra_of(i) != nullptr; })) {
+            const ForeignExtra* x = extra_of(i);
+            extras.emplace_back(i, x);
+            if (x->xdict && !head(body_of(tags, recs[i])).xdict) xdicts.insert(x->xdict->value());
         }
         for (const auto& [at, list] : inserts)
             for (const auto& [section, t] : list) {
@@ -453,17 +492,23 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
         if (r.type == "CLASS")
             if (auto name = val(body_of(tags, r), 1)) written_classes.insert(up(*name));
 
-    // 13. The merged list.
-    TagList out;
-    std::size_t reserve = tags.size() + inserted_tags;
-    for (const ForeignObject& o : f.objects) reserve += o.tags.size() + 1;
-    for (const auto& c : f.classes) reserve += c.size() + 1;
-    out.reserve(reserve);
-    std::string block;
-    for (const Rec& r : recs) {
+    // 13. The merged list. Most records go over as they were written, moved: the parts of the
+    // records first make the few that change, so that every record's place in the list is known,
+    // then fill the list side by side.
+    // The groups of a record that does not go over as it is, appended to `out`; false for one that
+    // does, `out` left as it was. `x`: its extra.
+    auto changed = [&](const Rec& r, const ForeignExtra* x, TagList& out) {
         std::span<const Tag> body = body_of(tags, r);
-        if (r.type == "BLOCK") block = up(val(body, 2).value_or(""));
-        if (r.type == "ENDSEC" && r.section == "CLASSES") {
+        const bool classes_end = r.type == "ENDSEC" && r.section == "CLASSES";
+        const bool objects_end = r.type == "ENDSEC" && r.section == "OBJECTS";
+        const auto inserted = inserts.empty() ? inserts.end() : inserts.find(r.start);
+        auto adopter = adopters.end();
+        if (!adopters.empty() && r.section == "OBJECTS" && is_dictionary(r.type))
+            if (auto v = head_handle_number(body)) adopter = adopters.find(*v);
+        const bool is_root = root != nullptr && r.start == root->pos;
+        if (!classes_end && !objects_end && inserted == inserts.end() && adopter == adopters.end() && x == nullptr && !is_root)
+            return false;
+        if (classes_end) {
             for (const auto& c : f.classes) {
                 auto name = std::find_if(c.begin(), c.end(), [](const RawTag& g) { return g.code == 1; });
                 if (name == c.end() || written_classes.contains(up(name->value))) continue;
@@ -471,7 +516,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
                 for (const RawTag& g : c) out.push_back(tag(g));
             }
         }
-        if (r.type == "ENDSEC" && r.section == "OBJECTS") {
+        if (objects_end) {
             std::unordered_set<std::uint64_t> rendered;
             for (const ForeignObject& o : f.objects)
                 if (rendered_ok.contains(o.handle.value()) && rendered.insert(o.handle.value()).second) {
@@ -479,26 +524,22 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
                     else render(m, o, out);
                 }
         }
-        if (auto it = inserts.find(r.start); it != inserts.end()) {
-            for (const auto& [section, t] : it->second) {
+        if (inserted != inserts.end()) {
+            for (const auto& [section, t] : inserted->second) {
                 out.push_back(t.front());
                 std::span<const Tag> ubody = std::span<const Tag>(t).subspan(1);
-                const ForeignExtra* x = nullptr;
+                const ForeignExtra* ux = nullptr;
                 if (auto v = head_handle_number(ubody); v && usable(hex(*v))) {
                     auto e = f.by_handle.find(Handle(*v));
-                    if (e != f.by_handle.end()) x = &e->second;
+                    if (e != f.by_handle.end()) ux = &e->second;
                 }
-                record(m, Rec{section, text_of(t.front()), 0, 0}, ubody, x, true, false, out);
+                record(m, Rec{section, text_of(t.front()), 0, 0}, ubody, ux, true, false, out);
             }
         }
         // The written list is dropped afterwards, and each of its groups belongs to one record:
         // records written as they are move their groups over instead of copying them.
         if (r.start < tags.size()) out.push_back(std::move(tags[r.start]));
-        auto adopter = adopters.end();
-        if (!adopters.empty() && r.section == "OBJECTS" && is_dictionary(r.type))
-            if (auto v = head_handle_number(body)) adopter = adopters.find(*v);
-        const bool is_root = root != nullptr && r.start == root->pos;
-        if (const ForeignExtra* x = extra_for(f, r, body, block, object_ids)) {
+        if (x != nullptr) {
             record(m, r, body, x, false, is_root, out);
         } else if (is_root) {
             record(m, r, body, nullptr, false, true, out);
@@ -519,23 +560,71 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
                     ++k;
                 }
         }
-    }
+        return true;
+    };
+    struct Part {
+        std::size_t size = 0;                                 // its records' groups in the merged list
+        std::vector<std::pair<std::size_t, TagList>> made;  // the changed records, by place in `recs`
+    };
+    // Parts of a few thousand records, taken by the threads as they get free: the records that
+    // change lie together (a drawing's blocks, its objects), and a few parts would leave them to one.
+    const std::size_t parts = std::max<std::size_t>(recs.size() >> 12, 1);
+    std::vector<Part> made(parts);
+    auto first = [&](std::size_t k) { return recs.size() * k / parts; };
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
+        Part part;
+        auto x = std::lower_bound(extras.begin(), extras.end(), first(k), [](const auto& e, std::size_t i) { return e.first < i; });
+        for (std::size_t i = first(k); i < first(k + 1); ++i) {
+            const ForeignExtra* extra = nullptr;
+            if (x != extras.end() && x->first == i) extra = (x++)->second;
+            TagList own;
+            if (changed(recs[i], extra, own)) {
+                part.size += own.size();
+                part.made.emplace_back(i, std::move(own));
+            } else {
+                part.size += (recs[i].start < tags.size() ? 1 : 0) + body_of(tags, recs[i]).size();
+            }
+        }
+        made[k] = std::move(part);
+    });
+    std::vector<std::size_t> at(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + made[k].size;
+    TagList out;
+    brivok_base::resize_populated(out, at[parts]);
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
+        auto to = out.begin() + static_cast<std::ptrdiff_t>(at[k]);
+        auto next = made[k].made.begin();
+        for (std::size_t i = first(k); i < first(k + 1); ++i) {
+            if (next != made[k].made.end() && next->first == i) {
+                to = std::move(next->second.begin(), next->second.end(), to);
+                TagList().swap(next->second);
+                ++next;
+                continue;
+            }
+            const Rec& r = recs[i];
+            if (r.start < tags.size()) *to++ = std::move(tags[r.start]);
+            const std::span<const Tag> body = body_of(tags, r);
+            const auto from = tags.begin() + (body.data() - tags.data());
+            to = std::move(from, from + static_cast<std::ptrdiff_t>(body.size()), to);
+        }
+    });
+    std::vector<Part>().swap(made);
 
     renumber_proxy_classes(f, out);
     // What the reading kept as it was (other programs' records, their groups) is written as other
     // readers take it: an application group left open is closed, a lone point group dropped.
-    std::size_t mended = 0;
-    if (auto well = brivok_dxf::well_formed::mend(out, mended)) out = std::move(*well);
+    mend(out);
 
-    // 14-15. Application ids, then a handle seed above every handle.
-    add_appids(out, f);
-    const std::uint64_t high_top = max_handle(out);
-    const std::uint64_t high = high_top == kLast ? kLast : high_top + 1;
-    if (auto i = seed_index(out); i && *i < out.size()) {
-        auto cur = Handle::parse_hex(text_of(out[*i]));
-        if (!cur || cur->value() < high) out[*i] = Tag::text(gc::kHandle, hex(high));
-    }
+    // 14-15. Application ids, then a handle seed above every handle. The written list goes
+    // first: adding the ids may take a longer list.
     tags = std::move(out);
+    add_appids(tags, f);
+    const std::uint64_t high_top = max_handle(tags);
+    const std::uint64_t high = high_top == kLast ? kLast : high_top + 1;
+    if (auto i = seed_index(tags); i && *i < tags.size()) {
+        auto cur = Handle::parse_hex(text_of(tags[*i]));
+        if (!cur || cur->value() < high) tags[*i] = Tag::text(gc::kHandle, hex(high));
+    }
     return true;
 }
 

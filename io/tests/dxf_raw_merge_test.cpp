@@ -9,6 +9,11 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "doc/entity/curves.hpp"
 #include "doc/foreign.hpp"
@@ -439,6 +444,93 @@ std::string diff(const std::multiset<std::string>& a, const std::multiset<std::s
     out += "\n second only:";
     for (const auto& s : only_b) out += " " + s;
     return out;
+}
+
+// `f()` with the calling thread held to its first core (the merge asks the thread's affinity how
+// many it may use), its cores given back after.
+template <class F>
+auto with_one_core(F f) {
+#if defined(__linux__)
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    auto out = f();
+    sched_setaffinity(0, sizeof all, &all);
+    return out;
+#else
+    return f();
+#endif
+}
+
+// A model large enough to be merged and mended in parts side by side, with what changes spread
+// through it: kept xdata, unknown entities, and damaged kept data near the end. The list is the
+// one a single thread makes.
+TEST(DxfRawMerge, LargeListMergedInPartsAsOnePass) {
+    Groups entities;
+    const int n = 90'000;
+    for (int i = 0; i < n; ++i) {
+        std::ostringstream h;
+        h << std::hex << std::uppercase << 0x100 + i;
+        if (i % 997 == 0) {
+            entities.insert(entities.end(), {{0, "MYENT"}, {5, h.str()}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+                                             {100, "AcDbMine"}, {40, std::to_string(i)}});
+        } else if (i % 701 == 0) {
+            const Groups g = owned_line(h.str(), {{1001, "OTHERAPP"}, {1000, std::to_string(i)}});
+            entities.insert(entities.end(), g.begin(), g.end());
+        } else if (i == n - 3) {
+            // A lone X kept as read: dropped as it is written.
+            entities.insert(entities.end(), {{0, "MYENT"}, {5, h.str()}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+                                             {100, "AcDbMine"}, {10, "1"}, {40, "2"}});
+        } else {
+            const Groups g = owned_line(h.str());
+            entities.insert(entities.end(), g.begin(), g.end());
+        }
+    }
+    // Layers enough that the application ids' table lies far into the list.
+    Groups layers{{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {330, "0"}, {100, "AcDbSymbolTable"}, {70, "9000"}};
+    for (int i = 0; i < 9'000; ++i)
+        layers.insert(layers.end(), {{0, "LAYER"}, {5, std::to_string(0x30000 + i)}, {330, "2"}, {100, "AcDbSymbolTableRecord"},
+                                     {100, "AcDbLayerTableRecord"}, {2, "L" + std::to_string(i)}, {70, "0"}, {62, "7"}, {6, "CONTINUOUS"}});
+    layers.push_back({0, "ENDTAB"});
+    Drawing d = read_ok(file({section("TABLES", layers), section("ENTITIES", entities)}));
+    ASSERT_TRUE(d.foreign);
+    EXPECT_FALSE(d.foreign->by_handle.empty());
+    const TagList all = written(d);
+    const TagList one = with_one_core([&] { return written(d); });
+    ASSERT_EQ(all.size(), one.size());
+    EXPECT_TRUE(all == one);
+
+    std::size_t mine = 0, apps = 0;
+    const auto recs = raw::written_records(all);
+    // The application gets its one record in its table, however far into the list that lies.
+    auto table = std::find_if(recs.begin(), recs.end(), [&](const raw::Rec& r) { return r.type == "TABLE" && raw::val(raw::body_of(all, r), 2) == "APPID"; });
+    ASSERT_NE(table, recs.end());
+    EXPECT_GT(table->start, std::size_t{1} << 16);
+    auto endtab = std::find_if(table, recs.end(), [](const raw::Rec& r) { return r.type == "ENDTAB"; });
+    EXPECT_EQ(std::count_if(table, endtab, [&](const raw::Rec& r) { return r.type == "APPID" && raw::val(raw::body_of(all, r), 2) == "OTHERAPP"; }), 1);
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [&](const raw::Rec& r) { return r.type == "APPID" && raw::val(raw::body_of(all, r), 2) == "OTHERAPP"; }), 1);
+    for (const raw::Rec& r : recs) {
+        mine += r.type == "MYENT" ? 1 : 0;
+        const auto body = raw::body_of(all, r);
+        apps += std::count(body.begin(), body.end(), Tag::text(1001, "OTHERAPP"));
+    }
+    EXPECT_EQ(mine, static_cast<std::size_t>((n + 996) / 997 + 1));
+    EXPECT_EQ(apps, static_cast<std::size_t>(n / 701 - n / (701 * 997)));
+    std::ostringstream damaged_handle;
+    damaged_handle << std::hex << std::uppercase << 0x100 + n - 3;
+    auto damaged = by_handle(all, damaged_handle.str());
+    ASSERT_TRUE(damaged);
+    const auto body = raw::body_of(all, *damaged);
+    EXPECT_TRUE(std::none_of(body.begin(), body.end(), [](const Tag& g) { return g.code == 10; }));
+    EXPECT_TRUE(std::any_of(body.begin(), body.end(), [](const Tag& g) { return g.code == 40; }));
 }
 
 TEST(DxfRawMerge, RealFilesKeepWhatTheyHold) {
