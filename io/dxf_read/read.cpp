@@ -93,8 +93,8 @@ std::vector<Section> sections_around_body(std::span<const brivok_dxf::Tag> tags,
         return tags[i].is(gc::kType, "SECTION") && i + 1 < n && tags[i + 1].code == gc::kName && tags[i + 1].str() == "ENTITIES";
     };
     // The groups before the guessed end in blocks, taken in order by the threads as they get
-    // free, up to the block that holds the first ENTITIES header. Every block before it is looked
-    // through; some after it may be too.
+    // free, up to the block that holds the first ENTITIES header. Every block up to it is looked
+    // through; some after it may be too, but are not counted.
     const std::size_t block = std::max<std::size_t>(n / 256, 64);
     const std::size_t blocks = (end + block - 1) / block;
     std::vector<std::vector<std::size_t>> found(blocks);
@@ -113,9 +113,13 @@ std::vector<Section> sections_around_body(std::span<const brivok_dxf::Tag> tags,
             }
         }
     });
+    // The blocks up to the first that holds the header, and no further: those are looked through
+    // on every read, while which blocks after it a thread had already taken depends on timing.
     std::vector<std::size_t> frames;
-    for (std::size_t b = 0; b < blocks; ++b)
-        if (seen[b] != 0) frames.insert(frames.end(), found[b].begin(), found[b].end());
+    for (std::size_t b = 0; b < blocks && seen[b] != 0; ++b) {
+        frames.insert(frames.end(), found[b].begin(), found[b].end());
+        if (std::any_of(found[b].begin(), found[b].end(), entities_header)) break;
+    }
     const auto head = std::find_if(frames.begin(), frames.end(), entities_header);
     if (head == frames.end()) {
         // Every block was looked through: the frames are all known but those from the end on.

@@ -358,8 +358,9 @@ void let_go_groups(std::span<brivok_dxf::Tag> tags) noexcept {
 
 // The groups of the runs as they are read, where the body's list may be let go of: each
 // thread's run goes when the thread takes its next (the run before is read in full by then),
-// the last ones once every run is read. A read that fails before any went keeps them all, for
-// the usual read.
+// the last ones once every run is read. A body of one run keeps its groups where its read
+// fails, for the usual read; a body of more runs gives them all up: whether any had gone by the
+// time a run refused depends on how the threads took the runs.
 class RunsLetGo {
 public:
     RunsLetGo(const OutOfLine& body, std::size_t pieces)
@@ -371,10 +372,12 @@ public:
         last_[thread] = run;
     }
 
-    // Every run's groups gone where any went or the runs were read; true when they went.
+    // Every run's groups gone where the runs were read or there are two or more; true when
+    // they went.
     bool finish(bool read) {
         if (last_.empty()) return false;
-        if (!read && std::find(gone_.begin(), gone_.end(), 1) == gone_.end()) return false;
+        // A single run is never let go before this (its thread takes no next).
+        if (!read && gone_.size() < 2) return false;
         const std::vector<std::size_t>& starts = body_.text.piece_starts;
         const std::size_t runs = gone_.size();
         brivok_base::parallel_tasks(starts.size(), [&](std::size_t k) {
