@@ -12,7 +12,6 @@
 #include <sstream>
 
 #if defined(__linux__)
-#include <sched.h>
 #endif
 
 #include "doc/entity/curves.hpp"
@@ -22,6 +21,7 @@
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
 #include "io/tests/dxf_read_support.hpp"
+#include "io/tests/kit.hpp"
 
 namespace {
 
@@ -35,6 +35,7 @@ using brivok_doc::entity::Unknown;
 using brivok_dxf::Tag;
 using brivok_dxf::TagList;
 namespace raw = brivok_io::dxf_raw;
+using brivok_io::test::with_one_core;
 
 TagList written(const Drawing& d) {
     auto t = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1015);
@@ -444,30 +445,6 @@ std::string diff(const std::multiset<std::string>& a, const std::multiset<std::s
     out += "\n second only:";
     for (const auto& s : only_b) out += " " + s;
     return out;
-}
-
-// `f()` with the calling thread held to its first core (the merge asks the thread's affinity how
-// many it may use), its cores given back after.
-template <class F>
-auto with_one_core(F f) {
-#if defined(__linux__)
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    sched_getaffinity(0, sizeof all, &all);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &all)) {
-            CPU_SET(c, &one);
-            break;
-        }
-    sched_setaffinity(0, sizeof one, &one);
-    auto out = f();
-    sched_setaffinity(0, sizeof all, &all);
-    return out;
-#else
-    return f();
-#endif
 }
 
 // A model large enough to be merged and mended in parts side by side, with what changes spread

@@ -6,7 +6,6 @@
 #include <set>
 
 #if defined(__linux__)
-#include <sched.h>
 #endif
 
 #include "base/parallel.hpp"
@@ -16,6 +15,7 @@
 #include "io/dxf_write/tags.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
+#include "io/tests/kit.hpp"
 
 namespace brivok_io::test {
 namespace {
@@ -39,30 +39,6 @@ std::string seed(const TagList& tags) {
         if (tags[i].is(9, "$HANDSEED")) return tags[i + 1].value.as_str();
     }
     return {};
-}
-
-// `f()` with the calling thread held to one of its cores (the writer asks the thread's affinity
-// how many it may use), the thread's cores given back after.
-template <class F>
-auto with_one_core(F f) {
-#if defined(__linux__)
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    sched_getaffinity(0, sizeof all, &all);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &all)) {
-            CPU_SET(c, &one);
-            break;
-        }
-    sched_setaffinity(0, sizeof one, &one);
-    auto out = f();
-    sched_setaffinity(0, sizeof all, &all);
-    return out;
-#else
-    return f();
-#endif
 }
 
 std::vector<Rec> block_records(const TagList& t) {

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 
@@ -45,6 +49,30 @@ inline brivok_doc::Handle add(brivok_doc::Drawing& d, brivok_doc::entity::Entity
     auto h = d.add(brivok_doc::Space::model(), std::move(common), std::move(kind));
     EXPECT_TRUE(h.has_value());
     return h ? *h : brivok_doc::Handle();
+}
+
+// `f()` with the calling thread held to one of its cores (the writers and the merge ask the
+// thread's affinity how many they may use), the thread's cores given back after.
+template <class F>
+auto with_one_core(F f) {
+#if defined(__linux__)
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    auto out = f();
+    sched_setaffinity(0, sizeof all, &all);
+    return out;
+#else
+    return f();
+#endif
 }
 
 }  // namespace brivok_io::test
