@@ -46,7 +46,7 @@ constexpr std::size_t values_fetched = 16;
 }  // namespace
 
 void DxfOut::each(std::size_t n, const std::function<void(std::size_t)>& task) {
-    if (crew_) crew_->each(n, task);
+    if (steps_) steps_->each(n, task);
     else brivok_base::parallel_each(n, task);
 }
 
@@ -1197,11 +1197,11 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     const std::size_t most_pieces = 4 * threads;
     // Where there are cores to spare, one is left to the hand-over's thread, which the rounds
     // wait for on many cores: it went more slowly sharing a core with a writer.
-    brivok_base::Crew crew(threads >= 4 ? threads - 1 : threads);
-    crew_ = &crew;
+    brivok_base::Steps steps(threads >= 4 ? threads - 1 : threads);
+    steps_ = &steps;
     const struct Unset {
         DxfOut* out;
-        ~Unset() { out->crew_ = nullptr; }
+        ~Unset() { out->steps_ = nullptr; }
     } unset{this};
     for (Round& r : rounds_) {
         if (r.lists.size() < most_pieces) r.lists.resize(most_pieces);

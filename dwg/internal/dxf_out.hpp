@@ -156,8 +156,8 @@ private:
                   const std::function<void(std::size_t, std::size_t)>& done = {});
     // Lets the records given go (see `let_go_of`), side by side.
     void let_go(std::span<const Record* const> records);
-    // Calls `task(k)` for k in [0, n) as `brivok_base::parallel_each` does, on the threads of
-    // `crew_` while `in_parts` holds one.
+    // Calls `task(k)` for k in [0, n) as `brivok_base::parallel_each` does, on the threads
+    // `steps_` keeps while `in_parts` holds them.
     void each(std::size_t n, const std::function<void(std::size_t)>& task);
     const Record* stand_in(const Record& r);
     // A block record's part of the BLOCKS section: its BLOCK, its entities (chosen already in
@@ -267,7 +267,7 @@ private:
     // Two rounds in turn: one goes to the sink while the next is written. The hand-over's thread
     // and outcome come after them, so that the thread ends before the rounds go.
     std::array<Round, 2> rounds_;
-    brivok_base::Crew* crew_ = nullptr;  // the threads of the current `in_parts`, in the main writer
+    brivok_base::Steps* steps_ = nullptr;  // the threads of the current `in_parts`, in the main writer
     std::string handed_error_;
     std::exception_ptr handed_thrown_;
     std::jthread handing_;

@@ -176,39 +176,6 @@ private:
     std::vector<std::size_t> levels_;  // 0: not yet known
 };
 
-// The steps side by side of one keying or sorting, on threads started once for all of them when
-// the list is long: starting threads for each of a dozen steps of a millisecond or two would
-// take the caller more than some of the steps take.
-class Rounds {
-public:
-    explicit Rounds(bool long_list) {
-        if (const std::size_t threads = brivok_base::hardware_threads(); long_list && threads > 1) crew_.emplace(threads);
-    }
-    // As brivok_base::parallel_each.
-    template <class Task>
-    void each(std::size_t n, const Task& task) {
-        if (crew_) crew_->each(n, std::cref(task));
-        else brivok_base::parallel_each(n, task);
-    }
-    // As brivok_base::parallel_tasks, for tasks that wait on no other.
-    template <class Task>
-    void tasks(std::size_t n, const Task& task) {
-        if (crew_) crew_->each(n, std::cref(task));
-        else brivok_base::parallel_tasks(n, task);
-    }
-    // As brivok_base::parallel_runs.
-    template <class Run>
-    void runs(std::size_t n, std::size_t min_run, const Run& run) {
-        if (!crew_) return brivok_base::parallel_runs(n, min_run, run);
-        const std::size_t most = n / std::max<std::size_t>(1, min_run);
-        const std::size_t pieces = most < 2 ? 1 : std::min(brivok_base::hardware_threads(), most);
-        if (n > 0) crew_->each(pieces, [&](std::size_t k) { run(n * k / pieces, n * (k + 1) / pieces); });
-    }
-
-private:
-    std::optional<brivok_base::Crew> crew_;
-};
-
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 // About this many records make one part of the drafting.
@@ -324,7 +291,7 @@ private:
 namespace {
 
 // record_keys, its steps side by side on `rounds`.
-std::vector<KeyedHandle> keys_on(Rounds& rounds, const SectionRecords& records, const Identities& ids,
+std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecords& records, const Identities& ids,
                                  const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
                                  std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
     // Drafts side by side over the sections taken as one list (a section too short for parts of
@@ -638,7 +605,7 @@ std::vector<KeyedHandle> keys_on(Rounds& rounds, const SectionRecords& records, 
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
                                      const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
                                      std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
-    Rounds rounds(records.tables.size() + records.blocks.size() + records.entities.size() + records.objects.size() >= kParallelRecords);
+    brivok_base::Steps rounds(brivok_base::Steps::when(records.tables.size() + records.blocks.size() + records.entities.size() + records.objects.size() >= kParallelRecords));
     return keys_on(rounds, records, ids, stable, wanted, heads, spent);
 }
 
@@ -653,7 +620,7 @@ std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector
     std::vector<std::size_t> bound(parts + 1);
     for (std::size_t k = 0; k <= parts; ++k) bound[k] = n * k / parts;
     auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
-    Rounds rounds(parts > 1);
+    brivok_base::Steps rounds(brivok_base::Steps::when(parts > 1));
     rounds.tasks(parts, [&](std::size_t k) { std::stable_sort(at(k), at(k + 1), by_key); });
     // Merged as brivok_base::merge_sorted_parts merges, each round's pairs on the same threads.
     for (std::size_t width = 1; width < parts; width *= 2) {
@@ -723,7 +690,7 @@ Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
 // them, side by side: nothing is copied into one list.
 class RunRecords {
 public:
-    RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs, Rounds& rounds) : runs_(runs), rounds_(rounds) {
+    RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs, brivok_base::Steps& rounds) : runs_(runs), rounds_(rounds) {
         // The parts of every run found side by side at once: a write holds many small runs.
         std::vector<std::size_t> from;
         for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -824,7 +791,7 @@ private:
         return static_cast<std::size_t>(std::upper_bound(first_.begin(), first_.end(), r) - first_.begin()) - 1;
     }
     std::span<const std::span<brivok_dxf::Tag>> runs_;
-    Rounds& rounds_;
+    brivok_base::Steps& rounds_;
     std::vector<std::size_t> run_;  // the run of each part
     std::vector<Starts> found_;
     std::vector<std::size_t> marks_;
@@ -867,7 +834,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     // One crew for the dozen steps side by side below, when the list is long.
     std::size_t groups = 0;
     for (const std::span<Tag>& run : runs) groups += run.size();
-    Rounds rounds(groups >= 2 * kParallelGroups);
+    brivok_base::Steps rounds(brivok_base::Steps::when(groups >= 2 * kParallelGroups));
     const RunRecords recs(runs, rounds);
     const std::size_t count = recs.size();
     const std::vector<std::size_t>& marks = recs.marks();
