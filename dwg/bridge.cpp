@@ -802,6 +802,10 @@ public:
         release_ = release;
         try {
             worker_ = std::jthread([this] { make(); });
+            // What this thread's allocator holds free (the groups and what the reading spent), a
+            // thread of its own cannot take: it goes back while the encoding begins, so that the
+            // encoding's fresh memory does not come on top of it.
+            brivok_base::trim_free_memory();
         } catch (const std::system_error&) {
             make();
         }
