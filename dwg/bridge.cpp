@@ -796,7 +796,12 @@ public:
     // Returns once the first piece is made or the save has ended: a failure as a value comes
     // before any piece (the reading's), and is given here.
     std::expected<void, std::string> start(std::vector<brivok_dxf::TagList> dxf, Release release) {
-        auto read = read_for_write([&] { return read_parts(codec_, dxf); }, true);
+        std::expected<ForWrite, std::string> read = std::unexpected(std::string());
+        try {
+            read = read_for_write([&] { return read_parts(codec_, dxf); }, true);
+        } catch (...) {
+            return std::unexpected(err::dwg_writer_failed(fault_text()));
+        }
         if (!read) return std::unexpected(std::move(read.error()));
         read_ = std::move(*read);
         release_ = release;
