@@ -3,13 +3,22 @@
 // output per second on one core (target: 100 MB/s or more for a 1,000,000-entity drawing; AC1021,
 // with its own container, at the speed of AC1018). The timed part is the whole write, from the
 // codec's document to the file's bytes (whole, or in the pieces a save writes).
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "dwg/byte_sink.hpp"
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/lz77.hpp"
@@ -93,6 +102,95 @@ void write_ac1032_pieces(benchmark::State& state) { write_release(state, brivok_
 void write_ac1018(benchmark::State& state) { write_release(state, brivok_dwg::Release::AC1018); }
 void write_ac1021(benchmark::State& state) { write_release(state, brivok_dwg::Release::AC1021); }
 
+// A file a save's pieces go to, each written on a thread of its own as soon as it comes (as a
+// save's taker writes them), the head laid over the start once the last is written.
+class FileFeed final : public brivok_dwg::PieceSink {
+public:
+    explicit FileFeed(int fd) : fd_(fd), writer_([this] { write_all(); }) {}
+    void put(std::string piece) override {
+        const std::scoped_lock lock(guard_);
+        ready_.push_back(std::move(piece));
+        changed_.notify_one();
+    }
+    void head(std::string bytes) override {
+        const std::scoped_lock lock(guard_);
+        head_ = std::move(bytes);
+    }
+    // Waits for every piece to be written; false if a write failed.
+    bool finish() {
+        {
+            const std::scoped_lock lock(guard_);
+            done_ = true;
+            changed_.notify_one();
+        }
+        writer_.join();
+        return ok_ && ::pwrite(fd_, head_.data(), head_.size(), 0) == static_cast<ssize_t>(head_.size());
+    }
+
+private:
+    void write_all() {
+        std::unique_lock lock(guard_);
+        for (;;) {
+            changed_.wait(lock, [this] { return done_ || !ready_.empty(); });
+            if (ready_.empty()) return;
+            std::string piece = std::move(ready_.front());
+            ready_.pop_front();
+            lock.unlock();
+            for (std::size_t at = 0; at < piece.size();) {
+                const ssize_t n = ::write(fd_, piece.data() + at, piece.size() - at);
+                if (n <= 0) {
+                    ok_ = false;
+                    break;
+                }
+                at += static_cast<std::size_t>(n);
+            }
+            lock.lock();
+        }
+    }
+
+    int fd_;
+    std::mutex guard_;
+    std::condition_variable changed_;
+    std::deque<std::string> ready_;
+    std::string head_;
+    bool done_ = false, ok_ = true;
+    std::thread writer_;
+};
+
+// The default save fed to a file in the temporary folder as it is made: the time is until its
+// last byte is written (not until it is on the disk), so a writer that holds its pieces until
+// the encoding ends shows the write's time on top of the encoding's.
+void write_ac1032_fed(benchmark::State& state) {
+    auto read = read_drawing(state);
+    if (!read) return;
+    const char* tmp = ::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/brivok-bench-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    ::unlink(path.c_str());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+            state.SkipWithError("the temporary file cannot be emptied");
+            break;
+        }
+        FileFeed feed(fd);
+        auto fed = brivok_dwg::internal::write_document_fed(read->doc, feed);
+        const bool written = feed.finish();
+        if (!fed || !written) {
+            state.SkipWithError(fed ? "a write failed" : fed.error().c_str());
+            break;
+        }
+        bytes += static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
+    }
+    ::close(fd);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["entities"] = static_cast<double>(state.range(0));
+}
+
 // A page compressor alone, over the object data of such a drawing as written for `release`, in
 // whole pages of `page` bytes: the figure is bytes of input per second.
 template <class Compress>
@@ -139,6 +237,7 @@ BENCHMARK(compress_objects)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects_r21)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_ac1032)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1032_pieces)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(write_ac1032_fed)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(write_ac1018)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1021)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -588,12 +588,20 @@ struct SpentDocument {
     ~SpentDocument() { drop_records(read.doc); }
 };
 
-// The DXF read's outcome, then the release, the repairs and the DWG write, as one buffer or as
-// the pieces the writer makes. The document encoded goes to `spent` when it is given (for the
-// caller to let go beside what it does next), else before this returns.
-template <class Out = Bytes, class Read>
-std::expected<Out, std::string> encode(const Codec& codec, Release release, Read read_dxf,
-                                       std::shared_ptr<void>* spent = nullptr, Out out = Out()) {
+// A DXF read's document made ready for its DWG write.
+struct ForWrite {
+    DxfRead read;
+    // A document left to the exit and handed to the caller is held for good (in `kept`), and
+    // what is handed over (`pages_back`) gives its records' pages back.
+    std::shared_ptr<void> pages_back;
+    std::shared_ptr<DxfRead> kept;
+    Document& doc() { return kept ? kept->doc : read.doc; }
+};
+
+// The DXF read's outcome, ready for the write; `spent` tells whether the caller takes the
+// document encoded to let go of.
+template <class Read>
+std::expected<ForWrite, std::string> read_for_write(Read read_dxf, bool spent) {
     std::expected<DxfRead, std::string> read = std::unexpected(std::string());
     try {
         read = read_dxf();
@@ -601,21 +609,29 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
         return std::unexpected(err::dxf_reader_failed(fault_text()));
     }
     if (!read) return std::unexpected(err::dxf_reader(read.error()));
-    std::expected<void, std::string> written;
-    // A document left to the exit and handed to the caller is held for good, and what is handed
-    // over gives its records' pages back: beside the file's write, not at the process's end.
-    std::shared_ptr<void> pages_back;
-    std::shared_ptr<DxfRead> kept;
-    if (leave_to_exit.load(std::memory_order_relaxed) && spent) pages_back = internal::pages_given_back(*read);
-    if (pages_back) {
-        kept = std::make_shared<DxfRead>(std::move(*read));
-        internal::leave_for_good(kept);
+    ForWrite w;
+    // Given back beside the file's write, not at the process's end.
+    if (leave_to_exit.load(std::memory_order_relaxed) && spent) w.pages_back = internal::pages_given_back(*read);
+    if (w.pages_back) {
+        w.kept = std::make_shared<DxfRead>(std::move(*read));
+        internal::leave_for_good(w.kept);
     }
-    Document& doc = kept ? kept->doc : read->doc;
     // What the reading spent beside the document goes before the write, whose memory it then
     // is; a process that ends after its file leaves it to the exit.
-    if (!pages_back && leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(read->spent));
+    if (!w.pages_back && leave_to_exit.load(std::memory_order_relaxed)) brivok_base::keep_to_exit(std::move(read->spent));
     read->spent.reset();
+    if (!w.pages_back) w.read = std::move(*read);
+    return w;
+}
+
+// The release, the repairs and the DWG write of a read, as one buffer or as the pieces the
+// writer makes. The document encoded goes to `spent` when it is given (for the caller to let go
+// beside what it does next), else before this returns.
+template <class Out>
+std::expected<Out, std::string> encode_read(const Codec& codec, Release release, ForWrite& w,
+                                            std::shared_ptr<void>* spent, Out out) {
+    std::expected<void, std::string> written;
+    Document& doc = w.doc();
     try {
         doc.release = release;
         if (table_style_flags_apply(release)) {
@@ -625,12 +641,12 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
             });
         }
         written = write_out(codec, doc, out);
-        if (pages_back) {
-            *spent = std::move(pages_back);
+        if (w.pages_back) {
+            *spent = std::move(w.pages_back);
         } else if (leave_to_exit.load(std::memory_order_relaxed)) {
-            brivok_base::keep_to_exit(std::move(*read));
+            brivok_base::keep_to_exit(std::move(w.read));
         } else if (spent) {
-            *spent = std::make_shared<SpentDocument>(std::move(*read));
+            *spent = std::make_shared<SpentDocument>(std::move(w.read));
         } else {
             drop_records(doc);
         }
@@ -639,6 +655,15 @@ std::expected<Out, std::string> encode(const Codec& codec, Release release, Read
     }
     if (!written) return std::unexpected(err::dwg_writer(written.error()));
     return out;
+}
+
+// The DXF read's outcome, then its write (`encode_read`).
+template <class Out = Bytes, class Read>
+std::expected<Out, std::string> encode(const Codec& codec, Release release, Read read_dxf,
+                                       std::shared_ptr<void>* spent = nullptr, Out out = Out()) {
+    auto w = read_for_write(std::move(read_dxf), spent != nullptr);
+    if (!w) return std::unexpected(std::move(w.error()));
+    return encode_read<Out>(codec, release, *w, spent, std::move(out));
 }
 
 std::optional<Release> writable(std::string_view version) {
@@ -732,65 +757,77 @@ std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::T
     return convert_parts(codec, std::move(parts), release);
 }
 
+// The groups of lists that follow one another read into a document.
+std::expected<DxfRead, std::string> read_parts(const Codec& codec, std::vector<brivok_dxf::TagList>& dxf) {
+    std::vector<std::span<brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
+    // The groups are read back in the reading's first pass over them, not in one of their own.
+    // The runs read only as records go as soon as they are read, on the thread that read
+    // them last: the groups of a large drawing are never all held beside its records.
+    auto read = codec.read_dxf_runs_reading_back(runs, read_back_stretch,
+                                                 [&dxf](std::size_t k) { internal::let_run_go(dxf[k]); });
+    // The rest are done with once read: they go before the write, on every core.
+    drop_parts(dxf);
+    return read;
+}
+
 template <class Out>
 std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
                                                  Release release, std::shared_ptr<void>* spent = nullptr,
                                                  Out out = Out()) {
-    return encode<Out>(codec, release, [&] {
-        std::vector<std::span<brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
-        // The groups are read back in the reading's first pass over them, not in one of their own.
-        // The runs read only as records go as soon as they are read, on the thread that read
-        // them last: the groups of a large drawing are never all held beside its records.
-        auto read = codec.read_dxf_runs_reading_back(
-            runs, read_back_stretch,
-            [&dxf](std::size_t k) { internal::let_run_go(dxf[k]); });
-        // The rest are done with once read: they go before the write, on every core.
-        drop_parts(dxf);
-        return read;
-    }, spent, std::move(out));
+    return encode<Out>(codec, release, [&] { return read_parts(codec, dxf); }, spent, std::move(out));
 }
 
-// The pieces of a save taken as they come: the document is read and encoded on the caller's
-// thread, the pages compressed and the file's end made beside the taking. What the save spent
-// goes on a thread of its own once the last piece is taken, beside the file's flush.
+namespace {
+
+// The pieces of a save taken as they come: the document is read on the caller's thread, then
+// encoded on a thread of its own, each piece taken as soon as it is made: the file is written
+// beside the encoding. (The read stays on the caller's thread, whose memory freed before it
+// reuses.) What the save spent goes on a thread of its own once the last piece is taken, beside
+// the file's flush.
 class FedSource final : public brivok_base::PieceSource, public PieceSink {
 public:
-    std::expected<void, std::string> start(std::vector<brivok_dxf::TagList> dxf, Release release) {
-        std::shared_ptr<void> spent;
-        auto made = convert_parts_as<Fed>(native_codec(), std::move(dxf), release, &spent, Fed{this});
+    explicit FedSource(const Codec& codec) : codec_(codec) {}
+    ~FedSource() override {
+        // Pieces nobody will take are not held while the save still being made ends.
         const std::scoped_lock lock(guard_);
-        if (!worker_.joinable()) ended_ = true;
-        spent_ = std::move(spent);
-        if (!made) return std::unexpected(std::move(made.error()));
+        untaken_ = true;
+        ready_.clear();
+    }
+    // Returns once the first piece is made or the save has ended: a failure as a value comes
+    // before any piece (the reading's), and is given here.
+    std::expected<void, std::string> start(std::vector<brivok_dxf::TagList> dxf, Release release) {
+        std::expected<ForWrite, std::string> read = std::unexpected(std::string());
+        try {
+            read = read_for_write([&] { return read_parts(codec_, dxf); }, true);
+        } catch (...) {
+            return std::unexpected(err::dwg_writer_failed(fault_text()));
+        }
+        if (!read) return std::unexpected(std::move(read.error()));
+        read_ = std::move(*read);
+        release_ = release;
+        try {
+            worker_ = std::jthread([this] { make(); });
+            // What this thread's allocator holds free (the groups and what the reading spent), a
+            // thread of its own cannot take: it goes back while the encoding begins, so that the
+            // encoding's fresh memory does not come on top of it.
+            brivok_base::trim_free_memory();
+        } catch (const std::system_error&) {
+            make();
+        }
+        std::unique_lock lock(guard_);
+        changed_.wait(lock, [this] { return ended_ || !ready_.empty(); });
+        if (ended_ && failed_) return std::unexpected(*failed_);
         return {};
     }
     void put(std::string piece) override {
         const std::scoped_lock lock(guard_);
+        if (untaken_) return;
         ready_.push_back(std::move(piece));
         changed_.notify_all();
     }
     void head(std::string bytes) override {
         const std::scoped_lock lock(guard_);
         head_ = std::move(bytes);
-    }
-    void beside(std::function<void()> rest) override {
-        // Without a thread of its own, the rest is made here, before the first piece is taken.
-        try {
-            worker_ = std::jthread([this, rest] {
-                std::optional<std::string> failed;
-                try {
-                    rest();
-                } catch (...) {
-                    failed = err::dwg_writer_failed(fault_text());
-                }
-                const std::scoped_lock lock(guard_);
-                failed_ = std::move(failed);
-                ended_ = true;
-                changed_.notify_all();
-            });
-        } catch (const std::system_error&) {
-            rest();
-        }
     }
     std::optional<std::string> next() override {
         std::unique_lock lock(guard_);
@@ -810,6 +847,25 @@ public:
     }
 
 private:
+    void make() {
+        std::shared_ptr<void> spent;
+        std::optional<std::string> failed;
+        try {
+            auto made = encode_read<Fed>(codec_, release_, read_, &spent, Fed{this});
+            if (!made) failed = std::move(made.error());
+        } catch (...) {
+            failed = err::dwg_writer_failed(fault_text());
+        }
+        const std::scoped_lock lock(guard_);
+        failed_ = std::move(failed);
+        spent_ = std::move(spent);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    const Codec& codec_;
+    ForWrite read_;
+    Release release_{};
     std::mutex guard_;
     std::condition_variable changed_;
     std::deque<std::string> ready_;
@@ -817,9 +873,12 @@ private:
     std::optional<std::string> failed_;
     std::shared_ptr<void> spent_;
     bool ended_ = false;
+    bool untaken_ = false;
     std::jthread letting_;
     std::jthread worker_;  // last: joined before the rest goes
 };
+
+}  // namespace
 
 std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
                                                 Release release) {
@@ -874,11 +933,16 @@ std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std:
 
 std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> parts_to_dwg_source(
     std::vector<brivok_dxf::TagList> dxf, std::string_view version) {
+    return parts_to_dwg_source(native_codec(), std::move(dxf), version);
+}
+
+std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> parts_to_dwg_source(
+    const Codec& codec, std::vector<brivok_dxf::TagList> dxf, std::string_view version) {
     const std::optional<Release> r = writable(version);
     if (!r) return std::unexpected(unsupported(version));
     std::unique_ptr<FedSource> source;
     try {
-        source = std::make_unique<FedSource>();
+        source = std::make_unique<FedSource>(codec);
     } catch (...) {
         return std::unexpected(err::dwg_writer_failed(fault_text()));
     }

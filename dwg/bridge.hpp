@@ -194,10 +194,13 @@ std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(cons
                                                                             std::vector<brivok_dxf::TagList> dxf,
                                                                             std::string_view version);
 // The same file as a source of its pieces, made on a thread of its own while those made are
-// taken (written); the head it gives last is laid over the file's start. What can fail as a
-// value has failed before it is returned; the document encoded goes beside the file's flush.
+// taken (written); the head it gives last is laid over the file's start. It is returned once the
+// first piece is made: a failure before that (the reading's) is given here, one after it makes
+// the taking of a piece throw. The document encoded goes beside the file's flush.
 std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> parts_to_dwg_source(
     std::vector<brivok_dxf::TagList> dxf, std::string_view version);
+std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> parts_to_dwg_source(
+    const Codec& codec, std::vector<brivok_dxf::TagList> dxf, std::string_view version);
 
 // For a process that ends as soon as its one conversion is written (the command-line converter):
 // the document a DWG save has encoded is then left to the process's end, which takes its memory

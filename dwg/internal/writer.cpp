@@ -724,6 +724,7 @@ struct Section {
     Bytes data;
     std::vector<Bytes> pieces;  // or the data as these one after the other
     std::vector<Packed> ahead;  // its first pages, compressed as it was made (the rest follow)
+    std::vector<std::uint32_t> fed;  // sizes of the first of those, handed to the feed already
     std::uint64_t dropped = 0;  // bytes of its data before `pieces`, all of them in `ahead`
     std::uint64_t size = 0;  // of all its data, set as its pages are written
     struct Page {
@@ -835,8 +836,15 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
         std::vector<Packed> packed(count);
         std::vector<char> made(count, 0);
         std::mutex order;
-        std::size_t fed = 0;
+        // The first pages may be in the file's feed already.
+        std::size_t fed = s.fed.size();
         std::size_t at = origin + out.size();
+        for (std::size_t i = 0; i < fed; ++i) {
+            on_disk[i] = s.fed[i];
+            csize[i] = s.ahead[i].csize;
+            made[i] = 1;
+            at += s.fed[i];
+        }
         auto hand_over = [&] {
             for (; fed < count && made[fed]; ++fed) {
                 Packed& q = packed[fed];
@@ -849,7 +857,7 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
             }
         };
         const std::size_t ready = std::min(s.ahead.size(), count);
-        for (std::size_t i = 0; i < ready; ++i) {
+        for (std::size_t i = fed; i < ready; ++i) {
             packed[i] = std::move(s.ahead[i]);
             made[i] = 1;
         }
@@ -1162,7 +1170,8 @@ Pieces write_r2004_end(R2004End& st) {
     Bytes handles;
     Pieces pages;
     const std::size_t pages_from = page_map.size();
-    if (pages_to) pages_to->put(as_text(out));
+    // The file's start went ahead of the first page fed while the data was encoded.
+    if (pages_to && objects.fed.empty()) pages_to->put(as_text(out));
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
         if (k == 0) write_section(out, objects, next_page, page_map, 0, 0, &pages, pages_to);
         else handles = encode_map(st.enc.map);
@@ -1365,13 +1374,36 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     // The object data stays in the encoders' runs: its pages are taken from them.
     Encoded& enc = st->enc;
     // Its whole pages are compressed as soon as they are encoded, beside the encoding of the rest.
+    // With a feed, once the data is known to take four pages or more (it is then fed as it is
+    // compressed, below), the file's start and each page once it and all before it are
+    // compressed go to the feed at once: the file is written beside the encoding. A page's head
+    // needs only its place in the file, which the pages before it settle.
     std::mutex ahead_guard;
     std::vector<Packed> ahead;
+    std::vector<char> packed;
+    bool many = false;
+    std::size_t fed_at = out.size();
     const PageReady pack_ahead = [&](std::size_t i, std::span<const std::uint8_t> data) {
         Packed p = pack_page(data);
         const std::scoped_lock lock(ahead_guard);
-        if (ahead.size() <= i) ahead.resize(i + 1);
+        if (ahead.size() <= i) {
+            ahead.resize(i + 1);
+            packed.resize(i + 1, 0);
+        }
         ahead[i] = std::move(p);
+        packed[i] = 1;
+        many = many || i >= 3;
+        if (!feed || !many) return;
+        for (std::size_t k = objects.fed.size(); k < ahead.size() && packed[k]; k = objects.fed.size()) {
+            if (k == 0) feed->put(as_text(out));
+            Packed& q = ahead[k];
+            head_page(q, fed_at, objects.id, std::uint64_t{k} * page_size);
+            const auto size = static_cast<std::uint32_t>(q.page.size());
+            objects.fed.push_back(size);
+            fed_at += size;
+            feed->put(std::move(q.page));
+            q.page = std::string();
+        }
     };
     enc = encode_objects(doc, text, swaps, nullptr, page_size, false, &pack_ahead);
     objects.ahead = std::move(ahead);

@@ -1,13 +1,19 @@
 #include "dwg/bridge.hpp"
 
 #include <sys/mman.h>
+#include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -655,6 +661,142 @@ TEST(DwgBridge, ASaveLeftToTheExitGivesItsPagesBackAndLaterSavesGoOn) {
         ASSERT_TRUE(fed) << fed.error();
         EXPECT_EQ(fed->first, joined(*plain));
     }
+}
+
+namespace {
+
+// The native codec, whose fed write hands its pieces on through a sink that can wait before
+// piece `wait_at` until `taken` holds (or a few seconds pass), or wait so and then throw instead
+// of putting piece `fail_at`: a fault in the middle of the encoding, once the taking has begun.
+struct Fed final : bd::Codec {
+    const bd::Codec& native = bd::native_codec();
+    std::size_t fail_at = SIZE_MAX, wait_at = SIZE_MAX;
+    mutable std::atomic<bool> taken{false}, returned{false};
+
+    std::expected<bd::Document, std::string> read_dwg(std::span<const std::uint8_t> dwg) const override {
+        return native.read_dwg(dwg);
+    }
+    std::expected<void, std::string> write_dxf(const bd::Document& d, bd::ByteSink& s) const override {
+        return native.write_dxf(d, s);
+    }
+    std::expected<bd::DxfRead, std::string> read_dxf(std::span<const std::uint8_t> dxf) const override {
+        return native.read_dxf(dxf);
+    }
+    std::expected<bd::DxfRead, std::string> read_dxf_runs_reading_back(
+        std::span<const std::span<brivok_dxf::Tag>> runs, const ReadBack& read_back,
+        const std::function<void(std::size_t)>& let_go) const override {
+        return native.read_dxf_runs_reading_back(runs, read_back, let_go);
+    }
+    std::expected<void, std::string> write_dwg(const bd::Document& d, Bytes& out) const override {
+        return native.write_dwg(d, out);
+    }
+    std::expected<void, std::string> write_dwg_fed(const bd::Document& d, bd::PieceSink& sink) const override {
+        struct Passing final : bd::PieceSink {
+            const Fed& fed;
+            bd::PieceSink& to;
+            std::atomic<std::size_t> made{0};
+            Passing(const Fed& f, bd::PieceSink& s) : fed(f), to(s) {}
+            void put(std::string piece) override {
+                const std::size_t k = made++;
+                if (k == fed.wait_at || k == fed.fail_at) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (!fed.taken && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (k == fed.fail_at) throw std::runtime_error("no room for piece " + std::to_string(k));
+                to.put(std::move(piece));
+            }
+            void head(std::string bytes) override { to.head(std::move(bytes)); }
+            void beside(std::function<void()> rest) override { to.beside(std::move(rest)); }
+        } passing(*this, sink);
+        auto written = native.write_dwg_fed(d, passing);
+        returned = true;
+        return written;
+    }
+};
+
+// A folder of its own, gone with what it holds.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::string name = (std::filesystem::temp_directory_path() / "brivok-dwg-XXXXXX").string();
+        if (::mkdtemp(name.data()) != nullptr) path = name;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const auto& e : std::filesystem::directory_iterator(path)) all.push_back(e.path().filename().string());
+        return all;
+    }
+};
+
+}  // namespace
+
+// The first piece of a save is taken while its later pieces are still being made: the writer,
+// held before its fifth piece until one is taken, has not returned when the first one is.
+TEST(DwgBridge, ASaveFedGivesItsFirstPieceWhileTheRestAreMade) {
+    const std::string many = lines_dxf(6000);
+    auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(many), "AC1032");
+    ASSERT_TRUE(plain) << plain.error();
+    ASSERT_GT(plain->size(), 8u);
+    Fed codec;
+    codec.wait_at = 4;
+    auto source = bd::native::parts_to_dwg_source(codec, in_parts(many), "AC1032");
+    ASSERT_TRUE(source) << source.error();
+    std::optional<std::string> piece = (*source)->next();
+    ASSERT_TRUE(piece);
+    EXPECT_FALSE(codec.returned);
+    codec.taken = true;
+    std::string fed = *piece;
+    while ((piece = (*source)->next())) fed += *piece;
+    const std::string head = (*source)->head_last();
+    fed.replace(0, head.size(), head);
+    EXPECT_EQ(fed, joined(*plain));
+}
+
+// A save whose encoding fails after its first pieces were written fails its write: the file it
+// was to replace keeps its bytes and no temporary file is left. The next save goes on as before.
+TEST(DwgBridge, ASaveFailingAfterItsFirstPiecesLeavesTheFileAsItWas) {
+    const std::string many = lines_dxf(6000);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string target = (folder.path / "d.dwg").string();
+    ASSERT_TRUE(brivok_base::write_file_atomic(target, std::string_view("before")));
+    for (std::size_t fail_at : {std::size_t{1}, std::size_t{6}}) {
+        SCOPED_TRACE(fail_at);
+        Fed codec;
+        codec.fail_at = fail_at;
+        auto source = bd::native::parts_to_dwg_source(codec, in_parts(many), "AC1032");
+        ASSERT_TRUE(source) << source.error();
+        struct Taking final : brivok_base::PieceSource {
+            brivok_base::PieceSource& from;
+            const Fed& codec;
+            Taking(brivok_base::PieceSource& f, const Fed& c) : from(f), codec(c) {}
+            std::optional<std::string> next() override {
+                std::optional<std::string> piece = from.next();
+                codec.taken = true;
+                return piece;
+            }
+            std::string head_last() override { return from.head_last(); }
+        } taking(**source, codec);
+        EXPECT_FALSE(brivok_base::write_file_atomic(target, taking));
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"d.dwg"});
+        auto kept = brivok_base::read_file(target);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(std::string(kept->begin(), kept->end()), "before");
+    }
+    auto plain = bd::native::parts_to_dwg_pieces_as(in_parts(many), "AC1032");
+    ASSERT_TRUE(plain) << plain.error();
+    Fed codec;
+    auto source = bd::native::parts_to_dwg_source(codec, in_parts(many), "AC1032");
+    ASSERT_TRUE(source) << source.error();
+    ASSERT_TRUE(brivok_base::write_file_atomic(target, **source));
+    auto saved = brivok_base::read_file(target);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(std::string(saved->begin(), saved->end()), joined(*plain));
 }
 
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
