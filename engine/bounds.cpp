@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/kind.hpp"
@@ -47,7 +46,7 @@ brivok_geom::Bounds2 model_space(const DocState& doc) {
     std::array<std::uint64_t, brivok_doc::entity::EntityKind::kCount> counts{};
     const brivok_geom::Bounds2 box =
         doc.current ? brivok_doc::extents::store_extents(*doc.current, doc.current->model, counts, &but_dimensions) : brivok_geom::Bounds2();
-    doc.remember_model_extents(box, but_dimensions, doc.current ? std::span<const std::uint64_t>(counts) : std::span<const std::uint64_t>());
+    doc.remember_model_extents(box, but_dimensions, counts);
     return box;
 }
 
