@@ -1,7 +1,9 @@
 // The drawing summary and the entity query on large drawings, as the console's info mode and the
 // MCP server call them through the session. Both should cost one pass over the current space
 // (the counts and extents, the match count) plus what they return: compare the thousand-entity
-// and the million-entity drawings, and the page sizes.
+// and the million-entity drawings, and the page sizes. The summary of a drawing as it was opened
+// takes its counts and extents from the opening's measure and costs no pass; once it is edited it
+// makes that pass again.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -41,14 +43,16 @@ std::shared_ptr<const Drawing> grid(std::size_t n) {
     return d;
 }
 
-Session session_on(std::size_t n) {
+Session session_on(std::size_t n, bool edited = false) {
     Session s = Session::empty();
     s.open_drawing(grid(n), "bench", std::nullopt);
+    // A drawing made its own copy, as the first edit makes it: no longer the one opened.
+    if (edited) (void)s.doc_mut();
     return s;
 }
 
-void run(benchmark::State& state, std::string_view id, const char* params) {
-    Session s = session_on(static_cast<std::size_t>(state.range(0)));
+void run(benchmark::State& state, std::string_view id, const char* params, bool edited = false) {
+    Session s = session_on(static_cast<std::size_t>(state.range(0)), edited);
     const Json p = brivok_doc::json::parse(params).value();
     for (auto _ : state) {
         auto r = s.execute(id, p);
@@ -59,6 +63,7 @@ void run(benchmark::State& state, std::string_view id, const char* params) {
 }
 
 void BM_InspectWithoutEntities(benchmark::State& state) { run(state, "drawing.inspect", R"({"entities":false})"); }
+void BM_InspectEditedWithoutEntities(benchmark::State& state) { run(state, "drawing.inspect", R"({"entities":false})", true); }
 void BM_InspectFirst200(benchmark::State& state) { run(state, "drawing.inspect", "{}"); }
 void BM_EntitiesPage100(benchmark::State& state) { run(state, "entities", R"({"limit":100,"offset":1000})"); }
 void BM_EntitiesCirclesOnA(benchmark::State& state) { run(state, "entities", R"({"type":"CIRCLE","layer":"a","limit":100})"); }
@@ -68,6 +73,7 @@ void BM_EntitiesWindow(benchmark::State& state) { run(state, "entities", R"({"wi
 }  // namespace
 
 BENCHMARK(BM_InspectWithoutEntities)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectEditedWithoutEntities)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectFirst200)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntitiesPage100)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntitiesCirclesOnA)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -124,11 +124,13 @@ brivok_geom::Bounds2 store_extents(const Drawing& drawing, const store::EntitySt
                                    std::span<std::uint64_t> counts = {},
                                    std::optional<brivok_geom::Bounds2>* but_dimensions = nullptr);
 
-// What `store_extents` gives for a store, with its box less the dimensions: measured where it can
-// be done beside other work and handed to whoever would measure the store next.
+// What `store_extents` gives for a store, with its box less the dimensions and, where they were
+// taken, its counts by kind: measured where it can be done beside other work and handed to
+// whoever would measure or count the store next.
 struct StoreMeasure {
     brivok_geom::Bounds2 box;
     std::optional<brivok_geom::Bounds2> but_dimensions;
+    std::vector<std::uint64_t> counts;  // one slot per entity kind, or none when not counted
 };
 
 // Whether a reference or dimension of the store reaches blocks nested past kMaxDepth levels,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numeric>
 
+#include "base/crew.hpp"
 #include "base/parallel.hpp"
 #include "doc/cow.hpp"
 #include "doc/entity/entity.hpp"
@@ -277,11 +278,14 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities, Ent
     // Each step in pieces taken as threads get free: a thread held up (its core shared with other
     // work) holds a step up by one piece, not by a whole share. A piece is whole chunks.
     const std::size_t pieces = one ? 1 : std::min<std::size_t>(kShards, n / 4096);
+    // The three steps on threads started once: a step takes a few milliseconds, and starting
+    // threads for each would add a quarter of one to each on the caller's thread alone.
+    brivok_base::Steps steps(brivok_base::Steps::when(!one));
     auto each = [&](std::size_t count, auto&& task) {
         if (one) {
             for (std::size_t k = 0; k < count; ++k) task(k);
         } else {
-            brivok_base::parallel_each(count, task);
+            steps.each(count, task);
         }
     };
     auto chunk_of = [&](std::size_t k) { return chunks * k / pieces; };

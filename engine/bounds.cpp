@@ -1,6 +1,10 @@
 #include "engine/bounds.hpp"
 
+#include <array>
+#include <cstdint>
+
 #include "doc/drawing.hpp"
+#include "doc/entity/kind.hpp"
 #include "doc/extents.hpp"
 #include "engine/doc_state.hpp"
 
@@ -33,14 +37,16 @@ brivok_geom::Bounds2 model_space(const DocState& doc) {
     if (auto box = doc.model_extents_memo()) return *box;
     for (const Measured* m = handed; m != nullptr; m = m->outer_) {
         if (doc.current && m->drawing_ == doc.current.get()) {
-            doc.remember_model_extents(m->measure_.box, m->measure_.but_dimensions);
+            doc.remember_model_extents(m->measure_.box, m->measure_.but_dimensions, m->measure_.counts);
             return m->measure_.box;
         }
     }
+    // The measure's walk counts the kinds too, for the summary to take.
     std::optional<brivok_geom::Bounds2> but_dimensions;
+    std::array<std::uint64_t, brivok_doc::entity::EntityKind::kCount> counts{};
     const brivok_geom::Bounds2 box =
-        doc.current ? brivok_doc::extents::store_extents(*doc.current, doc.current->model, {}, &but_dimensions) : brivok_geom::Bounds2();
-    doc.remember_model_extents(box, but_dimensions);
+        doc.current ? brivok_doc::extents::store_extents(*doc.current, doc.current->model, counts, &but_dimensions) : brivok_geom::Bounds2();
+    doc.remember_model_extents(box, but_dimensions, counts);
     return box;
 }
 

@@ -46,9 +46,15 @@ std::optional<brivok_geom::Bounds2> DocState::model_extents_but_dimensions_memo(
     return extents_memo_->but_dimensions;
 }
 
-void DocState::remember_model_extents(const brivok_geom::Bounds2& box,
-                                      const std::optional<brivok_geom::Bounds2>& but_dimensions) const {
-    if (current != nullptr && current == saved) extents_memo_ = ExtentsMemo{current, box, but_dimensions};
+std::span<const std::uint64_t> DocState::model_kind_counts_memo() const {
+    if (!model_extents_memo()) return {};
+    return extents_memo_->kind_counts;
+}
+
+void DocState::remember_model_extents(const brivok_geom::Bounds2& box, const std::optional<brivok_geom::Bounds2>& but_dimensions,
+                                      std::span<const std::uint64_t> kind_counts) const {
+    if (current != nullptr && current == saved)
+        extents_memo_ = ExtentsMemo{current, box, but_dimensions, std::vector<std::uint64_t>(kind_counts.begin(), kind_counts.end())};
     else extents_memo_.reset();
 }
 

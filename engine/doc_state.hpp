@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,8 +116,12 @@ public:
     // brivok_doc::extents::store_extents): a file writer measures the dimensions by the blocks it
     // writes for them and takes the rest from here.
     std::optional<brivok_geom::Bounds2> model_extents_but_dimensions_memo() const;
+    // The same measure's count of model space's entities by kind (one slot per kind), when it took
+    // one; else empty.
+    std::span<const std::uint64_t> model_kind_counts_memo() const;
     void remember_model_extents(const brivok_geom::Bounds2& box,
-                                const std::optional<brivok_geom::Bounds2>& but_dimensions = std::nullopt) const;
+                                const std::optional<brivok_geom::Bounds2>& but_dimensions = std::nullopt,
+                                std::span<const std::uint64_t> kind_counts = {}) const;
 
     bool modified() const { return current != saved; }
 
@@ -203,6 +208,7 @@ private:
         DrawingPtr of;
         brivok_geom::Bounds2 box;
         std::optional<brivok_geom::Bounds2> but_dimensions;
+        std::vector<std::uint64_t> kind_counts;
     };
     mutable std::optional<ExtentsMemo> extents_memo_;
 

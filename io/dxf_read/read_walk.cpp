@@ -594,8 +594,10 @@ void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLin
         } else if (t == 1 && mlines_beside) {
             ext::resolve_mlines(looked, d, false);
         } else {
+            // The counts come with the measure's walk; the summary of an opened drawing takes them.
             brivok_doc::extents::StoreMeasure m;
-            m.box = brivok_doc::extents::store_extents(d, d.model, {}, &m.but_dimensions);
+            m.counts.assign(brivok_doc::entity::EntityKind::kCount, 0);
+            m.box = brivok_doc::extents::store_extents(d, d.model, m.counts, &m.but_dimensions);
             *measure = std::move(m);
         }
     });

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
@@ -41,8 +42,8 @@ bool same_box(const brivok_geom::Bounds2& a, const brivok_geom::Bounds2& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
 }
 
-// The model space a read handed over is what measuring the drawing it gave finds; none where it
-// gave no drawing.
+// The model space a read handed over is what measuring and counting the drawing it gave finds;
+// none where it gave no drawing.
 void expect_measured(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, const std::optional<brivok_doc::extents::StoreMeasure>& measure,
                      const std::string& what) {
     if (!d) {
@@ -52,7 +53,10 @@ void expect_measured(const std::expected<brivok_doc::Drawing, dr::ReadError>& d,
     ASSERT_TRUE(measure) << what;
     std::optional<brivok_geom::Bounds2> but_dimensions;
     const brivok_geom::Bounds2 box = brivok_doc::extents::store_extents(*d, d->model, {}, &but_dimensions);
+    std::vector<std::uint64_t> counts(brivok_doc::entity::EntityKind::kCount, 0);
+    for (const auto& e : d->model) ++counts[static_cast<std::size_t>(e->kind.type())];
     EXPECT_TRUE(same_box(measure->box, box)) << what;
+    EXPECT_EQ(measure->counts, counts) << what;
     ASSERT_EQ(measure->but_dimensions.has_value(), but_dimensions.has_value()) << what;
     if (but_dimensions) {
         EXPECT_TRUE(same_box(*measure->but_dimensions, *but_dimensions)) << what;

@@ -78,13 +78,16 @@ std::expected<Json, EngineError> run_inspect(Session& session, bool entities, st
     std::array<std::uint64_t, EntityKind::kCount> counts{};
     brivok_geom::Bounds2 extents;
     if (store == &drawing.model && doc.model_extents_memo()) {
-        // Measured already (at the opening): only the counts are left to take.
+        // Measured already (at the opening), and counted by that walk unless it was handed
+        // without counts.
         extents = bounds::model_space(doc);
-        count_kinds(*store, counts);
+        const std::span<const std::uint64_t> known = doc.model_kind_counts_memo();
+        if (known.size() == counts.size()) std::copy(known.begin(), known.end(), counts.begin());
+        else count_kinds(*store, counts);
     } else if (store == &drawing.model) {
         std::optional<brivok_geom::Bounds2> but_dimensions;
         extents = brivok_doc::extents::store_extents(drawing, *store, counts, &but_dimensions);
-        doc.remember_model_extents(extents, but_dimensions);
+        doc.remember_model_extents(extents, but_dimensions, counts);
     } else if (store != nullptr) {
         extents = brivok_doc::extents::store_extents(drawing, *store, counts);
     }

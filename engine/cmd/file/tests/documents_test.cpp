@@ -84,15 +84,21 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, std::string> toy_pieces
     return std::make_unique<brivok_base::PieceList>(std::move(pieces));
 }
 
-// The toy read, measuring the drawing as a box the lines do not span, so that taking it shows.
+// The toy read, measuring the drawing as a box the lines do not span and counting circles it does
+// not hold, so that taking them shows.
 constexpr brivok_geom::Bounds2 kHandedBox{{100.0, 200.0}, {110.0, 220.0}};
+std::vector<std::uint64_t> handed_counts() {
+    std::vector<std::uint64_t> counts(ent::EntityKind::kCount, 0);
+    counts[static_cast<std::size_t>(ent::EntityKind::Type::Circle)] = 7;
+    return counts;
+}
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> toy_read_measured(std::span<const std::uint8_t> bytes,
                                                                                    std::string_view name,
                                                                                    std::vector<std::string>& warnings,
                                                                                    std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     auto d = toy_read(bytes, name, warnings);
     measure.reset();
-    if (d) measure = brivok_doc::extents::StoreMeasure{kHandedBox, kHandedBox};
+    if (d) measure = brivok_doc::extents::StoreMeasure{kHandedBox, kHandedBox, handed_counts()};
     return d;
 }
 
@@ -358,7 +364,7 @@ TEST(NotSaved, CountsTheUnnamedTypesOfEveryPartOfALargeModel) {
 }  // namespace
 
 // An opening fits its first view to what the reader measured, and the document keeps that box
-// (no second measure); a measure handed for another drawing is not taken.
+// and those counts (no second measure); a measure handed for another drawing is not taken.
 TEST(DocumentOpenMeasure, TheReadersMeasureIsTheFirstViewsBox) {
     FileHooks hooks{file::IoHooks{.read = &toy_read, .read_measured = &toy_read_measured}};
     Session s = Session::empty();
@@ -372,13 +378,19 @@ TEST(DocumentOpenMeasure, TheReadersMeasureIsTheFirstViewsBox) {
     ASSERT_TRUE(opened.model_extents_memo());
     EXPECT_EQ(opened.model_extents_memo()->min, kHandedBox.min);
     EXPECT_EQ(opened.model_extents_but_dimensions_memo()->max, kHandedBox.max);
+    const std::vector<std::uint64_t> handed = handed_counts();
+    EXPECT_TRUE(std::ranges::equal(opened.model_kind_counts_memo(), handed));
 
     // Lines 0 to 2 wide 1: their own box, whatever was handed for the drawing read before.
     const auto other = lines_drawing(3);
     {
         const auto read = lines_drawing(1);
-        brivok_engine::bounds::Measured handed(read.get(), {kHandedBox, std::nullopt});
+        brivok_engine::bounds::Measured handed(read.get(), {kHandedBox, std::nullopt, {}});
         s.open_drawing(other, "other", std::nullopt);
     }
     EXPECT_EQ(s.document(1).view().center, (Vec2{0.5, 1.0}));
+    const std::span<const std::uint64_t> counted = s.document(1).model_kind_counts_memo();
+    ASSERT_EQ(counted.size(), ent::EntityKind::kCount);
+    EXPECT_EQ(counted[static_cast<std::size_t>(ent::EntityKind::Type::Line)], 3u);
+    EXPECT_EQ(counted[static_cast<std::size_t>(ent::EntityKind::Type::Circle)], 0u);
 }

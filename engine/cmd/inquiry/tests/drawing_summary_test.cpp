@@ -90,22 +90,41 @@ TEST(DrawingInspect, CountsExtentsAndTheEntityList) {
     EXPECT_EQ(gone["entityCount"], 4);
 }
 
-// The extents measured when a drawing opens serve the summary only while the drawing is the one
-// opened: every change after, in place or recorded, is measured again.
+// The extents and counts measured when a drawing opens serve the summary only while the drawing
+// is the one opened: every change after, in place or recorded, is measured and counted again.
+// The counts take in what the extents leave out (a text on a layer that is off).
 TEST(DrawingInspect, ExtentsOfAnOpenedDrawingFollowEveryChange) {
     Session s = view_session();
     brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
     ASSERT_TRUE(d.add(Space::model(), {}, brivok_doc::entity::Line{{0, 0, 0}, {3, 4, 0}}));
+    brivok_doc::tables::Layer off("Off");
+    off.on = false;
+    d.layers.push_back(off);
+    ent::Common on_off;
+    on_off.layer = "Off";
+    ent::Text text;
+    text.height = 1;
+    text.value = "far";
+    text.insert = {50, 50, 0};
+    ASSERT_TRUE(d.add(Space::model(), on_off, text));
     s.open_drawing(std::make_shared<const brivok_doc::Drawing>(std::move(d)), "Opened", std::nullopt);
     const Json box{{0.0, 0.0}, {3.0, 4.0}};
+    const Json opened{{"Line", 1}, {"Text", 1}};
     EXPECT_EQ(inspect(s)["extents"], box);
-    EXPECT_EQ(inspect(s)["counts"], (Json{{"Line", 1}}));
+    EXPECT_EQ(inspect(s)["counts"], opened);
     s.doc_mut().value()->layer("0")->on = false;
     EXPECT_TRUE(inspect(s)["extents"].is_null());
+    EXPECT_EQ(inspect(s)["counts"], opened);
     s.doc_mut().value()->layer("0")->on = true;
     EXPECT_EQ(inspect(s)["extents"], box);
     ASSERT_TRUE(s.add_entity(brivok_doc::entity::Circle{{10, 0, 0}, 1}));
     EXPECT_EQ(inspect(s)["extents"], (Json{{0.0, -1.0}, {11.0, 4.0}}));
+    EXPECT_EQ(inspect(s)["counts"], (Json{{"Circle", 1}, {"Line", 1}, {"Text", 1}}));
+    // Saved as it is now: measured and counted afresh, then taken from that measure.
+    doc_of(s).saved = doc_of(s).current;
+    const Json now{{"Circle", 1}, {"Line", 1}, {"Text", 1}};
+    EXPECT_EQ(inspect(s)["counts"], now);
+    EXPECT_EQ(inspect(s)["counts"], now);
 }
 
 TEST(DrawingInspect, LimitAndEntitiesParameters) {
