@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/complete.hpp"
@@ -33,6 +34,11 @@ namespace {
 
 bool is_point_code(int c) {
     return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
+}
+
+// A group's value as `Tag::str` gives it, a stored text made in one step.
+std::string str_of(const Tag& t) {
+    return t.value.is_text() || t.value.is_binary() ? std::string(t.text()) : t.str();
 }
 
 }  // namespace
@@ -133,17 +139,49 @@ Value& DxfIn::field_at(std::size_t slot) {
     return field(rec_->schema && slot < rec_->schema->block.names.size() ? rec_->schema->block.names[slot] : "");
 }
 
+namespace {
+
+// A list field of a program: its slot and the program of its items (null for a field that is no
+// list), as `Block::slot_of` and `item_block` find them.
+struct ListField {
+    int slot = -1;
+    const Block* items = nullptr;
+};
+
+// The same, remembered on each thread for the few list fields the parsers fill record after
+// record: finding the items' program walks the program's steps, a cost of its own at every list.
+// A remembered field is taken only for a name the block has at its slot.
+ListField list_field(const Block& block, std::string_view name) {
+    struct Entry {
+        const Block* block = nullptr;
+        ListField field;
+    };
+    thread_local std::array<Entry, 64> memo{};
+    // A cheap place: the few names of a block differ in their length or their ends.
+    const std::size_t ends = name.empty() ? 0 : static_cast<unsigned char>(name.front()) * 7u + static_cast<unsigned char>(name.back());
+    const std::size_t at = (reinterpret_cast<std::uintptr_t>(&block) / alignof(Block) * 31 + name.size() * 131 + ends) % memo.size();
+    Entry& e = memo[at];
+    if (e.block == &block && block.names[static_cast<std::size_t>(e.field.slot)] == name) return e.field;
+    ListField f{block.slot_of(name), item_block(block, name)};
+    if (f.slot >= 0) e = {&block, f};
+    return f;
+}
+
+}  // namespace
+
 Items& DxfIn::list(std::string_view name, std::size_t width) {
-    Value& v = field(name);
-    const Block* sub = rec_->schema && width == 0 ? item_block(rec_->schema->block, name) : nullptr;
+    const ListField lf = rec_->schema ? list_field(rec_->schema->block, name) : ListField{};
+    Value& v = field({lf.slot, name});
+    const Block* sub = width == 0 ? lf.items : nullptr;
     if (width == 0) width = sub ? sub->names.size() : 1;
     if (!std::holds_alternative<Items>(v.v) || std::get<Items>(v.v).width != width) v.v = Items(0, width);
     return std::get<Items>(v.v);
 }
 
 Items& DxfIn::list_of(std::string_view name, std::size_t n) {
-    Value& v = field(name);
-    const Block* sub = rec_->schema ? item_block(rec_->schema->block, name) : nullptr;
+    const ListField lf = rec_->schema ? list_field(rec_->schema->block, name) : ListField{};
+    Value& v = field({lf.slot, name});
+    const Block* sub = lf.items;
     const std::size_t width = sub ? sub->names.size() : 1;
     // Made anew: a list assigned over another keeps the memory of the one it replaces.
     Items& items = v.v.emplace<Items>(0, width, rec_->fields.get_allocator().resource());
@@ -163,7 +201,7 @@ void DxfIn::add(Items& items, std::size_t n) {
 }
 
 int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
-    const Block* sub = rec_->schema ? item_block(rec_->schema->block, list_name) : nullptr;
+    const Block* sub = rec_->schema ? list_field(rec_->schema->block, list_name).items : nullptr;
     return sub ? sub->slot_of(f) : -1;
 }
 
@@ -511,14 +549,14 @@ void DxfIn::set_name(FieldSlot f, Table table, std::string_view target, std::uin
     if (f.slot < 0) return;
     const auto at = static_cast<std::size_t>(f.slot);
     field_at(at).v = HandleRef{code, 0};
-    reader_.refs.push_back({rec_, {at}, table, std::string(target), code});
+    reader_.refs.push_back({*shared_, {at}, table, std::string(target), code});
 }
 
 void DxfIn::set_item_name(std::string_view list_name, std::size_t index, int slot, Table table, std::string_view target,
                           std::uint8_t code) {
     int at = rec_->schema ? rec_->schema->slot(list_name) : -1;
     if (at < 0 || slot < 0) return;
-    reader_.refs.push_back({rec_, {static_cast<std::size_t>(at), index, static_cast<std::size_t>(slot)}, table,
+    reader_.refs.push_back({*shared_, {static_cast<std::size_t>(at), index, static_cast<std::size_t>(slot)}, table,
                             std::string(target), code});
 }
 
@@ -554,7 +592,7 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
         const auto slot = static_cast<std::size_t>(e.slot);
         const std::string& name = s->block.names[slot];
         // The group's slot is the first of its name, the one a lookup by name finds.
-        auto put = [&in, slot](auto v) { in.field_at(slot).v = std::move(v); };
+        auto put = [&in, slot](auto v) { DxfIn::put<decltype(v)>(in.field_at(slot), std::move(v)); };
         const Tag* t = in.find(e.code);
         switch (e.out) {
             case Out::Plain: {
@@ -566,7 +604,11 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
                     if (t || e.omit || e.omit_extrusion) put(in.point(e.code, fallback));
                 } else if (c == Code::TV || c == Code::TVD || c == Code::TU ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Text)) {
-                    if (t) put(t->str());
+                    if (t) {
+                        // Made once, where it is kept.
+                        if (t->value.is_text() || t->value.is_binary()) DxfIn::put<Text>(in.field_at(slot), t->text());
+                        else DxfIn::put<Text>(in.field_at(slot), std::string_view(t->str()));
+                    }
                 } else if (c == Code::BD || c == Code::RD || c == Code::BT || c == Code::DDRef ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Real)) {
                     if (t) put(in.real(e.code));
@@ -907,7 +949,10 @@ class Reading {
 public:
     // The records drawn from `source` where given (every reader of one reading shares it).
     explicit Reading(DxfReader& r, std::shared_ptr<LimitedResource> source = nullptr)
-        : r_(r), source_(std::move(source)), arena_(source_ ? std::make_shared<Arena>(source_) : std::make_shared<Arena>()) {}
+        : r_(r),
+          source_(std::move(source)),
+          arena_(source_ ? std::make_shared<Arena>(source_) : std::make_shared<Arena>()),
+          records_(arena_) {}
 
     // `joined` keeps the copies of sections whose records run from one run into the next, read
     // joined; the document's records point into them until the reading is complete.
@@ -954,6 +999,9 @@ private:
     // reading, so that readings side by side do not each grow the heap in small steps.
     std::shared_ptr<LimitedResource> source_;
     std::shared_ptr<Arena> arena_;
+    // Copied into each record made here: one made for each would count the arena's holders up
+    // and down again at every record.
+    ArenaAllocator<Record> records_;
 
     // ---- ACDSDATA ----
 
@@ -1198,7 +1246,7 @@ private:
             if (handle) r_.dropped.insert(handle);
             return nullptr;
         }
-        auto rec = std::allocate_shared<Record>(ArenaAllocator<Record>(arena_), &arena_->memory);
+        auto rec = std::allocate_shared<Record>(records_, &arena_->memory);
         rec->type = t.type;
         rec->name = foreign ? RecordName(src.type) : t.schema->name;
         rec->entity = t.schema->entity;
@@ -1291,15 +1339,18 @@ private:
             head = body.subspan(i + 1, j - i - 1);
         }
         Common& c = rec->common;
-        DxfReader::EntityNames names{rec.get(), "0", ""};
+        // The last of each name group: the names are made once, where they are kept.
+        const Tag* layer = nullptr;
+        const Tag* ltype = nullptr;
         for (const Tag& t : head) {
             switch (t.code) {
-                case 8: names.layer = t.str(); break;
+                case 8: layer = &t; break;
                 case 6: {
-                    std::string lt = upper(t.str());
-                    if (lt == "BYLAYER") c.ltype_flags = 0;
-                    else if (lt == "BYBLOCK") c.ltype_flags = 1;
-                    else names.ltype = t.str();
+                    const std::string read = t.value.is_text() ? std::string() : t.str();
+                    const std::string_view lt = brivok_base::ascii::trim(t.value.is_text() ? t.text() : read, " ");
+                    if (brivok_base::ascii::iequals(lt, "BYLAYER")) c.ltype_flags = 0;
+                    else if (brivok_base::ascii::iequals(lt, "BYBLOCK")) c.ltype_flags = 1;
+                    else ltype = &t;
                     break;
                 }
                 case 62: {
@@ -1330,7 +1381,7 @@ private:
                 default: break;
             }
         }
-        r_.entity_names.push_back(std::move(names));
+        r_.entity_names.push_back({rec.get(), layer ? str_of(*layer) : std::string("0"), ltype ? str_of(*ltype) : std::string()});
     }
 
     // ---- TABLES ----
