@@ -36,6 +36,13 @@ bool is_point_code(int c) {
     return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
 }
 
+// Whether `s` is the text `lit`: compared in place, where an equality of texts would call out
+// for their bytes at every record.
+template <std::size_t N>
+bool is(std::string_view s, const char (&lit)[N]) {
+    return s.size() == N - 1 && std::memcmp(s.data(), lit, N - 1) == 0;
+}
+
 // A group's value as `Tag::str` gives it, a stored text made in one step.
 std::string str_of(const Tag& t) {
     return t.value.is_text() || t.value.is_binary() ? std::string(t.text()) : t.str();
@@ -1214,9 +1221,9 @@ private:
             if (x.code != 100) continue;
             markers = true;
             const std::string_view m = x.text();
-            if (m == "AcDbEntity") entity_at = std::min(entity_at, i);
-            else if (m == "AcDbSymbolTableRecord") entry_at = std::min(entry_at, i);
-            else if (m == "AcDbProxyEntity" || m == "AcDbProxyObject") proxy_at = std::min(proxy_at, i);
+            if (is(m, "AcDbEntity")) entity_at = std::min(entity_at, i);
+            else if (is(m, "AcDbSymbolTableRecord")) entry_at = std::min(entry_at, i);
+            else if (is(m, "AcDbProxyEntity") || is(m, "AcDbProxyObject")) proxy_at = std::min(proxy_at, i);
         }
         Tags body = all.subspan(0, xd);
         TypeOf t = type_of(src.type, body, parent_type);
@@ -1226,7 +1233,7 @@ private:
         // that others are filed under (table entries, blocks, parents of children), which are
         // read as their type.
         if (proxy_at < xd && (!t.schema || proxy_may_stand_for(*t.schema))) {
-            const bool entity = all[proxy_at].text() == "AcDbProxyEntity";
+            const bool entity = is(all[proxy_at].text(), "AcDbProxyEntity");
             t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
         }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
@@ -1262,9 +1269,9 @@ private:
             if (x.code == 102 && x.text().starts_with('{')) {
                 std::string_view group = x.text();
                 std::size_t j = i + 1;
-                for (; j < body.size() && !(body[j].code == 102 && body[j].text() == "}"); ++j) {
-                    if (group == "{ACAD_REACTORS" && body[j].code == 330) c.reactors.push_back(DxfIn::hex(&body[j]));
-                    if (group == "{ACAD_XDICTIONARY" && body[j].code == 360) c.xdict = DxfIn::hex(&body[j]);
+                for (; j < body.size() && !(body[j].code == 102 && is(body[j].text(), "}")); ++j) {
+                    if (body[j].code == 330 && is(group, "{ACAD_REACTORS")) c.reactors.push_back(DxfIn::hex(&body[j]));
+                    if (body[j].code == 360 && is(group, "{ACAD_XDICTIONARY")) c.xdict = DxfIn::hex(&body[j]);
                 }
                 i = j;
                 continue;
@@ -1316,7 +1323,7 @@ private:
         for (std::size_t i = 0; i < own.size(); ++i) {
             const Tag& x = own[i];
             if (x.code == 102 && x.text().starts_with('{')) {
-                while (i < own.size() && !(own[i].code == 102 && own[i].text() == "}")) ++i;
+                while (i < own.size() && !(own[i].code == 102 && is(own[i].text(), "}"))) ++i;
                 continue;
             }
             if (x.code == 5 || x.code == 105) continue;
@@ -1397,7 +1404,7 @@ private:
     // Reads one record of the TABLES section into this reader's lists; `out.rec` stays null for
     // one that files nothing.
     void table_record(const brivok_dxf::Record& src, TableRecord& out) {
-        if (src.type == "TABLE") {
+        if (is(src.type, "TABLE")) {
             std::string table;
             for (const Tag& t : src.tags)
                 if (t.code == 2) {
@@ -1414,7 +1421,7 @@ private:
             bool in_xdict = false;
             for (const Tag& t : src.tags) {
                 if (t.code == 5) rec->common.handle = DxfIn::hex(&t);
-                if (t.code == 102) in_xdict = t.text() == "{ACAD_XDICTIONARY";
+                if (t.code == 102) in_xdict = is(t.text(), "{ACAD_XDICTIONARY");
                 if (t.code == 360 && in_xdict) rec->common.xdict = DxfIn::hex(&t);
             }
             r_.max_handle = std::max(r_.max_handle, rec->common.handle);
@@ -1496,7 +1503,7 @@ private:
         in_entities_ = false;
     }
 
-    static bool is_child(std::string_view type) { return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND"; }
+    static bool is_child(std::string_view type) { return is(type, "VERTEX") || is(type, "ATTRIB") || is(type, "SEQEND"); }
 
     // The records of a long run are independent but for the children that follow their parent:
     // runs that begin at a record other than a child are read side by side, each into a reader
@@ -1652,12 +1659,12 @@ private:
             std::string_view type = src.type;
             bool child = is_child(type);
             if (child && parent) {
-                if (type == "ATTRIB" && !attribs) continue;
+                if (!attribs && is(type, "ATTRIB")) continue;
                 auto rec = record(src, parent->type, parent->common.handle);
                 if (!rec) continue;
                 rec->common.owner = parent->common.handle;
                 r_.children[parent.get()].push_back(rec);
-                if (type == "SEQEND") parent.reset();
+                if (is(type, "SEQEND")) parent.reset();
                 continue;
             }
             if (child) {
@@ -1670,8 +1677,8 @@ private:
             if (!rec->common.owner) rec->common.owner = owner;
             if (current_block_) current_block_->entities.push_back(rec);
             const std::string_view name = rec->name;  // compared by length first
-            if (name == "POLYLINE") parent = rec;
-            if (name == "INSERT" || name == "MINSERT") {
+            if (is(name, "POLYLINE")) parent = rec;
+            if (is(name, "INSERT") || is(name, "MINSERT")) {
                 attribs = DxfIn::find(66, src.tags) && DxfIn::find(66, src.tags)->i64() != 0;
                 if (attribs) parent = rec;
             }
@@ -1717,16 +1724,16 @@ private:
     // Where the BLOCK records are, in order: found side by side, as each look at a record's type
     // is a far load.
     static std::vector<std::size_t> block_starts(const RecordRun& recs) {
-        return brivok_base::parallel_indexes(recs.size(), 65536, [&](std::size_t i) { return recs[i].type == "BLOCK"; });
+        return brivok_base::parallel_indexes(recs.size(), 65536, [&](std::size_t i) { return is(recs[i].type, "BLOCK"); });
     }
 
     // The blocks of records [from, to), each with its block record's handle.
     void block_run(const RecordRun& recs, std::size_t from, std::size_t to,
                    std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
         for (std::size_t i = from; i < to; ++i) {
-            if (recs[i].type != "BLOCK") continue;
+            if (!is(recs[i].type, "BLOCK")) continue;
             std::size_t end = i + 1;
-            while (end < to && recs[end].type != "ENDBLK" && recs[end].type != "BLOCK") ++end;
+            while (end < to && !is(recs[end].type, "ENDBLK") && !is(recs[end].type, "BLOCK")) ++end;
             auto begin = record(recs[i]);
             if (!begin) continue;
             BlockDef def;
@@ -1750,7 +1757,7 @@ private:
             current_block_ = &def;
             entity_run(recs, i + 1, end, br);
             current_block_ = nullptr;
-            if (end < to && recs[end].type == "ENDBLK") {
+            if (end < to && is(recs[end].type, "ENDBLK")) {
                 def.end = record(recs[end], 0, br);
                 if (def.end) def.end->common.owner = br;
                 i = end;
