@@ -89,7 +89,7 @@ std::string DxfIn::text(int code) const {
 
 Point3 DxfIn::point(int code, Point3 fallback) const {
     Point3 p = fallback;
-    bool any = false;
+    bool any = false, z = false;
     // Only the groups taken are converted: a text group would be parsed as a number.
     auto v = [](const Tag& t) { return finite(t.f64()); };
     for (const Tag& t : tags) {
@@ -100,12 +100,16 @@ Point3 DxfIn::point(int code, Point3 fallback) const {
             p.y = v(t);
         } else if (any && t.code == code + 20) {
             p.z = v(t);
+            z = true;
             break;
         } else if (any && t.code != code + 10) {
             break;
         }
     }
-    if (any && p.z == 0 && !find(code + 20)) p.z = fallback.z;
+    // Without its Z beside it, a point takes the fallback's unless the record has that group
+    // elsewhere; a fallback of 0 is what the point holds already.
+    const bool zero = fallback.z == 0 && !std::signbit(fallback.z);
+    if (any && !z && !zero && !find(code + 20)) p.z = fallback.z;
     return p;
 }
 
@@ -588,6 +592,24 @@ void ucs_groups_in(DxfIn& in) {
     in.set_handle("base_ucs", in.hex(346), 5);
 }
 
+namespace {
+
+// `code_of` remembered on each thread: it walks the program's steps, for every group of every
+// record a generic parser reads.
+Code slot_code(const Block& block, int slot) {
+    struct Entry {
+        const Block* block = nullptr;
+        int slot = -1;
+        Code code = Code::Custom;
+    };
+    thread_local std::array<Entry, 256> memo{};
+    Entry& e = memo[(reinterpret_cast<std::uintptr_t>(&block) / alignof(Block) * 37 + static_cast<std::size_t>(slot)) % memo.size()];
+    if (e.block != &block || e.slot != slot) e = {&block, slot, code_of(block, slot)};
+    return e.code;
+}
+
+}  // namespace
+
 void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
     const Schema* s = in.rec().schema;
     for (const Emit& e : groups) {
@@ -603,7 +625,7 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
         const Tag* t = in.find(e.code);
         switch (e.out) {
             case Out::Plain: {
-                Code c = code_of(s->block, e.slot);
+                Code c = slot_code(s->block, e.slot);
                 bool point = c == Code::P3BD || c == Code::P2RD || c == Code::P3RD || c == Code::P2BD ||
                              c == Code::BE || (c == Code::Custom && is_point_code(e.code));
                 if (point) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/complete.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/schema.hpp"
@@ -193,5 +195,33 @@ TEST(DxfValues, AnEntityTakesItsLayerAndLinetypeFromItsGroups) {
         }
         ASSERT_TRUE(by_handle.contains(e->common.layer));
         EXPECT_EQ(bi::fv(*by_handle[e->common.layer], "name").text(), cases[i].layer);
+    }
+}
+
+// A point read from its groups: its Z where it follows the point's Y, else the fallback's Z when
+// the record has no Z group at all, else 0.
+TEST(DxfValues, APointTakesItsZFromItsGroupsOrTheFallback) {
+    using brivok_dxf::Tag;
+    struct Case {
+        const char* what;
+        std::vector<Tag> groups;
+        bd::Point3 fallback, want;
+    } cases[] = {
+        {"z beside", {Tag::real(10, 1), Tag::real(20, 2), Tag::real(30, 3)}, {0, 0, 5}, {1, 2, 3}},
+        {"z of 0 beside", {Tag::real(10, 1), Tag::real(20, 2), Tag::real(30, 0)}, {0, 0, 5}, {1, 2, 0}},
+        {"no z", {Tag::real(10, 1), Tag::real(20, 2)}, {0, 0, 5}, {1, 2, 5}},
+        {"no z, fallback 0", {Tag::real(10, 1), Tag::real(20, 2)}, {7, 7, 0}, {1, 2, 0}},
+        {"z elsewhere", {Tag::real(30, 9), Tag::real(10, 1), Tag::real(20, 2), Tag::real(40, 1)}, {0, 0, 5}, {1, 2, 0}},
+        {"no point", {Tag::real(40, 1)}, {4, 5, 6}, {4, 5, 6}},
+    };
+    bi::DxfReader reader;
+    const auto rec = std::make_shared<bd::Record>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bi::DxfIn in(reader, rec, c.groups);
+        const bd::Point3 p = in.point(10, c.fallback);
+        EXPECT_EQ(p.x, c.want.x);
+        EXPECT_EQ(p.y, c.want.y);
+        EXPECT_EQ(p.z, c.want.z);
     }
 }
