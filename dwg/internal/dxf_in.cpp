@@ -1476,11 +1476,13 @@ private:
         using Counts = std::array<std::size_t, static_cast<std::size_t>(Table::Count)>;
         Counts entries{};  // of each table
         if (parts < 2) {
+            const HoldersLater later;  // as in `entity_run`
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
         } else {
             std::vector<Counts> counts(parts);
             in_readers(parts, [&](Reading& reading, std::size_t k) {
                 Counts c{};  // kept to the part until it ends: side by side, neighbouring counts share a line
+                const HoldersLater later;  // as in `entity_run`
                 for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
                     reading.table_record(recs[i], found[i]);
                     if (found[i].rec && !found[i].control) ++c[static_cast<std::size_t>(*table_of(found[i].table))];
@@ -1674,6 +1676,11 @@ private:
     }
 
     void entity_run(const RecordRun& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
+        // Each record made copies the arena's allocator a few times over: the arena's count of its
+        // holders is changed once at the end, not at every copy (a locked step each). Meanwhile
+        // the reading's own allocator holds the arena, and the records made here are reached
+        // through this reading only, so none goes before the count is made.
+        const HoldersLater later;
         std::shared_ptr<Record> parent;
         bool attribs = false;
         for (std::size_t i = from; i < to; ++i) {
@@ -1752,6 +1759,7 @@ private:
     // The blocks of records [from, to), each with its block record's handle.
     void block_run(const RecordRun& recs, std::size_t from, std::size_t to,
                    std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
+        const HoldersLater later;  // as in `entity_run`
         for (std::size_t i = from; i < to; ++i) {
             if (!is(recs[i].type, "BLOCK")) continue;
             std::size_t end = i + 1;
