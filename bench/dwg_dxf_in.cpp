@@ -99,6 +99,49 @@ std::string drawing_of_polylines(std::int64_t n) {
     return s;
 }
 
+// DXF text with `n` entities in the form a save of a drawing writes them, the groups a DWG save
+// reads its records from: each with its owner and colour, points with their Z, texts with their
+// style; lines, circles, points, solids, texts, multiline texts and polylines in the mix of a
+// large plan.
+std::string drawing_as_saved(std::int64_t n) {
+    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1032\n  0\nENDSEC\n"
+                    "  0\nSECTION\n  2\nENTITIES\n";
+    s.reserve(static_cast<std::size_t>(n) * 220);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i % 1000) + 0.25, y = static_cast<double>(i / 1000) + 0.5;
+        const std::string head = fmt::format("  5\n{:X}\n100\nAcDbEntity\n  8\nL{}\n 62\n{}\n", 0x100 + i, i % 7, 1 + i % 250);
+        switch (i % 10) {
+            case 0: case 1: case 2: case 3:
+                s += fmt::format("  0\nLINE\n{}100\nAcDbLine\n 10\n{}\n 20\n{}\n 30\n0.0\n 11\n{}\n 21\n{}\n 31\n0.0\n", head, x,
+                                 y, x + 0.5, y);
+                break;
+            case 4: case 5:
+                s += fmt::format("  0\nCIRCLE\n{}100\nAcDbCircle\n 10\n{}\n 20\n{}\n 30\n0.0\n 40\n0.4\n", head, x, y);
+                break;
+            case 6:
+                s += fmt::format("  0\nPOINT\n{}100\nAcDbPoint\n 10\n{}\n 20\n{}\n 30\n0.0\n", head, x, y);
+                break;
+            case 7:
+                s += fmt::format("  0\nLWPOLYLINE\n{}100\nAcDbPolyline\n 90\n4\n 70\n1\n 43\n0.0\n 10\n{}\n 20\n{}\n 10\n{}\n"
+                                 " 20\n{}\n 10\n{}\n 20\n{}\n 10\n{}\n 20\n{}\n",
+                                 head, x, y, x + 0.5, y, x + 0.5, y + 0.5, x, y + 0.5);
+                break;
+            case 8:
+                s += fmt::format("  0\nTEXT\n{}100\nAcDbText\n 10\n{}\n 20\n{}\n 30\n0.0\n 40\n0.2\n  1\nRoom {}\n  7\nStandard\n"
+                                 "100\nAcDbText\n",
+                                 head, x, y, i);
+                break;
+            default:
+                s += fmt::format("  0\nMTEXT\n{}100\nAcDbMText\n 10\n{}\n 20\n{}\n 30\n0.0\n 40\n0.2\n 41\n3.0\n 71\n1\n"
+                                 " 72\n5\n  1\nNote {} on the plan\n  7\nStandard\n",
+                                 head, x, y, i);
+                break;
+        }
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
 void read(benchmark::State& state, const std::string& text) {
     auto tags = brivok_dxf::parse(text);
     if (!tags) {
@@ -188,6 +231,25 @@ void read_records_of_runs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The reading of runs of groups in the form a save writes them, as a DWG save reads them.
+void read_saved_records_of_runs(benchmark::State& state) {
+    const std::vector<brivok_dxf::TagList> lists = in_runs(drawing_as_saved(state.range(0)));
+    const std::vector<std::span<const brivok_dxf::Tag>> runs(lists.begin(), lists.end());
+    for (auto _ : state) {
+        auto read = brivok_dwg::internal::read_dxf_runs(runs);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            break;
+        }
+        if (read->doc.entities.size() < static_cast<std::size_t>(state.range(0))) {
+            state.SkipWithError(fmt::format("{} entities", read->doc.entities.size()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
 void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
 void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(state.range(0))); }
@@ -198,6 +260,7 @@ BENCHMARK(read_records)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond
 BENCHMARK(read_records_in_blocks)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(find_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(read_back_sections_of_runs)->Args({500'000, 0})->Args({500'000, 1})->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(read_saved_records_of_runs)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

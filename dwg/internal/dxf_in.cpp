@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/complete.hpp"
@@ -33,6 +34,18 @@ namespace {
 
 bool is_point_code(int c) {
     return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
+}
+
+// Whether `s` is the text `lit`: compared in place, where an equality of texts would call out
+// for their bytes at every record.
+template <std::size_t N>
+bool is(std::string_view s, const char (&lit)[N]) {
+    return s.size() == N - 1 && std::memcmp(s.data(), lit, N - 1) == 0;
+}
+
+// A group's value as `Tag::str` gives it, a stored text made in one step.
+std::string str_of(const Tag& t) {
+    return t.value.is_text() || t.value.is_binary() ? std::string(t.text()) : t.str();
 }
 
 }  // namespace
@@ -76,7 +89,7 @@ std::string DxfIn::text(int code) const {
 
 Point3 DxfIn::point(int code, Point3 fallback) const {
     Point3 p = fallback;
-    bool any = false;
+    bool any = false, z = false;
     // Only the groups taken are converted: a text group would be parsed as a number.
     auto v = [](const Tag& t) { return finite(t.f64()); };
     for (const Tag& t : tags) {
@@ -87,12 +100,16 @@ Point3 DxfIn::point(int code, Point3 fallback) const {
             p.y = v(t);
         } else if (any && t.code == code + 20) {
             p.z = v(t);
+            z = true;
             break;
         } else if (any && t.code != code + 10) {
             break;
         }
     }
-    if (any && p.z == 0 && !find(code + 20)) p.z = fallback.z;
+    // Without its Z beside it, a point takes the fallback's unless the record has that group
+    // elsewhere; a fallback of 0 is what the point holds already.
+    const bool zero = fallback.z == 0 && !std::signbit(fallback.z);
+    if (any && !z && !zero && !find(code + 20)) p.z = fallback.z;
     return p;
 }
 
@@ -133,17 +150,49 @@ Value& DxfIn::field_at(std::size_t slot) {
     return field(rec_->schema && slot < rec_->schema->block.names.size() ? rec_->schema->block.names[slot] : "");
 }
 
+namespace {
+
+// A list field of a program: its slot and the program of its items (null for a field that is no
+// list), as `Block::slot_of` and `item_block` find them.
+struct ListField {
+    int slot = -1;
+    const Block* items = nullptr;
+};
+
+// The same, remembered on each thread for the few list fields the parsers fill record after
+// record: finding the items' program walks the program's steps, a cost of its own at every list.
+// A remembered field is taken only for a name the block has at its slot.
+ListField list_field(const Block& block, std::string_view name) {
+    struct Entry {
+        const Block* block = nullptr;
+        ListField field;
+    };
+    thread_local std::array<Entry, 64> memo{};
+    // A cheap place: the few names of a block differ in their length or their ends.
+    const std::size_t ends = name.empty() ? 0 : static_cast<unsigned char>(name.front()) * 7u + static_cast<unsigned char>(name.back());
+    const std::size_t at = (reinterpret_cast<std::uintptr_t>(&block) / alignof(Block) * 31 + name.size() * 131 + ends) % memo.size();
+    Entry& e = memo[at];
+    if (e.block == &block && block.names[static_cast<std::size_t>(e.field.slot)] == name) return e.field;
+    ListField f{block.slot_of(name), item_block(block, name)};
+    if (f.slot >= 0) e = {&block, f};
+    return f;
+}
+
+}  // namespace
+
 Items& DxfIn::list(std::string_view name, std::size_t width) {
-    Value& v = field(name);
-    const Block* sub = rec_->schema && width == 0 ? item_block(rec_->schema->block, name) : nullptr;
+    const ListField lf = rec_->schema ? list_field(rec_->schema->block, name) : ListField{};
+    Value& v = field({lf.slot, name});
+    const Block* sub = width == 0 ? lf.items : nullptr;
     if (width == 0) width = sub ? sub->names.size() : 1;
     if (!std::holds_alternative<Items>(v.v) || std::get<Items>(v.v).width != width) v.v = Items(0, width);
     return std::get<Items>(v.v);
 }
 
 Items& DxfIn::list_of(std::string_view name, std::size_t n) {
-    Value& v = field(name);
-    const Block* sub = rec_->schema ? item_block(rec_->schema->block, name) : nullptr;
+    const ListField lf = rec_->schema ? list_field(rec_->schema->block, name) : ListField{};
+    Value& v = field({lf.slot, name});
+    const Block* sub = lf.items;
     const std::size_t width = sub ? sub->names.size() : 1;
     // Made anew: a list assigned over another keeps the memory of the one it replaces.
     Items& items = v.v.emplace<Items>(0, width, rec_->fields.get_allocator().resource());
@@ -163,7 +212,7 @@ void DxfIn::add(Items& items, std::size_t n) {
 }
 
 int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
-    const Block* sub = rec_->schema ? item_block(rec_->schema->block, list_name) : nullptr;
+    const Block* sub = rec_->schema ? list_field(rec_->schema->block, list_name).items : nullptr;
     return sub ? sub->slot_of(f) : -1;
 }
 
@@ -511,14 +560,14 @@ void DxfIn::set_name(FieldSlot f, Table table, std::string_view target, std::uin
     if (f.slot < 0) return;
     const auto at = static_cast<std::size_t>(f.slot);
     field_at(at).v = HandleRef{code, 0};
-    reader_.refs.push_back({rec_, {at}, table, std::string(target), code});
+    reader_.refs.push_back({*shared_, {at}, table, std::string(target), code});
 }
 
 void DxfIn::set_item_name(std::string_view list_name, std::size_t index, int slot, Table table, std::string_view target,
                           std::uint8_t code) {
     int at = rec_->schema ? rec_->schema->slot(list_name) : -1;
     if (at < 0 || slot < 0) return;
-    reader_.refs.push_back({rec_, {static_cast<std::size_t>(at), index, static_cast<std::size_t>(slot)}, table,
+    reader_.refs.push_back({*shared_, {static_cast<std::size_t>(at), index, static_cast<std::size_t>(slot)}, table,
                             std::string(target), code});
 }
 
@@ -543,6 +592,24 @@ void ucs_groups_in(DxfIn& in) {
     in.set_handle("base_ucs", in.hex(346), 5);
 }
 
+namespace {
+
+// `code_of` remembered on each thread: it walks the program's steps, for every group of every
+// record a generic parser reads.
+Code slot_code(const Block& block, int slot) {
+    struct Entry {
+        const Block* block = nullptr;
+        int slot = -1;
+        Code code = Code::Custom;
+    };
+    thread_local std::array<Entry, 256> memo{};
+    Entry& e = memo[(reinterpret_cast<std::uintptr_t>(&block) / alignof(Block) * 37 + static_cast<std::size_t>(slot)) % memo.size()];
+    if (e.block != &block || e.slot != slot) e = {&block, slot, code_of(block, slot)};
+    return e.code;
+}
+
+}  // namespace
+
 void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
     const Schema* s = in.rec().schema;
     for (const Emit& e : groups) {
@@ -554,11 +621,11 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
         const auto slot = static_cast<std::size_t>(e.slot);
         const std::string& name = s->block.names[slot];
         // The group's slot is the first of its name, the one a lookup by name finds.
-        auto put = [&in, slot](auto v) { in.field_at(slot).v = std::move(v); };
+        auto put = [&in, slot](auto v) { DxfIn::put<decltype(v)>(in.field_at(slot), std::move(v)); };
         const Tag* t = in.find(e.code);
         switch (e.out) {
             case Out::Plain: {
-                Code c = code_of(s->block, e.slot);
+                Code c = slot_code(s->block, e.slot);
                 bool point = c == Code::P3BD || c == Code::P2RD || c == Code::P3RD || c == Code::P2BD ||
                              c == Code::BE || (c == Code::Custom && is_point_code(e.code));
                 if (point) {
@@ -566,7 +633,11 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
                     if (t || e.omit || e.omit_extrusion) put(in.point(e.code, fallback));
                 } else if (c == Code::TV || c == Code::TVD || c == Code::TU ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Text)) {
-                    if (t) put(t->str());
+                    if (t) {
+                        // Made once, where it is kept.
+                        if (t->value.is_text() || t->value.is_binary()) DxfIn::put<Text>(in.field_at(slot), t->text());
+                        else DxfIn::put<Text>(in.field_at(slot), std::string_view(t->str()));
+                    }
                 } else if (c == Code::BD || c == Code::RD || c == Code::BT || c == Code::DDRef ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Real)) {
                     if (t) put(in.real(e.code));
@@ -907,7 +978,10 @@ class Reading {
 public:
     // The records drawn from `source` where given (every reader of one reading shares it).
     explicit Reading(DxfReader& r, std::shared_ptr<LimitedResource> source = nullptr)
-        : r_(r), source_(std::move(source)), arena_(source_ ? std::make_shared<Arena>(source_) : std::make_shared<Arena>()) {}
+        : r_(r),
+          source_(std::move(source)),
+          arena_(source_ ? std::make_shared<Arena>(source_) : std::make_shared<Arena>()),
+          records_(arena_) {}
 
     // `joined` keeps the copies of sections whose records run from one run into the next, read
     // joined; the document's records point into them until the reading is complete.
@@ -954,6 +1028,9 @@ private:
     // reading, so that readings side by side do not each grow the heap in small steps.
     std::shared_ptr<LimitedResource> source_;
     std::shared_ptr<Arena> arena_;
+    // Copied into each record made here: one made for each would count the arena's holders up
+    // and down again at every record.
+    ArenaAllocator<Record> records_;
 
     // ---- ACDSDATA ----
 
@@ -1166,9 +1243,9 @@ private:
             if (x.code != 100) continue;
             markers = true;
             const std::string_view m = x.text();
-            if (m == "AcDbEntity") entity_at = std::min(entity_at, i);
-            else if (m == "AcDbSymbolTableRecord") entry_at = std::min(entry_at, i);
-            else if (m == "AcDbProxyEntity" || m == "AcDbProxyObject") proxy_at = std::min(proxy_at, i);
+            if (is(m, "AcDbEntity")) entity_at = std::min(entity_at, i);
+            else if (is(m, "AcDbSymbolTableRecord")) entry_at = std::min(entry_at, i);
+            else if (is(m, "AcDbProxyEntity") || is(m, "AcDbProxyObject")) proxy_at = std::min(proxy_at, i);
         }
         Tags body = all.subspan(0, xd);
         TypeOf t = type_of(src.type, body, parent_type);
@@ -1178,7 +1255,7 @@ private:
         // that others are filed under (table entries, blocks, parents of children), which are
         // read as their type.
         if (proxy_at < xd && (!t.schema || proxy_may_stand_for(*t.schema))) {
-            const bool entity = all[proxy_at].text() == "AcDbProxyEntity";
+            const bool entity = is(all[proxy_at].text(), "AcDbProxyEntity");
             t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
         }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
@@ -1198,7 +1275,7 @@ private:
             if (handle) r_.dropped.insert(handle);
             return nullptr;
         }
-        auto rec = std::allocate_shared<Record>(ArenaAllocator<Record>(arena_), &arena_->memory);
+        auto rec = std::allocate_shared<Record>(records_, &arena_->memory);
         rec->type = t.type;
         rec->name = foreign ? RecordName(src.type) : t.schema->name;
         rec->entity = t.schema->entity;
@@ -1214,9 +1291,9 @@ private:
             if (x.code == 102 && x.text().starts_with('{')) {
                 std::string_view group = x.text();
                 std::size_t j = i + 1;
-                for (; j < body.size() && !(body[j].code == 102 && body[j].text() == "}"); ++j) {
-                    if (group == "{ACAD_REACTORS" && body[j].code == 330) c.reactors.push_back(DxfIn::hex(&body[j]));
-                    if (group == "{ACAD_XDICTIONARY" && body[j].code == 360) c.xdict = DxfIn::hex(&body[j]);
+                for (; j < body.size() && !(body[j].code == 102 && is(body[j].text(), "}")); ++j) {
+                    if (body[j].code == 330 && is(group, "{ACAD_REACTORS")) c.reactors.push_back(DxfIn::hex(&body[j]));
+                    if (body[j].code == 360 && is(group, "{ACAD_XDICTIONARY")) c.xdict = DxfIn::hex(&body[j]);
                 }
                 i = j;
                 continue;
@@ -1268,7 +1345,7 @@ private:
         for (std::size_t i = 0; i < own.size(); ++i) {
             const Tag& x = own[i];
             if (x.code == 102 && x.text().starts_with('{')) {
-                while (i < own.size() && !(own[i].code == 102 && own[i].text() == "}")) ++i;
+                while (i < own.size() && !(own[i].code == 102 && is(own[i].text(), "}"))) ++i;
                 continue;
             }
             if (x.code == 5 || x.code == 105) continue;
@@ -1291,15 +1368,18 @@ private:
             head = body.subspan(i + 1, j - i - 1);
         }
         Common& c = rec->common;
-        DxfReader::EntityNames names{rec.get(), "0", ""};
+        // The last of each name group: the names are made once, where they are kept.
+        const Tag* layer = nullptr;
+        const Tag* ltype = nullptr;
         for (const Tag& t : head) {
             switch (t.code) {
-                case 8: names.layer = t.str(); break;
+                case 8: layer = &t; break;
                 case 6: {
-                    std::string lt = upper(t.str());
-                    if (lt == "BYLAYER") c.ltype_flags = 0;
-                    else if (lt == "BYBLOCK") c.ltype_flags = 1;
-                    else names.ltype = t.str();
+                    const std::string read = t.value.is_text() ? std::string() : t.str();
+                    const std::string_view lt = brivok_base::ascii::trim(t.value.is_text() ? t.text() : read, " ");
+                    if (brivok_base::ascii::iequals(lt, "BYLAYER")) c.ltype_flags = 0;
+                    else if (brivok_base::ascii::iequals(lt, "BYBLOCK")) c.ltype_flags = 1;
+                    else ltype = &t;
                     break;
                 }
                 case 62: {
@@ -1330,7 +1410,7 @@ private:
                 default: break;
             }
         }
-        r_.entity_names.push_back(std::move(names));
+        r_.entity_names.push_back({rec.get(), layer ? str_of(*layer) : std::string("0"), ltype ? str_of(*ltype) : std::string()});
     }
 
     // ---- TABLES ----
@@ -1346,7 +1426,7 @@ private:
     // Reads one record of the TABLES section into this reader's lists; `out.rec` stays null for
     // one that files nothing.
     void table_record(const brivok_dxf::Record& src, TableRecord& out) {
-        if (src.type == "TABLE") {
+        if (is(src.type, "TABLE")) {
             std::string table;
             for (const Tag& t : src.tags)
                 if (t.code == 2) {
@@ -1363,7 +1443,7 @@ private:
             bool in_xdict = false;
             for (const Tag& t : src.tags) {
                 if (t.code == 5) rec->common.handle = DxfIn::hex(&t);
-                if (t.code == 102) in_xdict = t.text() == "{ACAD_XDICTIONARY";
+                if (t.code == 102) in_xdict = is(t.text(), "{ACAD_XDICTIONARY");
                 if (t.code == 360 && in_xdict) rec->common.xdict = DxfIn::hex(&t);
             }
             r_.max_handle = std::max(r_.max_handle, rec->common.handle);
@@ -1396,11 +1476,13 @@ private:
         using Counts = std::array<std::size_t, static_cast<std::size_t>(Table::Count)>;
         Counts entries{};  // of each table
         if (parts < 2) {
+            const HoldersLater later;  // as in `entity_run`
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
         } else {
             std::vector<Counts> counts(parts);
             in_readers(parts, [&](Reading& reading, std::size_t k) {
                 Counts c{};  // kept to the part until it ends: side by side, neighbouring counts share a line
+                const HoldersLater later;  // as in `entity_run`
                 for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
                     reading.table_record(recs[i], found[i]);
                     if (found[i].rec && !found[i].control) ++c[static_cast<std::size_t>(*table_of(found[i].table))];
@@ -1445,7 +1527,7 @@ private:
         in_entities_ = false;
     }
 
-    static bool is_child(std::string_view type) { return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND"; }
+    static bool is_child(std::string_view type) { return is(type, "VERTEX") || is(type, "ATTRIB") || is(type, "SEQEND"); }
 
     // The records of a long run are independent but for the children that follow their parent:
     // runs that begin at a record other than a child are read side by side, each into a reader
@@ -1594,6 +1676,11 @@ private:
     }
 
     void entity_run(const RecordRun& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
+        // Each record made copies the arena's allocator a few times over: the arena's count of its
+        // holders is changed once at the end, not at every copy (a locked step each). Meanwhile
+        // the reading's own allocator holds the arena, and the records made here are reached
+        // through this reading only, so none goes before the count is made.
+        const HoldersLater later;
         std::shared_ptr<Record> parent;
         bool attribs = false;
         for (std::size_t i = from; i < to; ++i) {
@@ -1601,12 +1688,12 @@ private:
             std::string_view type = src.type;
             bool child = is_child(type);
             if (child && parent) {
-                if (type == "ATTRIB" && !attribs) continue;
+                if (!attribs && is(type, "ATTRIB")) continue;
                 auto rec = record(src, parent->type, parent->common.handle);
                 if (!rec) continue;
                 rec->common.owner = parent->common.handle;
                 r_.children[parent.get()].push_back(rec);
-                if (type == "SEQEND") parent.reset();
+                if (is(type, "SEQEND")) parent.reset();
                 continue;
             }
             if (child) {
@@ -1619,8 +1706,8 @@ private:
             if (!rec->common.owner) rec->common.owner = owner;
             if (current_block_) current_block_->entities.push_back(rec);
             const std::string_view name = rec->name;  // compared by length first
-            if (name == "POLYLINE") parent = rec;
-            if (name == "INSERT" || name == "MINSERT") {
+            if (is(name, "POLYLINE")) parent = rec;
+            if (is(name, "INSERT") || is(name, "MINSERT")) {
                 attribs = DxfIn::find(66, src.tags) && DxfIn::find(66, src.tags)->i64() != 0;
                 if (attribs) parent = rec;
             }
@@ -1666,16 +1753,17 @@ private:
     // Where the BLOCK records are, in order: found side by side, as each look at a record's type
     // is a far load.
     static std::vector<std::size_t> block_starts(const RecordRun& recs) {
-        return brivok_base::parallel_indexes(recs.size(), 65536, [&](std::size_t i) { return recs[i].type == "BLOCK"; });
+        return brivok_base::parallel_indexes(recs.size(), 65536, [&](std::size_t i) { return is(recs[i].type, "BLOCK"); });
     }
 
     // The blocks of records [from, to), each with its block record's handle.
     void block_run(const RecordRun& recs, std::size_t from, std::size_t to,
                    std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
+        const HoldersLater later;  // as in `entity_run`
         for (std::size_t i = from; i < to; ++i) {
-            if (recs[i].type != "BLOCK") continue;
+            if (!is(recs[i].type, "BLOCK")) continue;
             std::size_t end = i + 1;
-            while (end < to && recs[end].type != "ENDBLK" && recs[end].type != "BLOCK") ++end;
+            while (end < to && !is(recs[end].type, "ENDBLK") && !is(recs[end].type, "BLOCK")) ++end;
             auto begin = record(recs[i]);
             if (!begin) continue;
             BlockDef def;
@@ -1699,7 +1787,7 @@ private:
             current_block_ = &def;
             entity_run(recs, i + 1, end, br);
             current_block_ = nullptr;
-            if (end < to && recs[end].type == "ENDBLK") {
+            if (end < to && is(recs[end].type, "ENDBLK")) {
                 def.end = record(recs[end], 0, br);
                 if (def.end) def.end->common.owner = br;
                 i = end;

@@ -45,12 +45,14 @@ struct FieldSlot {
 // One DXF record being read into one document record.
 class DxfIn {
 public:
-    DxfIn(DxfReader& reader, std::shared_ptr<Record> rec, std::span<const brivok_dxf::Tag> groups)
-        : tags(groups), rec_(std::move(rec)), reader_(reader) {}
+    // `rec` is held by the caller while this reads it: no count is taken for each record.
+    DxfIn(DxfReader& reader, const std::shared_ptr<Record>& rec, std::span<const brivok_dxf::Tag> groups)
+        : tags(groups), rec_(rec.get()), shared_(&rec), reader_(reader) {}
+    DxfIn(DxfReader&, std::shared_ptr<Record>&&, std::span<const brivok_dxf::Tag>) = delete;
 
     Record& rec() { return *rec_; }
     const Schema* schema() const { return rec_->schema; }
-    const std::shared_ptr<Record>& shared() const { return rec_; }
+    const std::shared_ptr<Record>& shared() const { return *shared_; }
     // The DXF file's release ($ACADVER).
     Release release() const;
 
@@ -85,11 +87,18 @@ public:
     // The field in slot `slot` of the record's program, for a caller that has looked it up.
     Value& field_at(std::size_t slot);
     bool has_field(std::string_view name) const { return slot_of(name) >= 0; }
-    void set(FieldSlot f, std::int64_t v) { field(f).v = v; }
-    void set(FieldSlot f, int v) { field(f).v = std::int64_t{v}; }
-    void set(FieldSlot f, double v) { field(f).v = v; }
-    void set(FieldSlot f, Point3 v) { field(f).v = v; }
-    void set(FieldSlot f, std::string v) { field(f).v = std::move(v); }
+    void set(FieldSlot f, std::int64_t v) { put<std::int64_t>(field(f), v); }
+    void set(FieldSlot f, int v) { put<std::int64_t>(field(f), std::int64_t{v}); }
+    void set(FieldSlot f, double v) { put<double>(field(f), v); }
+    void set(FieldSlot f, Point3 v) { put<Point3>(field(f), v); }
+    void set(FieldSlot f, std::string v) { put<Text>(field(f), std::string_view(v)); }
+    // `to` holding the `T` made of `v`. A field not set yet holds nothing to destroy: it is made
+    // in place, without the visit that an assignment over another alternative makes.
+    template <class T, class V>
+    static void put(Value& to, V&& v) {
+        if (to.v.index() == 0) ::new (static_cast<void*>(&to.v)) Value::Variant(std::in_place_type<T>, std::forward<V>(v));
+        else to.v = T(std::forward<V>(v));
+    }
     template <class T>
     void set(std::string_view name, T v) {
         set(slot(name), std::move(v));
@@ -136,7 +145,8 @@ private:
     int slot_of(std::string_view name) const;
     FieldSlot slot(std::string_view name) const { return {slot_of(name), name}; }
 
-    std::shared_ptr<Record> rec_;
+    Record* rec_;
+    const std::shared_ptr<Record>* shared_;
     DxfReader& reader_;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/complete.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/schema.hpp"
@@ -151,5 +153,75 @@ TEST(DxfValues, AShapeRefersToTheShapeFileStyle) {
         EXPECT_EQ(target->name, "STYLE");
         EXPECT_EQ(bi::fv(*target, "shape_file").integer(), 1);
         EXPECT_EQ(bi::fv(*target, "font").text(), "es.shx");
+    }
+}
+
+// An entity's layer and linetype groups: ByLayer and ByBlock in any case and with spaces about
+// them are flags, any other name is looked up in the linetype table (a name it lacks leaves the
+// entity by layer), and the last layer group names the layer.
+TEST(DxfValues, AnEntityTakesItsLayerAndLinetypeFromItsGroups) {
+    struct Case {
+        const char* groups;  // after the handle
+        std::uint8_t flags;
+        const char* ltype;   // the linetype record's name where flags is 3
+        const char* layer;
+    } cases[] = {
+        {"", 0, "", "0"},
+        {"  6\r\nBYLAYER\r\n", 0, "", "0"},
+        {"  6\r\nbyBlock\r\n", 1, "", "0"},
+        {"  6\r\n ByBlock \r\n", 1, "", "0"},
+        {"  6\r\ncontinuous\r\n  8\r\nWalls\r\n", 3, "Continuous", "Walls"},
+        {"  6\r\nDASHED\r\n", 0, "", "0"},
+        {"  8\r\nA\r\n  8\r\nB\r\n  6\r\nContinuous\r\n", 3, "Continuous", "B"},
+    };
+    std::string recs;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        recs += "  0\r\nLINE\r\n  5\r\n" + std::to_string(100 + i) + "\r\n100\r\nAcDbEntity\r\n" + cases[i].groups +
+                "100\r\nAcDbLine\r\n 10\r\n0\r\n 20\r\n0\r\n 11\r\n1\r\n 21\r\n1\r\n";
+    auto read = bi::read_dxf(dxf_of(recs));
+    ASSERT_TRUE(read) << read.error();
+    std::map<std::uint64_t, const bd::Record*> by_handle;
+    for (const auto& o : read->doc.objects) by_handle[o->common.handle] = o.get();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].groups);
+        const bd::Record* e = nullptr;
+        for (const auto& x : read->doc.entities)
+            if (x->common.handle == 0x100 + i) e = x.get();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->common.ltype_flags, cases[i].flags);
+        if (cases[i].flags == 3) {
+            ASSERT_TRUE(by_handle.contains(e->common.ltype));
+            EXPECT_EQ(bi::fv(*by_handle[e->common.ltype], "name").text(), cases[i].ltype);
+        }
+        ASSERT_TRUE(by_handle.contains(e->common.layer));
+        EXPECT_EQ(bi::fv(*by_handle[e->common.layer], "name").text(), cases[i].layer);
+    }
+}
+
+// A point read from its groups: its Z where it follows the point's Y, else the fallback's Z when
+// the record has no Z group at all, else 0.
+TEST(DxfValues, APointTakesItsZFromItsGroupsOrTheFallback) {
+    using brivok_dxf::Tag;
+    struct Case {
+        const char* what;
+        std::vector<Tag> groups;
+        bd::Point3 fallback, want;
+    } cases[] = {
+        {"z beside", {Tag::real(10, 1), Tag::real(20, 2), Tag::real(30, 3)}, {0, 0, 5}, {1, 2, 3}},
+        {"z of 0 beside", {Tag::real(10, 1), Tag::real(20, 2), Tag::real(30, 0)}, {0, 0, 5}, {1, 2, 0}},
+        {"no z", {Tag::real(10, 1), Tag::real(20, 2)}, {0, 0, 5}, {1, 2, 5}},
+        {"no z, fallback 0", {Tag::real(10, 1), Tag::real(20, 2)}, {7, 7, 0}, {1, 2, 0}},
+        {"z elsewhere", {Tag::real(30, 9), Tag::real(10, 1), Tag::real(20, 2), Tag::real(40, 1)}, {0, 0, 5}, {1, 2, 0}},
+        {"no point", {Tag::real(40, 1)}, {4, 5, 6}, {4, 5, 6}},
+    };
+    bi::DxfReader reader;
+    const auto rec = std::make_shared<bd::Record>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bi::DxfIn in(reader, rec, c.groups);
+        const bd::Point3 p = in.point(10, c.fallback);
+        EXPECT_EQ(p.x, c.want.x);
+        EXPECT_EQ(p.y, c.want.y);
+        EXPECT_EQ(p.z, c.want.z);
     }
 }
