@@ -2,18 +2,22 @@
 // model space (two attributes and the end of their list for each of 22,000 inserts, whose own
 // handles stay theirs), after a few named records. `BM_RecordKeysOnCores` keys the records,
 // `BM_KeptHandlesOnCores` sorts their keys (in file order), on the first 1, 2 or 8 cores the
-// process may run on.
+// process may run on. `BM_KeepReadHandlesOnCores` gives a written list of 1.6 million groups,
+// one record in ten with a new handle, the handles it was read with.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/cores.hpp"
+#include "doc/drawing.hpp"
+#include "doc/foreign.hpp"
 #include "doc/handle.hpp"
 #include "dxf/tag.hpp"
 #include "io/dxf_raw/keys.hpp"
@@ -103,6 +107,51 @@ void BM_KeptHandlesOnCores(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_KeptHandlesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A written list: the header's seed, a layer among the tables, and 200,000 lines, one in ten new
+// (new handles from 200000 on) and owned by a new block record.
+const std::vector<Tag>& written_groups() {
+    static const std::vector<Tag> tags = [] {
+        std::vector<Tag> out;
+        auto g = [&](std::int32_t code, std::string_view text) { out.push_back(Tag::text(code, text)); };
+        auto h = [](std::uint64_t v) { return brivok_doc::Handle(v).hex(); };
+        std::uint64_t fresh = 0x200000;
+        g(0, "SECTION"), g(2, "HEADER"), g(9, "$HANDSEED"), g(5, h(0x300000)), g(0, "ENDSEC");
+        g(0, "SECTION"), g(2, "TABLES"), g(0, "TABLE"), g(2, "LAYER"), g(5, "2");
+        g(0, "LAYER"), g(5, h(fresh++)), g(330, "2"), g(2, "0"), g(0, "ENDTAB");
+        const std::string owner = h(fresh++);
+        g(0, "TABLE"), g(2, "BLOCK_RECORD"), g(5, "1"), g(0, "BLOCK_RECORD"), g(5, owner), g(330, "1"), g(2, "*U1"), g(0, "ENDTAB");
+        g(0, "ENDSEC"), g(0, "SECTION"), g(2, "ENTITIES");
+        for (std::uint64_t i = 0; i < 200'000; ++i) {
+            const bool is_new = i % 10 == 0;
+            g(0, "LINE"), g(5, h(is_new ? fresh++ : 0x1000 + i)), g(330, is_new ? owner : "1F"), g(8, "0");
+            out.push_back(Tag::real(10, 0.0)), out.push_back(Tag::real(20, 0.0)), out.push_back(Tag::real(11, 1.0)), out.push_back(Tag::real(21, 1.0));
+        }
+        g(0, "ENDSEC"), g(0, "EOF");
+        return out;
+    }();
+    return tags;
+}
+
+void BM_KeepReadHandlesOnCores(benchmark::State& state) {
+    brivok_doc::Drawing d;
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", brivok_doc::Handle(0x10));
+    const std::uint64_t first = 0x200000, end = first + 2 + 20'000;
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        std::vector<Tag> list;
+        for (auto _ : state) {
+            state.PauseTiming();
+            list = written_groups();
+            const std::vector<std::span<Tag>> runs{std::span<Tag>(list)};
+            raw::RecordHandles heads{&list[3], {}};
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(raw::keep_read_handles(runs, d, first, end, end, &heads));
+            benchmark::DoNotOptimize(heads.pieces.data());
+        }
+    });
+}
+BENCHMARK(BM_KeepReadHandlesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

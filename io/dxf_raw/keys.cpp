@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <functional>
 #include <memory>
@@ -655,30 +656,167 @@ std::size_t parts_for(std::size_t n) { return std::clamp<std::size_t>(n / kParal
 // on is asked for ahead.
 constexpr std::size_t kAhead = 8;
 
+// hex_number's value into `out`, whether there is one: for the loops over every group, where an
+// optional goes through memory.
+inline bool hex_digits(std::string_view s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 16) return false;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        unsigned d;
+        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+        else return false;
+        v = v << 4 | d;
+    }
+    out = v;
+    return true;
+}
+
+// The codes of groups that may hold a handle (a record's own, a reference), one look each: most
+// groups of a list are looked at only for this.
+constexpr std::array<bool, 1024> kHandleCodes = [] {
+    std::array<bool, 1024> t{};
+    for (std::int32_t c = 0; c < 1024; ++c) t[static_cast<std::size_t>(c)] = c == gc::kHandle || c == gc::kStyleHandle || is_handle_code(c);
+    return t;
+}();
+bool may_hold_handle(std::int32_t code) { return static_cast<std::uint32_t>(code) < kHandleCodes.size() && kHandleCodes[static_cast<std::size_t>(code)]; }
+static_assert(gc::kXdataHandle < 1024);
+
+// The set bits of a list of words in order, as positions.
+class SetBits {
+public:
+    explicit SetBits(std::span<const std::uint64_t> words) : words_(words), bits_(words.empty() ? 0 : words.front()) {}
+    bool next(std::size_t& pos) {
+        while (bits_ == 0) {
+            if (++word_ >= words_.size()) return false;
+            bits_ = words_[word_];
+        }
+        pos = word_ * 64 + static_cast<std::size_t>(std::countr_zero(bits_));
+        bits_ &= bits_ - 1;
+        return true;
+    }
+
+private:
+    std::span<const std::uint64_t> words_;
+    std::size_t word_ = 0;
+    std::uint64_t bits_;
+};
+
+// The new handles of a written list, [first, end), which keep_read_handles gives their values in
+// the end: the groups naming one are found as the records are, while their groups are in the
+// cache, so that giving the values goes to those groups alone. `skip` is the $HANDSEED value's
+// group (no record's handle); with `heads`, how each record's head handle reads once the values
+// are given is noted too.
+struct Renumbering {
+    std::uint64_t first = 0, end = 0;
+    const Tag* skip = nullptr;
+    bool heads = false;
+    // A text of fewer digits than `first` names a smaller value: no new handle.
+    std::size_t shortest = 1;
+
+    Renumbering(std::uint64_t from, std::uint64_t to, const Tag* seed, bool with_heads)
+        : first(from), end(to), skip(seed), heads(with_heads) {
+        for (std::uint64_t v = first; v >= 16; v >>= 4) ++shortest;
+    }
+    bool fresh(std::uint64_t v) const { return v >= first && v < end; }
+    // Whether group `g` of a list, one that may_hold_handle, takes a new value: a handle group
+    // whose text names a new handle, but for the $HANDSEED pair's value (a group 5 after its
+    // group 9).
+    bool changes(std::span<const Tag> tags, std::size_t g) const {
+        const Tag& t = tags[g];
+        if (!t.value.is_text() || t.text().size() < shortest) return false;
+        std::uint64_t v;
+        if (!hex_digits(t.text(), v)) {
+            const auto h = brivok_doc::Handle::parse_hex(t.text());
+            if (!h) return false;
+            v = h->value();
+        }
+        if (!fresh(v)) return false;
+        return !(t.code == gc::kHandle && g > 0 && tags[g - 1].code == gc::kVariable);
+    }
+};
+
+// How a record's head handle reads once the new values are given (as record_handle reads it):
+// not at all, as the number read now, or as that number's new value.
+enum class HeadAfter : std::uint8_t { none, as_is, renumbered };
+
 // The records that begin among groups [from, to) of a list, found in one pass: the position of
 // each group 0, in order, with the record's head handle (as head_handle_number reads it), read
 // while its groups are still in the cache, the records that are a SECTION or an ENDSEC, and
-// where the last record ends (perhaps past `to`).
+// where the last record ends (perhaps past `to`). With a renumbering, the groups of these records
+// it changes, and those before the first record when `from` is 0.
 struct Starts {
     std::vector<std::size_t> at;
     std::vector<std::optional<std::uint64_t>> numbers;
     std::vector<std::size_t> marks;  // numbers of records among these
     std::size_t last_end = 0;
+    // A bit for each group from `from` on, set where the renumbering changes the group.
+    std::vector<std::uint64_t> changed;
+    // With its heads: each record's head after it, and, where the list does not begin at a group
+    // 0, that of its first groups read as a record whose group 0 is their first.
+    std::vector<HeadAfter> after;
+    HeadAfter lead = HeadAfter::none;
+    std::optional<std::uint64_t> lead_number;
 };
 
-Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
+Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to, const Renumbering& r) {
     Starts f;
     // Records hold more than a dozen groups on the whole; room left untouched costs no page.
     f.at.reserve((to - from) / 8 + 16);
     f.numbers.reserve((to - from) / 8 + 16);
+    auto set = [&](std::size_t g) {
+        const std::size_t k = g - from;
+        if (k / 64 >= f.changed.size()) f.changed.resize(k / 64 + 1, 0);
+        f.changed[k / 64] |= std::uint64_t{1} << (k % 64);
+    };
+    auto note = [&](std::size_t g) {
+        if (r.changes(tags, g)) set(g);
+    };
+    // `plain`: the head group's text is plain digits (hex_number reads it).
+    auto after = [&](const Tag* h, bool plain) {
+        if (h == nullptr || h == r.skip) return HeadAfter::none;
+        const auto k = static_cast<std::size_t>(h - tags.data()) - from;
+        if (k / 64 < f.changed.size() && (f.changed[k / 64] >> (k % 64) & 1) != 0) return HeadAfter::renumbered;
+        return plain ? HeadAfter::as_is : HeadAfter::none;
+    };
+    f.changed.reserve((to - from) / 64 + 2);
+    if (r.heads) f.after.reserve((to - from) / 8 + 16);
     std::size_t i = from;
-    while (i < to && tags[i].code != gc::kType) ++i;  // the groups of a record begun before
+    if (from == 0) {
+        // Groups before the first record: in none, their handles given new values all the same.
+        for (; i < tags.size() && tags[i].code != gc::kType; ++i)
+            if (may_hold_handle(tags[i].code)) note(i);
+        if (r.heads && i > 0) {
+            const Tag* h = head_handle_group(tags.subspan(1, i - 1));
+            std::uint64_t v;
+            f.lead = after(h, h != nullptr && h->value.is_text() && hex_digits(h->text(), v));
+            if (f.lead != HeadAfter::none) f.lead_number = head_handle_number(*h);
+        }
+    } else {
+        while (i < to && tags[i].code != gc::kType) ++i;  // the groups of a record begun before
+    }
     while (i < to) {
         std::size_t end = i + 1;
-        while (end < tags.size() && tags[end].code != gc::kType) ++end;
+        // Most records give their handle first (see head_handle_group): that group is read once,
+        // for the head and for the renumbering.
+        const bool first_is_head = end < tags.size() && (tags[end].code == gc::kHandle || tags[end].code == gc::kStyleHandle);
+        // The code first: most groups are no handles, and it needs no look at the value.
+        for (end += first_is_head ? 1 : 0; end < tags.size() && tags[end].code != gc::kType; ++end)
+            if (may_hold_handle(tags[end].code)) note(end);
         if (const Tag& h = tags[i]; h.is(gc::kType, "SECTION") || h.is(gc::kType, "ENDSEC")) f.marks.push_back(f.at.size());
         f.at.push_back(i);
-        f.numbers.push_back(head_handle_number(tags.subspan(i + 1, end - i - 1)));
+        const Tag* h = first_is_head ? &tags[i + 1] : head_handle_group(tags.subspan(i + 1, end - i - 1));
+        // Most heads are plain digits, read here without an optional's trip through memory.
+        std::uint64_t v = 0;
+        const bool plain = h != nullptr && h->value.is_text() && hex_digits(h->text(), v);
+        if (plain) f.numbers.emplace_back(v);
+        else if (h == nullptr) f.numbers.emplace_back();
+        else f.numbers.push_back(head_handle_number(*h));
+        // As `changes` reads the group (after a group 0, never the $HANDSEED value).
+        if (first_is_head && h->value.is_text() && h->text().size() >= r.shortest && f.numbers.back() && r.fresh(*f.numbers.back()))
+            set(i + 1);
+        if (r.heads) f.after.push_back(after(h, plain));
         f.last_end = end;
         i = end;
     }
@@ -690,20 +828,21 @@ Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
 // them, side by side: nothing is copied into one list.
 class RunRecords {
 public:
-    RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs, brivok_base::Steps& rounds) : runs_(runs), rounds_(rounds) {
+    // What `renumbering` changes is found with the records (see renumber).
+    RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs, brivok_base::Steps& rounds, const Renumbering& renumbering)
+        : runs_(runs), rounds_(rounds), renumbering_(renumbering) {
         // The parts of every run found side by side at once: a write holds many small runs.
-        std::vector<std::size_t> from;
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const std::size_t size = runs[k].size(), n = parts_for(size);
             for (std::size_t p = 0; p < n; ++p) {
                 run_.push_back(k);
-                from.push_back(size * p / n);
+                from_.push_back(size * p / n);
             }
         }
         found_.resize(run_.size());
         rounds_.each(run_.size(), [&](std::size_t i) {
-            const std::size_t to = i + 1 < run_.size() && run_[i + 1] == run_[i] ? from[i + 1] : runs[run_[i]].size();
-            found_[i] = starts_in(runs[run_[i]], from[i], to);
+            const std::size_t to = i + 1 < run_.size() && run_[i + 1] == run_[i] ? from_[i + 1] : runs[run_[i]].size();
+            found_[i] = starts_in(runs[run_[i]], from_[i], to, renumbering);
         });
         first_.reserve(found_.size() + 1);
         for (const Starts& f : found_) {
@@ -765,6 +904,44 @@ public:
     // part by part.
     std::size_t parts() const { return found_.size(); }
     const std::vector<std::optional<std::uint64_t>>& numbers_of(std::size_t part) const { return found_[part].numbers; }
+    // Gives the groups the renumbering changes their new values: new_of[v - first] for handle v,
+    // by parts side by side. With its heads: the handle of every record of the list as changed,
+    // in order, part by part.
+    std::vector<std::vector<std::uint64_t>> renumber(const std::vector<std::uint64_t>& new_of) const {
+        const Renumbering& r = renumbering_;
+        std::vector<std::vector<std::uint64_t>> heads(r.heads ? found_.size() : 0);
+        rounds_.each(found_.size(), [&](std::size_t p) {
+            const Starts& f = found_[p];
+            const std::span<Tag> run = runs_[run_[p]];
+            // The groups lie apart in memory: the one this many on is asked for ahead.
+            constexpr std::size_t kGroupsAhead = 16;
+            const std::span<Tag> groups = run.subspan(from_[p]);
+            SetBits ahead(f.changed), at(f.changed);
+            std::size_t g = 0;
+            for (std::size_t k = 0; k < kGroupsAhead && ahead.next(g); ++k) __builtin_prefetch(&groups[g], 1);
+            while (at.next(g)) {
+                if (std::size_t a; ahead.next(a)) __builtin_prefetch(&groups[a], 1);
+                Tag& t = groups[g];
+                std::uint64_t v;
+                if (!hex_digits(t.text(), v)) v = brivok_doc::Handle::parse_hex(t.text())->value();
+                v = new_of[static_cast<std::size_t>(v - r.first)];
+                char digits[16];
+                t.value.set_text(std::string_view(digits, dxf_write::hex_to(digits, v)));
+            }
+            if (!r.heads) return;
+            // Filled here and handed over once: the parts' lists share cache lines.
+            std::vector<std::uint64_t> mine;
+            mine.reserve(f.after.size() + 1);
+            auto add = [&](HeadAfter a, const std::optional<std::uint64_t>& v) {
+                if (a == HeadAfter::as_is) mine.push_back(*v);
+                else if (a == HeadAfter::renumbered) mine.push_back(new_of[static_cast<std::size_t>(*v - r.first)]);
+            };
+            add(f.lead, f.lead_number);
+            for (std::size_t i = 0; i < f.after.size(); ++i) add(f.after[i], f.numbers[i]);
+            heads[p] = std::move(mine);
+        });
+        return heads;
+    }
 
 private:
     // Record `i` of part `p`.
@@ -792,7 +969,9 @@ private:
     }
     std::span<const std::span<brivok_dxf::Tag>> runs_;
     brivok_base::Steps& rounds_;
-    std::vector<std::size_t> run_;  // the run of each part
+    const Renumbering& renumbering_;
+    std::vector<std::size_t> run_;   // the run of each part
+    std::vector<std::size_t> from_;  // where in its run each part's search begins
     std::vector<Starts> found_;
     std::vector<std::size_t> marks_;
     std::vector<std::size_t> first_;  // the number of the first record of each part, then the count
@@ -803,17 +982,9 @@ private:
 }  // namespace
 
 std::optional<std::uint64_t> hex_number(std::string_view s) {
-    if (s.empty() || s.size() > 16) return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else return std::nullopt;
-        v = v << 4 | d;
-    }
-    return v;
+    std::uint64_t v;
+    if (hex_digits(s, v)) return v;
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> record_handle(std::span<const Tag> body, const Tag* skip) {
@@ -835,7 +1006,9 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     std::size_t groups = 0;
     for (const std::span<Tag>& run : runs) groups += run.size();
     brivok_base::Steps rounds(brivok_base::Steps::when(groups >= 2 * kParallelGroups));
-    const RunRecords recs(runs, rounds);
+    // The groups whose values change are found with the records: the list is gone through once.
+    const Renumbering renumbering(first, end, handles != nullptr ? handles->skip : nullptr, handles != nullptr);
+    const RunRecords recs(runs, rounds, renumbering);
     const std::size_t count = recs.size();
     const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
@@ -968,58 +1141,9 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     };
     const std::jthread letting_keys = brivok_base::let_go_beside(
         std::make_shared<Claimed>(Claimed{std::move(keys), std::move(found), std::move(wanted), std::move(claimed)}));
-    // A text of fewer digits than `first` names a smaller value: no new handle.
-    std::size_t shortest = 1;
-    for (std::uint64_t v = first; v >= 16; v >>= 4) ++shortest;
-
-    // Every handle group of every run, in pieces of about the same size side by side.
-    std::vector<std::span<Tag>> pieces;
-    for (const std::span<Tag>& run : runs) {
-        // Pieces start at a group 0, so the $HANDSEED pair (a group 5 after its group 9, no
-        // handle of a record) never falls across two.
-        const std::size_t parts = parts_for(run.size());
-        const std::vector<std::size_t> at = brivok_dxf::record_cuts(run, parts);
-        for (std::size_t k = 0; k < parts; ++k)
-            if (at[k + 1] > at[k]) pieces.push_back(run.subspan(at[k], at[k + 1] - at[k]));
-    }
-    // The runs differ much in size: each thread takes the next piece left. With `handles`, each
-    // record's head is read once its groups are changed, while they are in the cache.
-    std::vector<std::vector<std::uint64_t>> found_heads(handles != nullptr ? pieces.size() : 0);
-    rounds.each(pieces.size(), [&](std::size_t p) {
-        const std::span<Tag> tags = pieces[p];
-        std::size_t record = 0;
-        // Filled here and handed over once: the pieces' lists share cache lines.
-        std::vector<std::uint64_t> mine;
-        auto head_of = [&](std::size_t end) {
-            if (auto v = record_handle(std::span<const Tag>(tags).subspan(record + 1, end - record - 1), handles->skip))
-                mine.push_back(*v);
-        };
-        if (handles != nullptr) mine.reserve(tags.size() / 12 + 16);
-        for (std::size_t i = 0; i < tags.size(); ++i) {
-            Tag& t = tags[i];
-            if (handles != nullptr && i > 0 && t.code == gc::kType) {
-                head_of(i);
-                record = i;
-            }
-            // The code first: most groups are no handles, and it needs no look at the value.
-            if (t.code != gc::kHandle && t.code != gc::kStyleHandle && !is_handle_code(t.code)) continue;
-            if (!t.value.is_text() || t.text().size() < shortest) continue;
-            // Plain digits, as the writer spells handles, read without the general reading's
-            // trimming; the same value where both read one.
-            std::optional<std::uint64_t> v = hex_number(t.text());
-            if (!v) {
-                if (auto h = brivok_doc::Handle::parse_hex(t.text())) v = h->value();
-            }
-            if (!v || !fresh(*v)) continue;
-            if (t.code == gc::kHandle && i > 0 && tags[i - 1].code == gc::kVariable) continue;
-            char digits[16];
-            t.value.set_text(std::string_view(digits, dxf_write::hex_to(digits, new_of[static_cast<std::size_t>(*v - first)])));
-        }
-        if (handles != nullptr) {
-            head_of(tags.size());
-            found_heads[p] = std::move(mine);
-        }
-    });
+    // Every handle group of the list that names a new handle, found with the records, takes its
+    // value; with `handles`, each record's head is read as changed.
+    std::vector<std::vector<std::uint64_t>> found_heads = recs.renumber(new_of);
     if (handles != nullptr) handles->pieces = std::move(found_heads);
     return next == first ? fallback : next;
 }

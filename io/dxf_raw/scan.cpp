@@ -171,9 +171,13 @@ std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body) {
 std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body) {
     const Tag* t = head_handle_group(body);
     if (t == nullptr) return std::nullopt;
-    if (const auto v = plain_hex(*t)) return v;
+    return head_handle_number(*t);
+}
+
+std::optional<std::uint64_t> head_handle_number(const Tag& head) {
+    if (const auto v = plain_hex(head)) return v;
     std::string scratch;
-    if (auto h = brivok_doc::Handle::parse_hex(value_view(*t, scratch))) return h->value();
+    if (auto h = brivok_doc::Handle::parse_hex(value_view(head, scratch))) return h->value();
     return std::nullopt;
 }
 

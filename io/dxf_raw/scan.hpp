@@ -82,6 +82,8 @@ std::optional<std::string> head_handle(std::span<const Tag> body);
 const Tag* head_handle_group(std::span<const Tag> body);
 // The value of that handle when it parses (any value), read without building a text.
 std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body);
+// The value of a head handle group already found (head_handle_group), as head_handle_number reads it.
+std::optional<std::uint64_t> head_handle_number(const Tag& head);
 // The same when the value is `usable`.
 std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body);
 // The value of a head handle group already found (head_handle_group), as head_handle_value reads it.

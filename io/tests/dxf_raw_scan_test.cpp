@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "doc/drawing.hpp"
 #include "doc/foreign.hpp"
 #include "io/dxf_raw/capture.hpp"
 #include "io/dxf_raw/keys.hpp"
 #include "io/dxf_raw/merge.hpp"
 #include "io/tests/dxf_read_support.hpp"
+#include "io/tests/kit.hpp"
 
 namespace {
 
@@ -448,6 +450,85 @@ TEST(DxfRawKeys, KeptHandlesOfALongListKeepTheFirstOfEachKey) {
         for (std::size_t i = 0; i < kept.size(); ++i)
             wrong += kept[i].first != expected[i].first || kept[i].second.value() != expected[i].second;
         EXPECT_EQ(wrong, 0u) << s;
+    }
+}
+
+// Keeping read handles in a written list: the layer's key finds the handle it was read with (20)
+// among the new ones (100-103), and the others close up (102 -> 101, 103 -> 102) in every group
+// that names one, wherever it lies and however its text is spelled; the seed's value and the
+// other handles stay. Each record's handle is read as changed. A list in runs, or long enough to
+// be gone through in parts side by side, gives the same.
+TEST(DxfRawKeys, KeptReadHandlesRenumberEveryGroupNamingANewOne) {
+    using brivok_dxf::Tag;
+    brivok_doc::Drawing d;
+    d.foreign = std::make_shared<Foreign>();
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", Handle(0x20));
+    struct Case {
+        std::size_t padding;  // records before the entities of interest: 150,000 make parts
+        bool runs;            // each section a run of its own
+    };
+    for (const Case c : {Case{0, false}, Case{0, true}, Case{150'000, false}, Case{150'000, true}}) {
+        brivok_dxf::TagList list;
+        std::vector<std::size_t> cuts{0};
+        auto g = [&](std::int32_t code, std::string_view text) { list.push_back(Tag::text(code, text)); };
+        auto cut = [&] { cuts.push_back(list.size()); };
+        g(330, "103");  // before any record
+        g(0, "SECTION"), g(2, "HEADER"), g(9, "$HANDSEED"), g(5, "103"), g(0, "ENDSEC");
+        cut();
+        g(0, "SECTION"), g(2, "TABLES"), g(0, "TABLE"), g(2, "LAYER"), g(5, "2"), g(70, "1");
+        g(0, "LAYER"), g(5, "101"), g(330, "2"), g(2, "0"), g(0, "ENDTAB"), g(0, "ENDSEC");
+        cut();
+        g(0, "SECTION"), g(2, "ENTITIES");
+        for (std::size_t i = 0; i < c.padding; ++i) g(0, "LINE"), g(5, raw::hex(0x1000 + i)), g(330, "103"), g(8, "0");
+        g(0, "LINE"), g(5, "50"), g(330, "1F"), g(8, "0");
+        g(0, "LINE"), g(8, "0"), g(5, "102"), g(330, "0103"), g(340, "102 "), g(1001, "APP"), g(1005, "0101");
+        g(0, "LINE"), g(105, "100"), g(360, "fff"), g(330, "103");
+        g(0, "ENDSEC");
+        cut();
+        g(0, "SECTION"), g(2, "OBJECTS"), g(0, "DICTIONARY"), g(5, "103"), g(330, "0"), g(0, "ENDSEC"), g(0, "EOF");
+        cuts.push_back(list.size());
+        if (!c.runs) cuts = {0, list.size()};
+        std::vector<std::span<Tag>> runs;
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k) runs.push_back(std::span<Tag>(list).subspan(cuts[k], cuts[k + 1] - cuts[k]));
+        const brivok_dxf::TagList given = list;
+        const std::size_t seed = 4;
+        auto keep = [&](brivok_dxf::TagList& l, raw::RecordHandles* heads) {
+            std::vector<std::span<Tag>> of;
+            for (const auto& r : runs) of.push_back(std::span<Tag>(l).subspan(static_cast<std::size_t>(r.data() - list.data()), r.size()));
+            if (heads != nullptr) heads->skip = &l[seed];
+            return raw::keep_read_handles(of, d, 0x100, 0x104, 0x104, heads);
+        };
+        raw::RecordHandles heads;
+        EXPECT_EQ(keep(list, &heads), 0x103u);
+        std::vector<std::uint64_t> read;
+        for (const auto& piece : heads.pieces) read.insert(read.end(), piece.begin(), piece.end());
+        std::vector<std::uint64_t> expected{0x2, 0x20};
+        for (std::size_t i = 0; i < c.padding; ++i) expected.push_back(0x1000 + i);
+        expected.insert(expected.end(), {0x50, 0x101, 0x100, 0x102});
+        EXPECT_EQ(read, expected) << c.padding;
+
+        // Every group as given, but for those naming a new handle.
+        brivok_dxf::TagList want = given;
+        auto at = [&](std::size_t from, std::int32_t code, std::string_view text) {
+            auto it = std::find_if(want.begin() + static_cast<std::ptrdiff_t>(from), want.end(), [&](const Tag& t) { return t.code == code && t.text() == text; });
+            EXPECT_NE(it, want.end()) << code << " " << text;
+            return static_cast<std::size_t>(it - want.begin());
+        };
+        want[0] = Tag::text(330, "102");
+        want[at(0, 5, "101")] = Tag::text(5, "20");
+        for (std::size_t i = 0, first = at(0, 2, "ENTITIES") + 3; i < c.padding; ++i) want[first + 4 * i] = Tag::text(330, "102");
+        const std::size_t line = at(0, 5, "102");
+        want[line] = Tag::text(5, "101");
+        want[at(line, 330, "0103")] = Tag::text(330, "102");
+        want[at(line, 1005, "0101")] = Tag::text(1005, "20");
+        want[at(line, 330, "103")] = Tag::text(330, "102");
+        want[at(line, 5, "103")] = Tag::text(5, "102");
+        want[at(line, 340, "102 ")] = Tag::text(340, "101");  // read as the general reading reads it
+        EXPECT_TRUE(list == want) << c.padding << " " << c.runs;
+
+        brivok_dxf::TagList alone = given;
+        EXPECT_EQ(with_one_core([&] { return keep(alone, nullptr); }), 0x103u);
+        EXPECT_TRUE(alone == list);
     }
 }
 
