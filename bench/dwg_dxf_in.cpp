@@ -216,14 +216,18 @@ void read_back_sections_of_runs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The whole reading of the runs, with the completion of the document.
-void read_records_of_runs(benchmark::State& state) {
-    const std::vector<brivok_dxf::TagList> lists = in_runs(drawing(state.range(0)));
+// The whole reading of runs of groups, with the completion of the document; where `all` is set,
+// a reading that lost entities is no result.
+void read_runs(benchmark::State& state, const std::vector<brivok_dxf::TagList>& lists, bool all) {
     const std::vector<std::span<const brivok_dxf::Tag>> runs(lists.begin(), lists.end());
     for (auto _ : state) {
         auto read = brivok_dwg::internal::read_dxf_runs(runs);
         if (!read) {
             state.SkipWithError(read.error().c_str());
+            break;
+        }
+        if (all && read->doc.entities.size() < static_cast<std::size_t>(state.range(0))) {
+            state.SkipWithError(fmt::format("{} entities", read->doc.entities.size()).c_str());
             break;
         }
         benchmark::DoNotOptimize(read);
@@ -231,23 +235,10 @@ void read_records_of_runs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The reading of runs of groups in the form a save writes them, as a DWG save reads them.
+void read_records_of_runs(benchmark::State& state) { read_runs(state, in_runs(drawing(state.range(0))), false); }
+// The runs in the form a save writes them, as a DWG save reads them.
 void read_saved_records_of_runs(benchmark::State& state) {
-    const std::vector<brivok_dxf::TagList> lists = in_runs(drawing_as_saved(state.range(0)));
-    const std::vector<std::span<const brivok_dxf::Tag>> runs(lists.begin(), lists.end());
-    for (auto _ : state) {
-        auto read = brivok_dwg::internal::read_dxf_runs(runs);
-        if (!read) {
-            state.SkipWithError(read.error().c_str());
-            break;
-        }
-        if (read->doc.entities.size() < static_cast<std::size_t>(state.range(0))) {
-            state.SkipWithError(fmt::format("{} entities", read->doc.entities.size()).c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(read);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    read_runs(state, in_runs(drawing_as_saved(state.range(0))), true);
 }
 
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
