@@ -593,6 +593,9 @@ void close_aside(int fd) noexcept {
 
 void end_process(int code) noexcept {
     (void)std::fflush(nullptr);
+    // A thread its caller left running may still be on the memory the end hands back, or on its
+    // own stack among it.
+    end_left_running();
 #if defined(BRIVOK_QUICK_END)
     const std::size_t threads = std::min(hardware_threads(), EndShared::kThreads);
     constexpr std::size_t kText = std::size_t{8} << 20, kRanges = std::size_t{1} << 16;

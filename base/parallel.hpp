@@ -22,6 +22,16 @@ std::size_t hardware_threads() noexcept;
 // returned thread joins as it goes; here and now where no thread can be had.
 std::jthread let_go_beside(std::shared_ptr<void> held) noexcept;
 
+// Lets `held` go on a thread of its own that the caller leaves running as it returns. One still
+// under way when the next comes is waited for first, so that at most one is; `end_left_running`
+// waits for the last.
+void let_go_left_running(std::shared_ptr<void> held) noexcept;
+
+// Waits for the letting go left running, if any; from then on `let_go_left_running` lets go
+// here and now. The process's end calls it before the process's memory goes: no thread may be
+// on that memory then.
+void end_left_running() noexcept;
+
 // Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
 // most, and one run when n is small) and calls `run(from, to)` for each, every run but the first
 // on a thread of its own, the first on the caller's. Returns when all runs are done. Where no

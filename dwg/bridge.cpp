@@ -307,7 +307,7 @@ std::vector<Stretch> stretches(const std::vector<brivok_dxf::TagList>& lists) {
 
 // Lets go of the lists, emptied here, on a thread of its own beside the encoding that follows:
 // their groups side by side, then the lists. A letting go still under way when the next begins
-// is waited for first, so that at most one is.
+// is waited for first, so that at most one is, and the process's end waits for the last.
 void drop_parts(std::vector<brivok_dxf::TagList>& parts) {
     struct Parts {
         std::vector<brivok_dxf::TagList> lists;
@@ -324,8 +324,6 @@ void drop_parts(std::vector<brivok_dxf::TagList>& parts) {
             brivok_base::parallel_each(lists.size(), [&](std::size_t k) { brivok_dxf::TagList().swap(lists[k]); });
         }
     };
-    static std::mutex guard;
-    static std::jthread letting;
     std::shared_ptr<Parts> held;
     try {
         held = std::make_shared<Parts>();
@@ -334,8 +332,7 @@ void drop_parts(std::vector<brivok_dxf::TagList>& parts) {
         return;
     }
     held->lists.swap(parts);
-    const std::scoped_lock lock(guard);
-    letting = brivok_base::let_go_beside(std::move(held));
+    brivok_base::let_go_left_running(std::move(held));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/parallel.hpp"
 #include "base/sanitized.hpp"
 
 #if defined(__linux__)
@@ -226,6 +227,28 @@ TEST(EndProcess, EndsWithItsCodeAfterItsOutput) {
     };
     EXPECT_EXIT(end_holding_memory(3), testing::ExitedWithCode(3), "^held 200000\n$");
     EXPECT_EXIT(end_holding_memory(0), testing::ExitedWithCode(0), "^held 200000\n$");
+}
+
+// The end while a letting go left running by its caller is still under way (a save's groups,
+// let go beside what follows): that thread is still on its stack and on blocks of the heaps the
+// end gives back, and the end waits for it.
+TEST(EndProcess, WaitsForALettingGoLeftRunning) {
+    auto end_while_letting_go = [] {
+        struct Slow {
+            std::vector<std::unique_ptr<std::string>> held;
+            ~Slow() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                held.clear();
+                std::fprintf(stderr, "let go\n");
+            }
+        };
+        auto slow = std::make_shared<Slow>();
+        for (int i = 0; i < 200000; ++i) slow->held.push_back(std::make_unique<std::string>(200, 'x'));
+        brivok_base::let_go_left_running(std::move(slow));
+        std::fprintf(stderr, "handed over\n");
+        brivok_base::end_process(4);
+    };
+    EXPECT_EXIT(end_while_letting_go(), testing::ExitedWithCode(4), "^handed over\nlet go\n$");
 }
 
 // Closes aside: more at once than there are threads for them, each closed all the same (the
