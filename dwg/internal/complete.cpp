@@ -365,7 +365,7 @@ private:
     RecordPtr block_entity(std::uint16_t type, std::uint64_t br, std::string_view name) {
         auto rec = make_fixed(type, br);
         if (type == 4) set(*rec, "name").v = std::string(name);
-        r_.entity_names.push_back({rec.get(), "0", ""});
+        r_.entity_names.push_back({rec.get(), nullptr, nullptr});
         return rec;
     }
 
@@ -479,9 +479,9 @@ private:
         // An entity's linetype by name, each name looked up once in `seen`; a name no table holds
         // leaves the entity by layer.
         auto set_ltype = [this](auto& n, std::unordered_map<std::string_view, std::uint64_t>& seen) {
-            if (n.ltype.empty()) return;
-            auto [t, fresh] = seen.try_emplace(n.ltype, 0);
-            if (fresh) t->second = r_.name_lookup(Table::Ltype, n.ltype);
+            if (!n.ltype) return;
+            auto [t, fresh] = seen.try_emplace(*n.ltype, 0);
+            if (fresh) t->second = r_.name_lookup(Table::Ltype, *n.ltype);
             if (std::uint64_t h = t->second) {
                 n.rec->common.ltype_flags = 3;
                 n.rec->common.ltype = h;
@@ -497,7 +497,7 @@ private:
             const std::size_t from = count * k / later.size(), to = count * (k + 1) / later.size();
             r_.entity_names.each(from, to, [&](DxfReader::EntityNames& n, std::size_t i) {
                 if (!n.rec) return;
-                const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
+                const std::string_view layer_name = n.layer ? std::string_view(*n.layer) : std::string_view("0");
                 auto [l, fresh] = known.try_emplace(layer_name, 0);
                 if (fresh) {
                     std::uint64_t h = r_.name_lookup(Table::Layer, layer_name);
@@ -516,7 +516,7 @@ private:
         for (const auto& run : later) waiting.insert(waiting.end(), run.begin(), run.end());
         for (std::size_t i : waiting) {
             auto& n = r_.entity_names[i];
-            const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
+            const std::string_view layer_name = n.layer ? std::string_view(*n.layer) : std::string_view("0");
             auto [l, fresh] = layers.try_emplace(layer_name, 0);
             if (fresh) l->second = layer(layer_name)->common.handle;
             n.rec->common.layer = l->second;

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <list>
 #include <span>
 #include <cstdint>
 #include <memory>
@@ -152,11 +153,15 @@ public:
     std::unordered_map<const Record*, std::vector<std::shared_ptr<Record>>> children;
     // The layer and linetype each entity names. The record is held by `all` while these are
     // read: a count of its own here would cost a locked step on every entity, twice.
+    // The names point into `entity_name_texts`, where each text the reading met is kept once:
+    // a drawing's million entities name a few layers and linetypes.
     struct EntityNames {
         Record* rec;
-        std::string layer, ltype;
+        const std::string* layer;  // null: none or empty, layer "0"
+        const std::string* ltype;  // null: none or empty
     };
     RunList<EntityNames> entity_names;
+    std::list<std::string> entity_name_texts;  // a list: joined readings splice theirs, in place
     std::vector<std::shared_ptr<Record>> all;                 // every record read, in file order
     // The handle of each record of `all` by place, as it was read, with `sought` set where the
     // completion looks for the record by its name: its first pass over every record then

@@ -43,11 +43,6 @@ bool is(std::string_view s, const char (&lit)[N]) {
     return s.size() == N - 1 && std::memcmp(s.data(), lit, N - 1) == 0;
 }
 
-// A group's value as `Tag::str` gives it, a stored text made in one step.
-std::string str_of(const Tag& t) {
-    return t.value.is_text() || t.value.is_binary() ? std::string(t.text()) : t.str();
-}
-
 }  // namespace
 
 // ---- DxfIn ----------------------------------------------------------------------------------
@@ -1410,7 +1405,23 @@ private:
                 default: break;
             }
         }
-        r_.entity_names.push_back({rec.get(), layer ? str_of(*layer) : std::string("0"), ltype ? str_of(*ltype) : std::string()});
+        r_.entity_names.push_back({rec.get(), layer ? kept_name(*layer, last_layer_) : nullptr,
+                                   ltype ? kept_name(*ltype, last_ltype_) : nullptr});
+    }
+
+    // The text of a name group as kept once in the reading (null when empty). `last` is the one
+    // this kind of group gave last: entities side by side mostly share their layer.
+    const std::string* kept_name(const Tag& t, const std::string*& last) {
+        std::string made;
+        const std::string_view s = t.value.is_text() || t.value.is_binary() ? t.text() : std::string_view(made = t.str());
+        if (s.empty()) return nullptr;
+        if (last && *last == s) return last;
+        auto it = kept_names_.find(s);
+        if (it == kept_names_.end()) {
+            const std::string& kept = r_.entity_name_texts.emplace_back(s);
+            it = kept_names_.emplace(kept, &kept).first;
+        }
+        return last = it->second;
     }
 
     // ---- TABLES ----
@@ -1664,6 +1675,7 @@ private:
                 for (auto& part : parts) {
                     // Kept in the parts' runs.
                     r_.entity_names.append(std::move(part->entity_names));
+                    r_.entity_name_texts.splice(r_.entity_name_texts.end(), part->entity_name_texts);
                     r_.heads.append(std::move(part->heads));
                 }
             else
@@ -1857,6 +1869,10 @@ private:
 
     BlockDef* current_block_ = nullptr;
     bool in_entities_ = false;  // reading the ENTITIES or BLOCKS section
+    // The names kept in r_.entity_name_texts, and the last layer and linetype given.
+    std::unordered_map<std::string_view, const std::string*> kept_names_;
+    const std::string* last_layer_ = nullptr;
+    const std::string* last_ltype_ = nullptr;
     const DxfReader* names_ = &r_;  // where table entries are looked up by name
 };
 
@@ -1901,6 +1917,7 @@ void drop_reading(DxfReader& r) {
     brivok_base::parallel_each(names.size(), [&](std::size_t k) { std::vector<DxfReader::EntityNames>().swap(names[k]); });
     for (auto* list : {&r.all, &r.top}) std::vector<std::shared_ptr<Record>>().swap(*list);
     RunList<DxfReader::EntityNames>().swap(r.entity_names);
+    r.entity_name_texts.clear();
     std::vector<NameRef>().swap(r.refs);
     decltype(r.xdata)().swap(r.xdata);
     r.blocks.clear();

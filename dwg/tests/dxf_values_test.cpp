@@ -173,6 +173,8 @@ TEST(DxfValues, AnEntityTakesItsLayerAndLinetypeFromItsGroups) {
         {"  6\r\ncontinuous\r\n  8\r\nWalls\r\n", 3, "Continuous", "Walls"},
         {"  6\r\nDASHED\r\n", 0, "", "0"},
         {"  8\r\nA\r\n  8\r\nB\r\n  6\r\nContinuous\r\n", 3, "Continuous", "B"},
+        {"  8\r\n\r\n  6\r\n\r\n", 0, "", "0"},
+        {"  8\r\nWalls\r\n  6\r\nCONTINUOUS\r\n", 3, "Continuous", "Walls"},
     };
     std::string recs;
     for (std::size_t i = 0; i < std::size(cases); ++i)
