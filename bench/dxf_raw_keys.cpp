@@ -3,7 +3,8 @@
 // handles stay theirs), after a few named records. `BM_RecordKeysOnCores` keys the records,
 // `BM_KeptHandlesOnCores` sorts their keys (in file order), on the first 1, 2 or 8 cores the
 // process may run on. `BM_KeepReadHandlesOnCores` gives a written list of 1.6 million groups,
-// one record in ten with a new handle, the handles it was read with.
+// one record in ten with a new handle, the handles it was read with. `BM_IdentitiesOnCores` finds
+// the identities of a written drawing's block records and blocks.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -152,6 +153,47 @@ void BM_KeepReadHandlesOnCores(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_KeepReadHandlesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The named records of a written drawing of many blocks: 44,000 block records, each block's
+// BLOCK, two entities and ENDBLK.
+struct NamedRecords {
+    std::vector<Tag> tables, blocks;
+    std::vector<raw::Record> table_records, block_records;
+};
+const NamedRecords& named_records() {
+    static const NamedRecords named = [] {
+        constexpr std::size_t kBlocks = 44'000;
+        NamedRecords n;
+        auto h = [](std::uint64_t v) { return brivok_doc::Handle(v).hex(); };
+        for (std::size_t b = 0; b < kBlocks; ++b) {
+            const std::string name = "*U" + std::to_string(b), record = h(0x1000 + b);
+            n.tables.insert(n.tables.end(), {Tag::text(0, "BLOCK_RECORD"), Tag::text(5, record), Tag::text(330, "1"),
+                                             Tag::text(100, "AcDbSymbolTableRecord"), Tag::text(2, name)});
+            const std::uint64_t at = 0x100000 + 4 * b;
+            n.blocks.insert(n.blocks.end(), {Tag::text(0, "BLOCK"), Tag::text(5, h(at)), Tag::text(330, record), Tag::text(8, "0"),
+                                             Tag::text(2, name), Tag::real(10, 0.0), Tag::real(20, 0.0)});
+            for (std::uint64_t e = 1; e <= 2; ++e)
+                n.blocks.insert(n.blocks.end(), {Tag::text(0, "LINE"), Tag::text(5, h(at + e)), Tag::text(330, record), Tag::text(8, "0")});
+            n.blocks.insert(n.blocks.end(), {Tag::text(0, "ENDBLK"), Tag::text(5, h(at + 3)), Tag::text(330, record), Tag::text(8, "0")});
+        }
+        n.table_records = raw::split(n.tables);
+        n.block_records = raw::split(n.blocks);
+        return n;
+    }();
+    return named;
+}
+
+// The identities of those records, on the first 1, 2 or 8 cores the process may run on.
+void BM_IdentitiesOnCores(benchmark::State& state) {
+    const NamedRecords& n = named_records();
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        for (auto _ : state) {
+            raw::Identities ids = raw::identities(n.table_records, n.block_records, {});
+            benchmark::DoNotOptimize(ids.size());
+        }
+    });
+}
+BENCHMARK(BM_IdentitiesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

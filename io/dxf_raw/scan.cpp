@@ -255,7 +255,16 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
         if (auto h = brivok_doc::Handle::parse_hex(*text)) return h->value();
         return std::nullopt;
     };
-    auto name_of = [](const Record& r) { return up(val(r.body, 2).value_or("")); };
+    // As up(val(body, 2)), without the text in between.
+    auto name_of = [](const Record& r) {
+        for (const Tag& t : r.body) {
+            if (t.code >= gc::kXdataString) break;
+            if (t.code == gc::kName) return t.value.is_text() || t.value.is_binary() ? up(t.text()) : up(t.str());
+        }
+        return std::string();
+    };
+    // The number the normal form of the head handle parses to (head_handle), read without it.
+    auto handle_of = [](const Record& r) { return head_handle_number(r.body); };
     // Of the blocks' records only the BLOCKs and ENDBLKs, found side by side first: most of a
     // large drawing's are the entities of its blocks.
     const std::vector<std::size_t> ends = brivok_base::parallel_indexes(blocks.size(), std::size_t{1} << 14, [&](std::size_t i) {
@@ -286,13 +295,13 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
                 const Record& r = tables[i];
                 std::string name = name_of(r);
                 if (name.empty() && r.type != "TABLE") continue;
-                if (auto h = value(head_handle(r.body))) mine.try_emplace(*h, r.type, std::move(name));
+                if (auto h = handle_of(r)) mine.try_emplace(*h, r.type, std::move(name));
                 continue;
             }
             const Record& r = blocks[ends[i - tables.size()]];
             const bool begins = r.type == "BLOCK";
             if (begins) block = name_of(r);
-            if (auto h = value(head_handle(r.body))) mine.try_emplace(*h, begins ? "BLOCK" : "ENDBLK", block);
+            if (auto h = handle_of(r)) mine.try_emplace(*h, begins ? "BLOCK" : "ENDBLK", block);
         }
     });
     Identities out = std::move(of_part.front());
@@ -301,7 +310,7 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
     out.reserve(named);
     for (std::size_t k = 1; k < parts; ++k) out.merge(of_part[k]);
     if (objects.empty() || !is_dictionary(objects.front().type)) return out;
-    if (auto h = value(head_handle(objects.front().body))) out.try_emplace(*h, "NOD", "");
+    if (auto h = handle_of(objects.front())) out.try_emplace(*h, "NOD", "");
     auto root = entries(objects.front().body);
     if (root.empty()) return out;
     // Only the objects the root lists are looked up, so only their handles are indexed.
@@ -309,7 +318,7 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
     for (const auto& [name, h] : root)
         if (auto v = value(h)) listed.try_emplace(*v, objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        auto h = value(head_handle(objects[i].body));
+        auto h = handle_of(objects[i]);
         if (!h) continue;
         auto it = listed.find(*h);
         if (it != listed.end() && it->second == objects.size()) it->second = i;

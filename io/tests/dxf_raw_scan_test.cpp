@@ -155,6 +155,29 @@ TEST(DxfRawScan, Identities) {
     EXPECT_TRUE(raw::identities({}, {}, l).empty());
 }
 
+// A named record's handle is read as its normal form reads (spaces, case, zeros, a plus sign,
+// a style handle, none inside a 102 group), its name trimmed and upper-cased whatever its value;
+// a handle that is no number names nothing.
+TEST(DxfRawScan, IdentitiesReadHandlesAndNamesAsWritten) {
+    std::vector<brivok_dxf::Tag> tables;
+    auto rec = [&](std::initializer_list<brivok_dxf::Tag> groups) {
+        tables.push_back(brivok_dxf::Tag::text(0, "LAYER"));
+        tables.insert(tables.end(), groups);
+    };
+    using brivok_dxf::Tag;
+    rec({Tag::text(5, " 1a "), Tag::text(2, " low ")});
+    rec({Tag::text(5, "001B"), Tag::text(2, "B")});
+    rec({Tag::text(5, "+1C"), Tag::text(2, "C")});
+    rec({Tag::text(102, "{ACAD_XDICTIONARY"), Tag::text(5, "99"), Tag::text(102, "}"), Tag::text(5, "1D"), Tag::text(2, "D")});
+    rec({Tag::text(105, "1E"), Tag::integer(2, 7)});
+    rec({Tag::text(5, "zz"), Tag::text(2, "Z")});
+    const auto ids = raw::identities(raw::split(tables), {}, {});
+    const std::map<std::uint64_t, Identity> want{{0x1A, {"LAYER", "LOW"}}, {0x1B, {"LAYER", "B"}}, {0x1C, {"LAYER", "C"}},
+                                                 {0x1D, {"LAYER", "D"}},   {0x1E, {"LAYER", "7"}}};
+    const std::map<std::uint64_t, Identity> found(ids.begin(), ids.end());
+    EXPECT_EQ(found, want);
+}
+
 // ---- Capture on reading.
 
 Groups dict(std::string h, std::string owner, std::initializer_list<std::pair<std::string, std::string>> entries) {
