@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ public:
     virtual void put(std::string piece) = 0;
     // The bytes laid over the start of the file once every piece is written.
     virtual void head(std::string bytes) = 0;
-    // Runs `rest`, which makes the pieces left (and may throw), here or on a thread of its own.
-    virtual void beside(std::function<void()> rest) { rest(); }
 };
 
 class ByteSink {

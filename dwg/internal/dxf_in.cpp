@@ -351,17 +351,11 @@ namespace {
 // The groups of runs that follow one another, by their place in the runs joined.
 class Chain {
 public:
-    explicit Chain(std::span<const Tags> runs) : runs_(runs.begin(), runs.end()), start_(runs.size() + 1, 0) {
-        for (std::size_t r = 0; r < runs.size(); ++r) start_[r + 1] = start_[r] + runs[r].size();
-        frames_ = section_frames({}, nullptr);
-    }
+    explicit Chain(std::span<const Tags> runs) : Chain(std::vector<Tags>(runs.begin(), runs.end()), {}, nullptr) {}
     // The same runs, each group read back by `read_back` as the pass that finds the frames comes
     // to it; the chain then ends at the first 0 EOF read back.
     Chain(std::span<const std::span<Tag>> runs, const Codec::ReadBack& read_back)
-        : runs_(runs.begin(), runs.end()), start_(runs.size() + 1, 0) {
-        for (std::size_t r = 0; r < runs.size(); ++r) start_[r + 1] = start_[r] + runs[r].size();
-        frames_ = section_frames(runs, &read_back);
-    }
+        : Chain(std::vector<Tags>(runs.begin(), runs.end()), runs, &read_back) {}
     std::span<const Tags> runs() const { return runs_; }
     std::size_t size() const { return start_.back(); }
     const Tag& operator[](std::size_t i) const {
@@ -485,6 +479,12 @@ public:
     }
 
 private:
+    Chain(std::vector<Tags> runs, std::span<const std::span<Tag>> writable, const Codec::ReadBack* read_back)
+        : runs_(std::move(runs)), start_(runs_.size() + 1, 0) {
+        for (std::size_t r = 0; r < runs_.size(); ++r) start_[r + 1] = start_[r] + runs_[r].size();
+        frames_ = section_frames(writable, read_back);
+    }
+
     std::size_t run_of(std::size_t i) const {
         return static_cast<std::size_t>(std::upper_bound(start_.begin(), start_.end(), i) - start_.begin()) - 1;
     }
@@ -496,6 +496,14 @@ private:
     std::vector<std::uint32_t> zeros_;
 };
 
+// The steps of `brivok_dxf::sections`, over the runs taken as one list.
+std::vector<RunSection> sections_of(const Chain& tags) {
+    std::vector<RunSection> out;
+    for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
+        out.push_back({std::move(b.name), tags.pieces(b.from, b.to), tags.heads(b.from, b.to)});
+    return out;
+}
+
 }  // namespace
 
 std::vector<RunSection> run_sections(std::span<const Tags> runs) {
@@ -505,11 +513,7 @@ std::vector<RunSection> run_sections(std::span<const Tags> runs) {
             out.push_back({std::move(s.name), {s.tags}, {}});
         return out;
     }
-    // The steps of `brivok_dxf::sections`, over the runs taken as one list.
-    const Chain tags(runs);
-    for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
-        out.push_back({std::move(b.name), tags.pieces(b.from, b.to), tags.heads(b.from, b.to)});
-    return out;
+    return sections_of(Chain(runs));
 }
 
 std::vector<RunSection> run_sections(std::span<const std::span<Tag>> runs, const Codec::ReadBack& read_back,
@@ -517,10 +521,7 @@ std::vector<RunSection> run_sections(std::span<const std::span<Tag>> runs, const
     if (runs.size() > 1) {
         const Chain tags(runs, read_back);
         cut.assign(tags.runs().begin(), tags.runs().end());
-        std::vector<RunSection> out;
-        for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
-            out.push_back({std::move(b.name), tags.pieces(b.from, b.to), tags.heads(b.from, b.to)});
-        return out;
+        return sections_of(tags);
     }
     // One run is read back in stretches side by side, then read as one list.
     cut.assign(runs.begin(), runs.end());

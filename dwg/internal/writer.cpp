@@ -1425,11 +1425,11 @@ Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps,
     st->app = app_maintenance(doc.release);
     st->codepage = doc.codepage;
     st->feed = feed;
-    // Fed as they are made where the object data is compressed side by side (four pages or more),
-    // on a thread of their own; a smaller file goes to `feed` whole at the end.
+    // Fed as they are made where the object data is compressed side by side (four pages or more);
+    // a smaller file goes to `feed` whole at the end.
     st->pages_to = feed && data_size > 3 * std::size_t{page_size} ? feed : nullptr;
     if (!st->pages_to) return write_r2004_end(*st);
-    feed->beside([st] { st->feed->head(std::move(write_r2004_end(*st).front())); });
+    feed->head(std::move(write_r2004_end(*st).front()));
     return {};
 }
 

@@ -707,7 +707,6 @@ struct Fed final : bd::Codec {
                 to.put(std::move(piece));
             }
             void head(std::string bytes) override { to.head(std::move(bytes)); }
-            void beside(std::function<void()> rest) override { to.beside(std::move(rest)); }
         } passing(*this, sink);
         auto written = native.write_dwg_fed(d, passing);
         returned = true;

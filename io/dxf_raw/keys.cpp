@@ -673,6 +673,16 @@ inline bool hex_digits(std::string_view s, std::uint64_t& out) {
     return true;
 }
 
+// A handle group's value: plain digits as the writer spells them, read without the general
+// reading's trimming, else as the general reading takes it; the same value where both read one.
+inline bool handle_digits(std::string_view s, std::uint64_t& out) {
+    if (hex_digits(s, out)) return true;
+    const auto h = brivok_doc::Handle::parse_hex(s);
+    if (!h) return false;
+    out = h->value();
+    return true;
+}
+
 // The codes of groups that may hold a handle (a record's own, a reference), one look each: most
 // groups of a list are looked at only for this.
 constexpr std::array<bool, 1024> kHandleCodes = [] {
@@ -727,12 +737,7 @@ struct Renumbering {
         const Tag& t = tags[g];
         if (!t.value.is_text() || t.text().size() < shortest) return false;
         std::uint64_t v;
-        if (!hex_digits(t.text(), v)) {
-            const auto h = brivok_doc::Handle::parse_hex(t.text());
-            if (!h) return false;
-            v = h->value();
-        }
-        if (!fresh(v)) return false;
+        if (!handle_digits(t.text(), v) || !fresh(v)) return false;
         return !(t.code == gc::kHandle && g > 0 && tags[g - 1].code == gc::kVariable);
     }
 };
@@ -922,8 +927,9 @@ public:
             while (at.next(g)) {
                 if (std::size_t a; ahead.next(a)) __builtin_prefetch(&groups[a], 1);
                 Tag& t = groups[g];
-                std::uint64_t v;
-                if (!hex_digits(t.text(), v)) v = brivok_doc::Handle::parse_hex(t.text())->value();
+                // Marked, so its text reads as a new handle.
+                std::uint64_t v = 0;
+                (void)handle_digits(t.text(), v);
                 v = new_of[static_cast<std::size_t>(v - r.first)];
                 char digits[16];
                 t.value.set_text(std::string_view(digits, dxf_write::hex_to(digits, v)));
