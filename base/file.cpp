@@ -180,9 +180,25 @@ pid_t temp_writer(std::string_view name, std::string_view base) {
 // Removes the temporary files of `target` that writers which no longer run left behind. A file
 // is kept while its pid runs (it may be a different program by now: kept all the same) and
 // while anyone holds its lock (a writer in another pid namespace or on another host).
+// The folder that holds `target`.
+std::string folder_of(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// Flushes the entries of folder `dir`; 0 where done or where the folder can't be opened or its
+// file system keeps no such flush (nothing more can be done there), else the error.
+int sync_folder(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    Fd folder(fd);
+    if (::fsync(fd) == 0) return 0;
+    return errno == EINVAL || errno == ENOTSUP || errno == EROFS || errno == EBADF ? 0 : errno;
+}
+
 void remove_stale_temporaries(const std::string& target) {
     const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string dir = folder_of(target);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return;
@@ -771,6 +787,9 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
     if (const int old = old_file.release(); old >= 0) brivok_base::close_aside(old);
     remove_stale_temporaries(target);
+    // The new name lasts a power loss only once its folder's entry is on the disk: until then a
+    // save reported as done could come back as the old file.
+    if (const int err = sync_folder(folder_of(target)); err != 0) return std::unexpected(system_error(err));
     return {};
 }
 

@@ -458,6 +458,18 @@ TEST_F(AtomicWrite, AFileTheUserMayNotWriteIsRefusedAndKept) {
     EXPECT_EQ(mode_of(shared), 0622u);
 }
 
+TEST_F(AtomicWrite, AFolderTheWriterMayNotListStillTakesTheSave) {
+    // Its entries can't be flushed by this writer: the save stands as the system keeps it.
+    const std::string sub = path("drop");
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sub.c_str(), ::geteuid() == 0 ? 0733 : 0300), 0);
+    const std::string target = sub + "/t.dxf";
+    EXPECT_EQ(as_another_user([&] { return write_file_atomic(target, std::string_view("new")) ? 0 : 1; }), 0);
+    ASSERT_EQ(::chmod(sub.c_str(), 0700), 0);
+    EXPECT_EQ(get(target), "new");
+}
+
 TEST_F(AtomicWrite, ASaveRemovesOnlyTheStaleTemporaryFilesOfItsTarget) {
     const std::string dead = std::to_string(dead_pid());
     const std::string self = std::to_string(::getpid());
