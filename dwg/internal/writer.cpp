@@ -455,6 +455,9 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         // Room for what records of a drawing take (a hundred bytes or so each): a run that grows
         // copies all it holds, into pages of its own. Room never written takes no memory.
         out.reserve((to - from) * 160 + 16);
+        // Kept here and stored once: neighbouring runs' maxima share a cache line, and a store
+        // per record kept moving it between cores.
+        std::uint64_t most = 0;
         for (std::size_t i = from; i < to; ++i) {
             if (i + 8 < to) prefetch_record(order[i + 8]);
             if (i + 4 < to) prefetch_fields(order[i + 4]);
@@ -465,9 +468,10 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
                 continue;
             }
             e.map[i] = {order[i]->common.handle, out.size()};
-            max_handle[k] = std::max(max_handle[k], order[i]->common.handle);
+            most = std::max(most, order[i]->common.handle);
             encoder.encode(*order[i], ctx, out);
         }
+        max_handle[k] = most;
         if (ahead) hand_ahead(k);
     });
     // The runs' places (those handed ahead are known already, and may be gone), then the runs
