@@ -450,13 +450,14 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         EncodeContext ctx{doc.release, &text};
         ctx.classes = &doc.classes;
         ObjectEncoder encoder;
-        Bytes& out = runs[k];
+        // Made here and moved to its place once done, as is the largest handle: neighbouring
+        // runs' vectors and maxima share cache lines, and a store per record kept moving them
+        // between cores.
+        Bytes out;
         const std::size_t from = from_of(k), to = from_of(k + 1);
         // Room for what records of a drawing take (a hundred bytes or so each): a run that grows
         // copies all it holds, into pages of its own. Room never written takes no memory.
         out.reserve((to - from) * 160 + 16);
-        // Kept here and stored once: neighbouring runs' maxima share a cache line, and a store
-        // per record kept moving it between cores.
         std::uint64_t most = 0;
         for (std::size_t i = from; i < to; ++i) {
             if (i + 8 < to) prefetch_record(order[i + 8]);
@@ -472,6 +473,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
             encoder.encode(*order[i], ctx, out);
         }
         max_handle[k] = most;
+        runs[k] = std::move(out);
         if (ahead) hand_ahead(k);
     });
     // The runs' places (those handed ahead are known already, and may be gone), then the runs
