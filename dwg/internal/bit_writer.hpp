@@ -46,7 +46,8 @@ public:
         if (n + 8 > buf_.size()) grow(n + 8);
     }
 
-    // Up to 57 bits, most significant first.
+    // Up to 57 bits, most significant first. This and the common codes below are inline in every
+    // encoder: a call per field cost more than the write.
     [[gnu::always_inline]] void bits(std::uint64_t v, unsigned n) {
         v &= n == 64 ? ~0ull : ((1ull << n) - 1);
         if (n < free_) {
