@@ -343,11 +343,27 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
         out.reserve(count);
         bool any = false;
         std::uint64_t written = 0;
-        for (std::size_t left = count; left > 0; --left) {
-            std::size_t best = runs.size();
-            for (std::size_t r = 0; r < runs.size(); ++r)
-                if (pos[r] < end[r] && (best == runs.size() || runs[r][pos[r]].first < runs[best][pos[best]].first)) best = r;
+        // The runs with records left, in order, and the handle each is at: the smallest found
+        // in one short array, the earliest run of equal handles first.
+        std::vector<std::size_t> live;
+        std::vector<std::uint64_t> head;
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            if (pos[r] < end[r]) {
+                live.push_back(r);
+                head.push_back(runs[r][pos[r]].first);
+            }
+        while (!live.empty()) {
+            std::size_t j = 0;
+            for (std::size_t q = 1; q < live.size(); ++q)
+                if (head[q] < head[j]) j = q;
+            const std::size_t best = live[j];
             const auto [h, found] = runs[best][pos[best]++];
+            if (pos[best] < end[best]) {
+                head[j] = runs[best][pos[best]].first;
+            } else {
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(j));
+                head.erase(head.begin() + static_cast<std::ptrdiff_t>(j));
+            }
             if (any && h == written) continue;
             any = true;
             written = h;
