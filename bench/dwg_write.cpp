@@ -22,6 +22,8 @@
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/lz77.hpp"
+#include "dwg/internal/objects.hpp"
+#include "dwg/internal/text.hpp"
 #include "dwg/internal/writer.hpp"
 
 namespace dwg_write_bench {
@@ -231,8 +233,35 @@ void compress_objects_r21(benchmark::State& state) {
                    [](auto in, auto& out) { brivok_dwg::internal::compress_r21(in, out); });
 }
 
+// The records of such a drawing encoded one after the other into one run, as a thread of the
+// save does (the bits, the sizes and each record's CRC): the figure is records per second.
+void encode_records(benchmark::State& state) {
+    auto read = read_drawing(state);
+    if (!read) return;
+    const brivok_dwg::Document& doc = read->doc;
+    brivok_dwg::internal::UnicodeText text;
+    brivok_dwg::internal::EncodeContext ctx{doc.release, &text};
+    ctx.classes = &doc.classes;
+    brivok_dwg::internal::ObjectEncoder encoder;
+    std::vector<std::uint8_t> out;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        out.clear();
+        for (const auto* list : {&doc.objects, &doc.entities})
+            for (const auto& r : *list)
+                if (r && r->schema) {
+                    encoder.encode(*r, ctx, out);
+                    ++records;
+                }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(records));
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+
 }  // namespace
 
+BENCHMARK(encode_records)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects_r21)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_ac1032)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);

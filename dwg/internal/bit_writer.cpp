@@ -154,11 +154,22 @@ void BitWriter::bytes(std::span<const std::uint8_t> b) {
     if (f == 0) {
         std::memcpy(out, b.data(), b.size());
     } else {
-        // Each byte out takes the bits held back and the top of the next byte in.
+        // Each byte out takes the bits held back and the top of the next byte in: eight at once
+        // as a big-endian word, then the rest one by one.
         std::uint64_t held = acc_;
-        for (std::uint8_t x : b) {
-            *out++ = static_cast<std::uint8_t>(held << (8 - f) | x >> f);
-            held = x & ((1u << f) - 1);
+        const std::uint8_t* in = b.data();
+        std::size_t n = b.size();
+        for (; n >= 8; n -= 8, in += 8, out += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, in, 8);
+            w = __builtin_bswap64(w);
+            const std::uint64_t word = __builtin_bswap64(held << (64 - f) | w >> f);
+            std::memcpy(out, &word, 8);
+            held = w & ((1u << f) - 1);
+        }
+        for (; n > 0; --n, ++in) {
+            *out++ = static_cast<std::uint8_t>(held << (8 - f) | *in >> f);
+            held = *in & ((1u << f) - 1);
         }
         acc_ = held;
     }

@@ -46,8 +46,9 @@ public:
         if (n + 8 > buf_.size()) grow(n + 8);
     }
 
-    // Up to 57 bits, most significant first.
-    void bits(std::uint64_t v, unsigned n) {
+    // Up to 57 bits, most significant first. This and the common codes below are inline in every
+    // encoder: a call per field cost more than the write.
+    [[gnu::always_inline]] void bits(std::uint64_t v, unsigned n) {
         v &= n == 64 ? ~0ull : ((1ull << n) - 1);
         if (n < free_) {
             acc_ = (acc_ << n) | v;
@@ -76,7 +77,7 @@ public:
         std::memcpy(&u, &d, 8);
         RLL(u);
     }
-    void BS(std::uint16_t v) {
+    [[gnu::always_inline]] void BS(std::uint16_t v) {
         if (v == 0) bits(2, 2);
         else if (v == 256) bits(3, 2);
         else if (v < 256) bits(0x100u | v, 10);
@@ -88,7 +89,7 @@ public:
         else bits(__builtin_bswap32(v), 34);
     }
     void BLL(std::uint64_t v);
-    void BD(double d) {
+    [[gnu::always_inline]] void BD(double d) {
         std::uint64_t u;
         std::memcpy(&u, &d, 8);
         if (u == 0) {
@@ -155,7 +156,7 @@ public:
     }
     // A handle reference: `code` as stored; the relative codes 6, 8, 0xA and 0xC are measured from
     // `base` (falling back to the absolute code 4 when the value cannot be expressed so).
-    void H(std::uint8_t code, std::uint64_t value, std::uint64_t base = 0) {
+    [[gnu::always_inline]] void H(std::uint8_t code, std::uint64_t value, std::uint64_t base = 0) {
         // The usual case, an absolute code and a handle of up to six bytes, in one go.
         if (code <= 5 && value < (1ull << 48)) {
             unsigned n = value ? (71 - static_cast<unsigned>(__builtin_clzll(value))) / 8 : 0;

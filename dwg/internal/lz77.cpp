@@ -174,7 +174,7 @@ void literal_run(CompressedOut& out, const std::uint8_t* p, std::size_t n, const
 
 // A back reference; `lit` (0 to 3) literal bytes follow it directly. Returns where its literal
 // count goes: the first byte of the short form, else the byte before the last.
-std::uint8_t* copy_op(CompressedOut& out, std::size_t length, std::size_t dist) {
+[[gnu::always_inline]] inline std::uint8_t* copy_op(CompressedOut& out, std::size_t length, std::size_t dist) {
     std::size_t d = dist - 1;
     if (dist <= 0x400 && length <= 14) {
         std::uint8_t* op = out.p;
@@ -253,33 +253,29 @@ std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, const st
     return static_cast<std::size_t>(b - start);
 }
 
-// Finds repeats greedily and calls `emit(at, length, dist)` for each copy of `length` bytes
-// (4 or more) from `dist` back (at most `reach`) at `at`, in order; the bytes between copies are
-// literals. Copies start at `first` or later. Returns where the last copy ends.
-template <class Emit>
-std::size_t find_repeats(const std::uint8_t* p, std::size_t n, std::size_t first, std::size_t reach, Emit&& emit) {
+// Positions of one input shorter than 2^16, each kept plus one (0: not seen this input): half the
+// room of `HashTable`, so that more of it stays in the nearest cache. Cleared for each input.
+struct SmallTable {
+    std::uint16_t at[std::size_t{1} << hash_bits];
+};
+constexpr std::size_t small_input = 0xFFFF;
+constexpr std::size_t none = ~std::size_t{0};
+
+// The greedy search of `find_repeats` over a table: `probe(i, v)` gives the last position seen
+// with the hash of `v` (or `none`, also when out of reach) and puts `i` in its place; `seen(k)`
+// puts `k` in the table.
+template <class Probe, class Seen, class Emit>
+std::size_t repeats_with(const std::uint8_t* p, std::size_t n, std::size_t first, Probe&& probe, Seen&& seen, Emit&& emit) {
     std::size_t lit_start = 0;  // first byte not yet covered
-    if (n < 16) return lit_start;
-    // Kept per thread on the heap: large thread-local blocks are scarce in shared objects.
-    thread_local std::unique_ptr<HashTable> kept;
-    if (!kept) kept = std::make_unique<HashTable>();
-    HashTable& table = *kept;
-    table.start(n);
-    std::uint32_t* at = table.at;
-    const std::uint32_t base = table.base;
-    auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint32_t>(k) + base; };
     std::size_t i = first;
     for (std::size_t k = 0; k < first; ++k) seen(k);
     // After many misses in a row the search steps over bytes, so that data without repeats
     // costs little; a match resets the step.
     std::size_t misses = 0;
     while (i + 4 <= n) {
-        std::uint32_t v = load32(p + i);
-        std::uint32_t h = hash4(v);
-        std::uint32_t entry = at[h];
-        at[h] = static_cast<std::uint32_t>(i) + base;
-        std::size_t cand = entry - base;
-        if (entry < base || i - cand > reach || load32(p + cand) != v) {
+        const std::uint32_t v = load32(p + i);
+        std::size_t cand = probe(i, v);
+        if (cand == none || load32(p + cand) != v) {
             i += 1 + (misses++ >> 6);
             continue;
         }
@@ -299,8 +295,49 @@ std::size_t find_repeats(const std::uint8_t* p, std::size_t n, std::size_t first
         // more cost time and find little more in object data.
         if (i + 2 <= n) seen(i - 2);
     }
-    table.finish(n);
     return lit_start;
+}
+
+// Finds repeats greedily and calls `emit(at, length, dist)` for each copy of `length` bytes
+// (4 or more) from `dist` back (at most `reach`) at `at`, in order; the bytes between copies are
+// literals. Copies start at `first` or later. Returns where the last copy ends. With `Small`, an
+// input of a page or so (every earlier position within reach) is searched with the small table:
+// the same copies, found sooner by the R2004 search (the R2007 one measured slower so).
+template <bool Small = false, class Emit>
+std::size_t find_repeats(const std::uint8_t* p, std::size_t n, std::size_t first, std::size_t reach, Emit&& emit) {
+    if (n < 16) return 0;
+    if (Small && n <= small_input && n <= reach + 4) {
+        thread_local std::unique_ptr<SmallTable> small;
+        if (!small) small = std::make_unique<SmallTable>();
+        std::uint16_t* at = small->at;
+        std::memset(at, 0, sizeof small->at);
+        auto probe = [&](std::size_t i, std::uint32_t v) {
+            std::uint16_t& slot = at[hash4(v)];
+            const std::size_t entry = slot;
+            slot = static_cast<std::uint16_t>(i + 1);
+            return entry - 1;  // `none` for an empty slot
+        };
+        auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint16_t>(k + 1); };
+        return repeats_with(p, n, first, probe, seen, emit);
+    }
+    // Kept per thread on the heap: large thread-local blocks are scarce in shared objects.
+    thread_local std::unique_ptr<HashTable> kept;
+    if (!kept) kept = std::make_unique<HashTable>();
+    HashTable& table = *kept;
+    table.start(n);
+    std::uint32_t* at = table.at;
+    const std::uint32_t base = table.base;
+    auto probe = [&](std::size_t i, std::uint32_t v) {
+        std::uint32_t& slot = at[hash4(v)];
+        const std::uint32_t entry = slot;
+        slot = static_cast<std::uint32_t>(i) + base;
+        const std::size_t cand = entry - base;
+        return entry < base || i - cand > reach ? none : cand;
+    };
+    auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint32_t>(k) + base; };
+    const std::size_t end = repeats_with(p, n, first, probe, seen, emit);
+    table.finish(n);
+    return end;
 }
 
 // The stream is made in a buffer kept per thread, whose bytes need no clearing first, and then
@@ -340,7 +377,7 @@ std::span<const std::uint8_t> compress_r18_view(std::span<const std::uint8_t> sr
     // Matches start at byte 4 or later, so that a stream never opens with fewer than four
     // literals (the first literal run has no shorter form).
     if (matches)
-        find_repeats(p, n, 4, max_dist, [&](std::size_t at, std::size_t len, std::size_t dist) {
+        find_repeats<true>(p, n, 4, max_dist, [&](std::size_t at, std::size_t len, std::size_t dist) {
             flush_literals(at);
             pending_op = copy_op(out, len, dist);
             lit_start = at + len;

@@ -408,9 +408,9 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
     std::span<const std::uint8_t> body = d.whole_bytes();
     std::uint64_t handle_bits = body.size() * 8 - handles_at;
 
-    // The size (MS) and the handle stream's size (UMC), byte-aligned, then the body.
+    // The size (MS) and the handle stream's size (UMC), byte-aligned, then the body and its CRC.
     std::size_t start = out.size();
-    out.resize(start + 16 + body.size());
+    out.resize(start + 18 + body.size());
     std::uint8_t* p = out.data() + start;
     for (auto v = static_cast<std::uint32_t>(body.size());;) {
         if (v > 0x7FFF) {
@@ -434,10 +434,10 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
     }
     std::memcpy(p, body.data(), body.size());
     p += body.size();
+    std::uint16_t crc = crc16(crc16_seed, out.data() + start, static_cast<std::size_t>(p - (out.data() + start)));
+    *p++ = static_cast<std::uint8_t>(crc);
+    *p++ = static_cast<std::uint8_t>(crc >> 8);
     out.resize(static_cast<std::size_t>(p - out.data()));
-    std::uint16_t crc = crc16(crc16_seed, out.data() + start, out.size() - start);
-    out.push_back(static_cast<std::uint8_t>(crc));
-    out.push_back(static_cast<std::uint8_t>(crc >> 8));
 }
 
 Refused refused_object(std::uint64_t offset, const ObjectContext& ctx) {

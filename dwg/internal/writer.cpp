@@ -343,11 +343,27 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
         out.reserve(count);
         bool any = false;
         std::uint64_t written = 0;
-        for (std::size_t left = count; left > 0; --left) {
-            std::size_t best = runs.size();
-            for (std::size_t r = 0; r < runs.size(); ++r)
-                if (pos[r] < end[r] && (best == runs.size() || runs[r][pos[r]].first < runs[best][pos[best]].first)) best = r;
+        // The runs with records left, in order, and the handle each is at: the smallest found
+        // in one short array, the earliest run of equal handles first.
+        std::vector<std::size_t> live;
+        std::vector<std::uint64_t> head;
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            if (pos[r] < end[r]) {
+                live.push_back(r);
+                head.push_back(runs[r][pos[r]].first);
+            }
+        while (!live.empty()) {
+            std::size_t j = 0;
+            for (std::size_t q = 1; q < live.size(); ++q)
+                if (head[q] < head[j]) j = q;
+            const std::size_t best = live[j];
             const auto [h, found] = runs[best][pos[best]++];
+            if (pos[best] < end[best]) {
+                head[j] = runs[best][pos[best]].first;
+            } else {
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(j));
+                head.erase(head.begin() + static_cast<std::ptrdiff_t>(j));
+            }
             if (any && h == written) continue;
             any = true;
             written = h;
@@ -450,11 +466,15 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         EncodeContext ctx{doc.release, &text};
         ctx.classes = &doc.classes;
         ObjectEncoder encoder;
-        Bytes& out = runs[k];
+        // Made here and moved to its place once done, as is the largest handle: neighbouring
+        // runs' vectors and maxima share cache lines, and a store per record kept moving them
+        // between cores.
+        Bytes out;
         const std::size_t from = from_of(k), to = from_of(k + 1);
         // Room for what records of a drawing take (a hundred bytes or so each): a run that grows
         // copies all it holds, into pages of its own. Room never written takes no memory.
         out.reserve((to - from) * 160 + 16);
+        std::uint64_t most = 0;
         for (std::size_t i = from; i < to; ++i) {
             if (i + 8 < to) prefetch_record(order[i + 8]);
             if (i + 4 < to) prefetch_fields(order[i + 4]);
@@ -465,9 +485,11 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
                 continue;
             }
             e.map[i] = {order[i]->common.handle, out.size()};
-            max_handle[k] = std::max(max_handle[k], order[i]->common.handle);
+            most = std::max(most, order[i]->common.handle);
             encoder.encode(*order[i], ctx, out);
         }
+        max_handle[k] = most;
+        runs[k] = std::move(out);
         if (ahead) hand_ahead(k);
     });
     // The runs' places (those handed ahead are known already, and may be gone), then the runs

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/crc.hpp"
 
 using brivok_dwg::internal::BitReader;
@@ -158,6 +159,32 @@ TEST(BitCodes, Utf16AsciiRunsMeetOtherUnitsAnywhere) {
         std::string out = "x";
         bi::utf16_to_utf8(bytes.data(), c.units.size(), out);
         EXPECT_EQ(out, "x" + c.utf8) << c.units.size() << " units";
+    }
+}
+
+// Raw bytes and a whole other writer go in eight bytes at a time where the writer is not on a
+// byte boundary: after every bit offset, for lengths around that step, the bits are those of
+// the same bytes written one by one, and what follows lands after them.
+TEST(BitCodes, BytesAndAppendedWritersAtEveryBitOffset) {
+    std::vector<std::uint8_t> data(40);
+    std::uint32_t x = 777;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+    for (unsigned lead = 0; lead < 8; ++lead) {
+        for (std::size_t n = 0; n <= data.size(); ++n) {
+            bi::BitWriter want, raw, joined, other;
+            for (bi::BitWriter* w : {&want, &raw, &joined}) w->bits(0x5A >> (8 - lead), lead);
+            for (std::size_t i = 0; i < n; ++i) want.RC(data[i]);
+            want.bits(5, 3);
+            raw.bytes({data.data(), n});
+            raw.bits(5, 3);
+            // The other writer holds the same bytes and three bits more, not yet whole.
+            other.bytes({data.data(), n});
+            other.bits(5, 3);
+            joined.append(other);
+            const auto expected = want.take();
+            EXPECT_EQ(raw.take(), expected) << "after " << lead << " bits, " << n << " bytes";
+            EXPECT_EQ(joined.take(), expected) << "appended after " << lead << " bits, " << n << " bytes";
+        }
     }
 }
 

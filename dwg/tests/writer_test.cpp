@@ -98,6 +98,74 @@ TEST(Lz77, CompressedStreamsDecompressToTheirInput) {
     }
 }
 
+// The compressors' streams stay what they were: the greedy search order, the positions each
+// table keeps and the forms chosen all show in the bytes. The digests are of streams written
+// before the search was given a second table; inputs go around the sizes where it switches
+// tables (2^16 bytes, and the far copies' reach), and a long input after short ones on one
+// thread checks that the tables keep nothing from call to call.
+TEST(Lz77, CompressedStreamsKeepTheirBytes) {
+    auto digest = [](const std::vector<std::uint8_t>& b) {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (std::uint8_t x : b) h = (h ^ x) * 0x100000001B3ull;
+        return h;
+    };
+    std::mt19937 rng(11);
+    // Records of a few fields, most from a small set, some counting up: like object data.
+    std::vector<std::uint8_t> records;
+    for (std::uint32_t k = 0; records.size() < 200000; ++k) {
+        std::uint32_t handle = 0x200 + k * 3;
+        records.insert(records.end(), {0x4C, 0x40, static_cast<std::uint8_t>(handle), static_cast<std::uint8_t>(handle >> 8)});
+        for (int f = 0, nf = 3 + static_cast<int>(rng() % 9); f < nf; ++f) {
+            std::uint32_t r = rng();
+            if (r % 4 == 0) {
+                for (int j = 0; j < 8; ++j) records.push_back(static_cast<std::uint8_t>(rng()));
+            } else {
+                const std::uint8_t word[4] = {static_cast<std::uint8_t>(r % 5), 0x3F, static_cast<std::uint8_t>(0xF0 + r % 3), 0x20};
+                records.insert(records.end(), word, word + 1 + (r >> 8) % 4);
+            }
+        }
+    }
+    std::vector<std::uint8_t> noise(200000);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+    // Noise repeated from 0x3000 to 0x12000 bytes back: near, long and out-of-reach copies.
+    std::vector<std::uint8_t> far(noise.begin(), noise.begin() + 0x14000);
+    for (std::size_t back : {0x3000u, 0x4001u, 0x8000u, 0xBFFFu, 0xC000u, 0x12000u}) {
+        far.insert(far.end(), far.end() - static_cast<std::ptrdiff_t>(back), far.end() - static_cast<std::ptrdiff_t>(back) + 700);
+        far.insert(far.end(), noise.begin() + 0x20000, noise.begin() + 0x20000 + 3000);
+    }
+    std::vector<std::uint8_t> zeros(150000, 0);
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>* from;
+        std::size_t size;
+        std::uint64_t r18, r21;  // digests of the two streams
+    };
+    const Case cases[] = {
+        {"records", &records, 16, 0xe6426fa52463aef9, 0x5577f60af508768d},
+        {"records", &records, 100, 0xbeb02f6f4b75306b, 0x55396f6de0fe353e},
+        {"records", &records, 0x7400, 0x2bca37e13fd44267, 0xbc7586eab1db2fda},
+        {"records", &records, 0xC003, 0xc0a92c7dea637d3b, 0x4a768ee4995aea91},
+        {"records", &records, 0xC004, 0xe32272b0fa942200, 0xb49a02bd9ffdbb3e},
+        {"records", &records, 0xFFFF, 0x7938b4fb17b0d134, 0x76f9eb80ef9fd02d},
+        {"records", &records, 0x10000, 0xa370aea1c0128456, 0x31632fd49a6a827f},
+        {"records", &records, 200000, 0x315c2c1ff9d3d3fc, 0x471bca3ee71c945a},
+        {"noise", &noise, 0x7400, 0xc7c5e7b1000fa539, 0x25d1951a3e341d3e},
+        {"noise", &noise, 200000, 0x2a30d8f3821c698d, 0x8403a353e0128505},
+        {"far", &far, 0xFFFF, 0x7809f776d3c6635e, 0xa4dd4b8c11ea74b7},
+        {"far", &far, far.size(), 0x12483606a1b82a47, 0xf3acfbaa5a92376e},
+        {"zeros", &zeros, 0x7400, 0xa42433f2560736f8, 0x4cf400a087fb738c},
+        {"zeros", &zeros, 150000, 0x82dbf7c25ccfb140, 0x80f9dacbcb3ff606},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> in(c.from->begin(), c.from->begin() + static_cast<std::ptrdiff_t>(c.size));
+        std::vector<std::uint8_t> r18, r21;
+        bi::compress_r18(in, r18);
+        bi::compress_r21(in, r21);
+        EXPECT_EQ(digest(r18), c.r18) << c.name << " " << c.size << std::hex << " r18 0x" << digest(r18);
+        EXPECT_EQ(digest(r21), c.r21) << c.name << " " << c.size << std::hex << " r21 0x" << digest(r21);
+    }
+}
+
 // The sections of files written by the common writer come out byte for byte.
 TEST(DwgWriter, R2000SectionsOfRealFilesAreReproduced) {
     int compared = 0;
