@@ -72,6 +72,8 @@ public:
     std::string text(int code) const;
     // A point from `code`, `code`+10 and `code`+20 (2D: Z is 0).
     Point3 point(int code, Point3 fallback = {}) const;
+    // The same where `first` is `find(code)`, found already.
+    Point3 point_from(const brivok_dxf::Tag* first, int code, Point3 fallback = {}) const;
     // The groups after the subclass marker `marker` (group 100), or none.
     std::span<const brivok_dxf::Tag> after(std::string_view marker) const;
     // The groups of subclass `marker`, up to the next subclass; empty without it.
@@ -126,6 +128,15 @@ public:
     std::span<Value> add(Items& items);
     // `n` new items at once, as `n` calls of `add` leave them.
     void add(Items& items, std::size_t n);
+    // A new item holding `first` in its first values, each made once in place, and nothing in
+    // the rest: for the lists `list_of` gave their room, which `add` would fill with empty
+    // values to set after. `items` must be at least that wide.
+    template <class... V>
+    static void append_item(Items& items, V&&... first) {
+        (items.values.emplace_back(std::in_place_type<std::decay_t<V>>, std::forward<V>(first)), ...);
+        for (std::size_t k = sizeof...(V); k < items.width; ++k) items.values.emplace_back();
+        ++items.count;
+    }
     // The list field `name` emptied, with room for `n` items taken from where the record's own
     // values come: for lists whose length is known before they are filled, which then never
     // grow (a reading's arena keeps what a growing list lets go).

@@ -1448,20 +1448,14 @@ void lwpolyline_in(DxfIn& in) {
     Items& bulges = any_bulge ? in.list_of("bulges", n) : in.list("bulges");
     Items& widths = any_width ? in.list_of("widths", n) : in.list("widths");
     Items& ids = any_id ? in.list_of("ids", n) : in.list("ids");
-    in.add(pts, n);
-    if (any_bulge) in.add(bulges, n);
-    if (any_width) in.add(widths, n);
-    if (any_id) in.add(ids, n);
-    for (std::size_t k = 0; k < n; ++k) {
-        pts[k][0].v = Point3{v[k][0], v[k][1], 0};
-        if (any_bulge) bulges[k][0].v = v[k][4];
-        if (any_width) {
-            auto w = widths[k];
-            w[0].v = v[k][2];
-            w[1].v = v[k][3];
-        }
-        if (any_id) ids[k][0].v = vid[k];
-    }
+    // Each value made once, in the room the lists were given.
+    for (std::size_t k = 0; k < n; ++k) in.append_item(pts, Point3{v[k][0], v[k][1], 0});
+    if (any_bulge)
+        for (std::size_t k = 0; k < n; ++k) in.append_item(bulges, v[k][4]);
+    if (any_width)
+        for (std::size_t k = 0; k < n; ++k) in.append_item(widths, v[k][2], v[k][3]);
+    if (any_id)
+        for (std::size_t k = 0; k < n; ++k) in.append_item(ids, vid[k]);
     std::int64_t flags = 0;
     if (f70 & 1) flags |= 512;
     if (f70 & 128) flags |= 256;
