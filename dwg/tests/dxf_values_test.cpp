@@ -1,6 +1,7 @@
 // Values that change form between DWG and DXF: angles (radians and degrees), texts with control
 // characters, and the shape file a shape names.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -197,6 +198,55 @@ TEST(DxfValues, AnEntityTakesItsLayerAndLinetypeFromItsGroups) {
         }
         ASSERT_TRUE(by_handle.contains(e->common.layer));
         EXPECT_EQ(bi::fv(*by_handle[e->common.layer], "name").text(), cases[i].layer);
+    }
+}
+
+// Entities on layers whose names are alike (the same length, the same ends, apart only in the
+// middle, or a prefix of one another), taken in turn so that each name is met again after the
+// others: each entity keeps its own layer.
+TEST(DxfValues, EntitiesOnAlikeLayerNamesEachKeepTheirOwn) {
+    const std::vector<std::string> names = {
+        "A",
+        "B",
+        "AB",
+        "BA",
+        "Wall",
+        "Wal1",
+        "Layer 1",
+        "Layer 2",
+        "Layer 10",
+        "Layer-x-1",
+        "Layer-y-1",
+        "Plan-A-Floor",
+        "Plan-B-Floor",
+        "Level 01 - Zone A - North",
+        "Level 01 - Zone B - North",
+        "Level 01 - Zone A - North 2",
+    };
+    std::string recs;
+    std::vector<std::string> want;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            // The second round takes the names backwards, the third every other one first.
+            const std::size_t at = round == 0 ? k : round == 1 ? names.size() - 1 - k : (2 * k) % names.size() + (2 * k) / names.size();
+            char handle[24];
+            std::snprintf(handle, sizeof handle, "%zX", 0x100 + want.size());
+            want.push_back(names[at]);
+            recs += "  0\r\nLINE\r\n  5\r\n" + std::string(handle) + "\r\n100\r\nAcDbEntity\r\n  8\r\n" +
+                    names[at] + "\r\n100\r\nAcDbLine\r\n 10\r\n0\r\n 20\r\n0\r\n 11\r\n1\r\n 21\r\n1\r\n";
+        }
+    auto read = bi::read_dxf(dxf_of(recs));
+    ASSERT_TRUE(read) << read.error();
+    std::map<std::uint64_t, const bd::Record*> by_handle;
+    for (const auto& o : read->doc.objects) by_handle[o->common.handle] = o.get();
+    std::map<std::uint64_t, const bd::Record*> entities;
+    for (const auto& x : read->doc.entities) entities[x->common.handle] = x.get();
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i]);
+        ASSERT_TRUE(entities.contains(0x100 + i));
+        const bd::Record& e = *entities[0x100 + i];
+        ASSERT_TRUE(by_handle.contains(e.common.layer));
+        EXPECT_EQ(bi::fv(*by_handle[e.common.layer], "name").text(), want[i]);
     }
 }
 
