@@ -53,6 +53,19 @@ const Tag* DxfIn::find(int code, Tags in) {
     return nullptr;
 }
 
+const Tag* DxfIn::find_indexed(int code) const {
+    if (indexed_ != tags.data() || indexed_size_ != tags.size()) {
+        first_.fill(kUnplaced);
+        // Backwards, so that each code's first group is the one left noted.
+        for (std::size_t i = std::min<std::size_t>(tags.size(), kUnplaced); i-- > 0;)
+            if (const auto c = static_cast<unsigned>(tags[i].code); c < kIndexed) first_[c] = static_cast<std::uint8_t>(i);
+        indexed_ = tags.data();
+        indexed_size_ = tags.size();
+    }
+    if (const std::uint8_t at = first_[static_cast<unsigned>(code)]; at != kUnplaced) return &tags[at];
+    return tags.size() > kUnplaced ? find(code, tags.subspan(kUnplaced)) : nullptr;
+}
+
 double DxfIn::real(int code, double fallback) const {
     const Tag* t = find(code);
     if (!t) return fallback;

@@ -60,7 +60,10 @@ public:
     std::span<const brivok_dxf::Tag> tags;
 
     // The first group with `code` in `in` (the record's groups by default), or null.
-    const brivok_dxf::Tag* find(int code) const { return find(code, tags); }
+    const brivok_dxf::Tag* find(int code) const {
+        if (static_cast<unsigned>(code) >= kIndexed || tags.size() < kIndexFrom) return find(code, tags);
+        return find_indexed(code);
+    }
     static const brivok_dxf::Tag* find(int code, std::span<const brivok_dxf::Tag> in);
     // The value of the first group with `code` in `in`, or `fallback`; a real that is not
     // finite reads as 0.
@@ -156,9 +159,21 @@ private:
     int slot_of(std::string_view name) const;
     FieldSlot slot(std::string_view name) const { return {slot_of(name), name}; }
 
+    // `find` for a code below `kIndexed` among `tags` of `kIndexFrom` groups and more: the
+    // parsers look up a record's groups by code one after another, each a scan from the start,
+    // so the place of each code's first group is noted in one pass, when first asked for.
+    static constexpr unsigned kIndexed = 512;
+    static constexpr std::size_t kIndexFrom = 8;
+    static constexpr std::uint8_t kUnplaced = 255;  // not among the first 255 groups
+    const brivok_dxf::Tag* find_indexed(int code) const;
+
     Record* rec_;
     const std::shared_ptr<Record>* shared_;
     DxfReader& reader_;
+    // The groups `first_` was made for (`tags` may be set to others while a record is read).
+    mutable const brivok_dxf::Tag* indexed_ = nullptr;
+    mutable std::size_t indexed_size_ = 0;
+    mutable std::array<std::uint8_t, kIndexed> first_;
 };
 
 // The slots of the fields a hand-written parser sets, in the programs of the records it reads:

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,51 @@ TEST(DxfValues, EntitiesOnAlikeLayerNamesEachKeepTheirOwn) {
         const bd::Record& e = *entities[0x100 + i];
         ASSERT_TRUE(by_handle.contains(e.common.layer));
         EXPECT_EQ(bi::fv(*by_handle[e.common.layer], "name").text(), want[i]);
+    }
+}
+
+// A group looked up by code is the first of that code among the record's groups, wherever it
+// stands (past the 255th group too), whatever its code, and among the groups the parser reads at
+// the time, which it may set to a part of the record and back.
+TEST(DxfValues, AGroupFoundByCodeIsTheFirstOfItsCodeAmongTheGroupsRead) {
+    using brivok_dxf::Tag;
+    std::vector<Tag> groups(300, Tag::integer(300, 0));
+    groups[3] = Tag::real(40, 1);
+    groups[10] = Tag::real(40, 2);
+    groups[5] = Tag::integer(1071, 7);
+    groups[7] = Tag::integer(-1, 0);
+    groups[280] = Tag::integer(70, 9);
+    const std::span<const Tag> all(groups);
+    bi::DxfReader reader;
+    const auto rec = std::make_shared<bd::Record>();
+    bi::DxfIn in(reader, rec, all);
+    struct Case {
+        const char* what;
+        std::span<const Tag> tags;
+        int code;
+        const Tag* want;
+    } cases[] = {
+        {"first of two", all, 40, &groups[3]},
+        {"past 255", all, 70, &groups[280]},
+        {"code past the noted ones", all, 1071, &groups[5]},
+        {"negative code", all, -1, &groups[7]},
+        {"absent", all, 62, nullptr},
+        {"at the start", all, 300, &groups[0]},
+        {"the first of a part", all.subspan(4), 40, &groups[10]},
+        {"past 255 in a part", all.subspan(4), 70, &groups[280]},
+        {"a short part", all.first(6), 40, &groups[3]},
+        {"not in a short part", all.first(6), 70, nullptr},
+        {"not in a part", all.first(12), 70, nullptr},
+        {"back to all", all, 40, &groups[3]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        in.tags = c.tags;
+        // Asked again and again: the first asks may be served otherwise than the later ones.
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(in.find(c.code), c.want);
+            EXPECT_EQ(in.has(c.code), c.want != nullptr);
+        }
     }
 }
 
