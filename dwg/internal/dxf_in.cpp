@@ -95,6 +95,13 @@ std::string DxfIn::text(int code) const {
     return t ? t->str() : std::string();
 }
 
+std::string_view DxfIn::text_at(int code, std::string& made) const {
+    const Tag* t = find(code);
+    if (!t) return {};
+    if (t->value.is_text() || t->value.is_binary()) return t->text();
+    return made = t->str();
+}
+
 Point3 DxfIn::point(int code, Point3 fallback) const { return point_from(find(code), code, fallback); }
 
 Point3 DxfIn::point_from(const Tag* first, int code, Point3 fallback) const {

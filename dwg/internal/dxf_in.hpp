@@ -73,6 +73,9 @@ public:
     double real(int code, double fallback = 0) const;
     std::int64_t integer(int code, std::int64_t fallback = 0) const;
     std::string text(int code) const;
+    // The same where the group holds it, with no copy; `made` holds it where the group holds
+    // a number. Good while the groups and `made` are.
+    std::string_view text_at(int code, std::string& made) const;
     // A point from `code`, `code`+10 and `code`+20 (2D: Z is 0).
     Point3 point(int code, Point3 fallback = {}) const;
     // The same where `first` is `find(code)`, found already.
@@ -97,6 +100,11 @@ public:
     void set(FieldSlot f, double v) { put<double>(field(f), v); }
     void set(FieldSlot f, Point3 v) { put<Point3>(field(f), v); }
     void set(FieldSlot f, std::string v) { put<Text>(field(f), std::string_view(v)); }
+    // `set(f, text(code))`, the text made once where it is kept.
+    void set_text(FieldSlot f, int code) {
+        std::string made;
+        put<Text>(field(f), text_at(code, made));
+    }
     // `to` holding the `T` made of `v`. A field not set yet holds nothing to destroy: it is made
     // in place, without the visit that an assignment over another alternative makes.
     template <class T, class V>

@@ -1282,7 +1282,7 @@ void text_in(DxfIn& in, bool attribute) {
     in.set(f[tInsertion], ins);
     in.set(f[tThickness], in.real(39));
     in.set(f[tHeight], in.real(40));
-    in.set(f[tText], in.text(1));
+    in.set_text(f[tText], 1);
     in.set(f[tRotation], deg_to_rad(in.real(50)));
     in.set(f[tWidth], in.real(41, 1.0));
     in.set(f[tOblique], deg_to_rad(in.real(51)));
@@ -1296,7 +1296,8 @@ void text_in(DxfIn& in, bool attribute) {
     in.set(f[tAlignment], align);
     in.set(f[tHasAlignment], std::int64_t{halign != 0 || valign != 0});
     in.set(f[tExtrusion], in.point(210, {0, 0, 1}));
-    std::string style = in.text(7);
+    std::string made;
+    const std::string_view style = in.text_at(7, made);
     in.set_name(f[tStyle], Table::Style, style.empty() ? "Standard" : style, 5);
 }
 
@@ -1332,7 +1333,8 @@ void insert_in(DxfIn& in) {
     thread_local FieldSlots<iCount> slots;
     const auto f = slots.of(in.schema(), insert_field_names);
     in.set(f[iHasAttribs], std::int64_t{in.integer(66) != 0});
-    in.set_name(f[iBlock], Table::Block, in.text(2), 5);
+    std::string made;
+    in.set_name(f[iBlock], Table::Block, in.text_at(2, made), 5);
     in.set(f[iInsertion], in.point(10));
     in.set(f[iScale], Point3{in.real(41, 1.0), in.real(42, 1.0), in.real(43, 1.0)});
     in.set(f[iRotation], deg_to_rad(in.real(50)));
@@ -1585,12 +1587,19 @@ void mtext_in(DxfIn& in) {
     in.set(f[mDirection], in.integer(72, 1));
     in.set(f[mExtWidth], in.real(42));
     in.set(f[mExtHeight], in.real(43));
-    std::string text;
-    for (const Tag& t : in.tags)
-        if (t.code == 3) text += t.str();
-    text += in.text(1);
     // Control characters of the contents stand as caret escapes in DXF, as characters in DWG.
-    in.set(f[mText], caret_decoded(text));
+    // Most contents are one group without them: made once, where they are kept.
+    std::string made;
+    const std::string_view last = in.text_at(1, made);
+    if (!in.has(3) && last.find('^') == std::string_view::npos) {
+        DxfIn::put<Text>(in.field(f[mText]), last);
+    } else {
+        std::string text;
+        for (const Tag& t : in.tags)
+            if (t.code == 3) text += t.str();
+        text += last;
+        in.set(f[mText], caret_decoded(text));
+    }
     in.set(f[mLinespaceStyle], in.integer(73, 1));
     in.set(f[mLinespaceFactor], in.real(44, 1.0));
     in.set(f[mUnknown], std::int64_t{0});
@@ -1602,7 +1611,7 @@ void mtext_in(DxfIn& in) {
     in.set(f[mBgScale], in.real(45, 1.5));
     in.set(f[mBgTransparency], in.integer(441));
     in.set(f[mNotAnnotative], std::int64_t{0});
-    std::string style = in.text(7);
+    const std::string_view style = in.text_at(7, made);
     in.set_name(f[mStyle], Table::Style, style.empty() ? "Standard" : style, 5);
 }
 

@@ -118,6 +118,13 @@ TEST(DxfValues, CaretEscapesBecomeTheCharactersTheyStandFor) {
         {"TOLERANCE", "100\r\nAcDbFcf\r\n 10\r\n0\r\n 20\r\n0\r\n  1\r\n", "{\\Fgdt;j}%%v1^J{\\Fgdt;n}%%v2",
          "{\\Fgdt;j}%%v1\n{\\Fgdt;n}%%v2"},
         {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n 40\r\n1\r\n  1\r\n", "a^Ib^ c x^2 end^", "a\tb^c x^2 end^"},
+        // Contents in parts: the 3 groups in order, then the 1 group, escapes in any of them.
+        {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n  3\r\nHead ^J\r\n  3\r\nmiddle \r\n  1\r\n",
+         "tail, no escape", "Head \nmiddle tail, no escape"},
+        {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n  3\r\npart one, \r\n  1\r\n", "part^Itwo",
+         "part one, part\ttwo"},
+        {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n  1\r\n", "A plain text longer than a word",
+         "A plain text longer than a word"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
