@@ -1755,14 +1755,15 @@ void dimension_in(DxfIn& in) {
     const auto f = slots.of(in.schema(), dimension_field_names);
     std::int64_t f70 = in.integer(70);
     in.set_if_present(f[dVersion], std::int64_t{0});
-    if (in.has(2)) in.set_name(f[dBlock], Table::Block, in.text(2), 5);
+    std::string made;
+    if (in.has(2)) in.set_name(f[dBlock], Table::Block, in.text_at(2, made), 5);
     in.set_if_present(f[dP10], in.point(10));
     Point3 mid = in.point(11);
     in.set(f[dTextMidpoint], Point3{mid.x, mid.y, 0});
     in.set(f[dElevation], mid.z);
     in.set(f[dFlags1], std::int64_t{(f70 & 128 ? 0 : 1) | 2 | 8});
     in.set_if_present(f[dFlags2], std::int64_t{(f70 & 64) ? 1 : 0});
-    in.set(f[dUserText], in.text(1));
+    in.set_text(f[dUserText], 1);
     in.set(f[dAttachment], in.integer(71, 5));
     in.set(f[dLinespaceStyle], in.integer(72, 1));
     in.set(f[dLinespaceFactor], in.real(41, 1.0));
@@ -1775,7 +1776,7 @@ void dimension_in(DxfIn& in) {
     in.set(f[dUnknown], std::int64_t{0});
     in.set(f[dFlipArrow1], std::int64_t{0});
     in.set(f[dFlipArrow2], std::int64_t{0});
-    std::string style = in.text(3);
+    const std::string_view style = in.text_at(3, made);
     in.set_name(f[dDimstyle], Table::Dimstyle, style.empty() ? "Standard" : style, 5);
     in.set_if_present(f[dCloneInsPt], in.point(12));
     in.set_if_present(f[dP13], in.point(13));
