@@ -1795,7 +1795,7 @@ void hatch_in(DxfIn& in) {
     const Schema* sch = in.rec().schema;
     in.set(f[hElevation], in.point(10).z);
     in.set(f[hExtrusion], in.point(210, {0, 0, 1}));
-    in.set(f[hPattern], in.text(2));
+    in.set_text(f[hPattern], 2);
     in.set(f[hSolid], in.integer(70));
     in.set(f[hAssociative], in.integer(71));
     std::size_t i = 0;
@@ -2059,19 +2059,29 @@ void face_in(DxfIn& in) {
     in.set("invisible_edges", in.integer(70));
 }
 
+// The fields of the four-cornered solids, numbered as those of the kinds above.
+enum SolidField : std::uint8_t { sElevation, sP1, sP2, sP3, sP4, sThickness, sExtrusion, sCount };
+constexpr FieldSlots<sCount>::Names solid_field_names{"elevation", "p1", "p2", "p3", "p4", "thickness", "extrusion"};
+
 void solid_in(DxfIn& in) {
+    thread_local FieldSlots<sCount> slots;
+    const auto f = slots.of(in.schema(), solid_field_names);
     Point3 p1 = in.point(10);
-    in.set("elevation", p1.z);
-    in.set("p1", Point3{p1.x, p1.y, 0});
-    for (auto [code, name] : {std::pair{11, "p2"}, std::pair{12, "p3"}, std::pair{13, "p4"}}) {
+    in.set(f[sElevation], p1.z);
+    in.set(f[sP1], Point3{p1.x, p1.y, 0});
+    for (auto [code, field] : {std::pair{11, sP2}, std::pair{12, sP3}, std::pair{13, sP4}}) {
         Point3 p = in.point(code);
-        in.set(name, Point3{p.x, p.y, 0});
+        in.set(f[field], Point3{p.x, p.y, 0});
     }
-    in.set("thickness", in.real(39));
-    in.set("extrusion", in.point(210, {0, 0, 1}));
+    in.set(f[sThickness], in.real(39));
+    in.set(f[sExtrusion], in.point(210, {0, 0, 1}));
 }
 
-void point_angle_in(DxfIn& in) { in.set("x_angle", deg_to_rad(in.real(50))); }
+void point_angle_in(DxfIn& in) {
+    thread_local FieldSlots<1> slots;
+    static constexpr FieldSlots<1>::Names names{"x_angle"};
+    in.set(slots.of(in.schema(), names)[0], deg_to_rad(in.real(50)));
+}
 
 }  // namespace
 }  // namespace entity_programs
