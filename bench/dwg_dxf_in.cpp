@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -102,14 +103,15 @@ std::string drawing_of_polylines(std::int64_t n) {
 // DXF text with `n` entities in the form a save of a drawing writes them, the groups a DWG save
 // reads its records from: each with its owner and colour, points with their Z, texts with their
 // style; lines, circles, points, solids, texts, multiline texts and polylines in the mix of a
-// large plan.
-std::string drawing_as_saved(std::int64_t n) {
+// large plan. They lie on `layers` layers named `layer` and a number.
+std::string drawing_as_saved(std::int64_t n, std::int64_t layers = 7, std::string_view layer = "L") {
     std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1032\n  0\nENDSEC\n"
                     "  0\nSECTION\n  2\nENTITIES\n";
     s.reserve(static_cast<std::size_t>(n) * 220);
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = static_cast<double>(i % 1000) + 0.25, y = static_cast<double>(i / 1000) + 0.5;
-        const std::string head = fmt::format("  5\n{:X}\n100\nAcDbEntity\n  8\nL{}\n 62\n{}\n", 0x100 + i, i % 7, 1 + i % 250);
+        const std::string head =
+            fmt::format("  5\n{:X}\n100\nAcDbEntity\n  8\n{}{}\n 62\n{}\n", 0x100 + i, layer, i % layers, 1 + i % 250);
         switch (i % 10) {
             case 0: case 1: case 2: case 3:
                 s += fmt::format("  0\nLINE\n{}100\nAcDbLine\n 10\n{}\n 20\n{}\n 30\n0.0\n 11\n{}\n 21\n{}\n 31\n0.0\n", head, x,
@@ -241,6 +243,12 @@ void read_saved_records_of_runs(benchmark::State& state) {
     read_runs(state, in_runs(drawing_as_saved(state.range(0))), true);
 }
 
+// The same on as many layers as a large plan has, more than a few: their names are looked up
+// at every entity.
+void read_saved_records_on_many_layers(benchmark::State& state) {
+    read_runs(state, in_runs(drawing_as_saved(state.range(0), 41, "Layer ")), true);
+}
+
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
 void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
 void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(state.range(0))); }
@@ -252,6 +260,7 @@ BENCHMARK(read_records_in_blocks)->Arg(500'000)->Unit(benchmark::kMillisecond)->
 BENCHMARK(find_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(read_back_sections_of_runs)->Args({500'000, 0})->Args({500'000, 1})->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(read_saved_records_of_runs)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(read_saved_records_on_many_layers)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -17,6 +17,7 @@
 #include <memory_resource>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace brivok_dwg {
@@ -101,7 +102,17 @@ public:
     }
     void resize(std::size_t n) {
         if (n > cap_) reallocate(grown(n));
-        for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T();
+        if constexpr (std::is_nothrow_default_constructible_v<T>) {
+            // Made through locals: a value's bytes may alias the list's own members, which
+            // would otherwise be read and written again at every value.
+            if (n > size_) {
+                T* const data = data_;
+                for (std::size_t i = size_; i < n; ++i) ::new (static_cast<void*>(data + i)) T();
+                size_ = static_cast<std::uint32_t>(n);
+            }
+        } else {
+            for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T();
+        }
         shrink_to(n);
     }
     void clear() noexcept { shrink_to(0); }

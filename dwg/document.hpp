@@ -194,6 +194,9 @@ struct Value {
 
     // User-provided, so that arrays of values are not zero-filled before construction.
     Value() noexcept {}
+    // Holding the `T` made of `args`, made in place.
+    template <class T, class... Args>
+    explicit Value(std::in_place_type_t<T> t, Args&&... args) : v(t, std::forward<Args>(args)...) {}
 
     std::int64_t integer() const;  // 0 unless an integer
     double real() const;           // integers converted; 0 unless a number

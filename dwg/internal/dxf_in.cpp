@@ -53,6 +53,19 @@ const Tag* DxfIn::find(int code, Tags in) {
     return nullptr;
 }
 
+const Tag* DxfIn::find_indexed(int code) const {
+    if (indexed_ != tags.data() || indexed_size_ != tags.size()) {
+        first_.fill(kUnplaced);
+        // Backwards, so that each code's first group is the one left noted.
+        for (std::size_t i = std::min<std::size_t>(tags.size(), kUnplaced); i-- > 0;)
+            if (const auto c = static_cast<unsigned>(tags[i].code); c < kIndexed) first_[c] = static_cast<std::uint8_t>(i);
+        indexed_ = tags.data();
+        indexed_size_ = tags.size();
+    }
+    if (const std::uint8_t at = first_[static_cast<unsigned>(code)]; at != kUnplaced) return &tags[at];
+    return tags.size() > kUnplaced ? find(code, tags.subspan(kUnplaced)) : nullptr;
+}
+
 double DxfIn::real(int code, double fallback) const {
     const Tag* t = find(code);
     if (!t) return fallback;
@@ -82,29 +95,36 @@ std::string DxfIn::text(int code) const {
     return t ? t->str() : std::string();
 }
 
-Point3 DxfIn::point(int code, Point3 fallback) const {
-    Point3 p = fallback;
-    bool any = false, z = false;
+std::string_view DxfIn::text_at(int code, std::string& made) const {
+    const Tag* t = find(code);
+    if (!t) return {};
+    if (t->value.is_text() || t->value.is_binary()) return t->text();
+    return made = t->str();
+}
+
+Point3 DxfIn::point(int code, Point3 fallback) const { return point_from(find(code), code, fallback); }
+
+Point3 DxfIn::point_from(const Tag* first, int code, Point3 fallback) const {
+    if (!first) return fallback;
     // Only the groups taken are converted: a text group would be parsed as a number.
     auto v = [](const Tag& t) { return finite(t.f64()); };
-    for (const Tag& t : tags) {
-        if (t.code == code && !any) {
-            p = {v(t), fallback.y, 0};
-            any = true;
-        } else if (any && t.code == code + 10) {
-            p.y = v(t);
-        } else if (any && t.code == code + 20) {
-            p.z = v(t);
+    Point3 p{v(*first), fallback.y, 0};
+    bool z = false;
+    for (const Tag* t = first + 1; t != tags.data() + tags.size(); ++t) {
+        if (t->code == code + 10) {
+            p.y = v(*t);
+        } else if (t->code == code + 20) {
+            p.z = v(*t);
             z = true;
             break;
-        } else if (any && t.code != code + 10) {
+        } else {
             break;
         }
     }
     // Without its Z beside it, a point takes the fallback's unless the record has that group
     // elsewhere; a fallback of 0 is what the point holds already.
     const bool zero = fallback.z == 0 && !std::signbit(fallback.z);
-    if (any && !z && !zero && !find(code + 20)) p.z = fallback.z;
+    if (!z && !zero && !find(code + 20)) p.z = fallback.z;
     return p;
 }
 
@@ -121,21 +141,42 @@ Tags DxfIn::subclass(std::string_view marker) const {
     return t.first(n);
 }
 
+namespace {
+
+// What each byte of a handle's text stands for: its digit, a space (passed over) or neither.
+constexpr std::uint8_t kSpace = 16, kNoDigit = 17;
+constexpr auto hex_digits = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(kNoDigit);
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    t[' '] = kSpace;
+    return t;
+}();
+
+std::uint64_t hex_of(std::string_view s) {
+    std::uint64_t v = 0;
+    std::size_t n = 0;
+    for (const char c : s) {
+        const std::uint8_t d = hex_digits[static_cast<unsigned char>(c)];
+        if (d >= kSpace) {
+            if (d == kSpace) continue;
+            return 0;
+        }
+        if (++n > 16) return 0;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
+}  // namespace
+
 std::uint64_t DxfIn::hex(const Tag* t) {
     if (!t) return 0;
     // A handle is text: read where it is, without a copy; a number is read as its digits.
-    const bool text = t->value.is_text() || t->value.is_binary();
-    const std::string digits = text ? std::string() : t->str();
-    const std::string_view s = text ? t->text() : std::string_view(digits);
-    std::uint64_t v = 0;
-    std::size_t n = 0;
-    for (char c : s) {
-        if (c == ' ') continue;
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0 || ++n > 16) return 0;
-        v = v << 4 | static_cast<std::uint64_t>(d);
-    }
-    return v;
+    if (t->value.is_text() || t->value.is_binary()) return hex_of(t->text());
+    return hex_of(t->str());
 }
 
 int DxfIn::slot_of(std::string_view name) const { return rec_->schema ? rec_->schema->block.slot_of(name) : -1; }
@@ -626,7 +667,7 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
                              c == Code::BE || (c == Code::Custom && is_point_code(e.code));
                 if (point) {
                     Point3 fallback = e.omit_extrusion ? Point3{0, 0, 1} : Point3{e.omit_value, e.omit_value, e.omit_value};
-                    if (t || e.omit || e.omit_extrusion) put(in.point(e.code, fallback));
+                    if (t || e.omit || e.omit_extrusion) put(in.point_from(t, e.code, fallback));
                 } else if (c == Code::TV || c == Code::TVD || c == Code::TU ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Text)) {
                     if (t) {
@@ -636,7 +677,7 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
                     }
                 } else if (c == Code::BD || c == Code::RD || c == Code::BT || c == Code::DDRef ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Real)) {
-                    if (t) put(in.real(e.code));
+                    if (t) put(finite(t->f64()));
                     else if (e.omit) put(e.omit_value);
                 } else {
                     if (t) put(t->i64());
@@ -645,10 +686,10 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
                 break;
             }
             case Out::Deg:
-                if (t) put(deg_to_rad(in.real(e.code)));
+                if (t) put(deg_to_rad(finite(t->f64())));
                 break;
             case Out::Point2:
-                if (t) put(in.point(e.code));
+                if (t) put(in.point_from(t, e.code));
                 break;
             case Out::Ref:
                 if (t) put(HandleRef{5, DxfIn::hex(t)});
@@ -678,6 +719,42 @@ struct TypeOf {
     const Schema* schema;
 };
 
+// A place among 256 for a short text, from its length and its first and last eight bytes: where
+// the names a reading looks up record after record (of types, of layers) differ, and cheaper
+// than a hash of the whole text.
+std::size_t short_text_slot(std::string_view s) noexcept {
+    std::uint64_t head = 0, tail = 0;
+    if (s.size() >= 8) {
+        std::memcpy(&head, s.data(), 8);
+        std::memcpy(&tail, s.data() + s.size() - 8, 8);
+    } else {
+        for (const char c : s) head = head << 8 | static_cast<unsigned char>(c);
+    }
+    const std::uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ ((tail + s.size()) * 0xC2B2AE3D27D4EB4Fu);
+    return static_cast<std::size_t>(h >> 56);
+}
+
+// Whether texts `a` and `b` are equal: the short texts of names are compared in place, their
+// first and last words (which overlap), with no call out for their bytes.
+bool same_text(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+    auto ends_same = [&a, &b, n]<class W>(W) {
+        W x0, x1, y0, y1;
+        std::memcpy(&x0, a.data(), sizeof(W));
+        std::memcpy(&y0, b.data(), sizeof(W));
+        std::memcpy(&x1, a.data() + n - sizeof(W), sizeof(W));
+        std::memcpy(&y1, b.data() + n - sizeof(W), sizeof(W));
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    };
+    if (n >= 8) return ends_same(std::uint64_t{});
+    if (n >= 4) return ends_same(std::uint32_t{});
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The program of a DXF record name; the kinds of VERTEX, POLYLINE, DIMENSION and INSERT are
 // told apart by their groups.
 TypeOf type_of(std::string_view name, Tags t, std::uint16_t parent_type) {
@@ -699,9 +776,28 @@ TypeOf type_of(std::string_view name, Tags t, std::uint16_t parent_type) {
         {"UCS", 63}, {"VPORT", 65}, {"APPID", 67}, {"DIMSTYLE", 69}, {"GROUP", 72}, {"MLINESTYLE", 73},
         {"LWPOLYLINE", 77}, {"HATCH", 78}, {"XRECORD", 79}, {"ACDBPLACEHOLDER", 80}, {"LAYOUT", 82},
         {"MINSERT", 8}, {"ACAD_PROXY_ENTITY", proxy_entity_type}, {"ACAD_PROXY_OBJECT", proxy_object_type}};
-    // Looked up by hash: most records are of these types, and a scan compares many names.
+    // Most records are of these types, and a scan compares many names: each is looked for at
+    // its `short_text_slot`, unless two of them share it.
+    struct Slot {
+        std::string_view name;  // empty: no name here, or several
+        TypeOf type{0, nullptr};
+        bool shared = false;
+    };
+    static const std::array<Slot, 256> by_slot = [] {
+        std::array<Slot, 256> slots{};
+        for (const auto& [n, type] : simple) {
+            Slot& s = slots[short_text_slot(n)];
+            if (!s.name.empty() || s.shared) s = {{}, {0, nullptr}, true};
+            else s = {n, {type, schema_for_type(type)}, false};
+        }
+        return slots;
+    }();
     static const std::unordered_map<std::string_view, std::uint16_t> by_name(std::begin(simple), std::end(simple));
-    if (auto it = by_name.find(name); it != by_name.end()) return fixed(it->second);
+    if (const Slot& s = by_slot[short_text_slot(name)]; !s.shared) {
+        if (!s.name.empty() && same_text(s.name, name)) return s.type;
+    } else if (auto it = by_name.find(name); it != by_name.end()) {
+        return fixed(it->second);
+    }
     if (name == "INSERT") return fixed(int_of(70) > 1 || int_of(71) > 1 ? 8 : 7);
     if (name == "VERTEX") {
         if (has_marker("AcDbFaceRecord")) return fixed(14);
@@ -1205,7 +1301,7 @@ private:
     // refuses). It is kept as a proxy with its groups.
     static bool beyond_program(const Schema& schema, Tags body) {
         if (schema.dxf_known) return !schema.dxf_known(body);
-        if (schema.name != "DIMASSOC") return false;
+        if (!is(schema.name, "DIMASSOC")) return false;
         return std::any_of(body.begin(), body.end(), [](const Tag& x) {
             return x.code == 332 || (x.code == 72 && (x.i64() == 6 || x.i64() == 8 || x.i64() == 11));
         });
@@ -1406,23 +1502,23 @@ private:
                 default: break;
             }
         }
-        r_.entity_names.push_back({rec.get(), layer ? kept_name(*layer, last_layer_) : nullptr,
-                                   ltype ? kept_name(*ltype, last_ltype_) : nullptr});
+        r_.entity_names.push_back({rec.get(), layer ? kept_name(*layer) : nullptr,
+                                   ltype ? kept_name(*ltype) : nullptr});
     }
 
-    // The text of a name group as kept once in the reading (null when empty). `last` is the one
-    // this kind of group gave last: entities side by side mostly share their layer.
-    const std::string* kept_name(const Tag& t, const std::string*& last) {
+    // The text of a name group as kept once in the reading (null when empty).
+    const std::string* kept_name(const Tag& t) {
         std::string made;
         const std::string_view s = t.value.is_text() || t.value.is_binary() ? t.text() : std::string_view(made = t.str());
         if (s.empty()) return nullptr;
-        if (last && *last == s) return last;
+        const std::string*& recent = recent_names_[short_text_slot(s)];
+        if (recent && same_text(*recent, s)) return recent;
         auto it = kept_names_.find(s);
         if (it == kept_names_.end()) {
             const std::string& kept = r_.entity_name_texts.emplace_back(s);
             it = kept_names_.emplace(kept, &kept).first;
         }
-        return last = it->second;
+        return recent = it->second;
     }
 
     // ---- TABLES ----
@@ -1870,10 +1966,11 @@ private:
 
     BlockDef* current_block_ = nullptr;
     bool in_entities_ = false;  // reading the ENTITIES or BLOCKS section
-    // The names kept in r_.entity_name_texts, and the last layer and linetype given.
+    // The names kept in r_.entity_name_texts.
     std::unordered_map<std::string_view, const std::string*> kept_names_;
-    const std::string* last_layer_ = nullptr;
-    const std::string* last_ltype_ = nullptr;
+    // Names met lately, by `short_text_slot`, looked at before the map: a drawing's entities share
+    // a few dozen layers, and the map hashes the whole text at every entity.
+    std::array<const std::string*, 256> recent_names_{};
     const DxfReader* names_ = &r_;  // where table entries are looked up by name
 };
 

@@ -60,7 +60,10 @@ public:
     std::span<const brivok_dxf::Tag> tags;
 
     // The first group with `code` in `in` (the record's groups by default), or null.
-    const brivok_dxf::Tag* find(int code) const { return find(code, tags); }
+    const brivok_dxf::Tag* find(int code) const {
+        if (static_cast<unsigned>(code) >= kIndexed || tags.size() < kIndexFrom) return find(code, tags);
+        return find_indexed(code);
+    }
     static const brivok_dxf::Tag* find(int code, std::span<const brivok_dxf::Tag> in);
     // The value of the first group with `code` in `in`, or `fallback`; a real that is not
     // finite reads as 0.
@@ -70,8 +73,13 @@ public:
     double real(int code, double fallback = 0) const;
     std::int64_t integer(int code, std::int64_t fallback = 0) const;
     std::string text(int code) const;
+    // The same where the group holds it, with no copy; `made` holds it where the group holds
+    // a number. Good while the groups and `made` are.
+    std::string_view text_at(int code, std::string& made) const;
     // A point from `code`, `code`+10 and `code`+20 (2D: Z is 0).
     Point3 point(int code, Point3 fallback = {}) const;
+    // The same where `first` is `find(code)`, found already.
+    Point3 point_from(const brivok_dxf::Tag* first, int code, Point3 fallback = {}) const;
     // The groups after the subclass marker `marker` (group 100), or none.
     std::span<const brivok_dxf::Tag> after(std::string_view marker) const;
     // The groups of subclass `marker`, up to the next subclass; empty without it.
@@ -92,6 +100,11 @@ public:
     void set(FieldSlot f, double v) { put<double>(field(f), v); }
     void set(FieldSlot f, Point3 v) { put<Point3>(field(f), v); }
     void set(FieldSlot f, std::string v) { put<Text>(field(f), std::string_view(v)); }
+    // `set(f, text(code))`, the text made once where it is kept.
+    void set_text(FieldSlot f, int code) {
+        std::string made;
+        put<Text>(field(f), text_at(code, made));
+    }
     // `to` holding the `T` made of `v`. A field not set yet holds nothing to destroy: it is made
     // in place, without the visit that an assignment over another alternative makes.
     template <class T, class V>
@@ -126,6 +139,15 @@ public:
     std::span<Value> add(Items& items);
     // `n` new items at once, as `n` calls of `add` leave them.
     void add(Items& items, std::size_t n);
+    // A new item holding `first` in its first values, each made once in place, and nothing in
+    // the rest: for the lists `list_of` gave their room, which `add` would fill with empty
+    // values to set after. `items` must be at least that wide.
+    template <class... V>
+    static void append_item(Items& items, V&&... first) {
+        (items.values.emplace_back(std::in_place_type<std::decay_t<V>>, std::forward<V>(first)), ...);
+        for (std::size_t k = sizeof...(V); k < items.width; ++k) items.values.emplace_back();
+        ++items.count;
+    }
     // The list field `name` emptied, with room for `n` items taken from where the record's own
     // values come: for lists whose length is known before they are filled, which then never
     // grow (a reading's arena keeps what a growing list lets go).
@@ -145,9 +167,21 @@ private:
     int slot_of(std::string_view name) const;
     FieldSlot slot(std::string_view name) const { return {slot_of(name), name}; }
 
+    // `find` for a code below `kIndexed` among `tags` of `kIndexFrom` groups and more: the
+    // parsers look up a record's groups by code one after another, each a scan from the start,
+    // so the place of each code's first group is noted in one pass, when first asked for.
+    static constexpr unsigned kIndexed = 512;
+    static constexpr std::size_t kIndexFrom = 8;
+    static constexpr std::uint8_t kUnplaced = 255;  // not among the first 255 groups
+    const brivok_dxf::Tag* find_indexed(int code) const;
+
     Record* rec_;
     const std::shared_ptr<Record>* shared_;
     DxfReader& reader_;
+    // The groups `first_` was made for (`tags` may be set to others while a record is read).
+    mutable const brivok_dxf::Tag* indexed_ = nullptr;
+    mutable std::size_t indexed_size_ = 0;
+    mutable std::array<std::uint8_t, kIndexed> first_;
 };
 
 // The slots of the fields a hand-written parser sets, in the programs of the records it reads:

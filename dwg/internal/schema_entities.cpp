@@ -1282,7 +1282,7 @@ void text_in(DxfIn& in, bool attribute) {
     in.set(f[tInsertion], ins);
     in.set(f[tThickness], in.real(39));
     in.set(f[tHeight], in.real(40));
-    in.set(f[tText], in.text(1));
+    in.set_text(f[tText], 1);
     in.set(f[tRotation], deg_to_rad(in.real(50)));
     in.set(f[tWidth], in.real(41, 1.0));
     in.set(f[tOblique], deg_to_rad(in.real(51)));
@@ -1296,7 +1296,8 @@ void text_in(DxfIn& in, bool attribute) {
     in.set(f[tAlignment], align);
     in.set(f[tHasAlignment], std::int64_t{halign != 0 || valign != 0});
     in.set(f[tExtrusion], in.point(210, {0, 0, 1}));
-    std::string style = in.text(7);
+    std::string made;
+    const std::string_view style = in.text_at(7, made);
     in.set_name(f[tStyle], Table::Style, style.empty() ? "Standard" : style, 5);
 }
 
@@ -1332,7 +1333,8 @@ void insert_in(DxfIn& in) {
     thread_local FieldSlots<iCount> slots;
     const auto f = slots.of(in.schema(), insert_field_names);
     in.set(f[iHasAttribs], std::int64_t{in.integer(66) != 0});
-    in.set_name(f[iBlock], Table::Block, in.text(2), 5);
+    std::string made;
+    in.set_name(f[iBlock], Table::Block, in.text_at(2, made), 5);
     in.set(f[iInsertion], in.point(10));
     in.set(f[iScale], Point3{in.real(41, 1.0), in.real(42, 1.0), in.real(43, 1.0)});
     in.set(f[iRotation], deg_to_rad(in.real(50)));
@@ -1448,20 +1450,14 @@ void lwpolyline_in(DxfIn& in) {
     Items& bulges = any_bulge ? in.list_of("bulges", n) : in.list("bulges");
     Items& widths = any_width ? in.list_of("widths", n) : in.list("widths");
     Items& ids = any_id ? in.list_of("ids", n) : in.list("ids");
-    in.add(pts, n);
-    if (any_bulge) in.add(bulges, n);
-    if (any_width) in.add(widths, n);
-    if (any_id) in.add(ids, n);
-    for (std::size_t k = 0; k < n; ++k) {
-        pts[k][0].v = Point3{v[k][0], v[k][1], 0};
-        if (any_bulge) bulges[k][0].v = v[k][4];
-        if (any_width) {
-            auto w = widths[k];
-            w[0].v = v[k][2];
-            w[1].v = v[k][3];
-        }
-        if (any_id) ids[k][0].v = vid[k];
-    }
+    // Each value made once, in the room the lists were given.
+    for (std::size_t k = 0; k < n; ++k) in.append_item(pts, Point3{v[k][0], v[k][1], 0});
+    if (any_bulge)
+        for (std::size_t k = 0; k < n; ++k) in.append_item(bulges, v[k][4]);
+    if (any_width)
+        for (std::size_t k = 0; k < n; ++k) in.append_item(widths, v[k][2], v[k][3]);
+    if (any_id)
+        for (std::size_t k = 0; k < n; ++k) in.append_item(ids, vid[k]);
     std::int64_t flags = 0;
     if (f70 & 1) flags |= 512;
     if (f70 & 128) flags |= 256;
@@ -1591,12 +1587,19 @@ void mtext_in(DxfIn& in) {
     in.set(f[mDirection], in.integer(72, 1));
     in.set(f[mExtWidth], in.real(42));
     in.set(f[mExtHeight], in.real(43));
-    std::string text;
-    for (const Tag& t : in.tags)
-        if (t.code == 3) text += t.str();
-    text += in.text(1);
     // Control characters of the contents stand as caret escapes in DXF, as characters in DWG.
-    in.set(f[mText], caret_decoded(text));
+    // Most contents are one group without them: made once, where they are kept.
+    std::string made;
+    const std::string_view last = in.text_at(1, made);
+    if (!in.has(3) && last.find('^') == std::string_view::npos) {
+        DxfIn::put<Text>(in.field(f[mText]), last);
+    } else {
+        std::string text;
+        for (const Tag& t : in.tags)
+            if (t.code == 3) text += t.str();
+        text += last;
+        in.set(f[mText], caret_decoded(text));
+    }
     in.set(f[mLinespaceStyle], in.integer(73, 1));
     in.set(f[mLinespaceFactor], in.real(44, 1.0));
     in.set(f[mUnknown], std::int64_t{0});
@@ -1608,7 +1611,7 @@ void mtext_in(DxfIn& in) {
     in.set(f[mBgScale], in.real(45, 1.5));
     in.set(f[mBgTransparency], in.integer(441));
     in.set(f[mNotAnnotative], std::int64_t{0});
-    std::string style = in.text(7);
+    const std::string_view style = in.text_at(7, made);
     in.set_name(f[mStyle], Table::Style, style.empty() ? "Standard" : style, 5);
 }
 
@@ -1752,14 +1755,15 @@ void dimension_in(DxfIn& in) {
     const auto f = slots.of(in.schema(), dimension_field_names);
     std::int64_t f70 = in.integer(70);
     in.set_if_present(f[dVersion], std::int64_t{0});
-    if (in.has(2)) in.set_name(f[dBlock], Table::Block, in.text(2), 5);
+    std::string made;
+    if (in.has(2)) in.set_name(f[dBlock], Table::Block, in.text_at(2, made), 5);
     in.set_if_present(f[dP10], in.point(10));
     Point3 mid = in.point(11);
     in.set(f[dTextMidpoint], Point3{mid.x, mid.y, 0});
     in.set(f[dElevation], mid.z);
     in.set(f[dFlags1], std::int64_t{(f70 & 128 ? 0 : 1) | 2 | 8});
     in.set_if_present(f[dFlags2], std::int64_t{(f70 & 64) ? 1 : 0});
-    in.set(f[dUserText], in.text(1));
+    in.set_text(f[dUserText], 1);
     in.set(f[dAttachment], in.integer(71, 5));
     in.set(f[dLinespaceStyle], in.integer(72, 1));
     in.set(f[dLinespaceFactor], in.real(41, 1.0));
@@ -1772,7 +1776,7 @@ void dimension_in(DxfIn& in) {
     in.set(f[dUnknown], std::int64_t{0});
     in.set(f[dFlipArrow1], std::int64_t{0});
     in.set(f[dFlipArrow2], std::int64_t{0});
-    std::string style = in.text(3);
+    const std::string_view style = in.text_at(3, made);
     in.set_name(f[dDimstyle], Table::Dimstyle, style.empty() ? "Standard" : style, 5);
     in.set_if_present(f[dCloneInsPt], in.point(12));
     in.set_if_present(f[dP13], in.point(13));
@@ -1791,7 +1795,7 @@ void hatch_in(DxfIn& in) {
     const Schema* sch = in.rec().schema;
     in.set(f[hElevation], in.point(10).z);
     in.set(f[hExtrusion], in.point(210, {0, 0, 1}));
-    in.set(f[hPattern], in.text(2));
+    in.set_text(f[hPattern], 2);
     in.set(f[hSolid], in.integer(70));
     in.set(f[hAssociative], in.integer(71));
     std::size_t i = 0;
@@ -2055,19 +2059,29 @@ void face_in(DxfIn& in) {
     in.set("invisible_edges", in.integer(70));
 }
 
+// The fields of the four-cornered solids, numbered as those of the kinds above.
+enum SolidField : std::uint8_t { sElevation, sP1, sP2, sP3, sP4, sThickness, sExtrusion, sCount };
+constexpr FieldSlots<sCount>::Names solid_field_names{"elevation", "p1", "p2", "p3", "p4", "thickness", "extrusion"};
+
 void solid_in(DxfIn& in) {
+    thread_local FieldSlots<sCount> slots;
+    const auto f = slots.of(in.schema(), solid_field_names);
     Point3 p1 = in.point(10);
-    in.set("elevation", p1.z);
-    in.set("p1", Point3{p1.x, p1.y, 0});
-    for (auto [code, name] : {std::pair{11, "p2"}, std::pair{12, "p3"}, std::pair{13, "p4"}}) {
+    in.set(f[sElevation], p1.z);
+    in.set(f[sP1], Point3{p1.x, p1.y, 0});
+    for (auto [code, field] : {std::pair{11, sP2}, std::pair{12, sP3}, std::pair{13, sP4}}) {
         Point3 p = in.point(code);
-        in.set(name, Point3{p.x, p.y, 0});
+        in.set(f[field], Point3{p.x, p.y, 0});
     }
-    in.set("thickness", in.real(39));
-    in.set("extrusion", in.point(210, {0, 0, 1}));
+    in.set(f[sThickness], in.real(39));
+    in.set(f[sExtrusion], in.point(210, {0, 0, 1}));
 }
 
-void point_angle_in(DxfIn& in) { in.set("x_angle", deg_to_rad(in.real(50))); }
+void point_angle_in(DxfIn& in) {
+    thread_local FieldSlots<1> slots;
+    static constexpr FieldSlots<1>::Names names{"x_angle"};
+    in.set(slots.of(in.schema(), names)[0], deg_to_rad(in.real(50)));
+}
 
 }  // namespace
 }  // namespace entity_programs

@@ -1,10 +1,12 @@
 // Values that change form between DWG and DXF: angles (radians and degrees), texts with control
 // characters, and the shape file a shape names.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,13 @@ TEST(DxfValues, CaretEscapesBecomeTheCharactersTheyStandFor) {
         {"TOLERANCE", "100\r\nAcDbFcf\r\n 10\r\n0\r\n 20\r\n0\r\n  1\r\n", "{\\Fgdt;j}%%v1^J{\\Fgdt;n}%%v2",
          "{\\Fgdt;j}%%v1\n{\\Fgdt;n}%%v2"},
         {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n 40\r\n1\r\n  1\r\n", "a^Ib^ c x^2 end^", "a\tb^c x^2 end^"},
+        // Contents in parts: the 3 groups in order, then the 1 group, escapes in any of them.
+        {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n  3\r\nHead ^J\r\n  3\r\nmiddle \r\n  1\r\n",
+         "tail, no escape", "Head \nmiddle tail, no escape"},
+        {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n  3\r\npart one, \r\n  1\r\n", "part^Itwo",
+         "part one, part\ttwo"},
+        {"MTEXT", "100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n  1\r\n", "A plain text longer than a word",
+         "A plain text longer than a word"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -197,6 +206,100 @@ TEST(DxfValues, AnEntityTakesItsLayerAndLinetypeFromItsGroups) {
         }
         ASSERT_TRUE(by_handle.contains(e->common.layer));
         EXPECT_EQ(bi::fv(*by_handle[e->common.layer], "name").text(), cases[i].layer);
+    }
+}
+
+// Entities on layers whose names are alike (the same length, the same ends, apart only in the
+// middle, or a prefix of one another), taken in turn so that each name is met again after the
+// others: each entity keeps its own layer.
+TEST(DxfValues, EntitiesOnAlikeLayerNamesEachKeepTheirOwn) {
+    const std::vector<std::string> names = {
+        "A",
+        "B",
+        "AB",
+        "BA",
+        "Wall",
+        "Wal1",
+        "Layer 1",
+        "Layer 2",
+        "Layer 10",
+        "Layer-x-1",
+        "Layer-y-1",
+        "Plan-A-Floor",
+        "Plan-B-Floor",
+        "Level 01 - Zone A - North",
+        "Level 01 - Zone B - North",
+        "Level 01 - Zone A - North 2",
+    };
+    std::string recs;
+    std::vector<std::string> want;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            // The second round takes the names backwards, the third every other one first.
+            const std::size_t at = round == 0 ? k : round == 1 ? names.size() - 1 - k : (2 * k) % names.size() + (2 * k) / names.size();
+            char handle[24];
+            std::snprintf(handle, sizeof handle, "%zX", 0x100 + want.size());
+            want.push_back(names[at]);
+            recs += "  0\r\nLINE\r\n  5\r\n" + std::string(handle) + "\r\n100\r\nAcDbEntity\r\n  8\r\n" +
+                    names[at] + "\r\n100\r\nAcDbLine\r\n 10\r\n0\r\n 20\r\n0\r\n 11\r\n1\r\n 21\r\n1\r\n";
+        }
+    auto read = bi::read_dxf(dxf_of(recs));
+    ASSERT_TRUE(read) << read.error();
+    std::map<std::uint64_t, const bd::Record*> by_handle;
+    for (const auto& o : read->doc.objects) by_handle[o->common.handle] = o.get();
+    std::map<std::uint64_t, const bd::Record*> entities;
+    for (const auto& x : read->doc.entities) entities[x->common.handle] = x.get();
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i]);
+        ASSERT_TRUE(entities.contains(0x100 + i));
+        const bd::Record& e = *entities[0x100 + i];
+        ASSERT_TRUE(by_handle.contains(e.common.layer));
+        EXPECT_EQ(bi::fv(*by_handle[e.common.layer], "name").text(), want[i]);
+    }
+}
+
+// A group looked up by code is the first of that code among the record's groups, wherever it
+// stands (past the 255th group too), whatever its code, and among the groups the parser reads at
+// the time, which it may set to a part of the record and back.
+TEST(DxfValues, AGroupFoundByCodeIsTheFirstOfItsCodeAmongTheGroupsRead) {
+    using brivok_dxf::Tag;
+    std::vector<Tag> groups(300, Tag::integer(300, 0));
+    groups[3] = Tag::real(40, 1);
+    groups[10] = Tag::real(40, 2);
+    groups[5] = Tag::integer(1071, 7);
+    groups[7] = Tag::integer(-1, 0);
+    groups[280] = Tag::integer(70, 9);
+    const std::span<const Tag> all(groups);
+    bi::DxfReader reader;
+    const auto rec = std::make_shared<bd::Record>();
+    bi::DxfIn in(reader, rec, all);
+    struct Case {
+        const char* what;
+        std::span<const Tag> tags;
+        int code;
+        const Tag* want;
+    } cases[] = {
+        {"first of two", all, 40, &groups[3]},
+        {"past 255", all, 70, &groups[280]},
+        {"code past the noted ones", all, 1071, &groups[5]},
+        {"negative code", all, -1, &groups[7]},
+        {"absent", all, 62, nullptr},
+        {"at the start", all, 300, &groups[0]},
+        {"the first of a part", all.subspan(4), 40, &groups[10]},
+        {"past 255 in a part", all.subspan(4), 70, &groups[280]},
+        {"a short part", all.first(6), 40, &groups[3]},
+        {"not in a short part", all.first(6), 70, nullptr},
+        {"not in a part", all.first(12), 70, nullptr},
+        {"back to all", all, 40, &groups[3]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        in.tags = c.tags;
+        // Asked again and again: the first asks may be served otherwise than the later ones.
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(in.find(c.code), c.want);
+            EXPECT_EQ(in.has(c.code), c.want != nullptr);
+        }
     }
 }
 
