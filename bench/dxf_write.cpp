@@ -15,6 +15,7 @@
 #include "doc/foreign.hpp"
 #include "dxf/tag.hpp"
 #include "dxf/version.hpp"
+#include "io/dxf_write/entity.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
 #include "bench/dxf_save.hpp"
@@ -225,5 +226,23 @@ static void BM_DxfFormatReal(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
 }
 BENCHMARK(BM_DxfFormatReal)->DenseRange(0, 2);
+
+// An angle in radians as the degrees written, by kind: 0 typed (whole degrees and tenths, zero
+// among them), 1 computed (any radians).
+static void BM_DxfDegrees(benchmark::State& state) {
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> turn(-6.3, 6.3);
+    std::uniform_int_distribution<int> tenths(0, 3600);
+    std::vector<double> values(1 << 16);
+    for (double& v : values)
+        v = state.range(0) == 0 ? tenths(rng) / 10.0 * brivok_io::dxf_write::kRadPerDeg : turn(rng);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const double v : values) sum += brivok_io::dxf_write::degrees(v);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_DxfDegrees)->DenseRange(0, 1);
 
 }  // namespace dxf_write_bench

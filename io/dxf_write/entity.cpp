@@ -1,8 +1,12 @@
 #include "io/dxf_write/entity.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "color/color.hpp"
 #include "doc/drawing.hpp"
@@ -21,33 +25,93 @@ namespace brivok_io::dxf_write {
 
 namespace gc = brivok_dxf::gc;
 
-double degrees(double rad) {
-    const double full = rad * kDegPerRad;
-    if (!std::isfinite(full)) return full;
-    // The angle the file held is `full` or one of the few doubles next to it that turn into
-    // `rad` again: of those, the one of fewest digits (the nearest to `full` among equals), so
-    // that 250 stays 250 and a 16-digit decimal keeps its 16 digits.
-    auto digits = [](double v) {
-        char buf[32];
-        return std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr - buf;
-    };
-    // `full` itself only when it turns into `rad` again: a shorter text that reads back as other
-    // radians would move the angle.
+namespace {
+
+// The length of the shortest text of `v` that reads back as it, in scientific form.
+std::ptrdiff_t spelled(double v) {
+    char buf[32];
+    return std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr - buf;
+}
+
+// Of `full` (the angle when `own`) and the doubles `step(i)` for i from 1 to 8 (below, above,
+// nearest first) that turn into `rad` again, the one of fewest digits, the first among equals.
+template <class Step>
+double shortest_of(double full, double rad, std::ptrdiff_t own, Step step) {
     double best = full;
-    auto best_len = full * kRadPerDeg == rad ? digits(full) : std::numeric_limits<std::ptrdiff_t>::max();
-    double below = full, above = full;
-    for (int i = 0; i < 8; ++i) {
-        below = std::nextafter(below, -HUGE_VAL);
-        above = std::nextafter(above, HUGE_VAL);
+    std::ptrdiff_t best_len = own;
+    for (int i = 1; i <= 8; ++i) {
+        const auto [below, above] = step(i);
         for (const double c : {below, above}) {
             if (c * kRadPerDeg != rad) continue;
-            if (const auto n = digits(c); n < best_len) {
+            if (const auto n = spelled(c); n < best_len) {
                 best = c;
                 best_len = n;
             }
         }
     }
     return best;
+}
+
+constexpr std::ptrdiff_t kNotOwn = std::numeric_limits<std::ptrdiff_t>::max();
+
+// The same for a `full` of size in [1e-99, 1e99), found mostly without the search. Two decimals
+// of at most 14 digits lie at least 1e-14 of their size apart, 16 steps of a double there at most
+// 4e-15: one of the 17 doubles spelled in 14 digits or fewer is the only one, and, exponents
+// being of two digits, spelled shorter than all the others. It is `full` itself or the double
+// that the shortest text of `full` rounded to 14 digits names; taken when it turns into `rad`.
+double shortest_near(double full, double rad) {
+    char buf[40];
+    char* end = std::to_chars(buf, buf + sizeof buf, full, std::chars_format::scientific).ptr;
+    const std::ptrdiff_t own = full * kRadPerDeg == rad ? end - buf : kNotOwn;
+    char* const e = std::find(buf, end, 'e');
+    char* const first = buf + (buf[0] == '-' ? 1 : 0);
+    // d.ddd: the point follows the first digit when there are more.
+    const std::ptrdiff_t digits = e - first > 1 ? e - first - 1 : 1;
+    if (digits <= 14 && own != kNotOwn) return full;
+    if (digits > 14) {
+        // The first 14 digits, the last raised when the next is 5 or more; a carry into the first
+        // digit is left to the search.
+        char* const last = first + 14;
+        bool carried_out = false;
+        if (last[1] >= '5') {
+            char* c = last;
+            for (; c > first && (*c == '9' || *c == '.'); --c)
+                if (*c == '9') *c = '0';
+            carried_out = *c == '9';
+            ++*c;
+        }
+        double q = 0.0;
+        end = std::copy(e, end, last + 1);
+        if (!carried_out && std::from_chars(buf, end, q, std::chars_format::scientific).ec == std::errc()) {
+            const std::int64_t steps = std::bit_cast<std::int64_t>(q) - std::bit_cast<std::int64_t>(full);
+            if (steps >= -8 && steps <= 8 && q * kRadPerDeg == rad) return q;
+        }
+    }
+    // Away from zero and the largest doubles a neighbour is a step of the bits.
+    const auto bits = std::bit_cast<std::int64_t>(full);
+    const std::int64_t down = full > 0.0 ? -1 : 1;
+    return shortest_of(full, rad, own, [&](int i) {
+        return std::pair{std::bit_cast<double>(bits + down * i), std::bit_cast<double>(bits - down * i)};
+    });
+}
+
+}  // namespace
+
+double degrees(double rad) {
+    const double full = rad * kDegPerRad;
+    if (!std::isfinite(full) || full == 0.0) return full;
+    // The angle the file held is `full` or one of the few doubles next to it that turn into
+    // `rad` again: of those, the one of fewest digits (the nearest to `full` among equals), so
+    // that 250 stays 250 and a 16-digit decimal keeps its 16 digits. `full` itself only when it
+    // turns into `rad` again: a shorter text that reads back as other radians would move the
+    // angle. Zero is spelled shortest of all.
+    if (const double size = std::fabs(full); size >= 1e-99 && size < 1e99) return shortest_near(full, rad);
+    double below = full, above = full;
+    return shortest_of(full, rad, full * kRadPerDeg == rad ? spelled(full) : kNotOwn, [&](int) {
+        below = std::nextafter(below, -HUGE_VAL);
+        above = std::nextafter(above, HUGE_VAL);
+        return std::pair{below, above};
+    });
 }
 
 using brivok_color::Color;

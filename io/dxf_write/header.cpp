@@ -1,9 +1,12 @@
 // HEADER and CLASSES sections, and the model-space extents they start from.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "base/parallel.hpp"
 #include "doc/extents.hpp"
@@ -115,6 +118,47 @@ void write_class(W& w, const ClassRow& c) {
 // their display primitives (texts and block references by their insertion points).
 namespace {
 
+// The first place of each value of a list, found by value: a table at most half full, probed
+// linearly from the top bits of the value times an odd constant. Built once for tens of
+// thousands of dimensions, where a node per entry costs more than the lookups.
+class FirstPlaces {
+public:
+    static constexpr std::size_t kNone = SIZE_MAX;
+
+    explicit FirstPlaces(std::span<const std::uint64_t> values) {
+        std::size_t size = 16;
+        while (size < 2 * values.size()) size *= 2;
+        shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+        slots_.assign(size, Slot{0, kNone});
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            for (std::size_t k = slot(values[i]);; k = (k + 1) & (size - 1)) {
+                Slot& at = slots_[k];
+                if (at.place == kNone) {
+                    at = Slot{values[i], i};
+                    break;
+                }
+                if (at.value == values[i]) break;  // the first place stays
+            }
+        }
+    }
+    // The first place of `v`, or kNone.
+    std::size_t find(std::uint64_t v) const {
+        for (std::size_t k = slot(v);; k = (k + 1) & (slots_.size() - 1)) {
+            const Slot& at = slots_[k];
+            if (at.place == kNone || at.value == v) return at.place;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t value;
+        std::size_t place;
+    };
+    std::size_t slot(std::uint64_t v) const { return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> shift_); }
+    std::vector<Slot> slots_;
+    unsigned shift_ = 0;
+};
+
 // Only a box with no bound at zero is the same whichever order its parts were joined in: the
 // sign of a zero bound may follow the order.
 bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b.max.x != 0.0 && b.max.y != 0.0; }
@@ -123,17 +167,15 @@ bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b
 // measured already, only the dimensions are measured.
 Bounds2 extents_of_model(const Drawing& d, const Plan& plan, const std::optional<Bounds2>& rest) {
     // The block planned for each dimension, the first of a repeated handle's (as its name is).
-    std::unordered_map<std::uint64_t, std::size_t> block_of;
-    block_of.reserve(plan.dim_handles.size());
-    for (std::size_t i = 0; i < plan.dim_handles.size(); ++i) block_of.emplace(plan.dim_handles[i], i);
+    const FirstPlaces block_of(plan.dim_handles);
     // A dimension by its points and the block written for it, boxed already when that block was
     // made for this dimension.
     auto dimension = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
-        auto g = block_of.find(e.handle.value());
-        if (g == block_of.end()) return std::nullopt;
-        if (g->second < plan.dim_boxes.size() && plan.dim_boxes[g->second].first == &e) return plan.dim_boxes[g->second].second;
+        const std::size_t g = block_of.find(e.handle.value());
+        if (g == FirstPlaces::kNone) return std::nullopt;
+        if (g < plan.dim_boxes.size() && plan.dim_boxes[g].first == &e) return plan.dim_boxes[g].second;
         Bounds2 db = m.entity_bounds_without_block(e);
-        for (const Entity& part : plan.dim_blocks[g->second].entities) db = db.union_with(m.entity_bounds(part));
+        for (const Entity& part : plan.dim_blocks[g].entities) db = db.union_with(m.entity_bounds(part));
         return db;
     };
     // Measuring lays out texts and follows curves: runs of entities are gone through on all cores

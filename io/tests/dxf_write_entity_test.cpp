@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "io/tests/dxf_write_support.hpp"
 
@@ -431,6 +435,62 @@ TEST(DxfWriteEntity, AnglesReadInDegreesAreWrittenAsTheSameDecimal) {
     const TagList t = one(make(0x2B, Arc{{0, 0, 0}, 1.0, 10.5 * kRadPerDeg, 250.0 * kRadPerDeg}));
     EXPECT_EQ(group(t, 50), "10.5");
     EXPECT_EQ(group(t, 51), "250.0");
+}
+
+// The angle is the fewest-digit double among `full` and its 8 neighbours each way that reads
+// back as the radians, whichever way it is found: here by trying them all, for angles typed short,
+// computed ones, signed zeros, tiny and huge ones and arbitrary bit patterns.
+TEST(DxfWriteEntity, AnglesTakeTheShortestNeighbourThatReadsBack) {
+    auto length = [](double v) {
+        char buf[32];
+        return std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr - buf;
+    };
+    auto searched = [&](double rad) {
+        const double full = rad * kDegPerRad;
+        if (!std::isfinite(full)) return full;
+        double best = full;
+        auto best_len = full * kRadPerDeg == rad ? length(full) : std::numeric_limits<std::ptrdiff_t>::max();
+        double below = full, above = full;
+        for (int i = 0; i < 8; ++i) {
+            below = std::nextafter(below, -HUGE_VAL);
+            above = std::nextafter(above, HUGE_VAL);
+            for (const double c : {below, above})
+                if (c * kRadPerDeg == rad && length(c) < best_len) {
+                    best = c;
+                    best_len = length(c);
+                }
+        }
+        return best;
+    };
+    std::vector<double> rads = {0.0, -0.0, 5e-324, -5e-324, 1e-300, 1e-99 * kRadPerDeg, 1.0000000000001e-99 * kRadPerDeg,
+                                9.9e98 * kRadPerDeg, 1e99 * kRadPerDeg, 1e300, 0.5, 3.141592653589793, -1.5707963267948966};
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> turn(-7.0, 7.0);
+    for (int digits = 1; digits <= 17; ++digits) {
+        // Degrees typed with this many digits, and a few steps off them.
+        std::uniform_int_distribution<std::int64_t> mantissa(1, static_cast<std::int64_t>(std::pow(10.0, std::min(digits, 16))));
+        for (int i = 0; i < 300; ++i) {
+            const double deg = static_cast<double>(mantissa(gen)) / std::pow(10.0, digits / 2);
+            const double rad = deg * kRadPerDeg;
+            rads.push_back(rad);
+            rads.push_back(std::nextafter(rad, 0.0));
+            rads.push_back(std::nextafter(std::nextafter(rad, HUGE_VAL), HUGE_VAL));
+            // Degrees a few steps off the typed ones, spelled in more digits.
+            double off = deg;
+            for (int k = 0; k < 6; ++k) rads.push_back((off = std::nextafter(off, -HUGE_VAL)) * kRadPerDeg);
+        }
+    }
+    for (int i = 0; i < 3000; ++i) rads.push_back(turn(gen));
+    // Subnormal degrees, where a double's steps are no longer a fixed part of its size.
+    for (int i = 1; i < 3000; ++i) rads.push_back(i * 5e-324 * 37);
+    for (int i = 0; i < 3000; ++i) {
+        const double bits = std::bit_cast<double>(gen());
+        if (std::isfinite(bits)) rads.push_back(bits);
+    }
+    for (const double rad : rads) {
+        const double want = searched(rad);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(degrees(rad)), std::bit_cast<std::uint64_t>(want)) << rad;
+    }
 }
 
 }  // namespace
