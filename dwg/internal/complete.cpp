@@ -405,12 +405,24 @@ private:
         std::vector<BlockDef*> apart = defs;
         std::sort(apart.begin(), apart.end());
         const bool distinct = std::adjacent_find(apart.begin(), apart.end()) == apart.end();
+        // Each definition is that of its handle: the ownership step asks the same of these records.
+        brs_distinct_ = {brs.size(), distinct};
         const std::size_t parts =
             distinct ? std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), brs.size() / 1024)) : 1;
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t b = brs.size() * k / parts; b < brs.size() * (k + 1) / parts; ++b) settle_block_record(*brs[b], *defs[b]);
         });
     }
+
+    // Whether no two of `list` share a handle.
+    static bool distinct_handles(const std::vector<RecordPtr>& list) {
+        std::vector<std::uint64_t> hs(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) hs[i] = list[i]->common.handle;
+        std::sort(hs.begin(), hs.end());
+        return std::adjacent_find(hs.begin(), hs.end()) == hs.end();
+    }
+    // Whether the block records `blocks` settled had distinct handles, and how many there were.
+    std::pair<std::size_t, bool> brs_distinct_{SIZE_MAX, false};
 
     // The fields of a block record and of its block entities.
     void settle_block_record(Record& br, BlockDef& def) {
@@ -1206,8 +1218,9 @@ private:
         };
         std::vector<ModelRun> model_runs(fold ? found.size() : 0);
         std::vector<HandleRun> model_handles(fold ? found.size() : 0);
+        using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
+        std::vector<Lists> spent_runs;
         {
-            using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
             const std::size_t n = top.size();
             const std::size_t runs = found.size();
             std::vector<Lists> of_run(runs);
@@ -1296,8 +1309,8 @@ private:
             brivok_base::parallel_each(copies.size(), [&](std::size_t k) {
                 std::copy(copies[k].from->begin(), copies[k].from->end(), copies[k].to->begin() + static_cast<std::ptrdiff_t>(copies[k].at));
             });
-            // The runs' maps go on every core, not one after another here.
-            brivok_base::parallel_each(runs, [&](std::size_t k) { Lists().swap(of_run[k]); });
+            // The runs' maps go beside the steps after, with this step's other lists (below).
+            spent_runs = std::move(of_run);
             Record* before = nullptr;
             std::size_t at = 0;
             for (std::size_t k = 0; k < model_runs.size(); ++k) {
@@ -1316,22 +1329,34 @@ private:
         const std::size_t model_count = model_handles.empty() ? 0 : model_handles.back().at + model_handles.back().handles.size();
         // Each block record's list is settled on its own: many small ones side by side, the
         // long ones (which spread their own work) one after another. The lists and definitions
-        // are looked up first, in order, as one pass would make them.
-        std::vector<std::pair<std::vector<Record*>*, BlockDef*>> of(brs.size());
-        std::unordered_set<std::uint64_t> seen;
-        seen.reserve(brs.size());
-        bool distinct = true;
-        for (std::size_t i = 0; i < brs.size(); ++i) {
-            const std::uint64_t h = brs[i]->common.handle;
-            of[i] = {&lists[h].list, &r_.blocks[h]};
-            distinct = seen.insert(h).second && distinct;
-        }
+        // are found first, side by side (nothing is added to the maps meanwhile): a block record
+        // without a list owns none, and one without a definition, which `blocks` gave every one,
+        // is given one after, in order, as one pass would give it.
+        std::vector<std::pair<const std::vector<Record*>*, BlockDef*>> of(brs.size());
+        static const std::vector<Record*> owns_none;
+        std::atomic<bool> undefined{false};
+        brivok_base::parallel_runs(brs.size(), 8192, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const std::uint64_t h = brs[i]->common.handle;
+                const auto l = lists.find(h);
+                const auto d = r_.blocks.find(h);
+                of[i] = {l == lists.end() ? &owns_none : &l->second.list, d == r_.blocks.end() ? nullptr : &d->second};
+                if (!of[i].second) undefined.store(true, std::memory_order_relaxed);
+            }
+        });
+        if (undefined)
+            for (std::size_t i = 0; i < brs.size(); ++i)
+                if (!of[i].second) of[i].second = &r_.blocks[brs[i]->common.handle];
+        // The block records are those `blocks` settled, with their handles, when as many: the
+        // table only grows.
+        const bool distinct = brs.size() == brs_distinct_.first ? brs_distinct_.second : distinct_handles(brs);
         auto settle_block = [&](std::size_t b) {
             const RecordPtr& br = brs[b];
             const std::uint64_t h = br->common.handle;
-            std::vector<Record*>& list = *of[b].first;
+            const std::vector<Record*>& list = *of[b].first;
             BlockDef& def = *of[b].second;
-            for (const RecordPtr& e : {def.begin, def.end}) {
+            // Not a list of the two pointers held, whose copies take and give back a count each.
+            for (Record* e : {def.begin.get(), def.end.get()}) {
                 if (!e) continue;
                 e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
                 e->common.nolinks = false;
@@ -1464,23 +1489,19 @@ private:
                 set_list(*records[b], "inserts", "num_inserts", ins, 4);
             }
         });
-        // What the parents' lists held goes on every core, not one by one as they go.
-        brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t p = from; p < to; ++p) families[p] = {};
-        });
         keep_held(r_.all, all_seen_);
         // The owners' lists and the maps of this step, many small blocks, go beside the steps
         // after rather than on this thread as it leaves.
         struct Spent {
             std::unordered_map<std::uint64_t, Owned> lists;
-            std::unordered_set<std::uint64_t> seen;
+            std::vector<Lists> runs;
             std::vector<Inserts> inserts;
             std::vector<HandleRun> model_handles;
             std::vector<std::vector<std::size_t>> found;
             std::vector<std::size_t> parents;
             std::vector<Family> families;
         };
-        letting_ = brivok_base::let_go_beside(std::make_shared<Spent>(Spent{std::move(lists), std::move(seen), std::move(inserts),
+        letting_ = brivok_base::let_go_beside(std::make_shared<Spent>(Spent{std::move(lists), std::move(spent_runs), std::move(inserts),
                                                                             std::move(model_handles), std::move(found),
                                                                             std::move(parents), std::move(families)}));
     }
