@@ -991,6 +991,30 @@ private:
         if (!owner || by_handle_.contains(owner)) return false;
         return !(rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema && rec.name.ends_with("_CONTROL"));
     }
+    // Whether the owner of each record is held, for a pass over many in file order while none
+    // leaves the index: records come in runs of one owner (a space's, a block's entities), and
+    // the owner last asked about is not looked up again.
+    class OwnerHeld {
+    public:
+        explicit OwnerHeld(const Completion& c) : c_(c) {}
+        bool operator()(std::uint64_t owner) {
+            if (owner != last_) {
+                last_ = owner;
+                held_ = c_.by_handle_.contains(owner);
+            }
+            return held_;
+        }
+        bool orphan(const Record& rec) {
+            const std::uint64_t owner = rec.common.owner;
+            if (!owner || (*this)(owner)) return false;
+            return c_.orphan(rec);
+        }
+
+    private:
+        const Completion& c_;
+        std::uint64_t last_ = 0;
+        bool held_ = false;
+    };
 
     // Drops the references of `rec` to records not held; gives how many. With `gone`, the
     // references still set in the list items it removes are added to it.
@@ -1040,6 +1064,7 @@ private:
         entity_at_.resize(n);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             Part& mine = part[k];
+            OwnerHeld owner_held(*this);
             std::vector<std::uint64_t> gone;
             const std::size_t end = n * (k + 1) / parts;
             for (std::size_t i = n * k / parts; i < end; ++i) {
@@ -1048,7 +1073,7 @@ private:
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
                 entity_at_[i] = rec.entity;
-                if (orphan(rec)) mine.orphans.push_back(rec.common.handle);
+                if (owner_held.orphan(rec)) mine.orphans.push_back(rec.common.handle);
                 if (std::size_t d = clear_dangling(rec, &gone)) mine.dropped.emplace_back(&rec, d);
                 if (!gone.empty()) {
                     mine.gone.emplace_back(&rec, std::move(gone));
@@ -1230,6 +1255,7 @@ private:
                 // Kept here while the run goes, not in the runs' lists, whose neighbours other
                 // threads write.
                 ModelRun m;
+                OwnerHeld owner_held(*this);
                 std::vector<std::uint64_t> handles;
                 const std::size_t end = n * (k + 1) / runs;
                 for (std::size_t i = n * k / runs; i < end; ++i) {
@@ -1239,7 +1265,7 @@ private:
                     }
                     Record& rec = *top[i];
                     Common& c = rec.common;
-                    if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
+                    if (!c.owner || !owner_held(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
                     const std::string_view name = rec.name;
                     if (fold && c.owner == model_) {
                         c.entmode = 2;
