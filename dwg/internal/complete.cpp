@@ -1243,6 +1243,19 @@ private:
         };
         std::vector<ModelRun> model_runs(fold ? found.size() : 0);
         std::vector<HandleRun> model_handles(fold ? found.size() : 0);
+        // The children still held of each parent, found in that pass too while the parent is at
+        // hand: nothing leaves the index until the parents are settled below. The sequence end
+        // each keeps is found there too; an insert without attributes keeps none.
+        struct Family {
+            std::vector<Record*> kids;
+            Record* seqend = nullptr;
+        };
+        struct Families {
+            std::vector<Family> of;             // of each parent the run found, in order
+            std::vector<std::size_t> unended;   // those whose sequence end is to be made
+            std::vector<std::uint64_t> unneeded;  // sequence ends of inserts without attributes
+        };
+        std::vector<Families> families_of(found.size());
         using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
         std::vector<Lists> spent_runs;
         {
@@ -1256,6 +1269,7 @@ private:
                 // threads write.
                 ModelRun m;
                 OwnerHeld owner_held(*this);
+                Families fams;
                 std::vector<std::uint64_t> handles;
                 const std::size_t end = n * (k + 1) / runs;
                 for (std::size_t i = n * k / runs; i < end; ++i) {
@@ -1288,13 +1302,30 @@ private:
                         }
                         last->push_back(&rec);
                     }
-                    if (name == "INSERT" || name == "MINSERT" || name == "POLYLINE") found[k].push_back(i);
+                    if (name == "INSERT" || name == "MINSERT" || name == "POLYLINE") {
+                        found[k].push_back(i);
+                        Family& f = fams.of.emplace_back();
+                        std::vector<Record*> seqends;
+                        if (auto it = r_.children.find(&rec); it != r_.children.end())
+                            for (const RecordPtr& kid : it->second) {
+                                if (!by_handle_.contains(kid->common.handle)) continue;
+                                (std::string_view(kid->name) == "SEQEND" ? seqends : f.kids).push_back(kid.get());
+                            }
+                        if (name != "POLYLINE" && f.kids.empty()) {
+                            for (Record* end : seqends) fams.unneeded.push_back(end->common.handle);
+                        } else if (!seqends.empty()) {
+                            f.seqend = seqends.front();
+                        } else {
+                            fams.unended.push_back(fams.of.size() - 1);
+                        }
+                    }
                     else top[i].reset();
                 }
                 if (fold) {
                     model_runs[k] = m;
                     model_handles[k].handles = std::move(handles);
                 }
+                families_of[k] = std::move(fams);
             });
             // Each owner's list made at its full length once, rather than grown run by run on
             // this thread; the runs' parts are then copied to their places side by side. Each
@@ -1435,36 +1466,16 @@ private:
         });
         std::vector<std::size_t> parents;
         for (const std::vector<std::size_t>& run : found) parents.insert(parents.end(), run.begin(), run.end());
-        // The children still held of each parent, looked up side by side: what the parents do
-        // below changes no other parent's. The sequence end each keeps is found there too; an
-        // insert without attributes keeps none.
-        struct Family {
-            std::vector<Record*> kids;
-            Record* seqend = nullptr;
-        };
-        std::vector<Family> families(parents.size());
+        std::vector<Family> families;
+        families.reserve(parents.size());
+        std::vector<std::vector<std::size_t>> unended(1);     // parents whose sequence end is to be made
+        std::vector<std::vector<std::uint64_t>> unneeded(1);  // sequence ends of inserts without attributes
+        for (Families& run : families_of) {
+            for (std::size_t j : run.unended) unended[0].push_back(families.size() + j);
+            unneeded[0].insert(unneeded[0].end(), run.unneeded.begin(), run.unneeded.end());
+            for (Family& f : run.of) families.push_back(std::move(f));
+        }
         const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096));
-        std::vector<std::vector<std::size_t>> unended(runs);     // parents whose sequence end is to be made
-        std::vector<std::vector<std::uint64_t>> unneeded(runs);  // sequence ends of inserts without attributes
-        brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-            for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
-                const Record& e = *top[parents[p]];
-                Family& f = families[p];
-                std::vector<Record*> seqends;
-                if (auto it = r_.children.find(&e); it != r_.children.end())
-                    for (const RecordPtr& kid : it->second) {
-                        if (!by_handle_.contains(kid->common.handle)) continue;
-                        (std::string_view(kid->name) == "SEQEND" ? seqends : f.kids).push_back(kid.get());
-                    }
-                if (std::string_view(e.name) != "POLYLINE" && f.kids.empty()) {
-                    for (Record* end : seqends) unneeded[k].push_back(end->common.handle);
-                } else if (!seqends.empty()) {
-                    f.seqend = seqends.front();
-                } else {
-                    unended[k].push_back(p);
-                }
-            }
-        });
         // The sequence ends made in file order, as the handles are given; then each parent
         // settled side by side, each run's inserts of each block kept apart and joined in run
         // order.
