@@ -81,6 +81,28 @@ std::string drawing_of_blocks(std::int64_t n) {
     return s;
 }
 
+// DXF text of `n` / 20 blocks of ten lines each and `n` / 2 inserts of them, every other insert
+// with two attributes and its sequence end: the parents whose children the completion finds and
+// links, among as many block records as a large drawing's dimensions make.
+std::string drawing_of_attributed_inserts(std::int64_t n) {
+    std::string s = drawing_of_blocks(n);
+    s.resize(s.size() - std::string_view("  0\nENDSEC\n  0\nEOF\n").size());
+    std::int64_t h = 0x100000;
+    const std::int64_t blocks = std::max<std::int64_t>(1, n / 20);
+    for (std::int64_t i = 0; i < n / 4; ++i) {
+        s += fmt::format("  0\nINSERT\n  5\n{:X}\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nB{}\n"
+                         " 10\n{}\n 20\n{}\n",
+                         h++, i % blocks, i % 1000, i / 1000);
+        for (int a = 0; a < 2; ++a)
+            s += fmt::format("  0\nATTRIB\n  5\n{:X}\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n0\n 40\n1\n"
+                             "  1\nv{}\n100\nAcDbAttribute\n  2\nT{}\n 70\n0\n",
+                             h++, i, a);
+        s += fmt::format("  0\nSEQEND\n  5\n{:X}\n100\nAcDbEntity\n  8\n0\n", h++);
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
 // DXF text with `n` polylines of 64 vertices each, every fourth vertex with a bulge and every
 // eighth with widths: records whose cost is their vertex lists, a vertex at a time.
 std::string drawing_of_polylines(std::int64_t n) {
@@ -252,6 +274,7 @@ void read_saved_records_on_many_layers(benchmark::State& state) {
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
 void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
 void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(state.range(0))); }
+void read_attributed_inserts(benchmark::State& state) { read(state, drawing_of_attributed_inserts(state.range(0))); }
 
 }  // namespace
 
@@ -263,5 +286,6 @@ BENCHMARK(read_saved_records_of_runs)->Arg(10'000)->Arg(500'000)->Unit(benchmark
 BENCHMARK(read_saved_records_on_many_layers)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(read_attributed_inserts)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace dwg_dxf_in_bench

@@ -405,12 +405,24 @@ private:
         std::vector<BlockDef*> apart = defs;
         std::sort(apart.begin(), apart.end());
         const bool distinct = std::adjacent_find(apart.begin(), apart.end()) == apart.end();
+        // Each definition is that of its handle: the ownership step asks the same of these records.
+        brs_distinct_ = {brs.size(), distinct};
         const std::size_t parts =
             distinct ? std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), brs.size() / 1024)) : 1;
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t b = brs.size() * k / parts; b < brs.size() * (k + 1) / parts; ++b) settle_block_record(*brs[b], *defs[b]);
         });
     }
+
+    // Whether no two of `list` share a handle.
+    static bool distinct_handles(const std::vector<RecordPtr>& list) {
+        std::vector<std::uint64_t> hs(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) hs[i] = list[i]->common.handle;
+        std::sort(hs.begin(), hs.end());
+        return std::adjacent_find(hs.begin(), hs.end()) == hs.end();
+    }
+    // Whether the block records `blocks` settled had distinct handles, and how many there were.
+    std::pair<std::size_t, bool> brs_distinct_{SIZE_MAX, false};
 
     // The fields of a block record and of its block entities.
     void settle_block_record(Record& br, BlockDef& def) {
@@ -979,6 +991,30 @@ private:
         if (!owner || by_handle_.contains(owner)) return false;
         return !(rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema && rec.name.ends_with("_CONTROL"));
     }
+    // Whether the owner of each record is held, for a pass over many in file order while none
+    // leaves the index: records come in runs of one owner (a space's, a block's entities), and
+    // the owner last asked about is not looked up again.
+    class OwnerHeld {
+    public:
+        explicit OwnerHeld(const Completion& c) : c_(c) {}
+        bool operator()(std::uint64_t owner) {
+            if (owner != last_) {
+                last_ = owner;
+                held_ = c_.by_handle_.contains(owner);
+            }
+            return held_;
+        }
+        bool orphan(const Record& rec) {
+            const std::uint64_t owner = rec.common.owner;
+            if (!owner || (*this)(owner)) return false;
+            return c_.orphan(rec);
+        }
+
+    private:
+        const Completion& c_;
+        std::uint64_t last_ = 0;
+        bool held_ = false;
+    };
 
     // Drops the references of `rec` to records not held; gives how many. With `gone`, the
     // references still set in the list items it removes are added to it.
@@ -1028,6 +1064,7 @@ private:
         entity_at_.resize(n);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             Part& mine = part[k];
+            OwnerHeld owner_held(*this);
             std::vector<std::uint64_t> gone;
             const std::size_t end = n * (k + 1) / parts;
             for (std::size_t i = n * k / parts; i < end; ++i) {
@@ -1036,7 +1073,7 @@ private:
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
                 entity_at_[i] = rec.entity;
-                if (orphan(rec)) mine.orphans.push_back(rec.common.handle);
+                if (owner_held.orphan(rec)) mine.orphans.push_back(rec.common.handle);
                 if (std::size_t d = clear_dangling(rec, &gone)) mine.dropped.emplace_back(&rec, d);
                 if (!gone.empty()) {
                     mine.gone.emplace_back(&rec, std::move(gone));
@@ -1206,8 +1243,22 @@ private:
         };
         std::vector<ModelRun> model_runs(fold ? found.size() : 0);
         std::vector<HandleRun> model_handles(fold ? found.size() : 0);
+        // The children still held of each parent, found in that pass too while the parent is at
+        // hand: nothing leaves the index until the parents are settled below. The sequence end
+        // each keeps is found there too; an insert without attributes keeps none.
+        struct Family {
+            std::vector<Record*> kids;
+            Record* seqend = nullptr;
+        };
+        struct Families {
+            std::vector<Family> of;             // of each parent the run found, in order
+            std::vector<std::size_t> unended;   // those whose sequence end is to be made
+            std::vector<std::uint64_t> unneeded;  // sequence ends of inserts without attributes
+        };
+        std::vector<Families> families_of(found.size());
+        using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
+        std::vector<Lists> spent_runs;
         {
-            using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
             const std::size_t n = top.size();
             const std::size_t runs = found.size();
             std::vector<Lists> of_run(runs);
@@ -1217,6 +1268,8 @@ private:
                 // Kept here while the run goes, not in the runs' lists, whose neighbours other
                 // threads write.
                 ModelRun m;
+                OwnerHeld owner_held(*this);
+                Families fams;
                 std::vector<std::uint64_t> handles;
                 const std::size_t end = n * (k + 1) / runs;
                 for (std::size_t i = n * k / runs; i < end; ++i) {
@@ -1226,7 +1279,7 @@ private:
                     }
                     Record& rec = *top[i];
                     Common& c = rec.common;
-                    if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
+                    if (!c.owner || !owner_held(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
                     const std::string_view name = rec.name;
                     if (fold && c.owner == model_) {
                         c.entmode = 2;
@@ -1249,13 +1302,30 @@ private:
                         }
                         last->push_back(&rec);
                     }
-                    if (name == "INSERT" || name == "MINSERT" || name == "POLYLINE") found[k].push_back(i);
+                    if (name == "INSERT" || name == "MINSERT" || name == "POLYLINE") {
+                        found[k].push_back(i);
+                        Family& f = fams.of.emplace_back();
+                        std::vector<Record*> seqends;
+                        if (auto it = r_.children.find(&rec); it != r_.children.end())
+                            for (const RecordPtr& kid : it->second) {
+                                if (!by_handle_.contains(kid->common.handle)) continue;
+                                (std::string_view(kid->name) == "SEQEND" ? seqends : f.kids).push_back(kid.get());
+                            }
+                        if (name != "POLYLINE" && f.kids.empty()) {
+                            for (Record* end : seqends) fams.unneeded.push_back(end->common.handle);
+                        } else if (!seqends.empty()) {
+                            f.seqend = seqends.front();
+                        } else {
+                            fams.unended.push_back(fams.of.size() - 1);
+                        }
+                    }
                     else top[i].reset();
                 }
                 if (fold) {
                     model_runs[k] = m;
                     model_handles[k].handles = std::move(handles);
                 }
+                families_of[k] = std::move(fams);
             });
             // Each owner's list made at its full length once, rather than grown run by run on
             // this thread; the runs' parts are then copied to their places side by side. Each
@@ -1296,8 +1366,8 @@ private:
             brivok_base::parallel_each(copies.size(), [&](std::size_t k) {
                 std::copy(copies[k].from->begin(), copies[k].from->end(), copies[k].to->begin() + static_cast<std::ptrdiff_t>(copies[k].at));
             });
-            // The runs' maps go on every core, not one after another here.
-            brivok_base::parallel_each(runs, [&](std::size_t k) { Lists().swap(of_run[k]); });
+            // The runs' maps go beside the steps after, with this step's other lists (below).
+            spent_runs = std::move(of_run);
             Record* before = nullptr;
             std::size_t at = 0;
             for (std::size_t k = 0; k < model_runs.size(); ++k) {
@@ -1316,22 +1386,34 @@ private:
         const std::size_t model_count = model_handles.empty() ? 0 : model_handles.back().at + model_handles.back().handles.size();
         // Each block record's list is settled on its own: many small ones side by side, the
         // long ones (which spread their own work) one after another. The lists and definitions
-        // are looked up first, in order, as one pass would make them.
-        std::vector<std::pair<std::vector<Record*>*, BlockDef*>> of(brs.size());
-        std::unordered_set<std::uint64_t> seen;
-        seen.reserve(brs.size());
-        bool distinct = true;
-        for (std::size_t i = 0; i < brs.size(); ++i) {
-            const std::uint64_t h = brs[i]->common.handle;
-            of[i] = {&lists[h].list, &r_.blocks[h]};
-            distinct = seen.insert(h).second && distinct;
-        }
+        // are found first, side by side (nothing is added to the maps meanwhile): a block record
+        // without a list owns none, and one without a definition, which `blocks` gave every one,
+        // is given one after, in order, as one pass would give it.
+        std::vector<std::pair<const std::vector<Record*>*, BlockDef*>> of(brs.size());
+        static const std::vector<Record*> owns_none;
+        std::atomic<bool> undefined{false};
+        brivok_base::parallel_runs(brs.size(), 8192, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const std::uint64_t h = brs[i]->common.handle;
+                const auto l = lists.find(h);
+                const auto d = r_.blocks.find(h);
+                of[i] = {l == lists.end() ? &owns_none : &l->second.list, d == r_.blocks.end() ? nullptr : &d->second};
+                if (!of[i].second) undefined.store(true, std::memory_order_relaxed);
+            }
+        });
+        if (undefined)
+            for (std::size_t i = 0; i < brs.size(); ++i)
+                if (!of[i].second) of[i].second = &r_.blocks[brs[i]->common.handle];
+        // The block records are those `blocks` settled, with their handles, when as many: the
+        // table only grows.
+        const bool distinct = brs.size() == brs_distinct_.first ? brs_distinct_.second : distinct_handles(brs);
         auto settle_block = [&](std::size_t b) {
             const RecordPtr& br = brs[b];
             const std::uint64_t h = br->common.handle;
-            std::vector<Record*>& list = *of[b].first;
+            const std::vector<Record*>& list = *of[b].first;
             BlockDef& def = *of[b].second;
-            for (const RecordPtr& e : {def.begin, def.end}) {
+            // Not a list of the two pointers held, whose copies take and give back a count each.
+            for (Record* e : {def.begin.get(), def.end.get()}) {
                 if (!e) continue;
                 e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
                 e->common.nolinks = false;
@@ -1384,36 +1466,16 @@ private:
         });
         std::vector<std::size_t> parents;
         for (const std::vector<std::size_t>& run : found) parents.insert(parents.end(), run.begin(), run.end());
-        // The children still held of each parent, looked up side by side: what the parents do
-        // below changes no other parent's. The sequence end each keeps is found there too; an
-        // insert without attributes keeps none.
-        struct Family {
-            std::vector<Record*> kids;
-            Record* seqend = nullptr;
-        };
-        std::vector<Family> families(parents.size());
+        std::vector<Family> families;
+        families.reserve(parents.size());
+        std::vector<std::vector<std::size_t>> unended(1);     // parents whose sequence end is to be made
+        std::vector<std::vector<std::uint64_t>> unneeded(1);  // sequence ends of inserts without attributes
+        for (Families& run : families_of) {
+            for (std::size_t j : run.unended) unended[0].push_back(families.size() + j);
+            unneeded[0].insert(unneeded[0].end(), run.unneeded.begin(), run.unneeded.end());
+            for (Family& f : run.of) families.push_back(std::move(f));
+        }
         const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096));
-        std::vector<std::vector<std::size_t>> unended(runs);     // parents whose sequence end is to be made
-        std::vector<std::vector<std::uint64_t>> unneeded(runs);  // sequence ends of inserts without attributes
-        brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-            for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
-                const Record& e = *top[parents[p]];
-                Family& f = families[p];
-                std::vector<Record*> seqends;
-                if (auto it = r_.children.find(&e); it != r_.children.end())
-                    for (const RecordPtr& kid : it->second) {
-                        if (!by_handle_.contains(kid->common.handle)) continue;
-                        (std::string_view(kid->name) == "SEQEND" ? seqends : f.kids).push_back(kid.get());
-                    }
-                if (std::string_view(e.name) != "POLYLINE" && f.kids.empty()) {
-                    for (Record* end : seqends) unneeded[k].push_back(end->common.handle);
-                } else if (!seqends.empty()) {
-                    f.seqend = seqends.front();
-                } else {
-                    unended[k].push_back(p);
-                }
-            }
-        });
         // The sequence ends made in file order, as the handles are given; then each parent
         // settled side by side, each run's inserts of each block kept apart and joined in run
         // order.
@@ -1464,23 +1526,19 @@ private:
                 set_list(*records[b], "inserts", "num_inserts", ins, 4);
             }
         });
-        // What the parents' lists held goes on every core, not one by one as they go.
-        brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t p = from; p < to; ++p) families[p] = {};
-        });
         keep_held(r_.all, all_seen_);
         // The owners' lists and the maps of this step, many small blocks, go beside the steps
         // after rather than on this thread as it leaves.
         struct Spent {
             std::unordered_map<std::uint64_t, Owned> lists;
-            std::unordered_set<std::uint64_t> seen;
+            std::vector<Lists> runs;
             std::vector<Inserts> inserts;
             std::vector<HandleRun> model_handles;
             std::vector<std::vector<std::size_t>> found;
             std::vector<std::size_t> parents;
             std::vector<Family> families;
         };
-        letting_ = brivok_base::let_go_beside(std::make_shared<Spent>(Spent{std::move(lists), std::move(seen), std::move(inserts),
+        letting_ = brivok_base::let_go_beside(std::make_shared<Spent>(Spent{std::move(lists), std::move(spent_runs), std::move(inserts),
                                                                             std::move(model_handles), std::move(found),
                                                                             std::move(parents), std::move(families)}));
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -501,6 +502,35 @@ TEST(DxfToDwg, ObjectsUnderAMissingOwnerLeaveTheDocument) {
     EXPECT_EQ(read->stats.records_left_out, 3u);
     for (const auto& o : read->doc.objects)
         EXPECT_TRUE(o->common.handle < 0xF0000 || o->common.handle > 0xF0002) << o->name;
+}
+
+// Records of one owner come in runs, and a pass asks about the owner once per run: a record
+// under a missing owner leaves, and the next under a held one stays, in whatever order the runs
+// of held and missing owners come.
+TEST(DxfToDwg, EachRecordLeavesOrStaysByItsOwnOwner) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"C", "EEEEE", "EEEEE", "C", "DDDDD", "C"},
+        {"EEEEE", "C", "C", "DDDDD", "DDDDD", "EEEEE"},
+        {"C", "C", "EEEEE", "DDDDD", "EEEEE", "C"},
+    };
+    for (const auto& owners : cases) {
+        std::string dxf = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n"
+                          "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n";
+        std::set<std::uint64_t> kept;
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+            dxf += "0\nXRECORD\n5\n" + std::to_string(100 + i) + "\n330\n" + owners[i] + "\n100\nAcDbXrecord\n1\nx\n";
+            if (owners[i] == "C") kept.insert(0x100 + i);
+        }
+        dxf += "0\nENDSEC\n0\nEOF\n";
+        SCOPED_TRACE(dxf);
+        auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read->stats.records_left_out, owners.size() - kept.size());
+        std::set<std::uint64_t> records;
+        for (const auto& o : read->doc.objects)
+            if (o->name == "XRECORD") records.insert(o->common.handle);
+        EXPECT_EQ(records, kept);
+    }
 }
 
 // A root dictionary entry of a key whose dictionary the writer fills (its default records, its
