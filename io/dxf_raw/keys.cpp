@@ -70,8 +70,7 @@ std::string stable_key(std::uint64_t handle) {
 // Whether some wanted key could lie below a record whose key begins with `key`, at one of the
 // `levels` below it: a key j levels below begins with "O" and a separator j times, then `key`
 // and a separator.
-bool wanted_under(const KeyFilter& wanted, std::size_t levels, const std::string& key) {
-    std::string prefix;
+bool wanted_under(const KeyFilter& wanted, std::size_t levels, std::string_view key, std::string& prefix) {
     for (std::size_t j = 1; j <= levels; ++j) {
         prefix.clear();
         for (std::size_t k = 0; k < j; ++k) {
@@ -83,6 +82,11 @@ bool wanted_under(const KeyFilter& wanted, std::size_t levels, const std::string
         if (wanted(prefix)) return true;
     }
     return false;
+}
+
+bool wanted_under(const KeyFilter& wanted, std::size_t levels, std::string_view key) {
+    std::string prefix;
+    return wanted_under(wanted, levels, key, prefix);
 }
 
 // One record that may get a key.
@@ -315,6 +319,17 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
     rounds.each(draft_parts, [&](std::size_t k) {
         const std::size_t from = total * k / draft_parts, to = total * (k + 1) / draft_parts;
         std::size_t s = 0;
+        // Texts made again for each record in room kept for the part.
+        std::string key, prefix;
+        auto key_of = [&](const Identity& id) -> std::string_view {
+            key.clear();
+            key += 'N';
+            key += kSep;
+            key += id.first;
+            key += kSep;
+            key += id.second;
+            return key;
+        };
         // Records of one owner come together: the answer for the last owner is kept.
         std::optional<std::uint64_t> last_owner;
         bool last_barren = false;
@@ -322,8 +337,15 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
             if (last_owner == owner) return last_barren;
             last_owner = owner;
             const auto named = stable(owner) ? ids.end() : ids.find(owner);
-            last_barren = named != ids.end() && !wanted_under(*wanted, levels, named_key(named->second));
+            last_barren = named != ids.end() && !wanted_under(*wanted, levels, key_of(named->second), prefix);
             return last_barren;
+        };
+        // Whether a wanted key could be a named record's own (its name's key, perhaps with the
+        // number of a repeat after it) or lie below it. The same for every record of a name, so
+        // leaving out those it denies changes no repeat's number.
+        auto named_wanted = [&](const Identity& id) {
+            const std::string_view k = key_of(id);
+            return (*wanted)(k) || wanted_under(*wanted, levels, k, prefix);
         };
         // Filled here and handed over once: the parts' lists share cache lines.
         Draft mine;
@@ -336,7 +358,10 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
             if (!v || stable(*v)) continue;
             const auto id = ids.find(*v);
             const auto owner = heads.empty() ? head_owner_value(r.body) : heads[j].owner;
-            const bool node = wanted == nullptr || id != ids.end() || !owner || *owner == *v || !barren(*owner);
+            // A named record no wanted key can be nor lie below is no node: what it owns is
+            // barren too (most of a write's records are the names of its new blocks).
+            const bool node = wanted == nullptr ||
+                              (id != ids.end() ? named_wanted(id->second) : !owner || *owner == *v || !barren(*owner));
             mine.handles.push_back(*v);
             mine.is_node.push_back(node ? 1 : 0);
             if (node) mine.nodes.push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});

@@ -42,9 +42,9 @@ using KeyFilter = std::function<bool(std::string_view prefix)>;
 // ENTITIES, OBJECTS). `ids`: `identities` of the records. `stable(handle)`: the record keeps
 // its handle by itself (asked from several threads at once). A record whose owner chain breaks
 // (an owner that is neither stable nor a record of the file, a cycle, more than 64 owners) gets
-// no key. With `wanted`, the records below a record are keyed only when `wanted` says that a
-// key of interest begins as one of theirs would; the others, which no key of interest can be,
-// are left out. `heads`, when not empty, holds the head of every record, in the order above,
+// no key. With `wanted`, a named record is keyed only when `wanted` says that a key of interest
+// begins as its own or one below it would, and the records below a record only when it says so
+// of theirs; the others, which no key of interest can be, are left out. `heads`, when not empty, holds the head of every record, in the order above,
 // read beforehand (the owner may be left out where `stable` holds for the handle). With `spent`,
 // what the keying made for itself is handed there for the caller to let go, rather than freed
 // before the return.

@@ -312,6 +312,57 @@ TEST(DxfRawKeys, FilteredLongListsHoldHandlesOfRecordsNoKeyCanBe) {
     EXPECT_NE(spent, nullptr);
 }
 
+// Through a filter, a named record is left out only when no wanted key can be its own or lie
+// below it, among enough names to be drafted on several threads: the wanted key of a repeated
+// name, of a name that begins another, of a record below a name not itself wanted, and of a
+// name among thousands alike each still finds its record.
+TEST(DxfRawKeys, FilteredNamedRecordsKeepEveryWantedKey) {
+    constexpr std::size_t kNames = 20'000;
+    auto hex = [](std::uint64_t v) { return fmt::format("{:X}", v); };
+    Groups g{{0, "BLOCK_RECORD"}, {5, "10"}, {2, "A"},
+             {0, "BLOCK_RECORD"}, {5, "11"}, {2, "a"},  // the same name again
+             {0, "BLOCK_RECORD"}, {5, "12"}, {2, "D1"},
+             {0, "BLOCK_RECORD"}, {5, "13"}, {2, "D10"},
+             {0, "BLOCK_RECORD"}, {5, "14"}, {2, "P"},
+             {0, "DICTIONARY"}, {5, "20"}, {330, "14"},
+             {0, "XRECORD"}, {5, "21"}, {330, "20"}};
+    for (std::size_t i = 0; i < kNames; ++i)
+        g.insert(g.end(), {{0, "BLOCK_RECORD"}, {5, hex(0x10000 + i)}, {2, fmt::format("*D{}", i)},
+                           {0, "LINE"}, {5, hex(0x40000 + i)}, {330, hex(0x10000 + i)}});
+    const auto tags = tags_of(g);
+    const auto records = raw::split(tags);
+    const auto ids = raw::identities(records, {}, {});
+    auto stable = [](std::uint64_t) { return false; };
+    const auto all = raw::record_keys({records, {}, {}, {}}, ids, stable);
+    auto key_of = [&](std::uint64_t handle) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const auto& k) { return k.second == handle; });
+        return it == all.end() ? std::string() : it->first;
+    };
+    const std::vector<std::vector<std::uint64_t>> cases{
+        {0x11}, {0x13}, {0x12}, {0x21}, {0x20, 0x40007}, {0x10, 0x10000 + kNames - 1}, {0x10000 + 5, 0x40000 + 5}};
+    for (const auto& handles : cases) {
+        std::vector<std::string> wanted;
+        for (const std::uint64_t h : handles) {
+            wanted.push_back(key_of(h));
+            ASSERT_FALSE(wanted.back().empty()) << h;
+        }
+        std::sort(wanted.begin(), wanted.end());
+        SCOPED_TRACE(fmt::format("{:X}", handles.front()));
+        const raw::KeyFilter filter = [&](std::string_view prefix) {
+            auto it = std::lower_bound(wanted.begin(), wanted.end(), prefix, [](const std::string& w, std::string_view p) { return w < p; });
+            return it != wanted.end() && std::string_view(*it).starts_with(prefix);
+        };
+        const auto some = raw::record_keys({records, {}, {}, {}}, ids, stable, &filter);
+        for (const std::uint64_t h : handles) {
+            auto it = std::find_if(some.begin(), some.end(), [&](const auto& k) { return k.first == key_of(h); });
+            ASSERT_NE(it, some.end()) << h;
+            EXPECT_EQ(it->second, h);
+        }
+        // A name wanted nowhere gets no key.
+        EXPECT_TRUE(std::none_of(some.begin(), some.end(), [](const auto& k) { return k.second == 0x10000 + 3; }));
+    }
+}
+
 // Enough named records to be keyed on several threads: the repeats of a name are numbered in
 // file order, and each record below one is keyed from its own parent's key.
 TEST(DxfRawKeys, ManyRepeatedNamesNumberedInFileOrder) {
