@@ -4,15 +4,18 @@
 // `BM_KeptHandlesOnCores` sorts their keys (in file order), on the first 1, 2 or 8 cores the
 // process may run on. `BM_KeepReadHandlesOnCores` gives a written list of 1.6 million groups,
 // one record in ten with a new handle, the handles it was read with. `BM_IdentitiesOnCores` finds
-// the identities of a written drawing's block records and blocks.
+// the identities of a written drawing's block records and blocks, `BM_FilteredKeysOfManyBlocksOnCores`
+// the keys of those records that a few kept keys can match.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -194,6 +197,29 @@ void BM_IdentitiesOnCores(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_IdentitiesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The keys of those records that a few kept keys can match, as a write of the drawing asks for
+// them: the kept keys of every thousandth block record, none below a block, on the first 1, 2 or
+// 8 cores the process may run on.
+void BM_FilteredKeysOfManyBlocksOnCores(benchmark::State& state) {
+    const NamedRecords& n = named_records();
+    const raw::Identities ids = raw::identities(n.table_records, n.block_records, {});
+    const std::function<bool(std::uint64_t)> stable = [](std::uint64_t) { return false; };
+    std::vector<std::string> kept;
+    for (const auto& [key, handle] : raw::record_keys({n.table_records, n.block_records, {}, {}}, ids, stable))
+        if (handle >= 0x1000 && handle < 0x100000 && (handle - 0x1000) % 1000 == 0) kept.push_back(key);
+    std::sort(kept.begin(), kept.end());
+    const raw::KeyFilter filter = [&](std::string_view prefix) {
+        auto it = std::lower_bound(kept.begin(), kept.end(), prefix, [](const std::string& k, std::string_view p) { return k < p; });
+        return it != kept.end() && std::string_view(*it).starts_with(prefix);
+    };
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(raw::record_keys({n.table_records, n.block_records, {}, {}}, ids, stable, &filter).size());
+        state.counters["keys"] = static_cast<double>(raw::record_keys({n.table_records, n.block_records, {}, {}}, ids, stable, &filter).size());
+    });
+}
+BENCHMARK(BM_FilteredKeysOfManyBlocksOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
