@@ -303,10 +303,10 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
     // its own, a table of many block records say, is shared out with the others); the first
     // record of each handle kept in file order after, into room made once for all of them
     // (growing the map section by section would rehash the large sections' handles again).
-    // With a filter, a record owned by a named record of the list below which no wanted key can
-    // lie is drafted without its owner: neither it nor a record below it would be keyed (the
-    // entities of a write's new blocks, most of its records). It still holds its handle against
-    // a later record of the same.
+    // With a filter, a record owned by a named record of the list or by a stable owner below
+    // which no wanted key can lie is drafted without its owner: neither it nor a record below it
+    // would be keyed (the entities of a write's new blocks, most of its records, and the
+    // attributes of its inserts). It still holds its handle against a later record of the same.
     const std::size_t levels = wanted != nullptr ? wanted_levels(*wanted) : 0;
     const std::array<std::span<const Record>, 4> sections{records.tables, records.blocks, records.entities, records.objects};
     std::array<std::size_t, 5> starts{};
@@ -336,7 +336,11 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
         auto barren = [&](std::uint64_t owner) {
             if (last_owner == owner) return last_barren;
             last_owner = owner;
-            const auto named = stable(owner) ? ids.end() : ids.find(owner);
+            if (stable(owner)) {
+                last_barren = !wanted_under(*wanted, levels, stable_key(owner), prefix);
+                return last_barren;
+            }
+            const auto named = ids.find(owner);
             last_barren = named != ids.end() && !wanted_under(*wanted, levels, key_of(named->second), prefix);
             return last_barren;
         };

@@ -315,7 +315,7 @@ TEST(DxfRawKeys, FilteredLongListsHoldHandlesOfRecordsNoKeyCanBe) {
 // Through a filter, a named record is left out only when no wanted key can be its own or lie
 // below it, among enough names to be drafted on several threads: the wanted key of a repeated
 // name, of a name that begins another, of a record below a name not itself wanted, and of a
-// name among thousands alike each still finds its record.
+// name among thousands alike, and of records below a stable owner each still finds its record.
 TEST(DxfRawKeys, FilteredNamedRecordsKeepEveryWantedKey) {
     constexpr std::size_t kNames = 20'000;
     auto hex = [](std::uint64_t v) { return fmt::format("{:X}", v); };
@@ -325,21 +325,24 @@ TEST(DxfRawKeys, FilteredNamedRecordsKeepEveryWantedKey) {
              {0, "BLOCK_RECORD"}, {5, "13"}, {2, "D10"},
              {0, "BLOCK_RECORD"}, {5, "14"}, {2, "P"},
              {0, "DICTIONARY"}, {5, "20"}, {330, "14"},
-             {0, "XRECORD"}, {5, "21"}, {330, "20"}};
+             {0, "XRECORD"}, {5, "21"}, {330, "20"},
+             {0, "ATTRIB"}, {5, "30"}, {330, "7"},    // below a stable owner
+             {0, "XRECORD"}, {5, "31"}, {330, "30"},  // two levels below it
+             {0, "ATTRIB"}, {5, "32"}, {330, "8"}};
     for (std::size_t i = 0; i < kNames; ++i)
         g.insert(g.end(), {{0, "BLOCK_RECORD"}, {5, hex(0x10000 + i)}, {2, fmt::format("*D{}", i)},
                            {0, "LINE"}, {5, hex(0x40000 + i)}, {330, hex(0x10000 + i)}});
     const auto tags = tags_of(g);
     const auto records = raw::split(tags);
     const auto ids = raw::identities(records, {}, {});
-    auto stable = [](std::uint64_t) { return false; };
+    auto stable = [](std::uint64_t v) { return v == 7 || v == 8; };
     const auto all = raw::record_keys({records, {}, {}, {}}, ids, stable);
     auto key_of = [&](std::uint64_t handle) {
         auto it = std::find_if(all.begin(), all.end(), [&](const auto& k) { return k.second == handle; });
         return it == all.end() ? std::string() : it->first;
     };
     const std::vector<std::vector<std::uint64_t>> cases{
-        {0x11}, {0x13}, {0x12}, {0x21}, {0x20, 0x40007}, {0x10, 0x10000 + kNames - 1}, {0x10000 + 5, 0x40000 + 5}};
+        {0x11}, {0x13}, {0x12}, {0x21}, {0x20, 0x40007}, {0x10, 0x10000 + kNames - 1}, {0x10000 + 5, 0x40000 + 5}, {0x31}, {0x32}, {0x30, 0x31}};
     for (const auto& handles : cases) {
         std::vector<std::string> wanted;
         for (const std::uint64_t h : handles) {
@@ -358,8 +361,11 @@ TEST(DxfRawKeys, FilteredNamedRecordsKeepEveryWantedKey) {
             ASSERT_NE(it, some.end()) << h;
             EXPECT_EQ(it->second, h);
         }
-        // A name wanted nowhere gets no key.
+        // A name wanted nowhere gets no key, nor a record below a stable owner wanted nowhere.
         EXPECT_TRUE(std::none_of(some.begin(), some.end(), [](const auto& k) { return k.second == 0x10000 + 3; }));
+        if (handles.front() < 0x30) {
+            EXPECT_TRUE(std::none_of(some.begin(), some.end(), [](const auto& k) { return k.second == 0x30; }));
+        }
     }
 }
 
