@@ -5,7 +5,8 @@
 // process may run on. `BM_KeepReadHandlesOnCores` gives a written list of 1.6 million groups,
 // one record in ten with a new handle, the handles it was read with. `BM_IdentitiesOnCores` finds
 // the identities of a written drawing's block records and blocks, `BM_FilteredKeysOfManyBlocksOnCores`
-// the keys of those records that a few kept keys can match.
+// the keys of those records that a few kept keys can match, `BM_FilteredKeysBelowInsertsOnCores`
+// those of the attributes of many inserts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -220,6 +221,33 @@ void BM_FilteredKeysOfManyBlocksOnCores(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FilteredKeysOfManyBlocksOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for the attributes of a written drawing's inserts: 22,000 inserts, whose handles stay
+// theirs, each owning two attributes and the end of their list, and a kept key for one layer.
+void BM_FilteredKeysBelowInsertsOnCores(benchmark::State& state) {
+    static const std::vector<Tag> tags = [] {
+        std::vector<Tag> out{Tag::text(0, "LAYER"), Tag::text(5, "100"), Tag::text(2, "0")};
+        std::uint64_t handle = 0x1000;
+        for (std::size_t insert = 0; insert < kInserts; ++insert) {
+            const std::string owner = brivok_doc::Handle(0x100000 + insert).hex();
+            for (const char* type : {"ATTRIB", "ATTRIB", "SEQEND"})
+                out.insert(out.end(), {Tag::text(0, type), Tag::text(5, brivok_doc::Handle(handle++).hex()), Tag::text(330, owner),
+                                       Tag::text(8, "0")});
+        }
+        return out;
+    }();
+    const std::vector<raw::Record> records = raw::split(tags);
+    const std::span<const raw::Record> tables(records.data(), 1), entities(records.data() + 1, records.size() - 1);
+    const raw::Identities ids = raw::identities(tables, {}, {});
+    const std::function<bool(std::uint64_t)> stable = [](std::uint64_t v) { return v >= 0x100000; };
+    const std::string kept = std::string("N\x1f") + "LAYER\x1f" + "0";
+    const raw::KeyFilter filter = [&](std::string_view prefix) { return std::string_view(kept).starts_with(prefix); };
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        for (auto _ : state) benchmark::DoNotOptimize(raw::record_keys({tables, {}, entities, {}}, ids, stable, &filter).size());
+        state.counters["keys"] = static_cast<double>(raw::record_keys({tables, {}, entities, {}}, ids, stable, &filter).size());
+    });
+}
+BENCHMARK(BM_FilteredKeysBelowInsertsOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
