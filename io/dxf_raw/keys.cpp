@@ -20,6 +20,7 @@
 #include "dxf/group_code.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_raw/merge.hpp"
+#include "io/open_places.hpp"
 #include "io/dxf_write/writer.hpp"
 
 namespace brivok_io::dxf_raw {
@@ -31,32 +32,20 @@ namespace {
 constexpr char kSep = '\x1f';  // a control character that names do not hold
 constexpr std::size_t kMaxDepth = 64;
 
-// The places of an open hash table at most half full for `count` entries, probed linearly from
-// the top bits of a value times a fixed odd constant: a file's handles often step by a fixed
-// amount, and those bits depend on all of a value's bits.
-struct OpenPlaces {
-    explicit OpenPlaces(std::size_t count) {
-        while (size < 2 * count) {
-            size *= 2;
-            --shift;
-        }
-    }
-    static constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
-    std::size_t first(std::uint64_t v) const { return static_cast<std::size_t>((v * kSpread) >> shift); }
-    std::size_t next(std::size_t at) const { return (at + 1) & (size - 1); }
-    std::size_t size = 16;
-    unsigned shift = 60;
-};
-
-std::string named_key(const Identity& id) {
-    std::string k;
-    // Made in room of its own size: appended piece by piece it would move once or twice.
-    k.reserve(3 + id.first.size() + id.second.size());
+// Appends the key of a named record to `k`.
+void put_named_key(std::string& k, const Identity& id) {
     k += 'N';
     k += kSep;
     k += id.first;
     k += kSep;
     k += id.second;
+}
+
+std::string named_key(const Identity& id) {
+    std::string k;
+    // Made in room of its own size: appended piece by piece it would move once or twice.
+    k.reserve(3 + id.first.size() + id.second.size());
+    put_named_key(k, id);
     return k;
 }
 
@@ -323,11 +312,7 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
         std::string key, prefix;
         auto key_of = [&](const Identity& id) -> std::string_view {
             key.clear();
-            key += 'N';
-            key += kSep;
-            key += id.first;
-            key += kSep;
-            key += id.second;
+            put_named_key(key, id);
             return key;
         };
         // Records of one owner come together: the answer for the last owner is kept.

@@ -1,6 +1,5 @@
 // HEADER and CLASSES sections, and the model-space extents they start from.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "dxf/group_code.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/walk.hpp"
+#include "io/open_places.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -125,13 +125,10 @@ class FirstPlaces {
 public:
     static constexpr std::size_t kNone = SIZE_MAX;
 
-    explicit FirstPlaces(std::span<const std::uint64_t> values) {
-        std::size_t size = 16;
-        while (size < 2 * values.size()) size *= 2;
-        shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
-        slots_.assign(size, Slot{0, kNone});
+    explicit FirstPlaces(std::span<const std::uint64_t> values) : places_(values.size()) {
+        slots_.assign(places_.size, Slot{0, kNone});
         for (std::size_t i = 0; i < values.size(); ++i) {
-            for (std::size_t k = slot(values[i]);; k = (k + 1) & (size - 1)) {
+            for (std::size_t k = places_.first(values[i]);; k = places_.next(k)) {
                 Slot& at = slots_[k];
                 if (at.place == kNone) {
                     at = Slot{values[i], i};
@@ -143,7 +140,7 @@ public:
     }
     // The first place of `v`, or kNone.
     std::size_t find(std::uint64_t v) const {
-        for (std::size_t k = slot(v);; k = (k + 1) & (slots_.size() - 1)) {
+        for (std::size_t k = places_.first(v);; k = places_.next(k)) {
             const Slot& at = slots_[k];
             if (at.place == kNone || at.value == v) return at.place;
         }
@@ -154,9 +151,8 @@ private:
         std::uint64_t value;
         std::size_t place;
     };
-    std::size_t slot(std::uint64_t v) const { return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> shift_); }
+    OpenPlaces places_;
     std::vector<Slot> slots_;
-    unsigned shift_ = 0;
 };
 
 // Only a box with no bound at zero is the same whichever order its parts were joined in: the
