@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <thread>
-#include <unordered_set>
 
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
@@ -1468,26 +1468,23 @@ private:
         for (const std::vector<std::size_t>& run : found) parents.insert(parents.end(), run.begin(), run.end());
         std::vector<Family> families;
         families.reserve(parents.size());
-        std::vector<std::vector<std::size_t>> unended(1);     // parents whose sequence end is to be made
-        std::vector<std::vector<std::uint64_t>> unneeded(1);  // sequence ends of inserts without attributes
+        std::vector<std::size_t> unended;  // parents whose sequence end is to be made
         for (Families& run : families_of) {
-            for (std::size_t j : run.unended) unended[0].push_back(families.size() + j);
-            unneeded[0].insert(unneeded[0].end(), run.unneeded.begin(), run.unneeded.end());
-            for (Family& f : run.of) families.push_back(std::move(f));
+            for (std::size_t j : run.unended) unended.push_back(families.size() + j);
+            std::move(run.of.begin(), run.of.end(), std::back_inserter(families));
         }
         const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096));
         // The sequence ends made in file order, as the handles are given; then each parent
         // settled side by side, each run's inserts of each block kept apart and joined in run
         // order.
-        for (const auto& run : unneeded)
-            for (std::uint64_t h : run) left_out(h);
-        for (const auto& run : unended)
-            for (std::size_t p : run) {
-                const Record& e = *top[parents[p]];
-                Record* end = make_fixed(6, e.common.handle).get();
-                end->common.layer = e.common.layer;
-                families[p].seqend = end;
-            }
+        for (const Families& run : families_of)
+            for (std::uint64_t h : run.unneeded) left_out(h);
+        for (std::size_t p : unended) {
+            const Record& e = *top[parents[p]];
+            Record* end = make_fixed(6, e.common.handle).get();
+            end->common.layer = e.common.layer;
+            families[p].seqend = end;
+        }
         auto is_insert = [](const Record& e) { return std::string_view(e.name) == "INSERT" || std::string_view(e.name) == "MINSERT"; };
         using Inserts = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
         std::vector<Inserts> inserts(runs);
