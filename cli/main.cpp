@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include "base/pages.hpp"
+#include "base/parallel.hpp"
 #include "cli/cli.hpp"
 #include "dwg/bridge.hpp"
 #include "io/front_door.hpp"
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
         const std::string_view mode = argv[1];
         one_file = mode == "info" || mode == "convert" || mode == "run";
         if (mode == "info" || mode == "convert" || mode == "perf") (void)mallopt(M_MMAP_THRESHOLD, INT_MAX);
+        // As many heaps as cores rather than the C library's eight a core: a conversion's steps run
+        // on threads started afresh each time, and a thread given a heap of its own fills fresh
+        // pages while the blocks its step's predecessors freed lie unused in theirs (a DWG save
+        // peaked 50-100 MB higher so, a text save up to 250 MB). With one a core, the steps share
+        // what the steps before them freed; fewer would hold threads up on each other's heaps.
+        if (mode == "convert") (void)mallopt(M_ARENA_MAX, static_cast<int>(brivok_base::hardware_threads()));
         // The worker threads' heaps made writable whole when they are made, not a page at a time as
         // they grow: each step is a call that holds back every thread's page faults. It costs the
         // memory a heap keeps once freed; `perf`, whose figure is memory as much as time, keeps the
