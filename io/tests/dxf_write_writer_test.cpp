@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "io/tests/dxf_write_support.hpp"
@@ -32,6 +33,38 @@ TEST(DxfWriter, HandlesCountUpAndStopAtTheLastValue) {
     EXPECT_EQ(last.next_handle, W::kLastHandle);
     EXPECT_EQ(hex(0), "0");
     EXPECT_EQ(hex(4352), "1100");
+}
+
+// Giving back the room past a part's groups never takes any of them: fills that end before the
+// first large page, inside one, just before, on and just after a boundary, and past the last,
+// each checked group by group, then grown past the room it was given.
+TEST(DxfWriter, RoomFilledKeepsEveryGroup) {
+    constexpr std::size_t kLarge = std::size_t{2} << 20;
+    constexpr std::size_t kRoom = 5 * kLarge / sizeof(Tag);
+    auto value = [](std::size_t i) { return static_cast<double>(i) + 0.25; };
+    TagList probe;
+    probe.reserve(kRoom);
+    // Where the first large page inside the room starts, in groups (rounded up).
+    const auto start = reinterpret_cast<std::uintptr_t>(probe.data());
+    const std::size_t head = ((start + kLarge - 1) / kLarge * kLarge - start) / sizeof(Tag);
+    const std::size_t per_page = kLarge / sizeof(Tag);
+    const std::size_t fills[] = {0, 1, head / 2, head, head + 1, head + per_page - 1, head + per_page,
+                                 head + per_page + 1, head + 2 * per_page + 7, kRoom - 1, kRoom};
+    for (const std::size_t n : fills) {
+        SCOPED_TRACE(n);
+        TagList tags;
+        tags.reserve(kRoom);
+        advise_room(tags);
+        for (std::size_t i = 0; i < n; ++i) tags.push_back(Tag::real(10, value(i)));
+        room_filled(tags);
+        ASSERT_EQ(tags.size(), n);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < n; ++i) wrong += tags[i].code == 10 && tags[i].value.real() == value(i) ? 0 : 1;
+        EXPECT_EQ(wrong, 0u);
+        for (std::size_t i = n; i < kRoom + 100; ++i) tags.push_back(Tag::real(10, value(i)));
+        for (std::size_t i = 0; i < tags.size(); ++i) wrong += tags[i].code == 10 && tags[i].value.real() == value(i) ? 0 : 1;
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 // Parts set aside at several places (two at one place, one at the very end, one before the seed's
