@@ -50,7 +50,9 @@ void room_filled(TagList& tags) noexcept {
     const std::uintptr_t filled = std::max(first, (end + kLargePage - 1) / kLargePage * kLargePage);
     if (end > first && end < filled && filled <= last) brivok_base::release_pages(reinterpret_cast<void*>(end), filled - end);
 #if defined(__linux__) && defined(MADV_NOHUGEPAGE)
-    if (filled < last) (void)::madvise(reinterpret_cast<void*>(filled), last - filled, MADV_NOHUGEPAGE);
+    // The large pages filled stay as they are; the advice goes from the whole room, whose memory
+    // the allocator hands out again once the groups go.
+    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_NOHUGEPAGE);
 #endif
 }
 
