@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -41,19 +42,22 @@ TEST(DxfWriter, HandlesCountUpAndStopAtTheLastValue) {
 TEST(DxfWriter, RoomFilledKeepsEveryGroup) {
     constexpr std::size_t kLarge = std::size_t{2} << 20;
     constexpr std::size_t kRoom = 5 * kLarge / sizeof(Tag);
+    constexpr std::size_t kPage = kLarge / sizeof(Tag);
     auto value = [](std::size_t i) { return static_cast<double>(i) + 0.25; };
-    TagList probe;
-    probe.reserve(kRoom);
-    // Where the first large page inside the room starts, in groups (rounded up).
-    const auto start = reinterpret_cast<std::uintptr_t>(probe.data());
-    const std::size_t head = ((start + kLarge - 1) / kLarge * kLarge - start) / sizeof(Tag);
-    const std::size_t per_page = kLarge / sizeof(Tag);
-    const std::size_t fills[] = {0, 1, head / 2, head, head + 1, head + per_page - 1, head + per_page,
-                                 head + per_page + 1, head + 2 * per_page + 7, kRoom - 1, kRoom};
-    for (const std::size_t n : fills) {
-        SCOPED_TRACE(n);
+    // Each fill as groups past the room's first large page (`head` groups in), or from the start.
+    struct Fill {
+        bool from_head;
+        std::ptrdiff_t groups;
+    };
+    const Fill fills[] = {{false, 0}, {false, 1}, {true, -1}, {true, 0}, {true, 1}, {true, kPage - 1}, {true, kPage},
+                          {true, kPage + 1}, {true, 2 * kPage + 7}, {false, kRoom - 1}, {false, kRoom}};
+    for (const Fill& f : fills) {
         TagList tags;
         tags.reserve(kRoom);
+        const auto start = reinterpret_cast<std::uintptr_t>(tags.data());
+        const auto head = static_cast<std::ptrdiff_t>(((start + kLarge - 1) / kLarge * kLarge - start) / sizeof(Tag));
+        const auto n = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>((f.from_head ? head : 0) + f.groups, 0, kRoom));
+        SCOPED_TRACE(n);
         advise_room(tags);
         for (std::size_t i = 0; i < n; ++i) tags.push_back(Tag::real(10, value(i)));
         room_filled(tags);
