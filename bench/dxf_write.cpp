@@ -17,6 +17,7 @@
 #include "dxf/version.hpp"
 #include "io/dxf_write/entity.hpp"
 #include "io/dxf_write/tags.hpp"
+#include "io/dxf_write/writer.hpp"
 #include "io/front_door.hpp"
 #include "bench/dxf_save.hpp"
 
@@ -244,5 +245,23 @@ static void BM_DxfDegrees(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
 }
 BENCHMARK(BM_DxfDegrees)->DenseRange(0, 1);
+
+// One part's room of fresh memory (96 MB, mapped afresh for each list) filled with 2.5 million
+// groups, as a part of a large write fills its own: 0 in small pages, 1 in large pages, the room
+// past the groups given back to small pages after.
+static void BM_DxfPartRoom(benchmark::State& state) {
+    constexpr std::size_t kRoom = 4'000'000, kGroups = 2'500'000;
+    const bool large = state.range(0) == 1;
+    for (auto _ : state) {
+        brivok_io::dxf_write::W part(0x100);
+        part.tags.reserve(kRoom);
+        if (large) brivok_io::dxf_write::advise_room(part.tags);
+        for (std::size_t i = 0; i < kGroups; ++i) part.f(10, static_cast<double>(i));
+        if (large) brivok_io::dxf_write::room_filled(part.tags);
+        benchmark::DoNotOptimize(part.tags.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kGroups));
+}
+BENCHMARK(BM_DxfPartRoom)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace dxf_write_bench
