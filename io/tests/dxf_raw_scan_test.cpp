@@ -178,6 +178,65 @@ TEST(DxfRawScan, IdentitiesReadHandlesAndNamesAsWritten) {
     EXPECT_EQ(found, want);
 }
 
+// The identities held with a filter name the same records as the map: each handle the map names
+// gives its identity where the filter keeps it and the mark of one left out where not, and any
+// other handle gives none. Over handles close together (one place each) and far apart, parts side
+// by side, the first record of a handle keeping it also where a later one is kept and it is not.
+TEST(DxfRawScan, FilteredIdentitiesNameWhatTheMapNames) {
+    using brivok_dxf::Tag;
+    auto list = [](std::uint64_t stride) {
+        std::vector<Tag> tables, blocks, objects;
+        tables.push_back(Tag::text(0, "TABLE"));
+        tables.push_back(Tag::text(2, "LAYER"));
+        tables.push_back(Tag::text(5, "2"));
+        tables.push_back(Tag::text(0, "LAYER"));
+        tables.push_back(Tag::text(5, "3"));
+        tables.push_back(Tag::text(2, "keep walls"));
+        for (std::uint64_t b = 0; b < 6000; ++b) {
+            const std::uint64_t h = 0x1000 + stride * b;
+            blocks.push_back(Tag::text(0, "BLOCK"));
+            blocks.push_back(Tag::text(5, fmt::format("{:X}", h)));
+            blocks.push_back(Tag::text(2, (b % 5 == 0 ? "keep" : "part") + std::to_string(b)));
+            blocks.push_back(Tag::text(0, "LINE"));
+            blocks.push_back(Tag::text(5, fmt::format("{:X}", h + 1)));
+            // The last end repeats the layer's handle and the one before the first block's.
+            const std::uint64_t end = b + 1 == 6000 ? 3 : b + 2 == 6000 ? 0x1000 : h + 2;
+            blocks.push_back(Tag::text(0, "ENDBLK"));
+            blocks.push_back(Tag::text(5, fmt::format("{:X}", end)));
+        }
+        // Root entries: one (kept, where its block is not) repeats a block's handle, one lies far
+        // from all, one lists a dictionary whose entries follow, one of them a line's handle.
+        objects = {Tag::text(0, "DICTIONARY"), Tag::text(5, "C"), Tag::text(3, "keep groups"), Tag::text(350, "D"),
+                   Tag::text(3, "keep again"), Tag::text(350, fmt::format("{:X}", 0x1000 + stride)),
+                   Tag::text(3, "Far"), Tag::text(350, "FFFFFF0"),
+                   Tag::text(0, "DICTIONARY"), Tag::text(5, "D"), Tag::text(3, "keep one"), Tag::text(350, "FFFFFF1"),
+                   Tag::text(3, "Other"), Tag::text(350, "1001")};
+        return std::array<std::vector<Tag>, 3>{tables, blocks, objects};
+    };
+    const std::function<bool(const Identity&)> none = [](const Identity&) { return false; };
+    const std::function<bool(const Identity&)> all = [](const Identity&) { return true; };
+    const std::function<bool(const Identity&)> some = [](const Identity& id) { return id.second.starts_with("KEEP"); };
+    for (const std::uint64_t stride : {std::uint64_t{3}, std::uint64_t{4096}}) {
+        const auto groups = list(stride);
+        const auto t = raw::split(groups[0]), b = raw::split(groups[1]), o = raw::split(groups[2]);
+        const raw::Identities ids = raw::identities(t, b, o);
+        ASSERT_EQ(ids.at(0x1000 + stride), (Identity{"BLOCK", "PART1"}));
+        ASSERT_EQ(ids.at(0xFFFFFF1), (Identity{"NOD/KEEP GROUPS", "KEEP ONE"}));
+        for (const auto* keep : {&none, &all, &some}) {
+            SCOPED_TRACE(::testing::Message() << "stride " << stride << ", filter " << (keep == &none ? "none" : keep == &all ? "all" : "some"));
+            const raw::NamedRecords named = raw::identities(t, b, o, *keep);
+            for (const auto& [h, id] : ids) {
+                const Identity* found = named.find(h);
+                ASSERT_NE(found, nullptr) << std::hex << h;
+                if ((*keep)(id)) ASSERT_EQ(*found, id) << std::hex << h;
+                else ASSERT_EQ(found, &raw::NamedRecords::left_out) << std::hex << h;
+            }
+            for (const std::uint64_t h : {std::uint64_t{1}, std::uint64_t{0x1000 + stride + 1}, std::uint64_t{0xFFFFFF2}})
+                EXPECT_EQ(named.find(h), nullptr) << std::hex << h;
+        }
+    }
+}
+
 // ---- Capture on reading.
 
 Groups dict(std::string h, std::string owner, std::initializer_list<std::pair<std::string, std::string>> entries) {
