@@ -689,6 +689,59 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
 
 namespace {
 
+// The beginning of a text through the separator after its root (see KeptKeys), or empty where
+// it has none.
+std::string_view root_of(std::string_view key) {
+    std::size_t at = 0;
+    while (key.substr(at, 2) == std::string_view("O\x1f", 2)) at += 2;
+    if (at == 0 || key.size() < at + 2 || key[at + 1] != kSep) return {};
+    const int fields = key[at] == 'N' ? 2 : key[at] == 'H' ? 1 : 0;
+    if (fields == 0) return {};
+    at += 2;
+    for (int f = 0; f < fields; ++f) {
+        const std::size_t sep = key.find(kSep, at);
+        if (sep == std::string_view::npos) return {};
+        at = sep + 1;
+    }
+    return key.substr(0, at);
+}
+
+// 0 for an empty text, else one more than its first byte: in the order of sorted keys.
+std::size_t letter(std::string_view s) { return s.empty() ? 0 : std::size_t{static_cast<unsigned char>(s.front())} + 1; }
+
+}  // namespace
+
+KeptKeys::KeptKeys(const Kept& kept) : kept_(kept) {
+    for (std::size_t c = 0; c < from_.size(); ++c)
+        from_[c] = static_cast<std::size_t>(
+            std::lower_bound(kept.begin(), kept.end(), c, [](const auto& e, std::size_t k) { return letter(e.first) < k; }) - kept.begin());
+    // The roots by parts side by side: a key each to go through, most of them apart in memory.
+    const std::size_t parts = kept.size() < (std::size_t{1} << 14) ? 1 : std::min<std::size_t>(kept.size() >> 12, brivok_base::hardware_threads());
+    std::vector<std::vector<std::string_view>> of_part(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::vector<std::string_view> mine;
+        for (std::size_t i = kept.size() * k / parts; i < kept.size() * (k + 1) / parts; ++i) {
+            const std::string_view root = root_of(kept[i].first);
+            // Sorted, so keys of one root come together.
+            if (!root.empty() && (mine.empty() || root != mine.back())) mine.push_back(root);
+        }
+        of_part[k] = std::move(mine);
+    });
+    for (const auto& part : of_part) roots_.insert(part.begin(), part.end());
+}
+
+bool KeptKeys::operator()(std::string_view prefix) const {
+    if (const std::string_view root = root_of(prefix); !root.empty() && root.size() == prefix.size()) return roots_.contains(prefix);
+    // A key that begins with the text begins with its first letter; any key with an empty one.
+    const std::size_t c = letter(prefix);
+    const auto from = kept_.begin() + static_cast<std::ptrdiff_t>(c == 0 ? 0 : from_[c]);
+    const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(c == 0 || c + 1 == from_.size() ? kept_.size() : from_[c + 1]);
+    auto it = std::lower_bound(from, end, prefix, [](const auto& e, std::string_view k) { return e.first < k; });
+    return it != end && std::string_view(it->first).starts_with(prefix);
+}
+
+namespace {
+
 // Below this many groups a list is gone through by one thread.
 constexpr std::size_t kParallelGroups = std::size_t{1} << 18;
 
@@ -1097,10 +1150,8 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     }
     // Only keys the drawing keeps are of use: the records below a record are keyed only when one
     // of those could be theirs.
-    const KeyFilter kept_below = [&](std::string_view prefix) {
-        auto it = std::lower_bound(kept.begin(), kept.end(), prefix, [](const auto& e, std::string_view k) { return e.first < k; });
-        return it != kept.end() && std::string_view(it->first).starts_with(prefix);
-    };
+    const KeptKeys below(kept);
+    const KeyFilter kept_below = [&](std::string_view prefix) { return below(prefix); };
     // The identities read only the named records' sections, on one thread: the entities are
     // found beside them.
     // Of the named records only those a kept key could be or lie below are held in full: the

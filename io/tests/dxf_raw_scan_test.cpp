@@ -237,6 +237,52 @@ TEST(DxfRawScan, FilteredIdentitiesNameWhatTheMapNames) {
     }
 }
 
+// The kept keys' filter answers as a search of every key does: texts of a root (below a name or
+// a stable owner, one or more levels down) from the roots, any other text (a name's own key, a
+// name that begins another, a deeper key, none at all) from the keys of its first letter.
+TEST(DxfRawKeys, KeptKeysBeginAsASearchFinds) {
+    const std::string s(1, '\x1f');
+    auto key = [&](std::initializer_list<std::string> fields) {
+        std::string k;
+        for (const std::string& f : fields) k += (k.empty() ? "" : s) + f;
+        return k;
+    };
+    std::vector<std::string> texts{"",
+                                   key({"N", "BLOCK", "D1"}),
+                                   key({"N", "BLOCK", "D10", "1"}),
+                                   key({"N", "LAYER", "0"}),
+                                   key({"O", "N", "BLOCK_RECORD", "*MODEL_SPACE", "ATTRIB", "7"}),
+                                   key({"O", "O", "N", "BLOCK_RECORD", "*MODEL_SPACE", "SEQEND", "0"}),
+                                   key({"O", "N", "DICTIONARY", "NOD", "XRECORD", "2"}),
+                                   key({"O", "H", "1F", "ATTRIB", "0"}),
+                                   key({"O", "O", "H", "2A", "SEQEND", "0"}),
+                                   key({"O", "X", "Y", "Z"}),
+                                   key({"OX", "N", "A", "B"}),
+                                   std::string("\xff") + s + "hi"};
+    std::sort(texts.begin(), texts.end());
+    raw::KeptKeys::Kept kept;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (i % 2 == 0 || texts[i].size() > 1) kept.emplace_back(texts[i], Handle(i + 1));
+    const raw::KeptKeys filter(kept);
+    // Every beginning of every key, each also with more after it that no key has, and texts that
+    // begin none.
+    std::vector<std::string> asked{key({"O", "N", "BLOCK", "D1", ""}), key({"O", "N", "BLOCK_RECORD", "*MODEL", ""}),
+                                   key({"O", "O", "N", "BLOCK_RECORD", "*MODEL_SPACE", ""}), key({"O", "O", "O", "N", "BLOCK_RECORD", "*MODEL_SPACE", ""}),
+                                   key({"O", "H", "1", ""}), key({"O", "H", "2A", ""}), key({"O", "O", "H", "1F", ""}), key({"P", ""}),
+                                   std::string("\xff\xff")};
+    for (const auto& [k, h] : kept)
+        for (std::size_t n = 0; n <= k.size(); ++n) {
+            asked.push_back(k.substr(0, n));
+            asked.push_back(k.substr(0, n) + "Q" + s);
+        }
+    for (const std::string& prefix : asked) {
+        const bool any = std::any_of(kept.begin(), kept.end(), [&](const auto& e) { return e.first.starts_with(prefix); });
+        std::string shown = prefix;
+        std::replace(shown.begin(), shown.end(), '\x1f', '|');
+        EXPECT_EQ(filter(prefix), any) << shown;
+    }
+}
+
 // ---- Capture on reading.
 
 Groups dict(std::string h, std::string owner, std::initializer_list<std::pair<std::string, std::string>> entries) {
