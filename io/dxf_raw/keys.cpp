@@ -693,7 +693,7 @@ namespace {
 // it has none.
 std::string_view root_of(std::string_view key) {
     std::size_t at = 0;
-    while (key.substr(at, 2) == std::string_view("O\x1f", 2)) at += 2;
+    while (at + 1 < key.size() && key[at] == 'O' && key[at + 1] == kSep) at += 2;
     if (at == 0 || key.size() < at + 2 || key[at + 1] != kSep) return {};
     const int fields = key[at] == 'N' ? 2 : key[at] == 'H' ? 1 : 0;
     if (fields == 0) return {};
