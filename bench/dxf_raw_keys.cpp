@@ -4,7 +4,8 @@
 // `BM_KeptHandlesOnCores` sorts their keys (in file order), on the first 1, 2 or 8 cores the
 // process may run on. `BM_KeepReadHandlesOnCores` gives a written list of 1.6 million groups,
 // one record in ten with a new handle, the handles it was read with. `BM_IdentitiesOnCores` finds
-// the identities of a written drawing's block records and blocks, `BM_FilteredKeysOfManyBlocksOnCores`
+// the identities of a written drawing's block records and blocks (`BM_FilteredIdentitiesOnCores` as a
+// save's keying holds them), `BM_FilteredKeysOfManyBlocksOnCores`
 // the keys of those records that a few kept keys can match, `BM_FilteredKeysBelowInsertsOnCores`
 // those of the attributes of many inserts.
 #include <benchmark/benchmark.h>
@@ -160,14 +161,14 @@ BENCHMARK(BM_KeepReadHandlesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kM
 
 // The named records of a written drawing of many blocks: 44,000 block records, each block's
 // BLOCK, two entities and ENDBLK.
-struct NamedRecords {
+struct WrittenNames {
     std::vector<Tag> tables, blocks;
     std::vector<raw::Record> table_records, block_records;
 };
-const NamedRecords& named_records() {
-    static const NamedRecords named = [] {
+const WrittenNames& named_records() {
+    static const WrittenNames named = [] {
         constexpr std::size_t kBlocks = 44'000;
-        NamedRecords n;
+        WrittenNames n;
         auto h = [](std::uint64_t v) { return brivok_doc::Handle(v).hex(); };
         for (std::size_t b = 0; b < kBlocks; ++b) {
             const std::string name = "*U" + std::to_string(b), record = h(0x1000 + b);
@@ -189,7 +190,7 @@ const NamedRecords& named_records() {
 
 // The identities of those records, on the first 1, 2 or 8 cores the process may run on.
 void BM_IdentitiesOnCores(benchmark::State& state) {
-    const NamedRecords& n = named_records();
+    const WrittenNames& n = named_records();
     brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
         for (auto _ : state) {
             raw::Identities ids = raw::identities(n.table_records, n.block_records, {});
@@ -199,11 +200,39 @@ void BM_IdentitiesOnCores(benchmark::State& state) {
 }
 BENCHMARK(BM_IdentitiesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same records' identities as a save's keying holds them: in full only those that the keys
+// of a drawing read before (66,000 records below its model space, a few names) could be or lie
+// below, asked of those keys as the save asks them.
+void BM_FilteredIdentitiesOnCores(benchmark::State& state) {
+    const WrittenNames& n = named_records();
+    const std::string sep(1, '\x1f');
+    raw::KeptKeys::Kept kept;
+    for (const char* name : {"*MODEL_SPACE", "*PAPER_SPACE", "*U7"}) kept.emplace_back("N" + sep + "BLOCK_RECORD" + sep + name, brivok_doc::Handle(1));
+    for (std::size_t i = 0; i < 66'000; ++i)
+        kept.emplace_back("O" + sep + "N" + sep + "BLOCK_RECORD" + sep + "*MODEL_SPACE" + sep + (i % 3 == 2 ? "SEQEND" : "ATTRIB") + sep + std::to_string(i),
+                          brivok_doc::Handle(0x100 + i));
+    std::sort(kept.begin(), kept.end());
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        for (auto _ : state) {
+            const raw::KeptKeys below(kept);
+            const std::function<bool(const brivok_doc::Identity&)> keep = [&](const brivok_doc::Identity& id) {
+                thread_local std::string key, under;
+                key.assign("N").append(sep).append(id.first).append(sep).append(id.second);
+                under.assign("O").append(sep).append(key).append(sep);
+                return below(key) || below(under);
+            };
+            raw::NamedRecords ids = raw::identities(n.table_records, n.block_records, {}, keep);
+            benchmark::DoNotOptimize(ids.find(0x1000));
+        }
+    });
+}
+BENCHMARK(BM_FilteredIdentitiesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The keys of those records that a few kept keys can match, as a write of the drawing asks for
 // them: the kept keys of every thousandth block record, none below a block, on the first 1, 2 or
 // 8 cores the process may run on.
 void BM_FilteredKeysOfManyBlocksOnCores(benchmark::State& state) {
-    const NamedRecords& n = named_records();
+    const WrittenNames& n = named_records();
     const raw::Identities ids = raw::identities(n.table_records, n.block_records, {});
     const std::function<bool(std::uint64_t)> stable = [](std::uint64_t) { return false; };
     std::vector<std::string> kept;

@@ -78,6 +78,16 @@ bool wanted_under(const KeyFilter& wanted, std::size_t levels, std::string_view 
     return wanted_under(wanted, levels, key, prefix);
 }
 
+// Whether a wanted key could be a named record's own (its name's key, perhaps with the number of
+// a repeat after it) or lie below it, at one of `levels`. The same for every record of a name, so
+// leaving out those it denies changes no repeat's number; and one it denies is one below which
+// no wanted key lies. `key` and `prefix` are room for the texts asked about.
+bool wanted_named(const KeyFilter& wanted, std::size_t levels, const Identity& id, std::string& key, std::string& prefix) {
+    key.clear();
+    put_named_key(key, id);
+    return wanted(key) || wanted_under(wanted, levels, key, prefix);
+}
+
 // One record that may get a key.
 struct Node {
     std::string_view type;
@@ -284,10 +294,26 @@ private:
 
 namespace {
 
+// The named records as the keying asks for them: all of them in a map, or with a filter those it
+// could key in full and of the others only that they are named.
+struct Named {
+    const Identities* all = nullptr;
+    const NamedRecords* some = nullptr;
+    // The identity of a handle's named record, &NamedRecords::left_out, or null.
+    const Identity* find(std::uint64_t handle) const {
+        if (some != nullptr) return some->find(handle);
+        const auto it = all->find(handle);
+        return it == all->end() ? nullptr : &it->second;
+    }
+};
+
+// The heads of the records of each section, read beforehand (each empty, or all of them whole).
+using SectionHeads = std::array<std::span<const RecordHead>, 4>;
+
 // record_keys, its steps side by side on `rounds`.
-std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecords& records, const Identities& ids,
+std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecords& records, const Named& ids,
                                  const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
-                                 std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
+                                 const SectionHeads& heads, std::shared_ptr<void>* spent) {
     // Drafts side by side over the sections taken as one list (a section too short for parts of
     // its own, a table of many block records say, is shared out with the others); the first
     // record of each handle kept in file order after, into room made once for all of them
@@ -301,6 +327,7 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
     std::array<std::size_t, 5> starts{};
     for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s].size();
     const std::size_t total = starts.back();
+    const bool read_heads = total > 0 && heads[0].size() + heads[1].size() + heads[2].size() + heads[3].size() == total;
     // Parts several times as many as the threads, taken as each thread gets free: records differ
     // much in cost (a named one is looked up, most of a block's are not).
     const std::size_t draft_parts = total < kParallelRecords ? 1 : std::min<std::size_t>(total / kDraftRecords, 8 * brivok_base::hardware_threads());
@@ -325,17 +352,12 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
                 last_barren = !wanted_under(*wanted, levels, stable_key(owner), prefix);
                 return last_barren;
             }
-            const auto named = ids.find(owner);
-            last_barren = named != ids.end() && !wanted_under(*wanted, levels, key_of(named->second), prefix);
+            // A named record left out is one below which no wanted key can lie either.
+            const Identity* named = ids.find(owner);
+            last_barren = named == &NamedRecords::left_out || (named != nullptr && !wanted_under(*wanted, levels, key_of(*named), prefix));
             return last_barren;
         };
-        // Whether a wanted key could be a named record's own (its name's key, perhaps with the
-        // number of a repeat after it) or lie below it. The same for every record of a name, so
-        // leaving out those it denies changes no repeat's number.
-        auto named_wanted = [&](const Identity& id) {
-            const std::string_view k = key_of(id);
-            return (*wanted)(k) || wanted_under(*wanted, levels, k, prefix);
-        };
+        auto named_wanted = [&](const Identity& id) { return wanted_named(*wanted, levels, id, key, prefix); };
         // Filled here and handed over once: the parts' lists share cache lines.
         Draft mine;
         for (std::size_t j = from; j < to; ++j) {
@@ -343,17 +365,18 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
             const Record& r = sections[s][j - starts[s]];
             // Most records are entities that keep their handles: tell them apart before the
             // whole head is read.
-            const auto v = heads.empty() ? head_handle_value(r.body) : heads[j].handle;
+            const RecordHead* read = read_heads ? &heads[s][j - starts[s]] : nullptr;
+            const auto v = read == nullptr ? head_handle_value(r.body) : read->handle;
             if (!v || stable(*v)) continue;
-            const auto id = ids.find(*v);
-            const auto owner = heads.empty() ? head_owner_value(r.body) : heads[j].owner;
+            const Identity* id = ids.find(*v);
+            const auto owner = read == nullptr ? head_owner_value(r.body) : read->owner;
             // A named record no wanted key can be nor lie below is no node: what it owns is
             // barren too (most of a write's records are the names of its new blocks).
             const bool node = wanted == nullptr ||
-                              (id != ids.end() ? named_wanted(id->second) : !owner || *owner == *v || !barren(*owner));
+                              (id != nullptr ? id != &NamedRecords::left_out && named_wanted(*id) : !owner || *owner == *v || !barren(*owner));
             mine.handles.push_back(*v);
             mine.is_node.push_back(node ? 1 : 0);
-            if (node) mine.nodes.push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});
+            if (node) mine.nodes.push_back(Node{r.type, *v, owner, id, {}});
         }
         drafts[k] = std::move(mine);
     });
@@ -621,7 +644,12 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                                      const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
                                      std::span<const RecordHead> heads, std::shared_ptr<void>* spent) {
     brivok_base::Steps rounds(brivok_base::Steps::when(records.tables.size() + records.blocks.size() + records.entities.size() + records.objects.size() >= kParallelRecords));
-    return keys_on(rounds, records, ids, stable, wanted, heads, spent);
+    SectionHeads by_section;
+    if (!heads.empty()) {
+        const std::array<std::size_t, 4> sizes{records.tables.size(), records.blocks.size(), records.entities.size(), records.objects.size()};
+        for (std::size_t s = 0, at = 0; s < sizes.size(); at += sizes[s], ++s) by_section[s] = heads.subspan(at, sizes[s]);
+    }
+    return keys_on(rounds, records, Named{&ids, nullptr}, stable, wanted, by_section, spent);
 }
 
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys) {
@@ -657,6 +685,59 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
                                [](const auto& e, const std::string& k) { return e.first < k; });
     if (it == f.handles.end() || it->first != key) return std::nullopt;
     return it->second.value();
+}
+
+namespace {
+
+// The beginning of a text through the separator after its root (see KeptKeys), or empty where
+// it has none.
+std::string_view root_of(std::string_view key) {
+    std::size_t at = 0;
+    while (at + 1 < key.size() && key[at] == 'O' && key[at + 1] == kSep) at += 2;
+    if (at == 0 || key.size() < at + 2 || key[at + 1] != kSep) return {};
+    const int fields = key[at] == 'N' ? 2 : key[at] == 'H' ? 1 : 0;
+    if (fields == 0) return {};
+    at += 2;
+    for (int f = 0; f < fields; ++f) {
+        const std::size_t sep = key.find(kSep, at);
+        if (sep == std::string_view::npos) return {};
+        at = sep + 1;
+    }
+    return key.substr(0, at);
+}
+
+// 0 for an empty text, else one more than its first byte: in the order of sorted keys.
+std::size_t letter(std::string_view s) { return s.empty() ? 0 : std::size_t{static_cast<unsigned char>(s.front())} + 1; }
+
+}  // namespace
+
+KeptKeys::KeptKeys(const Kept& kept) : kept_(kept) {
+    for (std::size_t c = 0; c < from_.size(); ++c)
+        from_[c] = static_cast<std::size_t>(
+            std::lower_bound(kept.begin(), kept.end(), c, [](const auto& e, std::size_t k) { return letter(e.first) < k; }) - kept.begin());
+    // The roots by parts side by side: a key each to go through, most of them apart in memory.
+    const std::size_t parts = kept.size() < (std::size_t{1} << 14) ? 1 : std::min<std::size_t>(kept.size() >> 12, brivok_base::hardware_threads());
+    std::vector<std::vector<std::string_view>> of_part(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::vector<std::string_view> mine;
+        for (std::size_t i = kept.size() * k / parts; i < kept.size() * (k + 1) / parts; ++i) {
+            const std::string_view root = root_of(kept[i].first);
+            // Sorted, so keys of one root come together.
+            if (!root.empty() && (mine.empty() || root != mine.back())) mine.push_back(root);
+        }
+        of_part[k] = std::move(mine);
+    });
+    for (const auto& part : of_part) roots_.insert(part.begin(), part.end());
+}
+
+bool KeptKeys::operator()(std::string_view prefix) const {
+    if (const std::string_view root = root_of(prefix); !root.empty() && root.size() == prefix.size()) return roots_.contains(prefix);
+    // A key that begins with the text begins with its first letter; any key with an empty one.
+    const std::size_t c = letter(prefix);
+    const auto from = kept_.begin() + static_cast<std::ptrdiff_t>(c == 0 ? 0 : from_[c]);
+    const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(c == 0 || c + 1 == from_.size() ? kept_.size() : from_[c + 1]);
+    auto it = std::lower_bound(from, end, prefix, [](const auto& e, std::string_view k) { return e.first < k; });
+    return it != end && std::string_view(it->first).starts_with(prefix);
 }
 
 namespace {
@@ -891,9 +972,11 @@ public:
     }
     // Records [from, to) turned into `Record`s at the end of `list` by parts side by side, those
     // `keep` takes (by head handle, as head_handle_number reads it), in order: each part counts
-    // its own first, then fills its place.
-    template <class Keep>
-    void collect(std::vector<Record>& list, std::size_t from, std::size_t to, const Keep& keep) const {
+    // its own first, then fills its place. With `heads` (as long as `list`), each one's
+    // `read_head(body, head handle number)` beside it, read while the record is in the cache.
+    template <class Keep, class ReadHead = std::nullptr_t>
+    void collect(std::vector<Record>& list, std::size_t from, std::size_t to, const Keep& keep,
+                 std::vector<RecordHead>* heads = nullptr, const ReadHead& read_head = nullptr) const {
         // Parts several times as many as the threads, taken as each thread gets free: records
         // differ much in where their groups lie in memory.
         const std::size_t parts = parts_for((to - from) * 16) < 2 ? 1 : std::max<std::size_t>((to - from) >> 12, 1);
@@ -910,12 +993,17 @@ public:
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
         brivok_base::resize_populated(list, at[parts]);
+        if constexpr (!std::is_same_v<ReadHead, std::nullptr_t>) brivok_base::resize_populated(*heads, at[parts]);
         rounds_.each(parts, [&](std::size_t k) {
             std::size_t n = at[k];
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
                 if (const std::size_t a = i + kAhead; a < found_[p].at.size() && keep(found_[p].numbers[a]))
                     __builtin_prefetch(runs_[run_[p]].data() + found_[p].at[a]);
-                if (keep(found_[p].numbers[i])) list[n++] = record_at(p, i);
+                const std::optional<std::uint64_t>& number = found_[p].numbers[i];
+                if (!keep(number)) return;
+                list[n] = record_at(p, i);
+                if constexpr (!std::is_same_v<ReadHead, std::nullptr_t>) (*heads)[n] = read_head(list[n].body, number);
+                ++n;
             });
         });
     }
@@ -1032,6 +1120,16 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     const std::size_t count = recs.size();
     const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
+    // Each record's head beside it, as record_keys reads it: the handle as found with the
+    // records, the owner only of a record with a new handle (the others stand for themselves).
+    const std::function<bool(std::uint64_t)> stable = [&](std::uint64_t v) { return !fresh(v); };
+    std::vector<RecordHead> table_heads, block_heads, entity_heads, object_heads;
+    auto read_head = [&](std::span<const Tag> body, const std::optional<std::uint64_t>& number) {
+        RecordHead h;
+        if (number) h.handle = usable(*number);
+        if (h.handle && fresh(*h.handle)) h.owner = head_owner_value(body);
+        return h;
+    };
     auto everything = [](const std::optional<std::uint64_t>&) { return true; };
     // Of the entities, only those with new handles (usable ones) can get keys.
     auto new_handle = [&](const std::optional<std::uint64_t>& v) { return v && usable(*v) && fresh(*v); };
@@ -1046,58 +1144,46 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             }
         const std::size_t from = marks[m] + 1, to = m + 1 < marks.size() ? marks[m + 1] : count;
         if (section == "ENTITIES") entity_ranges.emplace_back(from, to);
-        else if (section == "TABLES") recs.collect(tables, from, to, everything);
-        else if (section == "BLOCKS") recs.collect(blocks, from, to, everything);
-        else if (section == "OBJECTS") recs.collect(objects, from, to, everything);
+        else if (section == "TABLES") recs.collect(tables, from, to, everything, &table_heads, read_head);
+        else if (section == "BLOCKS") recs.collect(blocks, from, to, everything, &block_heads, read_head);
+        else if (section == "OBJECTS") recs.collect(objects, from, to, everything, &object_heads, read_head);
     }
     // Only keys the drawing keeps are of use: the records below a record are keyed only when one
     // of those could be theirs.
-    const KeyFilter kept_below = [&](std::string_view prefix) {
-        auto it = std::lower_bound(kept.begin(), kept.end(), prefix, [](const auto& e, std::string_view k) { return e.first < k; });
-        return it != kept.end() && std::string_view(it->first).starts_with(prefix);
-    };
+    const KeptKeys below(kept);
+    const KeyFilter kept_below = [&](std::string_view prefix) { return below(prefix); };
     // The identities read only the named records' sections, on one thread: the entities are
-    // found beside them, and then the head of every record is read ahead of the keying.
-    const std::function<bool(std::uint64_t)> stable = [&](std::uint64_t v) { return !fresh(v); };
-    Identities idents;
-    std::vector<RecordHead> heads;
+    // found beside them.
+    // Of the named records only those a kept key could be or lie below are held in full: the
+    // others are left out of the keying by their identity alone (see keys_on).
+    const std::size_t levels = wanted_levels(kept_below);
+    const std::function<bool(const Identity&)> of_interest = [&](const Identity& id) {
+        // Asked from several threads at once.
+        thread_local std::string key, prefix;
+        return wanted_named(kept_below, levels, id, key, prefix);
+    };
+    NamedRecords idents;
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
         if (k == 1) {
-            idents = identities(tables, blocks, objects);
+            idents = identities(tables, blocks, objects, of_interest);
             return;
         }
-        for (const auto& [from, to] : entity_ranges) recs.collect(entities, from, to, new_handle);
-        const std::array<const std::vector<Record>*, 4> sections{&tables, &blocks, &entities, &objects};
-        std::array<std::size_t, 5> starts{};
-        for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s]->size();
-        brivok_base::resize_populated(heads, starts.back());
-        // In parts taken as each thread gets free: the records of some sections take much longer
-        // (a head read to its end where it holds no handle).
-        const std::size_t head_parts = std::max<std::size_t>(heads.size() >> 12, 1);
-        rounds.each(head_parts, [&](std::size_t part) {
-            const std::size_t from = heads.size() * part / head_parts, to = heads.size() * (part + 1) / head_parts;
-            std::size_t s = 0;
-            for (std::size_t j = from; j < to; ++j) {
-                while (j >= starts[s + 1]) ++s;
-                const Record& r = (*sections[s])[j - starts[s]];
-                RecordHead& h = heads[j];
-                h.handle = head_handle_value(r.body);
-                if (h.handle && !stable(*h.handle)) h.owner = head_owner_value(r.body);
-            }
-        });
+        for (const auto& [from, to] : entity_ranges) recs.collect(entities, from, to, new_handle, &entity_heads, read_head);
     });
     std::shared_ptr<void> keyed;
-    std::vector<KeyedHandle> keys = keys_on(rounds, {tables, blocks, entities, objects}, idents, stable, &kept_below, heads, &keyed);
+    std::vector<KeyedHandle> keys = keys_on(rounds, {tables, blocks, entities, objects}, Named{nullptr, &idents}, stable, &kept_below,
+                                             {table_heads, block_heads, entity_heads, object_heads}, &keyed);
     // What the keying read and made is let go beside the claiming (freeing it is a long pass on
     // one thread), and before the rewrite, whose lists then take its memory.
     struct Read {
         std::shared_ptr<void> keyed;
         std::vector<Record> tables, blocks, entities, objects;
-        std::vector<RecordHead> heads;
-        Identities idents;
+        std::vector<RecordHead> table_heads, block_heads, entity_heads, object_heads;
+        NamedRecords idents;
     };
     std::jthread letting_read = brivok_base::let_go_beside(std::make_shared<Read>(Read{
-        std::move(keyed), std::move(tables), std::move(blocks), std::move(entities), std::move(objects), std::move(heads), std::move(idents)}));
+        std::move(keyed), std::move(tables), std::move(blocks), std::move(entities), std::move(objects), std::move(table_heads),
+        std::move(block_heads), std::move(entity_heads), std::move(object_heads), std::move(idents)}));
 
     // The read handle of each keyed new record; a read handle that a record keeping its own
     // handle holds in this list (an entity, when the file had one handle twice) is not taken.

@@ -7,6 +7,7 @@
 // get no key; as owners they stand for themselves by handle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,25 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
 
 // The keys sorted by key, the first of a key kept: the form a drawing keeps.
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys);
+
+// Whether some key of a sorted list of keys (kept_handles) begins with a text: a filter for
+// record_keys. The texts asked most, those of the records right below a named or a stable record
+// (a first field of "O" one or more times, then "N", a table, a name and a separator, or "H", a
+// handle and a separator: the text's root), are answered from the set of the roots the keys
+// begin with, since a key begins with such a text exactly when its own root is that text; any
+// other text is looked for among the keys of its first letter. Holds on to the list.
+class KeptKeys {
+public:
+    using Kept = std::vector<std::pair<std::string, brivok_doc::Handle>>;
+    explicit KeptKeys(const Kept& kept);
+    bool operator()(std::string_view prefix) const;
+
+private:
+    const Kept& kept_;
+    // Where the keys of each first letter (0 for none, else its byte and 1) begin.
+    std::array<std::size_t, 257> from_{};
+    std::unordered_set<std::string_view> roots_;
+};
 
 // The handle a named record was read with, when the drawing keeps one.
 std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& identity);

@@ -1,6 +1,7 @@
 #include "io/dxf_raw/scan.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "base/ascii.hpp"
@@ -221,8 +222,8 @@ void each_entry(std::span<const Tag> body, F&& f) {
 // a written list names its entries by place, and data that refers to a scale (annotation scale
 // data, viewports) must find the same scale again, also when the list lost or gained one. An
 // entry whose object has no name keeps its entry's name.
-void scale_identities(std::span<const Tag> list, std::span<const Record> objects, const std::string& table,
-                      Identities& out) {
+template <class Table>
+void scale_identities(std::span<const Tag> list, std::span<const Record> objects, const std::string& table, Table& out) {
     std::unordered_map<std::uint64_t, std::string> entry_of;
     each_entry(list, [&](const std::string& entry, const std::string& sh) {
         if (auto h = brivok_doc::Handle::parse_hex(sh)) entry_of.try_emplace(h->value(), up(entry));
@@ -233,23 +234,18 @@ void scale_identities(std::span<const Tag> list, std::span<const Record> objects
         auto it = h ? entry_of.find(*h) : entry_of.end();
         if (it == entry_of.end()) continue;
         const std::string name = o.type == "SCALE" ? up(val(o.body, 300).value_or("")) : std::string();
-        out.try_emplace(it->first, table, name.empty() ? it->second : "SCALE " + name);
+        out.add(it->first, table, name.empty() ? it->second : "SCALE " + name);
         entry_of.erase(it);
     }
-    for (auto& [h, entry] : entry_of) out.try_emplace(h, table, std::move(entry));
+    for (auto& [h, entry] : entry_of) out.add(h, table, std::move(entry));
 }
 
-}  // namespace
-
-std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body) {
-    std::vector<std::pair<std::string, std::string>> out;
-    each_entry(body, [&](std::string name, std::string handle) { out.emplace_back(std::move(name), std::move(handle)); });
-    return out;
-}
-
-bool is_dictionary(std::string_view type) { return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"; }
-
-Identities identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects) {
+// The identities of the named records handed to `out` in the order they are taken, the first of
+// a handle keeping it: the table records, then the BLOCKs and ENDBLKs, by parts side by side
+// into parts of `out` joined in order; then the root dictionary, its entries and those of the
+// dictionaries it lists.
+template <class Table>
+void find_identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects, Table& out) {
     auto value = [](const std::optional<std::string>& text) -> std::optional<std::uint64_t> {
         if (!text) return std::nullopt;
         if (auto h = brivok_doc::Handle::parse_hex(*text)) return h->value();
@@ -270,18 +266,13 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
     const std::vector<std::size_t> ends = brivok_base::parallel_indexes(blocks.size(), std::size_t{1} << 14, [&](std::size_t i) {
         return blocks[i].type == "BLOCK" || blocks[i].type == "ENDBLK";
     });
-    // The table records, then the BLOCKs and ENDBLKs, in parts side by side, each part filling a
-    // table of its own in file order; the parts' tables are then joined in order, so the first
-    // record of a handle gives its identity. Filling one table alone is the long part.
     const std::size_t total = tables.size() + ends.size();
-    // Joining the tables is work of its own, paid back only where several cores fill them.
-    const std::size_t threads = brivok_base::hardware_threads();
-    const std::size_t parts = threads < 4 ? 1 : std::clamp<std::size_t>(total >> 12, 1, threads);
-    std::vector<Identities> of_part(parts);
+    const std::size_t parts = out.parts_for(total);
+    std::vector<typename Table::Part> of_part(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         const std::size_t from = total * k / parts, to = total * (k + 1) / parts;
-        Identities& mine = of_part[k];
-        mine.reserve(to - from);
+        typename Table::Part& mine = of_part[k];
+        out.reserve(mine, to - from);
         // An ENDBLK is named by the BLOCK before it, which may lie in an earlier part.
         std::string block;
         for (std::size_t j = from > tables.size() ? from - tables.size() : 0; j-- > 0;) {
@@ -295,24 +286,20 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
                 const Record& r = tables[i];
                 std::string name = name_of(r);
                 if (name.empty() && r.type != "TABLE") continue;
-                if (auto h = handle_of(r)) mine.try_emplace(*h, r.type, std::move(name));
+                if (auto h = handle_of(r)) out.add(mine, *h, r.type, std::move(name));
                 continue;
             }
             const Record& r = blocks[ends[i - tables.size()]];
             const bool begins = r.type == "BLOCK";
             if (begins) block = name_of(r);
-            if (auto h = handle_of(r)) mine.try_emplace(*h, begins ? "BLOCK" : "ENDBLK", block);
+            if (auto h = handle_of(r)) out.add(mine, *h, begins ? "BLOCK" : "ENDBLK", block);
         }
     });
-    Identities out = std::move(of_part.front());
-    std::size_t named = out.size();
-    for (std::size_t k = 1; k < parts; ++k) named += of_part[k].size();
-    out.reserve(named);
-    for (std::size_t k = 1; k < parts; ++k) out.merge(of_part[k]);
-    if (objects.empty() || !is_dictionary(objects.front().type)) return out;
-    if (auto h = handle_of(objects.front())) out.try_emplace(*h, "NOD", "");
+    out.join(of_part);
+    if (objects.empty() || !is_dictionary(objects.front().type)) return;
+    if (auto h = handle_of(objects.front())) out.add(*h, "NOD", "");
     auto root = entries(objects.front().body);
-    if (root.empty()) return out;
+    if (root.empty()) return;
     // Only the objects the root lists are looked up, so only their handles are indexed.
     std::unordered_map<std::uint64_t, std::size_t> listed;
     for (const auto& [name, h] : root)
@@ -327,22 +314,151 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
         auto v = value(h);
         if (!v) continue;
         const std::string parent = up(name);
-        out.try_emplace(*v, "NOD", parent);
+        out.add(*v, "NOD", parent);
         std::size_t at = listed[*v];
         if (at == objects.size() || !is_dictionary(objects[at].type)) continue;
         const std::span<const Tag> sub = objects[at].body;
-        out.reserve(out.size() + static_cast<std::size_t>(std::count_if(sub.begin(), sub.end(), [](const Tag& t) {
-                        return t.code == gc::kEntry || t.code == gc::kHardOwner;
-                    })));
+        out.reserve_more(static_cast<std::size_t>(std::count_if(sub.begin(), sub.end(), [](const Tag& t) {
+            return t.code == gc::kEntry || t.code == gc::kHardOwner;
+        })));
         const std::string table = "NOD/" + parent;
         if (parent == "ACAD_SCALELIST") {
             scale_identities(sub, objects, table, out);
             continue;
         }
         each_entry(sub, [&](const std::string& entry, const std::string& sh) {
-            if (auto sv = value(sh)) out.try_emplace(*sv, table, up(entry));
+            if (auto sv = value(sh)) out.add(*sv, table, up(entry));
         });
     }
+}
+
+// The identities in a map, filled by parts of their own joined in order.
+struct IdentityMap {
+    using Part = Identities;
+    Identities all;
+    // Joining the maps is work of its own, paid back only where several cores fill them.
+    static std::size_t parts_for(std::size_t total) {
+        const std::size_t threads = brivok_base::hardware_threads();
+        return threads < 4 ? 1 : std::clamp<std::size_t>(total >> 12, 1, threads);
+    }
+    static void reserve(Part& part, std::size_t n) { part.reserve(n); }
+    static void add(Part& part, std::uint64_t h, std::string_view table, std::string name) { part.try_emplace(h, table, std::move(name)); }
+    void join(std::vector<Part>& parts) {
+        all = std::move(parts.front());
+        std::size_t named = all.size();
+        for (std::size_t k = 1; k < parts.size(); ++k) named += parts[k].size();
+        all.reserve(named);
+        for (std::size_t k = 1; k < parts.size(); ++k) all.merge(parts[k]);
+    }
+    void add(std::uint64_t h, std::string_view table, std::string name) { all.try_emplace(h, table, std::move(name)); }
+    void reserve_more(std::size_t n) { all.reserve(all.size() + n); }
+};
+
+}  // namespace
+
+// The identities of NamedRecords: the parts list their handles in order, each with the identity
+// when it is kept, and are joined into the one table.
+struct IdentityFilter {
+    struct Part {
+        std::vector<std::pair<std::uint64_t, std::size_t>> named;  // handle, place in `kept` or left out
+        std::vector<Identity> kept;
+    };
+    NamedRecords& out;
+    const std::function<bool(const Identity&)>& keep;
+    // Joining is one pass over the handles: parts on every core.
+    static std::size_t parts_for(std::size_t total) { return std::clamp<std::size_t>(total >> 12, 1, brivok_base::hardware_threads()); }
+    static void reserve(Part& part, std::size_t n) { part.named.reserve(n); }
+    void add(Part& part, std::uint64_t h, std::string_view table, std::string name) const {
+        Identity id(table, std::move(name));
+        if (!keep(id)) {
+            part.named.emplace_back(h, NamedRecords::kLeftOut);
+            return;
+        }
+        part.named.emplace_back(h, part.kept.size());
+        part.kept.push_back(std::move(id));
+    }
+    void join(std::vector<Part>& parts) {
+        std::size_t named = 0;
+        std::uint64_t lo = UINT64_MAX, hi = 0;
+        for (const Part& p : parts)
+            for (const auto& [h, at] : p.named) {
+                ++named;
+                lo = std::min(lo, h);
+                hi = std::max(hi, h);
+            }
+        if (named > 0 && hi - lo < 4 * static_cast<std::uint64_t>(named) + 1024 && named < UINT32_MAX - 2) {
+            out.lo_ = lo;
+            out.dense_.assign(static_cast<std::size_t>(hi - lo + 1), 0);
+        } else {
+            out.reserve(named);
+        }
+        for (Part& p : parts) {
+            const std::size_t base = out.kept_.size();
+            for (const auto& [h, at] : p.named) out.insert(h, at == NamedRecords::kLeftOut ? at : base + at);
+            std::move(p.kept.begin(), p.kept.end(), std::back_inserter(out.kept_));
+            Part().named.swap(p.named);
+        }
+    }
+    void add(std::uint64_t h, std::string_view table, std::string name) {
+        Identity id(table, std::move(name));
+        if (!keep(id)) {
+            out.insert(h, NamedRecords::kLeftOut);
+        } else if (out.insert(h, out.kept_.size())) {
+            out.kept_.push_back(std::move(id));
+        }
+    }
+    void reserve_more(std::size_t n) { out.reserve(out.count_ + n); }
+};
+
+std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body) {
+    std::vector<std::pair<std::string, std::string>> out;
+    each_entry(body, [&](std::string name, std::string handle) { out.emplace_back(std::move(name), std::move(handle)); });
+    return out;
+}
+
+bool is_dictionary(std::string_view type) { return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"; }
+
+Identities identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects) {
+    IdentityMap out;
+    find_identities(tables, blocks, objects, out);
+    return std::move(out.all);
+}
+
+const Identity NamedRecords::left_out{};
+
+bool NamedRecords::insert(std::uint64_t handle, std::size_t at) {
+    if (place(handle) != kEmpty) return false;
+    if (handle - lo_ < dense_.size()) {
+        dense_[static_cast<std::size_t>(handle - lo_)] = at == kLeftOut ? 1 : static_cast<std::uint32_t>(at + 2);
+        return true;
+    }
+    if (2 * (count_ + 1) > slots_.size()) reserve(2 * (count_ + 1));
+    std::size_t i = places_.first(handle);
+    while (slots_[i].at != kEmpty) i = places_.next(i);
+    slots_[i] = Slot{handle, at};
+    ++count_;
+    return true;
+}
+
+void NamedRecords::reserve(std::size_t count) {
+    const OpenPlaces places(count);
+    if (places.size <= slots_.size()) return;
+    std::vector<Slot> old(places.size, Slot{0, kEmpty});
+    old.swap(slots_);
+    places_ = places;
+    for (const Slot& s : old) {
+        if (s.at == kEmpty) continue;
+        std::size_t i = places_.first(s.handle);
+        while (slots_[i].at != kEmpty) i = places_.next(i);
+        slots_[i] = s;
+    }
+}
+
+NamedRecords identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects,
+                        const std::function<bool(const Identity&)>& keep) {
+    NamedRecords out;
+    IdentityFilter filter{out, keep};
+    find_identities(tables, blocks, objects, filter);
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "doc/foreign.hpp"
 #include "dxf/tag.hpp"
 #include "io/dxf_read/objects_raw.hpp"
+#include "io/open_places.hpp"
 
 namespace brivok_doc::entity {
 struct Entity;
@@ -99,6 +101,56 @@ std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> bo
 // by the number: a file can list a million entries, and text keys made reading superlinear.
 using Identities = std::unordered_map<std::uint64_t, Identity>;
 Identities identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects);
+
+// The same records as `identities` names, the first record with a handle keeping it, but only
+// those whose identity `keep` takes are held in full: of the others only that they are named. In
+// one flat table: a write's keying asks it of nearly every record, and most of a write's named
+// records (its generated blocks) are of no interest to it.
+class NamedRecords {
+public:
+    // What `find` gives for a named record left out.
+    static const Identity left_out;
+    // The identity of a handle's named record, `&left_out`, or null for a handle that names none.
+    const Identity* find(std::uint64_t handle) const {
+        const std::size_t at = place(handle);
+        return at == kEmpty ? nullptr : at == kLeftOut ? &left_out : &kept_[at];
+    }
+
+private:
+    friend struct IdentityFilter;
+    static constexpr std::size_t kEmpty = SIZE_MAX, kLeftOut = SIZE_MAX - 1;
+    struct Slot {
+        std::uint64_t handle;
+        std::size_t at;  // in kept_, kLeftOut or kEmpty
+    };
+    // A handle's place in kept_, kLeftOut or kEmpty.
+    std::size_t place(std::uint64_t handle) const {
+        if (handle - lo_ < dense_.size()) {
+            if (const std::uint32_t d = dense_[static_cast<std::size_t>(handle - lo_)]; d != 0)
+                return d == 1 ? kLeftOut : std::size_t{d} - 2;
+        }
+        if (slots_.empty()) return kEmpty;
+        for (std::size_t i = places_.first(handle); slots_[i].at != kEmpty; i = places_.next(i))
+            if (slots_[i].handle == handle) return slots_[i].at;
+        return kEmpty;
+    }
+    // Notes a handle's place unless the handle has one; whether it was noted.
+    bool insert(std::uint64_t handle, std::size_t at);
+    // Room in the open table for `count` handles.
+    void reserve(std::size_t count);
+    // Handles that lie close together (a write's new ones, from one counter) have a place each
+    // over their range [lo_, lo_ + size): 0 none, 1 left out, else 2 + the place in kept_. The
+    // keying asks in file order, so it goes through the table nearly in order.
+    std::uint64_t lo_ = 0;
+    std::vector<std::uint32_t> dense_;
+    // The others, in an open table.
+    std::vector<Slot> slots_;
+    OpenPlaces places_{0};
+    std::size_t count_ = 0;
+    std::vector<Identity> kept_;
+};
+NamedRecords identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects,
+                        const std::function<bool(const Identity&)>& keep);
 // The identity of a handle text, if any.
 const Identity* identity_of(const Identities& ids, std::string_view handle_text);
 

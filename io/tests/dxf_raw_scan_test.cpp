@@ -178,6 +178,111 @@ TEST(DxfRawScan, IdentitiesReadHandlesAndNamesAsWritten) {
     EXPECT_EQ(found, want);
 }
 
+// The identities held with a filter name the same records as the map: each handle the map names
+// gives its identity where the filter keeps it and the mark of one left out where not, and any
+// other handle gives none. Over handles close together (one place each) and far apart, parts side
+// by side, the first record of a handle keeping it also where a later one is kept and it is not.
+TEST(DxfRawScan, FilteredIdentitiesNameWhatTheMapNames) {
+    using brivok_dxf::Tag;
+    auto list = [](std::uint64_t stride) {
+        std::vector<Tag> tables, blocks, objects;
+        tables.push_back(Tag::text(0, "TABLE"));
+        tables.push_back(Tag::text(2, "LAYER"));
+        tables.push_back(Tag::text(5, "2"));
+        tables.push_back(Tag::text(0, "LAYER"));
+        tables.push_back(Tag::text(5, "3"));
+        tables.push_back(Tag::text(2, "keep walls"));
+        for (std::uint64_t b = 0; b < 6000; ++b) {
+            const std::uint64_t h = 0x1000 + stride * b;
+            blocks.push_back(Tag::text(0, "BLOCK"));
+            blocks.push_back(Tag::text(5, fmt::format("{:X}", h)));
+            blocks.push_back(Tag::text(2, (b % 5 == 0 ? "keep" : "part") + std::to_string(b)));
+            blocks.push_back(Tag::text(0, "LINE"));
+            blocks.push_back(Tag::text(5, fmt::format("{:X}", h + 1)));
+            // The last end repeats the layer's handle and the one before the first block's.
+            const std::uint64_t end = b + 1 == 6000 ? 3 : b + 2 == 6000 ? 0x1000 : h + 2;
+            blocks.push_back(Tag::text(0, "ENDBLK"));
+            blocks.push_back(Tag::text(5, fmt::format("{:X}", end)));
+        }
+        // Root entries: one (kept, where its block is not) repeats a block's handle, one lies far
+        // from all, one lists a dictionary whose entries follow, one of them a line's handle.
+        objects = {Tag::text(0, "DICTIONARY"), Tag::text(5, "C"), Tag::text(3, "keep groups"), Tag::text(350, "D"),
+                   Tag::text(3, "keep again"), Tag::text(350, fmt::format("{:X}", 0x1000 + stride)),
+                   Tag::text(3, "Far"), Tag::text(350, "FFFFFF0"),
+                   Tag::text(0, "DICTIONARY"), Tag::text(5, "D"), Tag::text(3, "keep one"), Tag::text(350, "FFFFFF1"),
+                   Tag::text(3, "Other"), Tag::text(350, "1001")};
+        return std::array<std::vector<Tag>, 3>{tables, blocks, objects};
+    };
+    const std::function<bool(const Identity&)> none = [](const Identity&) { return false; };
+    const std::function<bool(const Identity&)> all = [](const Identity&) { return true; };
+    const std::function<bool(const Identity&)> some = [](const Identity& id) { return id.second.starts_with("KEEP"); };
+    for (const std::uint64_t stride : {std::uint64_t{3}, std::uint64_t{4096}}) {
+        const auto groups = list(stride);
+        const auto t = raw::split(groups[0]), b = raw::split(groups[1]), o = raw::split(groups[2]);
+        const raw::Identities ids = raw::identities(t, b, o);
+        ASSERT_EQ(ids.at(0x1000 + stride), (Identity{"BLOCK", "PART1"}));
+        ASSERT_EQ(ids.at(0xFFFFFF1), (Identity{"NOD/KEEP GROUPS", "KEEP ONE"}));
+        for (const auto* keep : {&none, &all, &some}) {
+            SCOPED_TRACE(::testing::Message() << "stride " << stride << ", filter " << (keep == &none ? "none" : keep == &all ? "all" : "some"));
+            const raw::NamedRecords named = raw::identities(t, b, o, *keep);
+            for (const auto& [h, id] : ids) {
+                const Identity* found = named.find(h);
+                ASSERT_NE(found, nullptr) << std::hex << h;
+                if ((*keep)(id)) ASSERT_EQ(*found, id) << std::hex << h;
+                else ASSERT_EQ(found, &raw::NamedRecords::left_out) << std::hex << h;
+            }
+            for (const std::uint64_t h : {std::uint64_t{1}, std::uint64_t{0x1000 + stride + 1}, std::uint64_t{0xFFFFFF2}})
+                EXPECT_EQ(named.find(h), nullptr) << std::hex << h;
+        }
+    }
+}
+
+// The kept keys' filter answers as a search of every key does: texts of a root (below a name or
+// a stable owner, one or more levels down) from the roots, any other text (a name's own key, a
+// name that begins another, a deeper key, none at all) from the keys of its first letter.
+TEST(DxfRawKeys, KeptKeysBeginAsASearchFinds) {
+    const std::string s(1, '\x1f');
+    auto key = [&](std::initializer_list<std::string> fields) {
+        std::string k;
+        for (const std::string& f : fields) k += (k.empty() ? "" : s) + f;
+        return k;
+    };
+    std::vector<std::string> texts{"",
+                                   key({"N", "BLOCK", "D1"}),
+                                   key({"N", "BLOCK", "D10", "1"}),
+                                   key({"N", "LAYER", "0"}),
+                                   key({"O", "N", "BLOCK_RECORD", "*MODEL_SPACE", "ATTRIB", "7"}),
+                                   key({"O", "O", "N", "BLOCK_RECORD", "*MODEL_SPACE", "SEQEND", "0"}),
+                                   key({"O", "N", "DICTIONARY", "NOD", "XRECORD", "2"}),
+                                   key({"O", "H", "1F", "ATTRIB", "0"}),
+                                   key({"O", "O", "H", "2A", "SEQEND", "0"}),
+                                   key({"O", "X", "Y", "Z"}),
+                                   key({"OX", "N", "A", "B"}),
+                                   std::string("\xff") + s + "hi"};
+    std::sort(texts.begin(), texts.end());
+    raw::KeptKeys::Kept kept;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (i % 2 == 0 || texts[i].size() > 1) kept.emplace_back(texts[i], Handle(i + 1));
+    const raw::KeptKeys filter(kept);
+    // Every beginning of every key, each also with more after it that no key has, and texts that
+    // begin none.
+    std::vector<std::string> asked{key({"O", "N", "BLOCK", "D1", ""}), key({"O", "N", "BLOCK_RECORD", "*MODEL", ""}),
+                                   key({"O", "O", "N", "BLOCK_RECORD", "*MODEL_SPACE", ""}), key({"O", "O", "O", "N", "BLOCK_RECORD", "*MODEL_SPACE", ""}),
+                                   key({"O", "H", "1", ""}), key({"O", "H", "2A", ""}), key({"O", "O", "H", "1F", ""}), key({"P", ""}),
+                                   std::string("\xff\xff")};
+    for (const auto& [k, h] : kept)
+        for (std::size_t n = 0; n <= k.size(); ++n) {
+            asked.push_back(k.substr(0, n));
+            asked.push_back(k.substr(0, n) + "Q" + s);
+        }
+    for (const std::string& prefix : asked) {
+        const bool any = std::any_of(kept.begin(), kept.end(), [&](const auto& e) { return e.first.starts_with(prefix); });
+        std::string shown = prefix;
+        std::replace(shown.begin(), shown.end(), '\x1f', '|');
+        EXPECT_EQ(filter(prefix), any) << shown;
+    }
+}
+
 // ---- Capture on reading.
 
 Groups dict(std::string h, std::string owner, std::initializer_list<std::pair<std::string, std::string>> entries) {
