@@ -73,8 +73,6 @@ double DxfIn::real(int code, double fallback) const {
     return std::isfinite(v) ? v : fallback;
 }
 
-double finite(double v) { return std::isfinite(v) ? v : 0.0; }
-
 double DxfIn::real_in(std::span<const Tag> in, int code, double fallback) {
     const Tag* t = find(code, in);
     return t ? finite(t->f64()) : fallback;
