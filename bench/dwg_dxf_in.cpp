@@ -122,6 +122,32 @@ std::string drawing_of_polylines(std::int64_t n) {
     return s;
 }
 
+// DXF text with `n` hatches, each with a polyline boundary of 16 vertices and a boundary of four
+// line edges and an arc, filled with a pattern of two dashed lines: records whose cost is their
+// nested lists, each made from the count before it.
+std::string drawing_of_hatches(std::int64_t n) {
+    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+                    "  0\nSECTION\n  2\nENTITIES\n";
+    s.reserve(static_cast<std::size_t>(n) * 1400);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i % 1000), y = static_cast<double>(i / 1000);
+        s += fmt::format("  0\nHATCH\n  5\n{:X}\n100\nAcDbEntity\n  8\nL{}\n100\nAcDbHatch\n 10\n0\n 20\n0\n 30\n0\n"
+                         "210\n0\n220\n0\n230\n1\n  2\nANSI31\n 70\n0\n 71\n0\n 91\n2\n 92\n3\n 72\n0\n 73\n1\n 93\n16\n",
+                         0x100 + i, i % 7);
+        for (int v = 0; v < 16; ++v) s += fmt::format(" 10\n{}\n 20\n{}\n", x + v * 0.05, y + (v % 2) * 0.5);
+        s += fmt::format(" 97\n0\n 92\n1\n 93\n5\n"
+                         " 72\n1\n 10\n{0}\n 20\n{1}\n 11\n{2}\n 21\n{1}\n 72\n1\n 10\n{2}\n 20\n{1}\n 11\n{2}\n 21\n{3}\n"
+                         " 72\n1\n 10\n{2}\n 20\n{3}\n 11\n{0}\n 21\n{3}\n 72\n1\n 10\n{0}\n 20\n{3}\n 11\n{0}\n 21\n{1}\n"
+                         " 72\n2\n 10\n{0}\n 20\n{1}\n 40\n0.1\n 50\n0\n 51\n90\n 73\n1\n 97\n0\n",
+                         x, y, x + 0.8, y + 0.8);
+        s += " 75\n0\n 76\n1\n 52\n0\n 41\n1\n 77\n0\n 78\n2\n"
+             " 53\n45\n 43\n0\n 44\n0\n 45\n-0.1\n 46\n0.1\n 79\n2\n 49\n0.1\n 49\n-0.05\n"
+             " 53\n135\n 43\n0\n 44\n0\n 45\n0.1\n 46\n0.1\n 79\n2\n 49\n0.1\n 49\n-0.05\n 98\n0\n";
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
 // DXF text with `n` entities in the form a save of a drawing writes them, the groups a DWG save
 // reads its records from: each with its owner and colour, points with their Z, texts with their
 // style; lines, circles, points, solids, texts, multiline texts and polylines in the mix of a
@@ -274,6 +300,7 @@ void read_saved_records_on_many_layers(benchmark::State& state) {
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
 void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
 void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(state.range(0))); }
+void read_hatches(benchmark::State& state) { read(state, drawing_of_hatches(state.range(0))); }
 void read_attributed_inserts(benchmark::State& state) { read(state, drawing_of_attributed_inserts(state.range(0))); }
 
 }  // namespace
@@ -286,6 +313,7 @@ BENCHMARK(read_saved_records_of_runs)->Arg(10'000)->Arg(500'000)->Unit(benchmark
 BENCHMARK(read_saved_records_on_many_layers)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(read_hatches)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_attributed_inserts)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace dwg_dxf_in_bench

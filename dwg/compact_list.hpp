@@ -115,6 +115,22 @@ public:
         }
         shrink_to(n);
     }
+    // The bytes and alignment of room for `n` values, as `take_room` takes it.
+    static constexpr std::size_t room_size(std::size_t n) noexcept { return offset() + n * sizeof(T); }
+    static constexpr std::size_t room_align = std::max(alignof(T), alignof(void*));
+    // Makes `n` values in `room` (`room_size(n)` bytes at `room_align`), for a list holding no
+    // room yet: room its resource handed out with something else, in one allocation, which the
+    // resource must take back as if handed out alone (an arena's, that takes nothing back). No
+    // room is taken for no values.
+    void take_room(void* room, std::size_t n) noexcept(std::is_nothrow_default_constructible_v<T>) {
+        if (n == 0) return;
+        std::pmr::memory_resource* const memory = this->memory();
+        T* const to = reinterpret_cast<T*>(static_cast<char*>(room) + offset());
+        ::new (static_cast<void*>(&header(to))) std::pmr::memory_resource*(memory);
+        data_ = to;
+        cap_ = static_cast<std::uint32_t>(n);
+        resize(n);
+    }
     void clear() noexcept { shrink_to(0); }
     void pop_back() noexcept { shrink_to(size_ - 1); }
 

@@ -421,11 +421,9 @@ struct TableStyleData {
 
 struct Record {
     Record() = default;
-    // A record whose values come from `memory` (a reader's arena); copies use the heap.
-    explicit Record(std::pmr::memory_resource* memory) : fields(memory) {
-        common.reactors = CompactList<std::uint64_t>(memory);
-        common.eed = CompactList<Eed>(memory);
-    }
+    // A record whose values come from `memory` (a reader's arena); copies use the heap. Its
+    // reactors and extended data take the heap as well, being few.
+    explicit Record(std::pmr::memory_resource* memory) : fields(memory) {}
 
     std::uint16_t type = 0;  // the DWG object type as stored (500 and up: a class)
     bool entity = false;     // beside the type, where it takes no room of its own

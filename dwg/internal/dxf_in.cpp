@@ -73,8 +73,6 @@ double DxfIn::real(int code, double fallback) const {
     return std::isfinite(v) ? v : fallback;
 }
 
-double finite(double v) { return std::isfinite(v) ? v : 0.0; }
-
 double DxfIn::real_in(std::span<const Tag> in, int code, double fallback) {
     const Tag* t = find(code, in);
     return t ? finite(t->f64()) : fallback;
@@ -1066,6 +1064,32 @@ private:
     std::vector<std::atomic<std::size_t>> left_;
 };
 
+// An arena allocator whose next block asked on this thread is followed by `FieldRoom::after`
+// bytes more, handed out with it at `FieldRoom::at`: a record's control block and its fields then
+// take one allocation, not two. The ask is left beside the allocator, not in it, since a record's
+// control block holds a copy of its allocator.
+struct FieldRoom {
+    static inline thread_local std::size_t after = 0;
+    static inline thread_local void* at = nullptr;
+};
+
+template <class T>
+struct WithFieldRoom : ArenaAllocator<T> {
+    explicit WithFieldRoom(const std::shared_ptr<Arena>& a) : ArenaAllocator<T>(a) {}
+    WithFieldRoom(const WithFieldRoom&) noexcept = default;
+    template <class U>
+    WithFieldRoom(const WithFieldRoom<U>& o) noexcept : ArenaAllocator<T>(o) {}
+
+    T* allocate(std::size_t n) {
+        constexpr std::size_t align = std::max(alignof(T), Fields::room_align);
+        const std::size_t after = std::exchange(FieldRoom::after, 0);
+        const std::size_t bytes = (n * sizeof(T) + align - 1) / align * align;
+        char* p = static_cast<char*>(this->arena->memory.allocate(bytes + after, align));
+        FieldRoom::at = after ? p + bytes : nullptr;
+        return reinterpret_cast<T*>(p);
+    }
+};
+
 class Reading {
 public:
     // The records drawn from `source` where given (every reader of one reading shares it).
@@ -1122,7 +1146,7 @@ private:
     std::shared_ptr<Arena> arena_;
     // Copied into each record made here: one made for each would count the arena's holders up
     // and down again at every record.
-    ArenaAllocator<Record> records_;
+    WithFieldRoom<Record> records_;
 
     // ---- ACDSDATA ----
 
@@ -1367,12 +1391,14 @@ private:
             if (handle) r_.dropped.insert(handle);
             return nullptr;
         }
+        const std::size_t fields = t.schema->block.names.size();
+        if (fields) FieldRoom::after = Fields::room_size(fields);
         auto rec = std::allocate_shared<Record>(records_, &arena_->memory);
+        rec->fields.take_room(std::exchange(FieldRoom::at, nullptr), fields);
         rec->type = t.type;
         rec->name = foreign ? RecordName(src.type) : t.schema->name;
         rec->entity = t.schema->entity;
         rec->schema = t.schema;
-        rec->fields.resize(t.schema->block.names.size());
         Common& c = rec->common;
         c.handle = handle;
         // The head: reactors, extension dictionary and owner.

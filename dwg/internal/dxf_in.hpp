@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -269,8 +270,9 @@ std::vector<RunSection> run_sections(std::span<const std::span<const brivok_dxf:
 std::vector<RunSection> run_sections(std::span<const std::span<brivok_dxf::Tag>> runs, const Codec::ReadBack& read_back,
                                      std::vector<std::span<const brivok_dxf::Tag>>& cut);
 
-// `v`, or 0 when it is not finite (DXF text may hold anything).
-double finite(double v);
+// `v`, or 0 when it is not finite (DXF text may hold anything). Inline: the parsers call it at
+// nearly every number they read.
+inline double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Told, on any thread, that run `k` of the groups given is no longer needed by the reading.
 using LetRunGo = std::function<void(std::size_t)>;

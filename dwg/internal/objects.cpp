@@ -74,6 +74,15 @@ bool LimitedResource::take_rest(char* from, char* end) noexcept {
     return true;
 }
 
+void end_keeping(Arena* arena) noexcept {
+    std::shared_ptr<Arena> last;
+    {
+        std::lock_guard lock(arena->keeping);
+        if (arena->holders.load(std::memory_order_relaxed) == 0) last = std::move(arena->self);
+    }
+    // `last` may end the arena, after its lock is left.
+}
+
 ArenaMemory::~ArenaMemory() {
     for (const Buffer& b : buffers_) source_->deallocate(b.at, b.size, alignof(std::max_align_t));
 }

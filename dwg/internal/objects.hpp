@@ -149,15 +149,13 @@ struct Arena {
     std::shared_ptr<Arena> self;
 };
 
+// The end of the arena's own keeping, once its last holder went (out of line: rare, and the
+// allocators' copies that come and go at every record stay small enough to be inlined).
+void end_keeping(Arena* arena) noexcept;
+
 // Takes `n` holders off `arena`'s count; the last one's going ends the arena's own keeping.
 inline void drop_holders(Arena* arena, std::size_t n) noexcept {
-    if (arena->holders.fetch_sub(n, std::memory_order_acq_rel) != n) return;
-    std::shared_ptr<Arena> last;
-    {
-        std::lock_guard lock(arena->keeping);
-        if (arena->holders.load(std::memory_order_relaxed) == 0) last = std::move(arena->self);
-    }
-    // `last` may end the arena, after its lock is left.
+    if (arena->holders.fetch_sub(n, std::memory_order_acq_rel) == n) end_keeping(arena);
 }
 
 // While one is held on a thread, the changes that thread makes to arenas' holder counts wait for

@@ -1811,6 +1811,12 @@ void hatch_in(DxfIn& in) {
         p.y = real_of(code + 10);
         return p;
     };
+    // Room for the `n` items of width `w` a count group announces, made at once rather than grown
+    // item by item; no more than the groups left could hold, as the count may be damaged.
+    auto reserve = [&](Items& items, std::int64_t n) {
+        const std::size_t left = t.size() - std::min(i, t.size());
+        if (n > 0) items.values.reserve(std::min(static_cast<std::size_t>(n), left) * items.width);
+    };
     while (i < t.size() && t[i].code != 91) ++i;
     std::int64_t npaths = int_of(91);
     Items& paths = in.list("paths", 5);  // flag, edges, bulges, closed, boundary objects
@@ -1828,6 +1834,7 @@ void hatch_in(DxfIn& in) {
             std::int64_t bulges = int_of(72), closed = int_of(73);
             std::int64_t n = int_of(93);
             Items edges(0, 2);
+            reserve(edges, n);
             for (std::int64_t v = 0; v < n && i < t.size(); ++v) {
                 edges.values.resize(edges.values.size() + 2);
                 auto e = edges[edges.count++];
@@ -1840,6 +1847,7 @@ void hatch_in(DxfIn& in) {
         } else {
             std::int64_t n = int_of(93);
             Items edges(0, 9);
+            reserve(edges, n);
             for (std::int64_t v = 0; v < n && i < t.size(); ++v) {
                 edges.values.resize(edges.values.size() + 9);
                 auto e = edges[edges.count++];
@@ -1873,6 +1881,8 @@ void hatch_in(DxfIn& in) {
                         e[3].v = int_of(74);
                         std::int64_t nk = int_of(95), nc = int_of(96);
                         Items knots(0, 1), control(0, 2), fit(0, 1);
+                        reserve(knots, nk);
+                        reserve(control, nc);
                         for (std::int64_t q = 0; q < nk; ++q) {
                             knots.values.emplace_back().v = real_of(40);
                             ++knots.count;
@@ -1885,6 +1895,7 @@ void hatch_in(DxfIn& in) {
                         }
                         if (i < t.size() && t[i].code == 97) {
                             std::int64_t nf = int_of(97);
+                            reserve(fit, nf);
                             for (std::int64_t q = 0; q < nf; ++q) {
                                 fit.values.emplace_back().v = point2(11);
                                 ++fit.count;
@@ -1903,6 +1914,7 @@ void hatch_in(DxfIn& in) {
         }
         std::int64_t nobj = int_of(97);
         Items objects(0, 1);
+        reserve(objects, nobj);
         for (std::int64_t q = 0; q < nobj && i < t.size() && t[i].code == 330; ++q) {
             objects.values.emplace_back().v = HandleRef{4, DxfIn::hex(&t[i++])};
             ++objects.count;
@@ -1929,6 +1941,7 @@ void hatch_in(DxfIn& in) {
             std::int64_t nd = int_of(79);
             l[3].v = nd;
             Items dashes(0, 1);
+            reserve(dashes, nd);
             for (std::int64_t q = 0; q < nd; ++q) {
                 dashes.values.emplace_back().v = real_of(49);
                 ++dashes.count;

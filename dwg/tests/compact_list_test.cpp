@@ -1,5 +1,6 @@
 #include "dwg/compact_list.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <new>
@@ -185,6 +186,45 @@ TEST(CompactList, KeepsItsResourceWhileEmptyAndGivesBackWhatItTook) {
         EXPECT_EQ(l.get_allocator().resource(), &a);
     }
     EXPECT_EQ(a.live, 0u);
+}
+
+// A list may be given its first room within a larger block of its resource (a record's, whose
+// fields come in the same allocation): its values fill that room and nothing before it, it names
+// the resource, and grows and moves from there as from room it took itself.
+TEST(CompactList, TakesRoomHandedOutWithSomethingElse) {
+    using List = CompactList<std::string>;
+    static_assert(List::room_align >= alignof(std::string));
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+        std::pmr::monotonic_buffer_resource arena;
+        constexpr std::size_t before = 24;  // what the block holds ahead of the list's room
+        auto* block = static_cast<unsigned char*>(arena.allocate(before + List::room_size(n), List::room_align));
+        std::fill(block, block + before, 0xA5);
+        List l(&arena);
+        l.take_room(block + before, n);
+        EXPECT_TRUE(std::all_of(block, block + before, [](unsigned char c) { return c == 0xA5; })) << n;
+        EXPECT_EQ(l.size(), n);
+        EXPECT_EQ(l.capacity(), n);
+        EXPECT_EQ(l.get_allocator().resource(), &arena);
+        if (n == 0) {
+            EXPECT_EQ(l.data(), nullptr);
+        } else {
+            EXPECT_GT(static_cast<void*>(l.data()), static_cast<void*>(block + before));
+            EXPECT_LE(static_cast<void*>(l.data() + n), static_cast<void*>(block + before + List::room_size(n)));
+        }
+        for (const std::string& v : l) EXPECT_TRUE(v.empty());
+        if (n) l.back() = "the last value, long enough to be held on the heap";
+        for (int i = 0; i < 3; ++i) l.push_back(std::to_string(i));
+        ASSERT_EQ(l.size(), n + 3);
+        if (n) {
+            EXPECT_EQ(l[n - 1], "the last value, long enough to be held on the heap");
+        }
+        EXPECT_EQ(l.back(), "2");
+        EXPECT_EQ(l.get_allocator().resource(), &arena);
+        List moved(std::move(l));
+        EXPECT_EQ(moved.size(), n + 3);
+        EXPECT_EQ(moved.get_allocator().resource(), &arena);
+        EXPECT_EQ(l.get_allocator().resource(), &arena);
+    }
 }
 
 // Texts up to 15 bytes are held in place, longer ones on the heap: each length on either side
