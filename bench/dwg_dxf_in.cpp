@@ -21,11 +21,15 @@ namespace dwg_dxf_in_bench {
 
 namespace {
 
+// A header naming the release, then the opening of the entities.
+constexpr std::string_view kEntitiesOpening =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n";
+
 // DXF text with `n` entities in model space: lines, circles, polylines, texts and multiline texts
 // in turn, each with its handle and layer.
 std::string drawing(std::int64_t n) {
-    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
-                    "  0\nSECTION\n  2\nENTITIES\n";
+    std::string s(kEntitiesOpening);
     s.reserve(static_cast<std::size_t>(n) * 160);
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = static_cast<double>(i % 1000), y = static_cast<double>(i / 1000);
@@ -106,8 +110,7 @@ std::string drawing_of_attributed_inserts(std::int64_t n) {
 // DXF text with `n` polylines of 64 vertices each, every fourth vertex with a bulge and every
 // eighth with widths: records whose cost is their vertex lists, a vertex at a time.
 std::string drawing_of_polylines(std::int64_t n) {
-    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
-                    "  0\nSECTION\n  2\nENTITIES\n";
+    std::string s(kEntitiesOpening);
     s.reserve(static_cast<std::size_t>(n) * 1600);
     for (std::int64_t i = 0; i < n; ++i) {
         s += fmt::format("  0\nLWPOLYLINE\n  5\n{:X}\n100\nAcDbEntity\n  8\nL{}\n100\nAcDbPolyline\n 90\n64\n 70\n0\n",
@@ -126,8 +129,7 @@ std::string drawing_of_polylines(std::int64_t n) {
 // line edges and an arc, filled with a pattern of two dashed lines: records whose cost is their
 // nested lists, each made from the count before it.
 std::string drawing_of_hatches(std::int64_t n) {
-    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
-                    "  0\nSECTION\n  2\nENTITIES\n";
+    std::string s(kEntitiesOpening);
     s.reserve(static_cast<std::size_t>(n) * 1400);
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = static_cast<double>(i % 1000), y = static_cast<double>(i / 1000);
