@@ -261,27 +261,38 @@ void find_identities(std::span<const Record> tables, std::span<const Record> blo
     };
     // The number the normal form of the head handle parses to (head_handle), read without it.
     auto handle_of = [](const Record& r) { return head_handle_number(r.body); };
-    // Of the blocks' records only the BLOCKs and ENDBLKs, found side by side first: most of a
-    // large drawing's are the entities of its blocks.
-    const std::vector<std::size_t> ends = brivok_base::parallel_indexes(blocks.size(), std::size_t{1} << 14, [&](std::size_t i) {
-        return blocks[i].type == "BLOCK" || blocks[i].type == "ENDBLK";
-    });
-    const std::size_t total = tables.size() + ends.size();
+    // Of the blocks' records only the BLOCKs and ENDBLKs name anything; most of a large drawing's
+    // are the entities of its blocks. The map finds them side by side first, to size its parts by
+    // them; the others look at each record in their own walk. Types are compared as views: against
+    // a literal a string's compare measures the literal first.
+    auto names_block = [](const Record& r) { return std::string_view(r.type) == "BLOCK" || std::string_view(r.type) == "ENDBLK"; };
+    constexpr bool every = Table::kEveryBlockRecord;
+    std::vector<std::size_t> ends;
+    if constexpr (!every)
+        ends = brivok_base::parallel_indexes(blocks.size(), std::size_t{1} << 14, [&](std::size_t i) { return names_block(blocks[i]); });
+    auto block_at = [&](std::size_t j) -> const Record& { return every ? blocks[j] : blocks[ends[j]]; };
+    const std::size_t total = tables.size() + (every ? blocks.size() : ends.size());
     const std::size_t parts = out.parts_for(total);
     std::vector<typename Table::Part> of_part(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    auto walk = [&](std::size_t k) {
         const std::size_t from = total * k / parts, to = total * (k + 1) / parts;
-        typename Table::Part& mine = of_part[k];
-        out.reserve(mine, to - from);
-        // An ENDBLK is named by the BLOCK before it, which may lie in an earlier part.
+        // Filled here and handed over once: the parts' lists share cache lines.
+        typename Table::Part mine;
+        if constexpr (!every) out.reserve(mine, to - from);
+        // An ENDBLK is named by the BLOCK before it, which may lie in an earlier part: looked for
+        // back from the part's first ENDBLK when no BLOCK comes before it in the part.
         std::string block;
-        for (std::size_t j = from > tables.size() ? from - tables.size() : 0; j-- > 0;) {
-            if (blocks[ends[j]].type == "BLOCK") {
-                block = name_of(blocks[ends[j]]);
-                break;
-            }
-        }
+        bool block_known = false;
         for (std::size_t i = from; i < to; ++i) {
+            if constexpr (every) {
+                // The groups of the named records lie apart in memory: those of the one this many
+                // records on are asked for ahead.
+                constexpr std::size_t kAhead = 8;
+                const std::size_t a = i + kAhead;
+                if (a < tables.size()) __builtin_prefetch(tables[a].body.data());
+                else if (a - tables.size() < blocks.size() && names_block(blocks[a - tables.size()]))
+                    __builtin_prefetch(blocks[a - tables.size()].body.data());
+            }
             if (i < tables.size()) {
                 const Record& r = tables[i];
                 std::string name = name_of(r);
@@ -289,12 +300,29 @@ void find_identities(std::span<const Record> tables, std::span<const Record> blo
                 if (auto h = handle_of(r)) out.add(mine, *h, r.type, std::move(name));
                 continue;
             }
-            const Record& r = blocks[ends[i - tables.size()]];
-            const bool begins = r.type == "BLOCK";
-            if (begins) block = name_of(r);
+            const std::size_t at = i - tables.size();
+            const Record& r = block_at(at);
+            if (every && !names_block(r)) continue;
+            const bool begins = std::string_view(r.type) == "BLOCK";
+            if (begins) {
+                block = name_of(r);
+                block_known = true;
+            } else if (!block_known) {
+                for (std::size_t j = at; j-- > 0;)
+                    if (std::string_view(block_at(j).type) == "BLOCK") {
+                        block = name_of(block_at(j));
+                        break;
+                    }
+                block_known = true;
+            }
             if (auto h = handle_of(r)) out.add(mine, *h, begins ? "BLOCK" : "ENDBLK", block);
         }
-    });
+        of_part[k] = std::move(mine);
+    };
+    // Looking at every record, parts differ much in how many they name (the table records all
+    // do): many parts, taken as threads get free.
+    if constexpr (every) brivok_base::parallel_each(parts, walk);
+    else brivok_base::parallel_tasks(parts, walk);
     out.join(of_part);
     if (objects.empty() || !is_dictionary(objects.front().type)) return;
     if (auto h = handle_of(objects.front())) out.add(*h, "NOD", "");
@@ -335,6 +363,7 @@ void find_identities(std::span<const Record> tables, std::span<const Record> blo
 // The identities in a map, filled by parts of their own joined in order.
 struct IdentityMap {
     using Part = Identities;
+    static constexpr bool kEveryBlockRecord = false;
     Identities all;
     // Joining the maps is work of its own, paid back only where several cores fill them.
     static std::size_t parts_for(std::size_t total) {
@@ -363,10 +392,11 @@ struct IdentityFilter {
         std::vector<std::pair<std::uint64_t, std::size_t>> named;  // handle, place in `kept` or left out
         std::vector<Identity> kept;
     };
+    static constexpr bool kEveryBlockRecord = true;
     NamedRecords& out;
     const std::function<bool(const Identity&)>& keep;
-    // Joining is one pass over the handles: parts on every core.
-    static std::size_t parts_for(std::size_t total) { return std::clamp<std::size_t>(total >> 12, 1, brivok_base::hardware_threads()); }
+    // Joining is one pass over the handles: parts of a few thousand records, on every core.
+    static std::size_t parts_for(std::size_t total) { return std::max<std::size_t>(total >> 12, 1); }
     static void reserve(Part& part, std::size_t n) { part.named.reserve(n); }
     void add(Part& part, std::uint64_t h, std::string_view table, std::string name) const {
         Identity id(table, std::move(name));

@@ -181,7 +181,8 @@ TEST(DxfRawScan, IdentitiesReadHandlesAndNamesAsWritten) {
 // The identities held with a filter name the same records as the map: each handle the map names
 // gives its identity where the filter keeps it and the mark of one left out where not, and any
 // other handle gives none. Over handles close together (one place each) and far apart, parts side
-// by side, the first record of a handle keeping it also where a later one is kept and it is not.
+// by side, the first record of a handle keeping it also where a later one is kept and it is not;
+// an ENDBLK named by a BLOCK parts before it, or by none.
 TEST(DxfRawScan, FilteredIdentitiesNameWhatTheMapNames) {
     using brivok_dxf::Tag;
     auto list = [](std::uint64_t stride) {
@@ -192,6 +193,9 @@ TEST(DxfRawScan, FilteredIdentitiesNameWhatTheMapNames) {
         tables.push_back(Tag::text(0, "LAYER"));
         tables.push_back(Tag::text(5, "3"));
         tables.push_back(Tag::text(2, "keep walls"));
+        // An end with no block before it names none.
+        blocks.push_back(Tag::text(0, "ENDBLK"));
+        blocks.push_back(Tag::text(5, fmt::format("{:X}", 0x1000 + stride * 6002)));
         for (std::uint64_t b = 0; b < 6000; ++b) {
             const std::uint64_t h = 0x1000 + stride * b;
             blocks.push_back(Tag::text(0, "BLOCK"));
@@ -203,6 +207,15 @@ TEST(DxfRawScan, FilteredIdentitiesNameWhatTheMapNames) {
             const std::uint64_t end = b + 1 == 6000 ? 3 : b + 2 == 6000 ? 0x1000 : h + 2;
             blocks.push_back(Tag::text(0, "ENDBLK"));
             blocks.push_back(Tag::text(5, fmt::format("{:X}", end)));
+        }
+        // A block longer than a part: its two ends lie parts away from it.
+        blocks.push_back(Tag::text(0, "BLOCK"));
+        blocks.push_back(Tag::text(5, fmt::format("{:X}", 0x1000 + stride * 6000)));
+        blocks.push_back(Tag::text(2, "keep long"));
+        for (int line = 0; line < 10000; ++line) blocks.push_back(Tag::text(0, "LINE"));
+        for (std::uint64_t e = 1; e <= 2; ++e) {
+            blocks.push_back(Tag::text(0, "ENDBLK"));
+            blocks.push_back(Tag::text(5, fmt::format("{:X}", 0x1000 + stride * 6000 + e)));
         }
         // Root entries: one (kept, where its block is not) repeats a block's handle, one lies far
         // from all, one lists a dictionary whose entries follow, one of them a line's handle.
@@ -222,6 +235,8 @@ TEST(DxfRawScan, FilteredIdentitiesNameWhatTheMapNames) {
         const raw::Identities ids = raw::identities(t, b, o);
         ASSERT_EQ(ids.at(0x1000 + stride), (Identity{"BLOCK", "PART1"}));
         ASSERT_EQ(ids.at(0xFFFFFF1), (Identity{"NOD/KEEP GROUPS", "KEEP ONE"}));
+        ASSERT_EQ(ids.at(0x1000 + stride * 6000 + 2), (Identity{"ENDBLK", "KEEP LONG"}));
+        ASSERT_EQ(ids.at(0x1000 + stride * 6002), (Identity{"ENDBLK", ""}));
         for (const auto* keep : {&none, &all, &some}) {
             SCOPED_TRACE(::testing::Message() << "stride " << stride << ", filter " << (keep == &none ? "none" : keep == &all ? "all" : "some"));
             const raw::NamedRecords named = raw::identities(t, b, o, *keep);
