@@ -307,6 +307,9 @@ struct Named {
     }
 };
 
+// A value of a RecordHead, 0 none.
+constexpr std::optional<std::uint64_t> given(std::uint64_t v) { return v != 0 ? std::optional<std::uint64_t>(v) : std::nullopt; }
+
 // The heads of the records of each section, read beforehand (each empty, or all of them whole).
 using SectionHeads = std::array<std::span<const RecordHead>, 4>;
 
@@ -366,10 +369,10 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
             // Most records are entities that keep their handles: tell them apart before the
             // whole head is read.
             const RecordHead* read = read_heads ? &heads[s][j - starts[s]] : nullptr;
-            const auto v = read == nullptr ? head_handle_value(r.body) : read->handle;
+            const auto v = read == nullptr ? head_handle_value(r.body) : given(read->handle);
             if (!v || stable(*v)) continue;
             const Identity* id = ids.find(*v);
-            const auto owner = read == nullptr ? head_owner_value(r.body) : read->owner;
+            const auto owner = read == nullptr ? head_owner_value(r.body) : given(read->owner);
             // A named record no wanted key can be nor lie below is no node: what it owns is
             // barren too (most of a write's records are the names of its new blocks).
             const bool node = wanted == nullptr ||
@@ -1126,8 +1129,8 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     std::vector<RecordHead> table_heads, block_heads, entity_heads, object_heads;
     auto read_head = [&](std::span<const Tag> body, const std::optional<std::uint64_t>& number) {
         RecordHead h;
-        if (number) h.handle = usable(*number);
-        if (h.handle && fresh(*h.handle)) h.owner = head_owner_value(body);
+        if (number) h.handle = usable(*number).value_or(0);
+        if (h.handle != 0 && fresh(h.handle)) h.owner = head_owner_value(body).value_or(0);
         return h;
     };
     auto everything = [](const std::optional<std::uint64_t>&) { return true; };

@@ -32,9 +32,10 @@ struct SectionRecords {
     std::span<const Record> tables, blocks, entities, objects;
 };
 
-// A record's head handle and owner, as head_handle_value and head_owner_value read them.
+// A record's head handle and owner, as head_handle_value and head_owner_value read them, 0 for
+// none (no usable value is 0): plain numbers, as a save holds one for each of its records.
 struct RecordHead {
-    std::optional<std::uint64_t> handle, owner;
+    std::uint64_t handle = 0, owner = 0;
 };
 
 // Whether some key of interest begins with a text.

@@ -562,8 +562,8 @@ TEST(DxfRawKeys, LongListsKeepFileOrderAndTheFirstOfAHandle) {
     std::vector<raw::RecordHead> heads;
     for (const auto* section : {&tables, &blocks, &entities})
         for (const raw::Record& r : *section) {
-            raw::RecordHead h{raw::head_handle_value(r.body), std::nullopt};
-            if (h.handle && *h.handle != 7) h.owner = raw::head_owner_value(r.body);
+            raw::RecordHead h{raw::head_handle_value(r.body).value_or(0), 0};
+            if (h.handle != 0 && h.handle != 7) h.owner = raw::head_owner_value(r.body).value_or(0);
             heads.push_back(h);
         }
     auto stable = [](std::uint64_t v) { return v == 7; };
@@ -571,6 +571,24 @@ TEST(DxfRawKeys, LongListsKeepFileOrderAndTheFirstOfAHandle) {
     heads.erase(heads.begin() + kLayers);
     heads.push_back({});
     EXPECT_NE(raw::record_keys({tables, blocks, entities, {}}, ids, stable, nullptr, heads), keys);
+}
+
+// Heads read beforehand mark a missing handle or owner with 0, which no record's value is: a new
+// record without an owner, as one below a record without one, gets no key, also where every
+// handle outside the new ones (0 among them) stands for itself, as in a save.
+TEST(DxfRawKeys, HeadsReadBeforehandMarkWhatIsMissing) {
+    const auto tags = tags_of({{0, "XRECORD"}, {5, "20"}, {330, "7"}, {0, "XRECORD"}, {5, "21"},
+                               {0, "XRECORD"}, {5, "22"}, {330, "21"}, {0, "XRECORD"}, {330, "7"}, {0, "XRECORD"}, {5, "23"}, {330, "20"}});
+    const auto entities = raw::split(tags);
+    auto stable = [](std::uint64_t v) { return v < 0x20; };
+    std::vector<raw::RecordHead> heads;
+    for (const raw::Record& r : entities)
+        heads.push_back({raw::head_handle_value(r.body).value_or(0), raw::head_owner_value(r.body).value_or(0)});
+    const auto keys = raw::record_keys({{}, {}, entities, {}}, {}, stable);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].second, 0x20u);
+    EXPECT_EQ(keys[1].second, 0x23u);
+    EXPECT_EQ(raw::record_keys({{}, {}, entities, {}}, {}, stable, nullptr, heads), keys);
 }
 
 // The records of one owner, enough to be keyed in parts side by side: each is numbered among
