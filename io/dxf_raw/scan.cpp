@@ -284,15 +284,6 @@ void find_identities(std::span<const Record> tables, std::span<const Record> blo
         std::string block;
         bool block_known = false;
         for (std::size_t i = from; i < to; ++i) {
-            if constexpr (every) {
-                // The groups of the named records lie apart in memory: those of the one this many
-                // records on are asked for ahead.
-                constexpr std::size_t kAhead = 8;
-                const std::size_t a = i + kAhead;
-                if (a < tables.size()) __builtin_prefetch(tables[a].body.data());
-                else if (a - tables.size() < blocks.size() && names_block(blocks[a - tables.size()]))
-                    __builtin_prefetch(blocks[a - tables.size()].body.data());
-            }
             if (i < tables.size()) {
                 const Record& r = tables[i];
                 std::string name = name_of(r);
