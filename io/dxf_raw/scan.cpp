@@ -388,7 +388,6 @@ struct IdentityFilter {
     const std::function<bool(const Identity&)>& keep;
     // Joining is one pass over the handles: parts of a few thousand records, on every core.
     static std::size_t parts_for(std::size_t total) { return std::max<std::size_t>(total >> 12, 1); }
-    static void reserve(Part& part, std::size_t n) { part.named.reserve(n); }
     void add(Part& part, std::uint64_t h, std::string_view table, std::string name) const {
         Identity id(table, std::move(name));
         if (!keep(id)) {
