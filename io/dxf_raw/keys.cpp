@@ -219,7 +219,7 @@ struct Draft {
 // otherwise.
 class NodeIndex {
 public:
-    static constexpr std::size_t none = SIZE_MAX;
+    static constexpr std::size_t none = FirstPlaceOf::kNone;
     // A handle held by a record that is no node (see Draft).
     static constexpr std::size_t held = SIZE_MAX - 1;
 
@@ -241,8 +241,7 @@ public:
         } else {
             // Open addressing: a node-based map spends most of its time allocating one entry per
             // handle, on one thread.
-            places_ = OpenPlaces(count);
-            open_.assign(places_.size, Slot{0, none});
+            open_.reserve(count);
         }
     }
     // Notes `node` (or `held`) for `handle` unless it has one already; whether it was noted.
@@ -253,13 +252,7 @@ public:
             at = node;
             return true;
         }
-        std::size_t i = places_.first(handle);
-        while (open_[i].node != none) {
-            if (open_[i].handle == handle) return false;
-            i = places_.next(i);
-        }
-        open_[i] = Slot{handle, node};
-        return true;
+        return open_.add(handle, node);
     }
     // With a table of places: the place of a handle that lies in its range.
     bool dense() const { return !dense_.empty(); }
@@ -269,25 +262,16 @@ public:
         std::size_t at = none;
         if (!dense_.empty()) {
             if (handle >= lo_ && handle - lo_ < dense_.size()) at = dense_[static_cast<std::size_t>(handle - lo_)];
-        } else if (!open_.empty()) {
-            for (std::size_t i = places_.first(handle); open_[i].node != none; i = places_.next(i))
-                if (open_[i].handle == handle) {
-                    at = open_[i].node;
-                    break;
-                }
+        } else {
+            at = open_.find(handle);
         }
         return at == held ? none : at;
     }
 
 private:
-    struct Slot {
-        std::uint64_t handle;
-        std::size_t node;  // none: an empty slot
-    };
     std::uint64_t lo_ = 0;
     std::vector<std::size_t> dense_;
-    std::vector<Slot> open_;
-    OpenPlaces places_{0};
+    FirstPlaceOf open_;
 };
 
 }  // namespace

@@ -410,7 +410,7 @@ struct IdentityFilter {
             out.lo_ = lo;
             out.dense_.assign(static_cast<std::size_t>(hi - lo + 1), 0);
         } else {
-            out.reserve(named);
+            out.open_.reserve(named);
         }
         for (Part& p : parts) {
             const std::size_t base = out.kept_.size();
@@ -427,7 +427,7 @@ struct IdentityFilter {
             out.kept_.push_back(std::move(id));
         }
     }
-    void reserve_more(std::size_t n) { out.reserve(out.count_ + n); }
+    void reserve_more(std::size_t n) { out.open_.reserve(out.open_.size() + n); }
 };
 
 std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body) {
@@ -447,31 +447,13 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
 const Identity NamedRecords::left_out{};
 
 bool NamedRecords::insert(std::uint64_t handle, std::size_t at) {
-    if (place(handle) != kEmpty) return false;
     if (handle - lo_ < dense_.size()) {
-        dense_[static_cast<std::size_t>(handle - lo_)] = at == kLeftOut ? 1 : static_cast<std::uint32_t>(at + 2);
+        std::uint32_t& d = dense_[static_cast<std::size_t>(handle - lo_)];
+        if (d != 0) return false;
+        d = at == kLeftOut ? 1 : static_cast<std::uint32_t>(at + 2);
         return true;
     }
-    if (2 * (count_ + 1) > slots_.size()) reserve(2 * (count_ + 1));
-    std::size_t i = places_.first(handle);
-    while (slots_[i].at != kEmpty) i = places_.next(i);
-    slots_[i] = Slot{handle, at};
-    ++count_;
-    return true;
-}
-
-void NamedRecords::reserve(std::size_t count) {
-    const OpenPlaces places(count);
-    if (places.size <= slots_.size()) return;
-    std::vector<Slot> old(places.size, Slot{0, kEmpty});
-    old.swap(slots_);
-    places_ = places;
-    for (const Slot& s : old) {
-        if (s.at == kEmpty) continue;
-        std::size_t i = places_.first(s.handle);
-        while (slots_[i].at != kEmpty) i = places_.next(i);
-        slots_[i] = s;
-    }
+    return open_.add(handle, at);
 }
 
 NamedRecords identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects,

@@ -118,35 +118,24 @@ public:
 
 private:
     friend struct IdentityFilter;
-    static constexpr std::size_t kEmpty = SIZE_MAX, kLeftOut = SIZE_MAX - 1;
-    struct Slot {
-        std::uint64_t handle;
-        std::size_t at;  // in kept_, kLeftOut or kEmpty
-    };
+    static constexpr std::size_t kEmpty = FirstPlaceOf::kNone, kLeftOut = SIZE_MAX - 1;
     // A handle's place in kept_, kLeftOut or kEmpty.
     std::size_t place(std::uint64_t handle) const {
         if (handle - lo_ < dense_.size()) {
             if (const std::uint32_t d = dense_[static_cast<std::size_t>(handle - lo_)]; d != 0)
                 return d == 1 ? kLeftOut : std::size_t{d} - 2;
         }
-        if (slots_.empty()) return kEmpty;
-        for (std::size_t i = places_.first(handle); slots_[i].at != kEmpty; i = places_.next(i))
-            if (slots_[i].handle == handle) return slots_[i].at;
-        return kEmpty;
+        return open_.find(handle);
     }
     // Notes a handle's place unless the handle has one; whether it was noted.
     bool insert(std::uint64_t handle, std::size_t at);
-    // Room in the open table for `count` handles.
-    void reserve(std::size_t count);
     // Handles that lie close together (a write's new ones, from one counter) have a place each
     // over their range [lo_, lo_ + size): 0 none, 1 left out, else 2 + the place in kept_. The
     // keying asks in file order, so it goes through the table nearly in order.
     std::uint64_t lo_ = 0;
     std::vector<std::uint32_t> dense_;
     // The others, in an open table.
-    std::vector<Slot> slots_;
-    OpenPlaces places_{0};
-    std::size_t count_ = 0;
+    FirstPlaceOf open_;
     std::vector<Identity> kept_;
 };
 NamedRecords identities(std::span<const Record> tables, std::span<const Record> blocks, std::span<const Record> objects,

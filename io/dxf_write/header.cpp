@@ -118,43 +118,6 @@ void write_class(W& w, const ClassRow& c) {
 // their display primitives (texts and block references by their insertion points).
 namespace {
 
-// The first place of each value of a list, found by value: a table at most half full, probed
-// linearly from the top bits of the value times an odd constant. Built once for tens of
-// thousands of dimensions, where a node per entry costs more than the lookups.
-class FirstPlaces {
-public:
-    static constexpr std::size_t kNone = SIZE_MAX;
-
-    explicit FirstPlaces(std::span<const std::uint64_t> values) : places_(values.size()) {
-        slots_.assign(places_.size, Slot{0, kNone});
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            for (std::size_t k = places_.first(values[i]);; k = places_.next(k)) {
-                Slot& at = slots_[k];
-                if (at.place == kNone) {
-                    at = Slot{values[i], i};
-                    break;
-                }
-                if (at.value == values[i]) break;  // the first place stays
-            }
-        }
-    }
-    // The first place of `v`, or kNone.
-    std::size_t find(std::uint64_t v) const {
-        for (std::size_t k = places_.first(v);; k = places_.next(k)) {
-            const Slot& at = slots_[k];
-            if (at.place == kNone || at.value == v) return at.place;
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint64_t value;
-        std::size_t place;
-    };
-    OpenPlaces places_;
-    std::vector<Slot> slots_;
-};
-
 // Only a box with no bound at zero is the same whichever order its parts were joined in: the
 // sign of a zero bound may follow the order.
 bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b.max.x != 0.0 && b.max.y != 0.0; }
@@ -163,12 +126,13 @@ bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b
 // measured already, only the dimensions are measured.
 Bounds2 extents_of_model(const Drawing& d, const Plan& plan, const std::optional<Bounds2>& rest) {
     // The block planned for each dimension, the first of a repeated handle's (as its name is).
-    const FirstPlaces block_of(plan.dim_handles);
+    FirstPlaceOf block_of(plan.dim_handles.size());
+    for (std::size_t i = 0; i < plan.dim_handles.size(); ++i) block_of.add(plan.dim_handles[i], i);
     // A dimension by its points and the block written for it, boxed already when that block was
     // made for this dimension.
     auto dimension = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
         const std::size_t g = block_of.find(e.handle.value());
-        if (g == FirstPlaces::kNone) return std::nullopt;
+        if (g == FirstPlaceOf::kNone) return std::nullopt;
         if (g < plan.dim_boxes.size() && plan.dim_boxes[g].first == &e) return plan.dim_boxes[g].second;
         Bounds2 db = m.entity_bounds_without_block(e);
         for (const Entity& part : plan.dim_blocks[g].entities) db = db.union_with(m.entity_bounds(part));
