@@ -23,13 +23,15 @@ std::expected<kit::Answer, EngineError> run_selectall(Session& session, const ki
         // Chunk by chunk, in runs side by side on a large space, joined in store order.
         const auto chunks = store->chunk_slices();
         std::vector<std::vector<Handle>> parts(chunks.size());
-        // Drawing::is_visible and the lock test, the layers found through one shared index.
+        // Drawing::is_visible and the lock test, the layers found through one shared index; none
+        // is looked up when no layer is off, frozen or locked.
         const kit::LayerIndex layers(drawing);
+        const bool ask = layers.any_locked() || layers.any_off_or_frozen();
         brivok_base::parallel_runs(chunks.size(), 16, [&](std::size_t from, std::size_t to) {
             for (std::size_t c = from; c < to; ++c) {
                 for (const auto& e : chunks[c]->entities) {
                     if (!e->common.visible) continue;
-                    const brivok_doc::tables::Layer* layer = layers.find(e->common.layer);
+                    const brivok_doc::tables::Layer* layer = ask ? layers.find(e->common.layer) : nullptr;
                     if (layer != nullptr && (!layer->on || layer->frozen || layer->locked)) continue;
                     if (drawing.is_hidden_object(e->handle)) continue;
                     parts[c].push_back(e->handle);

@@ -64,6 +64,8 @@ LayerIndex::LayerIndex(const brivok_doc::Drawing& drawing)
     slots_.resize(size);
     mask_ = size - 1;
     for (std::size_t place = 0; place < count_; ++place) {
+        any_locked_ = any_locked_ || layers_[place].locked;
+        any_off_or_frozen_ = any_off_or_frozen_ || !layers_[place].on || layers_[place].frozen;
         const std::string& name = layers_[place].name;
         const std::uint64_t h = folded_hash(name);
         std::size_t at = h & mask_;
@@ -98,6 +100,7 @@ bool LayerIndex::serves(const brivok_doc::Drawing& drawing) const {
 
 bool LockTest::locked(const brivok_doc::Drawing& drawing, const std::string& layer) {
     if (!index_ || !index_->serves(drawing)) index_.emplace(drawing);
+    if (!index_->any_locked()) return false;
     const brivok_doc::tables::Layer* found = index_->find(layer);
     return found != nullptr && found->locked;
 }

@@ -45,8 +45,8 @@ private:
 // The layer table found by name as Drawing::layer finds it (the first layer whose name matches,
 // ASCII case ignored), through a hash of the folded name: commands over many objects ask every
 // object's layer, and the table is searched linearly. Read-only, so workers side by side share
-// one. It keeps places in the table: it serves while no layer is added, removed or renamed, and
-// the states it gives are the layers' as they stand.
+// one. It keeps places in the table and whether a layer holds objects back: it serves one
+// command's questions, while the table stands as it was made.
 class LayerIndex {
 public:
     explicit LayerIndex(const brivok_doc::Drawing& drawing);
@@ -55,6 +55,10 @@ public:
     const brivok_doc::tables::Layer* find(std::string_view name) const;
     // Whether it was made of this table (the same layers, as many).
     bool serves(const brivok_doc::Drawing& drawing) const;
+    // Whether some layer is locked, or off or frozen: without one no object needs its layer
+    // looked up for that question.
+    bool any_locked() const { return any_locked_; }
+    bool any_off_or_frozen() const { return any_off_or_frozen_; }
 
 private:
     struct Slot {
@@ -65,10 +69,13 @@ private:
     std::size_t count_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    bool any_locked_ = false;
+    bool any_off_or_frozen_ = false;
 };
 
 // Whether an entity's layer is locked (the first layer whose name matches, ASCII case ignored; a
-// name the table lacks is not locked), through an index of the table made at the first question.
+// name the table lacks is not locked), through an index of the table made at the first question,
+// and again when asked of a table that grew or was copied.
 class LockTest {
 public:
     bool locked(const brivok_doc::Drawing& drawing, const std::string& layer);

@@ -36,7 +36,8 @@ public:
         passed_ = std::vector<std::vector<std::size_t>>(n);
     }
     brivok_doc::store::EntityPtr edit(std::size_t worker, std::size_t index, const ent::Entity& source) override {
-        if (const auto* layer = layers_.find(source.common.layer); layer != nullptr && layer->locked) {
+        if (const auto* layer = layers_.any_locked() ? layers_.find(source.common.layer) : nullptr;
+            layer != nullptr && layer->locked) {
             passed_[worker].push_back(index);
             return nullptr;
         }
@@ -139,13 +140,21 @@ std::expected<std::size_t, EngineError> erase(Session& session, std::span<const 
     // Which entities go, tested side by side (the entity found, its layer not locked), then all
     // taken out at once; a handle listed twice is taken once.
     const brivok_doc::Drawing& drawing = access->read();
-    std::vector<char> goes(handles.size(), 0);
-    const std::vector<brivok_doc::store::EntityPtr> in_model = drawing.model.get_many(handles);
     const LayerIndex layers(drawing);
+    if (!layers.any_locked()) {
+        // Nothing is held back, and the stores pass over what they do not hold: the list goes as
+        // it is. Only whether anything goes is asked, so that a call taking nothing changes nothing.
+        const bool any = std::ranges::any_of(handles, [&](Handle h) { return drawing.entity(h) != nullptr; });
+        const std::size_t removed = any ? access->write().remove_entities(handles) : 0;
+        session.set_selection({});
+        return removed;
+    }
+    std::vector<char> goes(handles.size(), 0);
+    std::vector<brivok_doc::store::EntityPtr> in_model = drawing.model.get_many(handles);
     brivok_base::parallel_runs(handles.size(), handles.size() >= kSideBySideFrom ? kRun : handles.size(),
                                [&](std::size_t from, std::size_t to) {
                                    for (std::size_t i = from; i < to; ++i) {
-                                       const auto e = in_model[i] ? in_model[i] : drawing.entity(handles[i]);
+                                       const auto e = in_model[i] ? std::move(in_model[i]) : drawing.entity(handles[i]);
                                        if (e == nullptr) continue;
                                        const auto* layer = layers.find(e->common.layer);
                                        goes[i] = layer == nullptr || !layer->locked;

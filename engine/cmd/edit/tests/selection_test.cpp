@@ -180,6 +180,24 @@ TEST(SelectCommand, WholeDrawingCommandsFollowTheLayerTable) {
     for (Handle h : going) EXPECT_EQ((*s.doc())->entity(h), nullptr);
     ASSERT_TRUE(s.undo());
     EXPECT_TRUE((*s.doc())->model.same_entities(before_erase.model));
+
+    // With no layer holding anything back, nothing is looked up: all is taken, and handles not
+    // held or listed twice still count once or not at all.
+    for (auto& l : (*s.doc_mut())->layers) l.on = true, l.frozen = false, l.locked = false;
+    selectall();
+    EXPECT_EQ(s.selection(), all);
+    EXPECT_EQ(run(s, "move", R"({"delta":[0,1]})").at("moved"), all.size());
+    EXPECT_EQ(line_of(s, all.back()).a.y, 1);
+    const std::size_t depth = undo_depth(s);
+    EXPECT_EQ(run(s, "erase", R"({"handles":["FFFFFF"]})").at("erased"), 0);
+    EXPECT_EQ(undo_depth(s), depth);
+    std::vector<Handle> listed = all;
+    listed.insert(listed.begin() + 10, Handle(0xFFFFFF));
+    listed.push_back(all[5]);
+    s.set_selection(listed);
+    EXPECT_EQ(run(s, "erase", "{}").at("erased"), all.size());
+    EXPECT_EQ((*s.doc())->entity_count(), 0u);
+    EXPECT_EQ(undo_depth(s), depth + 1);
 }
 
 TEST(SelectCommand, ClearErasesUnlockedSelection) {

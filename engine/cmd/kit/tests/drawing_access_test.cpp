@@ -54,13 +54,19 @@ TEST(LayerIndex, FindsWhatTheTableSearchFinds) {
 }
 
 // The index serves the table it was made of; the lock test makes another for a table that grew or
-// was copied, and reads the states as they stand.
+// was copied. Whether any layer is locked or hides its objects is told as the table was.
 TEST(LayerIndex, LockTestFollowsTheTable) {
     Drawing d = many_layers();
-    LockTest locks;
-    EXPECT_FALSE(locks.locked(d, "layer 299"));
+    EXPECT_FALSE(LockTest().locked(d, "layer 299"));
+    const LayerIndex plain(d);
+    EXPECT_FALSE(plain.any_locked() || plain.any_off_or_frozen());
     d.layer("Layer 299")->locked = true;
+    d.layer("Grid7")->frozen = true;
+    const LayerIndex held(d);
+    EXPECT_TRUE(held.any_locked() && held.any_off_or_frozen());
+    LockTest locks;
     EXPECT_TRUE(locks.locked(d, "LAYER 299"));
+    EXPECT_FALSE(locks.locked(d, "Grid7"));
     EXPECT_FALSE(locks.locked(d, "Added"));
     d.layers.emplace_back("Added");
     d.layers.back().locked = true;
