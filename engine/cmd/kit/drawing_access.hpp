@@ -1,6 +1,6 @@
 // The write path of the commands that change objects: the active document's drawing read as it
-// stands and taken for writing only at the first change, and the locked-layer test of many
-// objects of one call.
+// stands and taken for writing only at the first change, and the layer lookups (shown, locked) of
+// many objects of one call.
 #pragma once
 
 #include <cstddef>
