@@ -6,6 +6,7 @@
 //   - typed MOVE, ERASE, ROTATE, SCALE and COPY of everything in a drawing of a million ("all",
 //     then the points or the end of the selection), the whole command from its first line to the
 //     drawing changed;
+//   - SELECTALL, MOVE and ERASE of a million lines spread over 41 layers, through the JSON path;
 //   - previews of STRETCH and MOVE with 1,000 to 100,000 objects gathered: each draws at most 500
 //     of them, so the time per preview should stay flat as the selection grows.
 // An in-place change copies only the chunks that hold its targets, so the chunks an undo step
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <optional>
 #include <vector>
 
 #include "bench/line_drawing.hpp"
@@ -150,5 +152,51 @@ static void BM_WholeDrawingEdit(benchmark::State& state) {
     state.counters["entities_after"] = static_cast<double>(left);
 }
 BENCHMARK(BM_WholeDrawingEdit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A million lines over 41 layers, each line's layer another than the one before (as in a drawing
+// read from a file), some layers off, frozen or locked. Arg 0: SELECTALL; 1: MOVE and 2: ERASE of
+// the selection SELECTALL made (not timed), through the JSON path: each asks every object's layer.
+static void BM_WholeDrawingOnLayers(benchmark::State& state) {
+    static const auto drawing = [] {
+        auto d = std::make_shared<brivok_doc::Drawing>(brivok_doc::Drawing::new_imperial());
+        for (int i = 1; i <= 40; ++i) {
+            auto& l = d->layers.emplace_back(fmt::format("Layer {}", i));
+            l.on = i % 13 != 0;
+            l.locked = i % 17 == 0;
+        }
+        for (std::size_t i = 0; i < 1'000'000; ++i) {
+            brivok_doc::entity::Common c;
+            const std::size_t k = (i * 7) % 41;
+            c.layer = k == 0 ? "0" : fmt::format("Layer {}", k);
+            const double y = static_cast<double>(i);
+            (void)d->add_as_is(brivok_doc::Space::model(), c, brivok_doc::entity::Line{{0, y, 0}, {1, y, 0}});
+        }
+        return d;
+    }();
+    const auto op = state.range(0);
+    const Json none = Json::object();
+    const Json move{{"delta", Json::array({2.0, 1.0})}};
+    std::size_t count = 0;
+    std::optional<Session> held;
+    for (auto _ : state) {
+        state.PauseTiming();
+        held.reset();  // the last session's copies are given back untimed
+        Session& s = held.emplace(Session::empty());
+        s.open_drawing(drawing, "layers", std::nullopt);
+        if (op != 0) (void)s.execute("selectall", none);
+        state.ResumeTiming();
+        auto r = op == 0 ? s.execute("selectall", none) : op == 1 ? s.execute("move", move) : s.execute("erase", none);
+        if (!r) state.SkipWithError(r.error().text().c_str());
+        benchmark::DoNotOptimize(r);
+        state.PauseTiming();
+        count = op == 2   ? 1'000'000 - (*s.doc())->model.len()
+                : op == 0 ? s.selection().size()
+                          : r->at("moved").get<std::size_t>();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
+    state.counters["acted_on"] = static_cast<double>(count);
+}
+BENCHMARK(BM_WholeDrawingOnLayers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace engine_modify_bench

@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_access.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/session.hpp"
 
@@ -22,22 +23,15 @@ std::expected<kit::Answer, EngineError> run_selectall(Session& session, const ki
         // Chunk by chunk, in runs side by side on a large space, joined in store order.
         const auto chunks = store->chunk_slices();
         std::vector<std::vector<Handle>> parts(chunks.size());
+        // Drawing::is_visible and the lock test, the layers found through one shared index; none
+        // is looked up when no layer is off, frozen or locked.
+        const kit::LayerIndex layers(drawing);
+        const bool ask = layers.any_locked() || layers.any_off_or_frozen();
         brivok_base::parallel_runs(chunks.size(), 16, [&](std::size_t from, std::size_t to) {
-            // Drawing::is_visible and the lock test, the layers of the first names met looked
-            // up once (the table is searched linearly).
-            std::vector<std::pair<const std::string*, const brivok_doc::tables::Layer*>> known;
-            auto layer_of = [&](const std::string& name) {
-                for (const auto& [n, l] : known) {
-                    if (*n == name) return l;
-                }
-                const brivok_doc::tables::Layer* l = drawing.layer(name);
-                if (known.size() < 16) known.emplace_back(&name, l);
-                return l;
-            };
             for (std::size_t c = from; c < to; ++c) {
                 for (const auto& e : chunks[c]->entities) {
                     if (!e->common.visible) continue;
-                    const brivok_doc::tables::Layer* layer = layer_of(e->common.layer);
+                    const brivok_doc::tables::Layer* layer = ask ? layers.find(e->common.layer) : nullptr;
                     if (layer != nullptr && (!layer->on || layer->frozen || layer->locked)) continue;
                     if (drawing.is_hidden_object(e->handle)) continue;
                     parts[c].push_back(e->handle);
@@ -64,10 +58,14 @@ std::expected<kit::Answer, EngineError> run_ai_deselect(Session& session, const 
 
 std::expected<kit::Answer, EngineError> run_erase_selection(Session& session, const kit::Params&) {
     std::vector<Handle> objects = session.selection();
-    std::erase_if(objects, [&](Handle h) { return curves::is_locked(session, h); });
     auto read = session.doc();
     if (!read) return std::unexpected(read.error());
-    std::erase_if(objects, [&](Handle h) { return (*read)->entity(h) == nullptr; });
+    // Objects gone and objects on locked layers stay out.
+    kit::LockTest locks;
+    std::erase_if(objects, [&](Handle h) {
+        const auto e = (*read)->entity(h);
+        return e == nullptr || locks.locked(**read, e->common.layer);
+    });
     std::size_t n = 0;
     if (!objects.empty()) {
         // Only a drawing that loses something is copied, so a Clear of nothing records no step.

@@ -7,6 +7,7 @@
 #include "base/slab.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/layer.hpp"
 #include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/drawing_access.hpp"
 #include "engine/session.hpp"
@@ -23,19 +24,20 @@ constexpr std::size_t kSideBySideFrom = 4096;
 constexpr std::size_t kRun = 1024;
 
 // Each entity not on a locked layer copied and transformed, by the store's workers side by side;
-// each worker keeps its copies together in a room of its own and what it learnt of the layers.
+// each worker keeps its copies together in a room of its own. The layers are found through one
+// index of the table, shared by the workers.
 class TransformEach final : public brivok_doc::store::EntityStore::EntityEdit {
 public:
     TransformEach(const brivok_doc::Drawing& drawing, const brivok_geom::Mat3& matrix, ent::TextMirror text)
-        : drawing_(drawing), matrix_(matrix), text_(text) {}
+        : layers_(drawing), matrix_(matrix), text_(text) {}
 
     void workers(std::size_t n) override {
         rooms_ = std::make_unique<brivok_base::SlabRoom[]>(n);
-        locks_ = std::vector<LockTest>(n);
         passed_ = std::vector<std::vector<std::size_t>>(n);
     }
     brivok_doc::store::EntityPtr edit(std::size_t worker, std::size_t index, const ent::Entity& source) override {
-        if (locks_[worker].locked(drawing_, source.common.layer)) {
+        if (const auto* layer = layers_.any_locked() ? layers_.find(source.common.layer) : nullptr;
+            layer != nullptr && layer->locked) {
             passed_[worker].push_back(index);
             return nullptr;
         }
@@ -52,11 +54,10 @@ public:
     }
 
 private:
-    const brivok_doc::Drawing& drawing_;
+    const LayerIndex layers_;
     const brivok_geom::Mat3& matrix_;
     const ent::TextMirror text_;
     std::unique_ptr<brivok_base::SlabRoom[]> rooms_;
-    std::vector<LockTest> locks_;
     std::vector<std::vector<std::size_t>> passed_;
 };
 
@@ -139,14 +140,24 @@ std::expected<std::size_t, EngineError> erase(Session& session, std::span<const 
     // Which entities go, tested side by side (the entity found, its layer not locked), then all
     // taken out at once; a handle listed twice is taken once.
     const brivok_doc::Drawing& drawing = access->read();
+    const LayerIndex layers(drawing);
+    if (!layers.any_locked()) {
+        // Nothing is held back, and the stores pass over what they do not hold: the list goes as
+        // it is. Only whether anything goes is asked, so that a call taking nothing changes nothing.
+        const bool any = std::ranges::any_of(handles, [&](Handle h) { return drawing.entity(h) != nullptr; });
+        const std::size_t removed = any ? access->write().remove_entities(handles) : 0;
+        session.set_selection({});
+        return removed;
+    }
     std::vector<char> goes(handles.size(), 0);
-    const std::vector<brivok_doc::store::EntityPtr> in_model = drawing.model.get_many(handles);
+    std::vector<brivok_doc::store::EntityPtr> in_model = drawing.model.get_many(handles);
     brivok_base::parallel_runs(handles.size(), handles.size() >= kSideBySideFrom ? kRun : handles.size(),
                                [&](std::size_t from, std::size_t to) {
-                                   LockTest locks;
                                    for (std::size_t i = from; i < to; ++i) {
-                                       const auto e = in_model[i] ? in_model[i] : drawing.entity(handles[i]);
-                                       goes[i] = e != nullptr && !locks.locked(drawing, e->common.layer);
+                                       const auto e = in_model[i] ? std::move(in_model[i]) : drawing.entity(handles[i]);
+                                       if (e == nullptr) continue;
+                                       const auto* layer = layers.find(e->common.layer);
+                                       goes[i] = layer == nullptr || !layer->locked;
                                    }
                                });
     std::vector<Handle> doomed;

@@ -1,5 +1,8 @@
 // SELECT, SELECTALL, deselect and Clear: which objects each way finds, how the selection is
 // replaced or extended, and what Clear erases.
+#include <algorithm>
+
+#include "base/ascii.hpp"
 #include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;
@@ -111,6 +114,90 @@ TEST(SelectCommand, SelectAllTakesWhatIsShownAndUnlocked) {
     EXPECT_EQ(f.s.selection(), (std::vector<Handle>{f.a, f.c, orphan}));
     EXPECT_EQ(run(f.s, "ai_deselect", "{}"), Json::parse(R"({"selected":0})"));
     EXPECT_TRUE(f.s.selection().empty());
+}
+
+// 41 layers, some off, frozen or locked, entities naming them in other cases or naming layers the
+// table lacks, enough of them to be taken side by side: SELECTALL, MOVE and ERASE each take what
+// the table's own search says, in store order, also after a layer is renamed or locked between
+// commands; undo gives the drawing back.
+TEST(SelectCommand, WholeDrawingCommandsFollowTheLayerTable) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (int i = 0; i < 41; ++i) {
+            auto& l = (*d)->layers.emplace_back("Layer " + std::to_string(i));
+            l.on = i % 5 != 1;
+            l.frozen = i % 5 == 2;
+            l.locked = i % 5 == 3;
+        }
+    }
+    std::vector<Handle> all;
+    for (int i = 0; i < 6000; ++i) {
+        const int k = i % 43;
+        std::string layer = k == 41 ? "Missing" : k == 42 ? "missing too" : "Layer " + std::to_string(k);
+        if (i % 2 == 1) layer = brivok_base::ascii::upper(layer);
+        const Handle h = add_line(s, {0, 0}, {1, 0});
+        (void)(*s.doc_mut())->modify_entity(h, [&](ent::Entity& e) { e.common.layer = layer; });
+        all.push_back(h);
+    }
+    auto expected = [&](bool shown) {
+        const brivok_doc::Drawing& d = **s.doc();
+        std::vector<Handle> out;
+        for (Handle h : all) {
+            const auto e = d.entity(h);
+            if (e && (!shown || d.is_visible(*e)) && !d.on_locked_layer(*e)) out.push_back(h);
+        }
+        return out;
+    };
+    auto selectall = [&] {
+        run(s, "selectall", "{}");
+        EXPECT_EQ(s.selection(), expected(true));
+    };
+    selectall();
+    EXPECT_EQ(s.selection().size(), 6000u / 43 * 19 + 9);  // of each 43: 17 layers shown and unlocked, 2 missing
+    {
+        auto d = s.doc_mut();
+        (*d)->layer("Layer 3")->name = "Renamed";  // locked: its entities now name no layer
+        (*d)->layer("Layer 4")->locked = true;
+    }
+    selectall();
+    s.set_selection(all);
+    const brivok_doc::Drawing before_move = **s.doc();
+    const std::vector<Handle> moving = expected(false);
+    EXPECT_EQ(run(s, "move", R"({"delta":[2,0]})").at("moved"), moving.size());
+    for (Handle h : all) {
+        const bool moved = std::find(moving.begin(), moving.end(), h) != moving.end();
+        EXPECT_EQ(line_of(s, h).a.x, moved ? 2 : 0);
+    }
+    ASSERT_TRUE(s.undo());
+    EXPECT_TRUE((*s.doc())->model.same_entities(before_move.model));
+    (*s.doc_mut())->layer("layer 9")->locked = true;
+    s.set_selection(all);
+    const brivok_doc::Drawing before_erase = **s.doc();
+    const std::vector<Handle> going = expected(false);
+    EXPECT_EQ(run(s, "erase", "{}").at("erased"), going.size());
+    EXPECT_EQ((*s.doc())->entity_count(), all.size() - going.size());
+    for (Handle h : going) EXPECT_EQ((*s.doc())->entity(h), nullptr);
+    ASSERT_TRUE(s.undo());
+    EXPECT_TRUE((*s.doc())->model.same_entities(before_erase.model));
+
+    // With no layer holding anything back, nothing is looked up: all is taken, and handles not
+    // held or listed twice still count once or not at all.
+    for (auto& l : (*s.doc_mut())->layers) l.on = true, l.frozen = false, l.locked = false;
+    selectall();
+    EXPECT_EQ(s.selection(), all);
+    EXPECT_EQ(run(s, "move", R"({"delta":[0,1]})").at("moved"), all.size());
+    EXPECT_EQ(line_of(s, all.back()).a.y, 1);
+    const std::size_t depth = undo_depth(s);
+    EXPECT_EQ(run(s, "erase", R"({"handles":["FFFFFF"]})").at("erased"), 0);
+    EXPECT_EQ(undo_depth(s), depth);
+    std::vector<Handle> listed = all;
+    listed.insert(listed.begin() + 10, Handle(0xFFFFFF));
+    listed.push_back(all[5]);
+    s.set_selection(listed);
+    EXPECT_EQ(run(s, "erase", "{}").at("erased"), all.size());
+    EXPECT_EQ((*s.doc())->entity_count(), 0u);
+    EXPECT_EQ(undo_depth(s), depth + 1);
 }
 
 TEST(SelectCommand, ClearErasesUnlockedSelection) {
