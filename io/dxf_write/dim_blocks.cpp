@@ -65,8 +65,7 @@ Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
 // is, so the inputs of the last such one serve the next one naming the same style.
 class GeometryInputs {
 public:
-    GeometryInputs(const Drawing& d, const brivok_render::DimTextMeasures& measures)
-        : d_(d), measures_(measures), scale_(d.header.f64("DIMSCALE", 1.0)) {}
+    explicit GeometryInputs(const Drawing& d) : d_(d), scale_(d.header.f64("DIMSCALE", 1.0)) {}
 
     struct Inputs {
         brivok_doc::tables::DimStyle style;
@@ -94,13 +93,11 @@ private:
         Inputs in{brivok_render::effective_dim_style(d_, dim), {}, false};
         in.settings = brivok_render::dim_text(d_, in.style);
         in.settings.glyphs = false;
-        in.settings.measures = &measures_;
         in.text_point = text_point_inputs(d_, in.settings, scale_);
         return in;
     }
 
     const Drawing& d_;
-    const brivok_render::DimTextMeasures& measures_;
     double scale_;
     std::optional<Inputs> plain_, other_;
     std::string plain_name_;
@@ -360,13 +357,11 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     // The model-space ones (the first) are boxed for the extents while their entities are at hand.
     const std::size_t boxed = at == 0 ? std::min(dims.model_planned, todo.size()) : 0;
     plan.dim_boxes.resize(boxed);
-    // A drawing's dimensions show few distinct texts: each is laid out once for all of them.
-    const brivok_render::DimTextMeasures measures;
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
         std::optional<brivok_doc::extents::Measurer> m;
-        GeometryInputs inputs(d, measures);
+        GeometryInputs inputs(d);
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
             const auto& dim = *todo[i]->kind.get_if<Type::Dimension>();
             made[i] = block_entities(inputs, *todo[i], dim, text_at[i]);

@@ -1,14 +1,8 @@
 #include "render/dim/geometry.hpp"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 
 #include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
@@ -30,62 +24,7 @@ constexpr std::size_t kMaxBreaks = 1000;
 
 using brivok_render::internal::finite;
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
 }  // namespace
-
-// Texts by their layout inputs, in shards locked apart: many threads look up at once, and a
-// text is added once per inputs. The doubles are compared bit for bit (a zero of the other
-// sign is another input).
-struct DimTextMeasures::Table {
-    struct Inputs {
-        std::uint64_t height = 0;
-        std::uint64_t width_factor = 0;
-        std::uint64_t oblique = 0;
-        brivok_fonts::TextFont font;  // held: its face is compared by address
-    };
-    using Measured = std::vector<std::pair<Inputs, dim::internal::Extent>>;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    struct alignas(64) Shard {
-        std::shared_mutex lock;
-        std::unordered_map<std::string, Measured, Hash, std::equal_to<>> texts;
-    };
-    static constexpr std::size_t kShards = 64;
-    std::array<Shard, kShards> shards;
-
-    static bool same(const Inputs& a, std::uint64_t h, std::uint64_t wf, std::uint64_t ob,
-                     const brivok_fonts::TextFont& font) {
-        return a.height == h && a.width_factor == wf && a.oblique == ob && a.font == font;
-    }
-    Shard& shard_of(std::string_view text, std::uint64_t h) {
-        return shards[(Hash{}(text) ^ (h * 0x9E3779B97F4A7C15ULL)) % kShards];
-    }
-    std::optional<dim::internal::Extent> find(std::string_view text, std::uint64_t h, std::uint64_t wf,
-                                              std::uint64_t ob, const brivok_fonts::TextFont& font) {
-        Shard& s = shard_of(text, h);
-        std::shared_lock guard(s.lock);
-        const auto it = s.texts.find(text);
-        if (it == s.texts.end()) return std::nullopt;
-        for (const auto& [in, e] : it->second)
-            if (same(in, h, wf, ob, font)) return e;
-        return std::nullopt;
-    }
-    void add(std::string_view text, Inputs in, dim::internal::Extent e) {
-        Shard& s = shard_of(text, in.height);
-        std::unique_lock guard(s.lock);
-        auto it = s.texts.find(text);
-        if (it == s.texts.end()) it = s.texts.emplace(std::string(text), Measured{}).first;
-        for (const auto& [have, _] : it->second)
-            if (same(have, in.height, in.width_factor, in.oblique, in.font)) return;  // another thread's, equal
-        it->second.emplace_back(std::move(in), e);
-    }
-};
-
-DimTextMeasures::DimTextMeasures() : table_(std::make_unique<Table>()) {}
-DimTextMeasures::~DimTextMeasures() = default;
 
 void DimGeometry::dim(std::vector<Vec2> line) {
     if (line.size() < 2) return;
@@ -239,18 +178,8 @@ Extent Work::measure_text(std::string_view text) {
     p.width_factor = width_factor;
     p.oblique = settings.oblique;
     p.attach = 5;
-    // The lines of the dimension's own text are kept when its glyphs are drawn; otherwise a
-    // size measured for another dimension with the same inputs serves.
-    const bool keep = settings.glyphs && !own_ && text == g.text;
-    const std::uint64_t h = bits(p.height), wf = bits(p.width_factor), ob = bits(p.oblique);
-    if (!keep && settings.measures != nullptr) {
-        if (const std::optional<Extent> e = settings.measures->table().find(text, h, wf, ob, p.font)) {
-            measured_.emplace_back(std::string(text), *e);
-            return *e;
-        }
-    }
     brivok_geom::Bounds2 b;
-    if (keep) {
+    if (!own_ && text == g.text) {
         // Kept: the text is drawn with the same lines.
         own_.emplace(text, p);
         own_text_ = text;
@@ -260,7 +189,6 @@ Extent Work::measure_text(std::string_view text) {
     }
     Extent e;
     if (b.min.x <= b.max.x && b.min.y <= b.max.y) e = {b.max.x - b.min.x, b.max.y - b.min.y};
-    if (settings.measures != nullptr) settings.measures->table().add(text, {h, wf, ob, p.font}, e);
     measured_.emplace_back(std::string(text), e);
     return e;
 }

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,24 +32,6 @@ using brivok_geom::Vec2;
 // leaders, jogs, frames) or the extension lines' (extension lines, centre marks).
 enum class LineRole : std::uint8_t { Dim = 0, Ext = 1 };
 
-// Text sizes measured for dimensions, kept for every dimension built with them, from any number
-// of threads at once: a text is laid out once for each text, height, font, width factor and
-// oblique angle (all that the measuring reads) however many dimensions show it. For a caller
-// building many dimensions with the same fonts, such as a save's dimension blocks.
-class DimTextMeasures {
-public:
-    DimTextMeasures();
-    ~DimTextMeasures();
-    DimTextMeasures(const DimTextMeasures&) = delete;
-    DimTextMeasures& operator=(const DimTextMeasures&) = delete;
-
-    struct Table;
-    Table& table() const { return *table_; }
-
-private:
-    std::unique_ptr<Table> table_;
-};
-
 // The text settings a dimension is built with, from its style's text style.
 struct DimTextSettings {
     brivok_fonts::TextFont font;  // the stroke font by default
@@ -65,8 +46,6 @@ struct DimTextSettings {
     // (arcs at 0.001 × radius, round arrowheads 24 chords). A display list passes its own chord
     // tolerance, so that a dimension's arcs are as smooth as the arcs drawn beside it.
     double chord_tolerance = 0.0;
-    // Where measured text sizes are kept across dimensions; none: each dimension measures its own.
-    const DimTextMeasures* measures = nullptr;
 };
 
 // The circular arc a line of points follows: counter-clockwise from `start` to `end` (radians in
