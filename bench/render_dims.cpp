@@ -4,6 +4,9 @@
 // dimension lays its text out a few times (measuring and placing), which dominates the cost.
 #include <benchmark/benchmark.h>
 
+#include <utility>
+#include <vector>
+
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "render/builder.hpp"
@@ -106,6 +109,36 @@ void BM_DimensionGeometry(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 1'000));
 }
 BENCHMARK(BM_DimensionGeometry)->Unit(benchmark::kMillisecond);
+
+// The geometry as a save's dimension blocks take it: no glyphs laid out, with and without the
+// plain text (Arg 1 and 0). The styles and text settings are found once, as the save does for
+// dimensions without overrides; the measurements differ, so each text is laid out anew.
+void BM_DimensionGeometryForBlocks(benchmark::State& state) {
+    const brivok_doc::Drawing& d = drawing_of(10'000);
+    std::vector<std::pair<brivok_doc::tables::DimStyle, brivok_render::DimTextSettings>> inputs;
+    for (const char* name : {"Standard", "Toleranced"}) {
+        be::Dimension named;
+        named.style = name;
+        brivok_doc::tables::DimStyle style = brivok_render::effective_dim_style(d, named);
+        brivok_render::DimTextSettings settings = brivok_render::dim_text(d, style);
+        settings.glyphs = false;
+        settings.plain = state.range(0) != 0;
+        inputs.emplace_back(std::move(style), settings);
+    }
+    std::size_t n = 0;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        for (const auto& e : d.model) {
+            const auto* dim = e->kind.get_if<be::EntityKind::Type::Dimension>();
+            const auto& [style, settings] = inputs[dim->style == "Standard" ? 0 : 1];
+            lines += brivok_render::dim::dimension_geometry_with(*dim, style, 1.0, settings).lines.size();
+            ++n;
+        }
+    }
+    benchmark::DoNotOptimize(lines);
+    state.SetItemsProcessed(static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_DimensionGeometryForBlocks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -93,6 +93,7 @@ private:
         Inputs in{brivok_render::effective_dim_style(d_, dim), {}, false};
         in.settings = brivok_render::dim_text(d_, in.style);
         in.settings.glyphs = false;
+        in.settings.plain = false;
         in.text_point = text_point_inputs(d_, in.settings, scale_);
         return in;
     }

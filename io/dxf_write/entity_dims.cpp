@@ -49,6 +49,7 @@ brivok_geom::Vec3 dim_text_point(const Drawing& d, const brivok_doc::entity::Dim
     const brivok_doc::tables::DimStyle& style = found != nullptr ? *found : kDefault;
     brivok_render::DimTextSettings settings;
     settings.glyphs = false;  // only the text's place is written
+    settings.plain = false;
     const auto g = brivok_render::dim::dimension_geometry_with(dim, style, dimscale(d), settings);
     return {g.text_pos.x, g.text_pos.y, 0.0};
 }

@@ -349,7 +349,7 @@ DimGeometry dimension_geometry_with(const brivok_doc::entity::Dimension& dimensi
         w.g.cut(internal::xy(b.at), b.size / 2.0, 2);
     }
     if (dimension.marks.inspect) internal::inspection_frame(w, *dimension.marks.inspect);
-    w.g.plain_text = decode_value(w.g.text);
+    if (settings.plain) w.g.plain_text = decode_value(w.g.text);
     if (!w.g.text.empty() && settings.glyphs) internal::lay_out_text(w);
     w.g.text_pos = w.text_pos;
     w.g.text_rotation = w.rotation;

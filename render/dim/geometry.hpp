@@ -41,6 +41,9 @@ struct DimTextSettings {
     // Whether the text's glyphs are laid out (text_outlines, text_fills, glyphs); false for a
     // caller that needs only where the text goes and how it reads.
     bool glyphs = true;
+    // Whether plain_text is made; false for a caller that reads only the lines and the text as
+    // built: without glyphs, decoding the text is about a tenth of a dimension's cost.
+    bool plain = true;
     // The largest deviation of the chords of dimension arcs and round arrowheads from the true
     // curve, drawing units; 0 (or anything not finite and above 0) keeps the geometry's own rule
     // (arcs at 0.001 × radius, round arrowheads 24 chords). A display list passes its own chord

@@ -289,6 +289,34 @@ TEST(DimGeometry, Inspection) {
     EXPECT_EQ(dim::dimension_geometry(d, st, 1.0).lines.size(), plain);
 }
 
+// A caller that reads no plain text gets every other part of the geometry as before: the lines
+// (the inspection frame's included), the text as built and its place.
+TEST(DimGeometry, WithoutPlainTextTheRestIsTheSame) {
+    DimStyle st;
+    st.textAbove = 1;
+    Dimension framed = linear({0, 0}, {12.5, 0}, {0, 5});
+    framed.text = "{\\W2;<>} %%c";
+    framed.marks.inspect = Inspection{0, "A", "100%"};
+    Dimension rotated = radial(Tag::Diameter, {-4, 0}, {4, 0});
+    rotated.textRotation = 0.5;
+    for (const Dimension& d : {framed, rotated}) {
+        br::DimTextSettings s;
+        s.glyphs = false;
+        const DimGeometry with = dim::dimension_geometry_with(d, st, 1.0, s);
+        s.plain = false;
+        const DimGeometry without = dim::dimension_geometry_with(d, st, 1.0, s);
+        EXPECT_FALSE(with.plain_text.empty());
+        EXPECT_TRUE(without.plain_text.empty());
+        EXPECT_EQ(without.lines, with.lines);
+        EXPECT_EQ(without.arcs, with.arcs);
+        EXPECT_EQ(without.fills, with.fills);
+        EXPECT_EQ(without.text, with.text);
+        EXPECT_EQ(without.text_pos, with.text_pos);
+        EXPECT_EQ(without.text_rotation, with.text_rotation);
+        EXPECT_EQ(without.text_height, with.text_height);
+    }
+}
+
 TEST(DimGeometry, EmptyText) {
     Dimension d = linear({0, 0}, {10, 0}, {0, 5});
     d.text = "   ";
