@@ -13,6 +13,9 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <unistd.h>
+
+#include <fstream>
 #endif
 
 namespace {
@@ -110,6 +113,95 @@ TEST(ParallelTasks, ManyCallsFromSeveralThreadsAtOnce) {
     for (auto& t : callers) t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// Steps of every kind in the tasks of a step, round after round: none waits on another's
+// threads, and each visits every index of its own once.
+TEST(ParallelTasks, NestedStepsOfEveryKindVisitEachIndexOnce) {
+    constexpr std::size_t kInner = 5000;
+    for (int round = 0; round < 25; ++round) {
+        std::vector<std::vector<std::atomic<int>>> seen(4);
+        for (auto& s : seen) s = std::vector<std::atomic<int>>(kInner);
+        std::vector<std::size_t> kept;
+        brivok_base::parallel_tasks(seen.size(), [&](std::size_t o) {
+            auto& mine = seen[o];
+            auto visit = [&](std::size_t i) { mine[i].fetch_add(1); };
+            switch (o) {
+                case 0:
+                    brivok_base::parallel_runs(kInner, 100, [&](std::size_t from, std::size_t to) {
+                        for (std::size_t i = from; i < to; ++i) visit(i);
+                    });
+                    break;
+                case 1: brivok_base::parallel_each(kInner, visit); break;
+                case 2: brivok_base::Crew(3).each(kInner, visit); break;
+                default:
+                    kept = brivok_base::parallel_indexes(kInner, 100, [&](std::size_t i) {
+                        visit(i);
+                        return i % 3 == 0;
+                    });
+            }
+        });
+        for (std::size_t o = 0; o < seen.size(); ++o) {
+            std::size_t wrong = 0;
+            for (const auto& v : seen[o]) wrong += v.load() != 1;
+            EXPECT_EQ(wrong, 0u) << "round " << round << ", step " << o;
+        }
+        std::vector<std::size_t> thirds((kInner + 2) / 3);
+        for (std::size_t j = 0; j < thirds.size(); ++j) thirds[j] = 3 * j;
+        EXPECT_EQ(kept, thirds) << round;
+    }
+}
+
+#if defined(__linux__)
+// The threads of this process, as the system counts them.
+std::size_t threads_now() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoul(line.substr(8));
+    return 0;
+}
+
+// A step's threads are kept for the next: two steps one after the other run their tasks on the
+// same threads (by the system's numbers, which it does not hand out again soon), a step whose
+// task threw keeps them too, and nested steps round after round start none after the first.
+TEST(ParallelTasks, KeepsItsThreadsForLaterSteps) {
+    auto threads_of = [](std::size_t n, bool throws) {
+        std::vector<pid_t> tids(n);
+        std::atomic<std::size_t> arrived{0};
+        try {
+            brivok_base::parallel_tasks(n, [&](std::size_t k) {
+                tids[k] = ::gettid();
+                arrived.fetch_add(1);
+                while (arrived.load() < n) std::this_thread::yield();
+                if (throws && k == 2) throw std::runtime_error("2");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(tids[0], ::gettid());
+        std::vector<pid_t> others(tids.begin() + 1, tids.end());
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(std::adjacent_find(others.begin(), others.end()), others.end()) << "a thread ran two tasks";
+        return others;
+    };
+    const std::vector<pid_t> first = threads_of(5, false);
+    EXPECT_EQ(threads_of(5, true), first);
+    EXPECT_EQ(threads_of(5, false), first);
+
+    // Every inner task of a round meets all the others: each round needs as many threads at once.
+    std::size_t after_first = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::atomic<int> met{0};
+        brivok_base::parallel_tasks(4, [&](std::size_t) {
+            brivok_base::parallel_tasks(3, [&](std::size_t) {
+                met.fetch_add(1);
+                while (met.load() < 12) std::this_thread::yield();
+            });
+        });
+        if (round == 0) after_first = threads_now();
+    }
+    EXPECT_GE(after_first, 12u);
+    EXPECT_EQ(threads_now(), after_first);
+}
+#endif
 
 #if defined(__linux__)
 // A task runs on the cores its caller may run on, whichever thread takes it: a caller held to
