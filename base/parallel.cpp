@@ -50,6 +50,7 @@ struct alignas(64) Worker {
     std::atomic<std::uint32_t> state{kParked};
     Step* step = nullptr;
     std::size_t k = 0;
+    std::size_t rank = 0;  // the workers before it when it started
 #if defined(__linux__)
     cpu_set_t cores{};  // those it may run on now
 #endif
@@ -59,7 +60,11 @@ struct alignas(64) Worker {
 // The threads of the parallel steps, kept for the process; the end joins them.
 struct Pool {
     std::mutex guard;
-    std::vector<Worker*> parked;  // room for every worker, so that parking never allocates
+    // Room for every worker, so that parking never allocates; the lowest ranks last, taken
+    // first: the fewest workers take the most tasks, and so the fewest of the allocator's heaps
+    // (one a thread) hold the blocks they make. Those started when steps overlapped are left
+    // for overlaps, and their heaps stay small.
+    std::vector<Worker*> parked;
     std::vector<Worker*> all;
     bool ended = false;
 };
@@ -116,7 +121,10 @@ void serve(Pool& p, Worker* w) noexcept {
             const std::scoped_lock lock(p.guard);
             stop = p.ended;
             w->state.store(Worker::kParked, std::memory_order_relaxed);
-            if (!stop) p.parked.push_back(w);
+            if (!stop)
+                p.parked.insert(std::upper_bound(p.parked.begin(), p.parked.end(), w,
+                                                 [](const Worker* a, const Worker* b) { return a->rank > b->rank; }),
+                                w);
         }
         done(step);
         if (stop) return;
@@ -144,6 +152,7 @@ bool start(Pool& p, Step& step, std::size_t k) noexcept {
         if (p.ended) return false;
         p.all.reserve(p.all.size() + 1);
         p.parked.reserve(p.all.size() + 1);
+        w->rank = p.all.size();
         w->thread = std::thread(serve, std::ref(p), w.get());
         p.all.push_back(w.release());
         return true;
