@@ -138,9 +138,21 @@ void hand(Worker* w, Step& step, std::size_t k) noexcept {
     w->state.notify_one();
 }
 
-// A new worker for task k, kept once done. False where none can be started, or the end came.
+// The workers kept: one for each hardware thread beside the caller's. Each keeps the allocator's
+// heap it took for as long as it lives, with the blocks freed in it; a thread that ends hands its
+// heap on to the next one started. Kept past that many, heaps of workers seldom taken held tens
+// of megabytes the others could not reuse, so tasks beyond them go to threads that end.
+std::size_t kept_most() noexcept { return std::max<std::size_t>(hardware_threads(), 2) - 1; }
+
+// A new worker for task k, kept once done. False where none can be started, the workers kept
+// are as many as are kept, or the end came.
 bool start(Pool& p, Step& step, std::size_t k) noexcept {
     try {
+        const std::size_t most = kept_most();
+        {
+            const std::scoped_lock lock(p.guard);
+            if (p.ended || p.all.size() >= most) return false;
+        }
         auto w = std::make_unique<Worker>();
         w->step = &step;
         w->k = k;
@@ -149,7 +161,7 @@ bool start(Pool& p, Step& step, std::size_t k) noexcept {
         if (step.cores) w->cores = *step.cores;  // a thread runs where its maker may
 #endif
         const std::scoped_lock lock(p.guard);
-        if (p.ended) return false;
+        if (p.ended || p.all.size() >= most) return false;
         p.all.reserve(p.all.size() + 1);
         p.parked.reserve(p.all.size() + 1);
         w->rank = p.all.size();
@@ -176,7 +188,7 @@ void on_threads(std::size_t n, void (*one)(void*, std::size_t) noexcept, void* c
         Step step{one, context, {static_cast<std::uint32_t>(n - 1)}};
 #endif
         Pool& p = pool();
-        // After the end a step's threads end with it, as no worker is kept.
+        // The threads of this step that are not kept, joined as it returns.
         std::vector<std::jthread> own;
         constexpr std::size_t kBatch = 32;
         Worker* taken[kBatch];
@@ -193,18 +205,17 @@ void on_threads(std::size_t n, void (*one)(void*, std::size_t) noexcept, void* c
             }
             for (std::size_t i = 0; i < got; ++i) hand(taken[i], step, k++);
             if (got > 0) continue;
-            // None parked: one more thread, here and now where none can be had.
+            // None parked: one more worker, or past those kept (or after the end) a thread that
+            // ends with this step; here and now where none can be had.
             if (!ended && start(p, step, k)) {
                 ++k;
                 continue;
             }
-            if (ended) {
-                try {
-                    own.emplace_back([&step, k] { run(step, k); });
-                    ++k;
-                    continue;
-                } catch (...) {
-                }
+            try {
+                own.emplace_back([&step, k] { run(step, k); });
+                ++k;
+                continue;
+            } catch (...) {
             }
             run(step, k++);
         }
