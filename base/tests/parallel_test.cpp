@@ -1,8 +1,10 @@
 #include "base/parallel.hpp"
 #include "base/crew.hpp"
+#include "base/pages.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -160,10 +163,24 @@ std::size_t threads_now() {
     return 0;
 }
 
-// A step's threads are kept for the next: two steps one after the other run their tasks on the
-// same threads (by the system's numbers, which it does not hand out again soon), a step whose
-// task threw keeps them too, and nested steps round after round start none after the first.
-TEST(ParallelTasks, KeepsItsThreadsForLaterSteps) {
+// The same once the threads that ended are gone from the count, which comes a little after they
+// are joined; at most `limit` unless that does not come within a while.
+std::size_t threads_settled(std::size_t limit) {
+    std::size_t now = threads_now();
+    for (int i = 0; i < 2000 && now > limit; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        now = threads_now();
+    }
+    return now;
+}
+
+// A step's threads are kept for the next, one for each hardware thread beside the caller's:
+// steps one after the other with a task for each of those run them on the same threads (by the
+// system's numbers, which it does not hand out again soon), a step whose task threw keeps them
+// too. Nested steps that need three times as many threads at once get them all, and the threads
+// past those kept end with their step, round after round.
+TEST(ParallelTasks, KeepsOneThreadForEachCoreForLaterSteps) {
+    const std::size_t kept = std::max<std::size_t>(brivok_base::hardware_threads(), 2) - 1;
     auto threads_of = [](std::size_t n, bool throws) {
         std::vector<pid_t> tids(n);
         std::atomic<std::size_t> arrived{0};
@@ -172,7 +189,7 @@ TEST(ParallelTasks, KeepsItsThreadsForLaterSteps) {
                 tids[k] = ::gettid();
                 arrived.fetch_add(1);
                 while (arrived.load() < n) std::this_thread::yield();
-                if (throws && k == 2) throw std::runtime_error("2");
+                if (throws && k == 1) throw std::runtime_error("1");
             });
         } catch (const std::runtime_error&) {
         }
@@ -182,24 +199,47 @@ TEST(ParallelTasks, KeepsItsThreadsForLaterSteps) {
         EXPECT_EQ(std::adjacent_find(others.begin(), others.end()), others.end()) << "a thread ran two tasks";
         return others;
     };
-    const std::vector<pid_t> first = threads_of(5, false);
-    EXPECT_EQ(threads_of(5, true), first);
-    EXPECT_EQ(threads_of(5, false), first);
+    const std::vector<pid_t> first = threads_of(kept + 1, false);
+    EXPECT_EQ(threads_of(kept + 1, true), first);
+    EXPECT_EQ(threads_of(kept + 1, false), first);
+    const std::size_t before = threads_now();
 
-    // Every inner task of a round meets all the others: each round needs as many threads at once.
-    std::size_t after_first = 0;
-    for (int round = 0; round < 30; ++round) {
-        std::atomic<int> met{0};
-        brivok_base::parallel_tasks(4, [&](std::size_t) {
+    const std::size_t outer = kept + 1, all = 3 * outer;
+    for (int round = 0; round < 10; ++round) {
+        std::atomic<std::size_t> met{0};
+        brivok_base::parallel_tasks(outer, [&](std::size_t) {
             brivok_base::parallel_tasks(3, [&](std::size_t) {
                 met.fetch_add(1);
-                while (met.load() < 12) std::this_thread::yield();
+                while (met.load() < all) std::this_thread::yield();
             });
         });
-        if (round == 0) after_first = threads_now();
+        EXPECT_EQ(met.load(), all);
+        EXPECT_LE(threads_settled(before), before) << round;
     }
-    EXPECT_GE(after_first, 12u);
-    EXPECT_EQ(threads_now(), after_first);
+    EXPECT_EQ(threads_of(kept + 1, false), first);
+}
+
+// A child made by fork() has none of its parent's threads, parked ones neither: its steps start
+// threads of their own, nested too, and its end ends them.
+TEST(ParallelTasks, AForkedChildRunsItsOwnSteps) {
+    brivok_base::parallel_tasks(4, [](std::size_t) {});  // threads parked in the parent
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);  // a step handed to a thread the child lacks would never end
+        std::atomic<int> met{0};
+        brivok_base::parallel_tasks(4, [&](std::size_t) {
+            brivok_base::parallel_tasks(2, [&](std::size_t) {
+                met.fetch_add(1);
+                while (met.load() < 8) std::this_thread::yield();
+            });
+        });
+        brivok_base::end_process(met.load() == 8 ? 7 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 #endif
 
