@@ -62,8 +62,7 @@ struct Pool {
     std::mutex guard;
     // Room for every worker, so that parking never allocates; the lowest ranks last, taken
     // first: the fewest workers take the most tasks, and so the fewest of the allocator's heaps
-    // (one a thread) hold the blocks they make. Those started when steps overlapped are left
-    // for overlaps, and their heaps stay small.
+    // (one a thread) hold the blocks they make.
     std::vector<Worker*> parked;
     std::vector<Worker*> all;
     bool ended = false;
@@ -144,8 +143,8 @@ void hand(Worker* w, Step& step, std::size_t k) noexcept {
 // of megabytes the others could not reuse, so tasks beyond them go to threads that end.
 std::size_t kept_most() noexcept { return std::max<std::size_t>(hardware_threads(), 2) - 1; }
 
-// A new worker for task k, kept once done. False where none can be started, the workers kept
-// are as many as are kept, or the end came.
+// A new worker for task k, kept once done. False where none can be started, as many are kept
+// as may be, or the end came.
 bool start(Pool& p, Step& step, std::size_t k) noexcept {
     try {
         const std::size_t most = kept_most();

@@ -36,8 +36,9 @@ void end_left_running() noexcept;
 namespace detail {
 // Calls `one(context, k)` for every k in [1, n), each on a thread of its own for as long as it
 // runs (one parked by an earlier call where one is free, else one started, which is parked for
-// later calls once done; the caller's where none can be had), and `one(context, 0)` on the
-// caller's; returns when all are done. Each runs on the cores its caller may run on.
+// later calls once done while fewer than the hardware threads are kept, and ends with this call
+// past them; the caller's where none can be had), and `one(context, 0)` on the caller's;
+// returns when all are done. Each runs on the cores its caller may run on.
 void on_threads(std::size_t n, void (*one)(void*, std::size_t) noexcept, void* context) noexcept;
 
 template <class F>
@@ -66,9 +67,9 @@ void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
 
 // Calls `task(k)` for every k in [0, n), each on a thread of its own but the first, which runs on
 // the caller's (where no thread can be had the caller runs that task too), and returns when all
-// are done. The threads are kept, parked, for later calls: a call costs a wake-up per thread,
-// not a thread's start and end. Tasks may throw: once all have ended, the exception of the lowest-numbered task
-// that threw is thrown again here.
+// are done. Up to one thread for each hardware thread beside the caller's is kept, parked, for
+// later calls: a call costs a wake-up per thread, not a thread's start and end. Tasks may throw:
+// once all have ended, the exception of the lowest-numbered task that threw is thrown again here.
 template <class Task>
 void parallel_tasks(std::size_t n, Task&& task) {
     std::vector<std::exception_ptr> failed(n);
