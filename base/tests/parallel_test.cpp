@@ -222,6 +222,9 @@ TEST(ParallelTasks, KeepsOneThreadForEachCoreForLaterSteps) {
 // A child made by fork() has none of its parent's threads, parked ones neither: its steps start
 // threads of their own, nested too, and its end ends them.
 TEST(ParallelTasks, AForkedChildRunsItsOwnSteps) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker starts no threads after a fork";
+#endif
     brivok_base::parallel_tasks(4, [](std::size_t) {});  // threads parked in the parent
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
