@@ -70,9 +70,15 @@ struct Pool {
 Pool& pool();
 
 #if defined(__linux__)
+// The parent's lists of workers, as a forked child found them: left as they are (a thread of the
+// parent may have been changing them), and held here so that the leak checker finds them held.
+[[gnu::used]] void* volatile g_parents_lists[2] = {};
+
 // A child made by fork() has none of its parent's threads: it starts with none parked.
 void forget_pool_in_child() noexcept {
     Pool& p = pool();
+    g_parents_lists[0] = p.parked.data();
+    g_parents_lists[1] = p.all.data();
     new (&p.guard) std::mutex();
     new (&p.parked) std::vector<Worker*>();
     new (&p.all) std::vector<Worker*>();
