@@ -27,16 +27,31 @@ std::jthread let_go_beside(std::shared_ptr<void> held) noexcept;
 // waits for the last.
 void let_go_left_running(std::shared_ptr<void> held) noexcept;
 
-// Waits for the letting go left running, if any; from then on `let_go_left_running` lets go
-// here and now. The process's end calls it before the process's memory goes: no thread may be
-// on that memory then.
+// Waits for the letting go left running, if any, and ends the threads parked for parallel steps
+// (those still on a task first finish it); from then on `let_go_left_running` lets go here and
+// now, and a parallel step's threads end with it. The process's end calls it before the
+// process's memory goes: no thread may be on that memory then.
 void end_left_running() noexcept;
+
+namespace detail {
+// Calls `one(context, k)` for every k in [1, n), each on a thread of its own for as long as it
+// runs (one parked by an earlier call where one is free, else one started, which is parked for
+// later calls once done while fewer than the hardware threads are kept, and ends with this call
+// past them; the caller's where none can be had), and `one(context, 0)` on the caller's;
+// returns when all are done. Each runs on the cores its caller may run on.
+void on_threads(std::size_t n, void (*one)(void*, std::size_t) noexcept, void* context) noexcept;
+
+template <class F>
+void on_threads(std::size_t n, F& f) {
+    on_threads(n, [](void* c, std::size_t k) noexcept { (*static_cast<F*>(c))(k); }, &f);
+}
+}  // namespace detail
 
 // Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
 // most, and one run when n is small) and calls `run(from, to)` for each, every run but the first
 // on a thread of its own, the first on the caller's. Returns when all runs are done. Where no
-// thread can be started the caller does that run itself. `run` must not throw; runs share
-// nothing unless the caller makes them.
+// thread can be had the caller does that run itself. `run` must not throw; runs share nothing
+// unless the caller makes them.
 template <class Run>
 void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
     // Runs too short for two pieces skip the question of the threads, which asks the system.
@@ -47,22 +62,14 @@ void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
         return;
     }
     auto piece = [&](std::size_t k) { run(n * k / pieces, n * (k + 1) / pieces); };
-    std::vector<std::jthread> threads;
-    threads.reserve(pieces - 1);
-    for (std::size_t k = 1; k < pieces; ++k) {
-        try {
-            threads.emplace_back(piece, k);
-        } catch (const std::system_error&) {
-            piece(k);
-        }
-    }
-    piece(0);
+    detail::on_threads(pieces, piece);
 }
 
 // Calls `task(k)` for every k in [0, n), each on a thread of its own but the first, which runs on
-// the caller's (where no thread can be started the caller runs that task too), and returns when
-// all are done. Tasks may throw: once all have ended, the exception of the lowest-numbered task
-// that threw is thrown again here.
+// the caller's (where no thread can be had the caller runs that task too), and returns when all
+// are done. Up to one thread for each hardware thread beside the caller's is kept, parked, for
+// later calls: a call costs a wake-up per thread, not a thread's start and end. Tasks may throw:
+// once all have ended, the exception of the lowest-numbered task that threw is thrown again here.
 template <class Task>
 void parallel_tasks(std::size_t n, Task&& task) {
     std::vector<std::exception_ptr> failed(n);
@@ -73,18 +80,7 @@ void parallel_tasks(std::size_t n, Task&& task) {
             failed[k] = std::current_exception();
         }
     };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(n > 0 ? n - 1 : 0);
-        for (std::size_t k = 1; k < n; ++k) {
-            try {
-                threads.emplace_back(one, k);
-            } catch (const std::system_error&) {
-                one(k);
-            }
-        }
-        if (n > 0) one(0);
-    }
+    detail::on_threads(n, one);
     for (const std::exception_ptr& e : failed)
         if (e) std::rethrow_exception(e);
 }

@@ -251,6 +251,31 @@ TEST(EndProcess, WaitsForALettingGoLeftRunning) {
     EXPECT_EXIT(end_while_letting_go(), testing::ExitedWithCode(4), "^handed over\nlet go\n$");
 }
 
+// The end with threads kept for parallel steps: parked ones, whose stacks and blocks are among
+// the memory the end gives back, and one still on a task of the step whose first task ends the
+// process, which the end waits for.
+TEST(EndProcess, EndsTheThreadsOfParallelSteps) {
+    auto end_after_steps = [](bool during) {
+        std::vector<std::unique_ptr<std::string>> held(200000);
+        for (int round = 0; round < 20; ++round)
+            brivok_base::parallel_tasks(6, [&](std::size_t k) {
+                for (std::size_t i = k; i < held.size(); i += 6) held[i] = std::make_unique<std::string>(200, 'x');
+            });
+        std::fprintf(stderr, "held %zu\n", held.size());
+        if (!during) brivok_base::end_process(5);
+        brivok_base::parallel_tasks(2, [](std::size_t k) {
+            if (k == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                brivok_base::end_process(5);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::fprintf(stderr, "task done\n");
+        });
+    };
+    EXPECT_EXIT(end_after_steps(false), testing::ExitedWithCode(5), "^held 200000\n$");
+    EXPECT_EXIT(end_after_steps(true), testing::ExitedWithCode(5), "^held 200000\ntask done\n$");
+}
+
 // Closes aside: more at once than there are threads for them, each closed all the same (the
 // read end of its pipe then sees the end), and again once those are done.
 TEST(CloseAside, ClosesEveryDescriptorGiven) {

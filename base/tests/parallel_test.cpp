@@ -1,8 +1,10 @@
 #include "base/parallel.hpp"
 #include "base/crew.hpp"
+#include "base/pages.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,10 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #endif
 
 namespace {
@@ -110,6 +116,135 @@ TEST(ParallelTasks, ManyCallsFromSeveralThreadsAtOnce) {
     for (auto& t : callers) t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// Steps of every kind in the tasks of a step, round after round: none waits on another's
+// threads, and each visits every index of its own once.
+TEST(ParallelTasks, NestedStepsOfEveryKindVisitEachIndexOnce) {
+    constexpr std::size_t kInner = 5000;
+    for (int round = 0; round < 25; ++round) {
+        std::vector<std::vector<std::atomic<int>>> seen(4);
+        for (auto& s : seen) s = std::vector<std::atomic<int>>(kInner);
+        std::vector<std::size_t> kept;
+        brivok_base::parallel_tasks(seen.size(), [&](std::size_t o) {
+            auto& mine = seen[o];
+            auto visit = [&](std::size_t i) { mine[i].fetch_add(1); };
+            switch (o) {
+                case 0:
+                    brivok_base::parallel_runs(kInner, 100, [&](std::size_t from, std::size_t to) {
+                        for (std::size_t i = from; i < to; ++i) visit(i);
+                    });
+                    break;
+                case 1: brivok_base::parallel_each(kInner, visit); break;
+                case 2: brivok_base::Crew(3).each(kInner, visit); break;
+                default:
+                    kept = brivok_base::parallel_indexes(kInner, 100, [&](std::size_t i) {
+                        visit(i);
+                        return i % 3 == 0;
+                    });
+            }
+        });
+        for (std::size_t o = 0; o < seen.size(); ++o) {
+            std::size_t wrong = 0;
+            for (const auto& v : seen[o]) wrong += v.load() != 1;
+            EXPECT_EQ(wrong, 0u) << "round " << round << ", step " << o;
+        }
+        std::vector<std::size_t> thirds((kInner + 2) / 3);
+        for (std::size_t j = 0; j < thirds.size(); ++j) thirds[j] = 3 * j;
+        EXPECT_EQ(kept, thirds) << round;
+    }
+}
+
+#if defined(__linux__)
+// The threads of this process, as the system counts them.
+std::size_t threads_now() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoul(line.substr(8));
+    return 0;
+}
+
+// The same once the threads that ended are gone from the count, which comes a little after they
+// are joined; at most `limit` unless that does not come within a while.
+std::size_t threads_settled(std::size_t limit) {
+    std::size_t now = threads_now();
+    for (int i = 0; i < 2000 && now > limit; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        now = threads_now();
+    }
+    return now;
+}
+
+// A step's threads are kept for the next, one for each hardware thread beside the caller's:
+// steps one after the other with a task for each of those run them on the same threads (by the
+// system's numbers, which it does not hand out again soon), a step whose task threw keeps them
+// too. Nested steps that need three times as many threads at once get them all, and the threads
+// past those kept end with their step, round after round.
+TEST(ParallelTasks, KeepsOneThreadForEachCoreForLaterSteps) {
+    const std::size_t kept = std::max<std::size_t>(brivok_base::hardware_threads(), 2) - 1;
+    auto threads_of = [](std::size_t n, bool throws) {
+        std::vector<pid_t> tids(n);
+        std::atomic<std::size_t> arrived{0};
+        try {
+            brivok_base::parallel_tasks(n, [&](std::size_t k) {
+                tids[k] = ::gettid();
+                arrived.fetch_add(1);
+                while (arrived.load() < n) std::this_thread::yield();
+                if (throws && k == 1) throw std::runtime_error("1");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(tids[0], ::gettid());
+        std::vector<pid_t> others(tids.begin() + 1, tids.end());
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(std::adjacent_find(others.begin(), others.end()), others.end()) << "a thread ran two tasks";
+        return others;
+    };
+    const std::vector<pid_t> first = threads_of(kept + 1, false);
+    EXPECT_EQ(threads_of(kept + 1, true), first);
+    EXPECT_EQ(threads_of(kept + 1, false), first);
+    const std::size_t before = threads_now();
+
+    const std::size_t outer = kept + 1, all = 3 * outer;
+    for (int round = 0; round < 10; ++round) {
+        std::atomic<std::size_t> met{0};
+        brivok_base::parallel_tasks(outer, [&](std::size_t) {
+            brivok_base::parallel_tasks(3, [&](std::size_t) {
+                met.fetch_add(1);
+                while (met.load() < all) std::this_thread::yield();
+            });
+        });
+        EXPECT_EQ(met.load(), all);
+        EXPECT_LE(threads_settled(before), before) << round;
+    }
+    EXPECT_EQ(threads_of(kept + 1, false), first);
+}
+
+// A child made by fork() has none of its parent's threads, parked ones neither: its steps start
+// threads of their own, nested too, and its end ends them.
+TEST(ParallelTasks, AForkedChildRunsItsOwnSteps) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker starts no threads after a fork";
+#endif
+    brivok_base::parallel_tasks(4, [](std::size_t) {});  // threads parked in the parent
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);  // a step handed to a thread the child lacks would never end
+        std::atomic<int> met{0};
+        brivok_base::parallel_tasks(4, [&](std::size_t) {
+            brivok_base::parallel_tasks(2, [&](std::size_t) {
+                met.fetch_add(1);
+                while (met.load() < 8) std::this_thread::yield();
+            });
+        });
+        brivok_base::end_process(met.load() == 8 ? 7 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+#endif
 
 #if defined(__linux__)
 // A task runs on the cores its caller may run on, whichever thread takes it: a caller held to
