@@ -50,8 +50,9 @@ void on_threads(std::size_t n, F& f) {
 // Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
 // most, and one run when n is small) and calls `run(from, to)` for each, every run but the first
 // on a thread of its own, the first on the caller's. Returns when all runs are done. Where no
-// thread can be had the caller does that run itself. `run` must not throw; runs share nothing
-// unless the caller makes them.
+// thread can be had the caller does that run itself. Runs share nothing unless the caller makes
+// them. A run may throw (an allocation refused): once all have ended, the exception of the first
+// run to throw is thrown again here, so that a command fails as a value rather than the process.
 template <class Run>
 void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
     // Runs too short for two pieces skip the question of the threads, which asks the system.
@@ -61,8 +62,17 @@ void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
         if (n > 0) run(std::size_t{0}, n);
         return;
     }
-    auto piece = [&](std::size_t k) { run(n * k / pieces, n * (k + 1) / pieces); };
+    std::exception_ptr failed;
+    std::atomic_flag taken;
+    auto piece = [&](std::size_t k) {
+        try {
+            run(n * k / pieces, n * (k + 1) / pieces);
+        } catch (...) {
+            if (!taken.test_and_set(std::memory_order_relaxed)) failed = std::current_exception();
+        }
+    };
     detail::on_threads(pieces, piece);
+    if (failed) std::rethrow_exception(failed);
 }
 
 // Calls `task(k)` for every k in [0, n), each on a thread of its own but the first, which runs on

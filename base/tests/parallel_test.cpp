@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,6 +23,28 @@
 #endif
 
 namespace {
+
+// A run that throws, the caller's or another's, fails the call as an exception once every run
+// has ended, rather than ending the process; the next call runs as usual.
+TEST(ParallelRuns, AThrowReachesTheCallerOnceAllRunsEnded) {
+    constexpr std::size_t n = 64'000;
+    for (std::size_t bad : {std::size_t{0}, n - 1}) {
+        std::vector<std::atomic<int>> seen(n);
+        EXPECT_THROW(brivok_base::parallel_runs(n, 1'000,
+                                                [&](std::size_t from, std::size_t to) {
+                                                    for (std::size_t i = from; i < to; ++i) seen[i].fetch_add(1);
+                                                    if (from <= bad && bad < to) throw std::bad_alloc();
+                                                }),
+                     std::bad_alloc)
+            << bad;
+        std::size_t missed = 0;
+        for (const auto& v : seen) missed += v.load() != 1;
+        EXPECT_EQ(missed, 0u) << bad;
+    }
+    std::atomic<std::size_t> total{0};
+    brivok_base::parallel_runs(n, 1'000, [&](std::size_t from, std::size_t to) { total.fetch_add(to - from); });
+    EXPECT_EQ(total.load(), n);
+}
 
 // Every index is visited once, whatever the count and the smallest run, including none; a count
 // too small for two runs is one run on the caller's thread.
