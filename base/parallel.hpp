@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace brivok_base {
@@ -45,35 +47,36 @@ template <class F>
 void on_threads(std::size_t n, F& f) {
     on_threads(n, [](void* c, std::size_t k) noexcept { (*static_cast<F*>(c))(k); }, &f);
 }
-}  // namespace detail
 
-// Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
-// most, and one run when n is small) and calls `run(from, to)` for each, every run but the first
-// on a thread of its own, the first on the caller's. Returns when all runs are done. Where no
-// thread can be had the caller does that run itself. Runs share nothing unless the caller makes
-// them. A run may throw (an allocation refused): once all have ended, the exception of the first
-// run to throw is thrown again here, so that a command fails as a value rather than the process.
-template <class Run>
-void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
-    // Runs too short for two pieces skip the question of the threads, which asks the system.
-    const std::size_t most = n / std::max<std::size_t>(1, min_run);
-    const std::size_t pieces = most < 2 ? 1 : std::min(hardware_threads(), most);
-    if (pieces == 1) {
-        if (n > 0) run(std::size_t{0}, n);
+// `task(k)` for every k in [0, n) on `threads` threads, the caller's among them, each taking the
+// next k left as it gets free; a thread whose task threw takes no more, and once all have ended
+// the exception of the lowest-numbered task that threw is thrown again. Fewer than two threads:
+// the tasks in order on the caller's.
+template <class Task>
+void each_on(std::size_t threads, std::size_t n, Task& task) {
+    if (threads < 2) {
+        for (std::size_t k = 0; k < n; ++k) task(k);
         return;
     }
-    std::exception_ptr failed;
-    std::atomic_flag taken;
-    auto piece = [&](std::size_t k) {
-        try {
-            run(n * k / pieces, n * (k + 1) / pieces);
-        } catch (...) {
-            if (!taken.test_and_set(std::memory_order_relaxed)) failed = std::current_exception();
+    std::atomic<std::size_t> next{0};
+    // Each thread's first fault and its task.
+    std::vector<std::pair<std::size_t, std::exception_ptr>> failed(threads, {SIZE_MAX, nullptr});
+    auto work = [&](std::size_t t) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+            try {
+                task(k);
+            } catch (...) {
+                failed[t] = {k, std::current_exception()};
+                return;
+            }
         }
     };
-    detail::on_threads(pieces, piece);
-    if (failed) std::rethrow_exception(failed);
+    on_threads(threads, work);
+    const auto first = std::min_element(failed.begin(), failed.end(),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (first->second) std::rethrow_exception(first->second);
 }
+}  // namespace detail
 
 // Calls `task(k)` for every k in [0, n), each on a thread of its own but the first, which runs on
 // the caller's (where no thread can be had the caller runs that task too), and returns when all
@@ -95,19 +98,32 @@ void parallel_tasks(std::size_t n, Task&& task) {
         if (e) std::rethrow_exception(e);
 }
 
-// Calls `task(k)` for every k in [0, n) on up to one thread for each core, each thread taking the
-// next k left as it gets free, so that many small tasks of unequal size share the cores. Tasks
-// may throw, as with `parallel_tasks`: a thread whose task threw takes no more.
-template <class Task>
-void parallel_each(std::size_t n, Task&& task) {
-    if (n <= 1) {
-        if (n == 1) task(std::size_t{0});
+// Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
+// most, and one run when n is small) and calls `run(from, to)` for each, every run but the first
+// on a thread of its own, the first on the caller's, as `parallel_tasks` does. Returns when all
+// runs are done. Where no thread can be had the caller does that run itself. Runs share nothing
+// unless the caller makes them. A run may throw (an allocation refused): once all have ended,
+// the exception of the lowest-numbered run that threw is thrown again here, so that a command
+// fails as a value rather than the process.
+template <class Run>
+void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
+    // Runs too short for two pieces skip the question of the threads, which asks the system.
+    const std::size_t most = n / std::max<std::size_t>(1, min_run);
+    const std::size_t pieces = most < 2 ? 1 : std::min(hardware_threads(), most);
+    if (pieces == 1) {
+        if (n > 0) run(std::size_t{0}, n);
         return;
     }
-    std::atomic<std::size_t> next{0};
-    parallel_tasks(std::min(n, hardware_threads()), [&](std::size_t) {
-        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) task(k);
-    });
+    parallel_tasks(pieces, [&](std::size_t k) { run(n * k / pieces, n * (k + 1) / pieces); });
+}
+
+// Calls `task(k)` for every k in [0, n) on up to one thread for each core, each thread taking the
+// next k left as it gets free, so that many small tasks of unequal size share the cores. Tasks
+// may throw: a thread whose task threw takes no more, and once all have ended the exception of
+// the lowest-numbered task that threw is thrown again here.
+template <class Task>
+void parallel_each(std::size_t n, Task&& task) {
+    detail::each_on(std::min(n, hardware_threads()), n, task);
 }
 
 // The indexes k in [0, n) for which `keep(k)` holds, in order: looked at in contiguous parts of

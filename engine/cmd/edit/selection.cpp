@@ -7,7 +7,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_access.hpp"
-#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::edit {
@@ -57,25 +57,11 @@ std::expected<kit::Answer, EngineError> run_ai_deselect(Session& session, const 
 }
 
 std::expected<kit::Answer, EngineError> run_erase_selection(Session& session, const kit::Params&) {
-    std::vector<Handle> objects = session.selection();
-    auto read = session.doc();
-    if (!read) return std::unexpected(read.error());
-    // Objects gone and objects on locked layers stay out.
-    kit::LockTest locks;
-    std::erase_if(objects, [&](Handle h) {
-        const auto e = (*read)->entity(h);
-        return e == nullptr || locks.locked(**read, e->common.layer);
-    });
-    std::size_t n = 0;
-    if (!objects.empty()) {
-        // Only a drawing that loses something is copied, so a Clear of nothing records no step.
-        auto d = session.doc_mut();
-        if (!d) return std::unexpected(d.error());
-        n = (*d)->remove_entities(objects);
-    }
-    session.set_selection({});
+    // Objects gone and objects on locked layers stay; a Clear of nothing records no step.
+    auto n = kit::erase(session, session.selection());
+    if (!n) return std::unexpected(n.error());
     kit::Answer a = kit::Answer::object();
-    a.set("erased", n);
+    a.set("erased", *n);
     return a;
 }
 
