@@ -408,8 +408,10 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
 }
 
 void name_dim_blocks(const Plan& plan, Ctx& ctx) {
+    ctx.dim_block_of.reserve(ctx.dim_block_of.size() + plan.dim_blocks.size());
     ctx.dim_block_names.reserve(ctx.dim_block_names.size() + plan.dim_blocks.size());
-    for (std::size_t i = 0; i < plan.dim_blocks.size(); ++i) ctx.dim_block_names.emplace(plan.dim_handles[i], plan.dim_blocks[i].name);
+    for (std::size_t i = 0; i < plan.dim_blocks.size(); ++i)
+        if (ctx.dim_block_of.add(plan.dim_handles[i], ctx.dim_block_names.size())) ctx.dim_block_names.push_back(plan.dim_blocks[i].name);
 }
 
 }  // namespace brivok_io::dxf_write

@@ -11,7 +11,9 @@
 #include "base/parallel.hpp"
 #include "doc/foreign.hpp"
 #include "dxf/tag_writer.hpp"
+#include "doc/json.hpp"
 #include "io/dxf_read/read.hpp"
+#include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
@@ -501,14 +503,22 @@ TEST(DxfWriteDriver, PlansForScatteredEntitiesFollowTheirOrder) {
 
 // A model space of many chunks, some thinned unevenly, is gathered for the planning chunk by chunk
 // side by side: the dimension blocks, named in the order the plan finds the dimensions, follow the
-// store's order, a block definition's after the model's, on all cores as on one.
+// store's order, a block definition's after the model's, on all cores as on one. Each dimension
+// is written with its own block and text point, whether the point was read off its block or
+// measured apart (those with overrides).
 TEST(DxfWriteDriver, DimensionBlocksOfALargeModelSpaceFollowItsOrder) {
     Drawing d;
     auto dimension = [](double x) {
         Dimension dim;
         dim.kind = DimKind::linear(0.0);
-        dim.defpt = {x, 3, 0};
+        dim.defpt = {x, 3 + x / 1000, 0};
+        dim.p13 = {x - 10 - x / 500, 0, 0};
         dim.p14 = {x, 0, 0};
+        if (static_cast<std::uint64_t>(x) % 3 == 0) {
+            nlohmann::json over = nlohmann::json::object();
+            over["textHeight"] = 6.0;
+            dim.overrides = brivok_doc::json::Object(over);
+        }
         return dim;
     };
     std::vector<std::uint64_t> dims, thinned;
@@ -535,8 +545,14 @@ TEST(DxfWriteDriver, DimensionBlocksOfALargeModelSpaceFollowItsOrder) {
     Strings names;
     for (const Rec& r : test::records(section(t, "ENTITIES")))
         if (r.type() == "DIMENSION") {
-            found.push_back(hex_value(*r.get(5)));
+            const std::uint64_t h = hex_value(*r.get(5));
+            found.push_back(h);
             names.push_back(*r.get(2));
+            const auto e = d.model.get(Handle(h));
+            ASSERT_TRUE(e);
+            const brivok_geom::Vec3 want = dxf_write::dim_text_point(d, *e->kind.get_if<EntityKind::Type::Dimension>());
+            ASSERT_EQ(std::stod(*r.get(11)), want.x) << h;
+            ASSERT_EQ(std::stod(*r.get(21)), want.y) << h;
         }
     EXPECT_EQ(found, dims);
     for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], "*D" + std::to_string(i + 1)) << i;
