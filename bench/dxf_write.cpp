@@ -6,9 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 #include <random>
 
+#include "base/pages.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
@@ -155,6 +159,23 @@ static void BM_DxfTagsDimensions(benchmark::State& state) {
     state.counters["tags"] = static_cast<double>(n);
 }
 BENCHMARK(BM_DxfTagsDimensions)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with the heaps of a conversion: each thread's heap made writable whole as it is made,
+// and large pages taken where a step asks for them (the dimension blocks' planning does). Only
+// heaps made after the settings have them: run it in a process of its own (--benchmark_filter)
+// to see them, against BM_DxfTagsDimensions run alone.
+static void BM_DxfTagsDimensionsConvertHeaps(benchmark::State& state) {
+#if defined(__GLIBC__)
+    (void)mallopt(M_TOP_PAD, 64 << 20);
+#endif
+    brivok_base::set_large_heaps(true);
+    BM_DxfTagsDimensions(state);
+    brivok_base::set_large_heaps(false);
+#if defined(__GLIBC__)
+    (void)mallopt(M_TOP_PAD, 128 * 1024);  // the C library's default
+#endif
+}
+BENCHMARK(BM_DxfTagsDimensionsConvertHeaps)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The tag list of a drawing keeping 100,000 and 1,000,000 foreign objects: the merge stays linear.
 static void BM_DxfTagsForeignObjects(benchmark::State& state) {

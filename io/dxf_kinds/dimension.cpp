@@ -131,10 +131,10 @@ void write_dimension(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok
     const Dimension& dim = *e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
     auto planned = ctx.assoc_plan.find(e.handle.value());
     dxf_write::head(w, e, owner, paper, planned != ctx.assoc_plan.end() ? &planned->second : nullptr);
-    if (auto b = ctx.dim_block_names.find(e.handle.value()); b != ctx.dim_block_names.end()) w.s(2, b->second);
+    if (const std::string_view* b = ctx.dim_block_name(e.handle.value())) w.s(2, *b);
     else w.s(2, dim.block.value_or(""));
     w.p(10, dim.defpt);
-    if (auto p = ctx.dim_text_points.find(&dim); p != ctx.dim_text_points.end()) w.p(11, p->second);
+    if (const brivok_geom::Vec3* p = ctx.dim_text_point(&dim)) w.p(11, *p);
     else w.p(11, dxf_write::dim_text_point(d, dim));
     std::int64_t type = 0;
     switch (dim.kind.tag) {

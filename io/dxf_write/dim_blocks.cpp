@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/extents.hpp"
 #include "doc/entity/entity.hpp"
@@ -361,6 +362,8 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
+        // Each thread's heap in large pages while the caller holds them (see LargeHeaps).
+        brivok_base::advise_large_heap();
         std::optional<brivok_doc::extents::Measurer> m;
         GeometryInputs inputs(d);
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
@@ -405,8 +408,10 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
 }
 
 void name_dim_blocks(const Plan& plan, Ctx& ctx) {
+    ctx.dim_block_of.reserve(ctx.dim_block_of.size() + plan.dim_blocks.size());
     ctx.dim_block_names.reserve(ctx.dim_block_names.size() + plan.dim_blocks.size());
-    for (std::size_t i = 0; i < plan.dim_blocks.size(); ++i) ctx.dim_block_names.emplace(plan.dim_handles[i], plan.dim_blocks[i].name);
+    for (std::size_t i = 0; i < plan.dim_blocks.size(); ++i)
+        if (ctx.dim_block_of.add(plan.dim_handles[i], ctx.dim_block_names.size())) ctx.dim_block_names.push_back(plan.dim_blocks[i].name);
 }
 
 }  // namespace brivok_io::dxf_write

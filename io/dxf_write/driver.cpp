@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -68,6 +69,27 @@ std::vector<std::vector<std::uint64_t>> scan_handles(const W& w, std::size_t see
     return found;
 }
 
+// The entities of a store at the end of `out`, in store order. A large store's chunks are copied
+// side by side: each holds a thousand pointers, and lies far from the chunk before it.
+void add_entities(std::vector<const Entity*>& out, const brivok_doc::store::EntityStore& store) {
+    const auto chunks = store.chunk_slices();
+    constexpr std::size_t kChunksAPiece = 64;
+    if (chunks.size() < 2 * kChunksAPiece) {
+        for (const auto& ep : store) out.push_back(ep.get());
+        return;
+    }
+    std::vector<std::size_t> at(chunks.size() + 1);
+    at[0] = out.size();
+    for (std::size_t c = 0; c < chunks.size(); ++c) at[c + 1] = at[c] + chunks[c]->entities.size();
+    out.resize(at.back());
+    brivok_base::parallel_runs(chunks.size(), kChunksAPiece, [&](std::size_t from, std::size_t to) {
+        for (std::size_t c = from; c < to; ++c) {
+            const Entity** put = out.data() + at[c];
+            for (const auto& ep : chunks[c]->entities) *put++ = ep.get();
+        }
+    });
+}
+
 std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.size() * 16; }
 
 // The whole write, the model space's parts perhaps still outside the list (W::deferred), or
@@ -120,14 +142,10 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     for (const Layout& l : d.layouts) count += l.entities.len();
     for (const auto& [name, block] : d.blocks) count += block->entities.len();
     plan.all_entities.reserve(count);
-    for (const auto& ep : d.model) plan.all_entities.push_back(ep.get());
-    for (const Layout& l : d.layouts) {
-        for (const auto& ep : l.entities) plan.all_entities.push_back(ep.get());
-    }
+    add_entities(plan.all_entities, d.model);
+    for (const Layout& l : d.layouts) add_entities(plan.all_entities, l.entities);
     plan.space_entities = plan.all_entities.size();
-    for (const auto& [name, block] : d.blocks) {
-        for (const auto& ep : block->entities) plan.all_entities.push_back(ep.get());
-    }
+    for (const auto& [name, block] : d.blocks) add_entities(plan.all_entities, block->entities);
 
     Ctx ctx;
     // The one walk over every entity, on all cores. What the objects' plan reads of the drawing
@@ -137,7 +155,13 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     ObjectInputs inputs;
     std::vector<const brivok_doc::entity::Dimension*> text_dims;
     MadeTextPoints made_points;
+    // The dimension blocks' entities (hundreds of thousands of small blocks) and the tables made
+    // after them fill their threads' heaps densely: in large pages there, one fault brings what
+    // would take 512. Held up to the sections, whose groups take rooms of their own.
+    std::optional<brivok_base::LargeHeaps> large_heaps;
+    large_heaps.emplace();
     brivok_base::parallel_tasks(2, [&](std::size_t part) {
+        brivok_base::advise_large_heap();
         if (part == 1) {
             inputs = object_inputs(d, dims);
             return;
@@ -177,6 +201,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     // The extents read the dimension blocks planned and nothing the objects' plan makes, and
     // none of them reads the blocks' names or the text points: the four are made side by side.
     brivok_base::parallel_tasks(4, [&](std::size_t step) {
+        brivok_base::advise_large_heap();
         if (step == 0) {
             plan_objects(d, w, ctx, plan, std::move(inputs));
         } else if (step == 2) {
@@ -188,6 +213,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
             scan_entities(d, plan, view ? std::nullopt : model_but_dimensions);
         }
     });
+    large_heaps.reset();
 
     w.tags.reserve(estimated_tags(plan));
     w.record_handles.reserve(plan.all_entities.size() + 4096);

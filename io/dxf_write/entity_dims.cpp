@@ -70,17 +70,23 @@ bool text_point_from(const brivok_doc::entity::Dimension& dim, bool inputs_alike
 
 void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::Dimension* const> dims,
                           MadeTextPoints made, Ctx& ctx) {
-    ctx.dim_text_points.reserve(dims.size());
-    for (const auto& [dim, point] : made) ctx.dim_text_points.emplace(dim, point);
+    // The first point given for a dimension is its point.
+    auto add = [&ctx](const brivok_doc::entity::Dimension* dim, const brivok_geom::Vec3& point) {
+        if (ctx.dim_text_point_of.add(reinterpret_cast<std::uintptr_t>(dim), ctx.dim_text_points.size()))
+            ctx.dim_text_points.push_back(point);
+    };
+    ctx.dim_text_point_of.reserve(ctx.dim_text_point_of.size() + dims.size());
+    ctx.dim_text_points.reserve(ctx.dim_text_points.size() + dims.size());
+    for (const auto& [dim, point] : made) add(dim, point);
     std::vector<const brivok_doc::entity::Dimension*> rest;
     for (const auto* dim : dims)
-        if (!ctx.dim_text_points.contains(dim)) rest.push_back(dim);
+        if (ctx.dim_text_point(dim) == nullptr) rest.push_back(dim);
     std::vector<brivok_geom::Vec3> points(rest.size());
     // Each point depends on its dimension alone: measured on all cores at once.
     brivok_base::parallel_runs(rest.size(), 16, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) points[i] = dim_text_point(d, *rest[i]);
     });
-    for (std::size_t i = 0; i < rest.size(); ++i) ctx.dim_text_points.emplace(rest[i], points[i]);
+    for (std::size_t i = 0; i < rest.size(); ++i) add(rest[i], points[i]);
 }
 
 }  // namespace brivok_io::dxf_write

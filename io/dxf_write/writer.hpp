@@ -23,6 +23,7 @@
 #include "dxf/tag.hpp"
 #include "geom/vec.hpp"
 #include "io/dxf_write/ext_plans.hpp"
+#include "io/open_places.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -190,9 +191,14 @@ struct Ctx {
     NamedHandles table_style_handles;   // (table style name, handle), drawing order
     NamedHandles mleader_style_handles; // (multileader style name, handle), drawing order
     std::unordered_map<std::uint64_t, std::size_t> paper_views;       // viewport handle -> layout index
-    std::unordered_map<std::uint64_t, std::string> dim_block_names;   // dimension handle -> block name
-    // Dimension (by address) -> its text point, measured ahead for every dimension written.
-    std::unordered_map<const void*, brivok_geom::Vec3> dim_text_points;
+    // Dimension handle -> the place of the name of the block planned for it (views of the plan's
+    // names; the first of a repeated handle), and dimension (by address) -> the place of its text
+    // point, measured ahead for every dimension written. Tens of thousands each in a large
+    // drawing: open tables, not a node each.
+    FirstPlaceOf dim_block_of;
+    std::vector<std::string_view> dim_block_names;
+    FirstPlaceOf dim_text_point_of;
+    std::vector<brivok_geom::Vec3> dim_text_points;
     std::unordered_map<std::string, std::string> text_style_handles;  // upper-cased name -> handle
     std::unordered_map<std::string, std::string> arrow_block_handles; // trimmed, upper-cased name -> handle
     std::unordered_map<std::string, std::string> linetype_handles;    // upper-cased name -> handle
@@ -203,6 +209,16 @@ struct Ctx {
     ext::ImagePlan image_plan;
     ext::MlinePlan mline_plan;
 
+    // The name of the block planned for the dimension of a handle, none when no block was.
+    const std::string_view* dim_block_name(std::uint64_t handle) const {
+        const std::size_t at = dim_block_of.find(handle);
+        return at == FirstPlaceOf::kNone ? nullptr : &dim_block_names[at];
+    }
+    // The text point measured ahead for a dimension, none when none was.
+    const brivok_geom::Vec3* dim_text_point(const void* dim) const {
+        const std::size_t at = dim_text_point_of.find(reinterpret_cast<std::uintptr_t>(dim));
+        return at == FirstPlaceOf::kNone ? nullptr : &dim_text_points[at];
+    }
     // The STYLE handle of a text style: the name upper-cased, not trimmed.
     std::optional<std::string> style(std::string_view name) const;
     // The handle of the first pair whose name matches ignoring ASCII case; else the first pair's;

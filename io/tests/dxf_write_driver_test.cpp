@@ -11,7 +11,9 @@
 #include "base/parallel.hpp"
 #include "doc/foreign.hpp"
 #include "dxf/tag_writer.hpp"
+#include "doc/json.hpp"
 #include "io/dxf_read/read.hpp"
+#include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
@@ -497,6 +499,71 @@ TEST(DxfWriteDriver, PlansForScatteredEntitiesFollowTheirOrder) {
     EXPECT_EQ(paths, (Strings{"x/1.png", "x/2.png", "x/3.png"}));
     EXPECT_LT(hex_value(*defs[0].get(5)), hex_value(*defs[1].get(5)));
     EXPECT_LT(hex_value(*defs[1].get(5)), hex_value(*defs[2].get(5)));
+}
+
+// A model space of many chunks, some thinned unevenly, is gathered for the planning chunk by chunk
+// side by side: the dimension blocks, named in the order the plan finds the dimensions, follow the
+// store's order, a block definition's after the model's, on all cores as on one. Each dimension
+// is written with its own block and text point, whether the point was read off its block or
+// measured apart (those with overrides).
+TEST(DxfWriteDriver, DimensionBlocksOfALargeModelSpaceFollowItsOrder) {
+    Drawing d;
+    auto dimension = [](double x) {
+        Dimension dim;
+        dim.kind = DimKind::linear(0.0);
+        dim.defpt = {x, 3 + x / 1000, 0};
+        dim.p13 = {x - 10 - x / 500, 0, 0};
+        dim.p14 = {x, 0, 0};
+        if (static_cast<std::uint64_t>(x) % 3 == 0) {
+            nlohmann::json over = nlohmann::json::object();
+            over["textHeight"] = 6.0;
+            dim.overrides = brivok_doc::json::Object(over);
+        }
+        return dim;
+    };
+    std::vector<std::uint64_t> dims, thinned;
+    for (std::uint64_t i = 0; i < 150'000; ++i) {
+        const std::uint64_t h = 0x100 + i;
+        if (i % 997 == 0 || i == 149'999) {
+            dims.push_back(h);
+            add_model(d, make(h, dimension(static_cast<double>(i))));
+        } else {
+            add_model(d, make(h, Line{{0, 0, 0}, {1, 2, 0}}));
+            if ((i / 1024) % 7 == 3 && i % 3 != 0) thinned.push_back(h);
+        }
+    }
+    std::vector<Handle> gone;
+    for (std::uint64_t h : thinned) gone.emplace_back(h);
+    ASSERT_EQ(d.model.remove_many(gone), gone.size());
+    ASSERT_GE(d.model.chunk_count(), 140u);
+    auto block = std::make_shared<tables::Block>("B");
+    ASSERT_TRUE(block->entities.push(make(0x100000, dimension(-1.0))));
+    d.blocks.emplace(block->name, block);
+
+    const TagList t = write_tags(d);
+    std::vector<std::uint64_t> found;
+    Strings names;
+    for (const Rec& r : test::records(section(t, "ENTITIES")))
+        if (r.type() == "DIMENSION") {
+            const std::uint64_t h = hex_value(*r.get(5));
+            found.push_back(h);
+            names.push_back(*r.get(2));
+            const auto e = d.model.get(Handle(h));
+            ASSERT_TRUE(e);
+            const brivok_geom::Vec3 want = dxf_write::dim_text_point(d, *e->kind.get_if<EntityKind::Type::Dimension>());
+            ASSERT_EQ(std::stod(*r.get(11)), want.x) << h;
+            ASSERT_EQ(std::stod(*r.get(21)), want.y) << h;
+        }
+    EXPECT_EQ(found, dims);
+    for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], "*D" + std::to_string(i + 1)) << i;
+    std::string in_block;
+    std::string block_name;
+    for (const Rec& r : test::records(section(t, "BLOCKS"))) {
+        if (r.type() == "BLOCK") block_name = *r.get(2);
+        if (r.type() == "DIMENSION" && block_name == "B") in_block = *r.get(2);
+    }
+    EXPECT_EQ(in_block, "*D" + std::to_string(dims.size() + 1));
+    EXPECT_TRUE(with_one_core([&] { return write_tags(d); }) == t);
 }
 
 TEST(DxfWriteDriver, MinimalObjects) {
