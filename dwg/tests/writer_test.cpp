@@ -134,6 +134,16 @@ TEST(Lz77, CompressedStreamsKeepTheirBytes) {
         far.insert(far.end(), noise.begin() + 0x20000, noise.begin() + 0x20000 + 3000);
     }
     std::vector<std::uint8_t> zeros(150000, 0);
+    // Noise with short copies from up to 2,000 bytes back, as most object data is: most probes
+    // miss, many on an empty slot, and the search steps over bytes between the copies.
+    std::mt19937 sparse_rng(12);
+    std::vector<std::uint8_t> sparse;
+    while (sparse.size() < 200000) {
+        for (std::uint32_t j = 0, gap = 8 + sparse_rng() % 40; j < gap; ++j) sparse.push_back(static_cast<std::uint8_t>(sparse_rng()));
+        if (sparse.size() < 3000) continue;
+        const std::size_t len = 4 + sparse_rng() % 9, back = 16 + sparse_rng() % 2000;
+        for (std::size_t j = 0; j < len; ++j) sparse.push_back(sparse[sparse.size() - back]);
+    }
     struct Case {
         const char* name;
         const std::vector<std::uint8_t>* from;
@@ -155,6 +165,8 @@ TEST(Lz77, CompressedStreamsKeepTheirBytes) {
         {"far", &far, far.size(), 0x12483606a1b82a47, 0xf3acfbaa5a92376e},
         {"zeros", &zeros, 0x7400, 0xa42433f2560736f8, 0x4cf400a087fb738c},
         {"zeros", &zeros, 150000, 0x82dbf7c25ccfb140, 0x80f9dacbcb3ff606},
+        {"sparse", &sparse, 0x7400, 0x4a6400ee76a4dcd0, 0x6b74acbd399ff43a},
+        {"sparse", &sparse, 200000, 0x333b2d1a1e43ce9b, 0x59b18f352d354e7b},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> in(c.from->begin(), c.from->begin() + static_cast<std::ptrdiff_t>(c.size));
