@@ -1586,50 +1586,89 @@ std::vector<std::uint8_t> encode_classes(const std::vector<Class>& classes, Rele
     return out;
 }
 
-std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
-    Bytes out;
-    out.reserve(entries.size() * 4 + 16);
-    std::size_t i = 0;
-    while (i < entries.size()) {
-        std::size_t start = out.size();
-        out.push_back(0);
-        out.push_back(0);
-        std::uint64_t handle = 0, offset = 0;
-        // A block closes once it holds 2032 bytes or more.
-        while (i < entries.size() && out.size() - start < 2032) {
-            // The handle's increase (UMC) and the offset's change (MC), whole bytes each.
-            std::uint64_t m = entries[i].handle - handle;
-            while (m > 0x7F) {
-                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
-                m >>= 7;
-            }
-            out.push_back(static_cast<std::uint8_t>(m));
-            std::int64_t delta = static_cast<std::int64_t>(entries[i].offset) - static_cast<std::int64_t>(offset);
-            bool negative = delta < 0;
-            m = negative ? 0 - static_cast<std::uint64_t>(delta) : static_cast<std::uint64_t>(delta);
-            while (m > 0x3F) {
-                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
-                m >>= 7;
-            }
-            out.push_back(static_cast<std::uint8_t>(m | (negative ? 0x40 : 0)));
-            handle = entries[i].handle;
-            offset = entries[i].offset;
-            ++i;
+namespace {
+
+// One entry of the object map, the handle's increase `dh` (UMC) then the offset's change `delta`
+// (MC), whole bytes each, written at `to`; gives its size. With `to` null it only counts.
+inline std::size_t map_entry(std::uint8_t* to, std::uint64_t dh, std::int64_t delta) {
+    std::size_t n = 0;
+    auto put = [&](std::uint8_t b) {
+        if (to) to[n] = b;
+        ++n;
+    };
+    for (std::uint64_t m = dh;; m >>= 7) {
+        if (m <= 0x7F) {
+            put(static_cast<std::uint8_t>(m));
+            break;
         }
-        std::size_t size = out.size() - start;
-        out[start] = static_cast<std::uint8_t>(size >> 8);
-        out[start + 1] = static_cast<std::uint8_t>(size);
-        std::uint16_t crc = crc16(crc16_seed, out.data() + start, size);
-        out.push_back(static_cast<std::uint8_t>(crc >> 8));
-        out.push_back(static_cast<std::uint8_t>(crc));
+        put(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
     }
+    const bool negative = delta < 0;
+    for (std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(delta) : static_cast<std::uint64_t>(delta);; m >>= 7) {
+        if (m <= 0x3F) {
+            put(static_cast<std::uint8_t>(m | (negative ? 0x40 : 0)));
+            break;
+        }
+        put(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+    }
+    return n;
+}
+inline std::size_t map_entry(std::uint8_t* to, const MapEntry& e, std::uint64_t handle, std::uint64_t offset) {
+    return map_entry(to, e.handle - handle, static_cast<std::int64_t>(e.offset) - static_cast<std::int64_t>(offset));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
+    const std::size_t n = entries.size();
+    // A block closes once it holds 2032 bytes or more. Its first entry steps from handle and
+    // offset 0, the others from the entry before. The steps' sizes are counted side by side;
+    // the blocks are then cut on one pass over them, and written side by side at their places.
+    std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> step(n);
+    brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+            step[i] = static_cast<std::uint8_t>(map_entry(nullptr, entries[i], entries[i - 1].handle, entries[i - 1].offset));
+    });
+    struct Block {
+        std::size_t first, at;  // its first entry, and where it begins in the map
+    };
+    std::vector<Block> blocks;
+    blocks.reserve(n / 256 + 1);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n;) {
+        blocks.push_back({i, size});
+        std::size_t held = 2 + map_entry(nullptr, entries[i], 0, 0);
+        for (++i; i < n && held < 2032; ++i) held += step[i];
+        size += held + 2;
+    }
+    blocks.push_back({n, size});
+    Bytes out;
+    brivok_base::resize_populated(out, size + 4);
+    brivok_base::parallel_runs(blocks.size() - 1, 64, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const std::size_t start = blocks[k].at, held = blocks[k + 1].at - start - 2;
+            std::uint8_t* p = out.data() + start;
+            p[0] = static_cast<std::uint8_t>(held >> 8);
+            p[1] = static_cast<std::uint8_t>(held);
+            std::size_t at = 2;
+            std::uint64_t handle = 0, offset = 0;
+            for (std::size_t i = blocks[k].first; i < blocks[k + 1].first; ++i) {
+                at += map_entry(p + at, entries[i], handle, offset);
+                handle = entries[i].handle;
+                offset = entries[i].offset;
+            }
+            const std::uint16_t crc = crc16(crc16_seed, p, held);
+            p[held] = static_cast<std::uint8_t>(crc >> 8);
+            p[held + 1] = static_cast<std::uint8_t>(crc);
+        }
+    });
     // The closing block: its size (2) and CRC.
-    std::size_t start = out.size();
-    out.push_back(0);
-    out.push_back(2);
-    std::uint16_t crc = crc16(crc16_seed, out.data() + start, 2);
-    out.push_back(static_cast<std::uint8_t>(crc >> 8));
-    out.push_back(static_cast<std::uint8_t>(crc));
+    std::uint8_t* end = out.data() + size;
+    end[0] = 0;
+    end[1] = 2;
+    const std::uint16_t crc = crc16(crc16_seed, end, 2);
+    end[2] = static_cast<std::uint8_t>(crc >> 8);
+    end[3] = static_cast<std::uint8_t>(crc);
     return out;
 }
 

@@ -178,6 +178,39 @@ TEST(Lz77, CompressedStreamsKeepTheirBytes) {
     }
 }
 
+// The object map keeps its bytes, and reads back: a long map (made in parts side by side) whose
+// steps take one to ten bytes, some offsets going back and some handles leaping, so that blocks
+// close at every place within an entry. The digest is of the map written one entry at a time.
+TEST(DwgWriter, ObjectMapKeepsItsBytes) {
+    std::mt19937 rng(5);
+    std::vector<bi::MapEntry> entries;
+    std::uint64_t handle = 0x20, offset = 4;
+    for (std::size_t i = 0; i < 300000; ++i) {
+        const std::uint32_t r = rng();
+        handle += r % 16 == 0 ? 1 + rng() % 5000 : r % 512 == 1 ? std::uint64_t{1} << (20 + r % 30) : 1 + r % 3;
+        if (r % 64 == 3) offset -= std::min<std::uint64_t>(offset, rng() % 100000);
+        else offset += r % 128 == 5 ? std::uint64_t{1} << (14 + r % 20) : 10 + rng() % 300;
+        entries.push_back({handle, offset});
+    }
+    const std::pair<std::size_t, std::uint64_t> cases[] = {
+        {0, 0x3bceca7f93faab86}, {1, 0xef58e8340ad94ca0}, {700, 0x34498f58ff197835}, {300000, 0x6e8f9b13a033cf82}};
+    for (auto [n, digest] : cases) {
+        SCOPED_TRACE(n);
+        const std::span<const bi::MapEntry> some(entries.data(), n);
+        const std::vector<std::uint8_t> map = bi::encode_map(some);
+        auto back = bi::decode_map(map, std::uint64_t{1} << 62);
+        ASSERT_TRUE(back) << back.error();
+        ASSERT_EQ(back->size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ((*back)[i].handle, entries[i].handle) << i;
+            ASSERT_EQ((*back)[i].offset, entries[i].offset) << i;
+        }
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (std::uint8_t x : map) h = (h ^ x) * 0x100000001B3ull;
+        EXPECT_EQ(h, digest) << std::hex << "0x" << h;
+    }
+}
+
 // The sections of files written by the common writer come out byte for byte.
 TEST(DwgWriter, R2000SectionsOfRealFilesAreReproduced) {
     int compared = 0;
