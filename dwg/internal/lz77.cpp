@@ -259,7 +259,6 @@ struct SmallTable {
     std::uint16_t at[std::size_t{1} << hash_bits];
 };
 constexpr std::size_t small_input = 0xFFFF;
-constexpr std::size_t none = ~std::size_t{0};
 
 // The copy found at `i` from `cand` (their first four bytes equal): run on as far as the bytes
 // agree and back over the literals pending since `lit_start`, emitted, and `i` and `lit_start`
@@ -280,8 +279,9 @@ template <class Emit>
 }
 
 // The greedy search of `find_repeats` over a table: `probe(i, v)` gives the last position seen
-// with the hash of `v` (or `none`, also when out of reach) and puts `i` in its place; `seen(k)`
-// puts `k` in the table.
+// with the hash of `v` and 0, or (any place, 1) when there is none within reach, and puts `i` in
+// its place; `seen(k)` puts `k` in the table. A place without a position compares the input's
+// first bytes, which counts for nothing: a probe takes one branch (see `repeats_small`).
 template <class Probe, class Seen, class Emit>
 std::size_t repeats_with(const std::uint8_t* p, std::size_t n, std::size_t first, Probe&& probe, Seen&& seen, Emit&& emit) {
     std::size_t lit_start = 0;  // first byte not yet covered
@@ -292,8 +292,8 @@ std::size_t repeats_with(const std::uint8_t* p, std::size_t n, std::size_t first
     std::size_t misses = 0;
     while (i + 4 <= n) {
         const std::uint32_t v = load32(p + i);
-        std::size_t cand = probe(i, v);
-        if (cand == none || load32(p + cand) != v) {
+        const auto [cand, out] = probe(i, v);
+        if (((load32(p + cand) ^ v) | out) != 0) {
             i += 1 + (misses++ >> 6);
             continue;
         }
@@ -360,8 +360,10 @@ std::size_t find_repeats(const std::uint8_t* p, std::size_t n, std::size_t first
         std::uint32_t& slot = at[hash4(v)];
         const std::uint32_t entry = slot;
         slot = static_cast<std::uint32_t>(i) + base;
-        const std::size_t cand = entry - base;
-        return entry < base || i - cand > reach ? none : cand;
+        // An entry of an earlier call (below `base`) wraps to a place past `i`, out of reach too.
+        const std::size_t cand = static_cast<std::uint32_t>(entry - base);
+        const std::size_t out = i - cand > reach;
+        return std::pair<std::size_t, std::size_t>(cand & (out - 1), out);
     };
     auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint32_t>(k) + base; };
     const std::size_t end = repeats_with(p, n, first, probe, seen, emit);
