@@ -165,17 +165,22 @@ const Record* swapped(const Swaps& swaps, const Record* r) {
     return it != swaps.end() && it->first == r ? it->second : r;
 }
 
-// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
-// already in order taken as one.
-void sorted_runs(KeyedList& keyed, std::vector<std::span<const Keyed>>& runs) {
-    const std::size_t n = keyed.size();
-    if (n == 0) return;
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+// The parts a list of `n` keys is sorted in side by side.
+std::size_t sort_parts(std::size_t n) {
+    return n == 0 ? 0 : std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+}
+
+// Sorts part `k` of `parts` of `keyed` by handle, stably.
+void sort_part(KeyedList& keyed, std::size_t parts, std::size_t k) {
+    const std::size_t n = keyed.size(), from = n * k / parts, to = n * (k + 1) / parts;
     auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
-        if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
-    });
+    if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
+}
+
+// The runs of `keyed`, its `parts` each in order of handle: neighbours already in order taken
+// as one.
+void join_runs(const KeyedList& keyed, std::size_t parts, std::vector<std::span<const Keyed>>& runs) {
+    const std::size_t n = keyed.size();
     std::size_t begin = 0;
     for (std::size_t k = 1; k <= parts; ++k) {
         const std::size_t cut = n * k / parts;
@@ -183,6 +188,14 @@ void sorted_runs(KeyedList& keyed, std::vector<std::span<const Keyed>>& runs) {
         runs.emplace_back(keyed.data() + begin, cut - begin);
         begin = cut;
     }
+}
+
+// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
+// already in order taken as one.
+void sorted_runs(KeyedList& keyed, std::vector<std::span<const Keyed>>& runs) {
+    const std::size_t parts = sort_parts(keyed.size());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) { sort_part(keyed, parts, k); });
+    join_runs(keyed, parts, runs);
 }
 
 // A stable sort by handle: sorted in runs side by side, then merged.
@@ -296,24 +309,32 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
     KeyedList ko, ke;
     brivok_base::resize_populated(ko, doc.objects.size());
     brivok_base::resize_populated(ke, doc.entities.size());
+    // Each part of both lists read and sorted on one thread, all side by side: the part's keys
+    // are sorted while they are at hand, and the records' handles, which lie apart in memory,
+    // are fetched some records ahead.
     std::atomic<bool> whole{true};
-    auto keyed_of = [&](const std::vector<std::shared_ptr<Record>>& list, KeyedList& keyed) {
-        brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                if (!list[i]) {
-                    whole.store(false, std::memory_order_relaxed);
-                    return;
-                }
-                keyed[i] = {list[i]->common.handle, list[i].get()};
+    const std::size_t po = sort_parts(ko.size()), pe = sort_parts(ke.size());
+    brivok_base::parallel_tasks(po + pe, [&](std::size_t t) {
+        const bool objects = t < po;
+        const std::vector<std::shared_ptr<Record>>& list = objects ? doc.objects : doc.entities;
+        KeyedList& keyed = objects ? ko : ke;
+        const std::size_t parts = objects ? po : pe, k = objects ? t : t - po, n = list.size();
+        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + 16 < to)
+                if (const Record* r = list[i + 16].get()) __builtin_prefetch(&r->common.handle);
+            if (!list[i]) {
+                whole.store(false, std::memory_order_relaxed);
+                return;
             }
-        });
-    };
-    keyed_of(doc.objects, ko);
-    keyed_of(doc.entities, ke);
+            keyed[i] = {list[i]->common.handle, list[i].get()};
+        }
+        if (whole.load(std::memory_order_relaxed)) sort_part(keyed, parts, k);
+    });
     if (!whole.load()) return std::nullopt;
     std::vector<std::span<const Keyed>> runs;
-    sorted_runs(ko, runs);
-    sorted_runs(ke, runs);
+    join_runs(ko, po, runs);
+    join_runs(ke, pe, runs);
     // The parts' first handles, from a sample of every run as long as it is.
     std::vector<std::uint64_t> sample;
     const std::size_t total = ko.size() + ke.size(), step = std::max<std::size_t>(1, total / 4096);
