@@ -354,14 +354,20 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
             cut[k][r] = static_cast<std::size_t>(std::lower_bound(runs[r].begin(), runs[r].end(), h, below) - runs[r].begin());
         }
     }
-    std::vector<std::vector<const Record*>> merged(parts);
+    // Each part merged straight into its place in the order, as long as its runs' parts: only
+    // equal handles, of which the first is kept, leave room behind, closed up after.
+    std::vector<std::size_t> at(parts + 1, 0), made(parts, 0);
+    for (std::size_t k = 0; k < parts; ++k) {
+        at[k + 1] = at[k];
+        for (std::size_t r = 0; r < runs.size(); ++r) at[k + 1] += cut[k + 1][r] - cut[k][r];
+    }
+    RecordOrder order;
+    brivok_base::resize_populated(order, at[parts]);
     brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::vector<std::size_t> pos = cut[k];
         const std::vector<std::size_t>& end = cut[k + 1];
-        std::size_t count = 0;
-        for (std::size_t r = 0; r < runs.size(); ++r) count += end[r] - pos[r];
-        std::vector<const Record*>& out = merged[k];
-        out.reserve(count);
+        const Record** out = order.data() + at[k];
+        std::size_t m = 0;
         bool any = false;
         std::uint64_t written = 0;
         // The runs with records left, in order, and the handle each is at: the smallest found
@@ -390,16 +396,18 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
             written = h;
             // Records without a program are left out by the encoding, which reads each record
             // anyway: the merge reads only the keys.
-            out.push_back(swapped(swaps, found));
+            out[m++] = swapped(swaps, found);
         }
+        made[k] = m;
     });
-    std::vector<std::size_t> at(parts + 1, 0);
-    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + merged[k].size();
-    RecordOrder order;
-    brivok_base::resize_populated(order, at[parts]);
-    brivok_base::parallel_each(parts, [&](std::size_t k) {
-        std::copy(merged[k].begin(), merged[k].end(), order.begin() + static_cast<std::ptrdiff_t>(at[k]));
-    });
+    std::size_t kept = made[0];
+    for (std::size_t k = 1; k < parts; ++k) {
+        if (kept != at[k]) std::copy(order.begin() + static_cast<std::ptrdiff_t>(at[k]),
+                                     order.begin() + static_cast<std::ptrdiff_t>(at[k] + made[k]),
+                                     order.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += made[k];
+    }
+    order.resize(kept);
     return order;
 }
 
