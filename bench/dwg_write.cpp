@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +234,56 @@ void compress_objects_r21(benchmark::State& state) {
                    [](auto in, auto& out) { brivok_dwg::internal::compress_r21(in, out); });
 }
 
+// The R2004 compressor over pages that find few copies, as most object data of a real drawing
+// does (about 1.4 to 1 for the generated drawing of the speed issue, against the 2.9 of the
+// drawing above): noise with a copy of 4 to 12 bytes from up to 2,000 bytes back every 8 to 48
+// bytes. Most probes of the search miss here, half of them on an empty slot of its table.
+void compress_sparse(benchmark::State& state) {
+    std::mt19937 rng(12);
+    std::vector<std::uint8_t> data;
+    const auto size = static_cast<std::size_t>(state.range(0));
+    data.reserve(size + 64);
+    while (data.size() < size) {
+        for (std::uint32_t j = 0, gap = 8 + rng() % 40; j < gap; ++j) data.push_back(static_cast<std::uint8_t>(rng()));
+        if (data.size() < 3000) continue;
+        const std::size_t len = 4 + rng() % 9, back = 16 + rng() % 2000;
+        for (std::size_t j = 0; j < len; ++j) data.push_back(data[data.size() - back]);
+    }
+    constexpr std::size_t page = 0x7400;
+    const std::size_t pages = data.size() / page;
+    std::size_t made = 0;
+    for (auto _ : state) {
+        made = 0;
+        for (std::size_t k = 0; k < pages; ++k)
+            made += brivok_dwg::internal::compress_r18_view(std::span(data.data() + k * page, page)).size();
+        benchmark::DoNotOptimize(made);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages * page));
+    state.counters["ratio"] = static_cast<double>(pages * page) / static_cast<double>(std::max<std::size_t>(made, 1));
+}
+
+// The object map of `state.range(0)` records (a save of the generated drawing has 1.41 million):
+// handles mostly one to three apart, offsets a few hundred bytes on, some leaps between.
+void encode_object_map(benchmark::State& state) {
+    std::mt19937 rng(5);
+    std::vector<brivok_dwg::internal::MapEntry> entries;
+    std::uint64_t handle = 0x20, offset = 4;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        const std::uint32_t r = rng();
+        handle += r % 16 == 0 ? 1 + rng() % 5000 : 1 + r % 3;
+        offset += 10 + rng() % 300;
+        entries.push_back({handle, offset});
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto map = brivok_dwg::internal::encode_map(entries);
+        bytes = map.size();
+        benchmark::DoNotOptimize(map.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["map_bytes"] = static_cast<double>(bytes);
+}
+
 // The records of such a drawing encoded one after the other into one run, as a thread of the
 // save does (the bits, the sizes and each record's CRC): the figure is records per second.
 void encode_records(benchmark::State& state) {
@@ -264,6 +315,8 @@ void encode_records(benchmark::State& state) {
 BENCHMARK(encode_records)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects_r21)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(compress_sparse)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(encode_object_map)->Arg(1'400'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(write_ac1032)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1032_pieces)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1032_fed)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1060,14 +1060,17 @@ private:
             std::vector<std::pair<Record*, std::vector<std::uint64_t>>> gone;
             std::vector<RecordPtr> untyped, classed;
         };
-        std::vector<Part> part(parts);
+        // Records cost unequally (long lists, many references): many runs per thread in that
+        // pass, each taken by the next free one, so that the others wait little for the last.
+        const std::size_t runs = std::max<std::size_t>(1, std::min(16 * brivok_base::hardware_threads(), n / 16384));
+        std::vector<Part> part(runs);
         entity_at_.resize(n);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(runs, [&](std::size_t k) {
             Part& mine = part[k];
             OwnerHeld owner_held(*this);
             std::vector<std::uint64_t> gone;
-            const std::size_t end = n * (k + 1) / parts;
-            for (std::size_t i = n * k / parts; i < end; ++i) {
+            const std::size_t end = n * (k + 1) / runs;
+            for (std::size_t i = n * k / runs; i < end; ++i) {
                 if (i + 16 < end) fetch_record(r_.all[i + 16].get());
                 if (i + 8 < end) fetch_values(r_.all[i + 8].get(), 8);
                 const RecordPtr& held = r_.all[i];

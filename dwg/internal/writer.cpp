@@ -165,17 +165,22 @@ const Record* swapped(const Swaps& swaps, const Record* r) {
     return it != swaps.end() && it->first == r ? it->second : r;
 }
 
-// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
-// already in order taken as one.
-void sorted_runs(KeyedList& keyed, std::vector<std::span<const Keyed>>& runs) {
-    const std::size_t n = keyed.size();
-    if (n == 0) return;
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+// The parts a list of `n` keys is sorted in side by side.
+std::size_t sort_parts(std::size_t n) {
+    return n == 0 ? 0 : std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+}
+
+// Sorts part `k` of `parts` of `keyed` by handle, stably.
+void sort_part(KeyedList& keyed, std::size_t parts, std::size_t k) {
+    const std::size_t n = keyed.size(), from = n * k / parts, to = n * (k + 1) / parts;
     auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
-        if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
-    });
+    if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
+}
+
+// The runs of `keyed`, its `parts` each in order of handle: neighbours already in order taken
+// as one.
+void join_runs(const KeyedList& keyed, std::size_t parts, std::vector<std::span<const Keyed>>& runs) {
+    const std::size_t n = keyed.size();
     std::size_t begin = 0;
     for (std::size_t k = 1; k <= parts; ++k) {
         const std::size_t cut = n * k / parts;
@@ -183,6 +188,14 @@ void sorted_runs(KeyedList& keyed, std::vector<std::span<const Keyed>>& runs) {
         runs.emplace_back(keyed.data() + begin, cut - begin);
         begin = cut;
     }
+}
+
+// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
+// already in order taken as one.
+void sorted_runs(KeyedList& keyed, std::vector<std::span<const Keyed>>& runs) {
+    const std::size_t parts = sort_parts(keyed.size());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) { sort_part(keyed, parts, k); });
+    join_runs(keyed, parts, runs);
 }
 
 // A stable sort by handle: sorted in runs side by side, then merged.
@@ -296,24 +309,32 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
     KeyedList ko, ke;
     brivok_base::resize_populated(ko, doc.objects.size());
     brivok_base::resize_populated(ke, doc.entities.size());
+    // Each part of both lists read and sorted on one thread, all side by side: the part's keys
+    // are sorted while they are at hand, and the records' handles, which lie apart in memory,
+    // are fetched some records ahead.
     std::atomic<bool> whole{true};
-    auto keyed_of = [&](const std::vector<std::shared_ptr<Record>>& list, KeyedList& keyed) {
-        brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                if (!list[i]) {
-                    whole.store(false, std::memory_order_relaxed);
-                    return;
-                }
-                keyed[i] = {list[i]->common.handle, list[i].get()};
+    const std::size_t po = sort_parts(ko.size()), pe = sort_parts(ke.size());
+    brivok_base::parallel_tasks(po + pe, [&](std::size_t t) {
+        const bool objects = t < po;
+        const std::vector<std::shared_ptr<Record>>& list = objects ? doc.objects : doc.entities;
+        KeyedList& keyed = objects ? ko : ke;
+        const std::size_t parts = objects ? po : pe, k = objects ? t : t - po, n = list.size();
+        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + 16 < to)
+                if (const Record* r = list[i + 16].get()) __builtin_prefetch(&r->common.handle);
+            if (!list[i]) {
+                whole.store(false, std::memory_order_relaxed);
+                return;
             }
-        });
-    };
-    keyed_of(doc.objects, ko);
-    keyed_of(doc.entities, ke);
+            keyed[i] = {list[i]->common.handle, list[i].get()};
+        }
+        if (whole.load(std::memory_order_relaxed)) sort_part(keyed, parts, k);
+    });
     if (!whole.load()) return std::nullopt;
     std::vector<std::span<const Keyed>> runs;
-    sorted_runs(ko, runs);
-    sorted_runs(ke, runs);
+    join_runs(ko, po, runs);
+    join_runs(ke, pe, runs);
     // The parts' first handles, from a sample of every run as long as it is.
     std::vector<std::uint64_t> sample;
     const std::size_t total = ko.size() + ke.size(), step = std::max<std::size_t>(1, total / 4096);
@@ -333,14 +354,20 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
             cut[k][r] = static_cast<std::size_t>(std::lower_bound(runs[r].begin(), runs[r].end(), h, below) - runs[r].begin());
         }
     }
-    std::vector<std::vector<const Record*>> merged(parts);
+    // Each part merged straight into its place in the order, as long as its runs' parts: only
+    // equal handles, of which the first is kept, leave room behind, closed up after.
+    std::vector<std::size_t> at(parts + 1, 0), made(parts, 0);
+    for (std::size_t k = 0; k < parts; ++k) {
+        at[k + 1] = at[k];
+        for (std::size_t r = 0; r < runs.size(); ++r) at[k + 1] += cut[k + 1][r] - cut[k][r];
+    }
+    RecordOrder order;
+    brivok_base::resize_populated(order, at[parts]);
     brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::vector<std::size_t> pos = cut[k];
         const std::vector<std::size_t>& end = cut[k + 1];
-        std::size_t count = 0;
-        for (std::size_t r = 0; r < runs.size(); ++r) count += end[r] - pos[r];
-        std::vector<const Record*>& out = merged[k];
-        out.reserve(count);
+        const Record** out = order.data() + at[k];
+        std::size_t m = 0;
         bool any = false;
         std::uint64_t written = 0;
         // The runs with records left, in order, and the handle each is at: the smallest found
@@ -369,16 +396,18 @@ std::optional<RecordOrder> in_order_side_by_side(const Document& doc, const Swap
             written = h;
             // Records without a program are left out by the encoding, which reads each record
             // anyway: the merge reads only the keys.
-            out.push_back(swapped(swaps, found));
+            out[m++] = swapped(swaps, found);
         }
+        made[k] = m;
     });
-    std::vector<std::size_t> at(parts + 1, 0);
-    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + merged[k].size();
-    RecordOrder order;
-    brivok_base::resize_populated(order, at[parts]);
-    brivok_base::parallel_each(parts, [&](std::size_t k) {
-        std::copy(merged[k].begin(), merged[k].end(), order.begin() + static_cast<std::ptrdiff_t>(at[k]));
-    });
+    std::size_t kept = made[0];
+    for (std::size_t k = 1; k < parts; ++k) {
+        if (kept != at[k]) std::copy(order.begin() + static_cast<std::ptrdiff_t>(at[k]),
+                                     order.begin() + static_cast<std::ptrdiff_t>(at[k] + made[k]),
+                                     order.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += made[k];
+    }
+    order.resize(kept);
     return order;
 }
 
@@ -1586,50 +1615,89 @@ std::vector<std::uint8_t> encode_classes(const std::vector<Class>& classes, Rele
     return out;
 }
 
-std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
-    Bytes out;
-    out.reserve(entries.size() * 4 + 16);
-    std::size_t i = 0;
-    while (i < entries.size()) {
-        std::size_t start = out.size();
-        out.push_back(0);
-        out.push_back(0);
-        std::uint64_t handle = 0, offset = 0;
-        // A block closes once it holds 2032 bytes or more.
-        while (i < entries.size() && out.size() - start < 2032) {
-            // The handle's increase (UMC) and the offset's change (MC), whole bytes each.
-            std::uint64_t m = entries[i].handle - handle;
-            while (m > 0x7F) {
-                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
-                m >>= 7;
-            }
-            out.push_back(static_cast<std::uint8_t>(m));
-            std::int64_t delta = static_cast<std::int64_t>(entries[i].offset) - static_cast<std::int64_t>(offset);
-            bool negative = delta < 0;
-            m = negative ? 0 - static_cast<std::uint64_t>(delta) : static_cast<std::uint64_t>(delta);
-            while (m > 0x3F) {
-                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
-                m >>= 7;
-            }
-            out.push_back(static_cast<std::uint8_t>(m | (negative ? 0x40 : 0)));
-            handle = entries[i].handle;
-            offset = entries[i].offset;
-            ++i;
+namespace {
+
+// One entry of the object map, the handle's increase `dh` (UMC) then the offset's change `delta`
+// (MC), whole bytes each, written at `to`; gives its size. With `to` null it only counts.
+inline std::size_t map_entry(std::uint8_t* to, std::uint64_t dh, std::int64_t delta) {
+    std::size_t n = 0;
+    auto put = [&](std::uint8_t b) {
+        if (to) to[n] = b;
+        ++n;
+    };
+    for (std::uint64_t m = dh;; m >>= 7) {
+        if (m <= 0x7F) {
+            put(static_cast<std::uint8_t>(m));
+            break;
         }
-        std::size_t size = out.size() - start;
-        out[start] = static_cast<std::uint8_t>(size >> 8);
-        out[start + 1] = static_cast<std::uint8_t>(size);
-        std::uint16_t crc = crc16(crc16_seed, out.data() + start, size);
-        out.push_back(static_cast<std::uint8_t>(crc >> 8));
-        out.push_back(static_cast<std::uint8_t>(crc));
+        put(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
     }
+    const bool negative = delta < 0;
+    for (std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(delta) : static_cast<std::uint64_t>(delta);; m >>= 7) {
+        if (m <= 0x3F) {
+            put(static_cast<std::uint8_t>(m | (negative ? 0x40 : 0)));
+            break;
+        }
+        put(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+    }
+    return n;
+}
+inline std::size_t map_entry(std::uint8_t* to, const MapEntry& e, std::uint64_t handle, std::uint64_t offset) {
+    return map_entry(to, e.handle - handle, static_cast<std::int64_t>(e.offset) - static_cast<std::int64_t>(offset));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
+    const std::size_t n = entries.size();
+    // A block closes once it holds 2032 bytes or more. Its first entry steps from handle and
+    // offset 0, the others from the entry before. The steps' sizes are counted side by side;
+    // the blocks are then cut on one pass over them, and written side by side at their places.
+    std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> step(n);
+    brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+            step[i] = static_cast<std::uint8_t>(map_entry(nullptr, entries[i], entries[i - 1].handle, entries[i - 1].offset));
+    });
+    struct Block {
+        std::size_t first, at;  // its first entry, and where it begins in the map
+    };
+    std::vector<Block> blocks;
+    blocks.reserve(n / 256 + 1);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n;) {
+        blocks.push_back({i, size});
+        std::size_t held = 2 + map_entry(nullptr, entries[i], 0, 0);
+        for (++i; i < n && held < 2032; ++i) held += step[i];
+        size += held + 2;
+    }
+    blocks.push_back({n, size});
+    Bytes out;
+    brivok_base::resize_populated(out, size + 4);
+    brivok_base::parallel_runs(blocks.size() - 1, 64, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const std::size_t start = blocks[k].at, held = blocks[k + 1].at - start - 2;
+            std::uint8_t* p = out.data() + start;
+            p[0] = static_cast<std::uint8_t>(held >> 8);
+            p[1] = static_cast<std::uint8_t>(held);
+            std::size_t at = 2;
+            std::uint64_t handle = 0, offset = 0;
+            for (std::size_t i = blocks[k].first; i < blocks[k + 1].first; ++i) {
+                at += map_entry(p + at, entries[i], handle, offset);
+                handle = entries[i].handle;
+                offset = entries[i].offset;
+            }
+            const std::uint16_t crc = crc16(crc16_seed, p, held);
+            p[held] = static_cast<std::uint8_t>(crc >> 8);
+            p[held + 1] = static_cast<std::uint8_t>(crc);
+        }
+    });
     // The closing block: its size (2) and CRC.
-    std::size_t start = out.size();
-    out.push_back(0);
-    out.push_back(2);
-    std::uint16_t crc = crc16(crc16_seed, out.data() + start, 2);
-    out.push_back(static_cast<std::uint8_t>(crc >> 8));
-    out.push_back(static_cast<std::uint8_t>(crc));
+    std::uint8_t* end = out.data() + size;
+    end[0] = 0;
+    end[1] = 2;
+    const std::uint16_t crc = crc16(crc16_seed, end, 2);
+    end[2] = static_cast<std::uint8_t>(crc >> 8);
+    end[3] = static_cast<std::uint8_t>(crc);
     return out;
 }
 

@@ -134,6 +134,16 @@ TEST(Lz77, CompressedStreamsKeepTheirBytes) {
         far.insert(far.end(), noise.begin() + 0x20000, noise.begin() + 0x20000 + 3000);
     }
     std::vector<std::uint8_t> zeros(150000, 0);
+    // Noise with short copies from up to 2,000 bytes back, as most object data is: most probes
+    // miss, many on an empty slot, and the search steps over bytes between the copies.
+    std::mt19937 sparse_rng(12);
+    std::vector<std::uint8_t> sparse;
+    while (sparse.size() < 200000) {
+        for (std::uint32_t j = 0, gap = 8 + sparse_rng() % 40; j < gap; ++j) sparse.push_back(static_cast<std::uint8_t>(sparse_rng()));
+        if (sparse.size() < 3000) continue;
+        const std::size_t len = 4 + sparse_rng() % 9, back = 16 + sparse_rng() % 2000;
+        for (std::size_t j = 0; j < len; ++j) sparse.push_back(sparse[sparse.size() - back]);
+    }
     struct Case {
         const char* name;
         const std::vector<std::uint8_t>* from;
@@ -155,6 +165,8 @@ TEST(Lz77, CompressedStreamsKeepTheirBytes) {
         {"far", &far, far.size(), 0x12483606a1b82a47, 0xf3acfbaa5a92376e},
         {"zeros", &zeros, 0x7400, 0xa42433f2560736f8, 0x4cf400a087fb738c},
         {"zeros", &zeros, 150000, 0x82dbf7c25ccfb140, 0x80f9dacbcb3ff606},
+        {"sparse", &sparse, 0x7400, 0x4a6400ee76a4dcd0, 0x6b74acbd399ff43a},
+        {"sparse", &sparse, 200000, 0x333b2d1a1e43ce9b, 0x59b18f352d354e7b},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> in(c.from->begin(), c.from->begin() + static_cast<std::ptrdiff_t>(c.size));
@@ -163,6 +175,39 @@ TEST(Lz77, CompressedStreamsKeepTheirBytes) {
         bi::compress_r21(in, r21);
         EXPECT_EQ(digest(r18), c.r18) << c.name << " " << c.size << std::hex << " r18 0x" << digest(r18);
         EXPECT_EQ(digest(r21), c.r21) << c.name << " " << c.size << std::hex << " r21 0x" << digest(r21);
+    }
+}
+
+// The object map keeps its bytes, and reads back: a long map (made in parts side by side) whose
+// steps take one to ten bytes, some offsets going back and some handles leaping, so that blocks
+// close at every place within an entry. The digest is of the map written one entry at a time.
+TEST(DwgWriter, ObjectMapKeepsItsBytes) {
+    std::mt19937 rng(5);
+    std::vector<bi::MapEntry> entries;
+    std::uint64_t handle = 0x20, offset = 4;
+    for (std::size_t i = 0; i < 300000; ++i) {
+        const std::uint32_t r = rng();
+        handle += r % 16 == 0 ? 1 + rng() % 5000 : r % 512 == 1 ? std::uint64_t{1} << (20 + r % 30) : 1 + r % 3;
+        if (r % 64 == 3) offset -= std::min<std::uint64_t>(offset, rng() % 100000);
+        else offset += r % 128 == 5 ? std::uint64_t{1} << (14 + r % 20) : 10 + rng() % 300;
+        entries.push_back({handle, offset});
+    }
+    const std::pair<std::size_t, std::uint64_t> cases[] = {
+        {0, 0x3bceca7f93faab86}, {1, 0xef58e8340ad94ca0}, {700, 0x34498f58ff197835}, {300000, 0x6e8f9b13a033cf82}};
+    for (auto [n, digest] : cases) {
+        SCOPED_TRACE(n);
+        const std::span<const bi::MapEntry> some(entries.data(), n);
+        const std::vector<std::uint8_t> map = bi::encode_map(some);
+        auto back = bi::decode_map(map, std::uint64_t{1} << 62);
+        ASSERT_TRUE(back) << back.error();
+        ASSERT_EQ(back->size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ((*back)[i].handle, entries[i].handle) << i;
+            ASSERT_EQ((*back)[i].offset, entries[i].offset) << i;
+        }
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (std::uint8_t x : map) h = (h ^ x) * 0x100000001B3ull;
+        EXPECT_EQ(h, digest) << std::hex << "0x" << h;
     }
 }
 
