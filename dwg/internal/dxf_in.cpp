@@ -269,39 +269,38 @@ brivok_dxf::Record record_at(Tags tags, std::size_t i, std::size_t end, bool& na
 RecordRun::RecordRun(std::span<const Tags> pieces) { find(pieces); }
 
 RecordRun::RecordRun(std::span<const Tags> pieces, std::span<const std::vector<std::uint32_t>> heads) {
-    if (heads.size() != pieces.size()) {
-        find(pieces);
-        return;
-    }
-    // Stretches of a piece's records, made side by side; a piece's last record ends with it.
-    constexpr std::size_t stretch = std::size_t{1} << 15;
-    struct Stretch {
-        std::size_t piece, from, to, at;
-    };
-    std::vector<Stretch> stretches;
+    if (heads.size() != pieces.size()) find(pieces);
+    else take(pieces, std::vector<std::vector<std::uint32_t>>(heads.begin(), heads.end()));
+}
+
+RecordRun::RecordRun(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>>&& heads) {
+    if (heads.size() != pieces.size()) find(pieces);
+    else take(pieces, std::move(heads));
+}
+
+// No list of the records is made: that was a far load of every head and a fresh page for every
+// hundred records, on their way to a reader that loads the head again.
+void RecordRun::take(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>>&& heads) {
+    pieces_.assign(pieces.begin(), pieces.end());
+    heads_ = std::move(heads);
     piece_ends_.assign(pieces.size(), 0);
-    std::size_t total = 0;
     for (std::size_t j = 0; j < pieces.size(); ++j) {
-        const std::size_t c = heads[j].size();
-        for (std::size_t a = 0; a < c; a += stretch) stretches.push_back({j, a, std::min(c, a + stretch), total + a});
-        total += c;
-        piece_ends_[j] = total;
+        size_ += heads_[j].size();
+        piece_ends_[j] = size_;
     }
-    brivok_base::resize_populated(items_, total);
-    std::vector<std::vector<std::size_t>> unnamed(stretches.size());
-    brivok_base::parallel_each(stretches.size(), [&](std::size_t k) {
-        const Stretch& s = stretches[k];
-        const Tags tags = pieces[s.piece];
-        const std::vector<std::uint32_t>& h = heads[s.piece];
-        for (std::size_t j = s.from; j < s.to; ++j) {
-            bool named = true;
-            const std::size_t out = s.at + (j - s.from);
-            items_[out] = record_at(tags, h[j], j + 1 < h.size() ? h[j + 1] : tags.size(), named);
-            if (!named) unnamed[k].push_back(out);
-        }
-    });
-    for (const std::vector<std::size_t>& run : unnamed)
-        for (std::size_t i : run) items_[i].type = names_.emplace_back(items_[i].head->str());
+}
+
+brivok_dxf::Record RecordRun::noted(std::size_t i) const {
+    const auto j = static_cast<std::size_t>(std::upper_bound(piece_ends_.begin(), piece_ends_.end(), i) - piece_ends_.begin());
+    const std::size_t at = i - (j ? piece_ends_[j - 1] : 0);
+    const std::vector<std::uint32_t>& h = heads_[j];
+    bool named = true;
+    brivok_dxf::Record out = record_at(pieces_[j], h[at], at + 1 < h.size() ? h[at + 1] : pieces_[j].size(), named);
+    if (!named) {
+        const std::scoped_lock lock(naming_);
+        out.type = names_.emplace_back(out.head->str());
+    }
+    return out;
 }
 
 void RecordRun::find(std::span<const Tags> pieces) {
@@ -349,6 +348,7 @@ void RecordRun::find(std::span<const Tags> pieces) {
     for (std::size_t k = m; k-- > 0;)
         next[k] = parts[k].last ? parts[k].tags.size() : count[k + 1] ? first[k + 1] : next[k + 1];
     brivok_base::resize_populated(items_, at[m]);
+    size_ = at[m];
     piece_ends_.assign(pieces.size(), 0);
     for (std::size_t j = 0, k = 0, end = 0; j < pieces.size(); ++j) {
         while (k < m && parts[k].piece == j) end = at[++k];
@@ -1601,8 +1601,7 @@ private:
     // A long section's records are read side by side, each run into a reader of its own, as the
     // entities are (`entity_runs`); what they found is filed in file order.
     void tables(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
-        const RecordRun recs(pieces, heads);
-        decltype(heads)().swap(heads);
+        const RecordRun recs(pieces, std::move(heads));
         const std::size_t n = recs.size();
         std::vector<TableRecord> found(n);
         // A table entry costs more than most entities: runs of a thousand are worth a reader.
@@ -1653,8 +1652,7 @@ private:
 
     // The entities of a run of records, with the children of POLYLINE and INSERT given to them.
     void entities(std::span<const Tags> pieces, std::uint64_t owner, std::vector<std::vector<std::uint32_t>> heads = {}) {
-        const RecordRun recs(pieces, heads);
-        decltype(heads)().swap(heads);
+        const RecordRun recs(pieces, std::move(heads));
         PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
         entity_runs(recs, owner, left);
@@ -1851,8 +1849,7 @@ private:
     }
 
     void blocks(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
-        const RecordRun recs(pieces, heads);
-        decltype(heads)().swap(heads);
+        const RecordRun recs(pieces, std::move(heads));
         PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
         struct Done {
