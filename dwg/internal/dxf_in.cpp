@@ -1859,8 +1859,7 @@ private:
         // Blocks are read side by side in runs that begin at a BLOCK record, as the entities are
         // (`entity_runs`); their definitions are then taken in file order.
         const std::size_t n = recs.size();
-        std::vector<std::size_t> starts = block_starts(recs);
-        const std::size_t parts = n < 8192 ? 1 : std::min(16 * brivok_base::hardware_threads(), starts.size() / 64);
+        const std::size_t parts = n < 8192 ? 1 : std::min(16 * brivok_base::hardware_threads(), n / 2048);
         if (parts < 2) {
             std::vector<std::pair<std::uint64_t, BlockDef>> defs;
             const std::size_t views = r_.xdata.size();
@@ -1869,9 +1868,15 @@ private:
             take_blocks(defs);
             return;
         }
+        // Each run begins at a BLOCK record, the first from its share of the records on; the
+        // records are looked at only there (each look at a record's type is a far load).
         std::vector<std::size_t> cut(parts + 1, n);
         cut[0] = 0;
-        for (std::size_t k = 1; k < parts; ++k) cut[k] = starts[starts.size() * k / parts];
+        for (std::size_t k = 1; k < parts; ++k) {
+            std::size_t at = std::max(cut[k - 1], n * k / parts);
+            while (at < n && !is(recs[at].type, "BLOCK")) ++at;
+            cut[k] = at;
+        }
         std::vector<std::vector<std::pair<std::uint64_t, BlockDef>>> defs(parts);
         in_readers(parts, [&](Reading& reading, std::size_t k) {
             reading.names_ = &r_;
@@ -1880,12 +1885,6 @@ private:
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
         });
         for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
-    }
-
-    // Where the BLOCK records are, in order: found side by side, as each look at a record's type
-    // is a far load.
-    static std::vector<std::size_t> block_starts(const RecordRun& recs) {
-        return brivok_base::parallel_indexes(recs.size(), 65536, [&](std::size_t i) { return is(recs[i].type, "BLOCK"); });
     }
 
     // The blocks of records [from, to), each with its block record's handle.
