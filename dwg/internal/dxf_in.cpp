@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -1125,16 +1126,46 @@ public:
             if (!in_pieces) decltype(sec.heads)().swap(sec.heads);
             release.note(sec.pieces, records);
         }
+        // A TABLES section's entries are filed beside the reading of the BLOCKS section right
+        // after it, which looks no entry up before they are (`filed_`); before anything else.
+        std::optional<TablesRead> unfiled;
         for (RunSection& sec : secs) {
             const Tags whole = sec.pieces.size() == 1 ? sec.pieces.front() : Tags();
+            if (unfiled && sec.name == "BLOCKS") {
+                std::atomic<bool> filed{false};
+                std::exception_ptr failed;
+                filed_ = &filed;
+                struct Done {
+                    std::atomic<bool>*& filed;
+                    ~Done() { filed = nullptr; }
+                } done{filed_};
+                // The blocks on this thread, whose heap holds what the reading made so far.
+                brivok_base::parallel_tasks(2, [&](std::size_t k) {
+                    if (k == 0) {
+                        blocks(sec.pieces, std::move(sec.heads));
+                        return;
+                    }
+                    try {
+                        file(*std::exchange(unfiled, std::nullopt));
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                    filed.store(true);
+                    filed.notify_all();
+                });
+                if (failed) std::rethrow_exception(failed);
+                continue;
+            }
+            if (unfiled) file(*std::exchange(unfiled, std::nullopt));
             if (sec.name == "HEADER") header(whole);
             else if (sec.name == "CLASSES") classes(whole);
-            else if (sec.name == "TABLES") tables(sec.pieces, std::move(sec.heads));
+            else if (sec.name == "TABLES") unfiled = tables(sec.pieces, std::move(sec.heads));
             else if (sec.name == "BLOCKS") blocks(sec.pieces, std::move(sec.heads));
             else if (sec.name == "ENTITIES") entities(sec.pieces, 0, std::move(sec.heads));
             else if (sec.name == "OBJECTS") objects(whole);
             else if (sec.name == "ACDSDATA") data_store(whole);
         }
+        if (unfiled) file(*std::exchange(unfiled, std::nullopt));
     }
 
 private:
@@ -1600,14 +1631,22 @@ private:
 
     // A long section's records are read side by side, each run into a reader of its own, as the
     // entities are (`entity_runs`); what they found is filed in file order.
-    void tables(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
+    // What the records of a TABLES section gave, to be filed (`file`).
+    struct TablesRead {
+        std::vector<TableRecord> found;
+        std::array<std::size_t, static_cast<std::size_t>(Table::Count)> entries{};  // of each table
+    };
+
+    TablesRead tables(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
         const RecordRun recs(pieces, std::move(heads));
         const std::size_t n = recs.size();
-        std::vector<TableRecord> found(n);
+        TablesRead out;
+        std::vector<TableRecord>& found = out.found;
+        found.resize(n);
         // A table entry costs more than most entities: runs of a thousand are worth a reader.
         const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 1024);
         using Counts = std::array<std::size_t, static_cast<std::size_t>(Table::Count)>;
-        Counts entries{};  // of each table
+        Counts& entries = out.entries;
         if (parts < 2) {
             const HoldersLater later;  // as in `entity_run`
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
@@ -1625,6 +1664,12 @@ private:
             for (const Counts& c : counts)
                 for (std::size_t t = 0; t < c.size(); ++t) entries[t] += c[t];
         }
+        return out;
+    }
+
+    // Files the entries and control records of a TABLES section in file order.
+    void file(TablesRead&& read) {
+        const auto& entries = read.entries;
         // A long table's names are filed into room made for all of them, not grown step by step.
         for (std::size_t t = 0; t < entries.size(); ++t)
             if (entries[t] > 0) r_.names[t].reserve(r_.names[t].size() + entries[t]);
@@ -1632,7 +1677,7 @@ private:
         std::string_view last;
         DxfReader::TableData* data = nullptr;
         std::unordered_map<std::string, std::uint64_t>* names = nullptr;
-        for (TableRecord& f : found) {
+        for (TableRecord& f : read.found) {
             if (!f.rec) continue;
             if (f.control) {
                 r_.tables[f.table].control = std::move(f.rec);
@@ -1880,6 +1925,7 @@ private:
         std::vector<std::vector<std::pair<std::uint64_t, BlockDef>>> defs(parts);
         in_readers(parts, [&](Reading& reading, std::size_t k) {
             reading.names_ = &r_;
+            reading.filed_ = filed_;
             reading.in_entities_ = true;
             reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
@@ -1913,7 +1959,10 @@ private:
                 }
             }
             std::uint64_t br = begin->common.owner;
-            if (!br) br = names_->name_lookup(Table::Block, def.name);
+            if (!br) {
+                if (filed_) filed_->wait(false);
+                br = names_->name_lookup(Table::Block, def.name);
+            }
             begin->common.owner = br;
             current_block_ = &def;
             entity_run(recs, i + 1, end, br);
@@ -1994,6 +2043,8 @@ private:
     // a few dozen layers, and the map hashes the whole text at every entity.
     std::array<const std::string*, 256> recent_names_{};
     const DxfReader* names_ = &r_;  // where table entries are looked up by name
+    // Set once the entries looked up there are filed, while they are being filed beside.
+    std::atomic<bool>* filed_ = nullptr;
 };
 
 }  // namespace
