@@ -1966,15 +1966,21 @@ private:
     void block_run(const RecordRun& recs, std::size_t from, std::size_t to,
                    std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
         const HoldersLater later;  // as in `entity_run`
+        // Each record is asked for once here: one made from its noted place is made anew each time.
         for (std::size_t i = from; i < to; ++i) {
-            if (!is(recs[i].type, "BLOCK")) continue;
+            const brivok_dxf::Record src = recs[i];
+            if (!is(src.type, "BLOCK")) continue;
             std::size_t end = i + 1;
-            while (end < to && !is(recs[end].type, "ENDBLK") && !is(recs[end].type, "BLOCK")) ++end;
-            auto begin = record(recs[i]);
+            brivok_dxf::Record last;  // the record at `end`, where `end` < `to`
+            for (; end < to; ++end) {
+                last = recs[end];
+                if (is(last.type, "ENDBLK") || is(last.type, "BLOCK")) break;
+            }
+            auto begin = record(src);
             if (!begin) continue;
             BlockDef def;
             def.begin = begin;
-            const Tags bt = recs[i].tags;
+            const Tags bt = src.tags;
             for (const Tag& t : bt) {
                 switch (t.code) {
                     case 2: if (def.name.empty()) def.name = t.str(); break;
@@ -1996,8 +2002,8 @@ private:
             current_block_ = &def;
             entity_run(recs, i + 1, end, br);
             current_block_ = nullptr;
-            if (end < to && is(recs[end].type, "ENDBLK")) {
-                def.end = record(recs[end], 0, br);
+            if (end < to && is(last.type, "ENDBLK")) {
+                def.end = record(last, 0, br);
                 if (def.end) def.end->common.owner = br;
                 i = end;
             } else {
