@@ -1128,32 +1128,9 @@ public:
         }
         // A TABLES section's entries are filed beside the reading of the BLOCKS section right
         // after it, which looks no entry up before they are (`filed_`); before anything else.
-        // So are the definitions of the blocks read in runs, taken beside the reading of the
-        // ENTITIES section after them, which takes no block.
         std::optional<TablesRead> unfiled;
-        BlockDefs untaken;
-        auto take_all = [this](BlockDefs&& defs) {
-            for (auto& run : defs) take_blocks(run);
-        };
         for (RunSection& sec : secs) {
             const Tags whole = sec.pieces.size() == 1 ? sec.pieces.front() : Tags();
-            if (!untaken.empty() && sec.name == "ENTITIES") {
-                std::exception_ptr failed;
-                // The entities on this thread, as the blocks before them.
-                brivok_base::parallel_tasks(2, [&](std::size_t k) {
-                    if (k == 0) {
-                        entities(sec.pieces, 0, std::move(sec.heads));
-                        return;
-                    }
-                    try {
-                        take_all(std::exchange(untaken, {}));
-                    } catch (...) {
-                        failed = std::current_exception();
-                    }
-                });
-                if (failed) std::rethrow_exception(failed);
-                continue;
-            }
             if (unfiled && sec.name == "BLOCKS") {
                 std::atomic<bool> filed{false};
                 std::exception_ptr failed;
@@ -1165,7 +1142,7 @@ public:
                 // The blocks on this thread, whose heap holds what the reading made so far.
                 brivok_base::parallel_tasks(2, [&](std::size_t k) {
                     if (k == 0) {
-                        untaken = blocks(sec.pieces, std::move(sec.heads));
+                        blocks(sec.pieces, std::move(sec.heads));
                         return;
                     }
                     try {
@@ -1180,17 +1157,15 @@ public:
                 continue;
             }
             if (unfiled) file(*std::exchange(unfiled, std::nullopt));
-            if (!untaken.empty()) take_all(std::exchange(untaken, {}));
             if (sec.name == "HEADER") header(whole);
             else if (sec.name == "CLASSES") classes(whole);
             else if (sec.name == "TABLES") unfiled = tables(sec.pieces, std::move(sec.heads));
-            else if (sec.name == "BLOCKS") untaken = blocks(sec.pieces, std::move(sec.heads));
+            else if (sec.name == "BLOCKS") blocks(sec.pieces, std::move(sec.heads));
             else if (sec.name == "ENTITIES") entities(sec.pieces, 0, std::move(sec.heads));
             else if (sec.name == "OBJECTS") objects(whole);
             else if (sec.name == "ACDSDATA") data_store(whole);
         }
         if (unfiled) file(*std::exchange(unfiled, std::nullopt));
-        if (!untaken.empty()) take_all(std::exchange(untaken, {}));
     }
 
 private:
@@ -1918,11 +1893,7 @@ private:
         }
     }
 
-    // The definitions of each run of blocks, in file order, to be taken (`take_blocks`).
-    using BlockDefs = std::vector<std::vector<std::pair<std::uint64_t, BlockDef>>>;
-
-    // The blocks of the section; those read in runs are left to the caller to take.
-    BlockDefs blocks(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
+    void blocks(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
         const RecordRun recs(pieces, std::move(heads));
         PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
@@ -1940,7 +1911,7 @@ private:
             block_run(recs, 0, n, defs);
             left.read(0, n, r_.xdata.size() != views);
             take_blocks(defs);
-            return {};
+            return;
         }
         // Each run begins at a BLOCK record, the first from its share of the records on; the
         // records are looked at only there (each look at a record's type is a far load).
@@ -1951,7 +1922,7 @@ private:
             while (at < n && !is(recs[at].type, "BLOCK")) ++at;
             cut[k] = at;
         }
-        BlockDefs defs(parts);
+        std::vector<std::vector<std::pair<std::uint64_t, BlockDef>>> defs(parts);
         in_readers(parts, [&](Reading& reading, std::size_t k) {
             reading.names_ = &r_;
             reading.filed_ = filed_;
@@ -1959,7 +1930,7 @@ private:
             reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
         });
-        return defs;
+        for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
     }
 
     // The blocks of records [from, to), each with its block record's handle.
