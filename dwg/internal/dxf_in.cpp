@@ -1127,7 +1127,8 @@ public:
             release.note(sec.pieces, records);
         }
         // A TABLES section's entries are filed beside the reading of the BLOCKS section right
-        // after it, which looks no entry up before they are (`filed_`); before anything else.
+        // after it, which looks no entry up before they are (`filed_`); before any other
+        // section is read.
         std::optional<TablesRead> unfiled;
         for (RunSection& sec : secs) {
             const Tags whole = sec.pieces.size() == 1 ? sec.pieces.front() : Tags();
@@ -1629,14 +1630,14 @@ private:
         out = {std::move(rec), std::string(src.type), upper(name ? name->str() : std::string()), false};
     }
 
-    // A long section's records are read side by side, each run into a reader of its own, as the
-    // entities are (`entity_runs`); what they found is filed in file order.
     // What the records of a TABLES section gave, to be filed (`file`).
     struct TablesRead {
         std::vector<TableRecord> found;
         std::array<std::size_t, static_cast<std::size_t>(Table::Count)> entries{};  // of each table
     };
 
+    // A long section's records are read side by side, each run into a reader of its own, as the
+    // entities are (`entity_runs`); what they found is left to be filed in file order.
     TablesRead tables(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
         const RecordRun recs(pieces, std::move(heads));
         const std::size_t n = recs.size();
