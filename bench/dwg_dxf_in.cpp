@@ -194,6 +194,47 @@ std::string drawing_as_saved(std::int64_t n, std::int64_t layers = 7, std::strin
     return s;
 }
 
+// DXF text as a save writes a plan with dimensions: a block record for each of `n` / 10 blocks,
+// each block of four lines, two solids and a multiline text, then the `n` entities of
+// `drawing_as_saved`. The three sections a DWG save reads in runs side by side.
+std::string drawing_as_saved_with_blocks(std::int64_t n) {
+    const std::int64_t blocks = std::max<std::int64_t>(1, n / 10);
+    std::int64_t h = 0x10000000;
+    std::string s = fmt::format("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1032\n  0\nENDSEC\n"
+                                "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n100\nAcDbSymbolTable\n 70\n{}\n",
+                                blocks);
+    s.reserve(static_cast<std::size_t>(n) * 420);
+    for (std::int64_t b = 0; b < blocks; ++b)
+        s += fmt::format("  0\nBLOCK_RECORD\n  5\n{:X}\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+                         "  2\n*D{}\n",
+                         h + 8 * b, b);
+    s += "  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n";
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const std::int64_t owner = h + 8 * b;
+        std::int64_t at = owner + 1;
+        const auto head = [&](std::string_view type, std::string_view sub) {
+            return fmt::format("  0\n{}\n  5\n{:X}\n330\n{:X}\n100\nAcDbEntity\n  8\n0\n100\n{}\n", type, at++, owner, sub);
+        };
+        s += head("BLOCK", "AcDbBlockBegin") + fmt::format("  2\n*D{0}\n 70\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*D{0}\n", b);
+        for (int k = 0; k < 4; ++k)
+            s += head("LINE", "AcDbLine") +
+                 fmt::format(" 10\n{}\n 20\n0.0\n 30\n0.0\n 11\n{}\n 21\n2.5\n 31\n0.0\n", k, k + 0.5);
+        for (int k = 0; k < 2; ++k)
+            s += head("SOLID", "AcDbTrace") +
+                 fmt::format(" 10\n{0}\n 20\n0.0\n 30\n0.0\n 11\n{0}.2\n 21\n0.1\n 31\n0.0\n 12\n{0}.2\n 22\n-0.1\n"
+                             " 32\n0.0\n 13\n{0}.2\n 23\n-0.1\n 33\n0.0\n",
+                             k * 3);
+        s += head("MTEXT", "AcDbMText") +
+             fmt::format(" 10\n1.5\n 20\n2.7\n 30\n0.0\n 40\n0.18\n 41\n0.0\n 71\n5\n 72\n5\n  1\n{}.25\n  7\nStandard\n",
+                         b);
+        s += head("ENDBLK", "AcDbBlockEnd");
+    }
+    s += "  0\nENDSEC\n";
+    const std::string entities = drawing_as_saved(n);
+    s += entities.substr(entities.find("  0\nSECTION\n  2\nENTITIES\n"));
+    return s;
+}
+
 void read(benchmark::State& state, const std::string& text) {
     auto tags = brivok_dxf::parse(text);
     if (!tags) {
@@ -299,6 +340,33 @@ void read_saved_records_on_many_layers(benchmark::State& state) {
     read_runs(state, in_runs(drawing_as_saved(state.range(0), 41, "Layer ")), true);
 }
 
+// The save's own reading: runs of groups read back in the pass that finds their sections, the
+// tables, blocks and entities read side by side, each run let go once its records are read.
+// Each reading takes a copy of the runs, made and freed outside the time.
+void read_back_saved_drawing_of_runs(benchmark::State& state) {
+    const std::vector<brivok_dxf::TagList> lists = in_runs(drawing_as_saved_with_blocks(state.range(0)));
+    const brivok_dwg::Codec::ReadBack read_back = brivok_dwg::read_back_stretch;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<brivok_dxf::TagList> runs = lists;
+        const std::vector<std::span<brivok_dxf::Tag>> spans(runs.begin(), runs.end());
+        const brivok_dwg::internal::LetRunGo let_go = [&runs](std::size_t k) { brivok_dwg::internal::let_run_go(runs[k]); };
+        state.ResumeTiming();
+        {
+            auto read = brivok_dwg::internal::read_dxf_runs(spans, let_go, read_back);
+            if (!read || read->doc.entities.size() < static_cast<std::size_t>(state.range(0))) {
+                state.SkipWithError(read ? "entities missing" : read.error().c_str());
+                break;
+            }
+            benchmark::DoNotOptimize(read);
+            state.PauseTiming();
+        }
+        runs.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void read_records(benchmark::State& state) { read(state, drawing(state.range(0))); }
 void read_records_in_blocks(benchmark::State& state) { read(state, drawing_of_blocks(state.range(0))); }
 void read_polylines(benchmark::State& state) { read(state, drawing_of_polylines(state.range(0))); }
@@ -316,6 +384,7 @@ BENCHMARK(read_saved_records_on_many_layers)->Arg(10'000)->Arg(500'000)->Unit(be
 BENCHMARK(read_records_of_runs)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_polylines)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_hatches)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(read_back_saved_drawing_of_runs)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(read_attributed_inserts)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace dwg_dxf_in_bench

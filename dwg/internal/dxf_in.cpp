@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -269,39 +270,38 @@ brivok_dxf::Record record_at(Tags tags, std::size_t i, std::size_t end, bool& na
 RecordRun::RecordRun(std::span<const Tags> pieces) { find(pieces); }
 
 RecordRun::RecordRun(std::span<const Tags> pieces, std::span<const std::vector<std::uint32_t>> heads) {
-    if (heads.size() != pieces.size()) {
-        find(pieces);
-        return;
-    }
-    // Stretches of a piece's records, made side by side; a piece's last record ends with it.
-    constexpr std::size_t stretch = std::size_t{1} << 15;
-    struct Stretch {
-        std::size_t piece, from, to, at;
-    };
-    std::vector<Stretch> stretches;
+    if (heads.size() != pieces.size()) find(pieces);
+    else take(pieces, std::vector<std::vector<std::uint32_t>>(heads.begin(), heads.end()));
+}
+
+RecordRun::RecordRun(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>>&& heads) {
+    if (heads.size() != pieces.size()) find(pieces);
+    else take(pieces, std::move(heads));
+}
+
+// No list of the records is made: that was a far load of every head and a fresh page for every
+// hundred records, on their way to a reader that loads the head again.
+void RecordRun::take(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>>&& heads) {
+    pieces_.assign(pieces.begin(), pieces.end());
+    heads_ = std::move(heads);
     piece_ends_.assign(pieces.size(), 0);
-    std::size_t total = 0;
     for (std::size_t j = 0; j < pieces.size(); ++j) {
-        const std::size_t c = heads[j].size();
-        for (std::size_t a = 0; a < c; a += stretch) stretches.push_back({j, a, std::min(c, a + stretch), total + a});
-        total += c;
-        piece_ends_[j] = total;
+        size_ += heads_[j].size();
+        piece_ends_[j] = size_;
     }
-    brivok_base::resize_populated(items_, total);
-    std::vector<std::vector<std::size_t>> unnamed(stretches.size());
-    brivok_base::parallel_each(stretches.size(), [&](std::size_t k) {
-        const Stretch& s = stretches[k];
-        const Tags tags = pieces[s.piece];
-        const std::vector<std::uint32_t>& h = heads[s.piece];
-        for (std::size_t j = s.from; j < s.to; ++j) {
-            bool named = true;
-            const std::size_t out = s.at + (j - s.from);
-            items_[out] = record_at(tags, h[j], j + 1 < h.size() ? h[j + 1] : tags.size(), named);
-            if (!named) unnamed[k].push_back(out);
-        }
-    });
-    for (const std::vector<std::size_t>& run : unnamed)
-        for (std::size_t i : run) items_[i].type = names_.emplace_back(items_[i].head->str());
+}
+
+brivok_dxf::Record RecordRun::noted(std::size_t i) const {
+    const auto j = static_cast<std::size_t>(std::upper_bound(piece_ends_.begin(), piece_ends_.end(), i) - piece_ends_.begin());
+    const std::size_t at = i - (j ? piece_ends_[j - 1] : 0);
+    const std::vector<std::uint32_t>& h = heads_[j];
+    bool named = true;
+    brivok_dxf::Record out = record_at(pieces_[j], h[at], at + 1 < h.size() ? h[at + 1] : pieces_[j].size(), named);
+    if (!named) {
+        const std::scoped_lock lock(naming_);
+        out.type = names_.emplace_back(out.head->str());
+    }
+    return out;
 }
 
 void RecordRun::find(std::span<const Tags> pieces) {
@@ -349,6 +349,7 @@ void RecordRun::find(std::span<const Tags> pieces) {
     for (std::size_t k = m; k-- > 0;)
         next[k] = parts[k].last ? parts[k].tags.size() : count[k + 1] ? first[k + 1] : next[k + 1];
     brivok_base::resize_populated(items_, at[m]);
+    size_ = at[m];
     piece_ends_.assign(pieces.size(), 0);
     for (std::size_t j = 0, k = 0, end = 0; j < pieces.size(); ++j) {
         while (k < m && parts[k].piece == j) end = at[++k];
@@ -1125,16 +1126,47 @@ public:
             if (!in_pieces) decltype(sec.heads)().swap(sec.heads);
             release.note(sec.pieces, records);
         }
+        // A TABLES section's entries are filed beside the reading of the BLOCKS section right
+        // after it, which looks no entry up before they are (`filed_`); before any other
+        // section is read.
+        std::optional<TablesRead> unfiled;
         for (RunSection& sec : secs) {
             const Tags whole = sec.pieces.size() == 1 ? sec.pieces.front() : Tags();
+            if (unfiled && sec.name == "BLOCKS") {
+                std::atomic<bool> filed{false};
+                std::exception_ptr failed;
+                filed_ = &filed;
+                struct Done {
+                    std::atomic<bool>*& filed;
+                    ~Done() { filed = nullptr; }
+                } done{filed_};
+                // The blocks on this thread, whose heap holds what the reading made so far.
+                brivok_base::parallel_tasks(2, [&](std::size_t k) {
+                    if (k == 0) {
+                        blocks(sec.pieces, std::move(sec.heads));
+                        return;
+                    }
+                    try {
+                        file(*std::exchange(unfiled, std::nullopt));
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                    filed.store(true);
+                    filed.notify_all();
+                });
+                if (failed) std::rethrow_exception(failed);
+                continue;
+            }
+            if (unfiled) file(*std::exchange(unfiled, std::nullopt));
             if (sec.name == "HEADER") header(whole);
             else if (sec.name == "CLASSES") classes(whole);
-            else if (sec.name == "TABLES") tables(sec.pieces, std::move(sec.heads));
+            else if (sec.name == "TABLES") unfiled = tables(sec.pieces, std::move(sec.heads));
             else if (sec.name == "BLOCKS") blocks(sec.pieces, std::move(sec.heads));
             else if (sec.name == "ENTITIES") entities(sec.pieces, 0, std::move(sec.heads));
             else if (sec.name == "OBJECTS") objects(whole);
             else if (sec.name == "ACDSDATA") data_store(whole);
         }
+        if (unfiled) file(*std::exchange(unfiled, std::nullopt));
     }
 
 private:
@@ -1598,17 +1630,24 @@ private:
         out = {std::move(rec), std::string(src.type), upper(name ? name->str() : std::string()), false};
     }
 
+    // What the records of a TABLES section gave, to be filed (`file`).
+    struct TablesRead {
+        std::vector<TableRecord> found;
+        std::array<std::size_t, static_cast<std::size_t>(Table::Count)> entries{};  // of each table
+    };
+
     // A long section's records are read side by side, each run into a reader of its own, as the
-    // entities are (`entity_runs`); what they found is filed in file order.
-    void tables(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
-        const RecordRun recs(pieces, heads);
-        decltype(heads)().swap(heads);
+    // entities are (`entity_runs`); what they found is left to be filed in file order.
+    TablesRead tables(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
+        const RecordRun recs(pieces, std::move(heads));
         const std::size_t n = recs.size();
-        std::vector<TableRecord> found(n);
+        TablesRead out;
+        std::vector<TableRecord>& found = out.found;
+        found.resize(n);
         // A table entry costs more than most entities: runs of a thousand are worth a reader.
         const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 1024);
         using Counts = std::array<std::size_t, static_cast<std::size_t>(Table::Count)>;
-        Counts entries{};  // of each table
+        Counts& entries = out.entries;
         if (parts < 2) {
             const HoldersLater later;  // as in `entity_run`
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
@@ -1626,6 +1665,12 @@ private:
             for (const Counts& c : counts)
                 for (std::size_t t = 0; t < c.size(); ++t) entries[t] += c[t];
         }
+        return out;
+    }
+
+    // Files the entries and control records of a TABLES section in file order.
+    void file(TablesRead&& read) {
+        const auto& entries = read.entries;
         // A long table's names are filed into room made for all of them, not grown step by step.
         for (std::size_t t = 0; t < entries.size(); ++t)
             if (entries[t] > 0) r_.names[t].reserve(r_.names[t].size() + entries[t]);
@@ -1633,7 +1678,7 @@ private:
         std::string_view last;
         DxfReader::TableData* data = nullptr;
         std::unordered_map<std::string, std::uint64_t>* names = nullptr;
-        for (TableRecord& f : found) {
+        for (TableRecord& f : read.found) {
             if (!f.rec) continue;
             if (f.control) {
                 r_.tables[f.table].control = std::move(f.rec);
@@ -1653,8 +1698,7 @@ private:
 
     // The entities of a run of records, with the children of POLYLINE and INSERT given to them.
     void entities(std::span<const Tags> pieces, std::uint64_t owner, std::vector<std::vector<std::uint32_t>> heads = {}) {
-        const RecordRun recs(pieces, heads);
-        decltype(heads)().swap(heads);
+        const RecordRun recs(pieces, std::move(heads));
         PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
         entity_runs(recs, owner, left);
@@ -1851,8 +1895,7 @@ private:
     }
 
     void blocks(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
-        const RecordRun recs(pieces, heads);
-        decltype(heads)().swap(heads);
+        const RecordRun recs(pieces, std::move(heads));
         PiecesLeft left(release_, recs, pieces);
         in_entities_ = true;
         struct Done {
@@ -1862,8 +1905,7 @@ private:
         // Blocks are read side by side in runs that begin at a BLOCK record, as the entities are
         // (`entity_runs`); their definitions are then taken in file order.
         const std::size_t n = recs.size();
-        std::vector<std::size_t> starts = block_starts(recs);
-        const std::size_t parts = n < 8192 ? 1 : std::min(16 * brivok_base::hardware_threads(), starts.size() / 64);
+        const std::size_t parts = n < 8192 ? 1 : std::min(16 * brivok_base::hardware_threads(), n / 2048);
         if (parts < 2) {
             std::vector<std::pair<std::uint64_t, BlockDef>> defs;
             const std::size_t views = r_.xdata.size();
@@ -1872,12 +1914,19 @@ private:
             take_blocks(defs);
             return;
         }
+        // Each run begins at a BLOCK record, the first from its share of the records on; the
+        // records are looked at only there (each look at a record's type is a far load).
         std::vector<std::size_t> cut(parts + 1, n);
         cut[0] = 0;
-        for (std::size_t k = 1; k < parts; ++k) cut[k] = starts[starts.size() * k / parts];
+        for (std::size_t k = 1; k < parts; ++k) {
+            std::size_t at = std::max(cut[k - 1], n * k / parts);
+            while (at < n && !is(recs[at].type, "BLOCK")) ++at;
+            cut[k] = at;
+        }
         std::vector<std::vector<std::pair<std::uint64_t, BlockDef>>> defs(parts);
         in_readers(parts, [&](Reading& reading, std::size_t k) {
             reading.names_ = &r_;
+            reading.filed_ = filed_;
             reading.in_entities_ = true;
             reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
@@ -1885,25 +1934,25 @@ private:
         for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
     }
 
-    // Where the BLOCK records are, in order: found side by side, as each look at a record's type
-    // is a far load.
-    static std::vector<std::size_t> block_starts(const RecordRun& recs) {
-        return brivok_base::parallel_indexes(recs.size(), 65536, [&](std::size_t i) { return is(recs[i].type, "BLOCK"); });
-    }
-
     // The blocks of records [from, to), each with its block record's handle.
     void block_run(const RecordRun& recs, std::size_t from, std::size_t to,
                    std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
         const HoldersLater later;  // as in `entity_run`
+        // Each record is asked for once here: one made from its noted place is made anew each time.
         for (std::size_t i = from; i < to; ++i) {
-            if (!is(recs[i].type, "BLOCK")) continue;
+            const brivok_dxf::Record src = recs[i];
+            if (!is(src.type, "BLOCK")) continue;
             std::size_t end = i + 1;
-            while (end < to && !is(recs[end].type, "ENDBLK") && !is(recs[end].type, "BLOCK")) ++end;
-            auto begin = record(recs[i]);
+            brivok_dxf::Record last;  // the record at `end`, where `end` < `to`
+            for (; end < to; ++end) {
+                last = recs[end];
+                if (is(last.type, "ENDBLK") || is(last.type, "BLOCK")) break;
+            }
+            auto begin = record(src);
             if (!begin) continue;
             BlockDef def;
             def.begin = begin;
-            const Tags bt = recs[i].tags;
+            const Tags bt = src.tags;
             for (const Tag& t : bt) {
                 switch (t.code) {
                     case 2: if (def.name.empty()) def.name = t.str(); break;
@@ -1917,13 +1966,16 @@ private:
                 }
             }
             std::uint64_t br = begin->common.owner;
-            if (!br) br = names_->name_lookup(Table::Block, def.name);
+            if (!br) {
+                if (filed_) filed_->wait(false);
+                br = names_->name_lookup(Table::Block, def.name);
+            }
             begin->common.owner = br;
             current_block_ = &def;
             entity_run(recs, i + 1, end, br);
             current_block_ = nullptr;
-            if (end < to && is(recs[end].type, "ENDBLK")) {
-                def.end = record(recs[end], 0, br);
+            if (end < to && is(last.type, "ENDBLK")) {
+                def.end = record(last, 0, br);
                 if (def.end) def.end->common.owner = br;
                 i = end;
             } else {
@@ -1998,6 +2050,8 @@ private:
     // a few dozen layers, and the map hashes the whole text at every entity.
     std::array<const std::string*, 256> recent_names_{};
     const DxfReader* names_ = &r_;  // where table entries are looked up by name
+    // Set once the entries looked up there are filed, while they are being filed beside.
+    std::atomic<bool>* filed_ = nullptr;
 };
 
 }  // namespace

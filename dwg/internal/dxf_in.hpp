@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -232,24 +233,35 @@ public:
     // (see `records_apart`): those of the pieces joined.
     explicit RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces);
     // The same from the places of each piece's groups 0 (in the piece, in order), found
-    // beforehand: its groups are not read again. Without places for every piece, they are found.
+    // beforehand: its groups are not read again, and each record is made from its place when
+    // asked for, by the reader that reads its groups anyway. Without places for every piece,
+    // they are found.
     RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::span<const std::vector<std::uint32_t>> heads);
+    // The same, keeping the places given.
+    RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::vector<std::vector<std::uint32_t>>&& heads);
     RecordRun(const RecordRun&) = delete;  // the names of a copy would point into the original
     RecordRun& operator=(const RecordRun&) = delete;
 
-    std::size_t size() const { return items_.size(); }
-    const brivok_dxf::Record& operator[](std::size_t i) const { return items_[i]; }
-    std::vector<brivok_dxf::Record>::const_iterator begin() const { return items_.begin(); }
-    std::vector<brivok_dxf::Record>::const_iterator end() const { return items_.end(); }
+    std::size_t size() const { return size_; }
+    brivok_dxf::Record operator[](std::size_t i) const { return heads_.empty() ? items_[i] : noted(i); }
     // Where the records of each piece end, by their place among the records.
     std::span<const std::size_t> piece_ends() const { return piece_ends_; }
 
 private:
     void find(std::span<const std::span<const brivok_dxf::Tag>> pieces);
+    void take(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::vector<std::vector<std::uint32_t>>&& heads);
+    brivok_dxf::Record noted(std::size_t i) const;
 
-    std::vector<brivok_dxf::Record> items_;
+    std::size_t size_ = 0;
+    std::vector<brivok_dxf::Record> items_;  // as found
+    // As noted: each piece and the places of its groups 0 (none at all when found).
+    std::vector<std::span<const brivok_dxf::Tag>> pieces_;
+    std::vector<std::vector<std::uint32_t>> heads_;
     std::vector<std::size_t> piece_ends_;
-    std::deque<std::string> names_;  // of heads that hold a number; a deque, so that views stay put
+    // Of heads that hold a number; a deque, so that views stay put. Named as asked when noted,
+    // from any thread.
+    mutable std::deque<std::string> names_;
+    mutable std::mutex naming_;
 };
 
 // Whether no record of the pieces (taken as one list) runs on from one piece into the next.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +273,49 @@ TEST(RecordRun, PiecesGiveTheRecordsOfThePiecesJoined) {
         }
     }
     for (const auto& at : across) EXPECT_FALSE(bd::internal::records_apart(spans(cut(tags, at)))) << testing::PrintToString(at);
+}
+
+// Records made from the noted places of the groups 0, as each is asked for, are those found by
+// reading the groups: pieces of one record or none, heads that hold a number (named by their
+// digits, each time asked and from several threads at once) and a piece that ends in a head.
+TEST(RecordRun, NotedPlacesGiveTheRecordsFound) {
+    TagList tags = groups({{0, "LINE"}, {8, "0"}, {10, "1"}, {0, "POINT"}});
+    tags.push_back(Tag::integer(0, 42));
+    tags.push_back(Tag::text(8, "A"));
+    tags.push_back(Tag::real(0, 2.5));
+    for (const TagList& more : {groups({{0, "TEXT"}, {1, "a"}, {1, "b"}}), groups({{0, "CIRCLE"}})})
+        tags.insert(tags.end(), more.begin(), more.end());
+    for (const std::vector<std::size_t>& at : std::vector<std::vector<std::size_t>>{{}, {3}, {3, 3, 4}, {7, 10}, {11}}) {
+        SCOPED_TRACE(testing::PrintToString(at));
+        const std::vector<TagList> pieces = cut(tags, at);
+        std::vector<std::vector<std::uint32_t>> heads;
+        for (const TagList& piece : pieces) {
+            std::vector<std::uint32_t>& h = heads.emplace_back();
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                if (piece[i].code == 0) h.push_back(static_cast<std::uint32_t>(i));
+        }
+        const bd::internal::RecordRun found(spans(pieces)), noted(spans(pieces), heads), kept(spans(pieces), std::move(heads));
+        for (const bd::internal::RecordRun* got : {&noted, &kept}) {
+            ASSERT_EQ(got->size(), found.size());
+            EXPECT_TRUE(std::ranges::equal(got->piece_ends(), found.piece_ends()));
+            std::vector<std::thread> askers;
+            std::vector<int> wrong(4, 0);
+            for (int k = 0; k < 4; ++k)
+                askers.emplace_back([&, k] {
+                    for (int round = 0; round < 50; ++round)
+                        for (std::size_t i = 0; i < found.size(); ++i) {
+                            const brivok_dxf::Record a = (*got)[i], b = found[i];
+                            wrong[k] += a.type != b.type || a.head != b.head || a.tags.data() != b.tags.data() ||
+                                        a.tags.size() != b.tags.size();
+                        }
+                });
+            for (std::thread& t : askers) t.join();
+            EXPECT_EQ(wrong, std::vector<int>(4, 0));
+        }
+        ASSERT_EQ(found.size(), 6u);
+        EXPECT_EQ(found[2].type, "42");
+        EXPECT_EQ(found[3].type, "2.5");
+    }
 }
 
 TEST(CompleteHeader, GroupsAsTheTextGivesThem) {

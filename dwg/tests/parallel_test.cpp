@@ -575,6 +575,95 @@ TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
     ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
 }
 
+// Blocks read in runs side by side each keep their own entities, wherever the runs' shares of
+// the records end: blocks of no entity up to one of thousands, and a block without its ENDBLK.
+TEST(DwgParallel, BlocksReadInRunsKeepTheirOwnEntities) {
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto lines_of = [](int b) { return b == 700 ? 20000 : b % 7; };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1032"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "BLOCKS");
+    for (int b = 0; b < 3000; ++b) {
+        g(0, "BLOCK"), g(8, "0"), g(2, fmt::format("B{}", b)), g(70, "0"), g(10, "0"), g(20, "0"), g(30, "0");
+        for (int k = 0; k < lines_of(b); ++k)
+            g(0, "LINE"), g(8, "0"), g(10, fmt::format("{}", b)), g(20, fmt::format("{}", k)), g(11, "1"), g(21, "1");
+        if (b % 97 != 5) g(0, "ENDBLK"), g(8, "0");
+    }
+    g(0, "ENDSEC"), g(0, "SECTION"), g(2, "ENTITIES"), g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+    auto back = brivok_dxf::parse(every.dxf);
+    ASSERT_TRUE(back.has_value());
+    // Each block's lines, by their X: the block's number.
+    std::map<std::string, std::vector<double>> got;
+    for (const brivok_dxf::Section& sec : brivok_dxf::sections(*back)) {
+        if (sec.name != "BLOCKS") continue;
+        std::vector<double>* into = nullptr;
+        for (const auto& rec : brivok_dxf::records(sec.tags)) {
+            if (rec.type == "BLOCK") {
+                const brivok_dxf::Tag* name = nullptr;
+                for (const brivok_dxf::Tag& t : rec.tags)
+                    if (t.code == 2 && !name) name = &t;
+                into = name && name->str().starts_with("B") ? &got[name->str()] : nullptr;
+            } else if (rec.type == "LINE" && into) {
+                for (const brivok_dxf::Tag& t : rec.tags)
+                    if (t.code == 10) into->push_back(t.f64());
+            }
+        }
+    }
+    ASSERT_EQ(got.size(), 3000u);
+    for (int b = 0; b < 3000; ++b) {
+        const std::vector<double>& xs = got[fmt::format("B{}", b)];
+        EXPECT_EQ(static_cast<int>(xs.size()), lines_of(b)) << b;
+        EXPECT_TRUE(std::all_of(xs.begin(), xs.end(), [b](double x) { return x == b; })) << b;
+    }
+}
+
+// Block records filed beside the reading of the blocks after them are all there, the blocks that
+// name none given theirs by name: each block keeps the record of its own name, as on one core.
+TEST(DwgParallel, BlocksFindTheirBlockRecordsByNameAsTheyAreFiled) {
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    constexpr int count = 12000;
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1032"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "TABLES"), g(0, "TABLE"), g(2, "BLOCK_RECORD"), g(5, "1"), g(70, fmt::format("{}", count));
+    for (int b = 0; b < count; ++b) {
+        g(0, "BLOCK_RECORD"), g(5, fmt::format("{:X}", 0x1000 + b)), g(100, "AcDbSymbolTableRecord");
+        g(100, "AcDbBlockTableRecord"), g(2, fmt::format("B{}", b));
+    }
+    g(0, "ENDTAB"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "BLOCKS");
+    // In reverse order, so that no block's record is filed near where the block is read.
+    for (int b = count; b-- > 0;) {
+        g(0, "BLOCK"), g(8, "0"), g(2, fmt::format("b{}", b)), g(70, "0"), g(10, "0"), g(20, "0"), g(30, "0");
+        g(0, "LINE"), g(8, "0"), g(10, fmt::format("{}", b)), g(20, "0"), g(11, "1"), g(21, "1");
+        g(0, "ENDBLK"), g(8, "0");
+    }
+    g(0, "ENDSEC"), g(0, "SECTION"), g(2, "ENTITIES"), g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+    auto back = brivok_dxf::parse(every.dxf);
+    ASSERT_TRUE(back.has_value());
+    auto first = [](const brivok_dxf::Record& rec, int code) {
+        for (const brivok_dxf::Tag& t : rec.tags)
+            if (t.code == code) return t.str();
+        return std::string();
+    };
+    std::map<std::string, std::string> record_name;  // by handle
+    std::map<std::string, std::string> owner_name;   // of each block, by the block's name
+    for (const brivok_dxf::Section& sec : brivok_dxf::sections(*back))
+        for (const auto& rec : brivok_dxf::records(sec.tags)) {
+            if (sec.name == "TABLES" && rec.type == "BLOCK_RECORD") record_name[first(rec, 5)] = first(rec, 2);
+            if (sec.name == "BLOCKS" && rec.type == "BLOCK") owner_name[first(rec, 2)] = first(rec, 330);
+        }
+    int wrong = 0;
+    for (int b = 0; b < count; ++b) {
+        const auto it = owner_name.find(fmt::format("B{}", b));
+        wrong += it == owner_name.end() || record_name[it->second] != fmt::format("B{}", b);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // The records go to the file in handle order, the first of equal handles and an object before
 // an entity of the same handle, those without a program left out, whatever order the lists hold
 // them in: as on one core.
