@@ -269,19 +269,13 @@ brivok_dxf::Record record_at(Tags tags, std::size_t i, std::size_t end, bool& na
 
 RecordRun::RecordRun(std::span<const Tags> pieces) { find(pieces); }
 
-RecordRun::RecordRun(std::span<const Tags> pieces, std::span<const std::vector<std::uint32_t>> heads) {
-    if (heads.size() != pieces.size()) find(pieces);
-    else take(pieces, std::vector<std::vector<std::uint32_t>>(heads.begin(), heads.end()));
-}
-
-RecordRun::RecordRun(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>>&& heads) {
-    if (heads.size() != pieces.size()) find(pieces);
-    else take(pieces, std::move(heads));
-}
-
 // No list of the records is made: that was a far load of every head and a fresh page for every
 // hundred records, on their way to a reader that loads the head again.
-void RecordRun::take(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>>&& heads) {
+RecordRun::RecordRun(std::span<const Tags> pieces, std::vector<std::vector<std::uint32_t>> heads) {
+    if (heads.size() != pieces.size()) {
+        find(pieces);
+        return;
+    }
     pieces_.assign(pieces.begin(), pieces.end());
     heads_ = std::move(heads);
     piece_ends_.assign(pieces.size(), 0);

@@ -236,9 +236,7 @@ public:
     // beforehand: its groups are not read again, and each record is made from its place when
     // asked for, by the reader that reads its groups anyway. Without places for every piece,
     // they are found.
-    RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::span<const std::vector<std::uint32_t>> heads);
-    // The same, keeping the places given.
-    RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::vector<std::vector<std::uint32_t>>&& heads);
+    RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::vector<std::vector<std::uint32_t>> heads);
     RecordRun(const RecordRun&) = delete;  // the names of a copy would point into the original
     RecordRun& operator=(const RecordRun&) = delete;
 
@@ -249,7 +247,6 @@ public:
 
 private:
     void find(std::span<const std::span<const brivok_dxf::Tag>> pieces);
-    void take(std::span<const std::span<const brivok_dxf::Tag>> pieces, std::vector<std::vector<std::uint32_t>>&& heads);
     brivok_dxf::Record noted(std::size_t i) const;
 
     std::size_t size_ = 0;

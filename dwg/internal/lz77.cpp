@@ -260,28 +260,11 @@ struct SmallTable {
 };
 constexpr std::size_t small_input = 0xFFFF;
 
-// The copy found at `i` from `cand` (their first four bytes equal): run on as far as the bytes
-// agree and back over the literals pending since `lit_start`, emitted, and `i` and `lit_start`
-// moved past it.
-template <class Emit>
-[[gnu::always_inline]] inline void repeat(const std::uint8_t* p, std::size_t n, std::size_t first, std::size_t& i,
-                                          std::size_t cand, std::size_t& lit_start, Emit& emit) {
-    const std::size_t dist = i - cand;
-    std::size_t len = 4 + common_length(p + cand + 4, p + i + 4, p + n);
-    while (i > lit_start && cand > 0 && p[i - 1] == p[cand - 1] && (i - 1) >= first) {
-        --i;
-        --cand;
-        ++len;
-    }
-    emit(i, len, dist);
-    i += len;
-    lit_start = i;
-}
-
 // The greedy search of `find_repeats` over a table: `probe(i, v)` gives the last position seen
 // with the hash of `v` and 0, or (any place, 1) when there is none within reach, and puts `i` in
 // its place; `seen(k)` puts `k` in the table. A place without a position compares the input's
-// first bytes, which counts for nothing: a probe takes one branch (see `repeats_small`).
+// first bytes, which counts for nothing: a probe takes one branch. Most probes of object data
+// miss, about half of them on an empty slot, and two branches a probe were hard to foresee.
 template <class Probe, class Seen, class Emit>
 std::size_t repeats_with(const std::uint8_t* p, std::size_t n, std::size_t first, Probe&& probe, Seen&& seen, Emit&& emit) {
     std::size_t lit_start = 0;  // first byte not yet covered
@@ -298,39 +281,21 @@ std::size_t repeats_with(const std::uint8_t* p, std::size_t n, std::size_t first
             continue;
         }
         misses = 0;
-        repeat(p, n, first, i, cand, lit_start, emit);
+        std::size_t from = cand;
+        const std::size_t dist = i - from;
+        std::size_t len = 4 + common_length(p + from + 4, p + i + 4, p + n);
+        // Extend backwards over pending literals.
+        while (i > lit_start && from > 0 && p[i - 1] == p[from - 1] && (i - 1) >= first) {
+            --i;
+            --from;
+            ++len;
+        }
+        emit(i, len, dist);
+        i += len;
+        lit_start = i;
         // One position near the match's end is indexed too, so that later data finds it;
         // more cost time and find little more in object data.
         if (i + 2 <= n) seen(i - 2);
-    }
-    return lit_start;
-}
-
-// The search of `repeats_with` over a `SmallTable` (entries of positions plus one, 0 for none).
-// Most probes of object data miss, about half of them on an empty slot: an empty slot compares
-// the input's first bytes instead, which counts for nothing, so that a probe takes one branch,
-// whose hits are few, not two that are hard to foresee.
-template <class Emit>
-std::size_t repeats_small(const std::uint8_t* p, std::size_t n, std::size_t first, std::uint16_t* at, Emit&& emit) {
-    std::size_t lit_start = 0;
-    std::size_t i = first;
-    for (std::size_t k = 0; k < first; ++k) at[hash4(load32(p + k))] = static_cast<std::uint16_t>(k + 1);
-    std::size_t misses = 0;
-    while (i + 4 <= n) {
-        const std::uint32_t v = load32(p + i);
-        std::uint16_t& slot = at[hash4(v)];
-        const std::size_t entry = slot;
-        slot = static_cast<std::uint16_t>(i + 1);
-        // Worked out without a test, which the compiler would make a branch of its own.
-        const std::size_t empty = (entry - 1) >> 63;
-        const std::size_t cand = entry - 1 + empty;
-        if (((load32(p + cand) ^ v) | empty) != 0) {
-            i += 1 + (misses++ >> 6);
-            continue;
-        }
-        misses = 0;
-        repeat(p, n, first, i, cand, lit_start, emit);
-        if (i + 2 <= n) at[hash4(load32(p + i - 2))] = static_cast<std::uint16_t>(i - 1);
     }
     return lit_start;
 }
@@ -346,8 +311,19 @@ std::size_t find_repeats(const std::uint8_t* p, std::size_t n, std::size_t first
     if (Small && n <= small_input && n <= reach + 4) {
         thread_local std::unique_ptr<SmallTable> small;
         if (!small) small = std::make_unique<SmallTable>();
-        std::memset(small->at, 0, sizeof small->at);
-        return repeats_small(p, n, first, small->at, emit);
+        std::uint16_t* at = small->at;
+        std::memset(at, 0, sizeof small->at);
+        // Entries are positions plus one, 0 for none: an empty slot gives place 0, out of reach,
+        // worked out without a test, which the compiler would make a branch of its own.
+        auto probe = [&](std::size_t i, std::uint32_t v) {
+            std::uint16_t& slot = at[hash4(v)];
+            const std::size_t entry = slot;
+            slot = static_cast<std::uint16_t>(i + 1);
+            const std::size_t empty = (entry - 1) >> 63;
+            return std::pair<std::size_t, std::size_t>(entry - 1 + empty, empty);
+        };
+        auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint16_t>(k + 1); };
+        return repeats_with(p, n, first, probe, seen, emit);
     }
     // Kept per thread on the heap: large thread-local blocks are scarce in shared objects.
     thread_local std::unique_ptr<HashTable> kept;

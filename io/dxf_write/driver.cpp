@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "base/file.hpp"
 #include "base/pages.hpp"
@@ -158,8 +159,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     // The dimension blocks' entities (hundreds of thousands of small blocks) and the tables made
     // after them fill their threads' heaps densely: in large pages there, one fault brings what
     // would take 512. Held up to the sections, whose groups take rooms of their own.
-    std::optional<brivok_base::LargeHeaps> large_heaps;
-    large_heaps.emplace();
+    std::optional<brivok_base::LargeHeaps> large_heaps(std::in_place);
     brivok_base::parallel_tasks(2, [&](std::size_t part) {
         brivok_base::advise_large_heap();
         if (part == 1) {
