@@ -886,6 +886,41 @@ public:
         }
     }
 
+    // Takes back the rest of the block that `arena` (drawn from here) fills now, when that block
+    // was lent here: the arena will make no more records, and the rest, whose pages are in memory
+    // already, serves the next arena instead of fresh pages (an arena's last block is about a
+    // third of what it took, half of it left empty on average). The arena then holds the rest as
+    // handed out, so that nothing it still makes can fall there.
+    void take_rest_of(std::pmr::memory_resource& arena) noexcept {
+        try {
+            // Nothing asked of an arena that holds a block: where its next bytes would go.
+            char* const at = static_cast<char*>(arena.allocate(0, 1));
+            char* end = nullptr;
+            {
+                const std::scoped_lock lock(guard_);
+                if (closed_) return;
+                for (std::size_t k = lent_.size(); k-- > 0;)
+                    // The newest block that holds the arena's next place: the rest of an older
+                    // one is lent again only once its arena is done with it. An arena has made
+                    // something in its block, so its next place is past the block's first.
+                    if (lent_[k].first < at && at <= lent_[k].second) {
+                        end = lent_[k].second;
+                        break;
+                    }
+                if (!end) return;
+                rooms_.reserve(rooms_.size() + 1);
+            }
+            auto* begin = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(at) + kAlign - 1) / kAlign * kAlign);
+            if (begin >= end || static_cast<std::size_t>(end - begin) < kSmallest) return;
+            // Within the block, so taken from it as it stands.
+            if (arena.allocate(static_cast<std::size_t>(end - at), 1) != at) return;
+            const std::scoped_lock lock(guard_);
+            if (!closed_) rooms_.push_back({begin, begin, end});
+        } catch (...) {
+            // Without the memory to note it, the rest stays with its arena.
+        }
+    }
+
 private:
     // The smallest block an arena asks for.
     static constexpr std::size_t kAlign = 64, kPage = 4096, kSmallest = std::size_t{1} << 16;
@@ -898,6 +933,7 @@ private:
     void* do_allocate(std::size_t n, std::size_t align) override {
         if (align <= kAlign) {
             const std::scoped_lock lock(guard_);
+            lent_.reserve(lent_.size() + 1);
             // The first room the block fits in; what is left of a room too short for the
             // smallest block goes back to the system.
             for (std::size_t k = next_; k < rooms_.size(); ++k) {
@@ -906,6 +942,7 @@ private:
                 if (left >= n) {
                     char* p = r.at;
                     r.at += std::min(left, (n + kAlign - 1) / kAlign * kAlign);
+                    lent_.push_back({p, p + n});
                     return p;
                 }
                 if (k == next_ && left < kSmallest) {
@@ -966,6 +1003,7 @@ private:
     std::vector<std::pair<void*, std::size_t>> blocks_;  // the large blocks of `spare_` held
     std::vector<brivok_dxf::TagList> lists_;
     std::vector<Room> rooms_;
+    std::vector<std::pair<char*, char*>> lent_;  // the blocks handed out of the rooms
     std::size_t next_ = 0;  // the first room with space left
     bool closed_ = false;
     LimitedResource spare_{UINT64_MAX};
@@ -1173,6 +1211,7 @@ private:
     // Copied into each record made here: one made for each would count the arena's holders up
     // and down again at every record.
     WithFieldRoom<Record> records_;
+    bool drawn_ = false;  // whether a record was drawn from `arena_`
 
     // ---- ACDSDATA ----
 
@@ -1420,6 +1459,7 @@ private:
         const std::size_t fields = t.schema->block.names.size();
         if (fields) FieldRoom::after = Fields::room_size(fields);
         auto rec = std::allocate_shared<Record>(records_, &arena_->memory);
+        drawn_ = true;
         rec->fields.take_room(std::exchange(FieldRoom::at, nullptr), fields);
         rec->type = t.type;
         rec->name = foreign ? RecordName(src.type) : t.schema->name;
@@ -1751,6 +1791,9 @@ private:
                 part.release = r_.release;
                 Reading reading(part, source_);
                 read(reading, k);
+                // The part is read: no record is drawn from its arena again.
+                if (auto* room = dynamic_cast<RunRoom*>(source_.get()); room && reading.drawn_)
+                    room->take_rest_of(reading.arena_->memory);
             } catch (...) {
                 failed[k] = std::current_exception();
             }

@@ -1102,3 +1102,55 @@ TEST(DwgParallel, RunsLetGoAsTheirRecordsAreReadGiveTheFileOfRunsHeld) {
         }
     }
 }
+
+// Each reader of a part of a long section leaves the rest of its last block of records unused;
+// where that block was room of runs let go, the rest is lent again to the readers after it. The
+// records read into it, and those before it in the block, are those read with every run held,
+// on one core as on all.
+TEST(DwgParallel, RecordsReadIntoRoomLeftByEarlierReadersAreThoseOfRunsHeld) {
+    std::string s;
+    std::uint64_t h = 0x100;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1032"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    // Multiline texts and polylines of many vertices: records large enough that each reader's
+    // blocks grow past a megabyte.
+    for (int i = 0; i < 48000; ++i) {
+        g(0, i % 3 == 0 ? "LWPOLYLINE" : i % 3 == 1 ? "MTEXT" : "LINE"), g(5, fmt::format("{:X}", h++));
+        g(100, "AcDbEntity"), g(8, fmt::format("L{}", i % 5));
+        if (i % 3 == 0) {
+            g(100, "AcDbPolyline"), g(90, "24"), g(70, "0");
+            for (int v = 0; v < 24; ++v) g(10, fmt::format("{}", i + v)), g(20, fmt::format("{}", v)), g(42, "0.25");
+        } else if (i % 3 == 1) {
+            g(100, "AcDbMText"), g(10, fmt::format("{}", i)), g(20, "1"), g(30, "0"), g(40, "2.5");
+            g(1, fmt::format("A note of more than fifteen bytes, number {}", i));
+        } else {
+            g(100, "AcDbLine"), g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "2"), g(31, "0");
+        }
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto parsed = brivok_dxf::parse(s);
+    ASSERT_TRUE(parsed.has_value());
+    // A few long runs: rooms that hold several of a reader's blocks.
+    constexpr std::size_t parts = 4;
+    auto read = [&](bool letting) {
+        std::vector<brivok_dxf::TagList> lists;
+        for (std::size_t k = 0, from = 0; k < parts; ++k) {
+            std::size_t to = k + 1 == parts ? parsed->size() : std::max(from, parsed->size() * (k + 1) / parts);
+            while (to < parsed->size() && (*parsed)[to].code != 0) ++to;
+            lists.emplace_back(parsed->begin() + static_cast<std::ptrdiff_t>(from), parsed->begin() + static_cast<std::ptrdiff_t>(to));
+            from = to;
+        }
+        const std::vector<std::span<const brivok_dxf::Tag>> runs(lists.begin(), lists.end());
+        const bd::internal::LetRunGo let_go = [&lists](std::size_t k) { bd::internal::let_run_go(lists[k]); };
+        auto doc = letting ? bd::internal::read_dxf_runs(runs, let_go) : bd::internal::read_dxf_runs(runs);
+        if (!doc) return std::vector<std::uint8_t>();
+        auto dwg = bd::internal::write_document(doc->doc);
+        return dwg ? *dwg : std::vector<std::uint8_t>();
+    };
+    const std::vector<std::uint8_t> held = read(false);
+    ASSERT_FALSE(held.empty());
+    // On few cores the readers end one after another, so that later ones take the rests.
+    EXPECT_TRUE(on_first_cores(2, [&] { return read(true); }) == held);
+    EXPECT_TRUE(on_one_core([&] { return read(true); }) == held);
+}
