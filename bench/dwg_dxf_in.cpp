@@ -5,10 +5,13 @@
 // a save's cost.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -340,17 +343,31 @@ void read_saved_records_on_many_layers(benchmark::State& state) {
     read_runs(state, in_runs(drawing_as_saved(state.range(0), 41, "Layer ")), true);
 }
 
+// The process's resident memory in MB (0 where the system does not tell).
+double resident_mb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long size = 0, resident = 0;
+    const bool read = std::fscanf(f, "%ld %ld", &size, &resident) == 2;
+    std::fclose(f);
+    return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+}
+
 // The save's own reading: runs of groups read back in the pass that finds their sections, the
 // tables, blocks and entities read side by side, each run let go once its records are read.
-// Each reading takes a copy of the runs, made and freed outside the time.
+// Each reading takes a copy of the runs, made and freed outside the time. `grown_MB` is how much
+// the resident memory grew while the records were read, held: the fresh pages the records took
+// beyond the room of the runs let go, a large part of the reading's cost.
 void read_back_saved_drawing_of_runs(benchmark::State& state) {
     const std::vector<brivok_dxf::TagList> lists = in_runs(drawing_as_saved_with_blocks(state.range(0)));
     const brivok_dwg::Codec::ReadBack read_back = brivok_dwg::read_back_stretch;
+    double grown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<brivok_dxf::TagList> runs = lists;
         const std::vector<std::span<brivok_dxf::Tag>> spans(runs.begin(), runs.end());
         const brivok_dwg::internal::LetRunGo let_go = [&runs](std::size_t k) { brivok_dwg::internal::let_run_go(runs[k]); };
+        const double before = resident_mb();
         state.ResumeTiming();
         {
             auto read = brivok_dwg::internal::read_dxf_runs(spans, let_go, read_back);
@@ -360,10 +377,12 @@ void read_back_saved_drawing_of_runs(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(read);
             state.PauseTiming();
+            grown += resident_mb() - before;
         }
         runs.clear();
         state.ResumeTiming();
     }
+    state.counters["grown_MB"] = benchmark::Counter(grown, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
