@@ -1784,6 +1784,7 @@ private:
     void in_readers(std::size_t parts, Read&& read) {
         std::vector<std::unique_ptr<DxfReader>> readers(parts);
         std::vector<std::exception_ptr> failed(parts);
+        std::mutex families;  // `r_.children`, which each part's families join as it ends
         brivok_base::parallel_each(parts, [&](std::size_t k) {
             try {
                 readers[k] = std::make_unique<DxfReader>();
@@ -1794,6 +1795,12 @@ private:
                 // The part is read: no record is drawn from its arena again.
                 if (auto* room = dynamic_cast<RunRoom*>(source_.get()); room && reading.drawn_)
                     room->take_rest_of(reading.arena_->memory);
+                // Families are looked up by their parent only, each in one part: joined in any
+                // order, as the parts end, rather than one part after another in the joining.
+                if (!part.children.empty()) {
+                    const std::scoped_lock lock(families);
+                    r_.children.merge(part.children);
+                }
             } catch (...) {
                 failed[k] = std::current_exception();
             }
@@ -1860,17 +1867,13 @@ private:
         for (const auto& [at, bytes] : fresh)
             for (std::size_t from = 0; from < bytes; from += slice)
                 slices.emplace_back(at + from, std::min(slice, bytes - from));
-        // The rest beside the pages: it is one task, and a long one.
+        // The rest beside the pages, in one task (the families were joined as their parts ended).
         auto rest = [&] {
-            std::size_t families = r_.children.size();
-            for (auto& part : parts) families += part->children.size();
-            r_.children.reserve(families);
             for (auto& part : parts) {
                 r_.max_handle = std::max(r_.max_handle, part->max_handle);
                 r_.heads_whole = r_.heads_whole && part->heads_whole;
                 r_.stats.records_left_out += part->stats.records_left_out;
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
-                r_.children.merge(part->children);
             }
         };
         brivok_base::parallel_each(slices.size() + 2, [&](std::size_t k) {

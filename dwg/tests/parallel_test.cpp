@@ -573,6 +573,15 @@ TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
     g(0, "ENDSEC"), g(0, "EOF");
     Trip every;
     ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+    // Every parent keeps its own children, read in whichever part it was.
+    auto records = [&every](std::string_view type) {
+        const std::string head = fmt::format("  0\r\n{}\r\n", type);
+        std::size_t n = 0;
+        for (std::size_t at = every.dxf.find(head); at != std::string::npos; at = every.dxf.find(head, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(records("VERTEX"), std::size_t{count / 8 * 2 * 2});
+    EXPECT_EQ(records("ATTRIB"), std::size_t{count / 8});
 }
 
 // Blocks read in runs side by side each keep their own entities, wherever the runs' shares of
