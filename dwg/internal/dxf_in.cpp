@@ -1971,6 +1971,9 @@ private:
             reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
             left.read(cut[k], cut[k + 1], !reading.r_.xdata.empty());
         });
+        std::size_t all = 0;
+        for (const auto& part : defs) all += part.size();
+        r_.blocks.reserve(r_.blocks.size() + all);
         for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
     }
 
@@ -2025,10 +2028,17 @@ private:
         }
     }
 
-    // The first definition of a block record is its own; the others have none.
+    // The first definition of a block record is its own; the others have none. Each is looked up
+    // once, in a map grown no more as they come.
     void take_blocks(std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
+        r_.blocks.reserve(r_.blocks.size() + defs.size());
         for (auto& [br, def] : defs) {
-            if (br && !r_.blocks.contains(br)) r_.blocks[br] = std::move(def);
+            if (!br) {
+                r_.orphan_blocks.push_back(std::move(def));
+                continue;
+            }
+            auto [at, made] = r_.blocks.try_emplace(br);
+            if (made) at->second = std::move(def);
             else r_.orphan_blocks.push_back(std::move(def));
         }
     }
