@@ -1951,6 +1951,7 @@ private:
             const std::size_t views = r_.xdata.size();
             block_run(recs, 0, n, defs);
             left.read(0, n, r_.xdata.size() != views);
+            r_.blocks.reserve(r_.blocks.size() + defs.size());
             take_blocks(defs);
             return;
         }
@@ -2029,9 +2030,9 @@ private:
     }
 
     // The first definition of a block record is its own; the others have none. Each is looked up
-    // once, in a map grown no more as they come.
+    // once, in the map the caller made room in for all of them (a smaller reserve here would
+    // shrink it again).
     void take_blocks(std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
-        r_.blocks.reserve(r_.blocks.size() + defs.size());
         for (auto& [br, def] : defs) {
             if (!br) {
                 r_.orphan_blocks.push_back(std::move(def));
