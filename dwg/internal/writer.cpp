@@ -507,7 +507,13 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     const std::size_t parts = std::max<std::size_t>(1, std::min(16 * brivok_base::hardware_threads(), order.size() / 2048));
     std::vector<Bytes> runs(parts);
     std::vector<std::uint64_t> max_handle(parts, 0);
-    auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
+    // The first run is short: every page waits for all the runs before it, and the first records
+    // hold the longest one a large drawing has, its model space's block record that lists every
+    // entity. The others share the rest evenly.
+    const std::size_t first_run = parts < 2 ? order.size() : order.size() / parts / 16;
+    auto from_of = [&](std::size_t k) {
+        return k == 0 ? 0 : first_run + (order.size() - first_run) * (k - 1) / std::max<std::size_t>(1, parts - 1);
+    };
     // The object data as pieces: its RL marker, then the runs. `starts[p]` is where piece p
     // begins, set (under `guard`) once every run up to it is encoded.
     if (joined || page == 0 || parts < 2) ahead = nullptr;
