@@ -553,6 +553,15 @@ public:
         }
         wake_.notify_one();
     }
+    // No flush starts from now on; one under way goes on.
+    void last() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+    }
     // Waits for the flush under way; the first failure of a flush, else 0.
     int stop() {
         if (thread_.joinable()) {
@@ -777,10 +786,14 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         }
         done += static_cast<std::size_t>(n);
     }
+    // The last flush need not wait for one started early: it covers what that one does, and
+    // begins while that one's data is still on its way. A failure either reports is the save's.
+    if (early) early->last();
+    const int synced = ::fsync(fd) != 0 ? errno : 0;
     if (early) {
         if (const int err = early->stop(); err != 0) return fail(err);
     }
-    if (::fsync(fd) != 0) return fail(errno);
+    if (synced != 0) return fail(synced);
     early.reset();
     if (file.close() != 0) return fail(errno);
     if (dropping.joinable()) dropping.join();

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -284,6 +285,31 @@ void encode_object_map(benchmark::State& state) {
     state.counters["map_bytes"] = static_cast<double>(bytes);
 }
 
+// One part of the object data's order (a save of the generated drawing sorts eight of 170,000
+// entities): the handles read, in bursts of five to eight, with the handles made for their
+// children in pairs between, sorted by handle as the save does (1) or by one stable sort (0).
+void sort_handle_keys(benchmark::State& state) {
+    std::mt19937 rng(7);
+    std::vector<brivok_dwg::internal::HandleKey> keys;
+    std::uint64_t read = 0x148, made = 0x106a559;
+    while (keys.size() < static_cast<std::size_t>(state.range(0))) {
+        for (std::uint32_t j = 0, burst = 5 + rng() % 4; j < burst; ++j) keys.push_back({read++, nullptr});
+        keys.push_back({made++, nullptr});
+        keys.push_back({made++, nullptr});
+    }
+    auto by_handle = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::vector<brivok_dwg::internal::HandleKey> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = keys;
+        state.ResumeTiming();
+        if (state.range(1)) brivok_dwg::internal::sort_by_handle_stably(work);
+        else std::stable_sort(work.begin(), work.end(), by_handle);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The records of such a drawing encoded one after the other into one run, as a thread of the
 // save does (the bits, the sizes and each record's CRC): the figure is records per second.
 void encode_records(benchmark::State& state) {
@@ -317,6 +343,7 @@ BENCHMARK(compress_objects)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects_r21)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_sparse)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(encode_object_map)->Arg(1'400'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sort_handle_keys)->Args({170'000, 0})->Args({170'000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(write_ac1032)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1032_pieces)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1032_fed)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

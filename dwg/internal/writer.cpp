@@ -147,10 +147,7 @@ void prefetch_lists(const Record* r) {
 
 // A record and its handle. Left unset when made, as its lists are: they are filled whole side by
 // side, and clearing them first would be a pass of its own on one thread.
-struct Keyed {
-    std::uint64_t first;
-    const Record* second;
-};
+using Keyed = HandleKey;
 using KeyedList = std::vector<Keyed, UnsetAllocator<Keyed>>;
 // The records to write, in order; unset when made, for the same reason.
 using RecordOrder = std::vector<const Record*, UnsetAllocator<const Record*>>;
@@ -170,11 +167,83 @@ std::size_t sort_parts(std::size_t n) {
     return n == 0 ? 0 : std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
 }
 
+// The stable sort of keys that are a few rising runs laid into one another, as a completion
+// leaves its entities (those read, in the order of the file, among those it made, in theirs), in
+// three passes where a merge sort takes many: each key goes to the first of a few piles whose
+// last key is not above it, and the piles are merged. A key equal to one before it never goes
+// to an earlier pile than that one's (the last keys of those were above it, and only grow), and
+// the merge takes the earliest pile of equal keys: equal handles keep their order. False, and
+// the keys as they were, where more piles would be needed.
+bool sort_in_piles(std::span<Keyed> keys) {
+    constexpr std::size_t most = 8;
+    const std::size_t n = keys.size();
+    std::array<std::uint64_t, most> last{};
+    std::size_t piles = 0;
+    auto pile_of = [&](std::uint64_t h) {
+        std::size_t p = 0;
+        while (p < piles && last[p] > h) ++p;
+        if (p == piles) {
+            if (piles == most) return most;
+            ++piles;
+        }
+        last[p] = h;
+        return p;
+    };
+    std::array<std::size_t, most> count{};
+    for (const Keyed& key : keys) {
+        const std::size_t p = pile_of(key.first);
+        if (p == most) return false;
+        ++count[p];
+    }
+    if (piles < 2) return true;
+    // The largest pile stays among the keys: moved up to the front in place (no key is written
+    // over before it is read), then to the back. The others go to room of their own, one after
+    // another: less than the room a merge sort takes.
+    const auto big = static_cast<std::size_t>(std::max_element(count.begin(), count.begin() + piles) - count.begin());
+    std::array<std::size_t, most> put{};
+    for (std::size_t p = 0, at = 0; p < piles; ++p) {
+        put[p] = at;
+        if (p != big) at += count[p];
+    }
+    std::vector<Keyed, UnsetAllocator<Keyed>> laid(n - count[big]);
+    Keyed* const out = keys.data();
+    std::array<const Keyed*, most> at{}, end{};
+    for (std::size_t p = 0; p < piles; ++p) {
+        at[p] = p == big ? out + n - count[p] : laid.data() + put[p];
+        end[p] = at[p] + count[p];
+    }
+    piles = 0;
+    std::size_t front = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Keyed key = keys[i];
+        const std::size_t p = pile_of(key.first);
+        if (p == big) out[front++] = key;
+        else laid[put[p]++] = key;
+    }
+    std::move_backward(out, out + front, out + n);
+    // Merged from the front: the next key of the pile among the keys is never behind the place
+    // written next, so it is never written over before it is read.
+    Keyed* to = out;
+    if (piles == 2) {
+        const Keyed *a = at[0], *b = at[1];
+        while (a != end[0] && b != end[1]) *to++ = b->first < a->first ? *b++ : *a++;
+        while (a != end[0]) *to++ = *a++;
+        while (b != end[1]) *to++ = *b++;
+        return true;
+    }
+    for (; to != out + n; ++to) {
+        std::size_t best = most;
+        for (std::size_t p = 0; p < piles; ++p)
+            if (at[p] != end[p] && (best == most || at[p]->first < at[best]->first)) best = p;
+        *to = *at[best]++;
+    }
+    return true;
+}
+
 // Sorts part `k` of `parts` of `keyed` by handle, stably.
 void sort_part(KeyedList& keyed, std::size_t parts, std::size_t k) {
     const std::size_t n = keyed.size(), from = n * k / parts, to = n * (k + 1) / parts;
-    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
-    if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
+    sort_by_handle_stably(std::span<Keyed>(keyed.data() + from, to - from));
 }
 
 // The runs of `keyed`, its `parts` each in order of handle: neighbours already in order taken
@@ -438,7 +507,13 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     const std::size_t parts = std::max<std::size_t>(1, std::min(16 * brivok_base::hardware_threads(), order.size() / 2048));
     std::vector<Bytes> runs(parts);
     std::vector<std::uint64_t> max_handle(parts, 0);
-    auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
+    // The first run is short: every page waits for all the runs before it, and the first records
+    // hold the longest one a large drawing has, its model space's block record that lists every
+    // entity. The others share the rest evenly.
+    const std::size_t first_run = parts < 2 ? order.size() : order.size() / parts / 16;
+    auto from_of = [&](std::size_t k) {
+        return k == 0 ? 0 : first_run + (order.size() - first_run) * (k - 1) / std::max<std::size_t>(1, parts - 1);
+    };
     // The object data as pieces: its RL marker, then the runs. `starts[p]` is where piece p
     // begins, set (under `guard`) once every run up to it is encoded.
     if (joined || page == 0 || parts < 2) ahead = nullptr;
@@ -1539,6 +1614,11 @@ Bytes write_r2007(const Document& doc, const TextOut& text, const Swaps& swaps) 
 }
 
 }  // namespace
+
+void sort_by_handle_stably(std::span<HandleKey> keys) {
+    if (std::is_sorted(keys.begin(), keys.end(), by_handle) || sort_in_piles(keys)) return;
+    std::stable_sort(keys.begin(), keys.end(), by_handle);
+}
 
 std::uint8_t default_maintenance(Release r) {
     switch (r) {

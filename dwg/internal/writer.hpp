@@ -28,6 +28,14 @@ struct MapEntry {
 // empty block. `entries` must be sorted by handle.
 std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries);
 
+// A record and its handle, of which the order the object data is written in is made.
+struct HandleKey {
+    std::uint64_t first;  // the handle
+    const Record* second;
+};
+// Sorts `keys` by handle, those of equal handles in the order given: that of one stable sort.
+void sort_by_handle_stably(std::span<HandleKey> keys);
+
 // The maintenance release written for `release` (as real files of that release carry it).
 std::uint8_t default_maintenance(Release release);
 

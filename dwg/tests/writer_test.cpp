@@ -211,6 +211,63 @@ TEST(DwgWriter, ObjectMapKeepsItsBytes) {
     }
 }
 
+TEST(DwgWriter, HandleOrderIsThatOfOneStableSort) {
+    // Keys as `runs` rising runs laid into one another at random, each run's handles climbing by
+    // 0 to `step` (0: handles equal within a run and across runs); the record pointer tells the
+    // keys' places, so that equal handles out of their order show.
+    auto interleaved = [](std::size_t n, std::size_t runs, std::uint64_t step, unsigned seed) {
+        std::mt19937_64 rng(seed);
+        std::vector<std::uint64_t> next(runs);
+        for (std::size_t r = 0; r < runs; ++r) next[r] = r * (step == 0 ? 3 : 1000) + 0x20;
+        std::vector<bi::HandleKey> keys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t r = rng() % runs;
+            // Bursts of one run, as a run of entities read comes between those made.
+            if (i > 0 && rng() % 4 != 0) r = static_cast<std::size_t>(keys[i - 1].first % runs);
+            keys[i].first = next[r] - next[r] % runs + r;
+            next[r] += step == 0 ? 0 : runs * (1 + rng() % step);
+            keys[i].second = reinterpret_cast<const bd::Record*>(i + 1);
+        }
+        return keys;
+    };
+    struct Case {
+        const char* what;
+        std::vector<bi::HandleKey> keys;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"none", {}});
+    cases.push_back({"one", interleaved(1, 1, 4, 1)});
+    cases.push_back({"in order", interleaved(5000, 1, 4, 2)});
+    cases.push_back({"two runs", interleaved(170000, 2, 4, 3)});
+    cases.push_back({"three runs", interleaved(20000, 3, 2, 4)});
+    cases.push_back({"eight runs", interleaved(20000, 8, 3, 5)});
+    cases.push_back({"nine runs", interleaved(20000, 9, 3, 6)});
+    // Equal handles on different piles: a key equal to one before it, after a larger one, in
+    // two rising runs and in more.
+    auto listed = [](std::initializer_list<std::uint64_t> handles) {
+        std::vector<bi::HandleKey> keys;
+        for (std::uint64_t h : handles) keys.push_back({h, reinterpret_cast<const bd::Record*>(keys.size() + 1)});
+        return keys;
+    };
+    cases.push_back({"ties across two piles", listed({3, 5, 6, 5, 6, 8, 6, 9})});
+    cases.push_back({"ties across piles", listed({5, 6, 5, 7, 5, 6, 4, 5, 9, 5, 6, 6})});
+    cases.push_back({"runs of equal handles", interleaved(20000, 3, 0, 7)});
+    std::vector<bi::HandleKey> falling = interleaved(3000, 1, 4, 8);
+    std::reverse(falling.begin(), falling.end());
+    cases.push_back({"falling", falling});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<bi::HandleKey> want = c.keys;
+        std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        bi::sort_by_handle_stably(c.keys);
+        ASSERT_EQ(c.keys.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(c.keys[i].first, want[i].first) << i;
+            ASSERT_EQ(c.keys[i].second, want[i].second) << i;
+        }
+    }
+}
+
 // The sections of files written by the common writer come out byte for byte.
 TEST(DwgWriter, R2000SectionsOfRealFilesAreReproduced) {
     int compared = 0;
