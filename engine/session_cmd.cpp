@@ -135,7 +135,9 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
                 put_back();
                 return std::unexpected(EngineError::message(fault_text(*f)));
             }
-            doc->record(std::string(spec->label), std::move(selection_before), before);
+            // A transparent command inside a typed one that records its own step: see finish.
+            const bool inside = running_ && running_->spec->undo && running_->doc_uid == uid;
+            if (!inside) doc->record(std::string(spec->label), std::move(selection_before), before);
         }
     }
     return result;
@@ -517,6 +519,10 @@ void Session::finish() {
         echo(fault_text(*f));
         return;
     }
+    // A transparent command that ran inside another one that records its own step leaves its
+    // change to that step, which is measured from before both: a step of its own would be undone
+    // with the other one and, undone after it, bring back that command's work half done.
+    if (running_ && running_->spec->undo && running_->doc_uid == r->doc_uid) return;
     doc->record(std::string(r->spec->label), std::move(r->selection_before), r->before);
 }
 

@@ -107,7 +107,7 @@ struct KnownVar {
 
 bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
 
-const std::array<KnownVar, 14> kKnownVars = {{
+const std::array<KnownVar, 15> kKnownVars = {{
     {"ATTMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"CMLJUST", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"CMLSCALE", Kind::Real,
@@ -120,6 +120,8 @@ const std::array<KnownVar, 14> kKnownVars = {{
     {"HPORIGINMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"HPSCALE", Kind::Real, [](const brivok_doc::header::Header&) { return Json(1.0); }},
     {"HPSEPARATE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
+    // The block INSERT offers by default; none until one is chosen.
+    {"INSNAME", Kind::Str, [](const brivok_doc::header::Header&) { return Json(""); }},
     {"OFFSETDIST", Kind::Real, nullptr},
     {"REVCLOUDARCLEN", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},

@@ -1578,7 +1578,16 @@ void mtext_in(DxfIn& in) {
     in.set(f[mExtrusion], in.point(210, {0, 0, 1}));
     Point3 x_dir{1, 0, 0};
     if (in.has(11)) x_dir = in.point(11);
-    else if (in.has(50)) x_dir = {std::cos(deg_to_rad(in.real(50))), std::sin(deg_to_rad(in.real(50))), 0};
+    else {
+        // The column groups (from 75 on) and an embedded object (101) come after the text's own:
+        // a 50 there is a column's height, not the angle.
+        std::size_t own = 0;
+        while (own < in.tags.size() && in.tags[own].code != 75 && in.tags[own].code != 101) ++own;
+        if (DxfIn::find(50, in.tags.first(own))) {
+            const double a = deg_to_rad(DxfIn::real_in(in.tags.first(own), 50));
+            x_dir = {std::cos(a), std::sin(a), 0};
+        }
+    }
     in.set(f[mXDir], x_dir);
     in.set(f[mRectWidth], in.real(41));
     in.set(f[mRectHeight], in.real(46));

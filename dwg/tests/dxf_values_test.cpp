@@ -141,6 +141,31 @@ TEST(DxfValues, CaretEscapesBecomeTheCharactersTheyStandFor) {
     }
 }
 
+// A multiline text's angle is its own 50 (or its direction, 11): the column groups after it hold
+// their heights as 50 too, which once read as the angle of a text with none.
+TEST(DxfValues, AMultilineTextsAngleIsNotItsColumnsHeight) {
+    const char* head = "  0\r\nMTEXT\r\n  8\r\n0\r\n100\r\nAcDbMText\r\n 10\r\n0\r\n 20\r\n0\r\n 40\r\n1\r\n  1\r\nc\r\n";
+    const char* columns = " 75\r\n1\r\n 76\r\n2\r\n 78\r\n0\r\n 79\r\n0\r\n 48\r\n4\r\n 49\r\n1\r\n 50\r\n5\r\n 50\r\n5\r\n";
+    struct Case {
+        const char* own;  // the text's groups before its columns
+        double x, y;      // the direction written
+    } cases[] = {{"", 1, 0}, {" 50\r\n90\r\n", std::cos(bi::deg_to_rad(90)), 1}, {" 11\r\n0\r\n 21\r\n-1\r\n", 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        auto read = bi::read_dxf(dxf_of(std::string(head) + c.own + columns));
+        ASSERT_TRUE(read) << read.error();
+        for (bd::Release r : {bd::Release::AC1015, bd::Release::AC1032}) {
+            auto back = bd::test::as_dwg_and_back(read->doc, r);
+            ASSERT_TRUE(back) << back.error();
+            const bd::Record* e = bd::test::first_of(*back, "MTEXT");
+            ASSERT_NE(e, nullptr);
+            const auto dir = bi::fv(*e, "x_dir").point();
+            EXPECT_DOUBLE_EQ(dir.x, c.x);
+            EXPECT_DOUBLE_EQ(dir.y, c.y);
+        }
+    }
+}
+
 // DXF names no shape file for a shape: written as DWG, a shape refers to the drawing's shape-file
 // text style (the unnamed one), in every release, where it used to refer to none.
 TEST(DxfValues, AShapeRefersToTheShapeFileStyle) {

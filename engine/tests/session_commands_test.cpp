@@ -188,6 +188,74 @@ TEST(Typed, AJsonEditWhileAMachineWaitsEndsItFirst) {
     EXPECT_EQ(model_len(s), 0u);
 }
 
+namespace {
+
+// The test table with two transparent commands that change the drawing: one without a machine,
+// one with.
+std::vector<CommandSpec> transparent_edit_specs() {
+    std::vector<CommandSpec> out = test_specs();
+    CommandSpec add;
+    add.id = "t.tadd";
+    add.label = "TAdd";
+    add.run = &run_add;
+    add.undo = true;
+    add.transparent = true;
+    out.push_back(add);
+    CommandSpec line = add;
+    line.id = "t.tline";
+    line.label = "TTLine";
+    line.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
+        return std::make_unique<TestLineM>();
+    };
+    out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+// What a transparent command changes inside a typed command belongs to that command's one undo
+// step: undone, the drawing is as before both; undone again, the step before that goes, and
+// nothing of the typed command comes back.
+TEST(Typed, ATransparentEditIsPartOfTheStepItRanIn) {
+    static const cmd::Module modules[] = {{"test", &transparent_edit_specs, nullptr, nullptr}};
+    static const cmd::CommandTable table = cmd::CommandTable::assemble(modules);
+    for (const char* inner : {"'t.tadd", "json", "'t.tline"}) {
+        SCOPED_TRACE(inner);
+        Session s = Session::empty();
+        s.use_commands(&table);
+        s.new_drawing(false);
+        ASSERT_TRUE(s.execute("t.add", Json::object()));
+        ASSERT_TRUE(s.cmdline("t.line"));
+        ASSERT_TRUE(s.cmdline("0,0"));
+        ASSERT_TRUE(s.cmdline("5,0"));
+        if (std::string_view(inner) == "json") {
+            ASSERT_TRUE(s.execute("t.tadd", Json{{"x", 7}}));
+        } else {
+            ASSERT_TRUE(s.cmdline(inner));
+            if (std::string_view(inner) == "'t.tline") {
+                ASSERT_TRUE(s.cmdline("7,0"));
+                ASSERT_TRUE(s.cmdline("8,0"));
+                ASSERT_TRUE(s.cmdline(""));
+            }
+        }
+        ASSERT_NE(s.running_command(), nullptr);
+        EXPECT_EQ(s.running_command()->id, "t.line");
+        ASSERT_TRUE(s.cmdline("5,5"));
+        ASSERT_TRUE(s.cmdline(""));
+        ASSERT_EQ(model_len(s), 4u);
+        DocState& doc = **s.state();
+        ASSERT_EQ(doc.undo_depth(), 2u);
+        EXPECT_EQ(doc.undo_stack()[1].label, "TLine");
+        ASSERT_TRUE(s.undo());
+        EXPECT_EQ(model_len(s), 1u);
+        ASSERT_TRUE(s.undo());
+        EXPECT_EQ(model_len(s), 0u);
+        ASSERT_TRUE(s.redo());
+        ASSERT_TRUE(s.redo());
+        EXPECT_EQ(model_len(s), 4u);
+    }
+}
+
 TEST(Script, RunsLinesAndStopsAtTheFirstFailure) {
     Session s = session();
     auto r = s.script("; a comment\r\nt.line\n0,0 \n  ;also skipped\n2,0\r\n\nt.add\nnope\nt.add\n");

@@ -1,6 +1,7 @@
 // The header variables of the modify machines as SETVAR and GETVAR see them: the value the drawing
 // holds, or the machine's default while it holds none. TRIMEXTENDMODE, PROJMODE and EDGEMODE of
-// TRIM and EXTEND; FILLETRAD, TRIMMODE, CHAMMODE and CHAMFERA to CHAMFERD of FILLET and CHAMFER.
+// TRIM and EXTEND; FILLETRAD, TRIMMODE, CHAMMODE and CHAMFERA to CHAMFERD of FILLET and CHAMFER;
+// OFFSETERASE and OFFSETLAYER of OFFSET (its distance, OFFSETDIST, is the session registry's).
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,8 @@ constexpr char kChamferA[] = "CHAMFERA";
 constexpr char kChamferB[] = "CHAMFERB";
 constexpr char kChamferC[] = "CHAMFERC";
 constexpr char kChamferD[] = "CHAMFERD";
+constexpr char kOffsetErase[] = "OFFSETERASE";
+constexpr char kOffsetLayer[] = "OFFSETLAYER";
 
 template <const char* Name, std::int64_t Fallback, std::uint64_t Max>
 struct IntVar {
@@ -113,7 +116,9 @@ std::vector<sysvars::TableVar> variables() {
             real_var<RealVar<kChamferA>>(),
             real_var<RealVar<kChamferB>>(),
             real_var<RealVar<kChamferC>>(),
-            real_var<RealVar<kChamferD, true>>()};
+            real_var<RealVar<kChamferD, true>>(),
+            int_var<IntVar<kOffsetErase, 0, 1>>(),
+            int_var<IntVar<kOffsetLayer, 0, 1>>()};
 }
 
 }  // namespace brivok_engine::cmd::modify

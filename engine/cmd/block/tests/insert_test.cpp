@@ -6,6 +6,7 @@
 
 #include "doc/entity/insert.hpp"
 #include "engine/cmd/block/tests/support.hpp"
+#include "engine/sysvar.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::test::blocks;
@@ -175,6 +176,17 @@ TEST(InsertTyped, ScaleRotationAndAttributes) {
     ins = as_insert(model(s).back());
     EXPECT_EQ(ins.scale, (Vec3{3, 3, 3}));
     EXPECT_EQ(ins.attribs[0].text.value, "wide");
+}
+
+TEST(InsertTyped, DefaultNameThroughSetvar) {
+    // A new drawing holds no INSNAME; SETVAR still sets the name the prompt offers.
+    Session s = door_session();
+    EXPECT_EQ(sysvars::get(s, "insname"), Json(""));
+    ASSERT_TRUE(sysvars::set(s, "INSNAME", Json("DOOR")));
+    EXPECT_EQ(sysvars::set(s, "INSNAME", Json(3)).error().text(), "invalid parameters for `setvar`: invalid value for INSNAME");
+    type(s, {"insert"});
+    EXPECT_EQ(s.prompt_text(), "Enter block name [?] <DOOR>");
+    s.cancel();
 }
 
 TEST(InsertTyped, NamesStarsAndSharedTags) {

@@ -4,6 +4,7 @@
 #include "doc/header.hpp"
 #include "engine/cmd/modify/offset.hpp"
 #include "engine/doc_state.hpp"
+#include "engine/sysvar.hpp"
 #include "engine/cmd/modify/tests/modify_support.hpp"
 #include "engine/tests/draw_support.hpp"
 #include "geom/polyline.hpp"
@@ -252,6 +253,23 @@ TEST(Offset, TypedDistanceAndOptions) {
     Session t = session();
     type(t, {"offset", ""});
     EXPECT_EQ(t.prompt_text(), "Select object to offset [Exit/Undo] <Exit>");
+}
+
+TEST(Offset, OptionsThroughSetvar) {
+    // A new drawing holds neither option, yet SETVAR sets them as the machine reads them.
+    Session s = session();
+    EXPECT_EQ(sysvars::get(s, "offseterase"), Json(0));
+    EXPECT_EQ(sysvars::get(s, "OFFSETLAYER"), Json(0));
+    ASSERT_TRUE(sysvars::set(s, "OFFSETERASE", Json("1")));
+    ASSERT_TRUE(sysvars::set(s, "OFFSETLAYER", Json(1u)));
+    EXPECT_EQ(sysvars::set(s, "OFFSETERASE", Json(2u)).error().text(),
+              "invalid parameters for `setvar`: invalid value for OFFSETERASE (expected 0 or 1)");
+    type(s, {"offset"});
+    EXPECT_EQ(s.output().back(), "Current settings: Erase source=Yes  Layer=Current  OFFSETGAPTYPE=0");
+    EXPECT_EQ(s.prompt_text(), "Specify offset distance [Through/Erase/Layer] <Through>");
+    type(s, {"e"});
+    EXPECT_EQ(s.prompt_text(), "Erase source object after offsetting? [Yes/No] <Yes>");
+    s.cancel();
 }
 
 TEST(Offset, TypedMultipleAndUndo) {
