@@ -891,10 +891,10 @@ public:
     // already, serves the next arena instead of fresh pages (an arena's last block is about a
     // third of what it took, half of it left empty on average). The arena then holds the rest as
     // handed out, so that nothing it still makes can fall there.
-    void take_rest_of(std::pmr::memory_resource& arena) noexcept {
+    void take_rest_of(ArenaMemory& arena) noexcept {
         try {
-            // Nothing asked of an arena that holds a block: where its next bytes would go.
-            char* const at = static_cast<char*>(arena.allocate(0, 1));
+            const auto [at, last] = arena.rest();
+            if (!at) return;
             char* end = nullptr;
             {
                 const std::scoped_lock lock(guard_);
@@ -907,13 +907,12 @@ public:
                         end = lent_[k].second;
                         break;
                     }
-                if (!end) return;
+                if (!end || end != last) return;
                 rooms_.reserve(rooms_.size() + 1);
             }
             auto* begin = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(at) + kAlign - 1) / kAlign * kAlign);
             if (begin >= end || static_cast<std::size_t>(end - begin) < kSmallest) return;
-            // Within the block, so taken from it as it stands.
-            if (arena.allocate(static_cast<std::size_t>(end - at), 1) != at) return;
+            arena.hand_out_rest();
             const std::scoped_lock lock(guard_);
             if (!closed_) rooms_.push_back({begin, begin, end});
         } catch (...) {

@@ -114,6 +114,10 @@ public:
     // The part of the last buffer not handed out goes back to the source where it takes it (see
     // `LimitedResource::take_rest`); what is asked for later comes from a buffer after it.
     void give_back_rest() noexcept;
+    // The last buffer's bytes not handed out so far, [first, second); both null before any.
+    std::pair<char*, char*> rest() const noexcept { return {free_, end_}; }
+    // Counts those bytes as handed out: what is asked for later comes from a buffer after it.
+    void hand_out_rest() noexcept { free_ = end_; }
 
 private:
     void* do_allocate(std::size_t n, std::size_t align) override;
