@@ -3,7 +3,8 @@
 // handles stay theirs), after a few named records. `BM_RecordKeysOnCores` keys the records,
 // `BM_KeptHandlesOnCores` sorts their keys (in file order), on the first 1, 2 or 8 cores the
 // process may run on. `BM_KeepReadHandlesOnCores` gives a written list of 1.6 million groups,
-// one record in ten with a new handle, the handles it was read with. `BM_IdentitiesOnCores` finds
+// one record in ten with a new handle, the handles it was read with, and
+// `BM_KeepReadHandlesOfNewBlocksOnCores` a list of 44,000 new blocks. `BM_IdentitiesOnCores` finds
 // the identities of a written drawing's block records and blocks (`BM_FilteredIdentitiesOnCores` as a
 // save's keying holds them), `BM_FilteredKeysOfManyBlocksOnCores`
 // the keys of those records that a few kept keys can match, `BM_FilteredKeysBelowInsertsOnCores`
@@ -158,6 +159,68 @@ void BM_KeepReadHandlesOnCores(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_KeepReadHandlesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A written list of many new blocks, as a save of a drawing of many dimensions makes them: 44,000
+// block records among the tables, each block's BLOCK, eight lines and ENDBLK, every handle new;
+// then 100,000 lines of the model space, whose handles stay theirs.
+const std::vector<Tag>& written_blocks() {
+    static const std::vector<Tag> tags = [] {
+        constexpr std::size_t kBlocks = 44'000, kLines = 8;
+        std::vector<Tag> out;
+        auto g = [&](std::int32_t code, std::string_view text) { out.push_back(Tag::text(code, text)); };
+        auto h = [](std::uint64_t v) { return brivok_doc::Handle(v).hex(); };
+        const std::uint64_t records = 0x200000;
+        std::uint64_t fresh = records + kBlocks;
+        g(0, "SECTION"), g(2, "HEADER"), g(9, "$HANDSEED"), g(5, h(0x800000)), g(0, "ENDSEC");
+        g(0, "SECTION"), g(2, "TABLES"), g(0, "TABLE"), g(2, "LAYER"), g(5, "2");
+        g(0, "LAYER"), g(5, h(fresh++)), g(330, "2"), g(2, "0"), g(0, "ENDTAB");
+        g(0, "TABLE"), g(2, "BLOCK_RECORD"), g(5, "1");
+        g(0, "BLOCK_RECORD"), g(5, "1F"), g(330, "1"), g(2, "*Model_Space");
+        for (std::size_t b = 0; b < kBlocks; ++b)
+            g(0, "BLOCK_RECORD"), g(5, h(records + b)), g(330, "1"), g(100, "AcDbSymbolTableRecord"), g(2, "*D" + std::to_string(b + 1));
+        g(0, "ENDTAB"), g(0, "ENDSEC"), g(0, "SECTION"), g(2, "BLOCKS");
+        for (std::size_t b = 0; b < kBlocks; ++b) {
+            const std::string record = h(records + b);
+            g(0, "BLOCK"), g(5, h(fresh++)), g(330, record), g(8, "0"), g(2, "*D" + std::to_string(b + 1));
+            for (std::size_t e = 0; e < kLines; ++e) {
+                g(0, "LINE"), g(5, h(fresh++)), g(330, record), g(8, "0");
+                out.push_back(Tag::real(10, 0.0)), out.push_back(Tag::real(20, 0.0)), out.push_back(Tag::real(11, 1.0)), out.push_back(Tag::real(21, 1.0));
+            }
+            g(0, "ENDBLK"), g(5, h(fresh++)), g(330, record), g(8, "0");
+        }
+        g(0, "ENDSEC"), g(0, "SECTION"), g(2, "ENTITIES");
+        for (std::uint64_t i = 0; i < 100'000; ++i) {
+            g(0, "LINE"), g(5, h(0x1000 + i)), g(330, "1F"), g(8, "0");
+            out.push_back(Tag::real(10, 0.0)), out.push_back(Tag::real(20, 0.0)), out.push_back(Tag::real(11, 1.0)), out.push_back(Tag::real(21, 1.0));
+        }
+        g(0, "ENDSEC"), g(0, "EOF");
+        return out;
+    }();
+    return tags;
+}
+
+// The handles that list takes back, the drawing read before keeping the handles of its layer and
+// of its model space's record only, on the first 1, 2 or 8 cores the process may run on.
+void BM_KeepReadHandlesOfNewBlocksOnCores(benchmark::State& state) {
+    brivok_doc::Drawing d;
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "BLOCK_RECORD\x1f*MODEL_SPACE", brivok_doc::Handle(0x1F));
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", brivok_doc::Handle(0x10));
+    const std::uint64_t first = 0x200000, end = first + 44'000 + 1 + 44'000 * 10;
+    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
+        std::vector<Tag> list;
+        for (auto _ : state) {
+            state.PauseTiming();
+            list = written_blocks();
+            const std::vector<std::span<Tag>> runs{std::span<Tag>(list)};
+            raw::RecordHandles heads{&list[3], {}};
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(raw::keep_read_handles(runs, d, first, end, end, &heads));
+            benchmark::DoNotOptimize(heads.pieces.data());
+        }
+    });
+}
+BENCHMARK(BM_KeepReadHandlesOfNewBlocksOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The named records of a written drawing of many blocks: 44,000 block records, each block's
 // BLOCK, two entities and ENDBLK.

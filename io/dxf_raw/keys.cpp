@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -845,6 +846,10 @@ struct Starts {
     std::vector<HeadAfter> after;
     HeadAfter lead = HeadAfter::none;
     std::optional<std::uint64_t> lead_number;
+    // For each record with a new head handle owned by another new handle, that owner's place in
+    // the new handles, from 1 (0 for any other record, and for a BLOCK or an ENDBLK, which are
+    // named by themselves): read with the head while the groups are in the cache.
+    std::vector<std::uint32_t> new_owners;
 };
 
 Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to, const Renumbering& r) {
@@ -868,6 +873,11 @@ Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to, co
         return plain ? HeadAfter::as_is : HeadAfter::none;
     };
     f.changed.reserve((to - from) / 64 + 2);
+    f.new_owners.reserve((to - from) / 8 + 16);
+    const bool owners = r.end - r.first < UINT32_MAX;
+    char last_owner[16];
+    std::size_t last_owner_size = SIZE_MAX;
+    std::uint32_t last_owner_at = 0;
     if (r.heads) f.after.reserve((to - from) / 8 + 16);
     std::size_t i = from;
     if (from == 0) {
@@ -900,6 +910,29 @@ Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to, co
         if (plain) f.numbers.emplace_back(v);
         else if (h == nullptr) f.numbers.emplace_back();
         else f.numbers.push_back(head_handle_number(*h));
+        std::uint32_t owner_at = 0;
+        if (const std::optional<std::uint64_t>& number = f.numbers.back();
+            owners && number && r.fresh(*number) && !tags[i].is(gc::kType, "BLOCK") && !tags[i].is(gc::kType, "ENDBLK")) {
+            // Most records give their owner right after their handle (see head_owner_value), the
+            // same as the record before (the entities of one block).
+            const Tag* next = first_is_head && i + 2 < end ? &tags[i + 2] : nullptr;
+            if (next != nullptr && next->code == gc::kOwner && next->value.is_text()) {
+                const std::string_view text = next->text();
+                if (text.size() != last_owner_size || std::memcmp(text.data(), last_owner, text.size()) != 0) {
+                    std::uint64_t o = 0;
+                    const std::optional<std::uint64_t> owner =
+                        hex_digits(text, o) ? usable(o) : head_owner_value(tags.subspan(i + 1, end - i - 1));
+                    last_owner_at = owner && r.fresh(*owner) ? static_cast<std::uint32_t>(*owner - r.first + 1) : 0;
+                    last_owner_size = text.size() <= sizeof last_owner ? text.size() : SIZE_MAX;
+                    if (last_owner_size != SIZE_MAX) std::memcpy(last_owner, text.data(), text.size());
+                }
+                if (last_owner_at != 0 && last_owner_at - 1 != *number - r.first) owner_at = last_owner_at;
+            } else if (const std::optional<std::uint64_t> owner = head_owner_value(tags.subspan(i + 1, end - i - 1));
+                       owner && r.fresh(*owner) && *owner != *number) {
+                owner_at = static_cast<std::uint32_t>(*owner - r.first + 1);
+            }
+        }
+        f.new_owners.push_back(owner_at);
         // As `changes` reads the group (after a group 0, never the $HANDSEED value).
         if (first_is_head && h->value.is_text() && h->text().size() >= r.shortest && f.numbers.back() && r.fresh(*f.numbers.back()))
             set(i + 1);
@@ -958,7 +991,7 @@ public:
         return record_at(p, r - first_[p]);
     }
     // Records [from, to) turned into `Record`s at the end of `list` by parts side by side, those
-    // `keep` takes (by head handle, as head_handle_number reads it), in order: each part counts
+    // `keep` takes (by what was found with them: keep(found, index)), in order: each part counts
     // its own first, then fills its place. With `heads` (as long as `list`), each one's
     // `read_head(body, head handle number)` beside it, read while the record is in the cache.
     template <class Keep, class ReadHead = std::nullptr_t>
@@ -973,7 +1006,7 @@ public:
             // Counted here and handed over once: the parts' counts share cache lines.
             std::size_t count = 0;
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
-                if (keep(found_[p].numbers[i])) ++count;
+                if (keep(found_[p], i)) ++count;
             });
             at[k + 1] = count;
         });
@@ -984,12 +1017,11 @@ public:
         rounds_.each(parts, [&](std::size_t k) {
             std::size_t n = at[k];
             each_in(part(k), part(k + 1), [&](std::size_t p, std::size_t i) {
-                if (const std::size_t a = i + kAhead; a < found_[p].at.size() && keep(found_[p].numbers[a]))
+                if (const std::size_t a = i + kAhead; a < found_[p].at.size() && keep(found_[p], a))
                     __builtin_prefetch(runs_[run_[p]].data() + found_[p].at[a]);
-                const std::optional<std::uint64_t>& number = found_[p].numbers[i];
-                if (!keep(number)) return;
+                if (!keep(found_[p], i)) return;
                 list[n] = record_at(p, i);
-                if constexpr (!std::is_same_v<ReadHead, std::nullptr_t>) (*heads)[n] = read_head(list[n].body, number);
+                if constexpr (!std::is_same_v<ReadHead, std::nullptr_t>) (*heads)[n] = read_head(list[n].body, found_[p].numbers[i]);
                 ++n;
             });
         });
@@ -1117,10 +1149,14 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         if (h.handle != 0 && fresh(h.handle)) h.owner = head_owner_value(body).value_or(0);
         return h;
     };
-    auto everything = [](const std::optional<std::uint64_t>&) { return true; };
+    auto everything = [](const Starts&, std::size_t) { return true; };
     // Of the entities, only those with new handles (usable ones) can get keys.
-    auto new_handle = [&](const std::optional<std::uint64_t>& v) { return v && usable(*v) && fresh(*v); };
-    std::vector<std::pair<std::size_t, std::size_t>> entity_ranges;
+    auto new_handle = [&](const Starts& f, std::size_t i) {
+        const std::optional<std::uint64_t>& v = f.numbers[i];
+        return v && usable(*v) && fresh(*v);
+    };
+    // The sections' records, in file order.
+    std::vector<std::pair<std::size_t, std::size_t>> table_ranges, block_ranges, entity_ranges, object_ranges;
     for (std::size_t m = 0; m < marks.size(); ++m) {
         if (!recs.head(marks[m]).is(gc::kType, "SECTION")) continue;
         std::string section;
@@ -1131,19 +1167,57 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             }
         const std::size_t from = marks[m] + 1, to = m + 1 < marks.size() ? marks[m + 1] : count;
         if (section == "ENTITIES") entity_ranges.emplace_back(from, to);
-        else if (section == "TABLES") recs.collect(tables, from, to, everything, &table_heads, read_head);
-        else if (section == "BLOCKS") recs.collect(blocks, from, to, everything, &block_heads, read_head);
-        else if (section == "OBJECTS") recs.collect(objects, from, to, everything, &object_heads, read_head);
+        else if (section == "TABLES") table_ranges.emplace_back(from, to);
+        else if (section == "BLOCKS") block_ranges.emplace_back(from, to);
+        else if (section == "OBJECTS") object_ranges.emplace_back(from, to);
     }
     // Only keys the drawing keeps are of use: the records below a record are keyed only when one
     // of those could be theirs.
     const KeptKeys below(kept);
     const KeyFilter kept_below = [&](std::string_view prefix) { return below(prefix); };
+    const std::size_t levels = wanted_levels(kept_below);
+    for (const auto& [from, to] : table_ranges) recs.collect(tables, from, to, everything, &table_heads, read_head);
+    // The new table records below which no kept key can lie, by handle: what one owns (the
+    // entities of a write's new blocks, most of its records) can get no key, nor can a record
+    // below it; keys_on drafts them as no nodes. Such records of the BLOCKS, but for the BLOCKs
+    // and ENDBLKs, which are named, are left out from the start. (There they would still hold
+    // their handles against later records of the same, but a new handle given twice fails the
+    // write whatever the keys.) 0: no new table record, 1: one below which no kept key lies,
+    // 2: any other.
+    std::vector<char> under_table;
+    if (!tables.empty() && !block_ranges.empty() && end - first <= 4 * static_cast<std::uint64_t>(count) + 1024) {
+        // Per table record: 0 for one that names no new handle, else as below.
+        std::vector<char> state(tables.size(), 0);
+        rounds.runs(tables.size(), std::size_t{1} << 10, [&](std::size_t from, std::size_t to) {
+            std::string key, prefix;
+            for (std::size_t t = from; t < to; ++t) {
+                const RecordHead& h = table_heads[t];
+                if (h.handle == 0 || !fresh(h.handle)) continue;
+                const std::optional<Identity> id = table_identity(tables[t]);
+                if (!id) continue;
+                key.clear();
+                put_named_key(key, *id);
+                state[t] = wanted_under(kept_below, levels, key, prefix) ? 2 : 1;
+            }
+        });
+        under_table.assign(static_cast<std::size_t>(end - first), 0);
+        // The first named record of a handle stands for it, as in the identities.
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            if (state[t] == 0) continue;
+            char& at = under_table[static_cast<std::size_t>(table_heads[t].handle - first)];
+            if (at == 0) at = state[t];
+        }
+    }
+    auto in_blocks = [&](const Starts& f, std::size_t i) {
+        const std::uint32_t owner = f.new_owners[i];
+        return owner == 0 || under_table.empty() || under_table[owner - 1] != 1;
+    };
+    for (const auto& [from, to] : block_ranges) recs.collect(blocks, from, to, in_blocks, &block_heads, read_head);
+    for (const auto& [from, to] : object_ranges) recs.collect(objects, from, to, everything, &object_heads, read_head);
     // The identities read only the named records' sections, on one thread: the entities are
     // found beside them.
     // Of the named records only those a kept key could be or lie below are held in full: the
     // others are left out of the keying by their identity alone (see keys_on).
-    const std::size_t levels = wanted_levels(kept_below);
     const std::function<bool(const Identity&)> of_interest = [&](const Identity& id) {
         // Asked from several threads at once.
         thread_local std::string key, prefix;

@@ -240,6 +240,25 @@ void scale_identities(std::span<const Tag> list, std::span<const Record> objects
     for (auto& [h, entry] : entry_of) out.add(h, table, std::move(entry));
 }
 
+// As up(val(body, 2)), without the text in between.
+std::string name_of(const Record& r) {
+    for (const Tag& t : r.body) {
+        if (t.code >= gc::kXdataString) break;
+        if (t.code == gc::kName) return t.value.is_text() || t.value.is_binary() ? up(t.text()) : up(t.str());
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::optional<Identity> table_identity(const Record& r) {
+    std::string name = name_of(r);
+    if (name.empty() && r.type != "TABLE") return std::nullopt;
+    return Identity(r.type, std::move(name));
+}
+
+namespace {
+
 // The identities of the named records handed to `out` in the order they are taken, the first of
 // a handle keeping it: the table records, then the BLOCKs and ENDBLKs, by parts side by side
 // into parts of `out` joined in order; then the root dictionary, its entries and those of the
@@ -250,14 +269,6 @@ void find_identities(std::span<const Record> tables, std::span<const Record> blo
         if (!text) return std::nullopt;
         if (auto h = brivok_doc::Handle::parse_hex(*text)) return h->value();
         return std::nullopt;
-    };
-    // As up(val(body, 2)), without the text in between.
-    auto name_of = [](const Record& r) {
-        for (const Tag& t : r.body) {
-            if (t.code >= gc::kXdataString) break;
-            if (t.code == gc::kName) return t.value.is_text() || t.value.is_binary() ? up(t.text()) : up(t.str());
-        }
-        return std::string();
     };
     // The number the normal form of the head handle parses to (head_handle), read without it.
     auto handle_of = [](const Record& r) { return head_handle_number(r.body); };
@@ -286,9 +297,9 @@ void find_identities(std::span<const Record> tables, std::span<const Record> blo
         for (std::size_t i = from; i < to; ++i) {
             if (i < tables.size()) {
                 const Record& r = tables[i];
-                std::string name = name_of(r);
-                if (name.empty() && r.type != "TABLE") continue;
-                if (auto h = handle_of(r)) out.add(mine, *h, r.type, std::move(name));
+                std::optional<Identity> id = table_identity(r);
+                if (!id) continue;
+                if (auto h = handle_of(r)) out.add(mine, *h, r.type, std::move(id->second));
                 continue;
             }
             const std::size_t at = i - tables.size();

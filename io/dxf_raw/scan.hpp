@@ -96,6 +96,10 @@ std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body);
 // A dictionary's (name, normal-form handle) entries, in order.
 std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body);
 
+// The identity of a TABLES record as `identities` names it: its type and its name (group 2,
+// trimmed, upper case), none for a record other than a TABLE without a name.
+std::optional<Identity> table_identity(const Record& r);
+
 // Handle -> identity of the named records of the TABLES, BLOCKS and OBJECTS records (the first
 // record with a handle keeps it; handle texts that are no hexadecimal number name nothing). Keyed
 // by the number: a file can list a million entries, and text keys made reading superlinear.

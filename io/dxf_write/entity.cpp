@@ -182,8 +182,7 @@ void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner,
     }
     }
     if (!w.plot_style_handles.empty()) {
-        auto it = w.plot_style_handles.find(upper(brivok_dxf::trim(c.plotStyle)));
-        if (it != w.plot_style_handles.end()) w.s(390, it->second);
+        if (const std::string* h = w.plot_style_handle(c.plotStyle)) w.s(390, *h);
     }
     w.s(gc::kSubclass, subclass);
 }

@@ -151,9 +151,11 @@ Bounds2 extents_of_model(const Drawing& d, const Plan& plan, const std::optional
     auto measure = [&](bool dimensions_only) {
         const std::size_t pieces = dimensions_only ? plan.model_dims.size() : chunks.size();
         const std::size_t per = dimensions_only ? 1024 : 1;
-        const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), (pieces + per - 1) / per));
+        // Two runs for each core, taken as the threads get free: this runs beside other steps,
+        // whose threads join in once they are done.
+        const std::size_t runs = std::max<std::size_t>(1, std::min(2 * brivok_base::hardware_threads(), (pieces + per - 1) / per));
         found.assign(runs, Run());
-        brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+        brivok_base::parallel_each(runs, [&](std::size_t k) {
             Run& run = found[k];
             // Entities repeat a handful of layer names: their visibility is looked up once per name.
             std::vector<std::pair<std::string_view, bool>> shown;

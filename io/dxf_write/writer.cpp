@@ -12,6 +12,7 @@
 
 #include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
 #include "io/dxf_raw/keys.hpp"
 
 namespace brivok_io::dxf_write {
@@ -54,6 +55,17 @@ void room_filled(TagList& tags) noexcept {
     // the allocator hands out again once the groups go.
     (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_NOHUGEPAGE);
 #endif
+}
+
+const std::string* W::plot_style_handle(std::string_view name) {
+    if (!last_style_asked_ || name != last_style_) {
+        const auto it = plot_style_handles.find(upper(brivok_dxf::trim(name)));
+        last_style_found_ = it != plot_style_handles.end();
+        last_style_handle_ = last_style_found_ ? it->second : std::string();
+        last_style_.assign(name);
+        last_style_asked_ = true;
+    }
+    return last_style_found_ ? &last_style_handle_ : nullptr;
 }
 
 void W::group(std::string_view name, std::int32_t code, std::string_view text) {

@@ -69,6 +69,9 @@ public:
     std::vector<std::span<const std::uint64_t>> record_handle_runs() const;
     // ASCII upper-cased plot style name -> handle of its entry in the plot style name dictionary.
     std::unordered_map<std::string, std::string> plot_style_handles;
+    // The handle of the entry for a plot style name (trimmed, ASCII case ignored), none when it has
+    // none. Neighbouring entities mostly name the same style: the last answer is kept, by value.
+    const std::string* plot_style_handle(std::string_view name);
     std::uint64_t next_handle;
     // Where the BRIVOK_HANDSEED record's value is, filled in with the seed at the end.
     std::size_t seed_record = SIZE_MAX;
@@ -161,6 +164,8 @@ public:
 
 private:
     void note(std::string_view hex_text);
+    std::string last_style_, last_style_handle_;
+    bool last_style_asked_ = false, last_style_found_ = false;
     Tag& fresh(std::int32_t code) {
         Tag& t = tags.emplace_back();
         t.code = code;

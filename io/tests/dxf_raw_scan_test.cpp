@@ -750,6 +750,69 @@ TEST(DxfRawKeys, KeptReadHandlesRenumberEveryGroupNamingANewOne) {
     }
 }
 
+// New blocks whose records no kept key can lie below are passed over without changing a value:
+// a kept key below one block still reaches its entity, those of the blocks' own names (BLOCK and
+// ENDBLK) reach theirs, and every other new handle is numbered on without gaps.
+TEST(DxfRawKeys, KeptReadHandlesReachBlocksBelowWhichAKeyLies) {
+    using brivok_dxf::Tag;
+    const std::uint64_t first = 0x100;
+    brivok_doc::Drawing d;
+    d.foreign = std::make_shared<Foreign>();
+    // Read handles of the BLOCK and ENDBLK of *D1 and of the first LINE of *D2, sorted by key.
+    const std::map<std::uint64_t, std::uint64_t> read{{0x103, 0x61}, {0x104, 0x62}, {0x106, 0x60}};
+    d.foreign->handles = {{std::string("N\x1f") + "BLOCK\x1f*D1", Handle(0x61)},
+                          {std::string("N\x1f") + "ENDBLK\x1f*D1", Handle(0x62)},
+                          {std::string("O\x1fN\x1f") + "BLOCK_RECORD\x1f*D2\x1fLINE\x1f" + "0", Handle(0x60)}};
+    std::sort(d.foreign->handles.begin(), d.foreign->handles.end());
+    for (const std::size_t padding : {std::size_t{0}, std::size_t{150'000}}) {
+        const std::uint64_t end = 0x200 + padding;
+        // Every handle group as written (`to` the value itself) or as kept (`to` the new value).
+        auto list_of = [&](const std::function<std::uint64_t(std::uint64_t)>& to) {
+            brivok_dxf::TagList l;
+            auto g = [&](std::int32_t code, std::string_view text) { l.push_back(Tag::text(code, text)); };
+            auto h = [&](std::int32_t code, std::uint64_t v) { g(code, raw::hex(to(v))); };
+            auto record = [&](std::string_view type, std::uint64_t handle, std::uint64_t owner) {
+                g(0, type);
+                h(5, handle);
+                h(330, owner);
+            };
+            g(0, "SECTION"), g(2, "TABLES");
+            g(0, "TABLE"), g(2, "BLOCK_RECORD"), h(5, 0x100), g(330, "0");
+            // *D2, below which a key lies, has the handle next below that of *D1.
+            record("BLOCK_RECORD", 0x102, 0x100), g(2, "*D1");
+            record("BLOCK_RECORD", 0x101, 0x100), g(2, "*D2");
+            g(0, "ENDTAB"), g(0, "ENDSEC");
+            g(0, "SECTION"), g(2, "BLOCKS");
+            record("BLOCK", 0x103, 0x102), g(2, "*D1");
+            record("LINE", 0x107, 0x102), g(8, "0");
+            for (std::uint64_t i = 0; i < padding; ++i) record("LINE", 0x108 + i, 0x102), g(8, "0");
+            record("ENDBLK", 0x104, 0x102);
+            record("BLOCK", 0x105, 0x101), g(2, "*D2");
+            record("LINE", 0x106, 0x101), g(8, "0");
+            record("LINE", end - 1, 0x101), g(8, "0");
+            record("ENDBLK", end - 2, 0x101);
+            g(0, "ENDSEC"), g(0, "EOF");
+            return l;
+        };
+        auto kept = [&](std::uint64_t v) {
+            if (v < first || v >= end) return v;
+            if (auto it = read.find(v); it != read.end()) return it->second;
+            const auto taken = static_cast<std::uint64_t>(std::count_if(read.begin(), read.end(), [&](const auto& e) { return e.first < v; }));
+            return v - taken;
+        };
+        auto keep = [&](brivok_dxf::TagList& l) {
+            const std::span<Tag> runs[] = {std::span<Tag>(l)};
+            return raw::keep_read_handles(runs, d, first, end, end);
+        };
+        brivok_dxf::TagList list = list_of([](std::uint64_t v) { return v; });
+        EXPECT_EQ(keep(list), end - read.size()) << padding;
+        EXPECT_TRUE(list == list_of(kept)) << padding;
+        brivok_dxf::TagList alone = list_of([](std::uint64_t v) { return v; });
+        EXPECT_EQ(with_one_core([&] { return keep(alone); }), end - read.size());
+        EXPECT_TRUE(alone == list) << padding;
+    }
+}
+
 TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {
     const std::string bytes = file({section(
         "OBJECTS", concat({dict("C", "0",

@@ -168,6 +168,48 @@ TEST(DxfWriteHeader, ExtentsWithTheRestMeasuredAlready) {
     EXPECT_LT(std::stod(hi[1].substr(3)), 900.0);
 }
 
+// Thousands of dimensions are measured in runs side by side: the runs holding the lowest and the
+// highest bounds (the first, one in the middle, the last) all count, as in the whole measure.
+TEST(DxfWriteHeader, ExtentsOfManyDimensionsInRuns) {
+    Drawing d = Drawing::new_metric();
+    add_model(d, make(0x30, Line{{0, 0, 0}, {10, 10, 0}}));
+    constexpr std::uint64_t kDims = 5000;
+    for (std::uint64_t i = 0; i < kDims; ++i) {
+        // Near the line, but for three far out: down first, left in the middle, right and up last.
+        Vec3 at{static_cast<double>(i % 7), static_cast<double>(i % 5), 0};
+        if (i == 0) at = {0, -300, 0};
+        if (i == kDims / 2) at = {-700, 0, 0};
+        if (i == kDims - 1) at = {900, 400, 0};
+        Dimension dim;
+        dim.kind = DimKind::of(DimKind::Tag::Aligned);
+        dim.p13 = at;
+        dim.p14 = at + Vec3{4, 0, 0};
+        dim.defpt = dim.p14 + Vec3{0, 3, 0};
+        dim.textMid = at + Vec3{2, 3, 0};
+        dim.style = "Standard";
+        add_model(d, make(0x100 + i, dim));
+    }
+    d.next_handle = HandleCounter(0x100 + kDims);
+    std::optional<brivok_geom::Bounds2> rest;
+    (void)brivok_doc::extents::store_extents(d, d.model, {}, &rest);
+    ASSERT_TRUE(rest.has_value());
+    auto given = dxf_write::tags(d, brivok_dxf::Version::AC1032, rest);
+    ASSERT_TRUE(given.has_value());
+    const Strings with_rest = show(section(*given, "HEADER"));
+    const Strings from_nothing = header_of(d);
+    for (const char* name : {"EXTMIN", "EXTMAX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(var(with_rest, name), var(from_nothing, name));
+    }
+    const Strings lo = var(with_rest, "EXTMIN"), hi = var(with_rest, "EXTMAX");
+    ASSERT_EQ(lo.size(), 3u);
+    ASSERT_EQ(hi.size(), 3u);
+    EXPECT_LT(std::stod(lo[0].substr(3)), -699.0);
+    EXPECT_LT(std::stod(lo[1].substr(3)), -299.0);
+    EXPECT_GT(std::stod(hi[0].substr(3)), 903.0);
+    EXPECT_GT(std::stod(hi[1].substr(3)), 402.0);
+}
+
 Strings classes(const Drawing& d) {
     Strings out;
     TagList t = write_tags(d);
