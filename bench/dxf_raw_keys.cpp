@@ -140,16 +140,14 @@ const std::vector<Tag>& written_groups() {
     return tags;
 }
 
-void BM_KeepReadHandlesOnCores(benchmark::State& state) {
-    brivok_doc::Drawing d;
-    d.foreign = std::make_shared<brivok_doc::Foreign>();
-    d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", brivok_doc::Handle(0x10));
-    const std::uint64_t first = 0x200000, end = first + 2 + 20'000;
+// Keeps the read handles of a fresh copy of `written` at each pass, on the cores the state asks for.
+void keep_handles_of(benchmark::State& state, const std::vector<Tag>& written, const brivok_doc::Drawing& d,
+                     std::uint64_t first, std::uint64_t end) {
     brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
         std::vector<Tag> list;
         for (auto _ : state) {
             state.PauseTiming();
-            list = written_groups();
+            list = written;
             const std::vector<std::span<Tag>> runs{std::span<Tag>(list)};
             raw::RecordHandles heads{&list[3], {}};
             state.ResumeTiming();
@@ -157,6 +155,14 @@ void BM_KeepReadHandlesOnCores(benchmark::State& state) {
             benchmark::DoNotOptimize(heads.pieces.data());
         }
     });
+}
+
+void BM_KeepReadHandlesOnCores(benchmark::State& state) {
+    brivok_doc::Drawing d;
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", brivok_doc::Handle(0x10));
+    const std::uint64_t first = 0x200000, end = first + 2 + 20'000;
+    keep_handles_of(state, written_groups(), d, first, end);
 }
 BENCHMARK(BM_KeepReadHandlesOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -207,18 +213,7 @@ void BM_KeepReadHandlesOfNewBlocksOnCores(benchmark::State& state) {
     d.foreign->handles.emplace_back(std::string("N\x1f") + "BLOCK_RECORD\x1f*MODEL_SPACE", brivok_doc::Handle(0x1F));
     d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", brivok_doc::Handle(0x10));
     const std::uint64_t first = 0x200000, end = first + 44'000 + 1 + 44'000 * 10;
-    brivok_bench::on_cores(state, static_cast<int>(state.range(0)), [&] {
-        std::vector<Tag> list;
-        for (auto _ : state) {
-            state.PauseTiming();
-            list = written_blocks();
-            const std::vector<std::span<Tag>> runs{std::span<Tag>(list)};
-            raw::RecordHandles heads{&list[3], {}};
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(raw::keep_read_handles(runs, d, first, end, end, &heads));
-            benchmark::DoNotOptimize(heads.pieces.data());
-        }
-    });
+    keep_handles_of(state, written_blocks(), d, first, end);
 }
 BENCHMARK(BM_KeepReadHandlesOfNewBlocksOnCores)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

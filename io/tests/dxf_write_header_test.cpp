@@ -106,6 +106,26 @@ TEST(DxfWriteHeader, VariablesInListOrderCmleaderstyleLast) {
                               "9 $HANDSEED"}));
 }
 
+// The header of a save given the rest of the extents as the store measured them: its EXTMIN and
+// EXTMAX must be those of a save that measures them all itself.
+Strings header_given_rest(Drawing& d) {
+    std::optional<brivok_geom::Bounds2> rest;
+    (void)brivok_doc::extents::store_extents(d, d.model, {}, &rest);
+    EXPECT_TRUE(rest.has_value());
+    auto given = dxf_write::tags(d, brivok_dxf::Version::AC1032, rest);
+    if (!given) {
+        ADD_FAILURE() << "the save given the rest failed";
+        return {};
+    }
+    Strings with_rest = show(section(*given, "HEADER"));
+    const Strings from_nothing = header_of(d);
+    for (const char* name : {"EXTMIN", "EXTMAX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(var(with_rest, name), var(from_nothing, name));
+    }
+    return with_rest;
+}
+
 // The extents written with the box of model space less its dimensions given, as an open measures
 // it, are those measured from nothing: each dimension with the block made for it (it names none,
 // or one the drawing lacks) or the one it keeps, hidden ones not at all.
@@ -145,19 +165,9 @@ TEST(DxfWriteHeader, ExtentsWithTheRestMeasuredAlready) {
     add_model(d, make(0x33, dimension({0, 0, 0}, {5, 0, 0}, "*D1")));
     add_model(d, make(0x34, dimension({-500, 0, 0}, {-400, 0, 0}, std::nullopt), hidden));
     add_model(d, make(0x35, dimension({0, 900, 0}, {5, 900, 0}, std::nullopt), on_off));
-    std::optional<brivok_geom::Bounds2> rest;
-    (void)brivok_doc::extents::store_extents(d, d.model, {}, &rest);
-    ASSERT_TRUE(rest.has_value());
-    auto given = dxf_write::tags(d, brivok_dxf::Version::AC1032, rest);
-    ASSERT_TRUE(given.has_value());
-    const Strings with_rest = show(section(*given, "HEADER"));
-    const Strings from_nothing = header_of(d);
-    for (const char* name : {"EXTMIN", "EXTMAX"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(var(with_rest, name), var(from_nothing, name));
-    }
+    const Strings header = header_given_rest(d);
     // Every dimension shown moved a bound past the line's box, none hidden did.
-    const Strings lo = var(from_nothing, "EXTMIN"), hi = var(from_nothing, "EXTMAX");
+    const Strings lo = var(header, "EXTMIN"), hi = var(header, "EXTMAX");
     ASSERT_EQ(lo.size(), 3u);
     ASSERT_EQ(hi.size(), 3u);
     EXPECT_LT(std::stod(lo[0].substr(3)), -61.0);  // the radius text
@@ -190,18 +200,8 @@ TEST(DxfWriteHeader, ExtentsOfManyDimensionsInRuns) {
         add_model(d, make(0x100 + i, dim));
     }
     d.next_handle = HandleCounter(0x100 + kDims);
-    std::optional<brivok_geom::Bounds2> rest;
-    (void)brivok_doc::extents::store_extents(d, d.model, {}, &rest);
-    ASSERT_TRUE(rest.has_value());
-    auto given = dxf_write::tags(d, brivok_dxf::Version::AC1032, rest);
-    ASSERT_TRUE(given.has_value());
-    const Strings with_rest = show(section(*given, "HEADER"));
-    const Strings from_nothing = header_of(d);
-    for (const char* name : {"EXTMIN", "EXTMAX"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(var(with_rest, name), var(from_nothing, name));
-    }
-    const Strings lo = var(with_rest, "EXTMIN"), hi = var(with_rest, "EXTMAX");
+    const Strings header = header_given_rest(d);
+    const Strings lo = var(header, "EXTMIN"), hi = var(header, "EXTMAX");
     ASSERT_EQ(lo.size(), 3u);
     ASSERT_EQ(hi.size(), 3u);
     EXPECT_LT(std::stod(lo[0].substr(3)), -699.0);
