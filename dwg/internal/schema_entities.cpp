@@ -1034,6 +1034,9 @@ void dimension_dxf(DxfOut& w, const Record& r) {
     }
 }
 
+// The method bytes of a gradient colour's packed value, with 0xC2 by true colour and 0xC3 by index.
+constexpr std::uint32_t kColorByLayer = 0xC0000000u, kColorByBlock = 0xC1000000u;
+
 void hatch_dxf(DxfOut& w, const Record& r) {
     thread_local FieldSlots<hCount> slots;
     const auto fs = slots.of(r.schema, hatch_field_names);
@@ -1152,7 +1155,9 @@ void hatch_dxf(DxfOut& w, const Record& r) {
         for (auto c : colors) {
             w.real(463, c[0].real());
             w.tag(63, c[1].integer());
-            w.tag(421, c[2].integer() & 0xFFFFFF);
+            // By layer, by block or by index: the index says it all.
+            const auto method = static_cast<std::uint32_t>(c[2].integer()) & 0xFF000000u;
+            if (method != kColorByLayer && method != kColorByBlock && method != 0xC3000000u) w.tag(421, c[2].integer() & 0xFFFFFF);
         }
         w.tag(470, field_of(r, fs[hGradientName]).text());
     }
@@ -1978,13 +1983,19 @@ void hatch_in(DxfIn& in) {
         if (t[k].code != 463) continue;
         auto c = in.add(colors);
         if (vi >= 0) c[static_cast<std::size_t>(vi)].v = finite(t[k].f64());
-        std::int64_t index = 0, rgb = 0;
+        std::int64_t index = 0;
+        std::optional<std::int64_t> rgb;
         for (std::size_t q = k + 1; q < t.size() && t[q].code != 463 && t[q].code != 470; ++q) {
             if (t[q].code == 63) index = t[q].i64();
             if (t[q].code == 421) rgb = t[q].i64();
         }
         if (ii >= 0) c[static_cast<std::size_t>(ii)].v = index;
-        if (ri >= 0) c[static_cast<std::size_t>(ri)].v = std::int64_t{static_cast<std::int32_t>(0xC2000000u | (static_cast<std::uint32_t>(rgb) & 0xFFFFFF))};
+        // A colour by index alone says so in its method byte: by true colour it would be black.
+        std::uint32_t packed = 0xC3000000u | (static_cast<std::uint32_t>(index) & 0xFF);
+        if (rgb) packed = 0xC2000000u | (static_cast<std::uint32_t>(*rgb) & 0xFFFFFF);
+        else if (index == 256) packed = kColorByLayer;
+        else if (index == 0) packed = kColorByBlock;
+        if (ri >= 0) c[static_cast<std::size_t>(ri)].v = std::int64_t{static_cast<std::int32_t>(packed)};
     }
     in.set(f[hNumColors], static_cast<std::int64_t>(colors.size()));
     in.set(f[hGradientName], in.text(470));

@@ -166,6 +166,39 @@ TEST(DxfValues, AMultilineTextsAngleIsNotItsColumnsHeight) {
     }
 }
 
+// A gradient's colours by index, by layer and by true colour go to DWG as such and come back so:
+// a colour by index once went as a true colour of its missing RGB, black.
+TEST(DxfValues, GradientColoursKeepTheirKind) {
+    const std::string hatch =
+        "  0\r\nHATCH\r\n  8\r\n0\r\n100\r\nAcDbEntity\r\n100\r\nAcDbHatch\r\n 10\r\n0\r\n 20\r\n0\r\n 30\r\n0\r\n"
+        "  2\r\nSOLID\r\n 70\r\n1\r\n 71\r\n0\r\n 91\r\n0\r\n 75\r\n0\r\n 76\r\n1\r\n 98\r\n0\r\n450\r\n1\r\n451\r\n0\r\n"
+        "460\r\n0\r\n461\r\n0\r\n452\r\n0\r\n462\r\n1\r\n453\r\n3\r\n463\r\n0\r\n 63\r\n5\r\n463\r\n0.5\r\n 63\r\n256\r\n"
+        "463\r\n1\r\n 63\r\n1\r\n421\r\n657930\r\n470\r\nLINEAR\r\n";
+    const bd::Bytes dxf = dxf_of(hatch, "AC1018");
+    for (const char* release : {"AC1018", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::dxf_to_dwg_as(dxf, release);
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bi::read_dwg(*dwg);
+        ASSERT_TRUE(doc) << doc.error();
+        const bd::Record* h = bd::test::first_of(*doc, "HATCH");
+        ASSERT_NE(h, nullptr);
+        std::vector<std::pair<std::int64_t, std::uint32_t>> colours;
+        for (auto c : bi::fv(*h, "colors").items())
+            colours.emplace_back(c[1].integer(), static_cast<std::uint32_t>(c[2].integer()));
+        EXPECT_EQ(colours, (std::vector<std::pair<std::int64_t, std::uint32_t>>{{5, 0xC3000005u}, {256, 0xC0000000u}, {1, 0xC20A0A0Au}}));
+        // Back in DXF only the true colour has an RGB.
+        auto back = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(back) << back.error();
+        std::string text = bd::test::text_of(*back);
+        std::erase(text, '\r');
+        const std::size_t at = text.find("\n463\n");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(text.substr(at, text.find("\n470\n", at) - at),
+                  "\n463\n0.0\n 63\n5\n463\n0.5\n 63\n256\n463\n1.0\n 63\n1\n421\n657930");
+    }
+}
+
 // DXF names no shape file for a shape: written as DWG, a shape refers to the drawing's shape-file
 // text style (the unnamed one), in every release, where it used to refer to none.
 TEST(DxfValues, AShapeRefersToTheShapeFileStyle) {
