@@ -824,11 +824,18 @@ private:
             {"CANNOSCALE", "1:1"}, {"CMLEADERSTYLE", "Standard"}, {"CTABLESTYLE", "Standard"},
             {"CVIEWDETAILSTYLE", "Imperial24"}, {"CVIEWSECTIONSTYLE", "Imperial24"}};
         for (auto [name, value] : current) {
-            if (dictionary_entry(*vars, name)) continue;
+            // The drawing's current multileader style, where its header names one, over what a
+            // file read before held.
+            const Value* own = name == "CMLEADERSTYLE" ? r_.doc.header.find(name) : nullptr;
+            if (own && !std::holds_alternative<Text>(own->v)) own = nullptr;
+            if (Record* held = dictionary_entry(*vars, name)) {
+                if (own && held->schema && held->schema->slot("value") >= 0) set(*held, "value").v = own->text().str();
+                continue;
+            }
             auto v = make_class("DICTIONARYVAR", vars->common.handle);
             v->common.reactors.push_back(vars->common.handle);
             set(*v, "schema").v = std::int64_t{0};
-            set(*v, "value").v = std::string(value);
+            set(*v, "value").v = own ? own->text().str() : std::string(value);
             add_entry(*vars, name, v->common.handle);
         }
     }

@@ -1279,6 +1279,13 @@ private:
                     put(f, std::move(v));
                     done = true;
                 }
+            // Kept for the variable that names it among the objects: no DWG header holds it.
+            if (n == "CMLEADERSTYLE") {
+                Value v;
+                v.v = value[0].str();
+                put("CMLEADERSTYLE", std::move(v));
+                done = true;
+            }
             if (n == "CPSNID") {
                 Value v;
                 v.v = HandleRef{5, DxfIn::hex(&value[0])};

@@ -609,7 +609,24 @@ void DxfOut::header() {
         else if (hv.name == "ANGBASE") real(code, rad_to_deg(v.real()));
         else value(code, v);
     }
+    // The current multileader style: a variable among the objects in DWG, of the header in DXF.
+    if (const Record* style = variable("CMLEADERSTYLE"); style && style->schema && style->schema->slot("value") >= 0) {
+        tag(9, "$CMLEADERSTYLE");
+        tag(2, std::string_view(fv(*style, "value").text()));
+    }
     tag(0, "ENDSEC");
+}
+
+const Record* DxfOut::variable(std::string_view name) const {
+    auto entry = [this](const Record* dict, std::string_view key) -> const Record* {
+        if (!dict || !dict->schema || dict->schema->slot("items") < 0) return nullptr;
+        for (auto item : fv(*dict, "items").items())
+            if (brivok_base::ascii::iequals(item[0].text(), key)) return find(item[1].handle());
+        return nullptr;
+    };
+    const Record* vars = entry(find(header_handle("@DICTIONARY_NAMED_OBJECTS")), "AcDbVariableDictionary");
+    const Record* var = entry(vars, name);
+    return var && var->name == "DICTIONARYVAR" ? var : nullptr;
 }
 
 void DxfOut::classes() {

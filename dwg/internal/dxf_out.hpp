@@ -72,6 +72,8 @@ public:
 
     bool written(std::uint64_t handle) const;
     const Record* find(std::uint64_t handle) const;
+    // The DICTIONARYVAR of `name` in the named objects' variable dictionary, or null.
+    const Record* variable(std::string_view name) const;
     // The name of a table entry or block record ("" when there is none).
     std::string_view name_of(std::uint64_t handle) const;
     std::string_view layer_name(std::uint64_t handle) const;

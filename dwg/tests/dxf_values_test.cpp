@@ -199,6 +199,24 @@ TEST(DxfValues, GradientColoursKeepTheirKind) {
     }
 }
 
+// The current multileader style is a header variable in DXF and a variable among the objects in
+// DWG: it goes over and comes back, where a DWG save once left it "Standard".
+TEST(DxfValues, TheCurrentMultileaderStyleGoesThroughDwg) {
+    const std::string dxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  9\r\n$CMLEADERSTYLE\r\n"
+                            "  2\r\nML\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    for (const char* release : {"AC1015", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(dxf), release);
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto back = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(back) << back.error();
+        std::string text = bd::test::text_of(*back);
+        std::erase(text, '\r');
+        EXPECT_NE(text.find("$CMLEADERSTYLE\n  2\nML\n"), std::string::npos);
+        EXPECT_EQ(text.find("$CMLEADERSTYLE", text.find("$CMLEADERSTYLE") + 1), std::string::npos);
+    }
+}
+
 // DXF names no shape file for a shape: written as DWG, a shape refers to the drawing's shape-file
 // text style (the unnamed one), in every release, where it used to refer to none.
 TEST(DxfValues, AShapeRefersToTheShapeFileStyle) {
