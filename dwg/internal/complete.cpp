@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
@@ -825,11 +826,13 @@ private:
             {"CVIEWDETAILSTYLE", "Imperial24"}, {"CVIEWSECTIONSTYLE", "Imperial24"}};
         for (auto [name, value] : current) {
             // The drawing's current multileader style, where its header names one, over what a
-            // file read before held.
+            // file read before held (kept as the file spelt it where it names the same style).
             const Value* own = name == "CMLEADERSTYLE" ? r_.doc.header.find(name) : nullptr;
             if (own && !std::holds_alternative<Text>(own->v)) own = nullptr;
             if (Record* held = dictionary_entry(*vars, name)) {
-                if (own && held->schema && held->schema->slot("value") >= 0) set(*held, "value").v = own->text().str();
+                if (own && held->schema && held->schema->slot("value") >= 0 &&
+                    !brivok_base::ascii::iequals(get(*held, "value").text(), own->text()))
+                    set(*held, "value").v = own->text().str();
                 continue;
             }
             auto v = make_class("DICTIONARYVAR", vars->common.handle);
