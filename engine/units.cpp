@@ -240,7 +240,8 @@ std::string format_angle(double radians, int aunits, int auprec) {
     const int prec = clamp_prec(auprec);
     double a = std::isfinite(radians) ? std::fmod(radians, 2 * std::numbers::pi) : 0.0;
     if (a < 0) a += 2 * std::numbers::pi;
-    if (a >= 2 * std::numbers::pi) a = 0;
+    // A negated zero (a clockwise default of 0) must show as "0", not "-0".
+    if (a >= 2 * std::numbers::pi || a == 0) a = 0;
     const double deg = a * 180.0 / std::numbers::pi;
     switch (aunits) {
         case 1: {

@@ -108,6 +108,8 @@ TEST(Units, FormatAngle) {
         {300, 4, 0, "S 30d E"},
         {90, 4, 0, "N 0d E"},
         {12.3456, 0, 12, "12.34560000"},  // precision clamped to 8
+        {-0.0, 0, 0, "0"},                // a clockwise default of 0
+        {-0.0, 2, 1, "0.0g"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
