@@ -1503,6 +1503,8 @@ private:
         // The type's own groups: after the entity or table entry subclass, or after the head.
         Tags own = body.subspan(specific);
         std::size_t from = specific;  // where `own` begins in `body`
+        // Whether `own` begins with the groups of an entity's common part, and with its head behind.
+        bool common = false, past_head = false;
         for (const auto& [m, at] : {std::pair<std::string_view, std::size_t>{"AcDbEntity", entity_at},
                                     std::pair<std::string_view, std::size_t>{"AcDbSymbolTableRecord", entry_at}}) {
             if (at >= xd) continue;  // the marker is not there at all
@@ -1513,12 +1515,23 @@ private:
             if (i == own.size()) continue;
             std::size_t j = i + 1;
             while (j < own.size() && own[j].code != 100) ++j;
+            // An entity of a type no program knows with no subclass of its own (as written
+            // here) holds its own groups after those of its common part.
+            if (foreign && rec->entity && m == "AcDbEntity" && j == own.size()) {
+                own = own.subspan(i + 1);
+                from += i + 1;
+                common = past_head = true;
+                break;
+            }
             own = own.subspan(j);
             from += j;
         }
-        if (!markers) own = body;
+        if (!markers) {
+            own = body;
+            common = rec->entity;
+        }
         DxfIn in(r_, rec, own);
-        if (foreign) foreign_groups(*rec, src.type, own);
+        if (foreign) foreign_groups(*rec, src.type, own, common, past_head);
         else parse_groups(in, t.schema->dxf);
         if (xd < all.size()) r_.xdata.emplace_back(rec, all.subspan(xd));
         r_.note_head(*rec);
@@ -1527,11 +1540,13 @@ private:
     }
 
     // The groups of a record of a type no program knows, without those of its head (which a
-    // record without subclass markers keeps among them).
-    void foreign_groups(Record& rec, std::string_view type, Tags own) {
+    // record without subclass markers keeps among them). With `common`, those of an entity's
+    // common part too, which `entity_common` took from among them and the entity writes again.
+    void foreign_groups(Record& rec, std::string_view type, Tags own, bool common, bool past_head) {
+        static constexpr int common_codes[] = {6, 8, 48, 60, 62, 67, 284, 347, 370, 390, 420, 440};
         std::vector<Tag> kept;
         // Groups from a subclass marker on hold no head: a 330 among them is the record's own.
-        bool owner = !own.empty() && own.front().code == 100;
+        bool owner = past_head || (!own.empty() && own.front().code == 100);
         for (std::size_t i = 0; i < own.size(); ++i) {
             const Tag& x = own[i];
             if (x.code == 102 && x.text().starts_with('{')) {
@@ -1539,6 +1554,7 @@ private:
                 continue;
             }
             if (x.code == 5 || x.code == 105) continue;
+            if (common && std::find(std::begin(common_codes), std::end(common_codes), x.code) != std::end(common_codes)) continue;
             if (x.code == 330 && !owner) {
                 owner = true;
                 continue;

@@ -217,6 +217,29 @@ TEST(DxfValues, TheCurrentMultileaderStyleGoesThroughDwg) {
     }
 }
 
+// An entity of a type no program knows keeps its own groups through DWG and back, again and again:
+// its common groups are not kept twice, and its own ones, written after the common part, stay.
+TEST(DxfValues, AnUnknownEntityKeepsItsGroupsThroughDwg) {
+    const std::string entity = "  0\r\nMYENT\r\n  5\r\nA0\r\n  8\r\nL1\r\n 62\r\n3\r\n 10\r\n1.5\r\n 20\r\n2.5\r\n 40\r\n7\r\n";
+    bd::Bytes dxf = dxf_of(entity, "AC1032");
+    for (int trip = 1; trip <= 2; ++trip) {
+        SCOPED_TRACE(trip);
+        auto dwg = bd::native::dxf_to_dwg_as(dxf, "AC1032");
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto back = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(back) << back.error();
+        std::string text = bd::test::text_of(*back);
+        std::erase(text, '\r');
+        const std::size_t at = text.find("\nMYENT\n  5\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::string record = text.substr(at, text.find("\n  0\n", at + 1) - at);
+        EXPECT_NE(record.find("100\nAcDbEntity\n  8\nL1\n 62\n3\n 10\n1.5\n 20\n2.5\n"), std::string::npos) << record;
+        EXPECT_NE(record.find(" 40\n7.0"), std::string::npos) << record;
+        EXPECT_EQ(record.find("  8\n", record.find("  8\nL1") + 1), std::string::npos) << record;
+        dxf = *back;
+    }
+}
+
 // DXF names no shape file for a shape: written as DWG, a shape refers to the drawing's shape-file
 // text style (the unnamed one), in every release, where it used to refer to none.
 TEST(DxfValues, AShapeRefersToTheShapeFileStyle) {
