@@ -103,6 +103,19 @@ bd::Bytes dxf_of(std::string_view entities, std::string_view ver = "AC1015") {
     return bd::test::bytes_of(s);
 }
 
+// The DXF text a DWG file reads as, its lines ended without carriage returns (empty, and a
+// failure noted, where it reads as none).
+std::string dxf_text_of(const bd::Bytes& dwg) {
+    auto back = bd::native::dwg_to_dxf(dwg);
+    if (!back) {
+        ADD_FAILURE() << back.error();
+        return {};
+    }
+    std::string text = bd::test::text_of(*back);
+    std::erase(text, '\r');
+    return text;
+}
+
 }  // namespace
 
 // Control characters stand as caret escapes in DXF and as themselves in DWG: the rows of a
@@ -188,10 +201,7 @@ TEST(DxfValues, GradientColoursKeepTheirKind) {
             colours.emplace_back(c[1].integer(), static_cast<std::uint32_t>(c[2].integer()));
         EXPECT_EQ(colours, (std::vector<std::pair<std::int64_t, std::uint32_t>>{{5, 0xC3000005u}, {256, 0xC0000000u}, {1, 0xC20A0A0Au}}));
         // Back in DXF only the true colour has an RGB.
-        auto back = bd::native::dwg_to_dxf(*dwg);
-        ASSERT_TRUE(back) << back.error();
-        std::string text = bd::test::text_of(*back);
-        std::erase(text, '\r');
+        const std::string text = dxf_text_of(*dwg);
         const std::size_t at = text.find("\n463\n");
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(text.substr(at, text.find("\n470\n", at) - at),
@@ -208,10 +218,7 @@ TEST(DxfValues, TheCurrentMultileaderStyleGoesThroughDwg) {
         SCOPED_TRACE(release);
         auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(dxf), release);
         ASSERT_TRUE(dwg) << dwg.error();
-        auto back = bd::native::dwg_to_dxf(*dwg);
-        ASSERT_TRUE(back) << back.error();
-        std::string text = bd::test::text_of(*back);
-        std::erase(text, '\r');
+        const std::string text = dxf_text_of(*dwg);
         EXPECT_NE(text.find("$CMLEADERSTYLE\n  2\nML\n"), std::string::npos);
         EXPECT_EQ(text.find("$CMLEADERSTYLE", text.find("$CMLEADERSTYLE") + 1), std::string::npos);
     }
@@ -226,17 +233,14 @@ TEST(DxfValues, AnUnknownEntityKeepsItsGroupsThroughDwg) {
         SCOPED_TRACE(trip);
         auto dwg = bd::native::dxf_to_dwg_as(dxf, "AC1032");
         ASSERT_TRUE(dwg) << dwg.error();
-        auto back = bd::native::dwg_to_dxf(*dwg);
-        ASSERT_TRUE(back) << back.error();
-        std::string text = bd::test::text_of(*back);
-        std::erase(text, '\r');
+        const std::string text = dxf_text_of(*dwg);
         const std::size_t at = text.find("\nMYENT\n  5\n");
         ASSERT_NE(at, std::string::npos);
         const std::string record = text.substr(at, text.find("\n  0\n", at + 1) - at);
         EXPECT_NE(record.find("100\nAcDbEntity\n  8\nL1\n 62\n3\n 10\n1.5\n 20\n2.5\n"), std::string::npos) << record;
         EXPECT_NE(record.find(" 40\n7.0"), std::string::npos) << record;
         EXPECT_EQ(record.find("  8\n", record.find("  8\nL1") + 1), std::string::npos) << record;
-        dxf = *back;
+        dxf = bd::test::bytes_of(text);
     }
 }
 
