@@ -1543,7 +1543,6 @@ private:
     // record without subclass markers keeps among them). With `common`, those of an entity's
     // common part too, which `entity_common` took from among them and the entity writes again.
     void foreign_groups(Record& rec, std::string_view type, Tags own, bool common, bool past_head) {
-        static constexpr int common_codes[] = {6, 8, 48, 60, 62, 67, 284, 347, 370, 390, 420, 440};
         std::vector<Tag> kept;
         // Groups from a subclass marker on hold no head: a 330 among them is the record's own.
         bool owner = past_head || (!own.empty() && own.front().code == 100);
@@ -1554,7 +1553,7 @@ private:
                 continue;
             }
             if (x.code == 5 || x.code == 105) continue;
-            if (common && std::find(std::begin(common_codes), std::end(common_codes), x.code) != std::end(common_codes)) continue;
+            if (common && std::find(std::begin(kCommonCodes), std::end(kCommonCodes), x.code) != std::end(kCommonCodes)) continue;
             if (x.code == 330 && !owner) {
                 owner = true;
                 continue;
@@ -1563,6 +1562,9 @@ private:
         }
         set_foreign_groups(rec, type, kept);
     }
+
+    // The groups `entity_common` reads, which DxfOut::entity writes again from what they gave.
+    static constexpr int kCommonCodes[] = {6, 8, 48, 60, 62, 67, 284, 347, 370, 390, 420, 440};
 
     // The entity groups of the AcDbEntity subclass (or of the whole record without subclasses).
     // `marker` is the place of the first subclass marker AcDbEntity in `body` (its size when there is none).

@@ -367,8 +367,7 @@ Prompt SelectThen::prompt(const Session& session) const {
                 if (auto d = session.doc()) auprec = static_cast<int>((*d)->header.i64("AUPREC", 0));
                 double last = 0.0;
                 if (const auto* memory = session.find_module_state<TransformMemory>()) last = memory->rotate_angle;
-                // 0.0 - last, not -last: an angle of 0 must not show as "-0".
-                const std::string shown = units::format_angle(angles.clockwise ? 0.0 - last : last, angles.aunits, auprec);
+                const std::string shown = units::format_angle(angles.clockwise ? -last : last, angles.aunits, auprec);
                 return ask("Specify rotation angle", kPointNumberEnter, base).kw({"Copy", "Reference"}).with_default(shown);
             }
             if (!ref_angle_) {
