@@ -39,6 +39,17 @@ Prompt Prompt::with_default(std::string answer) && {
     return std::move(*this);
 }
 
+Prompt Prompt::whole_line(bool on) const& {
+    Prompt p = *this;
+    p.rest_of_line = on;
+    return p;
+}
+
+Prompt Prompt::whole_line(bool on) && {
+    rest_of_line = on;
+    return std::move(*this);
+}
+
 std::string Prompt::display() const {
     std::string out = text;
     if (!keywords.empty()) {

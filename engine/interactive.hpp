@@ -73,6 +73,10 @@ struct Prompt {
     bool deferral = false;
     std::optional<PromptGrip> grip;
     PromptStyle style = PromptStyle::Plain;
+    // Set where the answer is free text (a text's content, a description, a file path): the
+    // rest of a typed line goes to the prompt whole, spaces and all. Elsewhere a space ends an
+    // entry. Front ends see no difference: neither the accept object nor the prompt line shows it.
+    bool rest_of_line = false;
 
     Prompt() = default;
     Prompt(std::string text_, Accept accept_) : text(std::move(text_)), accept(accept_) {}
@@ -83,6 +87,9 @@ struct Prompt {
     // The prompt with this default answer.
     Prompt with_default(std::string answer) const&;
     Prompt with_default(std::string answer) &&;
+    // The prompt with `rest_of_line` as given.
+    Prompt whole_line(bool on = true) const&;
+    Prompt whole_line(bool on = true) &&;
 
     // The prompt line: the text, the keyword list and the default in the prompt's style.
     std::string display() const;

@@ -226,9 +226,11 @@ public:
     // command (a transparent command's name suspends it).
     std::expected<void, EngineError> cmdline(std::string_view text);
     // A line typed at the command line: a space acts as Enter, so "circle 0,0 5" starts the
-    // command and answers two prompts, each piece one command-line entry, except where the
-    // prompt takes free text (a text's content), which gets the rest of the line whole. Stops at
-    // the first refused entry.
+    // command and answers two prompts, each piece one command-line entry. A prompt whose answer
+    // is free text (`Prompt::rest_of_line`: a text's content, a file path) gets the rest of the
+    // line whole. An entry that begins with a double quote runs to the next one, quotes dropped
+    // ("-layer make \"Interior walls\""); a keyword holding a space typed in full is one entry.
+    // Stops at the first refused entry.
     std::expected<void, EngineError> type_line(std::string_view text);
     // Script text: each line (a trailing carriage return and white space removed; lines whose
     // first non-blank character is ";" skipped) read as `type_line` reads it; in a script a

@@ -601,12 +601,43 @@ std::expected<void, EngineError> Session::cmdline(std::string_view text) {
     return input(std::move(**in));
 }
 
+namespace {
+
+// The length of the longest keyword holding a space that `text` begins with, typed in full and
+// followed by a space or the end; 0 when there is none. Such a keyword stays one entry.
+std::size_t spaced_keyword(const Prompt& p, std::string_view text) {
+    std::size_t best = 0;
+    for (const std::string& k : p.keywords) {
+        if (k.size() <= best || k.find(' ') == std::string::npos || text.size() < k.size()) continue;
+        if (text.size() > k.size() && text[k.size()] != ' ') continue;
+        if (ascii::iequals(text.substr(0, k.size()), k)) best = k.size();
+    }
+    return best;
+}
+
+}  // namespace
+
 std::expected<void, EngineError> Session::type_line(std::string_view text) {
     if (auto refused = limits::check_line(text)) return std::unexpected(EngineError::message(std::move(*refused)));
     for (;;) {
-        const auto space = text.find(' ');
-        const bool free_text = running_machine() != nullptr && active_prompt().accept.text;
-        if (space == std::string_view::npos || free_text) return cmdline(text);
+        std::size_t keyword = 0;
+        if (running_machine() != nullptr) {
+            const Prompt p = active_prompt();
+            if (p.rest_of_line) return cmdline(text);
+            keyword = spaced_keyword(p, text);
+        }
+        // A quoted entry runs to the next quote, so names holding spaces can be typed; the
+        // quotes are not part of it. Without a closing quote it runs to the end of the line.
+        if (keyword == 0 && text.starts_with('"')) {
+            const auto close = text.find('"', 1);
+            if (auto r = cmdline(text.substr(1, close == std::string_view::npos ? close : close - 1)); !r) return r;
+            if (close == std::string_view::npos || close + 1 == text.size()) return {};
+            text.remove_prefix(close + 1);
+            if (text.front() == ' ') text.remove_prefix(1);
+            continue;
+        }
+        const auto space = keyword != 0 ? (keyword < text.size() ? keyword : std::string_view::npos) : text.find(' ');
+        if (space == std::string_view::npos) return cmdline(text);
         if (auto r = cmdline(text.substr(0, space)); !r) return r;
         text.remove_prefix(space + 1);
     }

@@ -50,8 +50,8 @@ ent::EntityKind attdef_kind(const Session& session, std::string_view tag, std::s
 
 Prompt AttdefM::prompt(const Session&) const {
     if (!tag_) return Prompt(std::string(msg::kTagPrompt), Accept{.text = true, .enter = true});
-    if (!prompt_) return Prompt(std::string(msg::kAttPromptPrompt), Accept{.text = true, .enter = true});
-    if (!default_) return Prompt(std::string(msg::kDefaultPrompt), Accept{.text = true, .enter = true});
+    if (!prompt_) return Prompt(std::string(msg::kAttPromptPrompt), Accept{.text = true, .enter = true}).whole_line();
+    if (!default_) return Prompt(std::string(msg::kDefaultPrompt), Accept{.text = true, .enter = true}).whole_line();
     return Prompt(std::string(msg::kStartPrompt), Accept{.point = true, .enter = true});
 }
 

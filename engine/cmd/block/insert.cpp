@@ -218,7 +218,8 @@ Prompt InsertM::prompt(const Session& session) const {
             const Question* q = i < queue_.size() ? &queue_[i] : nullptr;
             std::string text = q == nullptr || q->prompt.empty() ? std::string(msg::kAttributeValuePrompt) : q->prompt;
             return Prompt(std::move(text), Accept{.text = true, .enter = true})
-                .with_default(q == nullptr ? std::string() : q->fallback);
+                .with_default(q == nullptr ? std::string() : q->fallback)
+                .whole_line();
         }
     }
     return Prompt();

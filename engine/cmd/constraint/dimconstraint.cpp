@@ -43,7 +43,8 @@ public:
         const Accept pick{.point = true, .enter = true};
         if (measured_) {
             return Prompt("Enter dimension value or [name=expression]", Accept{.text = true, .enter = true})
-                .with_default(brivok_constraints::format_value(measured_->second));
+                .with_default(brivok_constraints::format_value(measured_->second))
+                .whole_line();
         }
         if (!type_) {
             Prompt p = Prompt("Select a dimension constraint type", Accept{.text = true, .enter = true})

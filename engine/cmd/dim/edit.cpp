@@ -48,7 +48,7 @@ public:
                     .kw({"Home", "New", "Rotate", "Oblique"})
                     .with_default("Home");
             case EditType::New:
-                return Prompt(std::string(msg::kNewText), Accept{.text = true, .enter = true}).with_default("<>");
+                return Prompt(std::string(msg::kNewText), Accept{.text = true, .enter = true}).with_default("<>").whole_line();
             case EditType::Rotate: return Prompt(std::string(msg::kAngleForText), Accept{.number = true, .enter = true});
             default: break;
         }

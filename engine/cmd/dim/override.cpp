@@ -12,6 +12,7 @@
 #include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/dim_style.hpp"
+#include "doc/dim_vars.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
@@ -50,7 +51,9 @@ public:
         if (select_) return select_->prompt();
         const Accept words{.text = true, .enter = true};
         if (!name_) return Prompt(std::string(msg::kVariableToOverride), words).kw({std::string(msg::kClearOverrides)});
-        return Prompt(msg::new_value_for(brivok_base::ascii::upper(*name_)), words);
+        const auto* field = brivok_doc::tables::dim_field(brivok_doc::tables::DimStyle::field_name(*name_).value_or(""));
+        return Prompt(msg::new_value_for(brivok_base::ascii::upper(*name_)), words)
+            .whole_line(field != nullptr && field->type == brivok_doc::tables::DimFieldType::Text);
     }
 
     StepResult input(Session& session, const Input& in) override {

@@ -147,7 +147,7 @@ void DimText::keyword(std::string_view k) {
 
 std::optional<Prompt> DimText::prompt() const {
     switch (stage_) {
-        case Stage::Text: return Prompt(std::string(msg::kEnterText), Accept{.text = true, .enter = true});
+        case Stage::Text: return Prompt(std::string(msg::kEnterText), Accept{.text = true, .enter = true}).whole_line();
         case Stage::Angle: return Prompt(std::string(msg::kTextAngle), Accept{.number = true, .enter = true});
         case Stage::Idle: break;
     }

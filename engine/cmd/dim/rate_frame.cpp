@@ -40,7 +40,7 @@ public:
                 .kw({"Round", "Angular", "None", "Remove"})
                 .with_default("Round");
         }
-        if (!label_) return Prompt(std::string(msg::kInspectLabel), text);
+        if (!label_) return Prompt(std::string(msg::kInspectLabel), text).whole_line();
         return Prompt(std::string(msg::kInspectRate), text).with_default("100%");
     }
 

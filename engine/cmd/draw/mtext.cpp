@@ -160,7 +160,8 @@ Prompt MTextM::prompt(const Session&) const {
     }
     return Prompt(lines_.empty() ? "Enter text (use \\P for new paragraphs)"
                                  : "Enter next line of text (empty line to finish)",
-                  Accept{.text = true, .enter = true});
+                  Accept{.text = true, .enter = true})
+        .whole_line();
 }
 
 StepResult MTextM::input(Session& session, const Input& in) {

@@ -157,7 +157,7 @@ Prompt TextM::prompt(const Session& session) const {
         p.default_answer = "0";
         return p;
     }
-    return Prompt("Enter text", Accept{.text = true, .enter = true});
+    return Prompt("Enter text", Accept{.text = true, .enter = true}).whole_line();
 }
 
 StepResult TextM::input(Session& session, const Input& in) {

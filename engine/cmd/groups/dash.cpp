@@ -200,7 +200,7 @@ public:
             case 2:
                 return Prompt(option_ == GroupOption::Rename ? "Enter old group name" : "Enter a group name", typed)
                     .kw({"?"});
-            case 3: return Prompt("Enter a group description", typed);
+            case 3: return Prompt("Enter a group description", typed).whole_line();
             case 4: {
                 Prompt p = phase_.prompt();
                 if (!phase_.removing()) {

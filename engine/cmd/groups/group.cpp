@@ -22,7 +22,7 @@ public:
         switch (step_) {
             case Step_::Name:
                 return Prompt("Enter a group name", Accept{.text = true, .enter = true}).kw({"?"});
-            case Step_::Description: return Prompt("Enter group description", Accept{.text = true, .enter = true});
+            case Step_::Description: return Prompt("Enter group description", Accept{.text = true, .enter = true}).whole_line();
             case Step_::Objects: break;
         }
         Prompt p = phase_.prompt();

@@ -83,7 +83,7 @@ class RecoverM final : public Interactive {
 public:
     std::string name() const override { return "RECOVER"; }
     Prompt prompt(const Session&) const override {
-        return Prompt(std::string(msg::kRecoverPrompt), Accept{.text = true, .enter = true});
+        return Prompt(std::string(msg::kRecoverPrompt), Accept{.text = true, .enter = true}).whole_line();
     }
     StepResult input(Session& session, const Input& in) override {
         switch (in.kind()) {

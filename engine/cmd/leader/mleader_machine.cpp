@@ -128,7 +128,7 @@ private:
     }
 
     Prompt main_prompt() const {
-        if (text_due()) return Prompt(s(lmsg::kEnterText), Accept{.text = true, .enter = true});
+        if (text_due()) return Prompt(s(lmsg::kEnterText), Accept{.text = true, .enter = true}).whole_line();
         const Accept pick{.point = true, .enter = true};
         if (points_.empty()) {
             if (leaderType_ == LeaderType::None) {

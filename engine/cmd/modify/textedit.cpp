@@ -109,7 +109,8 @@ public:
         }
         if (!current_) return Prompt("Select an annotation object", Accept{.point = true, .enter = true}).kw({"Undo", "Mode"});
         return Prompt("Enter new text", Accept{.text = true, .enter = true})
-            .with_default(std::string(brivok_base::utf8::first_chars(current_->second, 40)));
+            .with_default(std::string(brivok_base::utf8::first_chars(current_->second, 40)))
+            .whole_line();
     }
 
     StepResult input(Session& session, const Input& in) override {

@@ -86,7 +86,7 @@ class CalM final : public Interactive {
 public:
     std::string name() const override { return "CAL"; }
     Prompt prompt(const Session&) const override {
-        Prompt p(">> Expression", Accept{.text = true, .enter = true});
+        Prompt p = Prompt(">> Expression", Accept{.text = true, .enter = true}).whole_line();
         p.style = PromptStyle::Or;
         return p;
     }

@@ -72,14 +72,14 @@ public:
         }
         if (std::holds_alternative<PathNames>(stage_)) return Prompt("Edit path for which xref(s)", text);
         if (const auto* p = std::get_if<NewPath>(&stage_)) {
-            Prompt out(fmt::format("Enter new path for \"{}\"", p->names.front()), text);
+            Prompt out = Prompt(fmt::format("Enter new path for \"{}\"", p->names.front()), text).whole_line();
             if (auto d = session.doc()) {
                 if (auto b = (*d)->block(p->names.front()); b && b->xrefPath) return std::move(out).with_default(*b->xrefPath);
             }
             return out;
         }
         if (const auto* f = std::get_if<File>(&stage_)) {
-            return Prompt(fmt::format("Enter name of file to {}", f->overlay ? "overlay" : "attach"), text);
+            return Prompt(fmt::format("Enter name of file to {}", f->overlay ? "overlay" : "attach"), text).whole_line();
         }
         return std::get<Place>(stage_).insert->prompt(session);
     }

@@ -193,7 +193,7 @@ public:
                           Accept{.point = true, .select = true, .enter = true});
         }
         const Item& next = items_[values_.size()];
-        return Prompt(msg::value_for(next.tag), Accept{.text = true, .enter = true}).with_default(next.value);
+        return Prompt(msg::value_for(next.tag), Accept{.text = true, .enter = true}).with_default(next.value).whole_line();
     }
 
     StepResult input(Session& session, const Input& in) override {

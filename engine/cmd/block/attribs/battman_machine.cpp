@@ -108,9 +108,9 @@ public:
         const auto* a = def ? def->attrib : nullptr;
         switch (property_) {
             case Property::Tag: return Prompt(std::string(msg::kNewTag), text).with_default(tag_);
-            case Property::Prompt: return Prompt(std::string(msg::kNewPrompt), text).with_default(a ? a->prompt : "");
+            case Property::Prompt: return Prompt(std::string(msg::kNewPrompt), text).with_default(a ? a->prompt : "").whole_line();
             case Property::Default:
-                return Prompt(std::string(msg::kNewDefault), text).with_default(a ? a->text.value : "");
+                return Prompt(std::string(msg::kNewDefault), text).with_default(a ? a->text.value : "").whole_line();
             case Property::Invisible:
                 return Prompt(std::string(msg::kInvisiblePrompt), Accept{.enter = true})
                     .kw({"Yes", "No"})

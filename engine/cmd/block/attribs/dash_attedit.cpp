@@ -103,7 +103,7 @@ public:
                 return Prompt(std::string(msg::kModification), Accept{.enter = true})
                     .kw({"Change", "Replace"})
                     .with_default("R");
-            case State::Value: return Prompt(std::string(msg::kNewValue), text);
+            case State::Value: return Prompt(std::string(msg::kNewValue), text).whole_line();
             case State::Layer: {
                 Prompt p(std::string(msg::kNewLayer), text);
                 if (auto props = current()) {
@@ -120,8 +120,8 @@ public:
                 return p;
             }
             case State::Rgb: return Prompt(std::string(msg::kRgb), Accept{.number = true, .text = true, .enter = true});
-            case State::Find: return Prompt(std::string(msg::kStringPrompt), text);
-            case State::Replace: return Prompt(std::string(msg::kNewString), text);
+            case State::Find: return Prompt(std::string(msg::kStringPrompt), text).whole_line();
+            case State::Replace: return Prompt(std::string(msg::kNewString), text).whole_line();
         }
         return {};
     }

@@ -57,7 +57,8 @@ public:
             case Stage::Point: return Prompt(std::string(msg::kPointPrompt), Accept{.point = true, .enter = true});
             case Stage::File:
                 return Prompt(std::string(msg::kFilePrompt), Accept{.text = true, .enter = true})
-                    .with_default(default_file(session));
+                    .with_default(default_file(session))
+                    .whole_line();
         }
         return {};
     }

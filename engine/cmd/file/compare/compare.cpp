@@ -220,7 +220,7 @@ std::expected<kit::Answer, EngineError> run_compare(Session& session, const kit:
 std::string CompareM::name() const { return "COMPARE"; }
 
 Prompt CompareM::prompt(const Session&) const {
-    return Prompt(std::string(msg::kPrompt), Accept{.text = true, .enter = true});
+    return Prompt(std::string(msg::kPrompt), Accept{.text = true, .enter = true}).whole_line();
 }
 
 StepResult CompareM::input(Session& session, const Input& in) {

@@ -169,7 +169,7 @@ public:
             case K::Transparency: return Prompt("Enter transparency value (0-90)", typed_names()).with_default("0");
             case K::Plot:
                 return Prompt("Enter a plotting preference", Accept{.enter = true}).kw({"Plot", "No"}).with_default("Plot");
-            case K::Description: return Prompt("Enter layer description", Accept{.text = true, .enter = true});
+            case K::Description: return Prompt("Enter layer description", Accept{.text = true, .enter = true}).whole_line();
             case K::Names: {
                 auto [text, with_default] = stage_.change.prompt();
                 Prompt p(std::move(text), typed_names());

@@ -56,7 +56,7 @@ public:
             case Stage::Options: return Prompt(std::string(msg::kEnterOption), words).kw({"?", "Load", "Set"});
             case Stage::Names: return Prompt(std::string(msg::kLinetypesToLoad), words);
             case Stage::File:
-                return Prompt(std::string(msg::kLinetypeFile), words).with_default(std::string(msg::kBuiltInLibrary));
+                return Prompt(std::string(msg::kLinetypeFile), words).with_default(std::string(msg::kBuiltInLibrary)).whole_line();
             case Stage::Reload:
                 return Prompt(msg::reload_question(pending_.empty() ? std::string() : pending_.back().name), words)
                     .kw({"Yes", "No"})

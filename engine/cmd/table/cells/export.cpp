@@ -69,7 +69,8 @@ public:
     Prompt prompt(const Session& session) const override {
         if (!table_) return table_pick_prompt();
         return Prompt(std::string(msg::kFileNamePrompt), Accept{.text = true, .enter = true})
-            .with_default(default_path(session));
+            .with_default(default_path(session))
+            .whole_line();
     }
 
     StepResult input(Session& session, const Input& in) override {

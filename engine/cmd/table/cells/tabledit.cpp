@@ -35,6 +35,7 @@ public:
         Prompt p(msg::enter_cell_text(formula::cell_name(static_cast<std::uint32_t>(cell_->row),
                                                          static_cast<std::uint32_t>(cell_->col))),
                  Accept{.text = true, .enter = true});
+        p.rest_of_line = true;
         // The default is read afresh: the table may have changed meanwhile.
         if (auto doc = session.doc()) {
             const auto e = (*doc)->entity(cell_->handle);

@@ -1,0 +1,105 @@
+// A line typed at the command line over the built commands: a space ends an entry, except at a
+// prompt whose answer is free text, which takes the rest of the line; a quoted entry holds spaces.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "engine/sysvar.hpp"
+#include "engine/tests/draw_support.hpp"
+
+using namespace brivok_engine;
+namespace draw = brivok_engine::test::draw;
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+// A drawing with the block DOOR (a line and the attribute WIDTH, asked as "Door width"), then
+// one linear dimension, the last object made.
+Session fixture() {
+    Session s = draw::session();
+    auto& d = **s.doc_mut();
+    auto b = std::make_shared<brivok_doc::tables::Block>("DOOR");
+    (void)b->entities.push(ent::Entity{*d.next_handle.take(), {}, ent::EntityKind(ent::Line{{0, 0, 0}, {2, 0, 0}})});
+    ent::Attrib width;
+    width.tag = "WIDTH";
+    width.prompt = "Door width";
+    width.text.value = "800";
+    (void)b->entities.push(ent::Entity{*d.next_handle.take(), {}, ent::EntityKind::of<Type::AttDef>(width)});
+    d.blocks["DOOR"] = b;
+    EXPECT_TRUE(s.execute("dimlinear", Json::parse(R"({"p1":[0,0],"p2":[10,0],"at":[5,5]})")));
+    return s;
+}
+
+std::string variable(const Session& s, const char* name) {
+    auto v = sysvars::get(s, name);
+    if (!v) return "none";
+    return v->is_string() ? v->get<std::string>() : v->dump();
+}
+
+// What the last model object says: its text, or a reference's block, place, scale and values.
+std::string last_object(const Session& s) {
+    const ent::Entity e = draw::model(s).back();
+    if (const auto* t = e.kind.get_if<Type::Text>()) return t->value;
+    if (const auto* m = e.kind.get_if<Type::MText>()) return m->contents;
+    if (const auto* d = e.kind.get_if<Type::Dimension>()) return d->text;
+    if (const auto* c = e.kind.get_if<Type::Circle>()) return fmt::format("circle r{}", c->radius);
+    if (const auto* i = e.kind.get_if<Type::Insert>()) {
+        std::string out = fmt::format("{} at {},{} x{}", i->block, i->insert.x, i->insert.y, i->scale.x);
+        for (const auto& a : i->attribs) out += ": " + a.text.value;
+        return out;
+    }
+    return "other";
+}
+
+}  // namespace
+
+TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "type line dir";
+    std::filesystem::create_directories(dir);
+    const std::string lin = (dir / "dashes.lin").string();
+    std::ofstream(lin) << "*DASHX,Dashes\nA,.5,-.25\n";
+    const std::string load = "-linetype l DASHX " + lin;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;  // each typed as one line; an empty one is Enter
+        std::function<std::string(const Session&)> seen;
+        const char* want;
+    };
+    const auto clayer = [](const Session& s) { return variable(s, "CLAYER"); };
+    const Case cases[] = {
+        // A number variable's value ends at a space too, so the line goes on to draw with it.
+        {"setvar", {"setvar circlerad 5 circle 0,0 "}, last_object, "circle r5"},
+        {"text variable value", {"setvar savefilepath /tmp/a b"},
+         [](const Session& s) { return variable(s, "SAVEFILEPATH"); }, "/tmp/a b"},
+        {"block name, then an attribute value", {"-insert DOOR 3,4 2 2 0 Nine hundred wide"}, last_object,
+         "DOOR at 3,4 x2: Nine hundred wide"},
+        {"quoted name", {"-layer make \"Interior walls\" "}, clayer, "Interior walls"},
+        {"quote left open", {"-layer make \"Open plan", ""}, clayer, "Open plan"},
+        {"text content", {"text 0,0 2.5 0 Hello big world", ""}, last_object, "Hello big world"},
+        {"mtext content", {"mtext 0,0 10,5 Two words", ""}, last_object, "Two words"},
+        {"dimension text", {"dimedit n Length is <>", "l", ""}, last_object, "Length is <>"},
+        {"file path holding a space", {load, ""},
+         [](const Session& s) { return std::string((*s.doc())->linetype("DASHX") ? "loaded" : "missing"); },
+         "loaded"},
+        // A keyword holding a space, typed in full, is one entry (the setting starts on).
+        {"spaced keyword", {"view e Layer snapshot n"},
+         [](const Session& s) { return std::string(s.settings().view_layer_snapshot ? "on" : "off"); }, "off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = fixture();
+        for (const std::string& line : c.lines) {
+            auto r = s.type_line(line);
+            ASSERT_TRUE(r) << line << ": " << r.error().text();
+        }
+        EXPECT_EQ(s.running_command(), nullptr) << s.prompt_text();
+        EXPECT_EQ(c.seen(s), c.want);
+    }
+}
