@@ -229,7 +229,7 @@ public:
     // command and answers two prompts, each piece one command-line entry. A prompt whose answer
     // is free text (`Prompt::rest_of_line`: a text's content, a file path) gets the rest of the
     // line whole. An entry that begins with a double quote runs to the next one, quotes dropped
-    // ("-layer make \"Interior walls\""); a keyword holding a space typed in full is one entry.
+    // (-layer make "Interior walls"); a keyword holding a space typed in full is one entry.
     // Stops at the first refused entry.
     std::expected<void, EngineError> type_line(std::string_view text);
     // Script text: each line (a trailing carriage return and white space removed; lines whose
