@@ -153,6 +153,9 @@ void mirror_readable(const Xform& x, Text& t) {
     }
     if (t.halign == HAlign::Left && t.valign == VAlign::Baseline) {
         set_xy(t.insert, j);
+        // Left on the baseline hangs from the insertion point alone; a second point kept here
+        // would be written but never read back.
+        t.alignPt.reset();
     } else {
         if (!t.alignPt) t.alignPt = t.insert;
         set_xy(*t.alignPt, j);

@@ -335,6 +335,10 @@ TEST(Transform, MirroredTextFillsTheMirroredBoxAndReadsForwards) {
                 const double gap = std::fabs(std::remainder(out.rotation - r, kTau));
                 EXPECT_LE(gap, std::fabs(std::remainder(image - r, kTau)) + 1e-9);
                 EXPECT_EQ(out.insert.z, 2.0);
+                // As the file reader gives it: left on the baseline has no second point.
+                if (out.halign == be::HAlign::Left && out.valign == be::VAlign::Baseline) {
+                    EXPECT_FALSE(out.alignPt);
+                }
             }
         }
     }
