@@ -49,7 +49,8 @@ double angle_from(Vec2 c, Vec2 p) { return norm_angle(std::atan2(p.y - c.y, p.x 
 void map_vertices(const Xform& x, std::vector<brivok_geom::PolyVertex>& vs, bool widths) {
     for (auto& v : vs) {
         v.p = x.map(v.p);
-        if (x.mirror) v.bulge = -v.bulge;
+        // A straight piece stays +0: a negated zero would show in JSON but not come back from a file.
+        if (x.mirror && v.bulge != 0.0) v.bulge = -v.bulge;
         if (widths) {
             v.start_width *= x.s;
             v.end_width *= x.s;
