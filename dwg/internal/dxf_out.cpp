@@ -397,6 +397,10 @@ void DxfOut::tag(int code, std::string_view text) {
         put(code, [escaped = caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
         return;
     }
+    tag_as_is(code, text);
+}
+
+void DxfOut::tag_as_is(int code, std::string_view text) {
     // An empty view may have no data pointer; the serialiser copies from it all the same.
     put(code, [text](brivok_dxf::Value& v) { v.set_text(text.empty() ? std::string_view("") : text); });
 }

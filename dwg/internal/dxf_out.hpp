@@ -58,6 +58,9 @@ public:
 
     // One group; every group goes through `put`.
     void tag(int code, std::string_view text);
+    // A text group as it stands, control characters and carets included: for a text whose reader
+    // undoes no caret escapes. It must hold no line break.
+    void tag_as_is(int code, std::string_view text);
     void tag(int code, std::int64_t v);
     void tag(int code, int v) { tag(code, static_cast<std::int64_t>(v)); }
     void real(int code, double v);

@@ -611,7 +611,12 @@ void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
     if (double t = field_of(r, fs[tThickness]).real()) w.real(39, t);
     w.point(10, field_of(r, fs[tInsertion]).point());
     w.real(40, field_of(r, fs[tHeight]).real());
-    w.tag(1, field_of(r, fs[tText]).text());
+    // A single-line text (and an attribute's value) is read back with no caret undone, as it is
+    // written from a drawing: a tab goes as a tab. Only a line break needs the escape that keeps
+    // the group one line.
+    const std::string_view text = field_of(r, fs[tText]).text();
+    if (text.find_first_of("\r\n") == std::string_view::npos) w.tag_as_is(1, text);
+    else w.tag(1, text);
     if (double a = field_of(r, fs[tRotation]).real()) w.real(50, rad_to_deg(a));
     if (double x = field_of(r, fs[tWidth]).real(); std::abs(x - 1.0) > 1e-12) w.real(41, x);
     if (double o = field_of(r, fs[tOblique]).real()) w.real(51, rad_to_deg(o));

@@ -105,3 +105,28 @@ TEST(DwgSave, ModelerDataOfTheDataStoreReachTheDwg) {
         EXPECT_EQ(modeler_bytes(*back, "REGION"), 1709u);
     }
 }
+
+// A single-line text and an attribute default holding a tab (and a caret) come back from every
+// DWG release as they were: the tab went out as "^I", which reading a text keeps as it stands.
+TEST(DwgSave, TabsOfSingleLineTextsComeBack) {
+    const std::string dxf = "0\nSECTION\n2\nENTITIES\n"
+                            "0\nTEXT\n5\nA0\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\n\ta\tb^c\n"
+                            "0\nATTDEF\n5\nA1\n8\n0\n10\n0\n20\n2\n30\n0\n40\n1\n1\nd\te\n3\nP\n2\nT\n70\n0\n"
+                            "0\nENDSEC\n0\nEOF\n";
+    auto d = brivok_io::read(dxf, "in.dxf");
+    ASSERT_TRUE(d) << d.error().display();
+    using Type = brivok_doc::entity::EntityKind::Type;
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(*d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        auto text = back->entity(brivok_doc::Handle(0xA0));
+        auto attdef = back->entity(brivok_doc::Handle(0xA1));
+        ASSERT_TRUE(text && text->kind.get_if<Type::Text>());
+        ASSERT_TRUE(attdef && attdef->kind.get_if<Type::AttDef>());
+        EXPECT_EQ(text->kind.get_if<Type::Text>()->value, "\ta\tb^c");
+        EXPECT_EQ(attdef->kind.get_if<Type::AttDef>()->text.value, "d\te");
+    }
+}
