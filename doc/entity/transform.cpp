@@ -49,7 +49,8 @@ double angle_from(Vec2 c, Vec2 p) { return norm_angle(std::atan2(p.y - c.y, p.x 
 void map_vertices(const Xform& x, std::vector<brivok_geom::PolyVertex>& vs, bool widths) {
     for (auto& v : vs) {
         v.p = x.map(v.p);
-        if (x.mirror) v.bulge = -v.bulge;
+        // A straight piece stays +0: a negated zero would show in JSON but not come back from a file.
+        if (x.mirror && v.bulge != 0.0) v.bulge = -v.bulge;
         if (widths) {
             v.start_width *= x.s;
             v.end_width *= x.s;
@@ -153,6 +154,9 @@ void mirror_readable(const Xform& x, Text& t) {
     }
     if (t.halign == HAlign::Left && t.valign == VAlign::Baseline) {
         set_xy(t.insert, j);
+        // Left on the baseline hangs from the insertion point alone; a second point kept here
+        // would be written but never read back.
+        t.alignPt.reset();
     } else {
         if (!t.alignPt) t.alignPt = t.insert;
         set_xy(*t.alignPt, j);

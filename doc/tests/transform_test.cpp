@@ -80,11 +80,12 @@ TEST(Transform, Ellipses) {
 
 TEST(Transform, PolylinesAndLoops) {
     be::LwPolyline pl;
-    pl.vertices = {{{0, 0}, 0.5, 1, 2}, {{1, 0}, -0.25, 0, 0}};
+    pl.vertices = {{{0, 0}, 0.5, 1, 2}, {{1, 0}, -0.25, 0, 0}, {{2, 1}, 0.0, 0, 0}};
     pl.const_width = 0.5;
     const be::LwPolyline m = moved(pl, kMirrorX);
     EXPECT_EQ(m.vertices[0].bulge, -0.5);
     EXPECT_EQ(m.vertices[1].bulge, 0.25);
+    EXPECT_FALSE(std::signbit(m.vertices[2].bulge));  // straight stays +0, as a file gives it back
     EXPECT_EQ(m.vertices[0].start_width, 1.0);
     const be::LwPolyline s = moved(pl, Mat3::scale_about({0, 0}, 3));
     EXPECT_EQ(s.vertices[0].end_width, 6.0);
@@ -335,6 +336,10 @@ TEST(Transform, MirroredTextFillsTheMirroredBoxAndReadsForwards) {
                 const double gap = std::fabs(std::remainder(out.rotation - r, kTau));
                 EXPECT_LE(gap, std::fabs(std::remainder(image - r, kTau)) + 1e-9);
                 EXPECT_EQ(out.insert.z, 2.0);
+                // As the file reader gives it: left on the baseline has no second point.
+                if (out.halign == be::HAlign::Left && out.valign == be::VAlign::Baseline) {
+                    EXPECT_FALSE(out.alignPt);
+                }
             }
         }
     }

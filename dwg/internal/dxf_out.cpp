@@ -401,6 +401,11 @@ void DxfOut::tag(int code, std::string_view text) {
     put(code, [text](brivok_dxf::Value& v) { v.set_text(text.empty() ? std::string_view("") : text); });
 }
 
+void DxfOut::plain_text(int code, std::string_view text) {
+    if (text.find_first_of("\r\n") != std::string_view::npos) return tag(code, text);
+    put(code, [text](brivok_dxf::Value& v) { v.set_text(text.empty() ? std::string_view("") : text); });
+}
+
 void DxfOut::tag(int code, std::int64_t i) {
     put(code, [i](brivok_dxf::Value& v) { v.set_integer(i); });
 }

@@ -611,7 +611,7 @@ void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
     if (double t = field_of(r, fs[tThickness]).real()) w.real(39, t);
     w.point(10, field_of(r, fs[tInsertion]).point());
     w.real(40, field_of(r, fs[tHeight]).real());
-    w.tag(1, field_of(r, fs[tText]).text());
+    w.plain_text(1, field_of(r, fs[tText]).text());
     if (double a = field_of(r, fs[tRotation]).real()) w.real(50, rad_to_deg(a));
     if (double x = field_of(r, fs[tWidth]).real(); std::abs(x - 1.0) > 1e-12) w.real(41, x);
     if (double o = field_of(r, fs[tOblique]).real()) w.real(51, rad_to_deg(o));
@@ -955,7 +955,7 @@ void dimension_head(DxfOut& w, const Record& r, int kind) {
     if (r.type == 20 && (field_of(r, fs[dFlags2]).integer() & 1)) flags |= 64;
     w.tag(70, flags);
     const Text& user = field_of(r, fs[dUserText]).text();
-    if (!user.empty()) w.tag(1, user);
+    if (!user.empty()) w.plain_text(1, user);
     w.tag(71, field_of(r, fs[dAttachment]).integer());
     if (auto ls = field_of(r, fs[dLinespaceStyle]).integer(); ls != 1) w.tag(72, ls);
     if (double lf = field_of(r, fs[dLinespaceFactor]).real(); lf != 1.0) w.real(41, lf);

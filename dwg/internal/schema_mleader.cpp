@@ -153,7 +153,7 @@ void mleader_dxf(DxfOut& w, const Record& r) {
     const bool text = o.integer("has_text") != 0;
     w.tag(290, std::int64_t{text});
     if (text) {
-        w.tag(304, o.f("text").text());
+        w.plain_text(304, o.f("text").text());
         w.point(11, o.point("text_normal"));
         w.ref(340, o.f("text_style").handle());
         w.point(12, o.point("text_location"));

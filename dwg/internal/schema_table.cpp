@@ -494,14 +494,14 @@ void table_dxf(DxfOut& w, const Record& r) {
         while (text.size() > 250) {
             std::size_t n = 250;
             while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-            w.tag(2, text.substr(0, n));
+            w.plain_text(2, text.substr(0, n));
             text.remove_prefix(n);
         }
-        w.tag(1, text);
+        w.plain_text(1, text);
         if (rel >= Release::AC1021) {
             w.tag(94, std::int64_t{0});
             w.tag(300, "");
-            w.tag(302, c.text);
+            w.plain_text(302, c.text);
             w.tag(304, "ACVALUE_END");
         }
     }

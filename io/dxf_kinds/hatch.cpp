@@ -465,7 +465,7 @@ void mirror_hatch(entity::Hatch& h) {
     for (entity::HatchLoop& loop : h.loops)
         for (brivok_geom::PolyVertex& v : loop.vertices) {
             v.p.x = -v.p.x;
-            v.bulge = -v.bulge;
+            if (v.bulge != 0.0) v.bulge = -v.bulge;  // straight stays +0, as written back
         }
     h.angle = brivok_geom::norm_angle(brivok_geom::kPi - h.angle);
 }

@@ -66,7 +66,7 @@ LwPolyline polyline_of(Tags tags, const brivok_doc::entity::Common& c) {
     if (c.extrusion.z < 0.0) {
         for (brivok_geom::PolyVertex& pv : pl.vertices) {
             pv.p.x = -pv.p.x;
-            pv.bulge = -pv.bulge;
+            if (pv.bulge != 0.0) pv.bulge = -pv.bulge;  // straight stays +0, as written back
         }
     }
     return pl;

@@ -153,7 +153,8 @@ std::optional<EntityKind> read_polyline(Tags tags, const brivok_doc::entity::Com
     const double s = c.extrusion.z < 0.0 ? -1.0 : 1.0;
     pl.vertices.reserve(verts.size());
     for (const VertexRec& v : verts)
-        pl.vertices.push_back(brivok_geom::PolyVertex{brivok_geom::Vec2(s * v.p.x, v.p.y), s * v.bulge, v.w0, v.w1});
+        pl.vertices.push_back(brivok_geom::PolyVertex{brivok_geom::Vec2(s * v.p.x, v.p.y),
+                                                      v.bulge != 0.0 ? s * v.bulge : v.bulge, v.w0, v.w1});
     pl.closed = (flags & 1) != 0;
     pl.plinegen = (flags & 128) != 0;
     pl.const_width = std::max(0.0, std::min(g.f(40), g.f(41)));

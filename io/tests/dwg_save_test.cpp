@@ -105,3 +105,59 @@ TEST(DwgSave, ModelerDataOfTheDataStoreReachTheDwg) {
         EXPECT_EQ(modeler_bytes(*back, "REGION"), 1709u);
     }
 }
+
+// Texts that are read back with no caret undone hold a tab (and a caret) again after a DWG of
+// each release: a single-line text, an attribute default, a dimension's text, a table cell and
+// a multileader's text. The DWG's text went to the reader as a caret escape ("^I", "^ "), which
+// these texts kept as they stood.
+TEST(DwgSave, TabsOfTextsReadAsTheyStandComeBack) {
+    using namespace brivok_doc::entity;
+    using Type = EntityKind::Type;
+    brivok_doc::Drawing d = brivok_io::test::annotated_drawing();
+    MLeader ml;
+    ml.leaders = {{{0, 0, 0}, {1, 1, 0}}};
+    ml.landing = {2, 1, 0};
+    ml.style = "Standard";
+    ml.text = MText{};
+    ml.text->insert = {2.5, 1, 0};
+    ml.text->height = 0.2;
+    ml.text->style = "Standard";
+    ml.text->contents = "m\tl";
+    const brivok_doc::Handle leader(d.next_handle.next());
+    d.next_handle = brivok_doc::HandleCounter(leader.value() + 1);
+    ASSERT_TRUE(d.model.push(Entity{leader, {}, ml}));
+    const std::string tabbed = "\ta\tb^c";
+    std::vector<brivok_doc::Handle> changed;
+    for (const auto& e : d.model) {
+        const Type t = e->kind.type();
+        if (t == Type::Text || t == Type::AttDef || t == Type::Dimension || t == Type::Table) changed.push_back(e->handle);
+    }
+    for (brivok_doc::Handle h : changed)
+        ASSERT_TRUE(d.modify_entity(h, [&](Entity& e) {
+            if (auto* t = e.kind.get_if<Type::Text>()) t->value = tabbed;
+            if (auto* a = e.kind.get_if<Type::AttDef>()) a->text.value = tabbed;
+            if (auto* m = e.kind.get_if<Type::Dimension>()) m->text = tabbed + " <>";
+            if (auto* tb = e.kind.get_if<Type::Table>()) tb->cells.back().back().text = tabbed;
+        }));
+    changed.push_back(leader);
+    auto shown = [](const EntityKind& k) -> std::string {
+        if (auto* t = k.get_if<Type::Text>()) return t->value;
+        if (auto* a = k.get_if<Type::AttDef>()) return a->text.value;
+        if (auto* m = k.get_if<Type::Dimension>()) return m->text;
+        if (auto* tb = k.get_if<Type::Table>()) return tb->cells.back().back().text;
+        if (auto* m = k.get_if<Type::MLeader>()) return m->text ? m->text->contents : "(none)";
+        return "(kind)";
+    };
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        for (brivok_doc::Handle h : changed) {
+            auto e = back->entity(h);
+            ASSERT_TRUE(e) << h.value();
+            EXPECT_EQ(shown(e->kind), shown(d.entity(h)->kind)) << e->kind.type_name();
+        }
+    }
+}

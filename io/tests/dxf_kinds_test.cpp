@@ -966,6 +966,73 @@ const Case kCases[] = {
 76 1
 98 0
 )"},
+    // A polyline path seen from below: its arc turns the other way, its straight pieces stay
+    // straight (+0, not a negated zero).
+    {"hatch polyline mirrored", Type::Hatch, R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 2
+72 1
+73 1
+93 3
+10 -0.0
+20 0.0
+42 0.0
+10 -4.0
+20 0.0
+42 -1.0
+10 -4.0
+20 3.0
+42 0.0
+97 0
+75 0
+76 1
+98 0
+)", "", R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 -1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 2
+72 1
+73 1
+93 3
+10 0.0
+20 0.0
+42 0.0
+10 4.0
+20 0.0
+42 1.0
+10 4.0
+20 3.0
+42 0.0
+97 0
+75 0
+76 1
+98 0
+)"},
     // ---- m310d ----
     {"insert", Type::Insert, R"(0 INSERT
 5 2A

@@ -129,9 +129,11 @@ TEST(DxfReadEntity, Curves) {
     EXPECT_EQ(pl.vertices[1].bulge, 0.0);
     EXPECT_TRUE(pl.closed);
     EXPECT_TRUE(pl.plinegen);
-    const auto& mirrored = as<Type::LwPolyline>(read("LWPOLYLINE", {{38, "2"}, {10, "1"}, {20, "2"}, {42, "0.5"}, {230, "-1"}}));
+    const auto& mirrored =
+        as<Type::LwPolyline>(read("LWPOLYLINE", {{38, "2"}, {10, "1"}, {20, "2"}, {42, "0.5"}, {10, "3"}, {230, "-1"}}));
     EXPECT_EQ(mirrored.vertices[0].p, Vec2(-1, 2));
     EXPECT_EQ(mirrored.vertices[0].bulge, -0.5);
+    EXPECT_FALSE(std::signbit(mirrored.vertices[1].bulge));  // straight stays +0, as written back
     EXPECT_EQ(mirrored.elevation, 2.0);
 
     const auto& solid = as<Type::Solid>(read("SOLID", {{10, "1"}, {11, "2"}, {12, "3"}, {22, "4"}}));
