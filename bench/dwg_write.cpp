@@ -336,9 +336,47 @@ void encode_records(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(out.size());
 }
 
+
+// The longest record a large drawing has, its model space's block record listing every entity,
+// encoded alone: every page of a save waits for it. A fresh encoder and run each time, as a save's
+// thread has: the figure is handles per second.
+void encode_model_space_record(benchmark::State& state) {
+    auto read = read_drawing(state);
+    if (!read) return;
+    const brivok_dwg::Document& doc = read->doc;
+    const brivok_dwg::Record* longest = nullptr;
+    std::size_t handles = 0;
+    for (const auto& r : doc.objects) {
+        if (!r || !r->schema) continue;
+        for (const brivok_dwg::Value& v : r->fields)
+            if (v.items().size() > handles) {
+                handles = v.items().size();
+                longest = r.get();
+            }
+    }
+    if (!longest) {
+        state.SkipWithError("no record lists the entities");
+        return;
+    }
+    brivok_dwg::internal::UnicodeText text;
+    brivok_dwg::internal::EncodeContext ctx{doc.release, &text};
+    ctx.classes = &doc.classes;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        brivok_dwg::internal::ObjectEncoder encoder;
+        std::vector<std::uint8_t> out;
+        out.reserve(160 * 1024);
+        encoder.encode(*longest, ctx, out);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * handles));
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
 }  // namespace
 
 BENCHMARK(encode_records)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(encode_model_space_record)->Arg(900'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects_r21)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_sparse)->Arg(16 << 20)->Unit(benchmark::kMillisecond);

@@ -36,6 +36,48 @@ void BitWriter::spill(std::uint64_t v, unsigned n) {
     free_ = 64 - rest;
 }
 
+void BitWriter::handles(const Value* v, std::size_t n, std::size_t stride, std::uint64_t base) {
+    // `bits` and `spill` with the writer's state held in locals: the stores into the buffer
+    // would otherwise reload it at every handle.
+    std::uint64_t acc = acc_;
+    unsigned free = free_;
+    std::size_t len = len_;
+    for (std::size_t i = 0; i < n; ++i, v += stride) {
+        const auto* h = std::get_if<HandleRef>(&v->v);
+        const std::uint8_t code = h ? h->code : 0;
+        const std::uint64_t value = h ? h->value : 0;
+        if (code > 5 || value >= (1ull << 48)) {
+            acc_ = acc;
+            free_ = free;
+            len_ = len;
+            H_any(code, value, base);
+            acc = acc_;
+            free = free_;
+            len = len_;
+            continue;
+        }
+        const unsigned bytes = byte_count(value);
+        const std::uint64_t word = (static_cast<std::uint64_t>(code) << 4 | bytes) << (8 * bytes) | value;
+        const unsigned m = 8 * (bytes + 1);
+        if (m < free) {
+            acc = (acc << m) | word;
+            free -= m;
+            continue;
+        }
+        const unsigned rest = m - free;
+        std::uint64_t out = free == 64 ? word >> rest : (acc << free) | (word >> rest);
+        if (len + 8 > buf_.size()) grow(len + 8);
+        out = __builtin_bswap64(out);
+        std::memcpy(buf_.data() + len, &out, 8);
+        len += 8;
+        acc = rest ? word & ((1ull << rest) - 1) : 0;
+        free = 64 - rest;
+    }
+    acc_ = acc;
+    free_ = free;
+    len_ = len;
+}
+
 void BitWriter::BLL(std::uint64_t v) {
     unsigned n = byte_count(v);
     if (n > 7) n = 7;  // three bits hold at most seven bytes

@@ -165,7 +165,10 @@ public:
         }
         H_any(code, value, base);
     }
-    void H(const HandleRef& h, std::uint64_t base = 0) { H(h.code, h.value, base); }
+    [[gnu::always_inline]] void H(const HandleRef& h, std::uint64_t base = 0) { H(h.code, h.value, base); }
+    // The handles of `n` values `stride` apart, each as `H` writes it (a value that holds no
+    // handle as the null one): a block's list of its entities runs to every entity of a drawing.
+    void handles(const Value* v, std::size_t n, std::size_t stride, std::uint64_t base);
     // A reference relative to `base` when the offset is smaller than the handle, else absolute
     // with the code `absolute`.
     void H_near(std::uint8_t absolute, std::uint64_t value, std::uint64_t base);

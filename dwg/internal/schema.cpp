@@ -240,6 +240,11 @@ Point3 point_or(const Value& v, Point3 fallback) {
     return fallback;
 }
 
+// A program of one handle: its items are written as `handles` writes them.
+bool one_handle(const Block& b, Release r) {
+    return b.steps.size() == 1 && b.steps[0].code == Code::H && applies(b.steps[0], r);
+}
+
 }  // namespace
 
 void encode_block(const Block& block, WStreams& s, const Value* in, std::size_t count) {
@@ -277,9 +282,12 @@ void encode_block(const Block& block, WStreams& s, const Value* in, std::size_t 
                 d.H(h ? *h : HandleRef{}, s.handle);
                 break;
             }
-            case Code::Handles:
-                for (auto item : v.items()) s.ref(item[0]);
+            case Code::Handles: {
+                const Items& items = v.items();
+                // Items of no values hold no handle: each is the null one.
+                s.hdl->handles(items.width ? items.values.data() : &none_value, items.count, items.width, s.handle);
                 break;
+            }
             case Code::CMC: write_cmc(d, int_of(v), s.release); break;
             case Code::CMCX: write_cmc(d, int_of(v), s.release, true); break;
             case Code::Bytes: {
@@ -298,6 +306,16 @@ void encode_block(const Block& block, WStreams& s, const Value* in, std::size_t 
                 // The count was written before: exactly that many items, missing ones neutral.
                 std::int64_t n = int_of(rv);
                 const Items& items = v.items();
+                // Items of one handle each (a block's entities, up to every entity of a drawing)
+                // in one go rather than a step program apiece, missing ones the null handle.
+                if (n > 0 && !s.trace && one_handle(*st.sub, s.release)) {
+                    const auto want = static_cast<std::size_t>(n);
+                    const std::size_t have =
+                        items.width == st.sub->names.size() ? std::min<std::size_t>(want, items.size()) : 0;
+                    if (have > 0) s.hdl->handles(items.values.data() + st.sub->steps[0].slot, have, items.width, s.handle);
+                    s.hdl->handles(&none_value, want - have, 0, s.handle);
+                    break;
+                }
                 std::vector<Value> blank;
                 for (std::int64_t i = 0; i < n; ++i) {
                     auto k = static_cast<std::size_t>(i);

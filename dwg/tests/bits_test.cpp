@@ -266,3 +266,40 @@ TEST(Checksums, KnownValues) {
     }
     EXPECT_EQ(bi::page_checksum(1, big.data(), big.size()), b << 16 | a);
 }
+
+// A list of handles written in one go gives the bits of each handle written alone, from every
+// bit offset: the short forms, the longest absolute one, those past six bytes and the relative
+// codes (written by the general form), values holding no handle, and values a stride apart.
+TEST(BitCodes, HandleListsAsEachHandleAlone) {
+    auto ref = [](std::uint8_t code, std::uint64_t value) {
+        brivok_dwg::Value out;
+        out.v = brivok_dwg::HandleRef{code, value};
+        return out;
+    };
+    brivok_dwg::Value number;
+    number.v = std::int64_t{7};
+    const std::uint64_t base = 0x1000;
+    const std::vector<brivok_dwg::Value> values = {
+        ref(3, 0x2A),       ref(5, 0),          ref(4, 0xFFFFFFFFFFFF), ref(3, 0x1000000000000), number,
+        ref(6, base + 1),   ref(8, base - 1),   ref(0xA, base + 0x30),  ref(0xC, base - 0x30),   brivok_dwg::Value{},
+        ref(2, 0x12345678), ref(3, 0x1234567),  ref(0, 0x10),           ref(5, 0xFFFFFFFFFFFFFFFF),
+    };
+    for (unsigned lead = 0; lead < 64; ++lead) {
+        for (std::size_t stride : {1, 2, 3}) {
+            bi::BitWriter want, list;
+            for (bi::BitWriter* w : {&want, &list}) {
+                w->bits(0x5A5A5A5A5A5A5A5Aull >> (64 - std::min(lead, 57u)), std::min(lead, 57u));
+                if (lead > 57) w->bits(0, lead - 57);
+            }
+            const std::size_t n = (values.size() + stride - 1) / stride;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto* h = std::get_if<brivok_dwg::HandleRef>(&values[i * stride].v);
+                want.H(h ? *h : brivok_dwg::HandleRef{}, base);
+            }
+            list.handles(values.data(), n, stride, base);
+            want.bits(5, 3);
+            list.bits(5, 3);
+            EXPECT_EQ(list.take(), want.take()) << "after " << lead << " bits, every " << stride;
+        }
+    }
+}

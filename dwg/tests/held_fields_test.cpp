@@ -213,3 +213,53 @@ TEST(HeldFields, ARefusedReadLeavesNothingForTheNext) {
     EXPECT_EQ(bi::fv(*got->rec, "points").items().size(), 8u);
     EXPECT_EQ(bi::fv(*got->rec, "bulges").items().size(), many);
 }
+
+// A block record's lists of one handle apiece (its entities and its inserts) are written in one
+// go; they give the bits of the record's step program, which a traced write follows item by item:
+// as many items as counted, fewer (the rest null), items of another width (all null), values that
+// hold no handle, handles past six bytes, and a count of none.
+TEST(HeldFields, HandleListsGiveTheBitsOfTheirStepProgram) {
+    struct List {
+        const char* what;
+        std::int64_t count;
+        std::size_t items, width;
+    };
+    const List lists[] = {
+        {"as many as counted", 1500, 1500, 1}, {"fewer than counted", 40, 25, 1},
+        {"of another width", 12, 12, 2},        {"counted none", 0, 30, 1},
+    };
+    const bi::Schema* s = bi::schema_for_type(49);
+    ASSERT_NE(s, nullptr);
+    bi::UnicodeText text;
+    for (const bd::Release release : {bd::Release::AC1018, bd::Release::AC1032}) {
+        for (const List& l : lists) {
+            SCOPED_TRACE(l.what);
+            bd::Record r;
+            r.type = 49;
+            r.name = s->name;
+            r.schema = s;
+            r.common.handle = 0x1F;
+            r.common.owner = 1;
+            r.fields.resize(s->block.names.size());
+            r.fields[static_cast<std::size_t>(s->slot("name"))] = v("*Model_Space");
+            bd::Items owned(l.items, l.width);
+            for (std::size_t i = 0; i < l.items; ++i) {
+                bd::Value& at = owned[i][0];
+                if (i % 97 == 5) at = v(std::int64_t{3});
+                else at.v = bd::HandleRef{3, i % 211 == 7 ? (0x1234ull << 40) + i : 0x100 + i * 37};
+            }
+            r.fields[static_cast<std::size_t>(s->slot("num_owned"))] = v(l.count);
+            r.fields[static_cast<std::size_t>(s->slot("owned"))].v = owned;
+            r.fields[static_cast<std::size_t>(s->slot("num_inserts"))] = v(std::int64_t{3});
+            bd::Items inserts(2, 1);
+            inserts[0][0] = h(0x51);
+            inserts[1][0] = h(0x52);
+            r.fields[static_cast<std::size_t>(s->slot("inserts"))].v = inserts;
+            const bi::EncodeContext ctx{release, &text};
+            std::vector<std::pair<std::uint64_t, std::string>> trace;
+            bi::EncodeContext traced = ctx;
+            traced.trace = &trace;
+            EXPECT_EQ(encode(r, ctx), encode(r, traced));
+        }
+    }
+}
