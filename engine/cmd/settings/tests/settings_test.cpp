@@ -1,6 +1,8 @@
 // The drafting toggles, OSNAP, DSETTINGS and the system variable commands, both faces.
 #include <numbers>
 
+#include "color/color.hpp"
+#include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/settings/settings.hpp"
 #include "engine/sysvar.hpp"
 #include "engine/tests/draw_support.hpp"
@@ -132,8 +134,8 @@ TEST(Setvar, JsonFace) {
               "command `setvar` is not available right now: no drawing open");
 }
 
-// The header variables that drawing commands write have their kind (and the default the command
-// reads) before a new drawing holds them.
+// The header variables that commands write or read have their kind (and the default the readers
+// take) before a new drawing holds them.
 TEST(Setvar, DrawingVariablesTakeTheirKind) {
     struct Case {
         const char* name;
@@ -149,6 +151,13 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
         {"DONUTOD", 1.0, 3, 3.0},
         {"TEXTSIZE", 0.2, "0.5", 0.5},
         {"CIRCLERAD", 0.0, "2", 2.0},
+        {"HPGAPTOL", 0.0, "0.5", 0.5},
+        {"CPLOTSTYLE", "ByLayer", "Thin", "Thin"},
+        {"DIMASSOC", 2, "0", 0},
+        {"SPLINESEGS", 8, "12", 12},
+        {"CENTEREXE", 0.12, 1, 1.0},
+        // No true colour until one is set.
+        {"CECOLOR_RGB", nullptr, "16711680", 16711680},
     };
     for (const Case& c : cases) {
         Session s = session();
@@ -164,8 +173,17 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
               "invalid parameters for `setvar`: invalid value for CMLSTYLE");
     EXPECT_EQ(refusal(s, "setvar", R"({"name":"NOSUCHVAR","value":3})"),
               "invalid parameters for `setvar`: unknown variable `NOSUCHVAR`");
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"CECOLOR_RGB","value":16777216})"),
+              "invalid parameters for `setvar`: invalid value for CECOLOR_RGB (expected a whole number from 0 to 16777215)");
+    // What SETVAR stores is what the readers take.
+    type(s, {"setvar", "hpgaptol", "2.5"});
+    EXPECT_EQ(cmd::hatch::gap_tolerance(**s.doc()), 2.5);
+    run(s, "setvar", R"({"name":"CECOLOR_RGB","value":65280})");
+    EXPECT_EQ(s.current_common().color, brivok_color::Color::true_color(brivok_color::Rgb{0, 255, 0}));
+    EXPECT_FALSE(sysvars::list(session()).contains("CECOLOR_RGB"));
     (*s.doc_mut())->header.set_i64("MEASUREMENT", 1);
     EXPECT_EQ(*sysvars::get(s, "CMLSCALE"), 20.0);
+    EXPECT_EQ(*sysvars::get(s, "CENTEREXE"), 3.5);
 }
 
 TEST(Setvar, Typed) {
