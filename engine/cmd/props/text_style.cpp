@@ -120,7 +120,7 @@ void serialize(brivok_base::json::Sink& sink, const TextStylesRecord& r) {
         sink.member("font", std::string_view(s.font));
         number("height", s.height);
         sink.member("name", std::string_view(s.name));
-        number("oblique", s.oblique * kDegrees);
+        number("oblique", shown_degrees(s.oblique));
         sink.member("trueType", !brivok_fonts::TextFont::resolve(s.font).is_stroke());
         sink.member("upsideDown", s.upsideDown);
         sink.member("vertical", s.vertical);
