@@ -50,7 +50,8 @@ public:
         }
         Prompt p(msg::enter_value(*name_), accept);
         p.style = PromptStyle::Or;
-        if (auto v = sysvars::get(session, *name_)) p.default_answer = show_value(*v);
+        // A variable with no value yet (null) offers no default.
+        if (auto v = sysvars::get(session, *name_); v && !v->is_null()) p.default_answer = show_value(*v);
         return p;
     }
 

@@ -181,6 +181,10 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
     run(s, "setvar", R"({"name":"CECOLOR_RGB","value":65280})");
     EXPECT_EQ(s.current_common().color, brivok_color::Color::true_color(brivok_color::Rgb{0, 255, 0}));
     EXPECT_FALSE(sysvars::list(session()).contains("CECOLOR_RGB"));
+    // Typed, a variable with no value yet offers no default.
+    Session t = session();
+    type(t, {"setvar", "cecolor_rgb"});
+    EXPECT_EQ(t.prompt_text(), "Enter new value for CECOLOR_RGB");
     (*s.doc_mut())->header.set_i64("MEASUREMENT", 1);
     EXPECT_EQ(*sysvars::get(s, "CMLSCALE"), 20.0);
     EXPECT_EQ(*sysvars::get(s, "CENTEREXE"), 3.5);
