@@ -80,7 +80,7 @@ bool is_computed(const std::string& n) {
 Json header_value(const std::string& n, const HVal& v) {
     if (n == "ANGBASE") {
         auto d = v.as_f64();
-        return d ? real(*d * units::kDegreesPerRadian) : Json();
+        return d ? real(units::shown_degrees(*d)) : Json();
     }
     switch (v.kind()) {
         case Kind::Int: return Json(*v.if_int());

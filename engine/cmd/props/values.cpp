@@ -60,11 +60,4 @@ std::optional<std::int64_t> lineweight_code(const Json& value) {
     return static_cast<std::int64_t>(hundredths);
 }
 
-double shown_degrees(double radians) {
-    const double d = radians * kDegrees;
-    if (!std::isfinite(d)) return d;
-    const double r = std::round(d * 1e9) / 1e9;
-    return r == 0 ? 0.0 : r;  // no "-0"
-}
-
 }  // namespace brivok_engine::cmd::props

@@ -17,11 +17,6 @@ namespace brivok_engine::cmd::props {
 inline constexpr double kRadians = std::numbers::pi / 180.0;
 inline constexpr double kDegrees = 180.0 / std::numbers::pi;
 
-// Stored radians shown in degrees, rounded to nine decimals: degrees turned into radians and back
-// come out a last digit off (15 as 14.999999999999998), and what was typed should read back as
-// typed. A value that is not finite stays as it is.
-double shown_degrees(double radians);
-
 // A JSON integer from -32768 to 32767 (0 ByBlock, 1 to 255 an index, any other ByLayer), or text
 // that names a colour; none for anything else.
 std::optional<brivok_color::Color> colour_value(const Json& value);

@@ -190,6 +190,18 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
     EXPECT_EQ(*sysvars::get(s, "CENTEREXE"), 3.5);
 }
 
+// Angles kept in radians read back in the degrees given, not a last digit off.
+TEST(Setvar, AnglesReadBackInTheDegreesGiven) {
+    Session s = session();
+    for (const char* name : {"POLARANG", "ANGBASE"}) {
+        for (const Json& given : {Json(15), Json("15"), Json(72.4), Json("72.4")}) {
+            const Json r = run(s, "setvar", Json{{"name", name}, {"value", given}}.dump().c_str());
+            const Json expected = given.is_string() ? Json(std::stod(given.get<std::string>())) : Json(given.get<double>());
+            EXPECT_EQ(r.at("value"), expected) << name << " " << given;
+        }
+    }
+}
+
 TEST(Setvar, Typed) {
     Session s = session();
     type(s, {"setvar", "osmode"});
