@@ -245,6 +245,9 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
                 return invalid();
             }
             header.set_i64(n, *i);
+            // The true colour is held only while it is the current colour: a colour number set
+            // here replaces it, as the COLOR command's does.
+            if (n == "CECOLOR") header.vars.erase("CECOLOR_RGB");
             return {};
         }
         case Kind::Real: {

@@ -180,6 +180,10 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
     EXPECT_EQ(cmd::hatch::gap_tolerance(**s.doc()), 2.5);
     run(s, "setvar", R"({"name":"CECOLOR_RGB","value":65280})");
     EXPECT_EQ(s.current_common().color, brivok_color::Color::true_color(brivok_color::Rgb{0, 255, 0}));
+    // A colour number replaces the true colour.
+    run(s, "setvar", R"({"name":"CECOLOR","value":1})");
+    EXPECT_EQ(s.current_common().color, brivok_color::Color::index(1));
+    EXPECT_EQ(*sysvars::get(s, "CECOLOR_RGB"), Json());
     EXPECT_FALSE(sysvars::list(session()).contains("CECOLOR_RGB"));
     // Typed, a variable with no value yet offers no default.
     Session t = session();
