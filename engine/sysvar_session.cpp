@@ -143,7 +143,8 @@ const std::array<KnownVar, 27> kKnownVars = {{
     {"INSNAME", Kind::Str, [](const brivok_doc::header::Header&) { return Json(""); }},
     // The width of the Default lineweight, in hundredths of a millimetre.
     {"LWDEFAULT", Kind::Int, [](const brivok_doc::header::Header&) { return Json(25); }},
-    {"OFFSETDIST", Kind::Real, nullptr},
+    // OFFSET and XLINE take a missing distance differently (Through, and 1).
+    {"OFFSETDIST", Kind::Real, [](const brivok_doc::header::Header&) { return Json(); }},
     {"REVCLOUDARCLEN", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},
     {"SPLINESEGS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(8); }},

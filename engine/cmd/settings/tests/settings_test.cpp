@@ -156,8 +156,9 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
         {"DIMASSOC", 2, "0", 0},
         {"SPLINESEGS", 8, "12", 12},
         {"CENTEREXE", 0.12, 1, 1.0},
-        // No true colour until one is set.
+        // No value until one is set: no true colour, no distance the offsetting commands share.
         {"CECOLOR_RGB", nullptr, "16711680", 16711680},
+        {"OFFSETDIST", nullptr, "2", 2.0},
     };
     for (const Case& c : cases) {
         Session s = session();
