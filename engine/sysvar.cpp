@@ -106,7 +106,7 @@ const std::array<SettingRow, 22> kSettingRows = {{
          s.polaraddang = std::move(*list);
          return true;
      }, "up to 10 angles in degrees, separated by \";\""},
-    {"POLARANG", [](const Settings& s) { return Json(s.polarang * units::kDegreesPerRadian); },
+    {"POLARANG", [](const Settings& s) { return Json(units::shown_degrees(s.polarang)); },
      [](Settings& s, const Json& v) {
          std::optional<double> radians;
          if (v.is_number()) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
@@ -79,7 +80,7 @@ bool is_computed(const std::string& n) {
 Json header_value(const std::string& n, const HVal& v) {
     if (n == "ANGBASE") {
         auto d = v.as_f64();
-        return d ? real(*d * units::kDegreesPerRadian) : Json();
+        return d ? real(units::shown_degrees(*d)) : Json();
     }
     switch (v.kind()) {
         case Kind::Int: return Json(*v.if_int());
@@ -94,27 +95,45 @@ Json header_value(const std::string& n, const HVal& v) {
     return Json();
 }
 
-// Header variables that drawing commands write, with the kind they write them in and, where
-// the command has one, the value it reads while the drawing holds none yet. SETVAR stores these
-// in their kind whether or not the header holds them, so the commands read back what was set.
+// Header variables that commands write or only read, with the kind they are kept in and, where
+// their readers have one, the value those take while the drawing holds none yet. SETVAR stores
+// these in their kind whether or not the header holds them, so the readers see what was set.
 // (A command module that registers its own variable, such as POLYSIDES or CIRCLERAD, is asked
-// first and needs no row here.)
+// first and needs no row here.) A fallback of null is a variable with no value until one is set:
+// GETVAR answers null for it and the listing leaves it out.
 struct KnownVar {
     std::string_view name;
     Kind kind;
     Json (*fallback)(const brivok_doc::header::Header&);
+    // The whole numbers an Int row takes, as a refusal names them; none for any.
+    std::optional<std::pair<std::int64_t, std::int64_t>> range = std::nullopt;
+    std::string_view values = {};
 };
 
 bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
 
-const std::array<KnownVar, 15> kKnownVars = {{
+const std::array<KnownVar, 27> kKnownVars = {{
+    // Arrays are associative unless this reads as 0.
+    {"ARRAYASSOCIATIVITY", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"ATTMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
+    // Held only while the current colour is a true colour (red x 65536 + green x 256 + blue).
+    {"CECOLOR_RGB", Kind::Int, [](const brivok_doc::header::Header&) { return Json(); },
+     std::pair<std::int64_t, std::int64_t>{0, 0xFFFFFF}, "a whole number from 0 to 16777215"},
+    {"CENTEREXE", Kind::Real,
+     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 3.5 : 0.12); }},
     {"CMLJUST", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"CMLSCALE", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 20.0 : 1.0); }},
     {"CMLSTYLE", Kind::Str, [](const brivok_doc::header::Header&) { return Json("STANDARD"); }},
-    // The hatch options the typed HATCH remembers (HPANG in radians, as stored).
+    {"CPLOTSTYLE", Kind::Str, [](const brivok_doc::header::Header&) { return Json("ByLayer"); }},
+    // New dimensions follow the geometry under them unless this reads as 0.
+    {"DIMASSOC", Kind::Int, [](const brivok_doc::header::Header&) { return Json(2); }},
+    // The hatch options HATCH reads and the typed HATCH remembers (HPANG in radians, as stored).
     {"HPANG", Kind::Real, [](const brivok_doc::header::Header&) { return Json(0.0); }},
+    {"HPANNOTATIVE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
+    {"HPASSOC", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
+    {"HPGAPTOL", Kind::Real, [](const brivok_doc::header::Header&) { return Json(0.0); }},
+    {"HPISLANDDETECTION", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"HPNAME", Kind::Str, [](const brivok_doc::header::Header&) { return Json("ANSI31"); }},
     {"HPORIGIN", Kind::Point, [](const brivok_doc::header::Header&) { return Json::array({0.0, 0.0, 0.0}); }},
     {"HPORIGINMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
@@ -122,10 +141,15 @@ const std::array<KnownVar, 15> kKnownVars = {{
     {"HPSEPARATE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     // The block INSERT offers by default; none until one is chosen.
     {"INSNAME", Kind::Str, [](const brivok_doc::header::Header&) { return Json(""); }},
-    {"OFFSETDIST", Kind::Real, nullptr},
+    // The width of the Default lineweight, in hundredths of a millimetre.
+    {"LWDEFAULT", Kind::Int, [](const brivok_doc::header::Header&) { return Json(25); }},
+    // OFFSET and XLINE take a missing distance differently (Through, and 1).
+    {"OFFSETDIST", Kind::Real, [](const brivok_doc::header::Header&) { return Json(); }},
     {"REVCLOUDARCLEN", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},
+    {"SPLINESEGS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(8); }},
     {"SPLKNOTS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
+    {"TEXTFILL", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"TEXTSIZE", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 2.5 : 0.2); }},
 }};
@@ -159,9 +183,11 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
     const std::string n = normalize(name);
     // A variable with a range or a set of values names them when it refuses one.
     const brivok_doc::header::Domain* domain = brivok_doc::header::find_domain(n);
+    const KnownVar* known = known_var(n);
     auto invalid = [&] {
-        return std::unexpected(cmd::bad("setvar", domain != nullptr ? msg::invalid_value(n, domain->values)
-                                                                    : msg::invalid_value(n)));
+        std::string_view values = domain != nullptr ? domain->values : std::string_view();
+        if (known != nullptr && !known->values.empty()) values = known->values;
+        return std::unexpected(cmd::bad("setvar", !values.empty() ? msg::invalid_value(n, values) : msg::invalid_value(n)));
     };
     if (n == "SNAPUNIT" || n == "GRIDUNIT") {
         const bool snap = n == "SNAPUNIT";
@@ -175,7 +201,6 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
         return {};
     }
     const HVal* old = header.get(n);
-    const KnownVar* known = known_var(n);
     if (old == nullptr && known == nullptr && domain == nullptr) {
         return std::unexpected(cmd::bad("setvar", msg::unknown_variable(n)));
     }
@@ -217,7 +242,13 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
                 }
             }
             if (!i || (domain != nullptr && !brivok_doc::header::holds(*domain, *i))) return invalid();
+            if (known != nullptr && known->range && (*i < known->range->first || *i > known->range->second)) {
+                return invalid();
+            }
             header.set_i64(n, *i);
+            // The true colour is held only while it is the current colour: a colour number set
+            // here replaces it, as the COLOR command's does.
+            if (n == "CECOLOR") header.vars.erase("CECOLOR_RGB");
             return {};
         }
         case Kind::Real: {
@@ -298,7 +329,7 @@ Json list(const Session& session) {
         for (const KnownVar& known : kKnownVars) {
             const std::string n(known.name);
             if (out.contains(n) || known.fallback == nullptr) continue;
-            out[n] = known.fallback((*d)->header);
+            if (Json v = known.fallback((*d)->header); !v.is_null()) out[n] = std::move(v);
         }
     }
     return out;

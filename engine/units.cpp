@@ -110,6 +110,13 @@ std::optional<double> AngleSettings::direction(std::string_view text) const {
 
 namespace units {
 
+double shown_degrees(double radians) {
+    const double d = radians * kDegreesPerRadian;
+    if (!std::isfinite(d)) return d;
+    const double r = std::round(d * 1e9) / 1e9;
+    return r == 0 ? 0.0 : r;
+}
+
 std::optional<double> parse_number(std::string_view text) { return plain(ascii::trim(text)); }
 
 bool beyond_range(std::string_view text) {

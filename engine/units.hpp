@@ -40,6 +40,11 @@ namespace units {
 inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 inline constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
+// Stored radians shown in degrees, rounded to nine decimals: degrees turned into radians and back
+// come out a last digit off (15 as 14.999999999999998), and what was typed should read back as
+// typed. A value that is not finite stays as it is; -0 shows as 0.
+double shown_degrees(double radians);
+
 // A plain decimal number ("12", "-0.5", "+3", ".25", "1e3"); surrounding white space allowed,
 // nothing else. None for anything else or a value that is not finite.
 std::optional<double> parse_number(std::string_view text);

@@ -184,13 +184,14 @@ StepResult HelixM::radius(const Input& in, bool base) {
         r = units::parse_distance(in.str());
     }
     if (r && diameter_ && !in.is(Input::Kind::Enter)) *r /= 2;
-    // Sizes the JSON face refuses are refused here too, rather than cut down.
+    // Sizes the JSON face refuses are refused here too, rather than cut down, and said to be so.
+    if (r && *r > kLargest) return std::unexpected(kit::message(msg::kDistanceBeyond));
     if (base) {
-        if (!r || !(*r > 0 && *r <= kLargest)) return std::unexpected(kit::message(msg::kPositiveDistance));
+        if (!r || !(*r > 0)) return std::unexpected(kit::message(msg::kPositiveDistance));
         base_radius_ = *r;
         if (angle) start_angle_ = angle;
     } else {
-        if (!r || !(*r >= 0 && *r <= kLargest)) return std::unexpected(kit::message(msg::kRequiresDistance));
+        if (!r || !(*r >= 0)) return std::unexpected(kit::message(msg::kRequiresDistance));
         top_radius_ = *r;
     }
     diameter_ = false;

@@ -27,6 +27,8 @@ inline constexpr std::string_view kBadVertex = "element {} of `{}` is neither a 
 // "Current line-width is {four decimals}"
 inline constexpr std::string_view kCurrentWidth = "Current line-width is {:.4f}";
 inline constexpr std::string_view kRequiresDistance = "Requires a distance.";
+// A typed size beyond the range of a drawing.
+inline constexpr std::string_view kDistanceBeyond = "The distance must be at most 1e12.";
 // The polyline segment options.
 inline constexpr std::string_view kRequiresAngle = "Requires an angle.";
 inline constexpr std::string_view kIncludedAngleRange = "The included angle must be between 0 and 360 degrees.";

@@ -344,9 +344,8 @@ StepResult XlineM2::step(Session& session, const Input& in) {
                 d = -1.0;
             } else if (text) {
                 d = units::parse_distance(in.str());
-                if (!d || !(*d >= 0 && *d <= range::kMaxCoordinate)) {
-                    return std::unexpected(message(msg::kNonNegativeDistance));
-                }
+                if (!d || !(*d >= 0)) return std::unexpected(message(msg::kNonNegativeDistance));
+                if (*d > range::kMaxCoordinate) return std::unexpected(message(msg::kDistanceBeyond));
             } else if (in.is(Input::Kind::Enter)) {
                 d = offsetdist(session);
             } else {

@@ -18,6 +18,10 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
+// An entity of a kind no program here knows is kept as read, so no matrix can reach its
+// geometry: it is neither moved nor copied, and not counted as acted on.
+bool transformable(const ent::Entity& e) { return e.kind.type() != ent::EntityKind::Type::Unknown; }
+
 // Lists from this long are looked up, tested and transformed side by side; shorter ones one after
 // the other.
 constexpr std::size_t kSideBySideFrom = 4096;
@@ -36,6 +40,10 @@ public:
         passed_ = std::vector<std::vector<std::size_t>>(n);
     }
     brivok_doc::store::EntityPtr edit(std::size_t worker, std::size_t index, const ent::Entity& source) override {
+        if (!transformable(source)) {
+            passed_[worker].push_back(index);
+            return nullptr;
+        }
         if (const auto* layer = layers_.any_locked() ? layers_.find(source.common.layer) : nullptr;
             layer != nullptr && layer->locked) {
             passed_[worker].push_back(index);
@@ -45,7 +53,8 @@ public:
         e->kind.transform(matrix_, text_);
         return e;
     }
-    // The list indexes of the entities left as they were (on locked layers), ascending.
+    // The list indexes of the entities left as they were (on locked layers, or not transformable),
+    // ascending.
     std::vector<std::size_t> passed() const {
         std::vector<std::size_t> out;
         for (const auto& part : passed_) out.insert(out.end(), part.begin(), part.end());
@@ -115,6 +124,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         if (!space) continue;
         // The space's own store: the handle index says which one holds it.
         const auto source = drawing.space(*space)->get(h);
+        if (!transformable(*source)) continue;
         if (copy) {
             ent::EntityKind kind = source->kind;
             kind.transform(matrix, text);

@@ -27,7 +27,8 @@ namespace brivok_engine::cmd::kit {
 //   - as copies (copy true): each entity found gets a transformed copy with a new handle and the
 //     source's common properties (its layer is neither created nor looked up; locked layers do
 //     not matter), appended at the end of the source's own space;
-//   - handles that no space holds are left out; a handle listed twice is acted on twice;
+//   - handles that no space holds are left out, and so are entities of a kind no program here
+//     knows (kept as read, they cannot follow a matrix); a handle listed twice is acted on twice;
 //   - texts follow MIRRTEXT under a mirroring matrix (brivok_doc::entity::text_mirror);
 //   - a copied dimension or associative hatch whose followed objects are copied in the same call
 //     follows their copies (assoc::repoint_copies); ties to objects not copied stay.

@@ -22,6 +22,7 @@
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
+#include "engine/units.hpp"
 #include "fonts/text_font.hpp"
 
 namespace brivok_engine::cmd::props {
@@ -120,7 +121,7 @@ void serialize(brivok_base::json::Sink& sink, const TextStylesRecord& r) {
         sink.member("font", std::string_view(s.font));
         number("height", s.height);
         sink.member("name", std::string_view(s.name));
-        number("oblique", s.oblique * kDegrees);
+        number("oblique", units::shown_degrees(s.oblique));
         sink.member("trueType", !brivok_fonts::TextFont::resolve(s.font).is_stroke());
         sink.member("upsideDown", s.upsideDown);
         sink.member("vertical", s.vertical);

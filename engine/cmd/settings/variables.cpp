@@ -51,7 +51,8 @@ public:
         Prompt p(msg::enter_value(*name_), accept);
         p.style = PromptStyle::Or;
         if (auto v = sysvars::get(session, *name_)) {
-            p.default_answer = show_value(*v);
+            // A variable with no value yet (null) offers no default.
+            if (!v->is_null()) p.default_answer = show_value(*v);
             // A text variable's value may hold spaces (a layer name, a prefix); other values end at one.
             p.rest_of_line = v->is_string();
         }

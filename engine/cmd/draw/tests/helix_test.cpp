@@ -68,10 +68,16 @@ TEST(HelixTyped, Questions) {
     EXPECT_EQ(s.prompt_text(), "Specify center point of base");
     type(s, {"0,0"});
     EXPECT_EQ(s.prompt_text(), "Specify base radius or [Diameter] <1.0000>");
-    // Sizes the JSON face refuses are refused typed too.
-    for (const char* refused : {"-1", "2e12"}) {
-        ASSERT_TRUE(s.cmdline(refused));
-        EXPECT_EQ(s.output().back(), "Requires a positive distance.");
+    // Sizes the JSON face refuses are refused typed too, each for what is wrong with it.
+    const std::pair<const char*, const char*> refused[] = {
+        {"-1", "Requires a positive distance."},
+        {"2e12", "The distance must be at most 1e12."},
+        {"1e300", "The distance must be at most 1e12."},
+        {"1e12,1e12", "The distance must be at most 1e12."},
+    };
+    for (const auto& [text, message] : refused) {
+        ASSERT_TRUE(s.cmdline(text));
+        EXPECT_EQ(s.output().back(), message) << text;
     }
     type(s, {"3,4"});
     EXPECT_EQ(s.prompt_text(), "Specify top radius or [Diameter] <5.0000>");

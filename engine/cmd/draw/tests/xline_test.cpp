@@ -187,6 +187,8 @@ TEST(XlineTyped, BisectAndOffset) {
     EXPECT_EQ(t.prompt_text(), "Specify offset distance or [Through] <1.0000>");
     ASSERT_TRUE(t.cmdline("-3"));
     EXPECT_EQ(t.output().back(), "Requires a non-negative distance.");
+    ASSERT_TRUE(t.cmdline("1e300"));
+    EXPECT_EQ(t.output().back(), "The distance must be at most 1e12.");
     type(t, {"", "5,0"});
     EXPECT_EQ(t.prompt_text(), "Specify side to offset");
     type(t, {"5,-4"});

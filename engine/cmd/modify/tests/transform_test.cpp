@@ -197,6 +197,41 @@ TEST(TransformCommands, LockedUnknownAndEmptyTargets) {
     EXPECT_TRUE(s.selection().empty());
 }
 
+// An entity of a kind no program here knows is kept as read and cannot follow a matrix: every
+// transforming command leaves it as it was and neither counts nor copies it, beside a line that
+// it does act on; so do long lists.
+TEST(TransformCommands, UnknownKindsAreLeftOutOfTheCount) {
+    Session s = session();
+    const ent::Unknown widget{"WIDGET", {{10, "2.0"}, {20, "2.0"}}};
+    const Handle u = add(s, widget);
+    const Handle l = add_line(s, {0, 0}, {1, 0});
+    const std::string both = R"({"handles":[)" + quoted(u) + "," + quoted(l) + "],";
+    EXPECT_EQ(run(s, "move", both + R"("delta":[5,0]})"), Json::parse(R"({"moved":1})"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"copy", R"("delta":[5,0]})"},
+        {"rotate", R"("base":[0,0],"angle":90})"},
+        {"rotate", R"("base":[0,0],"angle":90,"copy":true})"},
+        {"scale", R"("base":[0,0],"factor":2})"},
+        {"mirror", R"("p1":[0,0],"p2":[0,1]})"},
+        {"mirror", R"("p1":[0,0],"p2":[0,1],"erase":true})"},
+    };
+    for (const auto& [id, rest] : cases) {
+        SCOPED_TRACE(std::string(id) + " " + rest);
+        const std::vector<Handle> acted = answer_handles(run(s, id, both + rest));
+        ASSERT_EQ(acted.size(), 1u);
+        EXPECT_NE(acted[0], u);
+    }
+    std::vector<Handle> many(5000, l);
+    many[2500] = u;
+    auto moved = cmd::modify::transform_entities(s, many, brivok_geom::Mat3::translation({1, 0}), false);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(std::count(moved->begin(), moved->end(), u), 0);
+    std::size_t unknowns = 0;
+    for (const ent::Entity& e : model(s)) unknowns += e.kind.type() == Type::Unknown;
+    EXPECT_EQ(unknowns, 1u);
+    EXPECT_EQ(*entity(s, u).kind.get_if<Type::Unknown>(), widget);
+}
+
 TEST(TransformCommands, UndoStepsOnlyForChanges) {
     Session s = session();
     const Handle h = add_line(s, {0, 0}, {1, 0});

@@ -42,13 +42,23 @@ ent::EntityKind dimension_in(std::string style) {
 
 }  // namespace
 
+// An oblique angle typed in degrees is stored in radians and reads back as it was typed, not a
+// last digit off from the round trip.
+TEST(TextStyles, ObliqueReadsBackAsTyped) {
+    Session s = session();
+    for (double typed : {15.0, -84.8, 0.1, 72.4, 0.000000001}) {
+        const Json r = *run(s, "style", Json{{"name", "Slant"}, {"oblique", typed}}.dump());
+        EXPECT_EQ(r.at("styles").at(1).at("oblique"), typed);
+    }
+}
+
 TEST(TextStyles, CreateChangeAndList) {
     Session s = session();
     const Json made = *run(s, "style", R"({"name":"  Notes ","oblique":30,"height":2.5})");
     EXPECT_EQ(made.at("current"), "Notes");
     const Json& notes = made.at("styles").at(1);
     EXPECT_EQ(notes.at("name"), "Notes");
-    EXPECT_NEAR(notes.at("oblique").get<double>(), 30.0, 1e-9);
+    EXPECT_EQ(notes.at("oblique"), 30.0);
     EXPECT_EQ(notes.at("trueType"), false);
     EXPECT_EQ(notes.at("current"), true);
 

@@ -1,6 +1,8 @@
 // The drafting toggles, OSNAP, DSETTINGS and the system variable commands, both faces.
 #include <numbers>
 
+#include "color/color.hpp"
+#include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/settings/settings.hpp"
 #include "engine/sysvar.hpp"
 #include "engine/tests/draw_support.hpp"
@@ -132,8 +134,8 @@ TEST(Setvar, JsonFace) {
               "command `setvar` is not available right now: no drawing open");
 }
 
-// The header variables that drawing commands write have their kind (and the default the command
-// reads) before a new drawing holds them.
+// The header variables that commands write or read have their kind (and the default the readers
+// take) before a new drawing holds them.
 TEST(Setvar, DrawingVariablesTakeTheirKind) {
     struct Case {
         const char* name;
@@ -149,6 +151,14 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
         {"DONUTOD", 1.0, 3, 3.0},
         {"TEXTSIZE", 0.2, "0.5", 0.5},
         {"CIRCLERAD", 0.0, "2", 2.0},
+        {"HPGAPTOL", 0.0, "0.5", 0.5},
+        {"CPLOTSTYLE", "ByLayer", "Thin", "Thin"},
+        {"DIMASSOC", 2, "0", 0},
+        {"SPLINESEGS", 8, "12", 12},
+        {"CENTEREXE", 0.12, 1, 1.0},
+        // No value until one is set: no true colour, no distance the offsetting commands share.
+        {"CECOLOR_RGB", nullptr, "16711680", 16711680},
+        {"OFFSETDIST", nullptr, "2", 2.0},
     };
     for (const Case& c : cases) {
         Session s = session();
@@ -164,8 +174,37 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
               "invalid parameters for `setvar`: invalid value for CMLSTYLE");
     EXPECT_EQ(refusal(s, "setvar", R"({"name":"NOSUCHVAR","value":3})"),
               "invalid parameters for `setvar`: unknown variable `NOSUCHVAR`");
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"CECOLOR_RGB","value":16777216})"),
+              "invalid parameters for `setvar`: invalid value for CECOLOR_RGB (expected a whole number from 0 to 16777215)");
+    // What SETVAR stores is what the readers take.
+    type(s, {"setvar", "hpgaptol", "2.5"});
+    EXPECT_EQ(cmd::hatch::gap_tolerance(**s.doc()), 2.5);
+    run(s, "setvar", R"({"name":"CECOLOR_RGB","value":65280})");
+    EXPECT_EQ(s.current_common().color, brivok_color::Color::true_color(brivok_color::Rgb{0, 255, 0}));
+    // A colour number replaces the true colour.
+    run(s, "setvar", R"({"name":"CECOLOR","value":1})");
+    EXPECT_EQ(s.current_common().color, brivok_color::Color::index(1));
+    EXPECT_EQ(*sysvars::get(s, "CECOLOR_RGB"), Json());
+    EXPECT_FALSE(sysvars::list(session()).contains("CECOLOR_RGB"));
+    // Typed, a variable with no value yet offers no default.
+    Session t = session();
+    type(t, {"setvar", "cecolor_rgb"});
+    EXPECT_EQ(t.prompt_text(), "Enter new value for CECOLOR_RGB");
     (*s.doc_mut())->header.set_i64("MEASUREMENT", 1);
     EXPECT_EQ(*sysvars::get(s, "CMLSCALE"), 20.0);
+    EXPECT_EQ(*sysvars::get(s, "CENTEREXE"), 3.5);
+}
+
+// Angles kept in radians read back in the degrees given, not a last digit off.
+TEST(Setvar, AnglesReadBackInTheDegreesGiven) {
+    Session s = session();
+    for (const char* name : {"POLARANG", "ANGBASE"}) {
+        for (const Json& given : {Json(15), Json("15"), Json(72.4), Json("72.4")}) {
+            const Json r = run(s, "setvar", Json{{"name", name}, {"value", given}}.dump().c_str());
+            const Json expected = given.is_string() ? Json(std::stod(given.get<std::string>())) : Json(given.get<double>());
+            EXPECT_EQ(r.at("value"), expected) << name << " " << given;
+        }
+    }
 }
 
 TEST(Setvar, Typed) {
