@@ -75,7 +75,7 @@ std::size_t circle_chords(double r, double tol) {
     return static_cast<std::size_t>(std::clamp(n, 1.0, 4096.0));
 }
 
-void prim_list(const Prim& prim, double tol, Polylines& out) {
+void prim_list(const Prim& prim, double tol, Polylines& out, double reach = kFar) {
     std::vector<Vec2> pts;
     if (const auto* s = prim.as<Prim::Seg>()) {
         s->seg.tessellate(tol, pts);
@@ -94,9 +94,9 @@ void prim_list(const Prim& prim, double tol, Polylines& out) {
         pts = {p->p, p->p};
     } else if (const auto* r = prim.as<Prim::Ray>()) {
         if (r->ray) {
-            pts = {r->base, r->base + r->dir * kFar};
+            pts = {r->base, r->base + r->dir * reach};
         } else {
-            pts = {r->base - r->dir * kFar, r->base + r->dir * kFar};
+            pts = {r->base - r->dir * reach, r->base + r->dir * reach};
         }
     } else if (const auto* pg = prim.as<Prim::Polygon>()) {
         pts = pg->points;
@@ -267,6 +267,31 @@ Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, dou
     return out;
 }
 
+namespace {
+
+// The hit geometry an area question over `box` meets. A ray or construction line reaches just
+// past the box: the segment test's slack is a share of a segment's length, and over the full
+// reach it would let a ray whose base lies a unit short of a window be found by it.
+Polylines area_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, const Bounds2& box) {
+    if (!infinite_kind(e.kind.type()) || box.is_empty()) return hit_polylines(drawing, e, tolerance);
+    thread_local std::vector<Prim> prims;
+    prims.clear();
+    e.kind.append_prims(prims);
+    Polylines out;
+    for (const Prim& p : prims) {
+        double reach = kFar;
+        if (const auto* r = p.as<Prim::Ray>()) {
+            double far = 0.0;
+            for (Vec2 c : outline(box)) far = std::max(far, c.dist(r->base));
+            if (std::isfinite(far)) reach = std::min(reach, far + 1.0);
+        }
+        prim_list(p, tolerance, out, reach);
+    }
+    return out;
+}
+
+}  // namespace
+
 double entity_distance(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p, double tolerance) {
     double best = std::numeric_limits<double>::infinity();
     for (const auto& l : hit_polylines(drawing, e, tolerance)) {
@@ -363,7 +388,7 @@ bool in_window(const brivok_doc::Drawing& drawing, const Entity& e, const std::o
         if (!crossing) return false;
         if (rect.is_empty() || !overlaps(b, rect)) return false;
     }
-    const Polylines lists = hit_polylines(drawing, e, tolerance);
+    const Polylines lists = area_polylines(drawing, e, tolerance, rect);
     const Vec2 c0 = rect.min;
     const Vec2 c1{rect.max.x, rect.min.y};
     const Vec2 c2 = rect.max;
@@ -424,7 +449,7 @@ std::vector<Handle> select_polygon(const brivok_doc::Drawing& drawing, const bri
             if (b.is_empty()) return true;
             if (crossing ? !overlaps(b, box) : !(contains(box, b.min) && contains(box, b.max))) return true;
         }
-        const Polylines lists = hit_polylines(drawing, e, tol);
+        const Polylines lists = area_polylines(drawing, e, tol, box);
         if (lists.empty()) return true;
         for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             if (lists_meet(lists, points[j], points[i])) {
@@ -464,7 +489,7 @@ std::vector<Handle> select_fence(const brivok_doc::Drawing& drawing, const brivo
             const Bounds2 b = bounds_of(drawing, e, c.bounds);
             if (b.is_empty() || query.is_empty() || !overlaps(b, query)) return true;
         }
-        const Polylines lists = hit_polylines(drawing, e, tol);
+        const Polylines lists = area_polylines(drawing, e, tol, box);
         for (std::size_t i = 1; i < points.size(); ++i) {
             if (lists_meet(lists, points[i - 1], points[i])) {
                 out.push_back(e.handle);

@@ -145,6 +145,12 @@ TEST(Window, WindowsAndCrossingWindows) {
     EXPECT_TRUE(select::select_window(d, kModel, box(250, -10, 450, 10), false).empty());
     EXPECT_EQ(select::select_window(d, kModel, box(250, 100, 450, 110), true), (std::vector<Handle>{x, r}));
     EXPECT_EQ(select::select_window(d, kModel, box(250, -100, 450, -90), true), (std::vector<Handle>{x}));
+    // An area that stops half a unit short of a ray's base does not find it; one touching it does.
+    EXPECT_TRUE(select::select_window(d, kModel, box(395, -10, 405, -0.5), true).empty());
+    EXPECT_EQ(select::select_window(d, kModel, box(395, -10, 405, 0), true), (std::vector<Handle>{r}));
+    EXPECT_TRUE(select::select_fence(d, kModel, std::vector<Vec2>{{395, -0.5}, {405, -0.5}}).empty());
+    const std::vector<Vec2> short_of{{395, -10}, {405, -10}, {400, -0.5}};
+    EXPECT_TRUE(select::select_polygon(d, kModel, short_of, true).empty());
 }
 
 TEST(Polygon, WindowAndCrossingPolygons) {

@@ -53,8 +53,17 @@ public:
             case Input::Kind::Point: {
                 auto base = chain_base(session);
                 if (!base) return std::unexpected(kit::message(msg::kNoLinearDim));
+                auto before = session.doc();
+                if (!before) return std::unexpected(before.error());
+                const auto last = last_dim(session);
                 auto h = add_dim(session, ent::EntityKind(chained(session, *base, in.where(), baseline_)));
                 if (!h) return std::unexpected(h.error());
+                // A dimension the drawing can't hold is refused now: the check at the command's
+                // end would take back the dimensions placed before it as well.
+                if (auto kept = session.refuse_non_finite(*before); !kept) {
+                    set_last_dim(session, last);
+                    return std::unexpected(kept.error());
+                }
                 created_.push_back(*h);
                 return Step::Continue;
             }

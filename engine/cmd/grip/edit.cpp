@@ -131,6 +131,11 @@ StepResult GripEdit::edit(Session& session, Vec2 p, std::optional<Mat3> m) {
     }
     if (!written) return std::unexpected(written.error());
     if (written->empty()) return refuse(msg::kNotEdited);
+    if (copy_) {
+        // A copy the drawing can't hold is refused now: the check at the command's end would
+        // take back the good copies made before it as well.
+        if (auto kept = session.refuse_non_finite(before); !kept) return std::unexpected(kept.error());
+    }
     stage_ = Stage::Mode;
     if (!copy_) return Step::Done;
     // The sources stay as they were, so further copies can be made; Undo takes this one back.

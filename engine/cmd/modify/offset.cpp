@@ -219,6 +219,9 @@ StepResult OffsetM::offset_toward(Session& session, Vec2 p) {
             const auto [erase, current_layer] = offset_options(session);
             auto h = add_offset(session, *source, std::move(*kind), current_layer, erase);
             if (!h) return std::unexpected(h.error());
+            // An offset the drawing can't hold is refused now: the check at the command's end
+            // would take back the offsets made before it as well.
+            if (auto kept = session.refuse_non_finite(before); !kept) return std::unexpected(kept.error());
             made = *h;
             made_.push_back(Made{before, object_});
         } else {

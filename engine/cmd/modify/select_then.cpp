@@ -165,8 +165,14 @@ StepResult SelectThen::displace_input(Session& session, const Input& in) {
     }
     const Vec2 base = points_.front();
     if (in.is(Kind::Point)) {
+        auto before = session.doc();
+        if (!before) return std::unexpected(before.error());
         if (auto r = transform(session, Mat3::translation(in.where() - base), copy); !r) return r;
-        return copy ? Step::Continue : finish(session);
+        if (!copy) return finish(session);
+        // A copy the drawing can't hold is refused now: the check at the command's end would take
+        // back the good copies made before it as well.
+        if (auto kept = session.refuse_non_finite(*before); !kept) return std::unexpected(kept.error());
+        return Step::Continue;
     }
     if (copy) {
         // "Array" and "Undo" are listed but change nothing.

@@ -124,4 +124,13 @@ TEST(DimChainTyped, PointsUndoAndNoBase) {
     // The run is one undo step.
     type(s, {"u"});
     EXPECT_EQ(model_dims(s).size(), 2u);
+
+    // A dimension beyond the drawing's range is refused when its point is given; the ones
+    // placed before it stay, and the chain goes on from the last of them.
+    type(s, {"dimlinear", "0,999999999990", "10,999999999990", "5,999999999998", "dimbaseline"});
+    type(s, {"20,999999999990", "30,999999999990", "40,999999999990", "50,999999999990", "60,999999999990"});
+    ASSERT_FALSE(s.output().empty());
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    type(s, {""});
+    EXPECT_EQ(model_dims(s).size(), 7u);
 }

@@ -55,6 +55,15 @@ TEST(DonutTyped, RepeatsAtEachCentre) {
     EXPECT_EQ((*s.doc())->header.f64("DONUTOD", 0), 1.0);
     EXPECT_EQ((**s.state()).undo_stack().size(), 1u);
 
+    // A donut reaching beyond the drawing's range is refused when its centre is given; the
+    // donuts before and after it stay.
+    type(s, {"donut", "1", "1e11", "0,0", "0,9.7e11"});
+    ASSERT_FALSE(s.output().empty());
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    type(s, {"0,5e11", ""});
+    EXPECT_EQ(in_model<Type::LwPolyline>(s).size(), 5u);
+    EXPECT_EQ((**s.state()).undo_stack().size(), 2u);
+
     // A stored text is read as a number; a negative typed diameter counts by its size.
     Session t = session();
     (*t.doc_mut())->header.set_str("DONUTID", " 0.25 ");

@@ -107,6 +107,16 @@ TEST(TextTyped, LinesDownTheColumn) {
     // The typed height became TEXTSIZE; all of it is one undo step.
     EXPECT_EQ((*s.doc())->header.f64("TEXTSIZE", 0), 1);
     EXPECT_EQ((**s.state()).undo_depth(), 1u);
+
+    // A line that would lie beyond the drawing's range is refused when it is typed; the lines
+    // before it stay.
+    type(s, {"text", "0,-999999999998", "1", "0", "A", "B"});
+    type(s, {"C"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_TRUE(s.running_machine());
+    type(s, {""});
+    EXPECT_EQ(in_model<Type::Text>(s).size(), 5u);
+    EXPECT_EQ((**s.state()).undo_depth(), 2u);
 }
 
 TEST(TextTyped, JustificationAndHeights) {

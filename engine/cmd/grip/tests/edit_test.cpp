@@ -112,6 +112,27 @@ TEST(GripEdit, CopiesUndoAndEnter) {
     EXPECT_EQ(last_label(s), "Grip Edit");
 }
 
+TEST(GripEdit, ACopyBeyondTheRangeIsRefusedAndTheOthersStay) {
+    Session s = session();
+    const Handle a = add_line(s, {0, 0}, {10, 0});
+    s.set_selection({a});
+    say(s, "grip");
+    say(s, "0,0");
+    for (int i = 0; i < 4; ++i) say(s, "");  // SCALE
+    say(s, "c");
+    say(s, "2");
+    EXPECT_NE(say(s, "1e12").find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(s.prompt_text(), "** SCALE ** Specify scale factor or [Base point/Copy/Undo/Reference/eXit]");
+    say(s, "3");
+    // Undo takes back the last good copy, not the refused one.
+    say(s, "u");
+    EXPECT_EQ(model_lines(s).back().second, (Vec3{20, 0, 0}));
+    say(s, "");
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(model(s).size(), 2u);
+    EXPECT_EQ(undo_depth(s), 1u);
+}
+
 TEST(GripEdit, ReferenceAndTypedValues) {
     Session s = session();
     const Handle a = add_line(s, {1, 0}, {2, 0});

@@ -295,6 +295,13 @@ TEST(Offset, TypedMultipleAndUndo) {
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(model_lines(s).size(), 1u);
 
+    // An offset beyond the drawing's range is refused when it is asked for; the ones before stay.
+    type(s, {"offset", "4e11", "5,0", "m", "5,1e12", "5,1e12", "5,1e12"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    type(s, {"", ""});
+    EXPECT_EQ(model_lines(s).size(), 3u);
+    ASSERT_TRUE(s.undo());
+
     // Undo after an erasing offset brings the source back; a missed pick is told.
     type(s, {"offset", "e", "y", "2", "50,50"});
     EXPECT_EQ(s.output().back(), "*Invalid selection*");

@@ -91,6 +91,15 @@ TEST(SelectThen, MoveAndCopy) {
     EXPECT_NEAR(lines[3].first.y, 8.0, 1e-12);
     EXPECT_EQ((**s.state()).undo_depth(), steps + 1);
     EXPECT_TRUE(s.selection().empty());
+
+    // A copy beyond the drawing's range is refused when it is given; the copies before and after
+    // it stay.
+    type(s, {"copy", "all", "", "0,0", "0,10", "1e12,0"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_NE(s.running_command(), nullptr);
+    type(s, {"0,20", ""});
+    EXPECT_EQ(model_lines(s).size(), 12u);
+    EXPECT_EQ((**s.state()).undo_depth(), steps + 2);
 }
 
 TEST(SelectThen, RotateFollowsTheAngleSense) {
