@@ -9,6 +9,7 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -53,16 +54,15 @@ public:
             case Input::Kind::Point: {
                 auto base = chain_base(session);
                 if (!base) return std::unexpected(kit::message(msg::kNoLinearDim));
-                auto before = session.doc();
-                if (!before) return std::unexpected(before.error());
+                // A dimension the drawing can't hold is refused now; the ones placed before it
+                // stay, and the chain goes on from the last of them.
                 const auto last = last_dim(session);
-                auto h = add_dim(session, ent::EntityKind(chained(session, *base, in.where(), baseline_)));
-                if (!h) return std::unexpected(h.error());
-                // A dimension the drawing can't hold is refused now: the check at the command's
-                // end would take back the dimensions placed before it as well.
-                if (auto kept = session.refuse_non_finite(*before); !kept) {
+                auto h = kit::in_range(session, [&] {
+                    return add_dim(session, ent::EntityKind(chained(session, *base, in.where(), baseline_)));
+                });
+                if (!h) {
                     set_last_dim(session, last);
-                    return std::unexpected(kept.error());
+                    return std::unexpected(h.error());
                 }
                 created_.push_back(*h);
                 return Step::Continue;

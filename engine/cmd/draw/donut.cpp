@@ -12,6 +12,7 @@
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -117,13 +118,9 @@ StepResult DonutM::input(Session& session, const Input& in) {
     }
     if (in.is(Input::Kind::Enter)) return Step::Done;
     if (!in.is(Input::Kind::Point)) return Step::Continue;
-    auto before = session.doc();
-    if (!before) return std::unexpected(before.error());
-    auto h = session.add_entity(donut(in.where(), *inside_, *outside_));
+    // A donut the drawing can't hold is refused now; the donuts placed before it stay.
+    auto h = kit::in_range(session, [&] { return session.add_entity(donut(in.where(), *inside_, *outside_)); });
     if (!h) return std::unexpected(h.error());
-    // A donut the drawing can't hold is refused now: the check at the command's end would take
-    // back the donuts placed before it as well.
-    if (auto kept = session.refuse_non_finite(*before); !kept) return std::unexpected(kept.error());
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     (*drawing)->header.set_f64("DONUTID", *inside_);

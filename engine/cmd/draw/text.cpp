@@ -12,6 +12,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -212,13 +213,11 @@ StepResult TextM::input(Session& session, const Input& in) {
     if (!in.is(Input::Kind::Text)) return Step::Continue;
     const double step = static_cast<double>(lines_) * (5.0 * *height_ / 3.0);
     const Vec2 at = *start_ + Vec2::from_angle(*rotation_ - brivok_geom::kPi / 2) * step;
-    auto before = session.doc();
-    if (!before) return std::unexpected(before.error());
-    auto h = session.add_entity(make_text(session, at, in.str(), *height_, *rotation_, halign_, valign_));
+    // A line the drawing can't hold is refused now; the lines typed before it stay.
+    auto h = kit::in_range(session, [&] {
+        return session.add_entity(make_text(session, at, in.str(), *height_, *rotation_, halign_, valign_));
+    });
     if (!h) return std::unexpected(h.error());
-    // A line the drawing can't hold is refused now: the check at the command's end would take
-    // back the lines typed before it as well.
-    if (auto kept = session.refuse_non_finite(*before); !kept) return std::unexpected(kept.error());
     ++lines_;
     return Step::Continue;
 }
