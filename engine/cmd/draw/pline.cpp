@@ -12,6 +12,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -246,9 +247,10 @@ StepResult PlineM::step(Session& session, const Input& in) {
 }
 
 StepResult PlineM::input(Session& session, const Input& in) {
-    // A refused input leaves the drawing as it was before it, so the machine goes back too. One
-    // input changes at most the last two vertices and adds or drops one, so keeping those is
-    // enough (and keeps each input's cost free of the polyline's length).
+    // A refused input (one the drawing can't hold among them) leaves the drawing as it was
+    // before it, so the machine goes back too. One input changes at most the last two vertices
+    // and adds or drops one, so keeping those is enough (and keeps each input's cost free of the
+    // polyline's length).
     const std::size_t n = vertices_.size();
     std::optional<PolyVertex> last, before_last;
     if (n >= 1) last = vertices_[n - 1];
@@ -259,7 +261,7 @@ StepResult PlineM::input(Session& session, const Input& in) {
     const bool arc_mode = arc_mode_, half_width = half_width_;
     const std::uint8_t width_stage = width_stage_;
 
-    StepResult r = step(session, in);
+    StepResult r = kit::in_range(session, [&] { return step(session, in); });
     if (r) return r;
     vertices_.resize(n >= 1 ? n - 1 : 0);
     if (before_last) vertices_[n - 2] = *before_last;

@@ -241,6 +241,18 @@ TEST(PlineTyped, Widths) {
     p = only_polyline(h);
     EXPECT_EQ(p.vertices[0].start_width, 2);
     EXPECT_EQ(p.vertices[1].start_width, 0);
+
+    // A segment whose width reaches beyond the drawing's range is refused when its end is given;
+    // the vertex list stays as it was and the polyline goes on from there, one undo step.
+    Session r = pline_after({"0,999999999000", "10,999999999000", "w", "5e11", "", "20,999999999000"});
+    EXPECT_NE(r.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(r.prompt_text().rfind("Specify next point", 0), 0u) << r.prompt_text();
+    type(r, {"w", "0", "", "20,0", ""});
+    p = only_polyline(r);
+    ASSERT_EQ(p.vertices.size(), 3u);
+    EXPECT_EQ(p.vertices[2].p, (Vec2{20, 0}));
+    EXPECT_EQ(p.const_width, 0);
+    EXPECT_EQ((**r.state()).undo_depth(), 1u);
 }
 
 TEST(PlineTyped, SegmentOptions) {
