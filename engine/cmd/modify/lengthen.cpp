@@ -7,6 +7,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/internal.hpp"
@@ -428,7 +429,10 @@ private:
         if (!e) return std::unexpected(e.error());
         auto kind = lengthen_kind(e->kind, pick, mode);
         if (!kind) return std::unexpected(kind.error());
-        if (auto r = set_kind(session, h, std::move(*kind)); !r) return std::unexpected(r.error());
+        // A result the drawing can't hold is refused now, before Undo remembers it.
+        if (auto r = kit::in_range(session, [&] { return set_kind(session, h, std::move(*kind)); }); !r) {
+            return std::unexpected(r.error());
+        }
         undo_.emplace_back(h, std::move(e->kind));
         return Step::Continue;
     }

@@ -195,4 +195,16 @@ TEST(Lengthen, TypedFace) {
     type(s, {"15,3", ""});
     EXPECT_EQ(line_of(s, a).b.x, 15);
     EXPECT_EQ(s.running_machine(), nullptr);
+
+    // A change that takes an object beyond the drawing's range is refused when it is picked; the
+    // changes before and after it stay, and Undo skips it.
+    const std::size_t steps = (**s.state()).undo_depth();
+    type(s, {"lengthen", "de", "6e11", "9,0", "6e11,0"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    type(s, {"9,5", "u"});
+    EXPECT_NEAR(line_of(s, a).b.x, 6e11 + 15, 1e-3);
+    EXPECT_EQ(line_of(s, b).b.x, 10);
+    type(s, {"9,5", ""});
+    EXPECT_NEAR(line_of(s, b).b.x, 6e11 + 10, 1e-3);
+    EXPECT_EQ((**s.state()).undo_depth(), steps + 1);
 }
