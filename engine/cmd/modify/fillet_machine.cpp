@@ -301,6 +301,9 @@ private:
 
     // After a corner or a polyline: remembered for Undo; the command ends unless Multiple is on.
     StepResult next(Session& s, DrawingPtr before) {
+        // A result the drawing can't hold is refused now, the pick kept: the check at the
+        // command's end would take back the corners made before it as well.
+        if (auto kept = s.refuse_non_finite(before); !kept) return std::unexpected(kept.error());
         history_.push_back(std::move(before));
         first_.reset();
         polyline_ = false;

@@ -310,6 +310,19 @@ TEST(FilletTyped, MultipleAndUndoInsideTheCommand) {
     EXPECT_EQ(s.output().back(), "Nothing to undo.");
     type(s, {""});
     EXPECT_EQ(s.running_command(), nullptr);
+
+    // Two lines all but parallel meet beyond the drawing's range: that corner is refused when the
+    // second is picked, and the corner made before it stays.
+    add(s, line({0, 20}, {10, 20}));
+    add(s, line({0, 21}, {10, 21.000000000001}));
+    const auto before = model(s);
+    const std::size_t steps = (**s.state()).undo_depth();
+    type(s, {"FILLET", "R", "0", "M", "28,0", "25,4", "9,20", "9,21.000000000001"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    ASSERT_NE(s.running_command(), nullptr);
+    type(s, {""});
+    EXPECT_NE(model(s), before);
+    EXPECT_EQ((**s.state()).undo_depth(), steps + 1);
 }
 
 TEST(FilletCurves, WithoutTrimTheCurvesGetTheirGeometryBack) {
