@@ -11,6 +11,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
@@ -196,7 +197,8 @@ private:
         if (!handle_) return std::unexpected(refuse(m::kNoPolyline));
         const std::size_t depth = snapshots_.size();
         snapshot(session);
-        auto r = pedit_apply(session, *handle_, request);
+        // A polyline the drawing can't hold is refused at once and leaves Undo as it was.
+        auto r = kit::in_range(session, [&] { return pedit_apply(session, *handle_, request); });
         if (!r) {
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
             return std::unexpected(r.error());

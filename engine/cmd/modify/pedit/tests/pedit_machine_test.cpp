@@ -67,6 +67,21 @@ TEST(PeditMachine, FitDecurveUndoAndWidth) {
     type(s, {"0.5"});
     EXPECT_EQ(lw(s, h).const_width, 0.5);
     type(s, {""});
+
+    // A width that takes the polyline beyond the drawing's range is refused when it is given;
+    // the edits before it stay, and Undo goes back past them only.
+    Session far = session();
+    const Handle e = add(far, poly({{0, 999999999000}, {10, 999999999000}, {20, 0}}));
+    start_on(far, e);
+    type(far, {"c", "w", "5e11"});
+    EXPECT_NE(far.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(far.prompt_text().rfind("Specify new width", 0), 0u) << far.prompt_text();
+    EXPECT_TRUE(lw(far, e).closed);
+    type(far, {"", "u"});
+    EXPECT_FALSE(lw(far, e).closed);
+    type(far, {"c", ""});
+    EXPECT_TRUE(lw(far, e).closed);
+    EXPECT_EQ(lw(far, e).const_width, 0);
 }
 
 TEST(PeditMachine, VertexMarkInsertWidthAndTangent) {
