@@ -10,6 +10,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -217,7 +218,10 @@ private:
         SplineditRequest request;
         request.option = option;
         fill(request);
-        if (auto r = splinedit_apply(session, *handle_, request); !r) return std::unexpected(r.error());
+        // A spline the drawing can't hold is refused at once and leaves Undo as it was.
+        if (auto r = kit::in_range(session, [&] { return splinedit_apply(session, *handle_, request); }); !r) {
+            return std::unexpected(r.error());
+        }
         history_.push_back(std::move(e->kind));
         return Step::Continue;
     }

@@ -82,6 +82,15 @@ TEST(SplineditMachine, FitDataMenuAndConversion) {
     type(s, {"", "x", "p", "5"});
     EXPECT_EQ(s.running_command(), nullptr);
     EXPECT_EQ(entity(s, h).kind.type(), Type::LwPolyline);
+
+    // A fit point moved where the curve through it overshoots the drawing's range is refused;
+    // the point stays where it was, and the moves before it stay.
+    const Handle g = add(s, fitted);
+    type(s, {"splinedit", on(fitted).c_str(), "f", "m", "0,1", "", "2,999999999999"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(sp(s, g).fit[1], (Vec2{2, 2}));
+    type(s, {"x", "x", ""});
+    EXPECT_EQ(sp(s, g).fit[0], (Vec2{0, 1}));
 }
 
 TEST(SplineditMachine, JoinAndItsUndo) {
