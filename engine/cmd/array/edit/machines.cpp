@@ -272,6 +272,9 @@ private:
         ArrayParams p = std::move(found->params);
         if (std::optional<EngineError> e = edit(p)) return std::unexpected(*e);
         if (auto e = rebuild(session, *array_, std::move(p))) return std::unexpected(*e);
+        // An array the drawing can't hold is refused now: the check at the command's end would
+        // take back the edits made before it as well.
+        if (auto kept = session.refuse_non_finite(*drawing); !kept) return std::unexpected(kept.error());
         return to(next);
     }
 

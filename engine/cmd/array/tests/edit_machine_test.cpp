@@ -48,6 +48,16 @@ TEST(ArrayEditMachine, OptionLoopAppliesEachValue) {
     // The whole run is one step.
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(rect(s).cols, 2u);
+
+    // A spacing that takes the array beyond the drawing's range is refused when it is given; the
+    // edits before it stay.
+    s.set_selection({a});
+    type(s, {"arrayedit", "c", "3", "", "c", "4"});
+    EXPECT_NE(typed_refusal(s, "999999999000").find("the result lies beyond"), std::string::npos);
+    EXPECT_DOUBLE_EQ(rect(s).colSpacing, 10.0);
+    type(s, {"", ""});
+    EXPECT_EQ(s.running_machine(), nullptr);
+    EXPECT_EQ(rect(s).cols, 4u);
 }
 
 TEST(ArrayEditMachine, ChoosingTheArray) {
