@@ -15,6 +15,7 @@
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/command.hpp"
@@ -214,7 +215,9 @@ public:
                 if (!is_text && !enter) return Step::Continue;
                 if (auto m = current()) {
                     if (!session.has_document()) return std::unexpected(EngineError::no_document());
-                    auto set = set_value(session, *m, typed);
+                    // A value the drawing can't hold is refused now: the check at the command's
+                    // end would take back the attributes edited before it as well.
+                    auto set = kit::in_range(session, [&] { return set_value(session, *m, typed); });
                     if (!set) return std::unexpected(set.error());
                 }
                 show_current(session);
@@ -272,7 +275,7 @@ public:
                 if (one_at_a_time_) {
                     std::vector<Match> one;
                     if (auto m = current()) one.push_back(*m);
-                    auto done = replace_all(session, one, find, typed);
+                    auto done = kit::in_range(session, [&] { return replace_all(session, one, find, typed); });
                     if (!done) {
                         find_ = find;
                         return std::unexpected(done.error());

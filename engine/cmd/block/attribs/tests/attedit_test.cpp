@@ -202,6 +202,19 @@ TEST(AtteditTyped, OneAtATime) {
     EXPECT_EQ(props.layer, "Walls");
     EXPECT_EQ(props.color, brivok_color::Color::true_color({1, 2, 3}));
     EXPECT_EQ(values(s, a)[0], "");
+
+    // A value that would reach beyond the drawing's range is refused when it is typed and asked
+    // again; the command goes on and its edits stay.
+    const Handle far = place(s, {999999999980, 0}, R"({"WIDTH":"AA"})");
+    type(s, {"-attedit", "", "", "", ""});
+    ASSERT_TRUE(s.input(Input::handles({far})));
+    const std::string wide(200, 'X');
+    type(s, {"", "v", "", wide.c_str()});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(s.prompt_text().rfind("Enter new attribute value", 0), 0u) << s.prompt_text();
+    type(s, {"ok", "n"});
+    EXPECT_FALSE(s.running_command());
+    EXPECT_EQ(values(s, far)[0], "ok");
 }
 
 TEST(AtteditTyped, ARefusedLastAnswerIsAskedAgain) {
