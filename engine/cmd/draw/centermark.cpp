@@ -16,6 +16,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
@@ -170,7 +171,8 @@ StepResult CenterM::input(Session& session, const Input& in) {
     auto h = curves::pick_at(session, in.where());
     if (!h) return std::unexpected(message(kit::msg::kInvalidSelection));
     if (marks_) {
-        auto made = center_mark(session, *h);
+        // A mark the drawing can't hold is refused now; the marks placed before it stay.
+        auto made = kit::in_range(session, [&] { return center_mark(session, *h); });
         if (!made) return std::unexpected(made.error());
         return Step::Continue;
     }

@@ -100,4 +100,15 @@ TEST(CenterLine, BetweenTwoLines) {
 
     type(s, {"centermark", "51,50", "49,50", ""});
     EXPECT_FALSE(s.running_machine());
+
+    // A mark reaching beyond the drawing's range is refused when its circle is picked; the marks
+    // before and after it stay.
+    add_current(s, ent::Circle{{999999999994.95, 0, 0}, 5});
+    add_current(s, ent::Circle{{100, 100, 0}, 1});
+    add_current(s, ent::Circle{{200, 100, 0}, 1});
+    const std::size_t lines = in_model<Type::Line>(s).size();
+    type(s, {"centermark", "101,100", "999999999999.95,0"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    type(s, {"201,100", ""});
+    EXPECT_EQ(in_model<Type::Line>(s).size(), lines + 4);
 }
