@@ -6,6 +6,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -120,7 +121,11 @@ public:
         if (!in.is(Input::Kind::Text) && !in.is(Input::Kind::Keyword)) return Step::Continue;
         auto before = curves::entity(session, current_->first);
         if (!before) return std::unexpected(before.error());
-        if (auto r = set_text(session, current_->first, in.str()); !r) return std::unexpected(r.error());
+        // A text the drawing can't hold is refused now, the object kept: the check at the
+        // command's end would take back the texts edited before it as well.
+        if (auto r = kit::in_range(session, [&] { return set_text(session, current_->first, in.str()); }); !r) {
+            return std::unexpected(r.error());
+        }
         undo_.emplace_back(current_->first, std::move(before->kind));
         return next();
     }

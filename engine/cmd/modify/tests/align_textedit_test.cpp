@@ -168,4 +168,14 @@ TEST(TextEdit, TypedFace) {
     type(s, {"s", "0.2,0.2", "once"});
     EXPECT_EQ(s.running_machine(), nullptr);
     EXPECT_EQ(entity(s, a).kind.get_if<Type::Text>()->value, "once");
+
+    // A text that would reach beyond the drawing's range is refused when it is typed and asked
+    // again; the texts edited before it stay.
+    const Handle far = add(s, text_at({999999999980, 0}, "b"));
+    type(s, {"ed", "m", "m", "0.2,0.2", "twice", "999999999980.2,0.2", std::string(200, 'X').c_str()});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(s.prompt_text(), "Enter new text <b>");
+    type(s, {"", ""});
+    EXPECT_EQ(entity(s, a).kind.get_if<Type::Text>()->value, "twice");
+    EXPECT_EQ(entity(s, far).kind.get_if<Type::Text>()->value, "b");
 }
