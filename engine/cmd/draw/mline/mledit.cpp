@@ -19,6 +19,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
@@ -435,10 +436,14 @@ StepResult MleditM::point(Session& session, Vec2 p) {
             picked_ = std::pair{*h, p};
             return Step::Continue;
         }
-        done = picked_ ? mline::mledit_pair(session, tool, picked_->first, picked_->second, *h, p)
-                       : mline::mledit_vertex(session, tool, *h, p);
+        // An edit the drawing can't hold is refused now, the first pick kept: the check at the
+        // command's end would take back the edits made before it as well.
+        done = kit::in_range(session, [&] {
+            return picked_ ? mline::mledit_pair(session, tool, picked_->first, picked_->second, *h, p)
+                           : mline::mledit_vertex(session, tool, *h, p);
+        });
     } else {
-        done = mline::mledit_cut(session, tool, picked_->first, picked_->second, p);
+        done = kit::in_range(session, [&] { return mline::mledit_cut(session, tool, picked_->first, picked_->second, p); });
     }
     if (!done) return std::unexpected(done.error());
     picked_.reset();

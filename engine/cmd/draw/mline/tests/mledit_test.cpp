@@ -281,4 +281,18 @@ TEST(MleditTyped, PicksAndRepeats) {
     EXPECT_EQ(s.prompt_text(), "Select mline");
     type(s, {""});
     EXPECT_EQ(rec(s, b).vertices[0].cuts.size(), 0u);
+
+    // Two multilines all but parallel meet beyond the drawing's range: that corner is refused
+    // when the second is picked, and the corner joined before it stays.
+    const Handle c = band(s, "[[20,0],[30,0]]");
+    const MLine was = rec(s, c);
+    band(s, "[[25,-5],[25,5]]");
+    band(s, "[[0,20],[10,20]]");
+    band(s, "[[0,30],[10,30.000000000001]]");
+    type(s, {"mledit", "cj", "29,0.5", "25.5,4", "9,20.5", "9,30.5"});
+    EXPECT_NE(s.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(s.prompt_text(), "Select second mline or [Undo]");
+    type(s, {"u", ""});
+    ASSERT_TRUE((*s.doc())->entity(c));
+    EXPECT_NE(rec(s, c), was);
 }
