@@ -13,6 +13,7 @@
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/in_range.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -278,11 +279,15 @@ private:
                 break;
             }
         }
-        auto edited = edit(session, block_, tag_, change);
+        // A change that takes the references beyond the drawing's range is refused now: the check
+        // at the command's end would take back the changes made before it as well.
+        auto edited = kit::in_range(session, [&]() -> std::expected<std::string, EngineError> {
+            auto tag = edit(session, block_, tag_, change);
+            if (!tag) return std::unexpected(tag.error());
+            if (auto synced = apply(session, block_, std::pair{tag_, *tag}); !synced) return std::unexpected(synced.error());
+            return tag;
+        });
         if (!edited) return std::unexpected(edited.error());
-        if (auto synced = apply(session, block_, std::pair{tag_, *edited}); !synced) {
-            return std::unexpected(synced.error());
-        }
         tag_ = *edited;
         step_ = Step_::Property;
         return Step::Continue;

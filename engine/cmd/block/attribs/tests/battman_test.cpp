@@ -222,6 +222,19 @@ TEST(BattmanTyped, Dialogue) {
     // One undo step takes the whole dialogue back.
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(ref_tags(s, a), "WIDTH=900 DEPTH=40");
+
+    // A height that takes a reference beyond the drawing's range is refused when it is given and
+    // asked again; the changes before it stay.
+    Session f = door_session();
+    place(f, {999999999990, 0});
+    type(f, {"battman", "door", "e", "width", "p", "new", "h", "1e9"});
+    EXPECT_NE(f.output().back().find("the result lies beyond"), std::string::npos);
+    EXPECT_EQ(f.prompt_text(), "Specify text height <0.5>");
+    type(f, {"1", "x", "x"});
+    EXPECT_FALSE(f.running_command());
+    const auto kept = Json::parse(outcome(f, "battman", R"({"name":"DOOR"})"))["attributes"][0];
+    EXPECT_EQ(kept["prompt"], "new");
+    EXPECT_EQ(kept["height"], 1);
 }
 
 TEST(BattmanTyped, ChoosingABlock) {
