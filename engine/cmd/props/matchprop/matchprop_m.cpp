@@ -75,6 +75,8 @@ public:
                         session.echo(std::string(kit::msg::kInvalidSelection));
                     }
                 } else if (in.is(Input::Kind::Handles)) {
+                    auto before = session.doc();
+                    if (!before) return std::unexpected(before.error());
                     auto changed = match_onto(session, *source_, in.handle_list(), groups(session));
                     session.set_selection({});
                     // Only a source that has gone fails here: nothing was changed, and the
@@ -83,6 +85,9 @@ public:
                         session.echo(changed.error().text());
                         return Step::Done;
                     }
+                    // Objects the drawing can't hold so are refused now: the check at the
+                    // command's end would take back the objects matched before them as well.
+                    if (auto kept = session.refuse_non_finite(*before); !kept) return std::unexpected(kept.error());
                 } else if (in.is(Input::Kind::Enter)) {
                     return Step::Done;
                 }

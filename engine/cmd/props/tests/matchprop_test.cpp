@@ -199,4 +199,29 @@ TEST(MatchProp, TypedSettingsLastForTheSession) {
     ASSERT_TRUE(s.feed(Input::handles({b})));
     EXPECT_EQ(entity(s, b).common.color, brivok_color::Color::index(1));
     EXPECT_EQ(entity(s, b).common.thickness, 0);
+
+    // A text height that takes a text beyond the drawing's range is refused when that text is
+    // given; the objects matched before and after it keep their change.
+    Session t = session();
+    const auto text = [&](Vec3 at, double height) {
+        ent::Text x;
+        x.insert = at;
+        x.height = height;
+        x.value = "t";
+        return add(t, x);
+    };
+    const Handle tall = text({0, 0, 0}, 100);
+    const Handle near = text({0, -500, 0}, 1);
+    const Handle far = text({999999999980, 0, 0}, 1);
+    const Handle after = text({0, -900, 0}, 1);
+    t.set_selection({tall});
+    ASSERT_TRUE(t.cmdline("matchprop"));
+    ASSERT_TRUE(t.feed(Input::handles({near})));
+    ASSERT_TRUE(t.feed(Input::handles({far})));
+    EXPECT_NE(t.output().back().find("the result lies beyond"), std::string::npos);
+    ASSERT_TRUE(t.feed(Input::handles({after})));
+    ASSERT_TRUE(t.cmdline(""));
+    EXPECT_EQ(entity(t, near).kind.get_if<Type::Text>()->height, 100);
+    EXPECT_EQ(entity(t, far).kind.get_if<Type::Text>()->height, 1);
+    EXPECT_EQ(entity(t, after).kind.get_if<Type::Text>()->height, 100);
 }
