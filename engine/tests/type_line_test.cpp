@@ -74,6 +74,7 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
         const char* want;
     };
     const auto clayer = [](const Session& s) { return variable(s, "CLAYER"); };
+    const auto dashx = [](const Session& s) { return std::string((*s.doc())->linetype("DASHX") ? "loaded" : "missing"); };
     const auto layers = [](const Session& s) {
         std::vector<std::string> names;
         for (const auto& l : (*s.doc())->layers) names.push_back(l.name);
@@ -97,9 +98,8 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
         {"text content", {"text 0,0 2.5 0 Hello big world", ""}, last_object, "Hello big world"},
         {"mtext content", {"mtext 0,0 10,5 Two words", ""}, last_object, "Two words"},
         {"dimension text", {"dimedit n Length is <>", "l", ""}, last_object, "Length is <>"},
-        {"file path holding a space", {load, ""},
-         [](const Session& s) { return std::string((*s.doc())->linetype("DASHX") ? "loaded" : "missing"); },
-         "loaded"},
+        {"file path holding a space", {load, ""}, dashx, "loaded"},
+        {"file path in double quotes", {"-linetype l DASHX \"" + lin + "\"", ""}, dashx, "loaded"},
         // A keyword holding a space, typed in full, is one entry (the setting starts on).
         {"spaced keyword", {"view e Layer snapshot n"},
          [](const Session& s) { return std::string(s.settings().view_layer_snapshot ? "on" : "off"); }, "off"},
