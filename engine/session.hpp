@@ -228,8 +228,9 @@ public:
     // A line typed at the command line: a space acts as Enter, so "circle 0,0 5" starts the
     // command and answers two prompts, each piece one command-line entry. A prompt whose answer
     // is free text (`Prompt::rest_of_line`: a text's content, a file path) gets the rest of the
-    // line whole. An entry that begins with a double quote runs to the next one, quotes dropped
-    // (-layer make "Interior walls"); a keyword holding a space typed in full is one entry.
+    // line whole. A double quote at an entry's start or after a comma runs to the next one, quotes
+    // dropped (-layer make "Interior walls", -layer new "A B",C); a space after a comma stays in
+    // the entry (-layer new Walls, Doors); a keyword holding a space typed in full is one entry.
     // Stops at the first refused entry.
     std::expected<void, EngineError> type_line(std::string_view text);
     // Script text: each line (a trailing carriage return and white space removed; lines whose

@@ -615,6 +615,29 @@ std::size_t spaced_keyword(const Prompt& p, std::string_view text) {
     return best;
 }
 
+// The first entry of `text` and the position of the space that ends it (npos: the line's end).
+// A space ends an entry, except one between a comma and more of the entry, so a list may be
+// written "Walls, Doors". A double quote at the entry's start or after a comma opens a part that
+// runs to the next double quote (or the line's end), spaces and all, the quotes dropped:
+// "Interior walls", "A B",C. Any other double quote is kept, as in 5'6".
+std::pair<std::string, std::size_t> first_entry(std::string_view text) {
+    std::string entry;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' && (i == 0 || text[i - 1] == ',')) {
+            const std::size_t close = text.find('"', i + 1);
+            entry.append(text.substr(i + 1, close == std::string_view::npos ? close : close - i - 1));
+            if (close == std::string_view::npos) break;
+            i = close;
+        } else if (c == ' ' && !(i > 0 && text[i - 1] == ',' && i + 1 < text.size() && text[i + 1] != ' ')) {
+            return {std::move(entry), i};
+        } else {
+            entry.push_back(c);
+        }
+    }
+    return {std::move(entry), std::string_view::npos};
+}
+
 }  // namespace
 
 std::expected<void, EngineError> Session::type_line(std::string_view text) {
@@ -626,19 +649,10 @@ std::expected<void, EngineError> Session::type_line(std::string_view text) {
             if (p.rest_of_line) return cmdline(text);
             keyword = spaced_keyword(p, text);
         }
-        // A quoted entry runs to the next quote, so names holding spaces can be typed; the
-        // quotes are not part of it. Without a closing quote it runs to the end of the line.
-        if (keyword == 0 && text.starts_with('"')) {
-            const auto close = text.find('"', 1);
-            if (auto r = cmdline(text.substr(1, close == std::string_view::npos ? close : close - 1)); !r) return r;
-            if (close == std::string_view::npos || close + 1 == text.size()) return {};
-            text.remove_prefix(close + 1);
-            if (text.front() == ' ') text.remove_prefix(1);
-            continue;
-        }
-        const auto space = keyword != 0 ? (keyword < text.size() ? keyword : std::string_view::npos) : text.find(' ');
-        if (space == std::string_view::npos) return cmdline(text);
-        if (auto r = cmdline(text.substr(0, space)); !r) return r;
+        auto [entry, space] = keyword != 0
+                                  ? std::pair{std::string(text.substr(0, keyword)), keyword < text.size() ? keyword : std::string_view::npos}
+                                  : first_entry(text);
+        if (auto r = cmdline(entry); !r || space == std::string_view::npos) return r;
         text.remove_prefix(space + 1);
     }
 }

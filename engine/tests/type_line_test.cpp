@@ -1,5 +1,6 @@
 // A line typed at the command line over the built commands: a space ends an entry, except at a
 // prompt whose answer is free text, which takes the rest of the line; a quoted entry holds spaces.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,6 +74,15 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
         const char* want;
     };
     const auto clayer = [](const Session& s) { return variable(s, "CLAYER"); };
+    const auto dashx = [](const Session& s) { return std::string((*s.doc())->linetype("DASHX") ? "loaded" : "missing"); };
+    const auto layers = [](const Session& s) {
+        std::vector<std::string> names;
+        for (const auto& l : (*s.doc())->layers) names.push_back(l.name);
+        std::ranges::sort(names);
+        std::string out;
+        for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;
+        return out;
+    };
     const Case cases[] = {
         // A number variable's value ends at a space too, so the line goes on to draw with it.
         {"setvar", {"setvar circlerad 5 circle 0,0 "}, last_object, "circle r5"},
@@ -82,12 +92,14 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
          "DOOR at 3,4 x2: Nine hundred wide"},
         {"quoted name", {"-layer make \"Interior walls\" "}, clayer, "Interior walls"},
         {"quote left open", {"-layer make \"Open plan", ""}, clayer, "Open plan"},
+        // A list's quoted name, and a list written with a space after each comma, are one entry.
+        {"quoted name in a list", {"-layer new \"A B\",C "}, layers, "0,A B,C,Defpoints"},
+        {"space after a comma", {"-layer new Walls, Doors "}, layers, "0,Defpoints,Doors,Walls"},
         {"text content", {"text 0,0 2.5 0 Hello big world", ""}, last_object, "Hello big world"},
         {"mtext content", {"mtext 0,0 10,5 Two words", ""}, last_object, "Two words"},
         {"dimension text", {"dimedit n Length is <>", "l", ""}, last_object, "Length is <>"},
-        {"file path holding a space", {load, ""},
-         [](const Session& s) { return std::string((*s.doc())->linetype("DASHX") ? "loaded" : "missing"); },
-         "loaded"},
+        {"file path holding a space", {load, ""}, dashx, "loaded"},
+        {"file path in double quotes", {"-linetype l DASHX \"" + lin + "\"", ""}, dashx, "loaded"},
         // A keyword holding a space, typed in full, is one entry (the setting starts on).
         {"spaced keyword", {"view e Layer snapshot n"},
          [](const Session& s) { return std::string(s.settings().view_layer_snapshot ? "on" : "off"); }, "off"},

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
@@ -27,6 +28,11 @@ std::expected<void, EngineError> run_option(Session& session, const XrefCall& ca
         return {};
     }
     return std::unexpected(r.error());
+}
+
+// A typed path, without the double quotes that one holding a space may be typed in.
+std::string unquoted(std::string_view text) {
+    return std::string(brivok_base::ascii::trim(brivok_base::unicode::trim(text), "\""));
 }
 
 bool is_number(std::string_view text) {
@@ -166,7 +172,7 @@ private:
         list.erase(list.begin());
         const bool last = list.empty();
         std::string path;
-        if (in.is(Input::Kind::Text)) path = std::string(brivok_base::unicode::trim(in.str()));
+        if (in.is(Input::Kind::Text)) path = unquoted(in.str());
         if (!path.empty()) {
             auto r = run_option(session, XrefCall{.option = "path", .pattern = name, .path = path});
             if (!r) {
@@ -179,7 +185,7 @@ private:
 
     StepResult file(Session& session, bool overlay, const Input& in) {
         if (!in.is(Input::Kind::Text)) return Step::Continue;
-        const std::string path(brivok_base::unicode::trim(in.str()));
+        const std::string path = unquoted(in.str());
         if (path.empty()) return Step::Continue;
         auto stored = attach(session, kit::insert_file::stem(path), path, overlay);
         if (!stored) {

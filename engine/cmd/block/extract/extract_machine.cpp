@@ -109,7 +109,8 @@ public:
                 return finish(session, std::nullopt, in.where());
             case Stage::File: {
                 if (!text && !enter) return Step::Continue;
-                const std::string_view typed = brivok_base::unicode::trim(in.str());
+                // Double quotes around the path, as one holding a space may be typed, are dropped.
+                const std::string_view typed = brivok_base::ascii::trim(brivok_base::unicode::trim(in.str()), "\"");
                 return finish(session, typed.empty() ? default_file(session) : std::string(typed), at_);
             }
         }

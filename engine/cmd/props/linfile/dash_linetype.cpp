@@ -92,7 +92,11 @@ public:
                     stage_ = Stage::File;
                 }
                 return Step::Continue;
-            case Stage::File: return text.empty() ? from_library(session) : from_file(session, text);
+            case Stage::File: {
+                // A path typed in double quotes, as one holding a space may be, names the file inside.
+                const std::string path(brivok_base::ascii::trim(text, "\""));
+                return path.empty() ? from_library(session) : from_file(session, path);
+            }
             case Stage::Reload: return reload(session, text);
             case Stage::Current:
                 if (text == "?") {

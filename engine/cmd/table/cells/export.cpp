@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "base/file.hpp"
 #include "base/json_sink.hpp"
 #include "base/unicode.hpp"
@@ -84,7 +85,8 @@ public:
         if (in.is(Input::Kind::Enter)) {
             path = default_path(session);
         } else if (in.is(Input::Kind::Text)) {
-            path = std::string(brivok_base::unicode::trim(in.str()));
+            // Double quotes around the path, as one holding a space may be typed, are dropped.
+            path = std::string(brivok_base::ascii::trim(brivok_base::unicode::trim(in.str()), "\""));
         } else {
             return Step::Continue;
         }
