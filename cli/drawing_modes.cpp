@@ -110,26 +110,34 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     }
     auto source = brivok_io::write_framed_source(**drawing, path, window, &notes, extents, but_dimensions);
     if (!source) return std::unexpected(source.error().display());
-    // The file is written as its pieces are made.
+    // The file is written as its pieces are made; once the last is made, the types the file
+    // can't hold are counted beside its last writes and flush.
+    const bool drops = file::drops_unknown(path);
+    file::NotSavedAside not_saved(**drawing);
     struct Counted final : brivok_base::PieceSource {
         brivok_base::PieceSource& from;
+        file::NotSavedAside* count_when_made;
         std::size_t bytes = 0;
-        explicit Counted(brivok_base::PieceSource& f) : from(f) {}
+        Counted(brivok_base::PieceSource& f, file::NotSavedAside* c) : from(f), count_when_made(c) {}
         std::optional<std::string> next() override {
             std::optional<std::string> piece = from.next();
-            if (piece) bytes += piece->size();
+            if (piece) {
+                bytes += piece->size();
+            } else if (count_when_made != nullptr) {
+                count_when_made->start();
+            }
             return piece;
         }
         std::string head_last() override { return from.head_last(); }
-    } counted(**source);
+    } counted(**source, drops ? &not_saved : nullptr);
     if (auto w = brivok_base::write_file_atomic(path, counted); !w) {
         return std::unexpected(brivok_engine::msg::path_error(path, w.error().reason));
     }
     const std::size_t size = counted.bytes;
     print_stderr(fmt::format("wrote {} ({} bytes)\n", path, size));
     for (const std::string& line : notes.lines()) print_stderr(line + "\n");
-    if (file::drops_unknown(path)) {
-        if (auto warning = file::not_saved_message(file::not_saved(**drawing))) print_stderr(*warning + "\n");
+    if (drops) {
+        if (auto warning = file::not_saved_message(not_saved.take())) print_stderr(*warning + "\n");
     }
     return {};
 }
