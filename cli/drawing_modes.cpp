@@ -17,6 +17,7 @@
 #include "cli/framing.hpp"
 #include "cli/modes.hpp"
 #include "doc/json.hpp"
+#include "dwg/bridge.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/error.hpp"
@@ -225,7 +226,15 @@ Outcome mode_run(Args args) {
     }
     for (const auto& line : session.take_output()) print_stderr(line + "\n");
 
+    // Only the process's end follows the last file written: a DWG save's document is left to it,
+    // as a conversion's is, and what the heaps hold free may go back while the disk makes that
+    // file durable.
+    const auto last_file = [] {
+        brivok_dwg::native::leave_documents_to_exit(true);
+        brivok_base::give_back_free_memory_at_last_flush(true);
+    };
     if (save_path) {
+        if (!export_path) last_file();
         if (auto ok = export_framed(session, *save_path, std::nullopt); !ok) return ok;
     }
     if (export_path) {
@@ -235,6 +244,7 @@ Outcome mode_run(Args args) {
             if (!w) return std::unexpected(std::move(w.error()));
             window = *w;
         }
+        last_file();
         if (auto ok = export_framed(session, *export_path, window); !ok) return ok;
     }
     keep_to_exit(std::move(session));
