@@ -600,6 +600,8 @@ private:
     std::jthread thread_;  // last: ends before the rest goes
 };
 
+std::atomic<bool> free_back_at_last_flush{false};
+
 // Most pieces one write takes.
 constexpr std::size_t kBatchMost = IOV_MAX;
 
@@ -789,6 +791,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     // The last flush need not wait for one started early: it covers what that one does, and
     // begins while that one's data is still on its way. A failure either reports is the save's.
     if (early) early->last();
+    if (early && free_back_at_last_flush.load(std::memory_order_relaxed)) trim_free_memory_aside();
     const int synced = ::fsync(fd) != 0 ? errno : 0;
     if (early) {
         if (const int err = early->stop(); err != 0) return fail(err);
@@ -820,6 +823,8 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
 }
 
 }  // namespace
+
+void give_back_free_memory_at_last_flush(bool on) noexcept { free_back_at_last_flush.store(on, std::memory_order_relaxed); }
 
 std::expected<void, FileError> write_file_atomic(const std::string& path,
                                                  std::span<const std::uint8_t> bytes) {

@@ -591,8 +591,61 @@ void close_aside(int fd) noexcept {
     (void)::close(fd);
 }
 
+namespace {
+
+// The thread of `trim_free_memory_aside`; `done` once it has given back what it could.
+struct Trimming {
+    std::mutex guard;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    ~Trimming() { wait(); }
+    void wait() noexcept {
+        try {
+            const std::scoped_lock lock(guard);
+            if (thread.joinable()) thread.join();
+        } catch (const std::system_error&) {
+        }
+    }
+};
+Trimming& trimming();
+
+// A child made by fork() has none of its parent's threads: nothing of it to wait for.
+void forget_trimming_in_child() noexcept {
+    Trimming& t = trimming();
+    new (&t.guard) std::mutex();
+    new (&t.thread) std::thread();
+}
+
+Trimming& trimming() {
+    static Trimming t;
+    static const bool watched = (::pthread_atfork(nullptr, nullptr, forget_trimming_in_child), true);
+    (void)watched;
+    return t;
+}
+
+}  // namespace
+
+void trim_free_memory_aside() noexcept {
+    Trimming& t = trimming();
+    try {
+        const std::scoped_lock lock(t.guard);
+        if (t.thread.joinable()) {
+            if (!t.done.load(std::memory_order_acquire)) return;
+            t.thread.join();
+        }
+        t.done.store(false, std::memory_order_relaxed);
+        t.thread = std::thread([&t] {
+            trim_free_memory();
+            t.done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+    }
+}
+
 void end_process(int code) noexcept {
     (void)std::fflush(nullptr);
+    // A trim still under way walks the heaps the end gives back.
+    trimming().wait();
     // A thread its caller left running may still be on the memory the end hands back, or on its
     // own stack among it.
     end_left_running();

@@ -134,5 +134,9 @@ void close_aside(int fd) noexcept;
 // Gives memory the allocator holds free back to the system (between the phases of a long run
 // whose next phase needs memory of another size). Does nothing where the allocator cannot.
 void trim_free_memory() noexcept;
+// The same on a thread of its own, not waited for (beside a wait for the disk), unless one is
+// still under way; `end_process` waits for it before the memory goes. Nothing where no thread
+// can be had.
+void trim_free_memory_aside() noexcept;
 
 }  // namespace brivok_base

@@ -17,6 +17,7 @@
 #include "cli/framing.hpp"
 #include "cli/modes.hpp"
 #include "doc/json.hpp"
+#include "dwg/bridge.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/error.hpp"
@@ -110,26 +111,34 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     }
     auto source = brivok_io::write_framed_source(**drawing, path, window, &notes, extents, but_dimensions);
     if (!source) return std::unexpected(source.error().display());
-    // The file is written as its pieces are made.
+    // The file is written as its pieces are made; once the last is made, the types the file
+    // can't hold are counted beside its last writes and flush.
+    const bool drops = file::drops_unknown(path);
+    file::NotSavedAside not_saved(**drawing);
     struct Counted final : brivok_base::PieceSource {
         brivok_base::PieceSource& from;
+        file::NotSavedAside* count_when_made;
         std::size_t bytes = 0;
-        explicit Counted(brivok_base::PieceSource& f) : from(f) {}
+        Counted(brivok_base::PieceSource& f, file::NotSavedAside* c) : from(f), count_when_made(c) {}
         std::optional<std::string> next() override {
             std::optional<std::string> piece = from.next();
-            if (piece) bytes += piece->size();
+            if (piece) {
+                bytes += piece->size();
+            } else if (count_when_made != nullptr) {
+                count_when_made->start();
+            }
             return piece;
         }
         std::string head_last() override { return from.head_last(); }
-    } counted(**source);
+    } counted(**source, drops ? &not_saved : nullptr);
     if (auto w = brivok_base::write_file_atomic(path, counted); !w) {
         return std::unexpected(brivok_engine::msg::path_error(path, w.error().reason));
     }
     const std::size_t size = counted.bytes;
     print_stderr(fmt::format("wrote {} ({} bytes)\n", path, size));
     for (const std::string& line : notes.lines()) print_stderr(line + "\n");
-    if (file::drops_unknown(path)) {
-        if (auto warning = file::not_saved_message(file::not_saved(**drawing))) print_stderr(*warning + "\n");
+    if (drops) {
+        if (auto warning = file::not_saved_message(not_saved.take())) print_stderr(*warning + "\n");
     }
     return {};
 }
@@ -217,7 +226,15 @@ Outcome mode_run(Args args) {
     }
     for (const auto& line : session.take_output()) print_stderr(line + "\n");
 
+    // Only the process's end follows the last file written: a DWG save's document is left to it,
+    // as a conversion's is, and what the heaps hold free may go back while the disk makes that
+    // file durable.
+    const auto last_file = [] {
+        brivok_dwg::native::leave_documents_to_exit(true);
+        brivok_base::give_back_free_memory_at_last_flush(true);
+    };
     if (save_path) {
+        if (!export_path) last_file();
         if (auto ok = export_framed(session, *save_path, std::nullopt); !ok) return ok;
     }
     if (export_path) {
@@ -227,6 +244,7 @@ Outcome mode_run(Args args) {
             if (!w) return std::unexpected(std::move(w.error()));
             window = *w;
         }
+        last_file();
         if (auto ok = export_framed(session, *export_path, window); !ok) return ok;
     }
     keep_to_exit(std::move(session));

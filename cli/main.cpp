@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
+#include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "cli/cli.hpp"
@@ -55,8 +56,12 @@ int main(int argc, char** argv) {
         // C library's cache of freed stacks, so most threads mapped a stack afresh and unmapped
         // it at their end, each a call that holds back every other thread's page faults.
         if (one_file) smaller_thread_stacks();
-        // The process ends once the file is written: a DWG save's document is left to that.
-        if (mode == "convert") brivok_dwg::native::leave_documents_to_exit(true);
+        // The process ends once the file is written: a DWG save's document is left to that, and
+        // what the heaps hold free goes back while the disk makes the file durable.
+        if (mode == "convert") {
+            brivok_dwg::native::leave_documents_to_exit(true);
+            brivok_base::give_back_free_memory_at_last_flush(true);
+        }
         // Those modes leave the drawing to the exit too: so the groups a DWG read converts to.
         if (mode == "info" || mode == "convert") brivok_io::leave_converted_groups_to_exit(true);
     }

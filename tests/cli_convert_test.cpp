@@ -225,6 +225,34 @@ TEST_F(CliConvert, DwgTargetsGoToTheDwgWriter) {
     }
 }
 
+TEST_F(CliConvert, DwgTargetsReportTheEntitiesTheyCannotHoldAfterTheFileIsWritten) {
+    // A first entity without a type name: a DWG file can't hold it, a DXF file keeps it.
+    const std::string in = dir.file("unnamed.dxf");
+    write_file(in,
+               "  0\nSECTION\n  2\nENTITIES\n  0\n \n  8\n0\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"
+               "  0\nENDSEC\n  0\nEOF\n");
+    const std::string warning =
+        "Not saved in the DWG file (its writer can't write these object types yet; DXF keeps them): 1 (no type name)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;  // the file written, "" for none
+        bool warned;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"convert", in, dir.file("a.dwg")}, dir.file("a.dwg"), true},
+             {{"run", in, "--save", dir.file("b.dwg")}, dir.file("b.dwg"), true},
+             {{"convert", in, dir.file("c.dxf")}, dir.file("c.dxf"), false},
+         }) {
+        const auto r = run_cli(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, wrote(c.out) + (c.warned ? warning : "")) << c.out;
+    }
+    // A save that fails reports its failure alone and leaves no file.
+    const std::string lost = dir.file("none/d.dwg");
+    expect_failure(run_cli({"convert", in, lost}), lost + ": No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(lost));
+}
+
 // Release 2007 files open with the entities of their twin DXF files, and a 2007 drawing saved as
 // DWG without a release named stays a 2007 file.
 TEST_F(CliConvert, Release2007DrawingsOpenAndKeepTheirRelease) {

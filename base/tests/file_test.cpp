@@ -1,4 +1,5 @@
 #include "base/file.hpp"
+#include "base/pages.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -179,6 +181,40 @@ TEST_F(AtomicWrite, AFileFlushedAsItGrowsIsWholeAndAFailureLaterKeepsTheTarget) 
     ASSERT_TRUE(written);
     EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == expected);
     EXPECT_TRUE(others({"t.dxf"}).empty());
+}
+
+// With the heaps' free memory given back beside the last flush (a process that ends once its file
+// is written): the file is whole, and the quick end right after it, while that may still be
+// under way, ends with its code after its output.
+TEST_F(AtomicWrite, FreeMemoryGivenBackAtTheLastFlushLeavesTheFileWholeAndTheEndItsCode) {
+    // On a file system in memory where there is one: its flush is no wait, and the end comes while
+    // the trim is still under way.
+    const fs::path shm = "/dev/shm";
+    const std::string target =
+        fs::is_directory(shm) ? (shm / ("brivok_trim_" + std::to_string(::getpid()) + ".dwg")).string() : path("t.dwg");
+    auto write_then_end = [&target] {
+        give_back_free_memory_at_last_flush(true);
+        // Blocks freed in the heaps of several threads, for the trim to give back.
+        std::vector<std::vector<std::unique_ptr<std::string>>> held(4);
+        std::vector<std::thread> threads;
+        for (auto& list : held) {
+            threads.emplace_back([&list] {
+                for (int i = 0; i < 100000; ++i) list.push_back(std::make_unique<std::string>(300, 'x'));
+                for (std::size_t i = 0; i < list.size(); i += 2) list[i].reset();
+            });
+        }
+        for (auto& t : threads) t.join();
+        std::vector<std::string> pieces;
+        for (std::size_t k = 0; k < 12; ++k) pieces.emplace_back((std::size_t{4} << 20) + k, static_cast<char>('a' + k));
+        const bool ok = write_file_atomic(target, std::span<const std::string>(pieces)).has_value();
+        std::fprintf(stderr, "written %d\n", ok ? 1 : 0);
+        end_process(7);
+    };
+    EXPECT_EXIT(write_then_end(), testing::ExitedWithCode(7), "^written 1\n$");
+    std::string expected;
+    for (std::size_t k = 0; k < 12; ++k) expected += std::string((std::size_t{4} << 20) + k, static_cast<char>('a' + k));
+    EXPECT_TRUE(get(target) == expected);
+    fs::remove(target);
 }
 
 // A write the system refuses partway (here: past the process's file size limit), in a large

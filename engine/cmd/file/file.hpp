@@ -58,6 +58,25 @@ using NotSaved = std::map<std::string, std::uint64_t>;
 // The entities of model space, of each layout's paper space and of each block definition that
 // the DWG writer can't write: those of an unknown type without a type name.
 NotSaved not_saved(const brivok_doc::Drawing& drawing);
+// `not_saved(drawing)`, made on a thread of its own from `start` on and given by `take`: started
+// once a file's last piece is made, the walk over every entity goes on beside the last writes
+// and the flush, while the cores are idle. Made by `take` itself where it was not started or
+// could not be made aside. The drawing must outlive it and stay as it is meanwhile.
+class NotSavedAside {
+public:
+    explicit NotSavedAside(const brivok_doc::Drawing& drawing) noexcept;
+    ~NotSavedAside();
+    NotSavedAside(const NotSavedAside&) = delete;
+    NotSavedAside& operator=(const NotSavedAside&) = delete;
+    // Does nothing once started, or where no thread can be had.
+    void start() noexcept;
+    NotSaved take();
+
+private:
+    struct Running;
+    const brivok_doc::Drawing& drawing_;
+    std::unique_ptr<Running> running_;
+};
 // None for an empty map; else the warning listing "{count} {type}" in name order.
 std::optional<std::string> not_saved_message(const NotSaved& types);
 // Echoes the warning and adds "notSaved": {type: count} to the answer.
@@ -68,9 +87,12 @@ void report_not_saved(Session& session, kit::Answer& result, const NotSaved& typ
 std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view id,
                                               std::string_view path, const SaveAs& options);
 // Writes the file atomically and, for a drawing file, updates the document (saved state, path,
-// name, binary flag, release, open undo group). Gives the number of bytes written.
+// name, binary flag, release, open undo group). Gives the number of bytes written. For a file
+// that drops types it can't hold, `not_saved_into` (where given) gets `not_saved` of the drawing
+// written, counted beside the file's last writes and flush where the file is written as made.
 std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id,
-                                                  std::string_view path, const SaveAs& options);
+                                                  std::string_view path, const SaveAs& options,
+                                                  NotSaved* not_saved_into = nullptr);
 
 // ---- opening, closing, switching ----
 

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <charconv>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "base/file.hpp"
 #include "base/parallel.hpp"
@@ -72,6 +75,40 @@ NotSaved not_saved(const brivok_doc::Drawing& drawing) {
     return out;
 }
 
+struct NotSavedAside::Running {
+    std::optional<NotSaved> found;  // none where the count failed
+    std::jthread thread;            // last: joined before `found` goes
+};
+
+NotSavedAside::NotSavedAside(const brivok_doc::Drawing& drawing) noexcept : drawing_(drawing) {}
+
+NotSavedAside::~NotSavedAside() = default;
+
+void NotSavedAside::start() noexcept {
+    if (running_) return;
+    try {
+        auto running = std::make_unique<Running>();
+        running->thread = std::jthread([this, at = running.get()] {
+            try {
+                at->found = not_saved(drawing_);
+            } catch (...) {
+            }
+        });
+        running_ = std::move(running);
+    } catch (const std::exception&) {
+    }
+}
+
+NotSaved NotSavedAside::take() {
+    if (running_) {
+        running_->thread.join();
+        std::optional<NotSaved> found = std::move(running_->found);
+        running_.reset();
+        if (found) return std::move(*found);
+    }
+    return not_saved(drawing_);
+}
+
 namespace {
 
 // The counts of the types not saved, as an answer's object {type: count}.
@@ -118,13 +155,19 @@ std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view
 
 namespace {
 
-// A source's pieces passed on, their bytes counted.
+// A source's pieces passed on, their bytes counted; once the last is made, `count_when_made`
+// (where given) starts.
 class Counted final : public brivok_base::PieceSource {
 public:
-    explicit Counted(brivok_base::PieceSource& from) : from_(from) {}
+    Counted(brivok_base::PieceSource& from, NotSavedAside* count_when_made)
+        : from_(from), count_when_made_(count_when_made) {}
     std::optional<std::string> next() override {
         std::optional<std::string> piece = from_.next();
-        if (piece) bytes_ += piece->size();
+        if (piece) {
+            bytes_ += piece->size();
+        } else if (count_when_made_ != nullptr) {
+            count_when_made_->start();
+        }
         return piece;
     }
     std::string head_last() override { return from_.head_last(); }
@@ -132,13 +175,17 @@ public:
 
 private:
     brivok_base::PieceSource& from_;
+    NotSavedAside* count_when_made_;
     std::uint64_t bytes_ = 0;
 };
 
 // The file written as its pieces are made, where the front end makes them (a drawing file);
 // none where it does not, and `write_bytes` serves. The refusals are those of `write_bytes`.
+// `not_saved_into`, where given, gets the types the file can't hold, counted beside the last
+// writes and the flush.
 std::optional<std::expected<std::uint64_t, EngineError>> write_as_made(Session& session, std::string_view id,
-                                                                       std::string_view path, const SaveAs& options) {
+                                                                       std::string_view path, const SaveAs& options,
+                                                                       NotSaved* not_saved_into) {
     const IoHooks* hooks = io();
     if (hooks == nullptr || hooks->write_pieces == nullptr || !is_drawing_file(path)) return std::nullopt;
     if (options.binary && !is_dxf(path)) return std::unexpected(bad(id, msg::kBinaryDxfOnly));
@@ -155,24 +202,30 @@ std::optional<std::expected<std::uint64_t, EngineError>> write_as_made(Session& 
         but_dimensions = (*s)->model_extents_but_dimensions_memo();
     auto source = hooks->write_pieces(**d, path, options, but_dimensions);
     if (!source) return std::unexpected(bad(id, source.error()));
-    Counted counted(**source);
+    NotSavedAside not_saved(**d);
+    Counted counted(**source, not_saved_into != nullptr ? &not_saved : nullptr);
     const std::string target(path);
     if (auto w = brivok_base::write_file_atomic(target, counted); !w) {
         return std::unexpected(bad("save", brivok_engine::msg::path_error(target, w.error().reason)));
     }
+    if (not_saved_into != nullptr) *not_saved_into = not_saved.take();
     return counted.bytes();
 }
 
 }  // namespace
 
 std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id, std::string_view path,
-                                                  const SaveAs& options) {
+                                                  const SaveAs& options, NotSaved* not_saved_into) {
     const std::string target(path);
     std::uint64_t size = 0;
-    if (auto made = write_as_made(session, id, path, options)) {
+    if (not_saved_into != nullptr && !drops_unknown(path)) not_saved_into = nullptr;
+    if (auto made = write_as_made(session, id, path, options, not_saved_into)) {
         if (!*made) return std::unexpected(made->error());
         size = **made;
     } else {
+        if (not_saved_into != nullptr) {
+            if (auto d = session.doc()) *not_saved_into = not_saved(**d);
+        }
         auto bytes = write_bytes(session, id, path, options);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto s = session.state(); !s) return std::unexpected(s.error());
@@ -214,9 +267,12 @@ constexpr kit::Param kSaveasParams[] = {
     kit::boolean(kBinaryKey).must_be("true or false"),
 };
 
-using SaveRun = std::expected<kit::Answer, EngineError> (*)(Session& session, const kit::Params& p);
+// `not_saved_into` as `save_as` takes it.
+using SaveRun = std::expected<kit::Answer, EngineError> (*)(Session& session, const kit::Params& p,
+                                                            NotSaved* not_saved_into);
 
-std::expected<kit::Answer, EngineError> save_to_own_file(Session& session, const kit::Params& p) {
+std::expected<kit::Answer, EngineError> save_to_own_file(Session& session, const kit::Params& p,
+                                                         NotSaved* not_saved_into) {
     std::string target;
     auto given = p.opt_text("path");
     if (!given) return std::unexpected(given.error());
@@ -230,17 +286,18 @@ std::expected<kit::Answer, EngineError> save_to_own_file(Session& session, const
     }
     SaveAs options;
     if (auto s = session.state()) options.binary = (*s)->binary_dxf && is_dxf(target);
-    auto n = save_as(session, "save", target, options);
+    auto n = save_as(session, "save", target, options, not_saved_into);
     if (!n) return std::unexpected(n.error());
     return saved(target, *n);
 }
 
-std::expected<kit::Answer, EngineError> save_to_path(Session& session, const kit::Params& p) {
+std::expected<kit::Answer, EngineError> save_to_path(Session& session, const kit::Params& p,
+                                                     NotSaved* not_saved_into) {
     auto path = p.text("path");
     if (!path) return std::unexpected(path.error());
     auto options = save_options(p);
     if (!options) return std::unexpected(options.error());
-    auto n = save_as(session, "saveas", *path, *options);
+    auto n = save_as(session, "saveas", *path, *options, not_saved_into);
     if (!n) return std::unexpected(n.error());
     kit::Answer result = saved(*path, *n);
     if (is_drawing_file(*path)) {
@@ -260,8 +317,7 @@ std::expected<kit::Answer, EngineError> save_to_path(Session& session, const kit
 
 std::expected<kit::Answer, EngineError> save_reporting(Session& session, const kit::Params& p, SaveRun core) {
     NotSaved types;
-    if (auto d = session.doc()) types = not_saved(**d);
-    auto result = core(session, p);
+    auto result = core(session, p, &types);
     if (!result) return result;
     // Judged by the file actually written: a plain save goes to the document's own path, which
     // may be a DWG file too.

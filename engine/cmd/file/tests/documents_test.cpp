@@ -324,6 +324,11 @@ TEST_F(DocumentCommands, UnsavedObjectsAreReported) {
     EXPECT_EQ(run("saveas", Json{{"path", path("v.dxf")}}),
               R"({"binary":false,"bytes":3,"path":")" + path("v.dxf") + R"(","version":"2018"})");
     EXPECT_TRUE(s.output().empty());
+    // A save that fails reports its failure alone.
+    const std::string lost = path("none/w.dwg");
+    EXPECT_EQ(run("saveas", Json{{"path", lost}}), "invalid parameters for `save`: " + lost + ": No such file or directory");
+    EXPECT_TRUE(s.output().empty());
+    EXPECT_FALSE(fs::exists(lost));
 
     EXPECT_EQ(run("document.bytes", Json{{"format", "dwg"}, {"binary", true}}),
               "invalid parameters for `document.bytes`: binary applies to DXF files only");
@@ -357,8 +362,18 @@ TEST(NotSaved, CountsTheUnnamedTypesOfEveryPartOfALargeModel) {
         }
     }
     ASSERT_GE(d->model.chunk_count(), 200u);
-    EXPECT_EQ(file::not_saved(*d), (file::NotSaved{{"(no type name)", unnamed}}));
+    const file::NotSaved expected{{"(no type name)", unnamed}};
+    EXPECT_EQ(file::not_saved(*d), expected);
     EXPECT_TRUE(file::not_saved(*lines_drawing(3)).empty());
+    // Counted aside once started (twice asked, once made), or in place when never started.
+    for (const bool started : {true, false}) {
+        file::NotSavedAside aside(*d);
+        if (started) {
+            aside.start();
+            aside.start();
+        }
+        EXPECT_EQ(aside.take(), expected) << started;
+    }
 }
 
 }  // namespace
