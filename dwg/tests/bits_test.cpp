@@ -287,8 +287,9 @@ TEST(BitCodes, HandleListsAsEachHandleAlone) {
     for (unsigned lead = 0; lead < 64; ++lead) {
         for (std::size_t stride : {1, 2, 3}) {
             bi::BitWriter want, list;
+            const unsigned head = std::min(lead, 57u);
             for (bi::BitWriter* w : {&want, &list}) {
-                w->bits(0x5A5A5A5A5A5A5A5Aull >> (64 - std::min(lead, 57u)), std::min(lead, 57u));
+                if (head > 0) w->bits(0x5A5A5A5A5A5A5A5Aull >> (64 - head), head);
                 if (lead > 57) w->bits(0, lead - 57);
             }
             const std::size_t n = (values.size() + stride - 1) / stride;
