@@ -25,16 +25,18 @@ void BitWriter::grow(std::size_t need) {
     buf_.resize(n);
 }
 
-void BitWriter::spill(std::uint64_t v, unsigned n) {
-    unsigned rest = n - free_;
-    std::uint64_t word = free_ == 64 ? v >> rest : (acc_ << free_) | (v >> rest);
-    if (len_ + 8 > buf_.size()) grow(len_ + 8);
+inline void BitWriter::spill(std::uint64_t& acc, unsigned& free, std::size_t& len, std::uint64_t v, unsigned n) {
+    const unsigned rest = n - free;
+    std::uint64_t word = free == 64 ? v >> rest : (acc << free) | (v >> rest);
+    if (len + 8 > buf_.size()) grow(len + 8);
     word = __builtin_bswap64(word);
-    std::memcpy(buf_.data() + len_, &word, 8);
-    len_ += 8;
-    acc_ = rest ? v & ((1ull << rest) - 1) : 0;
-    free_ = 64 - rest;
+    std::memcpy(buf_.data() + len, &word, 8);
+    len += 8;
+    acc = rest ? v & ((1ull << rest) - 1) : 0;
+    free = 64 - rest;
 }
+
+void BitWriter::spill(std::uint64_t v, unsigned n) { spill(acc_, free_, len_, v, n); }
 
 void BitWriter::handles(const Value* v, std::size_t n, std::size_t stride, std::uint64_t base) {
     // `bits` and `spill` with the writer's state held in locals: the stores into the buffer
@@ -64,14 +66,7 @@ void BitWriter::handles(const Value* v, std::size_t n, std::size_t stride, std::
             free -= m;
             continue;
         }
-        const unsigned rest = m - free;
-        std::uint64_t out = free == 64 ? word >> rest : (acc << free) | (word >> rest);
-        if (len + 8 > buf_.size()) grow(len + 8);
-        out = __builtin_bswap64(out);
-        std::memcpy(buf_.data() + len, &out, 8);
-        len += 8;
-        acc = rest ? word & ((1ull << rest) - 1) : 0;
-        free = 64 - rest;
+        spill(acc, free, len, word, m);
     }
     acc_ = acc;
     free_ = free;

@@ -200,6 +200,8 @@ private:
     // Writes the accumulator's 64 bits, completed by the top of `v`, which holds `n` bits; the
     // rest of `v` starts the next word.
     void spill(std::uint64_t v, unsigned n);
+    // `spill` on a writer state held apart (a loop keeps it in locals).
+    void spill(std::uint64_t& acc, unsigned& free, std::size_t& len, std::uint64_t v, unsigned n);
     void H_any(std::uint8_t code, std::uint64_t value, std::uint64_t base);
     void grow(std::size_t need);
 
