@@ -115,26 +115,11 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     // can't hold are counted beside its last writes and flush.
     const bool drops = file::drops_unknown(path);
     file::NotSavedAside not_saved(**drawing);
-    struct Counted final : brivok_base::PieceSource {
-        brivok_base::PieceSource& from;
-        file::NotSavedAside* count_when_made;
-        std::size_t bytes = 0;
-        Counted(brivok_base::PieceSource& f, file::NotSavedAside* c) : from(f), count_when_made(c) {}
-        std::optional<std::string> next() override {
-            std::optional<std::string> piece = from.next();
-            if (piece) {
-                bytes += piece->size();
-            } else if (count_when_made != nullptr) {
-                count_when_made->start();
-            }
-            return piece;
-        }
-        std::string head_last() override { return from.head_last(); }
-    } counted(**source, drops ? &not_saved : nullptr);
+    file::CountedPieces counted(**source, drops ? &not_saved : nullptr);
     if (auto w = brivok_base::write_file_atomic(path, counted); !w) {
         return std::unexpected(brivok_engine::msg::path_error(path, w.error().reason));
     }
-    const std::size_t size = counted.bytes;
+    const std::uint64_t size = counted.bytes();
     print_stderr(fmt::format("wrote {} ({} bytes)\n", path, size));
     for (const std::string& line : notes.lines()) print_stderr(line + "\n");
     if (drops) {

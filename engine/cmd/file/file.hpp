@@ -77,6 +77,21 @@ private:
     const brivok_doc::Drawing& drawing_;
     std::unique_ptr<Running> running_;
 };
+// A source's pieces passed on, their bytes counted; once the last is made, `count_when_made`
+// (where given) starts.
+class CountedPieces final : public brivok_base::PieceSource {
+public:
+    CountedPieces(brivok_base::PieceSource& from, NotSavedAside* count_when_made) noexcept
+        : from_(from), count_when_made_(count_when_made) {}
+    std::optional<std::string> next() override;
+    std::string head_last() override { return from_.head_last(); }
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    brivok_base::PieceSource& from_;
+    NotSavedAside* count_when_made_;
+    std::uint64_t bytes_ = 0;
+};
 // None for an empty map; else the warning listing "{count} {type}" in name order.
 std::optional<std::string> not_saved_message(const NotSaved& types);
 // Echoes the warning and adds "notSaved": {type: count} to the answer.

@@ -84,6 +84,16 @@ NotSavedAside::NotSavedAside(const brivok_doc::Drawing& drawing) noexcept : draw
 
 NotSavedAside::~NotSavedAside() = default;
 
+std::optional<std::string> CountedPieces::next() {
+    std::optional<std::string> piece = from_.next();
+    if (piece) {
+        bytes_ += piece->size();
+    } else if (count_when_made_ != nullptr) {
+        count_when_made_->start();
+    }
+    return piece;
+}
+
 void NotSavedAside::start() noexcept {
     if (running_) return;
     try {
@@ -155,30 +165,6 @@ std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view
 
 namespace {
 
-// A source's pieces passed on, their bytes counted; once the last is made, `count_when_made`
-// (where given) starts.
-class Counted final : public brivok_base::PieceSource {
-public:
-    Counted(brivok_base::PieceSource& from, NotSavedAside* count_when_made)
-        : from_(from), count_when_made_(count_when_made) {}
-    std::optional<std::string> next() override {
-        std::optional<std::string> piece = from_.next();
-        if (piece) {
-            bytes_ += piece->size();
-        } else if (count_when_made_ != nullptr) {
-            count_when_made_->start();
-        }
-        return piece;
-    }
-    std::string head_last() override { return from_.head_last(); }
-    std::uint64_t bytes() const { return bytes_; }
-
-private:
-    brivok_base::PieceSource& from_;
-    NotSavedAside* count_when_made_;
-    std::uint64_t bytes_ = 0;
-};
-
 // The file written as its pieces are made, where the front end makes them (a drawing file);
 // none where it does not, and `write_bytes` serves. The refusals are those of `write_bytes`.
 // `not_saved_into`, where given, gets the types the file can't hold, counted beside the last
@@ -203,7 +189,7 @@ std::optional<std::expected<std::uint64_t, EngineError>> write_as_made(Session& 
     auto source = hooks->write_pieces(**d, path, options, but_dimensions);
     if (!source) return std::unexpected(bad(id, source.error()));
     NotSavedAside not_saved(**d);
-    Counted counted(**source, not_saved_into != nullptr ? &not_saved : nullptr);
+    CountedPieces counted(**source, not_saved_into != nullptr ? &not_saved : nullptr);
     const std::string target(path);
     if (auto w = brivok_base::write_file_atomic(target, counted); !w) {
         return std::unexpected(bad("save", brivok_engine::msg::path_error(target, w.error().reason)));
