@@ -498,8 +498,6 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
     void* pages = ::mmap(nullptr, out.mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) return streamed();
     out.pages_ = static_cast<std::uint8_t*>(pages);
-    // Large pages: a fraction of the faults; the kernel may refuse, which changes nothing else.
-    (void)::madvise(pages, out.mapped_, MADV_HUGEPAGE);
     const std::size_t parts = static_cast<std::size_t>((size + kPart - 1) / kPart);
     std::vector<int> failed(parts, 0);
     parallel_runs(parts, 1, [&](std::size_t from, std::size_t to) {

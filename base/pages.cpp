@@ -93,107 +93,12 @@ void populate_pages(void* p, std::size_t n) noexcept {
 #endif
 }
 
-void advise_large_pages(void* p, std::size_t n) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // A system that has no large pages refuses the advice.
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) / kLarge * kLarge;
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / kLarge * kLarge;
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)n;
-#endif
-}
-
-// Where the thread heaps can be advised: the C library's layout on Linux, and not under the
-// sanitizers, whose allocator has heaps of its own.
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(BRIVOK_SANITIZED)
-#define BRIVOK_HEAP_ADVICE 1
-#else
-#define BRIVOK_HEAP_ADVICE 0
-#endif
-
-namespace {
-
-std::atomic<bool> g_large_heaps{false};
-
-// The `LargeHeaps` held; each time the first is taken begins a new round of advice.
-std::mutex g_heaps_guard;
-std::size_t g_heap_holders = 0;  // under g_heaps_guard
-std::atomic<std::size_t> g_heaps_round{0};  // odd while one is held
-
-#if BRIVOK_HEAP_ADVICE
-// The C library's heaps for threads are reservations of this size at its alignment, so a block's
-// address tells its heap; the first thread's heap lies below the program break.
-constexpr std::uintptr_t kHeap = std::uintptr_t{64} << 20;
-
-// The heaps advised in this round: threads come and go, and their heaps pass from one to the next.
-// A read has a few dozen; past this many each new thread asks again. Asking takes the process's
-// memory map for writing, which stalls every thread faulting pages in meanwhile.
-constexpr std::size_t kHeapsNoted = 128;
-std::atomic<std::uintptr_t> g_heaps[kHeapsNoted];
-
-// Whether `heap` had not been noted before (it is now).
-bool note_heap(std::uintptr_t heap) noexcept {
-    for (std::atomic<std::uintptr_t>& slot : g_heaps) {
-        std::uintptr_t seen = slot.load(std::memory_order_acquire);
-        if (seen == 0 && slot.compare_exchange_strong(seen, heap, std::memory_order_acq_rel)) return true;
-        if (seen == heap) return false;
-    }
-    return true;
-}
-#endif
-
-}  // namespace
-
-void set_large_heaps(bool on) noexcept { g_large_heaps.store(on, std::memory_order_relaxed); }
-
-void advise_large_heap() noexcept {
-#if BRIVOK_HEAP_ADVICE
-    const std::size_t round = g_heaps_round.load(std::memory_order_acquire);
-    if (!g_large_heaps.load(std::memory_order_relaxed) || round % 2 == 0) return;
-    thread_local std::uintptr_t advised = 0;
-    thread_local std::size_t advised_round = 0;
-    void* probe = std::malloc(1);
-    if (probe == nullptr) return;
-    const auto at = reinterpret_cast<std::uintptr_t>(probe);
-    std::free(probe);
-    const std::uintptr_t heap = at & ~(kHeap - 1);
-    if (heap == advised && round == advised_round) return;
-    advised = heap;
-    advised_round = round;
-    if (at < reinterpret_cast<std::uintptr_t>(::sbrk(0)) || !note_heap(heap)) return;
-    // A heap given back and made again at the same place goes without: advice only.
-    (void)::madvise(reinterpret_cast<void*>(heap), kHeap, MADV_HUGEPAGE);
-#endif
-}
-
-LargeHeaps::LargeHeaps() noexcept {
-    const std::scoped_lock lock(g_heaps_guard);
-    if (g_heap_holders++ == 0) g_heaps_round.fetch_add(1, std::memory_order_acq_rel);
-}
-
-LargeHeaps::~LargeHeaps() {
-    const std::scoped_lock lock(g_heaps_guard);
-    if (--g_heap_holders > 0) return;
-    g_heaps_round.fetch_add(1, std::memory_order_acq_rel);
-#if BRIVOK_HEAP_ADVICE
-    for (std::atomic<std::uintptr_t>& slot : g_heaps) {
-        const std::uintptr_t heap = slot.exchange(0, std::memory_order_acq_rel);
-        if (heap != 0) (void)::madvise(reinterpret_cast<void*>(heap), kHeap, MADV_NOHUGEPAGE);
-    }
-#endif
-}
-
-void* system_pages(std::size_t n, bool large) {
+void* system_pages(std::size_t n) {
 #if defined(__linux__)
     void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    if (large) advise_large_pages(p, n);
     return p;
 #else
-    (void)large;
     return ::operator new(n);
 #endif
 }

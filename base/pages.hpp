@@ -12,9 +12,11 @@
 namespace brivok_base {
 
 // `n` bytes straight from the system, given back to it by `free_system_pages`: the allocator
-// would keep a freed block, in the arena of the thread that made it. With `large`, in large pages
-// where the system has them (far fewer faults as they are filled). Throws std::bad_alloc.
-void* system_pages(std::size_t n, bool large = false);
+// would keep a freed block, in the arena of the thread that made it. Throws std::bad_alloc.
+// In small pages, as all memory here: where the host of a virtual machine takes back the memory
+// its guest frees, a large page made of that memory costs several times the small pages it
+// stands for at its first touch (a large open took twice as long in them).
+void* system_pages(std::size_t n);
 void free_system_pages(void* p, std::size_t n) noexcept;
 
 // While one is held (on any thread), `free_system_pages` gives a block's pages back at once but
@@ -45,31 +47,6 @@ public:
 // start on; returns how far from `to` the pages moved reach (0 when none moved), the rest left to
 // fresh pages.
 std::size_t fill_lent_pages(void* to, std::size_t n) noexcept;
-
-// Asks for large pages over the whole large pages inside [p, p + n), where the system has them:
-// a fault then brings 512 pages at once. The room never written stays unbacked.
-void advise_large_pages(void* p, std::size_t n) noexcept;
-
-// Asks for large pages over the heap the C library's allocator takes this thread's small blocks
-// from, once a heap, while a `LargeHeaps` is held where `set_large_heaps(true)` turned that on: for
-// a thread about to fill a great many of them, whose pages would otherwise fault in one small page
-// at a time. Advice only; the first thread's heap is left as it is.
-void advise_large_heap() noexcept;
-// For a process whose allocator makes each thread's heap writable whole as it makes it: there the
-// pages of a heap so advised come large at their first touch. In a heap made writable a step at a
-// time they come small, and the system may later gather them into large ones however little of
-// each is used.
-void set_large_heaps(bool on) noexcept;
-// While one is held (on any thread), `advise_large_heap` advises. When the last one ends, the heaps
-// advised take small pages again from then on: the steps after a read (a save) touch their heaps'
-// pages sparsely, and large pages there hold far more memory.
-class LargeHeaps {
-public:
-    LargeHeaps() noexcept;
-    ~LargeHeaps();
-    LargeHeaps(const LargeHeaps&) = delete;
-    LargeHeaps& operator=(const LargeHeaps&) = delete;
-};
 
 // Asks the system to back the pages of [p, p + n) with memory now, from several threads, rather
 // than page by page at each first write from the one thread that fills them. The bytes do not

@@ -15,10 +15,8 @@ struct SlabRoom::Block {
 
 namespace {
 
-// In large pages where the system has them: a drawing's entities fill hundreds of megabytes, and
-// the system gives each small page back one at a time under a lock all threads share. The pages
-// are made present a step at a time ahead of the carving, far cheaper than a fault for each; a
-// block's last large page is backed whole, at most one per thread's room.
+// A drawing's entities fill hundreds of megabytes: blocks of their own, whose pages are made
+// present a step at a time ahead of the carving, far cheaper than a fault for each.
 constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
 constexpr std::size_t kStepBytes = std::size_t{512} << 10;
 
@@ -55,7 +53,7 @@ SlabRoom::Block* SlabRoom::reserve(std::size_t n) {
     Block* fresh = take_kept();
     char* room = reinterpret_cast<char*>(fresh);
     if (fresh == nullptr) {
-        room = static_cast<char*>(system_pages(kBlockBytes, true));
+        room = static_cast<char*>(system_pages(kBlockBytes));
         fresh = ::new (room) Block;
         fresh->size = kBlockBytes;
     }

@@ -160,17 +160,14 @@ static void BM_DxfTagsDimensions(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfTagsDimensions)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same with the heaps of a conversion: each thread's heap made writable whole as it is made,
-// and large pages taken where a step asks for them (the dimension blocks' planning does). Only
-// heaps made after the settings have them: run it in a process of its own (--benchmark_filter)
-// to see them, against BM_DxfTagsDimensions run alone.
+// The same with the heaps of a conversion: each thread's heap made writable whole as it is made.
+// Only heaps made after the setting have it: run it in a process of its own (--benchmark_filter)
+// to see it, against BM_DxfTagsDimensions run alone.
 static void BM_DxfTagsDimensionsConvertHeaps(benchmark::State& state) {
 #if defined(__GLIBC__)
     (void)mallopt(M_TOP_PAD, 64 << 20);
 #endif
-    brivok_base::set_large_heaps(true);
     BM_DxfTagsDimensions(state);
-    brivok_base::set_large_heaps(false);
 #if defined(__GLIBC__)
     (void)mallopt(M_TOP_PAD, 128 * 1024);  // the C library's default
 #endif
@@ -268,21 +265,17 @@ static void BM_DxfDegrees(benchmark::State& state) {
 BENCHMARK(BM_DxfDegrees)->DenseRange(0, 1);
 
 // One part's room of fresh memory (96 MB, mapped afresh for each list) filled with 2.5 million
-// groups, as a part of a large write fills its own: 0 in small pages, 1 in large pages, the room
-// past the groups given back to small pages after.
+// groups, as a part of a large write fills its own.
 static void BM_DxfPartRoom(benchmark::State& state) {
     constexpr std::size_t kRoom = 4'000'000, kGroups = 2'500'000;
-    const bool large = state.range(0) == 1;
     for (auto _ : state) {
         brivok_io::dxf_write::W part(0x100);
         part.tags.reserve(kRoom);
-        if (large) brivok_io::dxf_write::advise_room(part.tags);
         for (std::size_t i = 0; i < kGroups; ++i) part.f(10, static_cast<double>(i));
-        if (large) brivok_io::dxf_write::room_filled(part.tags);
         benchmark::DoNotOptimize(part.tags.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kGroups));
 }
-BENCHMARK(BM_DxfPartRoom)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfPartRoom)->Unit(benchmark::kMillisecond);
 
 }  // namespace dxf_write_bench

@@ -48,9 +48,7 @@ int main(int argc, char** argv) {
         // they grow: each step is a call that holds back every thread's page faults. It costs the
         // memory a heap keeps once freed; `perf`, whose figure is memory as much as time, keeps the
         // default. A command run over a whole drawing copies its entities on every core.
-        // Made so, they can take large pages at first touch too.
-        if ((mode == "info" || mode == "convert" || mode == "run") && mallopt(M_TOP_PAD, 64 << 20) == 1)
-            brivok_base::set_large_heaps(true);
+        if (mode == "info" || mode == "convert" || mode == "run") (void)mallopt(M_TOP_PAD, 64 << 20);
         // Smaller stacks for the worker threads (none of their tasks recurses deeply): a read starts
         // a few hundred threads, and stacks of the system's default size (8 MB) overflow the
         // C library's cache of freed stacks, so most threads mapped a stack afresh and unmapped

@@ -247,8 +247,6 @@ CappedTags::~CappedTags() = default;
 
 void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
-    // Tens of millions of groups fill hundreds of megabytes.
-    brivok_base::advise_large_pages(tags_.data(), tags_.capacity() * sizeof(brivok_dxf::Tag));
 }
 
 

@@ -151,13 +151,9 @@ std::expected<Out, std::string> read_section(Span f, const SectionInfo& s,
         apart = s.pages[i].start >= s.pages[i - 1].start + s.max_size;
     Out out;
     out.reserve(s.size);
-    // In large pages: the object data is a hundred megabytes and more, whose small pages would
-    // take tens of thousands of faults here, and as many misses of the address cache as the
-    // objects are read.
     // Pages read side by side fault their places in as they fill them, the system clearing
     // each while others decompress: made present first, the clearing ran on about one core of
     // eight, with nothing to do beside it.
-    brivok_base::advise_large_pages(out.data(), s.size);
     if (!apart) brivok_base::populate_pages(out.data(), s.size);
     out.resize(s.size);
     // What became of one page: read, damaged, or with a checksum that does not hold.

@@ -29,7 +29,6 @@ LimitedResource::LimitedResource(std::uint64_t limit, std::size_t room) : limit_
     // Addresses only: the pages come as the blocks are filled, and those never filled cost nothing.
     void* p = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return;  // the blocks then come one by one
-    brivok_base::advise_large_pages(p, room);
     room_ = static_cast<char*>(p);
     room_size_ = room;
 #else

@@ -33,8 +33,7 @@ struct ArenaFull {};
 class LimitedResource : public std::pmr::memory_resource {
 public:
     // Blocks of this size and more come straight from the system and go back to it when freed
-    // (the allocator would keep them, which a read's records fill by the gigabyte), in large
-    // pages where the system has them: far fewer faults as the records are made.
+    // (the allocator would keep them, which a read's records fill by the gigabyte).
     static constexpr std::size_t system_block = std::size_t{1} << 20;
 
     explicit LimitedResource(std::uint64_t limit) : limit_(limit) {}
@@ -52,9 +51,8 @@ public:
     // one, else `want` bytes as `allocate` gives them. Its size with it.
     std::pair<void*, std::size_t> take_block(std::size_t least, std::size_t want);
     // Takes back [from, end), the whole pages at the end of a block of the room that its arena
-    // will not fill, for the next block asked: a large page is backed whole once any of it is
-    // written, so a block's rest left empty would hold memory. False where the block is not of
-    // the room (then it stays with its arena).
+    // will not fill, for the next block asked: rests left empty would use the room up. False
+    // where the block is not of the room (then it stays with its arena).
     bool take_rest(char* from, char* end) noexcept;
     std::size_t page() const { return page_; }
 
@@ -64,7 +62,7 @@ private:
         try {
             if (n >= system_block) {
                 if (void* p = from_room(n)) return p;
-                return brivok_base::system_pages(n, true);
+                return brivok_base::system_pages(n);
             }
             return std::pmr::new_delete_resource()->allocate(n, align);
         } catch (...) {

@@ -227,7 +227,6 @@ std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + runs[k].entries.size();
     std::vector<MapEntry> out;
     out.reserve(total);
-    brivok_base::advise_large_pages(out.data(), total * sizeof(MapEntry));
     brivok_base::resize_populated(out, total);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         std::copy(runs[k].entries.begin(), runs[k].entries.end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));

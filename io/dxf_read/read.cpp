@@ -8,7 +8,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
@@ -208,7 +207,6 @@ Repaired repair(std::span<const brivok_dxf::Tag> tags, std::vector<Section> sect
 std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups,
                                                 bool* taken = nullptr, std::optional<brivok_doc::extents::StoreMeasure>* measure = nullptr,
                                                 std::span<brivok_dxf::Tag> let_go = {}, bool* again = nullptr) {
-    const brivok_base::LargeHeaps large_heaps;
     if (measure != nullptr) measure->reset();
     const bool large = tags.size() >= internal::kOutOfLineGroups && brivok_base::hardware_threads() >= 2;
     const bool out_of_line = run_groups != 0 || large;
@@ -284,9 +282,6 @@ namespace {
 // `run_bytes` 0: the ENTITIES section out of line only for large texts on several cores.
 std::expected<Drawing, ReadError> read_bytes(std::string_view bytes, Warnings& warnings, std::size_t run_bytes,
                                              bool* taken, std::optional<brivok_doc::extents::StoreMeasure>* measure) {
-    // The runs' threads fill their heaps with the drawing's entities in large pages; what comes
-    // after the read touches its heaps too sparsely for them.
-    const brivok_base::LargeHeaps large_heaps;
     if (measure != nullptr) measure->reset();
     if (auto release = internal::one_byte_binary_release(bytes)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     std::expected<brivok_dxf::TagList, brivok_dxf::DxfError> tags;

@@ -239,8 +239,6 @@ EntityRuns read_entity_runs(const EntityText& body, const Rx& rx, const RunLook&
         // The kept records go all at once when the commit has moved them on.
         const auto kept_lists = std::make_shared<internal::ListRoom>(true);
         for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
-            // The entities' own lists and texts fill this thread's heap, a run at a time.
-            brivok_base::advise_large_heap();
             Piece& piece = read[r];
             Parser parser(rx, piece.owners, &room);
             Tags all;

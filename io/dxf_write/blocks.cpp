@@ -202,13 +202,11 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
         const std::size_t from = chunks.size() * k / n, to = chunks.size() * (k + 1) / n;
         if (!as_text) {
             part.tags.reserve(static_cast<std::size_t>(store.len()) / n * 24);
-            advise_room(part.tags);
             for (std::size_t c = from; c < to; ++c) {
                 const std::size_t mark = part.tags.size(), noted = part.local_groups.size();
                 for (const auto& e : chunks[c]->entities) put(part, *e);
                 if (strays[k] == 0 && strays_since(part, mark, noted)) strays[k] = 1;
             }
-            room_filled(part.tags);
             return;
         }
         part.tags.reserve(kTextChunks * brivok_doc::store::EntityStore::kChunkFill * 24);
@@ -267,13 +265,11 @@ void dim_block_defs(W& w, const Drawing& d, const Ctx& ctx, const std::vector<Ge
         std::size_t count = 0;
         for (std::size_t i = from; i < to; ++i) count += list[i].entities.size() + 2;
         part.tags.reserve(count * 24);
-        advise_room(part.tags);
         for (std::size_t i = from; i < to; ++i) {
             const std::size_t mark = part.tags.size(), noted = part.local_groups.size();
             def(part, list[i]);
             if (strays[k] == 0 && strays_since(part, mark, noted)) strays[k] = 1;
         }
-        room_filled(part.tags);
     });
     if (!number_parts(w, parts, [](std::size_t) {}, &strays)) {
         parts.clear();

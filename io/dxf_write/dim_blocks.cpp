@@ -12,7 +12,6 @@
 #include <set>
 #include <unordered_set>
 
-#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/extents.hpp"
 #include "doc/entity/entity.hpp"
@@ -362,8 +361,6 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     brivok_base::parallel_each(batches, [&](std::size_t b) {
-        // Each thread's heap in large pages while the caller holds them (see LargeHeaps).
-        brivok_base::advise_large_heap();
         std::optional<brivok_doc::extents::Measurer> m;
         GeometryInputs inputs(d);
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {

@@ -156,12 +156,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     ObjectInputs inputs;
     std::vector<const brivok_doc::entity::Dimension*> text_dims;
     MadeTextPoints made_points;
-    // The dimension blocks' entities (hundreds of thousands of small blocks) and the tables made
-    // after them fill their threads' heaps densely: in large pages there, one fault brings what
-    // would take 512. Held up to the sections, whose groups take rooms of their own.
-    std::optional<brivok_base::LargeHeaps> large_heaps(std::in_place);
     brivok_base::parallel_tasks(2, [&](std::size_t part) {
-        brivok_base::advise_large_heap();
         if (part == 1) {
             inputs = object_inputs(d, dims);
             return;
@@ -201,7 +196,6 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     // The extents read the dimension blocks planned and nothing the objects' plan makes, and
     // none of them reads the blocks' names or the text points: the four are made side by side.
     brivok_base::parallel_tasks(4, [&](std::size_t step) {
-        brivok_base::advise_large_heap();
         if (step == 0) {
             plan_objects(d, w, ctx, plan, std::move(inputs));
         } else if (step == 2) {
@@ -213,7 +207,6 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
             scan_entities(d, plan, view ? std::nullopt : model_but_dimensions);
         }
     });
-    large_heaps.reset();
 
     w.tags.reserve(estimated_tags(plan));
     w.record_handles.reserve(plan.all_entities.size() + 4096);

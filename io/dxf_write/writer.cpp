@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 
@@ -34,27 +30,6 @@ std::size_t hex_to(char* buf, std::uint64_t v) noexcept {
 std::string hex(std::uint64_t v) {
     char buf[16];
     return std::string(buf, hex_to(buf, v));
-}
-
-namespace {
-constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-}  // namespace
-
-void advise_room(TagList& tags) noexcept { brivok_base::advise_large_pages(tags.data(), tags.capacity() * sizeof(Tag)); }
-
-void room_filled(TagList& tags) noexcept {
-    // The large pages advised are the whole ones inside the room.
-    const auto start = reinterpret_cast<std::uintptr_t>(tags.data());
-    const std::uintptr_t end = start + tags.size() * sizeof(Tag), room = start + tags.capacity() * sizeof(Tag);
-    const std::uintptr_t first = (start + kLargePage - 1) / kLargePage * kLargePage, last = room / kLargePage * kLargePage;
-    if (last <= first) return;
-    const std::uintptr_t filled = std::max(first, (end + kLargePage - 1) / kLargePage * kLargePage);
-    if (end > first && end < filled && filled <= last) brivok_base::release_pages(reinterpret_cast<void*>(end), filled - end);
-#if defined(__linux__) && defined(MADV_NOHUGEPAGE)
-    // The large pages filled stay as they are; the advice goes from the whole room, whose memory
-    // the allocator hands out again once the groups go.
-    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_NOHUGEPAGE);
-#endif
 }
 
 const std::string* W::plot_style_handle(std::string_view name) {

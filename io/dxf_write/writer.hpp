@@ -234,15 +234,6 @@ struct Ctx {
     std::optional<DimVal> encode(std::uint8_t kind, const nlohmann::json& value) const;
 };
 
-// The room reserved for a list of groups that one thread is about to fill from its start, in
-// large pages: in small pages each first write faults on its own. Once it is filled,
-// `room_filled` leaves the room holding no more memory than small pages would: the unused end
-// of its last large page goes back, and the whole room takes small pages again from then on (the
-// allocator later hands its memory out for small blocks, each of which would bring in a large
-// page). The groups are untouched; groups added after take fresh pages.
-void advise_room(TagList& tags) noexcept;
-void room_filled(TagList& tags) noexcept;
-
 // Appends groups made elsewhere, noting the handles of the records among them.
 inline void append(W& w, TagList&& tags) {
     for (Tag& t : tags) {

@@ -36,41 +36,6 @@ TEST(DxfWriter, HandlesCountUpAndStopAtTheLastValue) {
     EXPECT_EQ(hex(4352), "1100");
 }
 
-// Giving back the room past a part's groups never takes any of them: fills that end before the
-// first large page, inside one, just before, on and just after a boundary, and past the last,
-// each checked group by group, then grown past the room it was given.
-TEST(DxfWriter, RoomFilledKeepsEveryGroup) {
-    constexpr std::size_t kLarge = std::size_t{2} << 20;
-    constexpr std::size_t kRoom = 5 * kLarge / sizeof(Tag);
-    constexpr std::size_t kPage = kLarge / sizeof(Tag);
-    auto value = [](std::size_t i) { return static_cast<double>(i) + 0.25; };
-    // Each fill as groups past the room's first large page (`head` groups in), or from the start.
-    struct Fill {
-        bool from_head;
-        std::ptrdiff_t groups;
-    };
-    const Fill fills[] = {{false, 0}, {false, 1}, {true, -1}, {true, 0}, {true, 1}, {true, kPage - 1}, {true, kPage},
-                          {true, kPage + 1}, {true, 2 * kPage + 7}, {false, kRoom - 1}, {false, kRoom}};
-    for (const Fill& f : fills) {
-        TagList tags;
-        tags.reserve(kRoom);
-        const auto start = reinterpret_cast<std::uintptr_t>(tags.data());
-        const auto head = static_cast<std::ptrdiff_t>(((start + kLarge - 1) / kLarge * kLarge - start) / sizeof(Tag));
-        const auto n = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>((f.from_head ? head : 0) + f.groups, 0, kRoom));
-        SCOPED_TRACE(n);
-        advise_room(tags);
-        for (std::size_t i = 0; i < n; ++i) tags.push_back(Tag::real(10, value(i)));
-        room_filled(tags);
-        ASSERT_EQ(tags.size(), n);
-        std::size_t wrong = 0;
-        for (std::size_t i = 0; i < n; ++i) wrong += tags[i].code == 10 && tags[i].value.real() == value(i) ? 0 : 1;
-        EXPECT_EQ(wrong, 0u);
-        for (std::size_t i = n; i < kRoom + 100; ++i) tags.push_back(Tag::real(10, value(i)));
-        for (std::size_t i = 0; i < tags.size(); ++i) wrong += tags[i].code == 10 && tags[i].value.real() == value(i) ? 0 : 1;
-        EXPECT_EQ(wrong, 0u);
-    }
-}
-
 // Parts set aside at several places (two at one place, one at the very end, one before the seed's
 // record) join in order, and the seed's record is still found where it was noted.
 TEST(DxfWriter, DeferredPartsJoinInOrder) {
