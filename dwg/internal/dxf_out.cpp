@@ -397,12 +397,16 @@ void DxfOut::tag(int code, std::string_view text) {
         put(code, [escaped = caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
         return;
     }
-    // An empty view may have no data pointer; the serialiser copies from it all the same.
-    put(code, [text](brivok_dxf::Value& v) { v.set_text(text.empty() ? std::string_view("") : text); });
+    as_is(code, text);
 }
 
 void DxfOut::plain_text(int code, std::string_view text) {
     if (text.find_first_of("\r\n") != std::string_view::npos) return tag(code, text);
+    as_is(code, text);
+}
+
+void DxfOut::as_is(int code, std::string_view text) {
+    // An empty view may have no data pointer; the serialiser copies from it all the same.
     put(code, [text](brivok_dxf::Value& v) { v.set_text(text.empty() ? std::string_view("") : text); });
 }
 

@@ -93,6 +93,8 @@ public:
     void emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec);
 
 private:
+    // A text group of `text` unchanged.
+    void as_is(int code, std::string_view text);
     DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink);
     // A writer of one part of a long entity list: it shares `main`'s lookups and keeps every
     // group it writes, within `budget` bytes of groups shared by all parts.
