@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -600,6 +602,32 @@ private:
 
 std::atomic<bool> free_back_at_last_flush{false};
 
+// The heaps' free memory given back (`trim_free_memory_aside`) once a flush has kept the save
+// waiting this long, unless the flush ends first. With the file sent to the disk as it was
+// written, the last flush is mostly over in a few milliseconds; a trim, on one thread, would
+// then only lengthen the end, which gives all of the memory back on every core anyway.
+constexpr auto kTrimAfter = std::chrono::milliseconds(30);
+
+class TrimIfFlushIsLong {
+public:
+    TrimIfFlushIsLong() noexcept {
+        try {
+            waiter_ = std::jthread([this](std::stop_token stop) {
+                std::unique_lock lock(guard_);
+                (void)wake_.wait_for(lock, stop, kTrimAfter, [] { return false; });
+                if (!stop.stop_requested()) trim_free_memory_aside();
+            });
+        } catch (const std::system_error&) {
+            // Without a thread, the end gives the memory back.
+        }
+    }
+
+private:
+    std::mutex guard_;
+    std::condition_variable_any wake_;
+    std::jthread waiter_;  // last: stopped and joined before the rest goes
+};
+
 // Most pieces one write takes.
 constexpr std::size_t kBatchMost = IOV_MAX;
 
@@ -789,11 +817,13 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     // The last flush need not wait for one started early: it covers what that one does, and
     // begins while that one's data is still on its way. A failure either reports is the save's.
     if (early) early->last();
-    if (early && free_back_at_last_flush.load(std::memory_order_relaxed)) trim_free_memory_aside();
+    std::optional<TrimIfFlushIsLong> trim;
+    if (early && free_back_at_last_flush.load(std::memory_order_relaxed)) trim.emplace();
     const int synced = ::fsync(fd) != 0 ? errno : 0;
     if (early) {
         if (const int err = early->stop(); err != 0) return fail(err);
     }
+    trim.reset();
     if (synced != 0) return fail(synced);
     early.reset();
     if (file.close() != 0) return fail(errno);

@@ -128,9 +128,9 @@ private:
     std::vector<std::string> pieces_;
     std::size_t at_ = 0;
 };
-// For a process that ends once its file is written: from a large file's last flush on, the
-// memory the allocator holds free (the pieces written, among them) goes back to the system
-// beside the wait for the disk (`trim_free_memory_aside`), rather than at the process's end,
+// For a process that ends once its file is written: when a large file's last flush keeps it
+// waiting, the memory the allocator holds free (the pieces written, among them) goes back to
+// the system beside that wait (`trim_free_memory_aside`), rather than at the process's end,
 // after it. Off by default: a step after the save would fault that memory in afresh.
 void give_back_free_memory_at_last_flush(bool on) noexcept;
 

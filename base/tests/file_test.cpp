@@ -183,12 +183,13 @@ TEST_F(AtomicWrite, AFileFlushedAsItGrowsIsWholeAndAFailureLaterKeepsTheTarget) 
     EXPECT_TRUE(others({"t.dxf"}).empty());
 }
 
-// With the heaps' free memory given back beside the last flush (a process that ends once its file
-// is written): the file is whole, and the quick end right after it, while that may still be
-// under way, ends with its code after its output.
+// With the heaps' free memory given back beside a long last flush (a process that ends once its
+// file is written): the file is whole, and the quick end right after it, while a trim may still
+// be under way, ends with its code after its output.
 TEST_F(AtomicWrite, FreeMemoryGivenBackAtTheLastFlushLeavesTheFileWholeAndTheEndItsCode) {
-    // On a file system in memory where there is one: its flush is no wait, and the end comes while
-    // the trim is still under way.
+    // On a file system in memory where there is one: its flush is no wait (so no trim comes of
+    // it), and the end comes while the trim begun here, as a long flush begins one, is still under
+    // way.
     const fs::path shm = "/dev/shm";
     const std::string target =
         fs::is_directory(shm) ? (shm / ("brivok_trim_" + std::to_string(::getpid()) + ".dwg")).string() : path("t.dwg");
@@ -207,6 +208,7 @@ TEST_F(AtomicWrite, FreeMemoryGivenBackAtTheLastFlushLeavesTheFileWholeAndTheEnd
         std::vector<std::string> pieces;
         for (std::size_t k = 0; k < 12; ++k) pieces.emplace_back((std::size_t{4} << 20) + k, static_cast<char>('a' + k));
         const bool ok = write_file_atomic(target, std::span<const std::string>(pieces)).has_value();
+        trim_free_memory_aside();
         std::fprintf(stderr, "written %d\n", ok ? 1 : 0);
         end_process(7);
     };
