@@ -237,6 +237,8 @@ const Record* DxfOut::stand_in(const Record& r) {
 }
 
 void DxfOut::let_go(std::span<const Record* const> records) {
+    // On the thread that wrote them, while they are in its cache; pieces beside it may look
+    // their table entries up (a damaged file naming an entity where a name is read).
     auto run = [&](std::size_t from, std::size_t to) {
         const HoldersLater later;
         // The kinds met so far, with their stand-ins (null: a kind whose records answer a name).
@@ -278,16 +280,11 @@ void DxfOut::let_go(std::span<const Record* const> records) {
             if (own.get() != r || !held || *held != r) continue;
             const Record* in = stand_in_of(*r);
             if (!in) continue;
-            *held = in;
+            std::atomic_ref<const Record*>(*held).store(in, std::memory_order_relaxed);
             own.reset();
         }
     };
-    // In small pieces taken as threads get free: the round's hand-over runs beside them, and a
-    // thread sharing its core would hold up equal shares. A round's records make a few pieces a
-    // thread, so that none is left to go alone at the end.
-    constexpr std::size_t piece = 512;
-    each((records.size() + piece - 1) / piece,
-         [&](std::size_t k) { run(k * piece, std::min(records.size(), (k + 1) * piece)); });
+    run(0, records.size());
 }
 
 bool DxfOut::paper_block(std::uint64_t h) {
@@ -464,7 +461,8 @@ bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
 
 const Record* DxfOut::find(std::uint64_t h) const {
     const Record* const* r = by_handle_.get(h);
-    return r ? *r : nullptr;
+    // A record may be let go on another thread meanwhile (see `let_go`).
+    return r ? std::atomic_ref<const Record*>(const_cast<const Record*&>(*r)).load(std::memory_order_relaxed) : nullptr;
 }
 
 void DxfOut::ref(int code, std::uint64_t h) {
@@ -741,7 +739,7 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
     // A long table (the block records of many anonymous blocks) is written in parts: its records
     // are independent of one another.
     if (tag_sink_ && present.size() >= 256) {
-        in_parts(present.size(), 64, [&](DxfOut& w, std::size_t i) { entry(w, *present[i]); });
+        in_parts(present.size(), 64, [&](DxfOut& w, std::size_t i, std::size_t) { entry(w, *present[i]); });
     } else {
         for (const Record* r : present) entry(*this, *r);
     }
@@ -882,9 +880,8 @@ void DxfOut::blocks() {
         // space's do: the memory of the stretches they were read in goes once model space's go
         // too. BLOCK and ENDBLK records stay, read by their own block's part, which a damaged
         // block listing them as its entities comes before.
-        std::vector<const Record*> written_now;
         auto done = [&](std::size_t from, std::size_t to) {
-            written_now.clear();
+            std::vector<const Record*> written_now;
             auto add = [&](const Record* e) {
                 if (e->type != 4 && e->type != 5) written_now.push_back(e);
             };
@@ -894,7 +891,7 @@ void DxfOut::blocks() {
             }
             let_go(written_now);
         };
-        in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); }, upto,
+        in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i, std::size_t) { w.block(plans[i], true); }, upto,
                  letting_go_ ? std::function<void(std::size_t, std::size_t)>(done) : nullptr);
         viewport_id_ = viewport;
     } else {
@@ -1189,9 +1186,9 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     }
     // An entity without children is written without its list of them.
     // A round's records go once it is written, where they may (see `let_go_of`).
-    std::vector<const Record*> written_now;
     auto done = [&](std::size_t from, std::size_t to) {
-        written_now.clear();
+        std::vector<const Record*> written_now;
+        written_now.reserve(to - from);
         for (std::size_t i = from; i < to; ++i) {
             written_now.push_back(list[i].e);
             if (kids_at[i] != none) kids[kids_at[i]].each([&](const Record* e) { written_now.push_back(e); });
@@ -1200,10 +1197,11 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     };
     in_parts(
         list.size(), 2048,
-        [&](DxfOut& w, std::size_t i) {
-            // Items come in order within a piece: those fetched past its end wait for the next.
-            if (i + 2 * records_ahead < list.size()) fetch_record(list[i + 2 * records_ahead].e);
-            if (i + records_ahead < list.size()) fetch_values(list[i + records_ahead].e, values_fetched);
+        [&](DxfOut& w, std::size_t i, std::size_t end) {
+            // Items come in order within a piece. None past its end is read: the next piece's
+            // may be let go meanwhile.
+            if (i + 2 * records_ahead < end) fetch_record(list[i + 2 * records_ahead].e);
+            if (i + records_ahead < end) fetch_values(list[i + records_ahead].e, values_fetched);
             w.viewport_id_ = list[i].viewport;
             w.entity(*list[i].e, owner, true, {}, kids_at[i] == none ? nullptr : &kids[kids_at[i]]);
         },
@@ -1211,7 +1209,7 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     if (!list.empty()) viewport_id_ = list.back().viewport;
 }
 
-void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write,
+void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t, std::size_t)>& write,
                       std::span<const std::size_t> upto, const std::function<void(std::size_t, std::size_t)>& done) {
     flush();
     const std::size_t threads = brivok_base::hardware_threads();
@@ -1258,8 +1256,9 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
             w.batch_.clear();
             const std::size_t first = k == 0 ? from : item_at(start + size * k / r.pieces, from, to);
             const std::size_t last = k + 1 == r.pieces ? to : item_at(start + size * (k + 1) / r.pieces, from, to);
-            for (std::size_t i = first; i < last && w.error_.empty(); ++i) write(w, i);
+            for (std::size_t i = first; i < last && w.error_.empty(); ++i) write(w, i, last);
             w.ready();
+            if (done && w.error_.empty()) done(first, last);
             r.prepared[k] = w.readied_;
             r.lists[k] = std::move(w.batch_);
             r.errors[k] = std::move(w.error_);
@@ -1269,7 +1268,6 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         std::uint64_t cost = 0;
         for (std::size_t k = 0; k < r.pieces; ++k) cost += r.prepared[k].cost;
         hand_over(r);
-        if (done) done(from, to);
         // A round the sink refuses ends the writing.
         if (cost > room) settle();
         room = cost > room ? 0 : room - cost;
