@@ -239,52 +239,50 @@ const Record* DxfOut::stand_in(const Record& r) {
 void DxfOut::let_go(std::span<const Record* const> records) {
     // On the thread that wrote them, while they are in its cache; pieces beside it may look
     // their table entries up (a damaged file naming an entity where a name is read).
-    auto run = [&](std::size_t from, std::size_t to) {
-        const HoldersLater later;
-        // The kinds met so far, with their stand-ins (null: a kind whose records answer a name).
-        struct Kind {
-            std::uint16_t type;
-            const Schema* schema;
-            bool entity;
-            std::size_t fields;
-            std::string name;
-            const Record* in;
-        };
-        std::vector<Kind> kinds;
-        auto stand_in_of = [&](const Record& r) -> const Record* {
-            for (const Kind& k : kinds)
-                if (k.type == r.type && k.schema == r.schema && k.entity == r.entity && k.fields == r.fields.size() &&
-                    k.name == r.name)
-                    return k.in;
-            const Record* in = r.schema && r.schema->slot("name") >= 0 ? nullptr : stand_in(r);
-            kinds.push_back({r.type, r.schema, r.entity, r.fields.size(), r.name, in});
-            return in;
-        };
-        // Lists go mostly in the document's order: the place after the last one found is tried
-        // first.
-        const std::vector<std::uint64_t>& handles = entity_handles_;
-        std::size_t next_at = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            if (i + 2 * records_ahead < to) fetch_record(records[i + 2 * records_ahead]);
-            if (i + records_ahead < to) fetch_values(records[i + records_ahead], values_fetched);
-            const Record* r = records[i];
-            if (!kept_.empty() && std::binary_search(kept_.begin(), kept_.end(), r)) continue;
-            const std::uint64_t h = r->common.handle;
-            std::size_t at = next_at;
-            if (at >= handles.size() || handles[at] != h)
-                at = static_cast<std::size_t>(std::lower_bound(handles.begin(), handles.end(), h) - handles.begin());
-            if (at >= handles.size() || handles[at] != h) continue;
-            next_at = at + 1;
-            std::shared_ptr<Record>& own = (*letting_go_)[at];
-            const Record** held = by_handle_.get(h);
-            if (own.get() != r || !held || *held != r) continue;
-            const Record* in = stand_in_of(*r);
-            if (!in) continue;
-            std::atomic_ref<const Record*>(*held).store(in, std::memory_order_relaxed);
-            own.reset();
-        }
+    const HoldersLater later;
+    // The kinds met so far, with their stand-ins (null: a kind whose records answer a name).
+    struct Kind {
+        std::uint16_t type;
+        const Schema* schema;
+        bool entity;
+        std::size_t fields;
+        std::string name;
+        const Record* in;
     };
-    run(0, records.size());
+    std::vector<Kind> kinds;
+    auto stand_in_of = [&](const Record& r) -> const Record* {
+        for (const Kind& k : kinds)
+            if (k.type == r.type && k.schema == r.schema && k.entity == r.entity && k.fields == r.fields.size() &&
+                k.name == r.name)
+                return k.in;
+        const Record* in = r.schema && r.schema->slot("name") >= 0 ? nullptr : stand_in(r);
+        kinds.push_back({r.type, r.schema, r.entity, r.fields.size(), r.name, in});
+        return in;
+    };
+    // Lists go mostly in the document's order: the place after the last one found is tried
+    // first.
+    const std::vector<std::uint64_t>& handles = entity_handles_;
+    std::size_t next_at = 0;
+    const std::size_t n = records.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * records_ahead < n) fetch_record(records[i + 2 * records_ahead]);
+        if (i + records_ahead < n) fetch_values(records[i + records_ahead], values_fetched);
+        const Record* r = records[i];
+        if (!kept_.empty() && std::binary_search(kept_.begin(), kept_.end(), r)) continue;
+        const std::uint64_t h = r->common.handle;
+        std::size_t at = next_at;
+        if (at >= handles.size() || handles[at] != h)
+            at = static_cast<std::size_t>(std::lower_bound(handles.begin(), handles.end(), h) - handles.begin());
+        if (at >= handles.size() || handles[at] != h) continue;
+        next_at = at + 1;
+        std::shared_ptr<Record>& own = (*letting_go_)[at];
+        const Record** held = by_handle_.get(h);
+        if (own.get() != r || !held || *held != r) continue;
+        const Record* in = stand_in_of(*r);
+        if (!in) continue;
+        std::atomic_ref<const Record*>(*held).store(in, std::memory_order_relaxed);
+        own.reset();
+    }
 }
 
 bool DxfOut::paper_block(std::uint64_t h) {
