@@ -455,7 +455,8 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
 
 bool DxfOut::mark_written(std::uint64_t h) { return entities_written_.mark(h); }
 
-bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
+// Read through `find`, as a record's slot may be changed by `let_go` on another thread.
+bool DxfOut::written(std::uint64_t h) const { return find(h) != nullptr; }
 
 const Record* DxfOut::find(std::uint64_t h) const {
     const Record* const* r = by_handle_.get(h);
