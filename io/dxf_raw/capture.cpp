@@ -786,32 +786,39 @@ private:
     // 10. Extras of table records and block definitions. Found side by side, then taken in
     // order: of records of one identity the first with an extra gives it.
     void named_extras() {
+        // The records looked at, listed small: with room for each one's extras, the list was
+        // large enough that growing it was most of this step.
         struct Named {
             const Record* r;
             const Heads* heads;
             std::size_t i;
             bool entity;
-            const Identity* id = nullptr;
-            ForeignExtra x;
         };
         std::vector<Named> named;
-        for (std::size_t i = 0; i < tables_.size(); ++i) named.push_back({&tables_[i], &table_heads_, i, false, nullptr, {}});
+        named.reserve(tables_.size() + 16);
+        for (std::size_t i = 0; i < tables_.size(); ++i) named.push_back({&tables_[i], &table_heads_, i, false});
         for (std::size_t i = 0; i < blocks_.size(); ++i)
-            if (blocks_[i].type == "BLOCK") named.push_back({&blocks_[i], &block_heads_, i, true, nullptr, {}});
+            if (blocks_[i].type == "BLOCK") named.push_back({&blocks_[i], &block_heads_, i, true});
         for (std::size_t i = 0; i < objs_.size(); ++i)
-            if (program_object(obj_heads_all_.heads[i].handle)) named.push_back({&objs_[i], &obj_heads_all_, i, false, nullptr, {}});
+            if (program_object(obj_heads_all_.heads[i].handle)) named.push_back({&objs_[i], &obj_heads_all_, i, false});
         const std::size_t parts = std::clamp<std::size_t>(named.size() >> 12, 1, brivok_base::hardware_threads());
+        // Of each part, in order, the records that keep something, with what they keep.
+        std::vector<std::vector<std::pair<const Identity*, ForeignExtra>>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            std::vector<std::pair<const Identity*, ForeignExtra>> mine;
             for (std::size_t j = named.size() * k / parts; j < named.size() * (k + 1) / parts; ++j) {
-                Named& c = named[j];
+                const Named& c = named[j];
                 const KeyHead& h = c.heads->heads[c.i];
-                c.id = identity_at(h.handle);
-                if (c.id != nullptr)
-                    c.x = extra_with(c.r->type, c.r->body, c.entity, false, kept_, h.xdict, c.heads->reactors_of(h));
+                const Identity* id = identity_at(h.handle);
+                if (id == nullptr) continue;
+                ForeignExtra x = extra_with(c.r->type, c.r->body, c.entity, false, kept_, h.xdict, c.heads->reactors_of(h));
+                if (!x.empty()) mine.emplace_back(id, std::move(x));
             }
+            found[k] = std::move(mine);
         });
-        for (Named& c : named)
-            if (c.id != nullptr && !c.x.empty() && !f_.by_name.contains(*c.id)) f_.by_name.emplace(*c.id, std::move(c.x));
+        for (auto& part : found)
+            for (auto& [id, x] : part)
+                if (!f_.by_name.contains(*id)) f_.by_name.emplace(*id, std::move(x));
     }
 
     // What goes back only with records no command changed.

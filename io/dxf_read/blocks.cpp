@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/group_code.hpp"
@@ -139,8 +140,10 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         heads.push_back(Head{&head, tags.subspan(head.end, end - head.end)});
         if (m < marks.size()) ++m;  // past the ENDBLK
     }
-    // Sized once: an entry is large, and many blocks would move it at every growth.
-    std::vector<BlockEntry> entries(heads.size());
+    // Sized once: an entry is large, and many blocks would move it at every growth. Its pages
+    // come on every core: a dimension's block each, they are tens of megabytes.
+    std::vector<BlockEntry> entries;
+    brivok_base::resize_populated(entries, heads.size());
     std::vector<Tags> spans(heads.size());
     const std::size_t parts = std::clamp<std::size_t>(heads.size() >> 10, 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {

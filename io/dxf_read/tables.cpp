@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 #include <string>
 #include <optional>
 
 #include "base/ascii.hpp"
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/tables/name.hpp"
@@ -64,24 +66,37 @@ void first_pass(Tags section, Rx& rx) {
     // The records of interest found in order, read side by side, then noted in file order (the
     // maps apart from each other side by side): a file may hold tens of thousands of block
     // records, one for each block of its dimensions.
-    enum Kind : std::uint8_t { Style, Linetype, Layer, BlockRecord };
+    enum Kind : std::uint8_t { Style, Linetype, Layer, BlockRecord, Other };
+    // The few array blocks' parameters apart: held in each record, they made the list large
+    // enough that growing it record by record was the longest step of the tables.
     struct Found {
         Tags tags;
         Kind kind = Style;
         bool usable = false;
         std::string handle, name, key;
         BlockRecordProps props;
-        std::optional<brivok_doc::ArrayParams> array;
+        std::unique_ptr<brivok_doc::ArrayParams> array;
     };
+    auto kind_of = [](const RecordView& r) {
+        return r.type == "STYLE"          ? Style
+               : r.type == "LTYPE"        ? Linetype
+               : r.type == "LAYER"        ? Layer
+               : r.type == "BLOCK_RECORD" ? BlockRecord
+                                          : Other;
+    };
+    // Counted first, so that the list's room comes at once, its pages on every core.
+    std::size_t count = 0;
+    for (RecordCursor cur(section); !cur.done(); cur.advance())
+        if (kind_of(cur.current()) != Other) ++count;
     std::vector<Found> found;
-    for (RecordCursor cur(section); !cur.done(); cur.advance()) {
+    brivok_base::resize_populated(found, count);
+    std::size_t at = 0;
+    for (RecordCursor cur(section); !cur.done() && at < count; cur.advance()) {
         const RecordView& r = cur.current();
-        const bool style = r.type == "STYLE", ltype = r.type == "LTYPE", brec = r.type == "BLOCK_RECORD";
-        const bool layer = r.type == "LAYER";
-        if (!style && !ltype && !layer && !brec) continue;
-        Found& f = found.emplace_back();
-        f.tags = r.tags;
-        f.kind = style ? Style : ltype ? Linetype : layer ? Layer : BlockRecord;
+        const Kind kind = kind_of(r);
+        if (kind == Other) continue;
+        found[at].tags = r.tags;
+        found[at++].kind = kind;
     }
     const std::size_t parts = std::clamp<std::size_t>(found.size() >> 10, 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
@@ -100,7 +115,7 @@ void first_pass(Tags section, Rx& rx) {
             const auto expl = g.i(280);
             f.props.explodable = !expl || *expl != 0;
             f.key = upper(f.name);
-            f.array = ext::block_array(f.tags);
+            if (auto array = ext::block_array(f.tags)) f.array = std::make_unique<brivok_doc::ArrayParams>(std::move(*array));
         }
     });
     const std::size_t records = static_cast<std::size_t>(
