@@ -900,16 +900,26 @@ bool holds_references(const Drawing& d, const std::string& name) {
 bool nests_past_limit(const Drawing& drawing, const store::EntityStore& store) {
     // Where no block holds a reference, nothing the store names nests at all: told from the
     // blocks alone when they hold fewer entities than the store, which is then not looked at.
+    // The blocks looked through side by side: a drawing may hold a block for each of its many
+    // dimensions, their entities all over memory.
     std::uint64_t in_blocks = 0;
-    for (const auto& [name, block] : drawing.blocks) in_blocks += block->entities.len();
+    std::vector<const store::EntityStore*> lists;
+    lists.reserve(drawing.blocks.size());
+    for (const auto& [name, block] : drawing.blocks) {
+        in_blocks += block->entities.len();
+        lists.push_back(&block->entities);
+    }
     if (in_blocks < store.len()) {
-        const bool some = std::any_of(drawing.blocks.begin(), drawing.blocks.end(), [](const auto& named) {
-            const auto& list = named.second->entities;
-            return std::any_of(list.begin(), list.end(), [](const auto& e) {
-                return e->kind.type() != EntityKind::Type::AttDef && e->common.visible && referenced(e->kind) != nullptr;
-            });
+        std::atomic<bool> some{false};
+        brivok_base::parallel_runs(lists.size(), 256, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to && !some.load(std::memory_order_relaxed); ++i) {
+                const bool found = std::any_of(lists[i]->begin(), lists[i]->end(), [](const auto& e) {
+                    return e->kind.type() != EntityKind::Type::AttDef && e->common.visible && referenced(e->kind) != nullptr;
+                });
+                if (found) some.store(true, std::memory_order_relaxed);
+            }
         });
-        if (!some) return false;
+        if (!some.load()) return false;
     }
     // The blocks the store refers to that hold references themselves, each once, in the order the
     // store first names them: the levels depend on that order where blocks refer to each other in

@@ -745,3 +745,42 @@ TEST(Extents, NestingPastTheLimitInALargeStore) {
         EXPECT_EQ(ex::nests_past_limit(d, d.model), c.past) << c.early << " then " << c.late;
     }
 }
+
+// Blocks many enough to be looked through side by side for a reference (a block for each of
+// many dimensions): one holding a chain too deep is found wherever it lies among them, and
+// blocks of plain geometry alone nest nothing. The chain's blocks sort after the many.
+TEST(Extents, NestingPastTheLimitAmongManyBlocks) {
+    auto drawing = [](std::optional<int> deep_at) {
+        Drawing d = Drawing::bare();
+        for (int i = 0; deep_at && i < 17; ++i) {
+            auto b = std::make_shared<Block>(level(i));
+            if (i < 16) {
+                be::Insert r;
+                r.block = level(i + 1);
+                EXPECT_TRUE(b->entities.push(be::Entity{Handle(7000), {}, r}));
+            }
+            d.blocks.emplace(level(i), b);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            const std::string name = "*D" + std::to_string(i);
+            auto b = square_block(name);
+            if (deep_at == i) {
+                be::Insert r;
+                r.block = level(0);
+                EXPECT_TRUE(b->entities.push(be::Entity{Handle(2000), {}, r}));
+            }
+            d.blocks.emplace(name, b);
+            be::Insert r;
+            r.block = name;
+            r.insert = {static_cast<double>(i), 0, 0};
+            EXPECT_TRUE(d.add(Space::model(), be::Common{}, r));
+            for (int k = 0; k < 5; ++k) EXPECT_TRUE(d.add(Space::model(), be::Common{}, be::Line{{0, 0, 0}, {1, 1, 0}}));
+        }
+        return d;
+    };
+    const std::optional<int> cases[] = {std::nullopt, 0, 1777, 2999};
+    for (const std::optional<int> deep_at : cases) {
+        const Drawing d = drawing(deep_at);
+        EXPECT_EQ(ex::nests_past_limit(d, d.model), deep_at.has_value()) << deep_at.value_or(-1);
+    }
+}
