@@ -217,14 +217,15 @@ struct Draft {
 
 // The node of each handle, the first one drafted of it: a table of places over the handles' range
 // when they lie close together (a write's new handles run from one counter), an open hash table
-// otherwise.
+// of fixed room otherwise (a read's records: its tables' handles low, the writer's of its last
+// save far above). Either is filled side by side through `slot`.
 class NodeIndex {
 public:
     static constexpr std::size_t none = FirstPlaceOf::kNone;
     // A handle held by a record that is no node (see Draft).
     static constexpr std::size_t held = SIZE_MAX - 1;
 
-    explicit NodeIndex(const std::vector<Draft>& drafts) {
+    explicit NodeIndex(const std::vector<Draft>& drafts) : places_(0) {
         std::size_t count = 0;
         std::uint64_t lo = UINT64_MAX, hi = 0;
         for (const Draft& part : drafts)
@@ -239,40 +240,61 @@ public:
             dense_.reserve(size);
             brivok_base::populate_pages(dense_.data(), size * sizeof(std::size_t));
             dense_.assign(size, none);
-        } else {
-            // Open addressing: a node-based map spends most of its time allocating one entry per
-            // handle, on one thread.
-            open_.reserve(count);
+        } else if (count > 0) {
+            // A node-based map would spend most of its time allocating one entry per handle.
+            places_ = OpenPlaces(count);
+            open_.reserve(places_.size);
+            brivok_base::populate_pages(open_.data(), places_.size * sizeof(Slot));
+            open_.assign(places_.size, Slot{});
         }
     }
     // Notes `node` (or `held`) for `handle` unless it has one already; whether it was noted.
     bool add(std::uint64_t handle, std::size_t node) {
-        if (!dense_.empty()) {
-            std::size_t& at = dense_[static_cast<std::size_t>(handle - lo_)];
-            if (at != none) return false;
-            at = node;
-            return true;
-        }
-        return open_.add(handle, node);
+        std::size_t& at = slot(handle);
+        if (at != none) return false;
+        at = node;
+        return true;
     }
-    // With a table of places: the place of a handle that lies in its range.
-    bool dense() const { return !dense_.empty(); }
-    std::size_t& slot(std::uint64_t handle) { return dense_[static_cast<std::size_t>(handle - lo_)]; }
+    // The place of a drafted handle, none until one is given; a handle not met before takes a
+    // slot of the open table. Several threads may ask at once, each writing only places of
+    // handles of its own.
+    std::size_t& slot(std::uint64_t handle) {
+        if (!dense_.empty()) return dense_[static_cast<std::size_t>(handle - lo_)];
+        for (std::size_t k = places_.first(handle);; k = places_.next(k)) {
+            std::atomic_ref<std::uint64_t> key(open_[k].key);
+            std::uint64_t seen = key.load(std::memory_order_acquire);
+            if (seen == 0 && key.compare_exchange_strong(seen, handle, std::memory_order_acq_rel)) return open_[k].place;
+            if (seen == handle) return open_[k].place;
+        }
+    }
     // The node of a handle, or none.
     std::size_t find(std::uint64_t handle) const {
         std::size_t at = none;
         if (!dense_.empty()) {
             if (handle >= lo_ && handle - lo_ < dense_.size()) at = dense_[static_cast<std::size_t>(handle - lo_)];
-        } else {
-            at = open_.find(handle);
+        } else if (!open_.empty()) {
+            for (std::size_t k = places_.first(handle);; k = places_.next(k)) {
+                const Slot& s = open_[k];
+                if (s.key == handle) {
+                    at = s.place;
+                    break;
+                }
+                if (s.key == 0) break;
+            }
         }
         return at == held ? none : at;
     }
 
 private:
+    // Key 0: empty (no drafted handle is 0).
+    struct Slot {
+        std::uint64_t key = 0;
+        std::size_t place = none;
+    };
     std::uint64_t lo_ = 0;
     std::vector<std::size_t> dense_;
-    FirstPlaceOf open_;
+    OpenPlaces places_;
+    std::vector<Slot> open_;
 };
 
 }  // namespace
@@ -372,7 +394,7 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
     for (const Draft& part : drafts) drafted += part.nodes.size();
     std::vector<Node> nodes;
     NodeIndex by_handle(drafts);
-    if (by_handle.dense() && drafts.size() > 1) {
+    if (drafts.size() > 1) {
         // Side by side: each handle's place first takes the lowest draft number of it; then the
         // first of each is told, the nodes among them counted part by part, and moved to their
         // places.
