@@ -1,7 +1,11 @@
 #include "io/dxf_raw/as_read.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -91,11 +95,35 @@ bool unchanged(const Foreign& f, const brivok_doc::entity::Entity& e) {
 void note_as_read(std::span<const Record> tables, std::span<const Record> objects, std::span<const Record> table_records,
                   const std::unordered_map<std::uint64_t, std::uint64_t>& attached, const brivok_doc::Drawing& d,
                   Foreign& f) {
+    // The layouts, each with the handle of its block record: the block records looked at below
+    // are those alone (a drawing may hold one for each of many dimensions).
+    struct LayoutOf {
+        std::optional<std::string> name;
+        std::optional<std::uint64_t> record;
+    };
+    std::vector<LayoutOf> layouts;
+    std::unordered_set<std::uint64_t> layout_records;
+    for (const Record& o : objects) {
+        if (o.type != "LAYOUT") continue;
+        std::optional<std::string> name, record;
+        bool own = false;
+        for (const Tag& t : o.body) {
+            if (t.code >= gc::kXdataString) break;
+            if (t.code == gc::kSubclass) own = brivok_dxf::trim(text_of(t)) == "AcDbLayout";
+            if (own && t.code == 1 && !name) name = text_of(t);
+            if (t.code == gc::kOwner) record = text_of(t);
+        }
+        LayoutOf& l = layouts.emplace_back(LayoutOf{std::move(name), record ? usable(*record) : std::nullopt});
+        if (l.record) layout_records.insert(*l.record);
+    }
+
     // Text styles without a name: shape files, which linetypes and shapes use by their file.
     std::unordered_map<std::uint64_t, std::string> records;  // block record handle -> upper-cased name
     for (const Record& r : tables) {
         if (r.type == "BLOCK_RECORD") {
-            if (auto v = head_handle_value(r.body)) records.try_emplace(*v, up(val(r.body, 2).value_or("")));
+            if (layout_records.empty()) continue;
+            if (auto v = head_handle_value(r.body); v && layout_records.contains(*v))
+                records.try_emplace(*v, up(val(r.body, 2).value_or("")));
             continue;
         }
         if (r.type != "STYLE" || !brivok_dxf::trim(val(r.body, 2).value_or("")).empty()) continue;
@@ -108,20 +136,10 @@ void note_as_read(std::span<const Record> tables, std::span<const Record> object
     }
 
     // The layout whose block record is the active paper space's.
-    for (const Record& o : objects) {
-        if (o.type != "LAYOUT") continue;
-        std::optional<std::string> name, record;
-        bool own = false;
-        for (const Tag& t : o.body) {
-            if (t.code >= gc::kXdataString) break;
-            if (t.code == gc::kSubclass) own = brivok_dxf::trim(text_of(t)) == "AcDbLayout";
-            if (own && t.code == 1 && !name) name = text_of(t);
-            if (t.code == gc::kOwner) record = text_of(t);
-        }
-        auto v = record ? usable(*record) : std::nullopt;
-        auto rec = v ? records.find(*v) : records.end();
-        if (!name || rec == records.end() || rec->second != "*PAPER_SPACE") continue;
-        if (const auto* l = d.layout(*name)) f.active_layout = l->name;
+    for (const LayoutOf& l : layouts) {
+        auto rec = l.record ? records.find(*l.record) : records.end();
+        if (!l.name || rec == records.end() || rec->second != "*PAPER_SPACE") continue;
+        if (const auto* layout = d.layout(*l.name)) f.active_layout = layout->name;
         break;
     }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/descriptor.hpp"
@@ -119,7 +120,8 @@ std::vector<Record> records_of(std::span<const Section> sections, std::string_vi
 Heads heads_of(std::span<const Record> records, KeyBook& book) {
     Heads out;
     const std::size_t n = records.size();
-    out.heads.resize(n);
+    // Its pages on every core: the blocks of many dimensions are hundreds of thousands of records.
+    brivok_base::resize_populated(out.heads, n);
     struct Part {
         std::vector<Key> reactors;
         std::vector<std::size_t> texts;  // the heads to key through the book
@@ -629,8 +631,13 @@ private:
     // keep theirs as named records do.
     void note_extension_dictionaries() {
         for (const KeyHead& h : table_heads_.heads) note_xdict(h);
-        for (std::size_t i = 0; i < blocks_.size(); ++i)
-            if (blocks_[i].type != "ENDBLK") note_xdict(block_heads_.heads[i]);
+        // The blocks' records looked through side by side (the blocks of many dimensions are
+        // hundreds of thousands), the few with a dictionary noted in order.
+        const std::vector<std::size_t> with = brivok_base::parallel_indexes(blocks_.size(), 1 << 14, [&](std::size_t i) {
+            const KeyHead& h = block_heads_.heads[i];
+            return h.handle && h.xdict && blocks_[i].type != "ENDBLK";
+        });
+        for (const std::size_t i : with) note_xdict(block_heads_.heads[i]);
         for (const KeyHead& h : ent_heads_.heads) note_xdict(h);
         for (const KeyHead& h : obj_heads_all_.heads)
             if (program_object(h.handle)) note_xdict(h);
