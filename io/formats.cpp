@@ -81,10 +81,11 @@ void keep_groups_to_exit(brivok_dxf::TagList&& tags) noexcept {
 
 // `read_dxf_tags` for groups it may give up as it reads them (see `read_tags_letting_go`); none
 // where they are to be made anew and read with `read_dxf_tags`.
-std::optional<std::expected<Drawing, IoError>> read_dxf_tags_letting_go(brivok_dxf::TagList& tags, ReadWarnings& warnings) {
+std::optional<std::expected<Drawing, IoError>> read_dxf_tags_letting_go(brivok_dxf::TagList& tags, ReadWarnings& warnings,
+                                                                       std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     if (tags.empty()) return read_dxf_tags(tags, warnings);
     dxf_read::Warnings found;
-    auto d = dxf_read::read_tags_letting_go(tags, found);
+    auto d = dxf_read::read_tags_letting_go(tags, found, 0, nullptr, measure);
     if (!d) return std::nullopt;
     if (!*d) return std::unexpected(IoError::message(d->error().message()));
     append(warnings, found);
@@ -92,8 +93,11 @@ std::optional<std::expected<Drawing, IoError>> read_dxf_tags_letting_go(brivok_d
 }
 
 // The bridge hands over DXF groups, not text to be parsed again. What the DWG reader went on
-// past comes first among the warnings, then what reading the groups repaired.
-std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& warnings) {
+// past comes first among the warnings, then what reading the groups repaired. With `measure`,
+// the model space measured where the groups' read measured it (not on the second read below).
+std::expected<Drawing, IoError> read_dwg_into(std::string_view bytes, ReadWarnings& warnings,
+                                              std::optional<brivok_doc::extents::StoreMeasure>* measure) {
+    if (measure != nullptr) measure->reset();
     brivok_dwg::Findings findings;
     std::shared_ptr<void> records;
     auto decode = [&] {
@@ -106,7 +110,7 @@ std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& w
     // read (where no thread can be had, here and now). The thread ends before this returns.
     std::jthread dropping = brivok_base::let_go_beside(std::move(records));
     warnings.insert(warnings.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
-    auto read = read_dxf_tags_letting_go(*dxf, warnings);
+    auto read = read_dxf_tags_letting_go(*dxf, warnings, measure);
     if (!read) {
         // The groups' read gave some up before it found it needs them all (damage that only it
         // sees): they are made again, the same, and read the usual way. The DWG reader's findings
@@ -123,6 +127,10 @@ std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& w
     if (leave_groups.load(std::memory_order_relaxed)) keep_groups_to_exit(std::move(*dxf));
     if (!*read) return std::unexpected(IoError::in_converted_dxf(read->error()));
     return std::move(**read);
+}
+
+std::expected<Drawing, IoError> read_dwg(std::string_view bytes, ReadWarnings& warnings) {
+    return read_dwg_into(bytes, warnings, nullptr);
 }
 
 // ---- Writing drawings ----
@@ -273,6 +281,11 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_pieces_a
 std::expected<Drawing, IoError> read_dxf_measured(std::string_view bytes, ReadWarnings& warnings,
                                                   std::optional<brivok_doc::extents::StoreMeasure>& measure) {
     return read_dxf_into(bytes, warnings, &measure);
+}
+
+std::expected<Drawing, IoError> read_dwg_measured(std::string_view bytes, ReadWarnings& warnings,
+                                                  std::optional<brivok_doc::extents::StoreMeasure>& measure) {
+    return read_dwg_into(bytes, warnings, &measure);
 }
 
 }  // namespace brivok_io

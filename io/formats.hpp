@@ -82,5 +82,8 @@ const Format& format_of(Format::Family family);
 // (see dxf_read::read).
 std::expected<brivok_doc::Drawing, IoError> read_dxf_measured(std::string_view bytes, ReadWarnings& warnings,
                                                               std::optional<brivok_doc::extents::StoreMeasure>& measure);
+// The same for the DWG row: the model space as the read of the converted groups measured it.
+std::expected<brivok_doc::Drawing, IoError> read_dwg_measured(std::string_view bytes, ReadWarnings& warnings,
+                                                              std::optional<brivok_doc::extents::StoreMeasure>& measure);
 
 }  // namespace brivok_io

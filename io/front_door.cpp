@@ -55,7 +55,8 @@ std::expected<Drawing, IoError> read_into(std::string_view bytes, std::string_vi
     const Format* named = format_of(e);
     const bool dwg_name = named != nullptr && named->family == Family::Dwg;
     const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (brivok_dwg::is_dwg(content) || (dwg_name && dwg_release_code(bytes))) return format_of(Family::Dwg).read(bytes, warnings);
+    if (brivok_dwg::is_dwg(content) || (dwg_name && dwg_release_code(bytes)))
+        return measure != nullptr ? read_dwg_measured(bytes, warnings, *measure) : format_of(Family::Dwg).read(bytes, warnings);
     // Binary DXF says what it is: whatever the name, its reader's reason is the answer.
     const Format& dxf = format_of(Family::Dxf);
     const auto read_dxf = [&] { return measure != nullptr ? read_dxf_measured(bytes, warnings, *measure) : dxf.read(bytes, warnings); };

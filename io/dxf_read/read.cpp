@@ -259,10 +259,12 @@ std::expected<Drawing, ReadError> read_tags_out_of_line(std::span<const brivok_d
 }
 
 std::optional<std::expected<Drawing, ReadError>> read_tags_letting_go(std::span<brivok_dxf::Tag> tags, Warnings& warnings,
-                                                                      std::size_t run_groups, bool* taken) {
+                                                                      std::size_t run_groups, bool* taken,
+                                                                      std::optional<brivok_doc::extents::StoreMeasure>* measure) {
     if (taken != nullptr) *taken = false;
     bool again = false;
-    auto d = read_tag_list(tags, warnings, run_groups, taken, nullptr, tags, &again);
+    auto d = read_tag_list(tags, warnings, run_groups, taken, measure, tags, &again);
+    if (again && measure != nullptr) measure->reset();
     if (again) return std::nullopt;
     return d;
 }

@@ -60,8 +60,10 @@ std::expected<brivok_doc::Drawing, ReadError> read_tags_out_of_line(std::span<co
 // the groups of its first ENTITIES section are let go as their runs are read, so that they are
 // not all held beside the drawing being made. They read as empty texts afterwards. None where
 // the read then finds it needs them after all (damage that only the read runs show): the caller
-// makes the list anew and reads that with `read_tags`, which gives what it gives.
-std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_letting_go(std::span<brivok_dxf::Tag> tags, Warnings& warnings,
-                                                                                 std::size_t run_groups = 0, bool* taken = nullptr);
+// makes the list anew and reads that with `read_tags`, which gives what it gives. With `measure`,
+// the model space measured as `read` measures it.
+std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_letting_go(
+    std::span<brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups = 0, bool* taken = nullptr,
+    std::optional<brivok_doc::extents::StoreMeasure>* measure = nullptr);
 
 }  // namespace brivok_io::dxf_read

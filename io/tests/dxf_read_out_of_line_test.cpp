@@ -134,12 +134,15 @@ bool same_both_ways(const std::string& text, const std::string& what, std::size_
         brivok_dxf::TagList given = *tags;
         dr::Warnings w3;
         bool given_taken = false;
-        const auto d = dr::read_tags_letting_go(given, w3, run, &given_taken);
+        const std::string given_what = what + " given up " + std::to_string(run);
+        Measured m{std::nullopt, given_what};
+        const auto d = dr::read_tags_letting_go(given, w3, run, &given_taken, &m.measure);
         if (d) {
-            expect_same(outcome(*d, w3), usual_tags, what + " given up " + std::to_string(run));
-            EXPECT_EQ(given_taken, taken) << what << " given up " << run;
+            expect_same(m.of(*d, w3), usual_tags, given_what);
+            EXPECT_EQ(given_taken, taken) << given_what;
         } else {
-            EXPECT_FALSE(taken) << what << " given up " << run;
+            EXPECT_FALSE(taken) << given_what;
+            EXPECT_FALSE(m.measure) << given_what;
             if (read_again != nullptr) ++*read_again;
         }
     }

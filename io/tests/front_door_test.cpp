@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "doc/extents.hpp"
 #include "doc/header.hpp"
 #include "dwg/bridge.hpp"
 #include "dxf/tag_reader.hpp"
@@ -66,6 +67,30 @@ TEST(FrontDoorRead, RealDwgAndDxfFilesOpen) {
         bool line = false;
         for (const auto& e : d->model) line = line || e->kind.type() == brivok_doc::entity::EntityKind::Type::Line;
         EXPECT_TRUE(line) << name;
+    }
+}
+
+// A read asked to measure hands over the model space's box and counts as measuring the drawing
+// it gives finds them, for a DWG (whose converted groups the DXF reader measures) as for a DXF.
+TEST(FrontDoorRead, RealFilesOpenMeasured) {
+    const std::string dir = std::string(BRIVOK_TESTDATA) + "/real/2018/";
+    for (const char* name : {"Line.dwg", "TS1.dxf", "Polygon.dwg"}) {
+        std::ifstream f(dir + name, std::ios::binary);
+        if (!f) GTEST_SKIP() << "no test data in " << dir;
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ReadWarnings warnings;
+        std::optional<brivok_doc::extents::StoreMeasure> measure;
+        auto d = read(bytes, name, warnings, measure);
+        ASSERT_TRUE(d) << name << ": " << d.error().display();
+        ASSERT_TRUE(measure) << name;
+        std::optional<brivok_geom::Bounds2> but_dimensions;
+        const brivok_geom::Bounds2 box = brivok_doc::extents::store_extents(*d, d->model, {}, &but_dimensions);
+        std::vector<std::uint64_t> counts(brivok_doc::entity::EntityKind::kCount, 0);
+        for (const auto& e : d->model) ++counts[static_cast<std::size_t>(e->kind.type())];
+        EXPECT_EQ(measure->box.min.x, box.min.x) << name;
+        EXPECT_EQ(measure->box.max.y, box.max.y) << name;
+        EXPECT_EQ(measure->counts, counts) << name;
+        EXPECT_EQ(measure->but_dimensions.has_value(), but_dimensions.has_value()) << name;
     }
 }
 
