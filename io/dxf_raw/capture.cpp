@@ -802,7 +802,6 @@ private:
             bool entity;
         };
         std::vector<Named> named;
-        named.reserve(tables_.size() + 16);
         for (std::size_t i = 0; i < tables_.size(); ++i) named.push_back({&tables_[i], &table_heads_, i, false});
         for (std::size_t i = 0; i < blocks_.size(); ++i)
             if (blocks_[i].type == "BLOCK") named.push_back({&blocks_[i], &block_heads_, i, true});

@@ -225,6 +225,8 @@ std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag>
             // Groups let go on the way are no longer there for the usual read.
             if (gone && again != nullptr) {
                 *again = true;
+                // The read given up measured nothing that stands.
+                if (measure != nullptr) measure->reset();
                 return std::unexpected(ReadError::no_sections());
             }
         }
@@ -264,7 +266,6 @@ std::optional<std::expected<Drawing, ReadError>> read_tags_letting_go(std::span<
     if (taken != nullptr) *taken = false;
     bool again = false;
     auto d = read_tag_list(tags, warnings, run_groups, taken, measure, tags, &again);
-    if (again && measure != nullptr) measure->reset();
     if (again) return std::nullopt;
     return d;
 }
