@@ -585,6 +585,9 @@ private:
             const std::uint64_t upto = written_;
             lock.unlock();
             const int err = ::fdatasync(fd_) != 0 ? errno : 0;
+            // The pages now on the disk are let go: the next ones written take them again
+            // rather than memory the system must first clear.
+            if (err == 0) (void)::posix_fadvise(fd_, static_cast<off_t>(flushed), static_cast<off_t>(upto - flushed), POSIX_FADV_DONTNEED);
             lock.lock();
             if (err != 0 && error_ == 0) error_ = err;
             flushed = upto;

@@ -223,8 +223,9 @@ TEST_F(AtomicWrite, FreeMemoryGivenBackAtTheLastFlushLeavesTheFileWholeAndTheEnd
 // piece, among small ones, or in bytes given whole, fails with the system's text and leaves the
 // target as it was and no temporary file.
 // A source may give the file's head last, once what it tells of is written: it is laid over the
-// start, large pieces and small ones after it untouched. A head longer than the file is refused
-// and the target kept.
+// start, large pieces and small ones after it untouched, though the start was on the disk and
+// out of memory by then (the file is long enough to be flushed as it grows). A head longer than
+// the file is refused and the target kept.
 TEST_F(AtomicWrite, AHeadGivenLastIsLaidOverTheStart) {
     struct Headed final : PieceSource {
         std::vector<std::string> pieces;
@@ -236,7 +237,7 @@ TEST_F(AtomicWrite, AHeadGivenLastIsLaidOverTheStart) {
         }
         std::string head_last() override { return head; }
     };
-    const std::string large((std::size_t{9} << 20) + 5, 'x');
+    const std::string large((std::size_t{40} << 20) + 5, 'x');
     Headed headed;
     headed.pieces = {std::string(6, '0') + "ab", "cd", large, "ef"};
     headed.head = "HEAD!!";
