@@ -530,9 +530,10 @@ constexpr std::uint64_t kFlushStep = std::uint64_t{32} << 20;
 
 // Flushes the bytes of a large file written so far to the disk on a thread of its own, while
 // the rest is made and written: a disk that keeps written data in a cache of its own until a
-// flush then has little left for the flush at the end. The failure of a flush is kept for the
-// write to report, since the system tells it once only. Without a thread, nothing is flushed
-// early.
+// flush then has little left for the flush at the end. What a flush put on the disk leaves the
+// file cache (the file reads back from the disk), so that the pages written next take that
+// memory again. The failure of a flush is kept for the write to report, since the system tells it
+// once only. Without a thread, nothing is flushed early.
 class EarlyFlush {
 public:
     explicit EarlyFlush(int fd) : fd_(fd) {
@@ -585,8 +586,6 @@ private:
             const std::uint64_t upto = written_;
             lock.unlock();
             const int err = ::fdatasync(fd_) != 0 ? errno : 0;
-            // The pages now on the disk are let go: the next ones written take them again
-            // rather than memory the system must first clear.
             if (err == 0) (void)::posix_fadvise(fd_, static_cast<off_t>(flushed), static_cast<off_t>(upto - flushed), POSIX_FADV_DONTNEED);
             lock.lock();
             if (err != 0 && error_ == 0) error_ = err;
