@@ -885,14 +885,17 @@ std::uint64_t block_levels(const Drawing& d, const std::string& name,
     return most;
 }
 
-// Whether a block holds a reference that block_levels counts. One without is 0 levels deep
-// whenever it is counted, and counting it changes no other block's count: it need not be counted.
-bool holds_references(const Drawing& d, const std::string& name) {
-    const auto block = d.block(name);
-    if (!block) return false;
-    return std::any_of(block->entities.begin(), block->entities.end(), [](const auto& e) {
+// Whether a block's entities hold a reference that block_levels counts. A block without is 0
+// levels deep whenever it is counted, and counting it changes no other block's count: it need not
+// be counted.
+bool holds_references(const store::EntityStore& entities) {
+    return std::any_of(entities.begin(), entities.end(), [](const auto& e) {
         return e->kind.type() != EntityKind::Type::AttDef && e->common.visible && referenced(e->kind) != nullptr;
     });
+}
+bool holds_references(const Drawing& d, const std::string& name) {
+    const auto block = d.block(name);
+    return block && holds_references(block->entities);
 }
 
 }  // namespace
@@ -912,12 +915,8 @@ bool nests_past_limit(const Drawing& drawing, const store::EntityStore& store) {
     if (in_blocks < store.len()) {
         std::atomic<bool> some{false};
         brivok_base::parallel_runs(lists.size(), 256, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to && !some.load(std::memory_order_relaxed); ++i) {
-                const bool found = std::any_of(lists[i]->begin(), lists[i]->end(), [](const auto& e) {
-                    return e->kind.type() != EntityKind::Type::AttDef && e->common.visible && referenced(e->kind) != nullptr;
-                });
-                if (found) some.store(true, std::memory_order_relaxed);
-            }
+            for (std::size_t i = from; i < to && !some.load(std::memory_order_relaxed); ++i)
+                if (holds_references(*lists[i])) some.store(true, std::memory_order_relaxed);
         });
         if (!some.load()) return false;
     }

@@ -121,7 +121,6 @@ void note_as_read(std::span<const Record> tables, std::span<const Record> object
     std::unordered_map<std::uint64_t, std::string> records;  // block record handle -> upper-cased name
     for (const Record& r : tables) {
         if (r.type == "BLOCK_RECORD") {
-            if (layout_records.empty()) continue;
             if (auto v = head_handle_value(r.body); v && layout_records.contains(*v))
                 records.try_emplace(*v, up(val(r.body, 2).value_or("")));
             continue;
