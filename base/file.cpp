@@ -1,6 +1,7 @@
 #include "base/file.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -29,6 +31,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -602,6 +605,204 @@ private:
     std::jthread thread_;  // last: ends before the rest goes
 };
 
+// The rest of a large file written past the file cache, straight to the disk: the bytes gathered
+// in aligned buffers, each written by a thread of its own while the next is filled. Through the
+// cache, the one thread that writes takes a fresh page of memory for each page of the file (the
+// system clears each first) and the pages are flushed afterwards; here the disk takes the bytes
+// from a few buffers used again and again, and the flush at the end has little left. Only on the
+// local file systems known to take such writes; where the system refuses the first one, the
+// same thread writes through the cache after all. The bytes before the first whole page of the
+// rest, and those after its last whole buffer, go through the cache.
+class DirectWrites {
+public:
+    // None where the file cannot be written so, or nothing could be had for it. `at` is where
+    // the file's bytes end now.
+    static std::unique_ptr<DirectWrites> start(int fd, std::uint64_t at) {
+        struct statfs fs {};
+        if (::fstatfs(fd, &fs) != 0 || !local_disk(fs)) return nullptr;
+        std::unique_ptr<DirectWrites> w;
+        try {
+            w.reset(new DirectWrites(fd, at));
+            w->free_.reserve(kBuffers);
+            for (auto& b : w->buffers_) {
+                b = static_cast<char*>(system_pages(kBuffer));
+                w->free_.push_back(b);
+            }
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        try {
+            w->thread_ = std::jthread([p = w.get()] { p->run(); });
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
+        return w;
+    }
+    DirectWrites(const DirectWrites&) = delete;
+    DirectWrites& operator=(const DirectWrites&) = delete;
+    ~DirectWrites() {
+        {
+            const std::scoped_lock lock(guard_);
+            abandoned_ = true;
+        }
+        stop();
+        for (char* b : buffers_) {
+            if (b != nullptr) free_system_pages(b, kBuffer);
+        }
+    }
+
+    // The next bytes of the file; 0, or the failure of a write before.
+    int add(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (lead_ > 0) {
+                // Up to the first whole page, through the cache: the buffers start on pages.
+                const std::size_t n = std::min<std::size_t>(lead_, bytes.size());
+                if (const int err = pwrite_all(fd_, bytes.substr(0, n), at_); err != 0) return err;
+                at_ += n;
+                lead_ -= n;
+                bytes.remove_prefix(n);
+                continue;
+            }
+            if (filling_ == nullptr && (filling_ = take_free()) == nullptr) return failed();
+            const std::size_t n = std::min(kBuffer - filled_, bytes.size());
+            std::memcpy(filling_ + filled_, bytes.data(), n);
+            filled_ += n;
+            bytes.remove_prefix(n);
+            if (filled_ == kBuffer) hand_over();
+        }
+        return 0;
+    }
+    // Writes what is left (its last part through the cache), waits for the writes and leaves
+    // the file as it was opened; 0, or the first failure.
+    int finish() {
+        stop();
+        if (error_ == 0 && filling_ != nullptr && filled_ > 0) {
+            error_ = pwrite_all(fd_, std::string_view(filling_, filled_), at_);
+            at_ += filled_;
+        }
+        filled_ = 0;
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t kBuffer = std::size_t{8} << 20;
+    static constexpr std::size_t kBuffers = 3;
+    static constexpr std::size_t kPage = 4096;
+
+    // The writes handed over done (or given up after a failure), the file as it was opened.
+    void stop() noexcept {
+        if (thread_.joinable()) {
+            {
+                const std::scoped_lock lock(guard_);
+                ending_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+            const int flags = ::fcntl(fd_, F_GETFL);
+            if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+        }
+    }
+
+    static bool local_disk(const struct statfs& fs) {
+        constexpr long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+        return fs.f_type == kExt || fs.f_type == kXfs || fs.f_type == kBtrfs;
+    }
+    static int pwrite_all(int fd, std::string_view bytes, std::uint64_t at) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (n == 0) return EIO;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            at += static_cast<std::uint64_t>(n);
+        }
+        return 0;
+    }
+
+    DirectWrites(int fd, std::uint64_t at) : fd_(fd), at_(at), lead_((kPage - at % kPage) % kPage) {}
+
+    char* take_free() {
+        std::unique_lock lock(guard_);
+        changed_.wait(lock, [this] { return !free_.empty() || error_ != 0; });
+        if (error_ != 0) return nullptr;
+        char* b = free_.back();
+        free_.pop_back();
+        return b;
+    }
+    int failed() {
+        const std::scoped_lock lock(guard_);
+        return error_;
+    }
+    void hand_over() {
+        {
+            const std::scoped_lock lock(guard_);
+            full_.push_back({filling_, at_});
+        }
+        changed_.notify_all();
+        at_ += kBuffer;
+        filling_ = nullptr;
+        filled_ = 0;
+    }
+    void run() {
+        // Past the cache from the first buffer on: the bytes before it went through the cache.
+        bool direct = false, tried = false;
+        std::unique_lock lock(guard_);
+        for (;;) {
+            changed_.wait(lock, [this] { return ending_ || !full_.empty(); });
+            if (full_.empty()) return;
+            const Full f = full_.front();
+            full_.pop_front();
+            if (error_ != 0 || abandoned_) {
+                free_.push_back(f.buffer);
+                changed_.notify_all();
+                continue;
+            }
+            lock.unlock();
+            if (!tried) {
+                tried = true;
+                const int flags = ::fcntl(fd_, F_GETFL);
+                direct = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+            }
+            const std::string_view bytes(f.buffer, kBuffer);
+            // The room taken first: a disk that is full says so here rather than part way.
+            int err = ::fallocate(fd_, 0, static_cast<off_t>(f.at), static_cast<off_t>(kBuffer)) != 0 &&
+                              errno == ENOSPC ? ENOSPC : 0;
+            if (err == 0) err = pwrite_all(fd_, bytes, f.at);
+            if (err == EINVAL && direct) {
+                // The system takes no such write here after all: through the cache from now on.
+                direct = false;
+                const int flags = ::fcntl(fd_, F_GETFL);
+                err = flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0 ? errno : pwrite_all(fd_, bytes, f.at);
+            }
+            lock.lock();
+            if (err != 0 && error_ == 0) error_ = err;
+            free_.push_back(f.buffer);
+            changed_.notify_all();
+        }
+    }
+
+    struct Full {
+        char* buffer;
+        std::uint64_t at;
+    };
+    const int fd_;
+    std::uint64_t at_;    // where the buffer being filled starts
+    std::size_t lead_;    // bytes still to write through the cache up to a page's start
+    char* filling_ = nullptr;
+    std::size_t filled_ = 0;
+    std::array<char*, kBuffers> buffers_{};
+    std::mutex guard_;
+    std::condition_variable changed_;
+    std::vector<char*> free_;
+    std::deque<Full> full_;
+    bool ending_ = false;
+    bool abandoned_ = false;  // the file goes: what is queued is not written
+    int error_ = 0;
+    std::jthread thread_;  // last: joined before the rest goes
+};
+
 std::atomic<bool> free_back_at_last_flush{false};
 
 // The heaps' free memory given back (`trim_free_memory_aside`) once a flush has kept the save
@@ -669,9 +870,14 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     }
     if (fd < 0) return std::unexpected(system_error(errno));
     Fd file(fd);
-    // Made once the file is large (and gone before the file closes).
+    // Made once the file is large (and gone before the file closes): the early flush, or the
+    // writes past the cache of what follows.
     std::optional<EarlyFlush> early;
+    std::unique_ptr<DirectWrites> direct;
+    // Past the cache from where the file is large, once (see `DirectWrites`).
+    bool direct_wanted = true;
     auto fail = [&](int err) -> std::expected<void, FileError> {
+        direct.reset();
         early.reset();
         if (file.get() >= 0) file.close();
         ::unlink(tmp.c_str());
@@ -721,6 +927,8 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         }
     };
     auto note_written = [&](std::uint64_t bytes) {
+        // What follows goes past the cache, or is still to: no early flush.
+        if (direct || (direct_wanted && bytes >= kFlushStep)) return;
         if (!early && bytes >= kFlushStep) early.emplace(fd);
         if (early) early->written(bytes);
     };
@@ -758,6 +966,23 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     };
     while (const std::optional<std::string_view> part = take()) {
         ++given;
+        if (direct_wanted && at >= kFlushStep) {
+            // What is gathered goes first, through the cache; the rest past it from this piece on.
+            if (!batch.empty()) {
+                if (int err = flush(1); err != 0) return fail(err);
+            }
+            direct_wanted = false;
+            direct = DirectWrites::start(fd, at);
+            // Where it cannot be, the early flush takes what is written from here on.
+            if (!direct) note_written(at);
+        }
+        if (direct) {
+            if (int err = direct->add(*part); err != 0) return fail(err);
+            at += part->size();
+            release(given);
+            given = 0;
+            continue;
+        }
         if (part->size() < kReserveFrom) {
             if (!part->empty()) {
                 batch.push_back(iovec{const_cast<char*>(part->data()), part->size()});
@@ -799,6 +1024,10 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         given = 0;
     }
     if (int err = flush(0); err != 0) return fail(err);
+    if (direct) {
+        if (int err = direct->finish(); err != 0) return fail(err);
+        direct.reset();
+    }
     if (unmade) return fail(ENOMEM);
     std::string head;
     try {

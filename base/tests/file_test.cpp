@@ -219,13 +219,10 @@ TEST_F(AtomicWrite, FreeMemoryGivenBackAtTheLastFlushLeavesTheFileWholeAndTheEnd
     fs::remove(target);
 }
 
-// A write the system refuses partway (here: past the process's file size limit), in a large
-// piece, among small ones, or in bytes given whole, fails with the system's text and leaves the
-// target as it was and no temporary file.
 // A source may give the file's head last, once what it tells of is written: it is laid over the
-// start, large pieces and small ones after it untouched, though the start was on the disk and
-// out of memory by then (the file is long enough to be flushed as it grows). A head longer than
-// the file is refused and the target kept.
+// start, large pieces and small ones after it untouched, though the start was on its way to the
+// disk by then (the file is long enough to be sent there as it grows). A head longer than the
+// file is refused and the target kept.
 TEST_F(AtomicWrite, AHeadGivenLastIsLaidOverTheStart) {
     struct Headed final : PieceSource {
         std::vector<std::string> pieces;
@@ -253,6 +250,72 @@ TEST_F(AtomicWrite, AHeadGivenLastIsLaidOverTheStart) {
     EXPECT_TRUE(others({"t.dwg"}).empty());
 }
 
+// Past its first tens of megabytes a large file goes straight to the disk from buffers of its
+// own (where the file system takes that): every byte still lands once in its place, whatever
+// the pieces' lengths do to the pages and buffers they fall on, before and after a head laid
+// over the start.
+TEST_F(AtomicWrite, ALargeFileIsWholeWhereverItsPiecesFall) {
+    const std::size_t mb = std::size_t{1} << 20;
+    // Bytes that repeat every 251 (a prime): a piece put a page or a buffer away from its place
+    // shows.
+    constexpr std::size_t kPeriod = 251;
+    std::string pattern(2 * mb + kPeriod, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % kPeriod * 7);
+    auto laid = [&pattern](std::size_t from, std::size_t n) {
+        std::string out;
+        out.reserve(n);
+        while (out.size() < n) {
+            const std::size_t at = from + out.size();
+            out.append(pattern, at % kPeriod, std::min(n - out.size(), pattern.size() - kPeriod));
+        }
+        return out;
+    };
+    struct Laid final : PieceSource {
+        std::vector<std::size_t> sizes;
+        std::function<std::string(std::size_t, std::size_t)> bytes;
+        std::string head;
+        std::size_t given = 0, at = 0;
+        std::optional<std::string> next() override {
+            if (given == sizes.size()) return std::nullopt;
+            std::string piece = bytes(at, sizes[given++]);
+            at += piece.size();
+            return piece;
+        }
+        std::string head_last() override { return head; }
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> sizes;
+        std::string head;
+    };
+    std::vector<std::size_t> small(9000, 4000);  // gathered ones, past the first 32 MB
+    small.insert(small.end(), {7, 3 * mb + 1, 4095, 1});
+    const std::vector<Case> cases = {
+        {"pieces across pages and buffers", {33 * mb + 7, 1, 4095, 8 * mb, 8 * mb - 1, 5, 20 * mb + 11, 3}, ""},
+        {"small pieces", small, "HEAD"},
+        {"on whole buffers", {32 * mb, 8 * mb, 8 * mb}, ""},
+        {"a head over a file gone to the disk", {40 * mb + 5, 9 * mb, 2}, "0123456789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path("t.dwg"));
+        Laid source;
+        source.sizes = c.sizes;
+        source.bytes = laid;
+        source.head = c.head;
+        ASSERT_TRUE(write_file_atomic(path("t.dwg"), source));
+        std::string expected = laid(0, source.at);
+        expected.replace(0, c.head.size(), c.head);
+        const auto written = read_file(path("t.dwg"));
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == expected);
+        EXPECT_TRUE(others({"t.dwg"}).empty());
+    }
+}
+
+// A write the system refuses partway (here: past the process's file size limit), in a large
+// piece, among small ones, in bytes given whole or in those written past the file cache, fails
+// with the system's text and leaves the target as it was and no temporary file.
 TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
     put(path("t.dxf"), "old");
     const std::size_t mb = std::size_t{1} << 20;
@@ -260,11 +323,14 @@ TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
         const char* name;
         std::vector<std::size_t> sizes;  // the pieces' lengths
         bool whole;                      // given as one string rather than from a source
+        std::size_t limit = 16 * mb + 100;
     };
     const std::vector<Case> cases = {
         {"large pieces", {3 * mb, 20 * mb, 9 * mb + 5, 12 * mb}, false},
         {"small pieces", std::vector<std::size_t>(12000, 4000), false},
         {"bytes given whole", {44 * mb + 3}, true},
+        // Ending on a whole buffer written past the cache: only that writing meets the limit.
+        {"past the file cache", {34 * mb + 1, 16 * mb + 4095}, false, 40 * mb + 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +339,7 @@ TEST_F(AtomicWrite, AWriteRefusedPartwayKeepsTheTarget) {
         if (child == 0) {
             // The limit is the child's own; past it a write fails (EFBIG) instead of a signal.
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{16 * mb + 100, 16 * mb + 100};
+            const rlimit limit{c.limit, c.limit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
             std::vector<std::string> pieces;
             for (std::size_t k = 0; k < c.sizes.size(); ++k) pieces.emplace_back(c.sizes[k], static_cast<char>('a' + k % 26));
