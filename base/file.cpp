@@ -312,6 +312,21 @@ std::expected<std::vector<std::uint8_t>, FileError> read_to_end(int fd, std::uin
 
 // Reads [from, to) of the file into `dst`; 0, the errno of a failure, or -1 where the file ended
 // first.
+// Writes all of `bytes` at `at`; 0, or the system's error.
+int pwrite_all(int fd, std::string_view bytes, std::uint64_t at) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+    return 0;
+}
+
 int pread_all(int fd, std::uint8_t* dst, std::uint64_t from, std::uint64_t to) {
     while (from < to) {
         const ssize_t n = ::pread(fd, dst + from, static_cast<std::size_t>(to - from), static_cast<off_t>(from));
@@ -707,19 +722,6 @@ private:
         constexpr long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E;
         return fs.f_type == kExt || fs.f_type == kXfs || fs.f_type == kBtrfs;
     }
-    static int pwrite_all(int fd, std::string_view bytes, std::uint64_t at) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            if (n == 0) return EIO;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            at += static_cast<std::uint64_t>(n);
-        }
-        return 0;
-    }
 
     DirectWrites(int fd, std::uint64_t at) : fd_(fd), at_(at), lead_((kPage - at % kPage) % kPage) {}
 
@@ -1037,14 +1039,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     }
     // A head longer than the pieces would leave a hole's zeros in the file.
     if (head.size() > at) return fail(EINVAL);
-    for (std::size_t done = 0; done < head.size();) {
-        const ssize_t n = ::pwrite(fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (int err = pwrite_all(fd, head, 0); err != 0) return fail(err);
     // The last flush need not wait for one started early: it covers what that one does, and
     // begins while that one's data is still on its way. A failure either reports is the save's.
     if (early) early->last();
