@@ -934,6 +934,14 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         if (!early && bytes >= kFlushStep) early.emplace(fd);
         if (early) early->written(bytes);
     };
+    // The writes past the cache begun where the file's `bytes` written end, once: whether they
+    // were. Where they cannot be, the early flush takes the file from here.
+    auto go_direct = [&](std::uint64_t bytes) {
+        direct_wanted = false;
+        direct = DirectWrites::start(fd, bytes);
+        if (!direct) note_written(bytes);
+        return direct != nullptr;
+    };
     // Small pieces go together, up to a step at a time, in one call: each call of its own would
     // cost more than its bytes (the file's times are kept with every write).
     std::vector<iovec> batch;
@@ -973,10 +981,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             if (!batch.empty()) {
                 if (int err = flush(1); err != 0) return fail(err);
             }
-            direct_wanted = false;
-            direct = DirectWrites::start(fd, at);
-            // Where it cannot be, the early flush takes what is written from here on.
-            if (!direct) note_written(at);
+            go_direct(at);
         }
         if (direct) {
             if (int err = direct->add(*part); err != 0) return fail(err);
@@ -1020,6 +1025,11 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
                 (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(done - unsent), SYNC_FILE_RANGE_WRITE);
                 unsent = done;
                 note_written(done);
+            }
+            // A piece that takes the file past its first steps: its rest past the cache.
+            if (left > 0 && direct_wanted && done >= kFlushStep && go_direct(done)) {
+                if (int err = direct->add(std::string_view(p, left)); err != 0) return fail(err);
+                left = 0;
             }
         }
         release(given);

@@ -294,6 +294,7 @@ TEST_F(AtomicWrite, ALargeFileIsWholeWhereverItsPiecesFall) {
         {"pieces across pages and buffers", {33 * mb + 7, 1, 4095, 8 * mb, 8 * mb - 1, 5, 20 * mb + 11, 3}, ""},
         {"small pieces", small, "HEAD"},
         {"on whole buffers", {32 * mb, 8 * mb, 8 * mb}, ""},
+        {"a large piece from an odd place", {5, 40 * mb, 3}, ""},
         {"a head over a file gone to the disk", {40 * mb + 5, 9 * mb, 2}, "0123456789"},
     };
     for (const Case& c : cases) {
