@@ -622,8 +622,8 @@ private:
 
 // The rest of a large file written past the file cache, straight to the disk: the bytes gathered
 // in aligned buffers, each written by a thread of its own while the next is filled. Through the
-// cache, the one thread that writes takes a fresh page of memory for each page of the file (the
-// system clears each first) and the pages are flushed afterwards; here the disk takes the bytes
+// cache, the one thread that writes takes a fresh page of memory for each page of the file (which
+// the system may clear first) and the pages are flushed afterwards; here the disk takes the bytes
 // from a few buffers used again and again, and the flush at the end has little left. Only on the
 // local file systems known to take such writes; where the system refuses the first one, the
 // same thread writes through the cache after all. The bytes before the first whole page of the
