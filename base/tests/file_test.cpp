@@ -251,9 +251,9 @@ TEST_F(AtomicWrite, AHeadGivenLastIsLaidOverTheStart) {
 }
 
 // Past its first tens of megabytes a large file goes straight to the disk from buffers of its
-// own (where the file system takes that): every byte still lands once in its place, whatever
-// the pieces' lengths do to the pages and buffers they fall on, before and after a head laid
-// over the start.
+// own (where the file system takes that, else through the cache as it is flushed): every byte
+// still lands once in its place, whatever the pieces' lengths do to the pages and buffers they
+// fall on, before and after a head laid over the start.
 TEST_F(AtomicWrite, ALargeFileIsWholeWhereverItsPiecesFall) {
     const std::size_t mb = std::size_t{1} << 20;
     // Bytes that repeat every 251 (a prime): a piece put a page or a buffer away from its place
@@ -297,21 +297,28 @@ TEST_F(AtomicWrite, ALargeFileIsWholeWhereverItsPiecesFall) {
         {"a large piece from an odd place", {5, 40 * mb, 3}, ""},
         {"a head over a file gone to the disk", {40 * mb + 5, 9 * mb, 2}, "0123456789"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(path("t.dwg"));
-        Laid source;
-        source.sizes = c.sizes;
-        source.bytes = laid;
-        source.head = c.head;
-        ASSERT_TRUE(write_file_atomic(path("t.dwg"), source));
-        std::string expected = laid(0, source.at);
-        expected.replace(0, c.head.size(), c.head);
-        const auto written = read_file(path("t.dwg"));
-        ASSERT_TRUE(written);
-        EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == expected);
-        EXPECT_TRUE(others({"t.dwg"}).empty());
+    // Also on a file system in memory, where there is one: there the file goes through the cache,
+    // flushed as it grows.
+    std::vector<std::string> targets = {path("t.dwg")};
+    if (fs::is_directory("/dev/shm")) targets.push_back("/dev/shm/brivok_whole_" + std::to_string(::getpid()) + ".dwg");
+    for (const std::string& target : targets) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(target + ": " + c.name);
+            fs::remove(target);
+            Laid source;
+            source.sizes = c.sizes;
+            source.bytes = laid;
+            source.head = c.head;
+            ASSERT_TRUE(write_file_atomic(target, source));
+            std::string expected = laid(0, source.at);
+            expected.replace(0, c.head.size(), c.head);
+            const auto written = read_file(target);
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == expected);
+        }
+        fs::remove(target);
     }
+    EXPECT_TRUE(others({}).empty());
 }
 
 // A write the system refuses partway (here: past the process's file size limit), in a large
