@@ -631,13 +631,13 @@ private:
 class DirectWrites {
 public:
     // None where the file cannot be written so, or nothing could be had for it. `at` is where
-    // the file's bytes end now.
-    static std::unique_ptr<DirectWrites> start(int fd, std::uint64_t at) {
+    // the file's bytes end now; `reserved`: the room of the whole file is taken already.
+    static std::unique_ptr<DirectWrites> start(int fd, std::uint64_t at, bool reserved) {
         struct statfs fs {};
         if (::fstatfs(fd, &fs) != 0 || !local_disk(fs)) return nullptr;
         std::unique_ptr<DirectWrites> w;
         try {
-            w.reset(new DirectWrites(fd, at));
+            w.reset(new DirectWrites(fd, at, reserved));
             w->free_.reserve(kBuffers);
             for (auto& b : w->buffers_) {
                 b = static_cast<char*>(system_pages(kBuffer));
@@ -713,9 +713,14 @@ private:
             }
             changed_.notify_all();
             thread_.join();
-            const int flags = ::fcntl(fd_, F_GETFL);
-            if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+            (void)set_direct(fd_, false);
         }
+    }
+
+    // Turns the file's writes past the cache on or off; whether that was done.
+    static bool set_direct(int fd, bool on) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags >= 0 && ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
     }
 
     static bool local_disk(const struct statfs& fs) {
@@ -723,7 +728,8 @@ private:
         return fs.f_type == kExt || fs.f_type == kXfs || fs.f_type == kBtrfs;
     }
 
-    DirectWrites(int fd, std::uint64_t at) : fd_(fd), at_(at), lead_((kPage - at % kPage) % kPage) {}
+    DirectWrites(int fd, std::uint64_t at, bool reserved)
+        : fd_(fd), reserved_(reserved), at_(at), lead_((kPage - at % kPage) % kPage) {}
 
     char* take_free() {
         std::unique_lock lock(guard_);
@@ -764,19 +770,17 @@ private:
             lock.unlock();
             if (!tried) {
                 tried = true;
-                const int flags = ::fcntl(fd_, F_GETFL);
-                direct = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+                direct = set_direct(fd_, true);
             }
             const std::string_view bytes(f.buffer, kBuffer);
             // The room taken first: a disk that is full says so here rather than part way.
-            int err = ::fallocate(fd_, 0, static_cast<off_t>(f.at), static_cast<off_t>(kBuffer)) != 0 &&
+            int err = !reserved_ && ::fallocate(fd_, 0, static_cast<off_t>(f.at), static_cast<off_t>(kBuffer)) != 0 &&
                               errno == ENOSPC ? ENOSPC : 0;
             if (err == 0) err = pwrite_all(fd_, bytes, f.at);
             if (err == EINVAL && direct) {
                 // The system takes no such write here after all: through the cache from now on.
                 direct = false;
-                const int flags = ::fcntl(fd_, F_GETFL);
-                err = flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0 ? errno : pwrite_all(fd_, bytes, f.at);
+                err = set_direct(fd_, false) ? pwrite_all(fd_, bytes, f.at) : errno;
             }
             lock.lock();
             if (err != 0 && error_ == 0) error_ = err;
@@ -790,6 +794,7 @@ private:
         std::uint64_t at;
     };
     const int fd_;
+    const bool reserved_;
     std::uint64_t at_;    // where the buffer being filled starts
     std::size_t lead_;    // bytes still to write through the cache up to a page's start
     char* filling_ = nullptr;
@@ -895,7 +900,8 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     // by piece): writing into them then costs less than growing the file page by page. Where
     // the file system cannot, the writes take them as before, and report a lack of room
     // themselves.
-    if (total && *total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
+    const bool reserved = total && *total >= kReserveFrom;
+    if (reserved) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
     // The cached pages of a large file this one replaces, let go beside the writing: the rename
     // that drops the old file would otherwise free them all itself. Only clean copies of what is
     // on the disk go; the old file stays whole until the rename. It is held open over the
@@ -938,7 +944,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     // were. Where they cannot be, the early flush takes the file from here.
     auto go_direct = [&](std::uint64_t bytes) {
         direct_wanted = false;
-        direct = DirectWrites::start(fd, bytes);
+        direct = DirectWrites::start(fd, bytes, reserved);
         if (!direct) note_written(bytes);
         return direct != nullptr;
     };
