@@ -316,6 +316,13 @@ TEST_F(AtomicWrite, ALargeFileIsWholeWhereverItsPiecesFall) {
             ASSERT_TRUE(written);
             EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == expected);
         }
+        // Bytes given whole, their length known (the file's room taken at the start).
+        SCOPED_TRACE(target + ": given whole");
+        const std::string whole = laid(3, 41 * mb + 9);
+        ASSERT_TRUE(write_file_atomic(target, std::string_view(whole)));
+        const auto written = read_file(target);
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == whole);
         fs::remove(target);
     }
     EXPECT_TRUE(others({}).empty());
