@@ -91,7 +91,18 @@ void* ArenaMemory::fit(std::size_t n, std::size_t align) noexcept {
     const auto at = (reinterpret_cast<std::uintptr_t>(free_) + align - 1) / align * align;
     if (at > reinterpret_cast<std::uintptr_t>(end_) || n > reinterpret_cast<std::uintptr_t>(end_) - at) return nullptr;
     free_ = reinterpret_cast<char*>(at + n);
+    if (free_ > present_) make_present();
     return reinterpret_cast<void*>(at);
+}
+
+void ArenaMemory::make_present() noexcept {
+    // A step at a time in one call: a fault for each page as the records first wrote it took a
+    // quarter of a large file's decoding. Larger steps were slower, their pages cleared long
+    // before they were filled.
+    constexpr std::ptrdiff_t step = std::ptrdiff_t{64} << 10;
+    char* to = end_ - free_ > step ? free_ + step : end_;
+    brivok_base::populate_pages_here(present_, static_cast<std::size_t>(to - present_));
+    present_ = to;
 }
 
 void* ArenaMemory::do_allocate(std::size_t n, std::size_t align) {
@@ -107,6 +118,7 @@ void* ArenaMemory::do_allocate(std::size_t n, std::size_t align) {
     next_ += next_ / 2;
     free_ = static_cast<char*>(at);
     end_ = free_ + size;
+    present_ = free_;
     return fit(n, align);
 }
 

@@ -122,6 +122,8 @@ private:
     void do_deallocate(void*, std::size_t, std::size_t) override {}
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
     void* fit(std::size_t n, std::size_t align) noexcept;
+    // Makes the last buffer's pages present a step past what is handed out.
+    void make_present() noexcept;
 
     struct Buffer {
         void* at;
@@ -130,6 +132,7 @@ private:
     std::vector<Buffer> buffers_;
     char* free_ = nullptr;  // the last buffer's bytes not handed out: [free_, end_)
     char* end_ = nullptr;
+    char* present_ = nullptr;  // the last buffer's pages are present up to here
     std::size_t next_;
     LimitedResource* source_;
 };
