@@ -481,6 +481,24 @@ void release_read_pages(const void* p, std::size_t n) noexcept {
     }
 }
 
+void release_read_pages_apart(const void* p, std::size_t n) noexcept {
+    constexpr std::size_t kPiece = std::size_t{4} << 20;
+    const std::size_t pieces = std::min(hardware_threads(), n / kPiece);
+    if (pieces < 2) return release_read_pages(p, n);
+    const auto from = reinterpret_cast<std::uintptr_t>(p);
+    // Cut at whole pages, so that no page lies across two pieces and stays.
+    auto cut = [&](std::size_t k) {
+        return k == 0 ? from : k == pieces ? from + n : (from + n / pieces * k) / g_page_size * g_page_size;
+    };
+    try {
+        parallel_tasks(pieces, [&](std::size_t k) {
+            release_read_pages(reinterpret_cast<const void*>(cut(k)), cut(k + 1) - cut(k));
+        });
+    } catch (...) {
+        release_read_pages(p, n);
+    }
+}
+
 std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap) {
     auto opened = open_regular(path, cap);
     if (!opened) return std::unexpected(opened.error());

@@ -74,6 +74,9 @@ private:
 // that read_file_bytes mapped: a reader done with a part of the bytes keeps the process smaller.
 // Should they be read again they come back from the file. Anything else is left alone.
 void release_read_pages(const void* p, std::size_t n) noexcept;
+// The same in pieces on every core, for a whole file's pages at once (about 5 ms a hundred
+// megabytes on one thread). Not from a task of a parallel step, which has the cores.
+void release_read_pages_apart(const void* p, std::size_t n) noexcept;
 
 // read_file with the same checks, outcomes and texts, for files that may be large: a large
 // regular file is mapped (or, where it cannot be, read by parts side by side into pages of its

@@ -641,9 +641,9 @@ TEST_F(AtomicWrite, AnInterruptedWriteRemovesItsTemporaryFile) {
     }
 }
 
-// A large file is mapped: pages let go come back as they were; a file cut short while it is
-// mapped reads as zeros past its new end and says so, where the system would end the process.
-// Pages of bytes that are not a mapped file are never let go.
+// A large file is mapped: pages let go (on one thread or on every core) come back as they were;
+// a file cut short while it is mapped reads as zeros past its new end and says so, where the
+// system would end the process. Pages of bytes that are not a mapped file are never let go.
 TEST_F(ReadFile, MappedFileBytesSurviveReleaseAndTruncation) {
     std::string large((std::size_t{24} << 20) + 777, '\0');
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(1 + (i * 7 + i / 4099) % 250);
@@ -651,8 +651,13 @@ TEST_F(ReadFile, MappedFileBytesSurviveReleaseAndTruncation) {
     auto r = read_file_bytes(path("large"));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->size(), large.size());
+    auto same = [&] {
+        return std::equal(large.begin(), large.end(), r->data(), [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
     release_read_pages(r->data() + 1000, large.size() - 2000);
-    EXPECT_TRUE(std::equal(large.begin(), large.end(), r->data(), [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    EXPECT_TRUE(same());
+    release_read_pages_apart(r->data() + 1000, large.size() - 2000);
+    EXPECT_TRUE(same());
     EXPECT_FALSE(r->shrank());
 
     const std::size_t kept = std::size_t{10} << 20;
@@ -670,8 +675,9 @@ TEST_F(ReadFile, MappedFileBytesSurviveReleaseAndTruncation) {
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->shrank());
 
-    std::vector<std::uint8_t> held(std::size_t{1} << 20, 7);
-    release_read_pages(held.data(), held.size());
+    std::vector<std::uint8_t> held(std::size_t{24} << 20, 7);
+    release_read_pages(held.data(), std::size_t{1} << 20);
+    release_read_pages_apart(held.data(), held.size());
     EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](std::uint8_t b) { return b == 7; }));
 }
 

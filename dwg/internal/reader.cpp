@@ -255,7 +255,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     if (!c) return std::unexpected(c.error());
     // The container holds copies of all it needs of the file: a mapped file's pages go before
     // the records come.
-    brivok_base::release_read_pages(file.data(), file.size());
+    brivok_base::release_read_pages_apart(file.data(), file.size());
     Document doc;
     doc.release = *release;
     doc.codepage = c->codepage;
