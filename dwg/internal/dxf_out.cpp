@@ -101,9 +101,10 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // Each pass finds them side by side and then drops them: what goes does not depend on the
     // order, as a record only goes once its owner has gone. The records are visited in the
     // document's order, which is the order of their memory, rather than the table's.
+    // The table is asked last: an entity of a space has nothing to look up.
     auto orphan = [&](const Record* r) {
         const std::uint64_t owner = r->common.owner;
-        return owner && !by_handle_.contains(owner) && !(r->entity && r->common.entmode != 0);
+        return owner && !(r->entity && r->common.entmode != 0) && !by_handle_.contains(owner);
     };
     // Whether a record kept is the one the table holds for its handle: all are in the first
     // pass when the handles are distinct.
@@ -120,10 +121,12 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     };
     for (bool first = true, dropped = true; dropped; first = false) {
         const std::size_t n = ne + no;
-        const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, brivok_base::hardware_threads());
+        // In many short parts, each thread taking the next once it is free: the records that need
+        // looking up (those of blocks, the objects) lie together, not spread over the list.
+        const std::size_t parts = std::max<std::size_t>(n >> 14, 1);
         std::vector<std::vector<std::uint64_t>> found(parts);
         std::vector<std::vector<const Record*>> owned(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             const std::size_t end = n * (k + 1) / parts;
             for (std::size_t i = n * k / parts; i < end; ++i) {
                 if (const std::size_t j = i + records_ahead; j < end)
@@ -754,8 +757,11 @@ void DxfOut::blocks() {
     if (paper_space_) records.push_back(paper_space_);
     if (c && c->schema) {
         int at = c->schema->slot("entries");
+        const Items& entries = c->fields[static_cast<std::size_t>(at)].items();
         std::unordered_set<std::uint64_t> listed(records.begin(), records.end());
-        for (auto item : c->fields[static_cast<std::size_t>(at)].items())
+        listed.reserve(entries.size() + records.size());
+        records.reserve(entries.size() + records.size());
+        for (auto item : entries)
             if (listed.insert(item[0].handle()).second) records.push_back(item[0].handle());
     }
     std::vector<BlockPlan> plans;
@@ -866,6 +872,10 @@ void DxfOut::blocks() {
             if (kid_of[k].seqend) kids.seqend = kids_all[k].e();
             else kids.list.push_back({kids_all[k].e(), kid_of[k].viewport});
         }
+        // Tens of thousands of lists: freed side by side, in the parts that made them.
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) ahead[j] = Ahead();
+        });
         std::vector<Ahead>().swap(ahead);
         const int viewport = viewport_id_;
         // Blocks differ much in their entities: the parts are cut by entities.
@@ -1032,7 +1042,8 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
     });
     std::vector<std::size_t> at(parts + 1);
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + runs[k].size();
-    out.resize(at[parts]);
+    // Its pages made present on every core first: tens of megabytes for a million entities.
+    brivok_base::resize_populated(out, at[parts]);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         std::copy(runs[k].begin(), runs[k].end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));
     });
