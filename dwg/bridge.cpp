@@ -504,7 +504,16 @@ void repair_read(Document& doc) {
     const std::size_t n = doc.entities.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+        const std::size_t end = n * (k + 1) / parts;
+        for (std::size_t i = n * k / parts; i < end; ++i) {
+            // The lines read of a record (its count of owners, its raw range, its table) are
+            // fetched some records ahead: each is a cold line the pass would wait for.
+            if (i + 16 < end)
+                if (const Record* ahead = doc.entities[i + 16].get()) {
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) - 16);
+                    __builtin_prefetch(&ahead->common.raw);
+                    __builtin_prefetch(&ahead->table);
+                }
             auto& e = doc.entities[i];
             if (!e) continue;
             if (e.use_count() > 1) e = std::make_shared<Record>(*e);
