@@ -205,6 +205,12 @@ LendFreedPages::~LendFreedPages() {
         left.swap(u.lent);
     }
 #if defined(__linux__)
+    // Tens of megabytes may be left, a few milliseconds on one thread: their pages go on every
+    // core first, which only reads the memory map.
+    try {
+        parallel_each(left.size(), [&](std::size_t i) { (void)::madvise(left[i].first, left[i].second, MADV_DONTNEED); });
+    } catch (...) {
+    }
     for (const auto& [p, n] : left) give_back(u, p, n);
 #endif
 }
