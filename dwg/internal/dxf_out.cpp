@@ -45,6 +45,21 @@ constexpr std::size_t values_fetched = 16;
 
 }  // namespace
 
+namespace {
+
+// Adds to `handles` those of `items` (each one's first value) not among them yet, in order: a
+// damaged file may list an entry twice. Tens of thousands for a drawing of many blocks.
+void add_once(std::vector<std::uint64_t>& handles, const Items& items) {
+    HandleMarks listed;
+    listed.reserve(handles.size() + items.size());
+    for (const std::uint64_t h : handles) listed.mark(h);
+    handles.reserve(handles.size() + items.size());
+    for (auto item : items)
+        if (listed.mark(item[0].handle())) handles.push_back(item[0].handle());
+}
+
+}  // namespace
+
 void DxfOut::each(std::size_t n, const std::function<void(std::size_t)>& task) {
     if (steps_) steps_->each(n, task);
     else brivok_base::parallel_each(n, task);
@@ -705,14 +720,10 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
                     entries.push_back(c->fields[static_cast<std::size_t>(at)].handle());
             }
         }
-        int at = c->schema->slot("entries");
-        std::unordered_set<std::uint64_t> listed(entries.begin(), entries.end());
-        for (auto item : c->fields[static_cast<std::size_t>(at)].items()) {
-            std::uint64_t h = item[0].handle();
-            if (listed.insert(h).second) entries.push_back(h);
-        }
+        add_once(entries, c->fields[static_cast<std::size_t>(c->schema->slot("entries"))].items());
     }
     std::vector<const Record*> present;
+    present.reserve(entries.size());
     for (std::uint64_t h : entries)
         if (const Record* r = find(h); r && r->schema) present.push_back(r);
 
@@ -756,15 +767,10 @@ void DxfOut::blocks() {
     if (model_space_) records.push_back(model_space_);
     if (paper_space_) records.push_back(paper_space_);
     if (c && c->schema) {
-        int at = c->schema->slot("entries");
-        const Items& entries = c->fields[static_cast<std::size_t>(at)].items();
-        std::unordered_set<std::uint64_t> listed(records.begin(), records.end());
-        listed.reserve(entries.size() + records.size());
-        records.reserve(entries.size() + records.size());
-        for (auto item : entries)
-            if (listed.insert(item[0].handle()).second) records.push_back(item[0].handle());
+        add_once(records, c->fields[static_cast<std::size_t>(c->schema->slot("entries"))].items());
     }
     std::vector<BlockPlan> plans;
+    plans.reserve(records.size());
     for (std::uint64_t h : records)
         if (const Record* br = find(h); br && br->type == 49) plans.push_back({h, br, {}, {}});
     // Many blocks are written in parts, their entities and children chosen first in block order.
@@ -872,7 +878,8 @@ void DxfOut::blocks() {
             if (kid_of[k].seqend) kids.seqend = kids_all[k].e();
             else kids.list.push_back({kids_all[k].e(), kid_of[k].viewport});
         }
-        // Tens of thousands of lists: freed side by side, in the parts that made them.
+        // Tens of thousands of lists: freed side by side, in the parts that made them (as the
+        // plans' are once written).
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) ahead[j] = Ahead();
         });
@@ -903,6 +910,9 @@ void DxfOut::blocks() {
         in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i, std::size_t) { w.block(plans[i], true); }, upto,
                  letting_go_ ? std::function<void(std::size_t, std::size_t)>(done) : nullptr);
         viewport_id_ = viewport;
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) plans[j] = BlockPlan();
+        });
     } else {
         for (const BlockPlan& p : plans) block(p, false);
     }
