@@ -222,14 +222,23 @@ void DxfOut::let_go_of(std::vector<std::shared_ptr<Record>>& entities) {
     // An entity is found in the list by its handle: the list must be in ascending order of
     // handles, as the reader takes an ascending object map; else nothing goes.
     const std::size_t n = entities.size();
-    entity_handles_.resize(n);
+    // Taken, then checked, side by side.
+    brivok_base::resize_populated(entity_handles_, n);
     brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             if (i + records_ahead < to) __builtin_prefetch(entities[i + records_ahead].get());
             entity_handles_[i] = entities[i]->common.handle;
         }
     });
-    if (std::adjacent_find(entity_handles_.begin(), entity_handles_.end(), std::greater_equal<>()) != entity_handles_.end()) {
+    std::atomic<bool> ascending{true};
+    brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+            if (entity_handles_[i - 1] >= entity_handles_[i]) {
+                ascending.store(false, std::memory_order_relaxed);
+                return;
+            }
+    });
+    if (!ascending.load(std::memory_order_relaxed)) {
         std::vector<std::uint64_t>().swap(entity_handles_);
         return;
     }
@@ -1163,9 +1172,10 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         std::size_t at;  // in `list`
         KidsAhead ahead;
     };
-    const std::size_t parts = std::clamp<std::size_t>(list.size() >> 13, 1, brivok_base::hardware_threads());
+    // In short parts taken in turn: the parents may lie together.
+    const std::size_t parts = std::max<std::size_t>(list.size() >> 13, 1);
     std::vector<std::vector<Parent>> found(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i)
             if (list[i].parent) found[k].push_back({i, kids_ahead(*list[i].e)});
     });

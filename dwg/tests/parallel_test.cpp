@@ -180,7 +180,8 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
 // blocks list entities of other blocks' rounds) find a stand-in that answers as the record would: the groups are those of a writer that keeps every record, on one core,
 // on two (read in stretches whose memory goes with their records, written in several rounds:
 // a freed record read shows under the address checker) and on every core. Up to R2000, whose
-// entity lists are chains walked through their records, none goes.
+// entity lists are chains walked through their records, none goes; nor from a list out of the
+// order of its handles.
 TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
     auto groups = brivok_dxf::parse(drawing());
     ASSERT_TRUE(groups.has_value());
@@ -239,9 +240,12 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
             std::string text;
             std::size_t gone = 0;
         };
-        auto written = [&](bool let_go) {
+        auto written = [&](bool let_go, bool out_of_order = false) {
             Written w;
             bd::Document doc = damaged();
+            // Two entities of the list swapped: no longer in ascending order of handles.
+            if (out_of_order && doc.entities.size() > 2)
+                std::swap(doc.entities[doc.entities.size() / 2], doc.entities[doc.entities.size() / 2 + 1]);
             bd::CappedTags sink(bd::max_dxf_output);
             auto done = let_go ? bd::internal::write_dxf_tags_letting_go(doc, sink) : bd::internal::write_dxf_tags(doc, sink);
             EXPECT_TRUE(done.has_value());
@@ -265,6 +269,12 @@ TEST(DwgParallel, EntitiesLetGoAsTheirGroupsAreMadeGiveTheGroupsOfRecordsKept) {
         EXPECT_EQ(every.gone > 35000u, !chains);
         if (chains) {
             EXPECT_EQ(every.gone, 0u);
+        }
+        // A list out of the order of its handles lets nothing go, and gives the same groups.
+        if (release == "AC1032") {
+            const Written unordered = written(true, true);
+            EXPECT_EQ(unordered.gone, 0u);
+            EXPECT_TRUE(unordered.text == written(false, true).text);
         }
     }
 }
