@@ -43,10 +43,6 @@ bool is_table_entry_type(std::uint16_t t) {
 constexpr std::size_t records_ahead = 16;
 constexpr std::size_t values_fetched = 16;
 
-}  // namespace
-
-namespace {
-
 // Adds to `handles` those of `items` (each one's first value) not among them yet, in order: a
 // damaged file may list an entry twice. Tens of thousands for a drawing of many blocks.
 void add_once(std::vector<std::uint64_t>& handles, const Items& items) {
