@@ -1312,15 +1312,57 @@ void DxfOut::hand_over(Round& r) {
             handed_thrown_ = std::current_exception();
         }
     };
-    try {
-        handing_ = std::jthread(put);
-    } catch (const std::system_error&) {
-        put();
+    handing_.run(put);
+}
+
+void DxfOut::Handing::run(std::function<void()> job) {
+    wait();
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { serve(); });
+        } catch (const std::system_error&) {
+            job();
+            return;
+        }
+    }
+    {
+        const std::scoped_lock lock(guard_);
+        job_ = std::move(job);
+        busy_ = true;
+    }
+    changed_.notify_all();
+}
+
+void DxfOut::Handing::wait() {
+    std::unique_lock lock(guard_);
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
+void DxfOut::Handing::serve() {
+    std::unique_lock lock(guard_);
+    for (;;) {
+        changed_.wait(lock, [this] { return busy_ || ending_; });
+        if (!busy_) return;
+        std::function<void()> job = std::move(job_);
+        lock.unlock();
+        job();
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
     }
 }
 
+DxfOut::Handing::~Handing() {
+    {
+        const std::scoped_lock lock(guard_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
 void DxfOut::settle() {
-    if (handing_.joinable()) handing_.join();
+    handing_.wait();
     if (handed_thrown_) std::rethrow_exception(std::exchange(handed_thrown_, nullptr));
     if (error_.empty()) error_ = std::move(handed_error_);
     handed_error_.clear();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <expected>
@@ -280,7 +281,29 @@ private:
     brivok_base::Steps* steps_ = nullptr;  // the threads of the current `in_parts`, in the main writer
     std::string handed_error_;
     std::exception_ptr handed_thrown_;
-    std::jthread handing_;
+    // The thread that hands the rounds over, kept while the writer lives: one started for each
+    // round took the writer's own thread a few milliseconds over a large drawing.
+    class Handing {
+    public:
+        Handing() = default;
+        Handing(const Handing&) = delete;
+        Handing& operator=(const Handing&) = delete;
+        ~Handing();
+        // Runs `job` on the thread (started the first time), once the one before has ended; here
+        // and now where no thread can be had.
+        void run(std::function<void()> job);
+        // Waits for the job run last to end.
+        void wait();
+
+    private:
+        void serve();
+        std::mutex guard_;
+        std::condition_variable changed_;
+        std::function<void()> job_;
+        bool busy_ = false, ending_ = false;
+        std::thread thread_;
+    };
+    Handing handing_;
 };
 
 }  // namespace brivok_dwg::internal
