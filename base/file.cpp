@@ -310,8 +310,6 @@ std::expected<std::vector<std::uint8_t>, FileError> read_to_end(int fd, std::uin
     return out;
 }
 
-// Reads [from, to) of the file into `dst`; 0, the errno of a failure, or -1 where the file ended
-// first.
 // Writes all of `bytes` at `at`; 0, or the system's error.
 int pwrite_all(int fd, std::string_view bytes, std::uint64_t at) {
     while (!bytes.empty()) {
@@ -327,6 +325,8 @@ int pwrite_all(int fd, std::string_view bytes, std::uint64_t at) {
     return 0;
 }
 
+// Reads [from, to) of the file into `dst`; 0, the errno of a failure, or -1 where the file ended
+// first.
 int pread_all(int fd, std::uint8_t* dst, std::uint64_t from, std::uint64_t to) {
     while (from < to) {
         const ssize_t n = ::pread(fd, dst + from, static_cast<std::size_t>(to - from), static_cast<off_t>(from));

@@ -789,6 +789,13 @@ void DxfOut::blocks() {
         auto skipped = [&](const BlockPlan& p) { return p.handle == model_space_ || p.handle == paper_space_; };
         std::vector<Ahead> ahead(plans.size());
         const std::size_t parts = std::clamp<std::size_t>(plans.size() >> 6, 1, brivok_base::hardware_threads());
+        // Tens of thousands of lists (the blocks' lists found ahead, their plans once written):
+        // freed side by side, in the parts that made them.
+        auto free_apart = [&](auto& each_block) {
+            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+                for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) each_block[j] = {};
+            });
+        };
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) {
                 const BlockPlan& p = plans[j];
@@ -883,11 +890,7 @@ void DxfOut::blocks() {
             if (kid_of[k].seqend) kids.seqend = kids_all[k].e();
             else kids.list.push_back({kids_all[k].e(), kid_of[k].viewport});
         }
-        // Tens of thousands of lists: freed side by side, in the parts that made them (as the
-        // plans' are once written).
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) ahead[j] = Ahead();
-        });
+        free_apart(ahead);
         std::vector<Ahead>().swap(ahead);
         const int viewport = viewport_id_;
         // Blocks differ much in their entities: the parts are cut by entities.
@@ -915,9 +918,7 @@ void DxfOut::blocks() {
         in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i, std::size_t) { w.block(plans[i], true); }, upto,
                  letting_go_ ? std::function<void(std::size_t, std::size_t)>(done) : nullptr);
         viewport_id_ = viewport;
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) plans[j] = BlockPlan();
-        });
+        free_apart(plans);
     } else {
         for (const BlockPlan& p : plans) block(p, false);
     }
