@@ -55,6 +55,17 @@ enum class Sign : std::uint8_t { Any, Positive, ZeroOrPositive };
 // One parameter of a command's schema. Written with the builders below, which are constexpr, so
 // a schema is a constant array beside the command's run function.
 struct Param {
+private:
+    // Defined ahead of the setters that call it: a compiler that instantiates it only where the
+    // class ends refuses the constant tables of parameters made with them.
+    template <class F>
+    constexpr Param with(F f) const {
+        Param p = *this;
+        f(p);
+        return p;
+    }
+
+public:
     std::string_view key{};
     Shape shape = Shape::Text;
     bool optional = true;
@@ -95,16 +106,6 @@ struct Param {
     std::string_view refusal{};
     constexpr Param refused_as(std::string_view text) const { return with([text](Param& p) { p.refusal = text; }); }
 
-private:
-    template <class F>
-    constexpr Param with(F f) const {
-        Param p = *this;
-        f(p);
-        return p;
-    }
-
-    // ---- m309m2 ----
-public:
     // The row's text does not state this entry as it is read: the key is missing from the text,
     // or shown there as required where callers of an older form leave it out. The schema check
     // takes such an entry as it is; the reader treats it like any other.
