@@ -489,8 +489,6 @@ TEST(DwgStyles, LeaderContextDataAsTheTwinsHoldIt) {
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
 
-// ---- m306c ----
-
 namespace {
 
 // A record's groups without its action part, whose form (version 1 up to R2010, 2 with four
@@ -605,5 +603,3 @@ TEST(DwgStyles, AssocFrameworkRecordsTravelBetweenReleases) {
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
-
-// ---- m306c ----

@@ -33,9 +33,7 @@ enum class Value : std::uint8_t {
     Byte,       // an integer's low eight bits (flags), 0 when missing; always written
     Text,       // a text, as the text rule reads it
     Flag,       // a yes or no, written 1 or 0: an integer not 0, `absent` (not 0 for yes) when missing
-    // ---- m310t ----
     Factor,     // a number as Real, left out when within 1e-12 of `absent` (a width factor of 1)
-    // ---- m310d ----
     Reals3,     // three reals at the codes code to code + 2 into a point (scale factors), `absent` each
 };
 

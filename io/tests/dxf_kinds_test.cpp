@@ -551,7 +551,6 @@ const Case kCases[] = {
 23 1.0
 33 2.0
 )"},
-    // ---- m310t ----
     {"text aligned", Type::Text, R"(0 TEXT
 5 2A
 100 AcDbEntity
@@ -809,7 +808,6 @@ const Case kCases[] = {
 41 10.0
 75 0
 )", ""},
-    // ---- m310p ----
     // Closed, with a constant width, an elevation and a thickness; one vertex with widths, one
     // with a bulge.
     {"lwpolyline", Type::LwPolyline, R"(0 LWPOLYLINE
@@ -1033,7 +1031,6 @@ const Case kCases[] = {
 76 1
 98 0
 )"},
-    // ---- m310d ----
     {"insert", Type::Insert, R"(0 INSERT
 5 2A
 100 AcDbEntity
@@ -1530,7 +1527,6 @@ TEST(DxfKinds, RegistryHoldsEachEntryInItsKindsPlace) {
     }
 }
 
-// ---- m310t ----
 // The attributes of a block reference: read with the text's groups and alignment, the tag and
 // flags, and the layer only where it is not the reference's; written with the properties their
 // definition in the block gives spelled out (62 1: the definition's red), an attribute on the
@@ -1671,7 +1667,6 @@ TEST(DxfKinds, AttributesOfAReferenceReadAndWrittenAgain) {
     }
 }
 
-// ---- m310p ----
 // Every record of the written ENTITIES section, each record's owner left out, and the handles
 // of the records after the first (the writer's new ones).
 Strings written_records(const brivok_doc::Drawing& d, Version v) {

@@ -23,7 +23,6 @@ inline constexpr std::string_view kYesOrNo = "Answer Yes or No.";
 // ---- clipboard ----
 inline constexpr std::string_view kClipboardEmpty = "Clipboard is empty.";
 
-// ---- m309t1 ----
 inline constexpr std::string_view kWindowCorners = "window needs 2 corners";
 
 }  // namespace brivok_engine::cmd::edit::msg

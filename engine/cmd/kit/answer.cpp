@@ -100,16 +100,10 @@ Answer& Answer::write(std::string_view key, Writer writer, const void* record) {
 
 Json Answer::take() && { return std::move(value_->json); }
 
-// ---- m309m ----
-
 Answer& Answer::set_null(std::string_view key) {
     value_->at(key) = nullptr;
     return *this;
 }
-
-// ---- m309g ----
-
-// ---- m309d ----
 
 Answer& Answer::set(std::string_view key, std::span<const std::string> v) {
     Json list = Json::array();
@@ -123,8 +117,6 @@ void Answer::write_whole(Writer writer, const void* record) {
     writer(sink, record);
     value_->json = sink.take();
 }
-
-// ---- m309a ----
 
 Answer& Answer::set_value(std::string_view key, const Json& v) {
     value_->at(key) = v;

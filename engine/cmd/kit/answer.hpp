@@ -75,17 +75,14 @@ private:
     struct Value;
     std::unique_ptr<Value> value_;
 
-    // ---- m309m ----
 public:
     // A member that is JSON null: a result that names an object it may not have made
     // ({"arc": null}).
     Answer& set_null(std::string_view key);
 
-    // ---- m309d ----
     // A list of texts as an array of strings.
     Answer& set(std::string_view key, std::span<const std::string> v);
 
-    // ---- m309g ----
     // The answer that is the record itself, written through its serialize(Sink&, ...) overload
     // (a settings record answered whole); members set afterwards join it when it is an object.
     template <class T>
@@ -99,7 +96,6 @@ public:
 private:
     void write_whole(Writer writer, const void* record);
 
-    // ---- m309a ----
 public:
     // A value of any kind as it is (a system variable's value, a listing the variable table
     // gives as JSON), for a command that hands such values on; only a source that has the JSON

@@ -72,7 +72,6 @@ std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> dra
     return index;
 }
 
-// ---- m309t1 ----
 std::expected<Source, EngineError> read_source(std::string_view id, const std::optional<std::string>& path,
                                                const std::optional<std::string>& data,
                                                const std::optional<std::string>& name) {

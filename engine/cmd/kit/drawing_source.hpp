@@ -54,7 +54,6 @@ std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> dra
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);
 std::span<const std::uint8_t> binary_dxf_sentinel();
 
-// ---- m309t1 ----
 // The same source from values already read: the file at `path`, else the base64 `data` named by
 // `name` (else "Drawing.dxf"), with the same refusals.
 std::expected<Source, EngineError> read_source(std::string_view id, const std::optional<std::string>& path,

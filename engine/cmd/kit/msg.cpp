@@ -49,11 +49,8 @@ std::string total(std::size_t total) { return fmt::format("{} total", total); }
 
 std::string found(std::size_t found, std::size_t total) { return fmt::format("{} found, {} total", found, total); }
 
-// ---- m309d ----
-
 }  // namespace brivok_engine::cmd::kit::msg
 
-// ---- m309l ----
 namespace brivok_engine::cmd::kit::msg {
 
 std::string builtin_pattern_kept(std::string_view name) {
@@ -63,8 +60,6 @@ std::string builtin_pattern_kept(std::string_view name) {
 std::string pattern_store_full(std::size_t cap, std::string_view name) {
     return fmt::format("more than {} user patterns; {} not loaded", cap, name);
 }
-
-// ---- m309b ----
 
 std::string not_a_listed_handle(std::string_view key, std::string_view given) {
     return fmt::format("`{}`: {} is not a handle", key, given);

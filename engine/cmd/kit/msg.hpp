@@ -53,14 +53,11 @@ std::string total(std::size_t total);
 // "{found} found, {total} total"
 std::string found(std::size_t found, std::size_t total);
 
-// ---- m309m ----
-
 // ---- the object edits (engine/cmd/kit/object_edit.hpp) ----
 inline constexpr std::string_view kNoSuchSpace = "no such space";
 
 }  // namespace brivok_engine::cmd::kit::msg
 
-// ---- m309l ----
 namespace brivok_engine::cmd::kit::msg {
 
 // ---- the file hooks (engine/cmd/kit/file_hooks.hpp) ----
@@ -79,7 +76,6 @@ std::string builtin_pattern_kept(std::string_view name);
 // "more than {cap} user patterns; {name} not loaded"
 std::string pattern_store_full(std::size_t cap, std::string_view name);
 
-// ---- m309d ----
 // ---- the isocircle and the isometric planes (engine/cmd/kit/isocircle.hpp) ----
 inline constexpr std::string_view kIsodraftPlane = "`plane` is left, top, right or orthographic";
 inline constexpr std::string_view kIsocircleRequired = "`isocircle` is required";
@@ -90,7 +86,6 @@ inline constexpr std::string_view kIsocircleCenter = "Specify center of isocircl
 inline constexpr std::string_view kIsocircleRadius = "Specify radius of isocircle";
 inline constexpr std::string_view kIsocircleDiameter = "Specify diameter of isocircle";
 
-// ---- m309b ----
 // "`{key}`: {given} is not a handle" (the element as JSON)
 std::string not_a_listed_handle(std::string_view key, std::string_view given);
 

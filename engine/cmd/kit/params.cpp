@@ -319,15 +319,11 @@ Params::Read<const Json*> Params::opt_value(std::string_view key) const {
     return value(key);
 }
 
-// ---- m309m ----
-
 Params::Read<const Json*> Params::required_value(std::string_view key) const {
     auto p = declared(key, Shape::Value, false);
     if (!p) return std::unexpected(std::move(p.error()));
     return value(key);
 }
-
-// ---- m309g ----
 
 namespace {
 

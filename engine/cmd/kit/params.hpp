@@ -92,7 +92,6 @@ public:
     constexpr Param must_be(std::string_view rule) const { return with([rule](Param& p) { p.must = rule; }); }
     constexpr Param bare_refusal() const { return with([](Param& p) { p.bare = true; }); }
 
-    // ---- m309d ----
     // The row's text shows the key without "?" though the command gives it a default (the text
     // is kept as it is): the schema check takes the optional entry for the key as listed.
     bool listed_required = false;
@@ -219,14 +218,12 @@ private:
     const Json* values_;
     const Session* session_;
 
-    // ---- m309m ----
 public:
     // The value of a required key of several forms as given (`kit::value(key).required()`); null
     // when absent, for a reader that refuses its absence in the command's own words.
     Read<const Json*> required_value(std::string_view key) const;
 
 public:
-    // ---- m309g ----
     // One object handle under its own key (see `object_handle` below).
     Read<Handle> object_handle(std::string_view key) const;
     Read<std::optional<Handle>> opt_object_handle(std::string_view key) const;
@@ -241,14 +238,12 @@ public:
     Read<bool> given_null(std::string_view key) const;
 
 public:
-    // ---- m309a ----
     // The whole call as given, for a command whose keys are not a fixed set (OPTIONS takes
     // variables by any name) or that hands its call on as it is to the command it names (ARRAY,
     // MEASUREGEOM). Only a source that has the JSON header can read it.
     const Json& whole() const { return *values_; }
 };
 
-// ---- m309g ----
 // One object handle under its own key, beside or in place of the objects entry: hexadecimal
 // text or a whole number from 0. Anything else is refused as the entry's own refusal
 // ("`{key}` (object handle) is required" unless described otherwise).

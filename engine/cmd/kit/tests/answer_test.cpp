@@ -53,8 +53,6 @@ TEST(Answer, BuildsTheResultValue) {
     EXPECT_TRUE(j.at("delta").is_number_integer());
 }
 
-// ---- m309m ----
-
 TEST(Answer, NullMember) {
     Answer a;
     a.set_null("arc").set("n", 1);
@@ -64,7 +62,6 @@ TEST(Answer, NullMember) {
     EXPECT_EQ(brivok_doc::json::dump(std::move(later).take()), R"({"arc":null})");
 }
 
-// ---- m309g ----
 namespace {
 
 struct WholeOnOff {
@@ -86,8 +83,6 @@ TEST(Answer, WholeRecord) {
     a.set("n", 2);
     EXPECT_EQ(std::move(a).take(), Json::parse(R"({"n":2,"on":true})"));
 }
-
-// ---- m309d ----
 
 TEST(Answer, TextListsAndWholeRecords) {
     const std::vector<std::string> names{"Endpoint", "a \"b\""};

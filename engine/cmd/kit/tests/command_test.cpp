@@ -249,8 +249,6 @@ TEST(CommandRegistry, ReadsTheKeysOfARowText) {
     EXPECT_EQ(either.at("modes").value, "?: [\"end\"]");
 }
 
-// ---- m309m2 ----
-
 // An entry marked unlisted may be missing from the row's text (a key callers of an older form
 // still give); one the text names is checked like any other, but for its optionality.
 bool unstated(const kit::Param& p, bool missing_from_row) { return p.not_in_row && missing_from_row; }
@@ -262,8 +260,6 @@ void also_objects(const std::map<std::string, Key>& keys, std::map<std::string, 
         if (auto it = keys.find(k); it != keys.end()) declared[it->first] = it->second;
     }
 }
-
-// ---- m309c ----
 
 TEST(CommandRegistry, ReadsNoKeysFromPlaceholdersOrCapitalisedValues) {
     const auto keys = keys_of("{name, <style fields, e.g. DIMASZ, DIMTAD\u2026>, lineweight: mm | ByLayer, a? | b?}");

@@ -214,8 +214,6 @@ TEST(Params, HandleListsNameEachObjectOnce) {
     EXPECT_EQ(**p.opt_handle_list("reference"), test::hs({0x2B}));
 }
 
-// ---- m309m ----
-
 // A required value of several forms is handed over as given; its absence is the command's to
 // refuse, and a read of the other optionality is the command's fault.
 TEST(Params, RequiredValueIsHandedOver) {
@@ -232,7 +230,6 @@ TEST(Params, RequiredValueIsHandedOver) {
               "not declared so");
 }
 
-// ---- m309g ----
 // One object handle under its own key: hexadecimal text or a whole number from 0; any other
 // value, present or missing, gets the entry's refusal.
 TEST(Params, ObjectHandleReadsOneHandle) {
@@ -274,8 +271,6 @@ TEST(Params, GivenValueOfARequiredEntry) {
     }
 }
 
-// ---- m309m2 ----
-
 // An entry the row's text does not state is read and refused like the same entry stated there.
 TEST(Params, UnlistedEntryReadsLikeAListedOne) {
     constexpr kit::Param listed[] = {kit::point("from")};
@@ -292,8 +287,6 @@ TEST(Params, UnlistedEntryReadsLikeAListedOne) {
         }
     }
 }
-
-// ---- m309d ----
 
 // An entry with its own refusal gives that text, missing or of the wrong form; a point
 // beyond the drawing's range keeps its own refusal.
