@@ -332,8 +332,8 @@ std::expected<kit::Answer, EngineError> run_qdim(Session& session, const kit::Pa
     if (!add) return std::unexpected(add.error());
     auto remove = p.opt_points("remove");
     if (!remove) return std::unexpected(remove.error());
-    ask.add = std::move(add->value_or(std::vector<Vec2>{}));
-    ask.remove = std::move(remove->value_or(std::vector<Vec2>{}));
+    ask.add = std::move(*add).value_or(std::vector<Vec2>{});
+    ask.remove = std::move(*remove).value_or(std::vector<Vec2>{});
     auto made = make(session, std::move(ask));
     if (!made) return std::unexpected(made.error());
     return kit::Answer::added(*made);
