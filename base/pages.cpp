@@ -124,7 +124,9 @@ Unmapping& unmapping() {
 constexpr std::size_t kLentMost = std::size_t{64} << 20;
 
 #if defined(__linux__)
-void give_back(Unmapping& u, void* p, std::size_t n) noexcept {
+// A block freed: its addresses listed for the last `UnmapLater` (its pages given back first,
+// unless `pages_gone` says they are), or given back now.
+void give_back(Unmapping& u, void* p, std::size_t n, bool pages_gone = false) noexcept {
     bool held;
     {
         const std::scoped_lock lock(u.guard);
@@ -132,7 +134,7 @@ void give_back(Unmapping& u, void* p, std::size_t n) noexcept {
     }
     // The pages go first: the addresses may be given back by another thread as soon as they are
     // listed.
-    if (held && ::madvise(p, n, MADV_DONTNEED) == 0) {
+    if (held && (pages_gone || ::madvise(p, n, MADV_DONTNEED) == 0)) {
         try {
             const std::scoped_lock lock(u.guard);
             if (u.holders > 0) {
@@ -207,11 +209,14 @@ LendFreedPages::~LendFreedPages() {
 #if defined(__linux__)
     // Tens of megabytes may be left, a few milliseconds on one thread: their pages go on every
     // core first, which only reads the memory map.
+    std::vector<char> gone;
     try {
-        parallel_each(left.size(), [&](std::size_t i) { (void)::madvise(left[i].first, left[i].second, MADV_DONTNEED); });
+        gone.resize(left.size());
+        parallel_each(left.size(), [&](std::size_t i) { gone[i] = ::madvise(left[i].first, left[i].second, MADV_DONTNEED) == 0; });
     } catch (...) {
+        gone.clear();
     }
-    for (const auto& [p, n] : left) give_back(u, p, n);
+    for (std::size_t i = 0; i < left.size(); ++i) give_back(u, left[i].first, left[i].second, i < gone.size() && gone[i]);
 #endif
 }
 

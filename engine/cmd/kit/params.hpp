@@ -223,7 +223,6 @@ public:
     // when absent, for a reader that refuses its absence in the command's own words.
     Read<const Json*> required_value(std::string_view key) const;
 
-public:
     // One object handle under its own key (see `object_handle` below).
     Read<Handle> object_handle(std::string_view key) const;
     Read<std::optional<Handle>> opt_object_handle(std::string_view key) const;
@@ -231,13 +230,10 @@ public:
     // one gets the entry's refusal.
     Read<const Json*> given_value(std::string_view key) const;
 
-public:
-    // ---- null ----
     // Whether a declared key is given as JSON null, for a command where null says "clear it" and
     // a missing key "keep it". Every other reader takes null as absent.
     Read<bool> given_null(std::string_view key) const;
 
-public:
     // The whole call as given, for a command whose keys are not a fixed set (OPTIONS takes
     // variables by any name) or that hands its call on as it is to the command it names (ARRAY,
     // MEASUREGEOM). Only a source that has the JSON header can read it.
