@@ -1,5 +1,6 @@
 #include "base/parallel.hpp"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -270,11 +271,19 @@ void end_pool() noexcept {
 
 namespace {
 
-// Nobody else joins it: an object of its own, joined at the usual exit as statics go.
+// Nobody else joins them: an object of its own, joined at the usual exit as statics go.
 struct LeftRunning {
+    // A few at once: one read lets go of several large structures one after another, and each
+    // would otherwise wait for the one before.
+    static constexpr std::size_t kMost = 8;
     std::mutex guard;
-    std::jthread thread;
+    std::array<std::jthread, kMost> threads;
+    std::size_t next = 0;  // the oldest once all are taken
     bool ended = false;
+    void join_all() {
+        for (std::jthread& t : threads)
+            if (t.joinable()) t.join();
+    }
 };
 LeftRunning& left_running();
 
@@ -283,7 +292,8 @@ LeftRunning& left_running();
 void forget_left_running_in_child() noexcept {
     LeftRunning& l = left_running();
     new (&l.guard) std::mutex();
-    new (&l.thread) std::jthread();
+    for (std::jthread& t : l.threads) new (&t) std::jthread();
+    l.next = 0;
 }
 #endif
 
@@ -302,9 +312,11 @@ void let_go_left_running(std::shared_ptr<void> held) noexcept {
     LeftRunning& l = left_running();
     try {
         const std::scoped_lock lock(l.guard);
-        if (l.thread.joinable()) l.thread.join();
+        std::jthread& slot = l.threads[l.next];
+        if (slot.joinable()) slot.join();
         if (!l.ended) {
-            l.thread = let_go_beside(std::move(held));
+            slot = let_go_beside(std::move(held));
+            l.next = (l.next + 1) % LeftRunning::kMost;
             return;
         }
     } catch (const std::system_error&) {
@@ -317,7 +329,7 @@ void end_left_running() noexcept {
     try {
         const std::scoped_lock lock(l.guard);
         l.ended = true;
-        if (l.thread.joinable()) l.thread.join();
+        l.join_all();
     } catch (const std::system_error&) {
     }
     end_pool();

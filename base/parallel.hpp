@@ -10,6 +10,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,12 +25,26 @@ std::size_t hardware_threads() noexcept;
 // returned thread joins as it goes; here and now where no thread can be had.
 std::jthread let_go_beside(std::shared_ptr<void> held) noexcept;
 
-// Lets `held` go on a thread of its own that the caller leaves running as it returns. One still
-// under way when the next comes is waited for first, so that at most one is; `end_left_running`
-// waits for the last.
+// Lets `held` go on a thread of its own that the caller leaves running as it returns. At most a
+// few are under way: past those, the oldest is waited for first; `end_left_running` waits for
+// them all.
 void let_go_left_running(std::shared_ptr<void> held) noexcept;
 
-// Waits for the letting go left running, if any, and ends the threads parked for parallel steps
+// The same for a value the caller gives up; where no room can be had for it, it stays in
+// `value`, and goes with it.
+template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+void let_go_value_left_running(T&& value) noexcept {
+    std::shared_ptr<T> held;
+    try {
+        held = std::make_shared<T>(std::move(value));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    let_go_left_running(std::move(held));
+}
+
+// Waits for what is let go left running, if any, and ends the threads parked for parallel steps
 // (those still on a task first finish it); from then on `let_go_left_running` lets go here and
 // now, and a parallel step's threads end with it. The process's end calls it before the
 // process's memory goes: no thread may be on that memory then.

@@ -163,26 +163,35 @@ TEST(EndProcess, EndsWithItsCodeAfterItsOutput) {
     EXPECT_EXIT(end_holding_memory(0), testing::ExitedWithCode(0), "^held 200000\n$");
 }
 
-// The end while a letting go left running by its caller is still under way (a save's groups,
-// let go beside what follows): that thread is still on its stack and on blocks of the heaps the
-// end gives back, and the end waits for it.
-TEST(EndProcess, WaitsForALettingGoLeftRunning) {
-    auto end_while_letting_go = [] {
+// The end while lettings go left running by their callers are still under way (a save's groups,
+// a read's spent lists, let go beside what follows): those threads are still on their stacks and
+// on blocks of the heaps the end gives back, and the end waits for every one of them, also past
+// the few left running at once (the oldest waited for as the next comes).
+TEST(EndProcess, WaitsForEveryLettingGoLeftRunning) {
+    auto end_while_letting_go = [](int lettings) {
         struct Slow {
             std::vector<std::unique_ptr<std::string>> held;
+            std::chrono::milliseconds takes;
             ~Slow() {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(takes);
                 held.clear();
                 std::fprintf(stderr, "let go\n");
             }
         };
-        auto slow = std::make_shared<Slow>();
-        for (int i = 0; i < 200000; ++i) slow->held.push_back(std::make_unique<std::string>(200, 'x'));
-        brivok_base::let_go_left_running(std::move(slow));
+        for (int k = 0; k < lettings; ++k) {
+            // The first two end well before the others.
+            auto slow = std::make_shared<Slow>();
+            slow->takes = std::chrono::milliseconds(k < 2 ? 100 : 400);
+            for (int i = 0; i < 20000; ++i) slow->held.push_back(std::make_unique<std::string>(200, 'x'));
+            brivok_base::let_go_left_running(std::move(slow));
+        }
         std::fprintf(stderr, "handed over\n");
         brivok_base::end_process(4);
     };
-    EXPECT_EXIT(end_while_letting_go(), testing::ExitedWithCode(4), "^handed over\nlet go\n$");
+    EXPECT_EXIT(end_while_letting_go(1), testing::ExitedWithCode(4), "^handed over\nlet go\n$");
+    EXPECT_EXIT(end_while_letting_go(3), testing::ExitedWithCode(4), "^handed over\n(let go\n){3}$");
+    // Past the few at once, the oldest are let go before the last are handed over.
+    EXPECT_EXIT(end_while_letting_go(10), testing::ExitedWithCode(4), "^(let go\n){2}handed over\n(let go\n){8}$");
 }
 
 // The end with threads kept for parallel steps: parked ones, whose stacks and blocks are among

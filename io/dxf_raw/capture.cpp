@@ -951,7 +951,17 @@ private:
 
 void read(std::span<const Section> sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns,
           bool model_known) {
-    Capture(sections, d, model_known).run(unknowns);
+    // The capture's lists and maps, done with, go on a thread of their own: freed one by one,
+    // those of a large drawing held this thread up alone at the read's end.
+    std::shared_ptr<Capture> capture;
+    try {
+        capture = std::make_shared<Capture>(sections, d, model_known);
+    } catch (const std::bad_alloc&) {
+        Capture(sections, d, model_known).run(unknowns);
+        return;
+    }
+    capture->run(unknowns);
+    brivok_base::let_go_left_running(std::move(capture));
 }
 
 }  // namespace brivok_io::dxf_raw

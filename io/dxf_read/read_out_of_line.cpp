@@ -516,6 +516,9 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
     auto d = read_sections(sections, found, &body, measure);
     if (body.failed || body.broken != 0) return std::nullopt;
     if (d) warnings = std::move(found);
+    // The rest's groups and the body's runs, done with, go on a thread of their own: the millions
+    // of groups of a large file's blocks, freed one by one, held this thread up alone.
+    brivok_base::let_go_value_left_running(std::move(look));
     return d;
 }
 
@@ -552,6 +555,8 @@ std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span
     auto d = read_sections(outer, found, &body, measure);
     if (body.failed || body.broken != 0) return std::nullopt;
     if (d) warnings = std::move(found);
+    // As a text's (see `read_looked_at`).
+    brivok_base::let_go_value_left_running(std::move(body));
     return d;
 }
 

@@ -508,6 +508,9 @@ bool walk(const std::vector<Section>& sections, Drawing& d, Rx& rx, Walked& walk
 bool place_entities(Walked& walked, Drawing& d, Rx& rx, const Placement& place) {
     NameIndex layers(d.layers);
     place_blocks(walked.blocks, d, rx, place, layers);
+    // What the walk read, once placed, goes on a thread of its own: a large drawing's tens of
+    // thousands of block entries, freed one by one, held this thread up alone.
+    brivok_base::let_go_value_left_running(std::move(walked.blocks));
     walked.blocks.clear();
     bool model_known = false;
     if (walked.items) {
