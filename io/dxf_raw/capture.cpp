@@ -533,6 +533,9 @@ public:
         if (!f_.empty()) d_.foreign = std::move(store_);
     }
 
+    // Whether its records are enough that letting them go takes a while.
+    bool large() const { return classes_.size() + tables_.size() + blocks_.size() + objs_.size() >= std::size_t{1} << 14; }
+
 private:
     // 1. Records, as views into the sections; 2. entity handle -> whether it is of a kind the
     // model does not know.
@@ -951,8 +954,8 @@ private:
 
 void read(std::span<const Section> sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns,
           bool model_known) {
-    // The capture's lists and maps, done with, go on a thread of their own: freed one by one,
-    // those of a large drawing held this thread up alone at the read's end.
+    // The capture's lists and maps, done with, go on a thread of their own where they are many:
+    // freed one by one, those of a large drawing held this thread up alone at the read's end.
     std::shared_ptr<Capture> capture;
     try {
         capture = std::make_shared<Capture>(sections, d, model_known);
@@ -961,7 +964,7 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d, std::vector
         return;
     }
     capture->run(unknowns);
-    brivok_base::let_go_left_running(std::move(capture));
+    if (capture->large()) brivok_base::let_go_left_running(std::move(capture));
 }
 
 }  // namespace brivok_io::dxf_raw

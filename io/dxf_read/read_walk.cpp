@@ -502,15 +502,18 @@ bool walk(const std::vector<Section>& sections, Drawing& d, Rx& rx, Walked& walk
     return true;
 }
 
+// Block entries from this many on are let go beside the rest of the read (see place_entities).
+constexpr std::size_t kManyBlocks = 1024;
+
 // The block contents and the entities placed into the layouts `place` gives.
 // True when model space is known to hold no entity of an unknown kind and no image (see
 // `SectionItems::place`).
 bool place_entities(Walked& walked, Drawing& d, Rx& rx, const Placement& place) {
     NameIndex layers(d.layers);
     place_blocks(walked.blocks, d, rx, place, layers);
-    // What the walk read, once placed, goes on a thread of its own: a large drawing's tens of
-    // thousands of block entries, freed one by one, held this thread up alone.
-    brivok_base::let_go_value_left_running(std::move(walked.blocks));
+    // What the walk read, once placed, goes on a thread of its own where it is much: a large
+    // drawing's tens of thousands of block entries, freed one by one, held this thread up alone.
+    if (walked.blocks.size() >= kManyBlocks) brivok_base::let_go_value_left_running(std::move(walked.blocks));
     walked.blocks.clear();
     bool model_known = false;
     if (walked.items) {
