@@ -505,6 +505,9 @@ ForeignExtra extra(std::string_view type, std::span<const Tag> body, bool entity
 
 namespace {
 
+// Records from this many on make a capture whose lists are let go beside the rest of the read.
+constexpr std::size_t kManyRecords = std::size_t{1} << 14;
+
 // The capture's steps, each a function, with what one step leaves the next. Steps 1 and 2 run
 // side by side, then 3 beside 4 (each is spread over the cores itself, in parts of uneven
 // length).
@@ -534,7 +537,7 @@ public:
     }
 
     // Whether its records are enough that letting them go takes a while.
-    bool large() const { return classes_.size() + tables_.size() + blocks_.size() + objs_.size() >= std::size_t{1} << 14; }
+    bool large() const { return classes_.size() + tables_.size() + blocks_.size() + objs_.size() >= kManyRecords; }
 
 private:
     // 1. Records, as views into the sections; 2. entity handle -> whether it is of a kind the
