@@ -97,11 +97,17 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // Each record's head is fetched a few records ahead: else each is a cold line the pass
     // waits for, which was most of its time.
     auto record_at = [&](std::size_t i) { return i < ne ? doc.entities[i].get() : doc.objects[i - ne].get(); };
+    // The entities' handles, which letting them go looks them up by, are taken on the way.
+    const bool take_handles = tag_sink && doc.release >= Release::AC1018;
+    if (take_handles) brivok_base::resize_populated(entity_handles_, ne);
     const bool apart = by_handle_.fill_apart(ne + no, [&](std::size_t i) {
         if (i + records_ahead < ne + no) __builtin_prefetch(record_at(i + records_ahead));
-        return kept(i);
+        auto e = kept(i);
+        if (take_handles && i < ne) entity_handles_[i] = e->first;
+        return e;
     });
     if (!apart) {
+        std::vector<std::uint64_t>().swap(entity_handles_);
         by_handle_.reserve(ne + no);
         for (std::size_t i = 0; i < ne + no; ++i)
             if (auto e = kept(i)) by_handle_[e->first] = e->second;
@@ -218,14 +224,16 @@ void DxfOut::let_go_of(std::vector<std::shared_ptr<Record>>& entities) {
     // An entity is found in the list by its handle: the list must be in ascending order of
     // handles, as the reader takes an ascending object map; else nothing goes.
     const std::size_t n = entities.size();
-    // Taken, then checked, side by side.
-    brivok_base::resize_populated(entity_handles_, n);
-    brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            if (i + records_ahead < to) __builtin_prefetch(entities[i + records_ahead].get());
-            entity_handles_[i] = entities[i]->common.handle;
-        }
-    });
+    // Taken, unless the table's filling took them, then checked, side by side.
+    if (entity_handles_.size() != n) {
+        brivok_base::resize_populated(entity_handles_, n);
+        brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + records_ahead < to) __builtin_prefetch(entities[i + records_ahead].get());
+                entity_handles_[i] = entities[i]->common.handle;
+            }
+        });
+    }
     std::atomic<bool> ascending{true};
     brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
@@ -573,6 +581,8 @@ void DxfOut::emit(const std::vector<Emit>& groups, std::span<const Value> f, con
 // ---- Sections -------------------------------------------------------------------------------
 
 std::expected<void, std::string> DxfOut::run() {
+    // Taken for letting the entities go; of no use where they stay.
+    if (!letting_go_) std::vector<std::uint64_t>().swap(entity_handles_);
     header();
     classes();
     tables();
@@ -788,15 +798,17 @@ void DxfOut::blocks() {
         };
         auto skipped = [&](const BlockPlan& p) { return p.handle == model_space_ || p.handle == paper_space_; };
         std::vector<Ahead> ahead(plans.size());
-        const std::size_t parts = std::clamp<std::size_t>(plans.size() >> 6, 1, brivok_base::hardware_threads());
+        // In many short parts, each thread taking the next once it is free: blocks differ much in
+        // their entities.
+        const std::size_t parts = std::max<std::size_t>(plans.size() >> 6, 1);
         // Tens of thousands of lists (the blocks' lists found ahead, their plans once written):
-        // freed side by side, in the parts that made them.
+        // freed side by side.
         auto free_apart = [&](auto& each_block) {
-            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            brivok_base::parallel_each(parts, [&](std::size_t k) {
                 for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) each_block[j] = {};
             });
         };
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) {
                 const BlockPlan& p = plans[j];
                 if (skipped(p)) continue;
@@ -817,9 +829,13 @@ void DxfOut::blocks() {
             if (!skipped(plans[j])) listed_count += ahead[j].list.size();
         }
         std::vector<Listed> all;
-        all.reserve(listed_count);
-        for (std::size_t j = 0; j < plans.size(); ++j)
-            if (!skipped(plans[j])) all.insert(all.end(), ahead[j].list.begin(), ahead[j].list.end());
+        brivok_base::resize_populated(all, listed_count);
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
+            for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j)
+                if (!skipped(plans[j]))
+                    std::copy(ahead[j].list.begin(), ahead[j].list.end(),
+                              all.begin() + static_cast<std::ptrdiff_t>(listed_at[j]));
+        });
         const std::vector<std::uint8_t> fresh = mark_firsts(all);
         struct KidOf {
             std::size_t plan, item;  // the parent: item `item` of the plan's list
@@ -1041,10 +1057,11 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
         return out;
     }
     // A long list side by side: each run looks its records up, then, knowing how many the runs
-    // before it keep, puts its own in place.
-    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), n >> 15);
+    // before it keep, puts its own in place. The runs are many, each thread taking the next once
+    // it is free: their records' lookups differ much in time.
+    const std::size_t parts = n >> 14;
     std::vector<std::vector<Listed>> runs(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::vector<Listed>& run = runs[k];
         const std::size_t end = n * (k + 1) / parts;
         run.reserve(end - n * k / parts);
@@ -1060,8 +1077,9 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
     for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + runs[k].size();
     // Its pages made present on every core first: tens of megabytes for a million entities.
     brivok_base::resize_populated(out, at[parts]);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::copy(runs[k].begin(), runs[k].end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));
+        runs[k] = {};
     });
     return out;
 }
@@ -1130,9 +1148,10 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
         chosen[k + 1] += chosen[k];
         viewports[k + 1] += viewports[k];
     }
-    out.resize(chosen[parts]);
+    // Its pages made present on every core first, as the list it is chosen from.
+    brivok_base::resize_populated(out, chosen[parts]);
     const std::size_t from_size = from ? from->size() : 0;
-    if (from) from->resize(from_size + chosen[parts]);
+    if (from) brivok_base::resize_populated(*from, from_size + chosen[parts]);
     const int start = viewport_id_;
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         std::size_t at = chosen[k];
