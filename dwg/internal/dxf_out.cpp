@@ -100,13 +100,26 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // The entities' handles, which letting them go looks them up by, are taken on the way.
     const bool take_handles = tag_sink && doc.release >= Release::AC1018;
     if (take_handles) brivok_base::resize_populated(entity_handles_, ne);
+    // What the first look for records whose owner is gone needs of each record is taken on the
+    // way too, so that it reads no record again: most need none (an entity of a space).
+    struct Look {
+        std::uint64_t handle = 0, owner = 0;  // owner 0: nothing to look at
+        bool in_block = false;                // an entity of a block (entmode 0)
+    };
+    std::vector<Look> looks;
+    brivok_base::resize_populated(looks, ne + no);
     const bool apart = by_handle_.fill_apart(ne + no, [&](std::size_t i) {
         if (i + records_ahead < ne + no) __builtin_prefetch(record_at(i + records_ahead));
         auto e = kept(i);
         if (take_handles && i < ne) entity_handles_[i] = e->first;
+        if (e) {
+            const Record& r = *e->second;
+            if (!(r.entity && r.common.entmode != 0)) looks[i] = {e->first, r.common.owner, i < ne && r.common.entmode == 0};
+        }
         return e;
     });
     if (!apart) {
+        std::vector<Look>().swap(looks);
         std::vector<std::uint64_t>().swap(entity_handles_);
         by_handle_.reserve(ne + no);
         for (std::size_t i = 0; i < ne + no; ++i)
@@ -145,6 +158,19 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
         std::vector<std::vector<const Record*>> owned(parts);
         brivok_base::parallel_each(parts, [&](std::size_t k) {
             const std::size_t end = n * (k + 1) / parts;
+            if (first && apart) {
+                // Each record as taken above: the owner is looked up in the table alone.
+                for (std::size_t i = n * k / parts; i < end; ++i) {
+                    const Look& l = looks[i];
+                    if (l.owner == 0) continue;
+                    if (!by_handle_.contains(l.owner)) found[k].push_back(l.handle);
+                    if (!l.in_block) continue;
+                    const Record* owner = find(l.owner);
+                    if (owner && !owner->entity && owner->type != 49 && written(l.handle))
+                        owned[k].push_back(doc.entities[i].get());
+                }
+                return;
+            }
             for (std::size_t i = n * k / parts; i < end; ++i) {
                 if (const std::size_t j = i + records_ahead; j < end)
                     fetch_record(j < ne ? doc.entities[j].get() : doc.objects[j - ne].get());
@@ -154,6 +180,7 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
                 if (i < ne && owned_by_object(*e->second)) owned[k].push_back(e->second);
             }
         });
+        if (first) std::vector<Look>().swap(looks);
         owned_by_objects_.clear();
         for (const auto& part : owned) owned_by_objects_.insert(owned_by_objects_.end(), part.begin(), part.end());
         dropped = false;

@@ -372,6 +372,54 @@ TEST(DwgParallel, RecordsOwnedByRecordsLeftOutGoAsOnOneCore) {
     EXPECT_NE(every.dxf.find("\nLINE\r\n"), std::string::npos);
 }
 
+// Objects whose owner is gone, in a document read from a file that keeps them so (the writer
+// mends that, so the document is damaged here): the groups' writer leaves them out, and those
+// they own, on one core and on every core.
+TEST(DwgParallel, ObjectsWhoseOwnerIsGoneAreLeftOutOfTheGroups) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    auto dwg = bd::native::tags_to_dwg_as(*groups, "AC1032");
+    ASSERT_TRUE(dwg.has_value());
+    struct Written {
+        std::string text;
+        std::vector<std::uint64_t> gone;  // a dictionary whose owner is gone, then one it owns
+    };
+    auto written = [&](bool damaged) {
+        Written w;
+        auto doc = bd::internal::read_dwg(*dwg);
+        if (!doc) return w;
+        // Two dictionaries of the root that own nothing: the second is made the first's, and the
+        // first's owner a handle no record holds.
+        std::set<std::uint64_t> owners;
+        for (const auto& o : doc->objects) owners.insert(o->common.owner);
+        for (const auto& e : doc->entities) owners.insert(e->common.owner);
+        std::vector<bd::Record*> picked;
+        for (const auto& o : doc->objects)
+            if (o->type == 42 && o->common.owner != 0 && !owners.contains(o->common.handle) && picked.size() < 2)
+                picked.push_back(o.get());
+        EXPECT_EQ(picked.size(), 2u);
+        if (picked.size() != 2) return w;
+        w.gone = {picked[0]->common.handle, picked[1]->common.handle};
+        if (damaged) {
+            picked[0]->common.owner = 0xEEEEE;
+            picked[1]->common.owner = picked[0]->common.handle;
+        }
+        bd::CappedTags sink(bd::max_dxf_output);
+        EXPECT_TRUE(bd::internal::write_dxf_tags_letting_go(*doc, sink).has_value());
+        w.text = brivok_dxf::write_ascii_as(sink.tags(), true);
+        return w;
+    };
+    const Written one = on_one_core([&] { return written(true); }), every = written(true), kept = written(false);
+    ASSERT_EQ(every.gone.size(), 2u);
+    EXPECT_TRUE(one.text == every.text);
+    for (std::uint64_t h : every.gone) {
+        const std::string group = fmt::format("\n{:X}\r\n", h);
+        EXPECT_EQ(every.text.find(group), std::string::npos) << h;
+        EXPECT_NE(kept.text.find(group), std::string::npos) << h;
+    }
+    EXPECT_NE(every.text.find("\nLINE\r\n"), std::string::npos);
+}
+
 // Records whose handle another record holds already, or that hold none, keep their place and
 // get new handles, as on one core.
 TEST(DwgParallel, RepeatedAndMissingHandlesGetNewOnesAsOnOneCore) {
