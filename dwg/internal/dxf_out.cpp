@@ -100,26 +100,13 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // The entities' handles, which letting them go looks them up by, are taken on the way.
     const bool take_handles = tag_sink && doc.release >= Release::AC1018;
     if (take_handles) brivok_base::resize_populated(entity_handles_, ne);
-    // What the first look for records whose owner is gone needs of each record is taken on the
-    // way too, so that it reads no record again: most need none (an entity of a space).
-    struct Look {
-        std::uint64_t handle = 0, owner = 0;  // owner 0: nothing to look at
-        bool in_block = false;                // an entity of a block (entmode 0)
-    };
-    std::vector<Look> looks;
-    brivok_base::resize_populated(looks, ne + no);
     const bool apart = by_handle_.fill_apart(ne + no, [&](std::size_t i) {
         if (i + records_ahead < ne + no) __builtin_prefetch(record_at(i + records_ahead));
         auto e = kept(i);
-        if (take_handles && i < ne) entity_handles_[i] = e->first;
-        if (e) {
-            const Record& r = *e->second;
-            if (!(r.entity && r.common.entmode != 0)) looks[i] = {e->first, r.common.owner, i < ne && r.common.entmode == 0};
-        }
+        if (take_handles && i < ne && e) entity_handles_[i] = e->first;
         return e;
     });
     if (!apart) {
-        std::vector<Look>().swap(looks);
         std::vector<std::uint64_t>().swap(entity_handles_);
         by_handle_.reserve(ne + no);
         for (std::size_t i = 0; i < ne + no; ++i)
@@ -158,19 +145,6 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
         std::vector<std::vector<const Record*>> owned(parts);
         brivok_base::parallel_each(parts, [&](std::size_t k) {
             const std::size_t end = n * (k + 1) / parts;
-            if (first && apart) {
-                // Each record as taken above: the owner is looked up in the table alone.
-                for (std::size_t i = n * k / parts; i < end; ++i) {
-                    const Look& l = looks[i];
-                    if (l.owner == 0) continue;
-                    if (!by_handle_.contains(l.owner)) found[k].push_back(l.handle);
-                    if (!l.in_block) continue;
-                    const Record* owner = find(l.owner);
-                    if (owner && !owner->entity && owner->type != 49 && written(l.handle))
-                        owned[k].push_back(doc.entities[i].get());
-                }
-                return;
-            }
             for (std::size_t i = n * k / parts; i < end; ++i) {
                 if (const std::size_t j = i + records_ahead; j < end)
                     fetch_record(j < ne ? doc.entities[j].get() : doc.objects[j - ne].get());
@@ -180,7 +154,6 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
                 if (i < ne && owned_by_object(*e->second)) owned[k].push_back(e->second);
             }
         });
-        if (first) std::vector<Look>().swap(looks);
         owned_by_objects_.clear();
         for (const auto& part : owned) owned_by_objects_.insert(owned_by_objects_.end(), part.begin(), part.end());
         dropped = false;
@@ -825,26 +798,35 @@ void DxfOut::blocks() {
         };
         auto skipped = [&](const BlockPlan& p) { return p.handle == model_space_ || p.handle == paper_space_; };
         std::vector<Ahead> ahead(plans.size());
-        // In many short parts, each thread taking the next once it is free: blocks differ much in
-        // their entities.
+        const std::size_t threads = std::clamp<std::size_t>(plans.size() >> 6, 1, brivok_base::hardware_threads());
+        // Blocks differ much in their entities, and like blocks lie together: the lists are found
+        // in many short parts, each thread taking every one of `threads` of them in turn.
         const std::size_t parts = std::max<std::size_t>(plans.size() >> 6, 1);
+        auto each_part = [&](std::size_t k, auto&& one) {
+            for (std::size_t part = k; part < parts; part += threads)
+                for (std::size_t j = plans.size() * part / parts; j < plans.size() * (part + 1) / parts; ++j) one(j);
+        };
         // Tens of thousands of lists (the blocks' lists found ahead, their plans once written):
-        // freed side by side.
-        auto free_apart = [&](auto& each_block) {
-            brivok_base::parallel_each(parts, [&](std::size_t k) {
-                for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) each_block[j] = {};
+        // freed side by side, each on the thread that made it (those of one thread share their
+        // allocator's lock).
+        auto free_ahead = [&] {
+            brivok_base::parallel_tasks(threads, [&](std::size_t k) { each_part(k, [&](std::size_t j) { ahead[j] = {}; }); });
+        };
+        auto free_plans = [&] {
+            brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+                for (std::size_t j = plans.size() * k / threads; j < plans.size() * (k + 1) / threads; ++j) plans[j] = {};
             });
         };
-        brivok_base::parallel_each(parts, [&](std::size_t k) {
-            for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) {
+        brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+            each_part(k, [&](std::size_t j) {
                 const BlockPlan& p = plans[j];
-                if (skipped(p)) continue;
+                if (skipped(p)) return;
                 Ahead& a = ahead[j];
                 a.list = listed(*p.br, false);
                 a.kids.resize(a.list.size());
                 for (std::size_t i = 0; i < a.list.size(); ++i)
                     if (a.list[i].what() & listed_parent) a.kids[i] = kids_ahead(*a.list[i].e());
-            }
+            });
         });
         // Every block's entities are marked as one list, then the children and SEQENDs of those
         // chosen as another: that marks what marking block after block does, as children and
@@ -933,7 +915,7 @@ void DxfOut::blocks() {
             if (kid_of[k].seqend) kids.seqend = kids_all[k].e();
             else kids.list.push_back({kids_all[k].e(), kid_of[k].viewport});
         }
-        free_apart(ahead);
+        free_ahead();
         std::vector<Ahead>().swap(ahead);
         const int viewport = viewport_id_;
         // Blocks differ much in their entities: the parts are cut by entities.
@@ -961,7 +943,7 @@ void DxfOut::blocks() {
         in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i, std::size_t) { w.block(plans[i], true); }, upto,
                  letting_go_ ? std::function<void(std::size_t, std::size_t)>(done) : nullptr);
         viewport_id_ = viewport;
-        free_apart(plans);
+        free_plans();
     } else {
         for (const BlockPlan& p : plans) block(p, false);
     }
@@ -1106,7 +1088,6 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
     brivok_base::resize_populated(out, at[parts]);
     brivok_base::parallel_each(parts, [&](std::size_t k) {
         std::copy(runs[k].begin(), runs[k].end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));
-        runs[k] = {};
     });
     return out;
 }
