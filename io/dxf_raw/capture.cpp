@@ -515,6 +515,10 @@ class Capture {
 public:
     Capture(std::span<const Section> sections, brivok_doc::Drawing& d, bool model_known)
         : sections_(sections), d_(d), model_known_(model_known) {}
+    // Moved, never copied, when its lists are let go beside the read.
+    Capture(const Capture&) = delete;
+    Capture(Capture&&) = default;
+    Capture& operator=(const Capture&) = delete;
 
     void run(std::vector<const Entity*>* unknowns) {
         records_and_kinds();
@@ -957,17 +961,11 @@ private:
 
 void read(std::span<const Section> sections, brivok_doc::Drawing& d, std::vector<const brivok_doc::entity::Entity*>* unknowns,
           bool model_known) {
+    Capture capture(sections, d, model_known);
+    capture.run(unknowns);
     // The capture's lists and maps, done with, go on a thread of their own where they are many:
     // freed one by one, those of a large drawing held this thread up alone at the read's end.
-    std::shared_ptr<Capture> capture;
-    try {
-        capture = std::make_shared<Capture>(sections, d, model_known);
-    } catch (const std::bad_alloc&) {
-        Capture(sections, d, model_known).run(unknowns);
-        return;
-    }
-    capture->run(unknowns);
-    if (capture->large()) brivok_base::let_go_left_running(std::move(capture));
+    if (capture.large()) brivok_base::let_go_value_left_running(std::move(capture));
 }
 
 }  // namespace brivok_io::dxf_raw
