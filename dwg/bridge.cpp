@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -209,20 +210,31 @@ std::expected<void, std::string> CappedTags::put_prepared(std::span<brivok_dxf::
         if (prepared[k].eof != SIZE_MAX && eof_ == SIZE_MAX) eof_ = end + prepared[k].eof;
         end += runs[k].size();
     }
-    prefault(end, lend(end));
-    tags_.resize(end);
-    auto move_in = [&](std::size_t k) {
-        std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
-        runs[k].clear();  // the room stays for the writer's next runs
-    };
     // A put comes every millisecond or two on many cores: starting threads for each would take a
     // good part of that, so the threads are kept for the sink's life.
-    if (runs.size() < 2 || end - at.front() < kept_from) {
-        for (std::size_t k = 0; k < runs.size(); ++k) move_in(k);
-    } else {
-        if (!crew_) crew_ = std::make_unique<brivok_base::Crew>(brivok_base::hardware_threads());
-        crew_->each(runs.size(), move_in);
+    const bool apart = runs.size() >= 2 && end - at.front() >= kept_from;
+    if (apart && !crew_) crew_ = std::make_unique<brivok_base::Crew>(brivok_base::hardware_threads());
+    prefault(end, lend(end));
+    // The new room's groups are made by the moves, side by side, not first made empty on this
+    // thread and then moved over; and written past the caches, the room not read in first.
+    // Nothing between the growth and the moves can fail and leave a group unset.
+    const std::function<void(std::size_t)> move_in = [&](std::size_t k) noexcept {
+        brivok_dxf::move_into_unset(runs[k].data(), runs[k].size(), tags_.data() + at[k]);
+        runs[k].clear();  // the room stays for the writer's next runs
+    };
+    brivok_dxf::grow_unset(tags_, end - tags_.size());
+    bool moved = false;
+    if (apart) {
+        try {
+            crew_->each(runs.size(), move_in);
+            moved = true;
+        } catch (...) {
+            // The crew could not start: no run was taken.
+        }
     }
+    if (!moved)
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            if (!runs[k].empty()) move_in(k);
     size_ += n;
     return {};
 }

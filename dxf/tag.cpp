@@ -3,10 +3,18 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
 
 #include <fmt/format.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "dxf/number.hpp"
 
@@ -275,6 +283,61 @@ std::size_t format_real_to(char* out, double d) noexcept {
 void append_real(std::string& out, double d) {
     char buf[max_real_chars];
     out.append(buf, format_real_to(buf, d));
+}
+
+namespace {
+
+// Stands for `n` requests for an unset group, so that the list makes them all in one insert,
+// whose loop over groups that do nothing the compiler drops.
+struct UnsetGroups {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = internal::Unset;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const internal::Unset*;
+    using reference = internal::Unset;
+    std::ptrdiff_t i = 0;
+    internal::Unset operator*() const noexcept { return {}; }
+    UnsetGroups& operator++() noexcept {
+        ++i;
+        return *this;
+    }
+    UnsetGroups operator++(int) noexcept { return {i++}; }
+    UnsetGroups& operator--() noexcept {
+        --i;
+        return *this;
+    }
+    UnsetGroups& operator+=(std::ptrdiff_t d) noexcept {
+        i += d;
+        return *this;
+    }
+    friend std::ptrdiff_t operator-(UnsetGroups a, UnsetGroups b) noexcept { return a.i - b.i; }
+    friend bool operator==(UnsetGroups a, UnsetGroups b) noexcept { return a.i == b.i; }
+};
+
+}  // namespace
+
+void grow_unset(TagList& list, std::size_t n) {
+    list.insert(list.end(), UnsetGroups{0}, UnsetGroups{static_cast<std::ptrdiff_t>(n)});
+}
+
+void move_into_unset(Tag* from, std::size_t n, Tag* to) noexcept {
+#if defined(__x86_64__)
+    // A group is three words: written as such past the caches, none of them across a line.
+    static_assert(sizeof(Tag) == 3 * sizeof(long long) && alignof(Tag) <= alignof(long long));
+    for (std::size_t i = 0; i < n; ++i) {
+        long long w[3];
+        std::memcpy(w, static_cast<const void*>(from + i), sizeof w);
+        auto* at = reinterpret_cast<long long*>(static_cast<void*>(to + i));
+        _mm_stream_si64(at, w[0]);
+        _mm_stream_si64(at + 1, w[1]);
+        _mm_stream_si64(at + 2, w[2]);
+        // What the group held is the copy's now: the old one is made anew, empty, not destroyed.
+        ::new (static_cast<void*>(from + i)) Tag();
+    }
+    _mm_sfence();
+#else
+    std::uninitialized_move(from, from + n, to);
+#endif
 }
 
 }  // namespace brivok_dxf

@@ -15,12 +15,15 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brivok_dxf {
 
 namespace internal {
 struct ValueFill;  // the tokenizers' unchecked short-string store
+// Asks for a group with nothing set, as `grow_unset` makes them.
+struct Unset {};
 }
 
 class Value {
@@ -30,6 +33,9 @@ public:
 
     // An empty text.
     Value() noexcept : len_(0), type_(Text) {}
+    // Nothing set, not even the variant: only where a value is made in its place next, before
+    // anything reads, assigns or destroys it (see `grow_unset`).
+    explicit Value(internal::Unset) noexcept {}
     // UTF-8 text, with DXF Unicode escapes already resolved.
     static Value text(std::string_view s) { return Value(Text, s); }
     static Value real(double d) noexcept { return number(Real, d); }
@@ -161,8 +167,16 @@ private:
 };
 
 struct Tag {
-    std::int32_t code = 0;
+    std::int32_t code;
     Value value;
+
+    Tag() noexcept : code(0) {}
+    Tag(std::int32_t c, Value v) noexcept : code(c), value(std::move(v)) {}
+    // Nothing set (see `Value(internal::Unset)`).
+    explicit Tag(internal::Unset u) noexcept : value(u) {}
+    // Sets nothing. Only `grow_unset` names it: a list's insert can assign what it inserts,
+    // though not at the list's end, where that inserts.
+    Tag& operator=(internal::Unset) noexcept { return *this; }
 
     static Tag text(std::int32_t code, std::string_view s) { return {code, Value::text(s)}; }
     static Tag real(std::int32_t code, double d) noexcept { return {code, Value::real(d)}; }
@@ -191,6 +205,19 @@ struct Tag {
 static_assert(sizeof(Tag) == 24, "a Tag stays 24 bytes: files hold tens of millions");
 
 using TagList = std::vector<Tag>;
+
+// Grows `list` by `n` groups with nothing set, at no cost a group: for room that is filled next
+// by making a group in the place of each (`std::uninitialized_move` and the like), before
+// anything reads, assigns or destroys one, as the room of a long list moved in on many threads.
+// A list that must grow into new room keeps its groups as they were when that room cannot be had.
+void grow_unset(TagList& list, std::size_t n);
+// Moves the groups of [from, from + n) into groups with nothing set at `to` (see `grow_unset`)
+// as `std::uninitialized_move` does, and leaves those of `from` empty texts. Where the processor
+// can, the groups are written past its caches: for a long list filled part by part, whose room
+// would otherwise be read in before each part is written over it and is not read again soon.
+// A group's move is a copy of its bytes. Ends with the writes ordered before the caller's own
+// later ones, so that the usual hand-over between threads publishes them.
+void move_into_unset(Tag* from, std::size_t n, Tag* to) noexcept;
 
 // The one DXF text of a real: the shortest decimal that reads back as the same double, always
 // in positional notation (never an exponent), with ".0" when it has no fraction; infinities and

@@ -164,6 +164,31 @@ TEST(Tag, IsMatchesCodeAndTextExactly) {
     EXPECT_FALSE(Tag::integer(0, 0).is(0, ""));
 }
 
+// A list grown by unset groups and filled by moves into them holds the moved groups, whatever
+// their values (a string on the heap among them changes owner once), and those moved from are
+// left empty texts; growing past the list's room keeps the groups it held.
+TEST(TagList, GrownUnsetAndMovedIntoHoldsTheGroupsMoved) {
+    const std::vector<Tag> groups = {Tag::text(0, "LINE"),           Tag::text(1, std::string(300, 'h')),
+                                     Tag::real(10, -2.5),             Tag::integer(70, i64_min),
+                                     Tag::boolean(290, true),         Tag::binary(310, "00FF"),
+                                     Tag::text(8, std::string(18, 'x'))};
+    for (const std::size_t room : {std::size_t{2}, std::size_t{64}}) {
+        SCOPED_TRACE(room);
+        brivok_dxf::TagList list;
+        list.reserve(room);
+        list.push_back(Tag::text(0, "SECTION"));
+        list.push_back(Tag::text(2, std::string(40, 'e')));
+        std::vector<Tag> run = groups;
+        brivok_dxf::grow_unset(list, run.size());
+        ASSERT_EQ(list.size(), 2 + run.size());
+        brivok_dxf::move_into_unset(run.data(), run.size(), list.data() + 2);
+        EXPECT_EQ(list[0], Tag::text(0, "SECTION"));
+        EXPECT_EQ(list[1], Tag::text(2, std::string(40, 'e')));
+        EXPECT_TRUE(std::equal(groups.begin(), groups.end(), list.begin() + 2));
+        for (const Tag& t : run) EXPECT_EQ(t, Tag());
+    }
+}
+
 TEST(FormatReal, ShortestPositionalText) {
     struct Case {
         double d;
