@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <new>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -322,7 +322,8 @@ void grow_unset(TagList& list, std::size_t n) {
 
 void move_into_unset(Tag* from, std::size_t n, Tag* to) noexcept {
 #if defined(__x86_64__)
-    // A group is three words: written as such past the caches, none of them across a line.
+    // A group is three words, written as such past the caches (none across a line in room
+    // aligned as the heap aligns it).
     static_assert(sizeof(Tag) == 3 * sizeof(long long) && alignof(Tag) <= alignof(long long));
     for (std::size_t i = 0; i < n; ++i) {
         long long w[3];
@@ -336,7 +337,10 @@ void move_into_unset(Tag* from, std::size_t n, Tag* to) noexcept {
     }
     _mm_sfence();
 #else
-    std::uninitialized_move(from, from + n, to);
+    for (std::size_t i = 0; i < n; ++i) {
+        ::new (static_cast<void*>(to + i)) Tag(std::move(from[i]));
+        from[i] = Tag();
+    }
 #endif
 }
 
