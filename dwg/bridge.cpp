@@ -223,18 +223,16 @@ std::expected<void, std::string> CappedTags::put_prepared(std::span<brivok_dxf::
         runs[k].clear();  // the room stays for the writer's next runs
     };
     brivok_dxf::grow_unset(tags_, end - tags_.size());
-    bool moved = false;
     if (apart) {
         try {
             crew_->each(runs.size(), move_in);
-            moved = true;
         } catch (...) {
             // The crew could not start: no run was taken.
         }
     }
-    if (!moved)
-        for (std::size_t k = 0; k < runs.size(); ++k)
-            if (!runs[k].empty()) move_in(k);
+    // Those left (all where the crew took none): a run moved is empty.
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        if (!runs[k].empty()) move_in(k);
     size_ += n;
     return {};
 }

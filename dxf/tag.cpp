@@ -301,7 +301,6 @@ struct UnsetGroups {
         ++i;
         return *this;
     }
-    UnsetGroups operator++(int) noexcept { return {i++}; }
     UnsetGroups& operator--() noexcept {
         --i;
         return *this;
