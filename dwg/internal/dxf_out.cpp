@@ -5,9 +5,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -17,6 +20,7 @@
 #include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
+#include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/header_vars.hpp"
@@ -342,17 +346,7 @@ void DxfOut::put(int code, Fill fill) {
     }
     if (budget_) {
         // A part's writer keeps its groups; it stops once all parts hold more than the sink takes.
-        if (batch_.size() - readied_upto_ == 4096) {
-            // A sink that counts the groups as it readies them has counted them as they came
-            // (any group costs something); the others' are counted here.
-            const std::size_t from = readied_upto_;
-            const std::uint64_t counted = readied_.cost;
-            ready();
-            auto n = static_cast<std::int64_t>(readied_.cost - counted);
-            if (n == 0)
-                for (std::size_t i = from; i < batch_.size(); ++i) n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
-            if (budget_->fetch_sub(n, std::memory_order_relaxed) < n) error_ = "the groups pass the size limit";
-        }
+        if (batch_.size() - readied_upto_ == 4096) ready_counted();
         return;
     }
     if (tag_sink_) {
@@ -363,6 +357,25 @@ void DxfOut::put(int code, Fill fill) {
     fill(v);
     writer_.put(code, v);
     if (buf_.size() >= (1u << 16)) flush();
+}
+
+void DxfOut::ready_counted() {
+    // A sink that counts the groups as it readies them has counted them as they came (any group
+    // costs something); the others' are counted here.
+    const std::size_t from = readied_upto_;
+    const std::uint64_t counted = readied_.cost;
+    ready();
+    if (!budget_ || from == batch_.size()) return;
+    auto n = static_cast<std::int64_t>(readied_.cost - counted);
+    if (n == 0)
+        for (std::size_t i = from; i < batch_.size(); ++i) n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
+    // Groups of every round take their cost of the one room: once it runs out the groups made
+    // so far pass what the sink takes, whatever round they are of. The writer stops; its round
+    // is refused as the sink refuses (see `hand_over_now`).
+    if (budget_->fetch_sub(n, std::memory_order_relaxed) < n) {
+        over_budget_ = true;
+        if (error_.empty()) error_ = err::size_limit_reached();
+    }
 }
 
 void DxfOut::ready() {
@@ -1263,19 +1276,104 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     if (!list.empty()) viewport_id_ = list.back().viewport;
 }
 
+namespace {
+
+// How the pieces of `in_parts`' rounds go: taken one after another over all rounds, a round's
+// lists reused two rounds on, once the sink has them; each round handed over once all its
+// pieces are written, in round order.
+class Flow {
+public:
+    explicit Flow(const std::vector<std::size_t>& pieces) : left_(pieces.size()), complete_(pieces.size(), 0) {
+        for (std::size_t j = 0; j < pieces.size(); ++j) left_[j].store(pieces[j], std::memory_order_relaxed);
+    }
+
+    std::atomic<std::size_t> next{0};  // the next piece to take
+
+    bool stopped() const noexcept { return stopped_.load(std::memory_order_acquire); }
+    void stop() noexcept {
+        {
+            const std::scoped_lock lock(guard_);
+            stopped_.store(true, std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
+    // Waits until round j's lists are free (the round two before it is in the sink); false once
+    // the writing stopped.
+    bool wait_for_room(std::size_t j) {
+        if (j < 2) return !stopped();
+        std::unique_lock lock(guard_);
+        changed_.wait(lock, [&] { return handed_ + 1 >= j || stopped(); });
+        return !stopped();
+    }
+    // Counts a piece of round j written; true for the round's last.
+    bool piece_done(std::size_t j) {
+        if (left_[j].fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
+        {
+            const std::scoped_lock lock(guard_);
+            complete_[j] = 1;
+        }
+        changed_.notify_all();
+        return true;
+    }
+    // Waits until round j is written whole; false once the writing stopped.
+    bool wait_for_round(std::size_t j) {
+        std::unique_lock lock(guard_);
+        changed_.wait(lock, [&] { return complete_[j] != 0 || stopped(); });
+        return complete_[j] != 0 && !stopped();
+    }
+    // Round j is in the sink (or refused).
+    void handed(std::size_t j) {
+        {
+            const std::scoped_lock lock(guard_);
+            handed_ = std::max(handed_, j + 1);
+        }
+        changed_.notify_all();
+    }
+    // A piece threw: the writing stops; the exception of the first such piece is kept.
+    void fail(std::size_t piece, std::exception_ptr e) {
+        {
+            const std::scoped_lock lock(guard_);
+            if (piece < failed_piece_) {
+                failed_piece_ = piece;
+                thrown_ = std::move(e);
+            }
+        }
+        stop();
+    }
+    std::exception_ptr thrown() {
+        const std::scoped_lock lock(guard_);
+        return thrown_;
+    }
+
+private:
+    std::vector<std::atomic<std::size_t>> left_;  // of each round, its pieces not written yet
+    std::vector<char> complete_;
+    std::size_t handed_ = 0;  // rounds in the sink, from the first
+    std::atomic<bool> stopped_{false};
+    std::size_t failed_piece_ = SIZE_MAX;
+    std::exception_ptr thrown_;
+    std::mutex guard_;
+    std::condition_variable changed_;
+};
+
+}  // namespace
+
 void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t, std::size_t)>& write,
                       std::span<const std::size_t> upto, const std::function<void(std::size_t, std::size_t)>& done) {
     flush();
+    if (!error_.empty()) return;
     const std::size_t threads = brivok_base::hardware_threads();
     // In rounds of a few parts a thread, so that the groups held back stay few. Items differ
     // much in their groups, so a round is cut into a few pieces a thread, each taken by the next
     // thread free, which readies its groups for the sink while they are at hand. A round goes to
-    // the sink while the next one is written.
+    // the sink once its pieces are written, while the next ones are: a thread done with its last
+    // piece of a round takes the next round's, rather than waiting for the round's last piece.
     const std::size_t round = std::max<std::size_t>(min_part, 2048) * threads;
     const std::size_t most_pieces = 4 * threads;
     // Where there are cores to spare, one is left to the hand-over's thread, which the rounds
     // wait for on many cores: it went more slowly sharing a core with a writer.
-    brivok_base::Steps steps(threads >= 4 ? threads - 1 : threads);
+    std::size_t writers = threads >= 4 ? threads - 1 : threads;
+    brivok_base::Steps steps(writers);
     steps_ = &steps;
     const struct Unset {
         DxfOut* out;
@@ -1285,10 +1383,8 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         if (r.lists.size() < most_pieces) r.lists.resize(most_pieces);
         r.prepared.resize(r.lists.size());
         r.errors.resize(r.lists.size());
+        r.over.resize(r.lists.size());
     }
-    // The room the sink has once it takes the rounds handed to it so far: each group put takes
-    // its cost of it.
-    std::uint64_t room = error_.empty() ? tag_sink_->room() : 0;
     auto size_upto = [&](std::size_t i) { return upto.empty() ? i : upto[i]; };
     // The first item in [from, to] whose items before it reach size `s`.
     auto item_at = [&](std::size_t s, std::size_t from, std::size_t to) -> std::size_t {
@@ -1297,61 +1393,114 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
                                                          upto.begin() + static_cast<std::ptrdiff_t>(to), s) -
                                         upto.begin());
     };
-    for (std::size_t from = 0, to = 0, turn = 0; from < n && error_.empty(); from = to, turn ^= 1) {
-        Round& r = rounds_[turn];
+    // The rounds, their pieces numbered one after another over all of them.
+    struct Cut {
+        std::size_t from, to, start, size, pieces, first;
+    };
+    std::vector<Cut> cuts;
+    std::vector<std::size_t> pieces;
+    std::size_t total = 0;
+    for (std::size_t from = 0, to = 0; from < n; from = to) {
         const std::size_t start = size_upto(from);
         to = std::max(from + 1, item_at(start + round, from, n));
         const std::size_t size = size_upto(to) - start;
-        std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
-        r.pieces = std::clamp<std::size_t>(size * 4 / min_part, 1, most_pieces);
-        each(r.pieces, [&](std::size_t k) {
-            DxfOut w(*this, budget);
-            w.batch_ = std::move(r.lists[k]);
-            w.batch_.clear();
-            const std::size_t first = k == 0 ? from : item_at(start + size * k / r.pieces, from, to);
-            const std::size_t last = k + 1 == r.pieces ? to : item_at(start + size * (k + 1) / r.pieces, from, to);
-            for (std::size_t i = first; i < last && w.error_.empty(); ++i) write(w, i, last);
-            w.ready();
-            if (done && w.error_.empty()) done(first, last);
-            r.prepared[k] = w.readied_;
-            r.lists[k] = std::move(w.batch_);
-            r.errors[k] = std::move(w.error_);
+        pieces.push_back(std::clamp<std::size_t>(size * 4 / min_part, 1, most_pieces));
+        cuts.push_back({from, to, start, size, pieces.back(), total});
+        total += pieces.back();
+    }
+    // The room the sink has: every group made takes its cost of it, whatever its round, so that
+    // the rounds written at once hold no more than the sink takes.
+    std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(tag_sink_->room(), INT64_MAX))};
+    Flow flow(pieces);
+    // Round j to the sink; nothing more reaches it once it refused a round.
+    auto hand_over_round = [&](std::size_t j) {
+        Round& r = rounds_[j % 2];
+        r.pieces = cuts[j].pieces;
+        hand_over_now(r);
+        if (!handed_error_.empty() || handed_thrown_) flow.stop();
+        flow.handed(j);
+    };
+    // The rounds go to the sink on the hand-over's thread in order, as they are written; where
+    // it cannot be had, one writer hands each over itself as it ends.
+    const bool beside = handing_.start();
+    if (!beside) writers = 1;
+    else
+        handing_.run([&] {
+            for (std::size_t j = 0; j < cuts.size() && flow.wait_for_round(j); ++j) hand_over_round(j);
         });
-        settle();
-        if (!error_.empty()) break;
-        std::uint64_t cost = 0;
-        for (std::size_t k = 0; k < r.pieces; ++k) cost += r.prepared[k].cost;
-        hand_over(r);
-        // A round the sink refuses ends the writing.
-        if (cost > room) settle();
-        room = cost > room ? 0 : room - cost;
+    auto work = [&](std::size_t) {
+        for (;;) {
+            const std::size_t g = flow.next.fetch_add(1, std::memory_order_relaxed);
+            if (g >= total) return;
+            const auto of = std::upper_bound(cuts.begin(), cuts.end(), g, [](std::size_t v, const Cut& c) { return v < c.first; });
+            const auto j = static_cast<std::size_t>(of - cuts.begin()) - 1;
+            if (!flow.wait_for_room(j)) return;
+            const Cut& c = cuts[j];
+            Round& r = rounds_[j % 2];
+            const std::size_t k = g - c.first;
+            try {
+                DxfOut w(*this, budget);
+                w.batch_ = std::move(r.lists[k]);
+                w.batch_.clear();
+                const std::size_t first = k == 0 ? c.from : item_at(c.start + c.size * k / c.pieces, c.from, c.to);
+                const std::size_t last = k + 1 == c.pieces ? c.to : item_at(c.start + c.size * (k + 1) / c.pieces, c.from, c.to);
+                for (std::size_t i = first; i < last && w.error_.empty(); ++i) write(w, i, last);
+                w.ready_counted();
+                if (done && w.error_.empty()) done(first, last);
+                r.prepared[k] = w.readied_;
+                r.lists[k] = std::move(w.batch_);
+                r.errors[k] = std::move(w.error_);
+                r.over[k] = w.over_budget_;
+            } catch (...) {
+                flow.fail(g, std::current_exception());
+                return;
+            }
+            if (flow.piece_done(j) && !beside) hand_over_round(j);
+        }
+    };
+    try {
+        each(writers, work);
+    } catch (...) {
+        // Whatever ends the writing, the hand-over's thread is done with the rounds before they go.
+        flow.fail(total, std::current_exception());
+    }
+    // The hand-over's thread ends its rounds (or stops), and what came of them is taken.
+    settle();
+    if (std::exception_ptr thrown = flow.thrown()) std::rethrow_exception(thrown);
+}
+
+void DxfOut::hand_over_now(Round& r) {
+    try {
+        // A piece that stopped as the room ran out: the groups made by then pass what the sink
+        // takes, and it refuses the round as it would refuse the round that takes it past that.
+        const auto over = std::find(r.over.begin(), r.over.begin() + static_cast<std::ptrdiff_t>(r.pieces), std::uint8_t{1});
+        if (over != r.over.begin() + static_cast<std::ptrdiff_t>(r.pieces)) {
+            const std::uint64_t room = tag_sink_->room();
+            r.prepared[static_cast<std::size_t>(over - r.over.begin())].cost = room == UINT64_MAX ? room : room + 1;
+        }
+        auto done = tag_sink_->put_prepared(std::span(r.lists.data(), r.pieces), std::span(r.prepared.data(), r.pieces));
+        if (!done) handed_error_ = done.error();
+        for (std::size_t k = 0; k < r.pieces && handed_error_.empty(); ++k) handed_error_ = r.errors[k];
+    } catch (...) {
+        handed_thrown_ = std::current_exception();
     }
 }
 
-void DxfOut::hand_over(Round& r) {
-    auto put = [this, &r] {
-        try {
-            // A piece that stopped holds more than the sink takes with the pieces before it, so
-            // the sink refuses the pieces.
-            auto done = tag_sink_->put_prepared(std::span(r.lists.data(), r.pieces), std::span(r.prepared.data(), r.pieces));
-            if (!done) handed_error_ = done.error();
-            for (std::size_t k = 0; k < r.pieces && handed_error_.empty(); ++k) handed_error_ = r.errors[k];
-        } catch (...) {
-            handed_thrown_ = std::current_exception();
-        }
-    };
-    handing_.run(put);
+bool DxfOut::Handing::start() {
+    if (thread_.joinable()) return true;
+    try {
+        thread_ = std::thread([this] { serve(); });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 void DxfOut::Handing::run(std::function<void()> job) {
     wait();
-    if (!thread_.joinable()) {
-        try {
-            thread_ = std::thread([this] { serve(); });
-        } catch (const std::system_error&) {
-            job();
-            return;
-        }
+    if (!start()) {
+        job();
+        return;
     }
     {
         const std::scoped_lock lock(guard_);

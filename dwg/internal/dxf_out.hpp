@@ -192,11 +192,13 @@ private:
         std::vector<brivok_dxf::TagList> lists;
         std::vector<TagSink::Prepared> prepared;
         std::vector<std::string> errors;
+        std::vector<std::uint8_t> over;  // of each piece, whether it stopped at the end of the room
         std::size_t pieces = 0;
     };
-    // Hands a round's pieces to the sink on a thread of its own, the writer going on meanwhile;
-    // `settle` waits for that and takes its outcome, before anything else reaches the sink.
-    void hand_over(Round& r);
+    // Hands a round's pieces to the sink, here and now, keeping what came of it for `settle`.
+    void hand_over_now(Round& r);
+    // Waits for the hand-over's thread and takes what came of the rounds it handed over, before
+    // anything else reaches the sink.
     void settle();
     void header();
     void classes();
@@ -242,12 +244,15 @@ private:
     brivok_dxf::TagList batch_;
     std::string error_;
     std::atomic<std::int64_t>* budget_ = nullptr;  // a part's writer: the room left for all parts
+    bool over_budget_ = false;                      // a part's writer stopped as the room ran out
     // A part's writer readies its groups for the main writer's sink (`TagSink::prepare`) a few
     // thousand at a time, while they are at hand: what that told of those before `readied_upto_`.
     const TagSink* readying_ = nullptr;
     TagSink::Prepared readied_;
     std::size_t readied_upto_ = 0;
     void ready();
+    // `ready`, and a part's writer takes the groups readied off the budget.
+    void ready_counted();
     struct Lookups {
         HandleTable<const Record*> by_handle;                         // the records written
         std::unordered_map<std::uint64_t, const Record*> chain;      // every entity, for R2000 chains
@@ -275,8 +280,9 @@ private:
     std::vector<const Record*> kept_;
     std::vector<std::unique_ptr<Record>> stand_ins_;
     std::mutex stand_ins_mutex_;
-    // Two rounds in turn: one goes to the sink while the next is written. The hand-over's thread
-    // and outcome come after them, so that the thread ends before the rounds go.
+    // Two rounds' lists in turn: a round's are written again two rounds on, once the sink has
+    // them. The hand-over's thread and outcome come after them, so that the thread ends before
+    // the rounds go.
     std::array<Round, 2> rounds_;
     brivok_base::Steps* steps_ = nullptr;  // the threads of the current `in_parts`, in the main writer
     std::string handed_error_;
@@ -289,6 +295,8 @@ private:
         Handing(const Handing&) = delete;
         Handing& operator=(const Handing&) = delete;
         ~Handing();
+        // Starts the thread where it is not running; false where it cannot be had.
+        bool start();
         // Runs `job` on the thread (started the first time), once the one before has ended; here
         // and now where no thread can be had.
         void run(std::function<void()> job);

@@ -150,6 +150,8 @@ void trip_as_on_one_core(const std::string& text, Trip& every) {
 
 }  // namespace
 
+// On four cores the model space's groups are written in rounds that overlap: a thread done
+// with a round's pieces goes on to the next round's while the last ones are written.
 TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
     const std::string text = drawing();
     auto groups = brivok_dxf::parse(text);
@@ -157,11 +159,13 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
     for (std::string_view release : {"AC1015", "AC1018", "AC1032"}) {
         SCOPED_TRACE(release);
         Trip one = on_one_core([&] { return trip(*groups, release); });
+        Trip four = on_first_cores(4, [&] { return trip(*groups, release); });
         Trip every = trip(*groups, release);
         ASSERT_FALSE(one.dwg.empty());
         ASSERT_FALSE(one.dxf.empty());
         EXPECT_TRUE(one.dwg == every.dwg);
         EXPECT_TRUE(one.dxf == every.dxf);
+        EXPECT_TRUE(one.dxf == four.dxf);
         // The text forms go through the same parts.
         auto dwg = bd::native::dxf_to_dwg_as(bytes(text), release);
         ASSERT_TRUE(dwg.has_value());
@@ -347,9 +351,12 @@ TEST(DwgParallel, TheOutputCapHoldsForGroupsWrittenInParts) {
     for (std::uint64_t cap : {std::uint64_t{200'000}, std::uint64_t{4'000'000}, std::uint64_t{9'000'000}}) {
         SCOPED_TRACE(cap);
         auto one = on_one_core([&] { return bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, cap); });
+        auto four = on_first_cores(4, [&] { return bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, cap); });
         auto every = bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, cap);
         ASSERT_FALSE(one.has_value());
+        ASSERT_FALSE(four.has_value());
         ASSERT_FALSE(every.has_value());
+        EXPECT_EQ(four.error(), one.error());
         EXPECT_EQ(every.error(), one.error());
         EXPECT_NE(every.error().find("MB"), std::string::npos) << every.error();
     }
