@@ -93,6 +93,18 @@ public:
     // Runs a type's DXF groups over its fields.
     void emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec);
 
+    // Writes items [0, n) in parts of at least `min_part` items on every core, `write(w, i, end)`
+    // writing item i of the part that ends before item `end` through the part's writer w, and
+    // hands the parts to the sink in order. Items of unequal size give `upto`, the sizes of items
+    // [0, i) for i in [0, n], in place of one each: the parts are then cut by size, and
+    // `min_part` is a size. `done(from, to)`, when given, is called on the part's thread once
+    // the items [from, to) of a part are written and readied for the sink, while other parts
+    // are written; not for a part that failed. A part that throws ends the writing with its
+    // exception; a round the sink refuses is the last it is given.
+    void in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t, std::size_t)>& write,
+                  std::span<const std::size_t> upto = {},
+                  const std::function<void(std::size_t, std::size_t)>& done = {});
+
 private:
     // A text group of `text` unchanged.
     void as_is(int code, std::string_view text);
@@ -155,16 +167,6 @@ private:
     Kids mark_kids(const KidsAhead& ahead);
     void write_kids(const Record& parent, const Kids& kids);
     void entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list);
-    // Writes items [0, n) in parts of at least `min_part` items on every core, `write(w, i, end)`
-    // writing item i of the part that ends before item `end` through the part's writer w, and
-    // hands the parts to the sink in order. Items of unequal size give `upto`, the sizes of items
-    // [0, i) for i in [0, n], in place of one each: the parts are then cut by size, and
-    // `min_part` is a size. `done(from, to)`, when given, is called on the part's thread once
-    // the items [from, to) of a part are written and readied for the sink, while other parts
-    // are written; not for a part that failed.
-    void in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t, std::size_t)>& write,
-                  std::span<const std::size_t> upto = {},
-                  const std::function<void(std::size_t, std::size_t)>& done = {});
     // Lets the records given go (see `let_go_of`), on the calling thread.
     void let_go(std::span<const Record* const> records);
     // Calls `task(k)` for k in [0, n) as `brivok_base::parallel_each` does, on the threads

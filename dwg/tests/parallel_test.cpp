@@ -4,8 +4,9 @@
 #include <atomic>
 #include <iterator>
 #include <cstring>
-#include <optional>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <utility>
@@ -1227,4 +1228,64 @@ TEST(DwgParallel, RecordsReadIntoRoomLeftByEarlierReadersAreThoseOfRunsHeld) {
     // On few cores the readers end one after another, so that later ones take the rests.
     EXPECT_TRUE(on_first_cores(2, [&] { return read(true); }) == held);
     EXPECT_TRUE(on_one_core([&] { return read(true); }) == held);
+}
+
+namespace {
+
+// Takes the groups it is given in order, refusing every put once it holds `most`.
+class CountingSink : public bd::TagSink {
+public:
+    explicit CountingSink(std::size_t most = SIZE_MAX) : most_(most) {}
+    std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) override {
+        if (refused) ++after_refusal;
+        if (refused || values.size() + tags.size() > most_) {
+            refused = true;
+            return std::unexpected(std::string("refused"));
+        }
+        for (const brivok_dxf::Tag& t : tags) values.push_back(t.value.as_i64());
+        return {};
+    }
+    std::vector<std::int64_t> values;
+    std::size_t after_refusal = 0;  // puts of later rounds once one was refused
+    bool refused = false;
+
+private:
+    std::size_t most_;
+};
+
+}  // namespace
+
+// Items written in parts reach the sink in order, round after round, on any number of cores;
+// a part that throws ends the writing with its exception, and a sink that refuses a round gets
+// no later one.
+TEST(DwgParallel, RoundsOfPartsReachTheSinkInOrder) {
+    namespace bi = brivok_dwg::internal;
+    constexpr std::size_t n = 100'000;
+    const bd::Document doc;
+    auto write_all = [&](CountingSink& sink, std::size_t throw_at) {
+        bi::DxfOut out(doc, sink);
+        out.in_parts(n, 64, [&](bi::DxfOut& w, std::size_t i, std::size_t) {
+            if (i == throw_at) throw std::runtime_error("part failed");
+            w.tag(90, static_cast<std::int64_t>(i));
+        });
+        return true;
+    };
+    for (int cores : {1, 2, 4, 64}) {
+        SCOPED_TRACE(cores);
+        CountingSink sink;
+        ASSERT_TRUE(on_first_cores(cores, [&] { return write_all(sink, SIZE_MAX); }));
+        ASSERT_EQ(sink.values.size(), n);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(sink.values[i], static_cast<std::int64_t>(i));
+
+        CountingSink failing;
+        EXPECT_THROW(on_first_cores(cores, [&] { return write_all(failing, n / 2); }), std::runtime_error);
+        EXPECT_LT(failing.values.size(), n / 2 + 1);
+        for (std::size_t i = 0; i < failing.values.size(); ++i) ASSERT_EQ(failing.values[i], static_cast<std::int64_t>(i));
+
+        CountingSink refusing(n / 3);
+        ASSERT_TRUE(on_first_cores(cores, [&] { return write_all(refusing, SIZE_MAX); }));
+        EXPECT_TRUE(refusing.refused);
+        EXPECT_LE(refusing.values.size(), n / 3);
+        EXPECT_EQ(refusing.after_refusal, 0u);
+    }
 }
