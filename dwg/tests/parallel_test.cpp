@@ -1262,28 +1262,34 @@ TEST(DwgParallel, RoundsOfPartsReachTheSinkInOrder) {
     namespace bi = brivok_dwg::internal;
     constexpr std::size_t n = 100'000;
     const bd::Document doc;
+    // Whether the writing ended with the part's exception (caught here: the cores are set back
+    // once it returns).
     auto write_all = [&](CountingSink& sink, std::size_t throw_at) {
         bi::DxfOut out(doc, sink);
-        out.in_parts(n, 64, [&](bi::DxfOut& w, std::size_t i, std::size_t) {
-            if (i == throw_at) throw std::runtime_error("part failed");
-            w.tag(90, static_cast<std::int64_t>(i));
-        });
-        return true;
+        try {
+            out.in_parts(n, 64, [&](bi::DxfOut& w, std::size_t i, std::size_t) {
+                if (i == throw_at) throw std::runtime_error("part failed");
+                w.tag(90, static_cast<std::int64_t>(i));
+            });
+        } catch (const std::runtime_error&) {
+            return true;
+        }
+        return false;
     };
     for (int cores : {1, 2, 4, 64}) {
         SCOPED_TRACE(cores);
         CountingSink sink;
-        ASSERT_TRUE(on_first_cores(cores, [&] { return write_all(sink, SIZE_MAX); }));
+        ASSERT_FALSE(on_first_cores(cores, [&] { return write_all(sink, SIZE_MAX); }));
         ASSERT_EQ(sink.values.size(), n);
         for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(sink.values[i], static_cast<std::int64_t>(i));
 
         CountingSink failing;
-        EXPECT_THROW(on_first_cores(cores, [&] { return write_all(failing, n / 2); }), std::runtime_error);
+        EXPECT_TRUE(on_first_cores(cores, [&] { return write_all(failing, n / 2); }));
         EXPECT_LT(failing.values.size(), n / 2 + 1);
         for (std::size_t i = 0; i < failing.values.size(); ++i) ASSERT_EQ(failing.values[i], static_cast<std::int64_t>(i));
 
         CountingSink refusing(n / 3);
-        ASSERT_TRUE(on_first_cores(cores, [&] { return write_all(refusing, SIZE_MAX); }));
+        ASSERT_FALSE(on_first_cores(cores, [&] { return write_all(refusing, SIZE_MAX); }));
         EXPECT_TRUE(refusing.refused);
         EXPECT_LE(refusing.values.size(), n / 3);
         EXPECT_EQ(refusing.after_refusal, 0u);
