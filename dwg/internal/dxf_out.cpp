@@ -346,7 +346,7 @@ void DxfOut::put(int code, Fill fill) {
     }
     if (budget_) {
         // A part's writer keeps its groups; it stops once all parts hold more than the sink takes.
-        if (batch_.size() - readied_upto_ == 4096) ready_counted();
+        if (batch_.size() - readied_upto_ == 4096) ready();
         return;
     }
     if (tag_sink_) {
@@ -359,16 +359,20 @@ void DxfOut::put(int code, Fill fill) {
     if (buf_.size() >= (1u << 16)) flush();
 }
 
-void DxfOut::ready_counted() {
-    // A sink that counts the groups as it readies them has counted them as they came (any group
-    // costs something); the others' are counted here.
+void DxfOut::ready() {
     const std::size_t from = readied_upto_;
-    const std::uint64_t counted = readied_.cost;
-    ready();
-    if (!budget_ || from == batch_.size()) return;
-    auto n = static_cast<std::int64_t>(readied_.cost - counted);
+    const std::span<brivok_dxf::Tag> run(batch_.data() + from, batch_.size() - from);
+    if (!readying_ || run.empty()) return;
+    const TagSink::Prepared p = readying_->prepare(run);
+    readied_.cost += p.cost;
+    if (p.eof != SIZE_MAX && readied_.eof == SIZE_MAX) readied_.eof = from + p.eof;
+    readied_upto_ = batch_.size();
+    if (!budget_) return;
+    // A sink that counts the groups as it readies them has counted them (any group costs
+    // something); the others' are counted here.
+    auto n = static_cast<std::int64_t>(p.cost);
     if (n == 0)
-        for (std::size_t i = from; i < batch_.size(); ++i) n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
+        for (const brivok_dxf::Tag& t : run) n += static_cast<std::int64_t>(TagSink::cost(t));
     // Groups of every round take their cost of the one room: once it runs out the groups made
     // so far pass what the sink takes, whatever round they are of. The writer stops; its round
     // is refused as the sink refuses (see `hand_over_now`).
@@ -376,15 +380,6 @@ void DxfOut::ready_counted() {
         over_budget_ = true;
         if (error_.empty()) error_ = err::size_limit_reached();
     }
-}
-
-void DxfOut::ready() {
-    const std::span<brivok_dxf::Tag> run(batch_.data() + readied_upto_, batch_.size() - readied_upto_);
-    if (!readying_ || run.empty()) return;
-    const TagSink::Prepared p = readying_->prepare(run);
-    readied_.cost += p.cost;
-    if (p.eof != SIZE_MAX && readied_.eof == SIZE_MAX) readied_.eof = readied_upto_ + p.eof;
-    readied_upto_ = batch_.size();
 }
 
 void DxfOut::flush() {
@@ -1395,7 +1390,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     };
     // The rounds, their pieces numbered one after another over all of them.
     struct Cut {
-        std::size_t from, to, start, size, pieces, first;
+        std::size_t from, to, start, size, first;
     };
     std::vector<Cut> cuts;
     std::vector<std::size_t> pieces;
@@ -1405,7 +1400,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         to = std::max(from + 1, item_at(start + round, from, n));
         const std::size_t size = size_upto(to) - start;
         pieces.push_back(std::clamp<std::size_t>(size * 4 / min_part, 1, most_pieces));
-        cuts.push_back({from, to, start, size, pieces.back(), total});
+        cuts.push_back({from, to, start, size, total});
         total += pieces.back();
     }
     // The room the sink has: every group made takes its cost of it, whatever its round, so that
@@ -1415,7 +1410,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     // Round j to the sink; nothing more reaches it once it refused a round.
     auto hand_over_round = [&](std::size_t j) {
         Round& r = rounds_[j % 2];
-        r.pieces = cuts[j].pieces;
+        r.pieces = pieces[j];
         hand_over_now(r);
         if (!handed_error_.empty() || handed_thrown_) flow.stop();
         flow.handed(j);
@@ -1423,11 +1418,13 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     // The rounds go to the sink on the hand-over's thread in order, as they are written; where
     // it cannot be had, one writer hands each over itself as it ends.
     const bool beside = handing_.start();
-    if (!beside) writers = 1;
-    else
+    if (beside) {
         handing_.run([&] {
             for (std::size_t j = 0; j < cuts.size() && flow.wait_for_round(j); ++j) hand_over_round(j);
         });
+    } else {
+        writers = 1;
+    }
     auto work = [&](std::size_t) {
         for (;;) {
             const std::size_t g = flow.next.fetch_add(1, std::memory_order_relaxed);
@@ -1436,16 +1433,16 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
             const auto j = static_cast<std::size_t>(of - cuts.begin()) - 1;
             if (!flow.wait_for_room(j)) return;
             const Cut& c = cuts[j];
+            const std::size_t k = g - c.first, parts = pieces[j];
             Round& r = rounds_[j % 2];
-            const std::size_t k = g - c.first;
             try {
                 DxfOut w(*this, budget);
                 w.batch_ = std::move(r.lists[k]);
                 w.batch_.clear();
-                const std::size_t first = k == 0 ? c.from : item_at(c.start + c.size * k / c.pieces, c.from, c.to);
-                const std::size_t last = k + 1 == c.pieces ? c.to : item_at(c.start + c.size * (k + 1) / c.pieces, c.from, c.to);
+                const std::size_t first = k == 0 ? c.from : item_at(c.start + c.size * k / parts, c.from, c.to);
+                const std::size_t last = k + 1 == parts ? c.to : item_at(c.start + c.size * (k + 1) / parts, c.from, c.to);
                 for (std::size_t i = first; i < last && w.error_.empty(); ++i) write(w, i, last);
-                w.ready_counted();
+                w.ready();
                 if (done && w.error_.empty()) done(first, last);
                 r.prepared[k] = w.readied_;
                 r.lists[k] = std::move(w.batch_);

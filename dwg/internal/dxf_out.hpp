@@ -252,9 +252,9 @@ private:
     const TagSink* readying_ = nullptr;
     TagSink::Prepared readied_;
     std::size_t readied_upto_ = 0;
+    // Readies the groups since the last time for the sink; a part's writer takes them off the
+    // budget.
     void ready();
-    // `ready`, and a part's writer takes the groups readied off the budget.
-    void ready_counted();
     struct Lookups {
         HandleTable<const Record*> by_handle;                         // the records written
         std::unordered_map<std::uint64_t, const Record*> chain;      // every entity, for R2000 chains
