@@ -1278,7 +1278,7 @@ namespace {
 // pieces are written, in round order.
 class Flow {
 public:
-    explicit Flow(const std::vector<std::size_t>& pieces) : left_(pieces.size()), complete_(pieces.size(), 0) {
+    explicit Flow(const std::vector<std::size_t>& pieces) : left_(pieces.size()) {
         for (std::size_t j = 0; j < pieces.size(); ++j) left_[j].store(pieces[j], std::memory_order_relaxed);
     }
 
@@ -1303,18 +1303,17 @@ public:
     // Counts a piece of round j written; true for the round's last.
     bool piece_done(std::size_t j) {
         if (left_[j].fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
-        {
-            const std::scoped_lock lock(guard_);
-            complete_[j] = 1;
-        }
+        // Taken once the count is down, so that a waiter looks at it either before (and waits)
+        // or after.
+        { const std::scoped_lock lock(guard_); }
         changed_.notify_all();
         return true;
     }
     // Waits until round j is written whole; false once the writing stopped.
     bool wait_for_round(std::size_t j) {
         std::unique_lock lock(guard_);
-        changed_.wait(lock, [&] { return complete_[j] != 0 || stopped(); });
-        return complete_[j] != 0 && !stopped();
+        changed_.wait(lock, [&] { return written(j) || stopped(); });
+        return written(j) && !stopped();
     }
     // Round j is in the sink (or refused).
     void handed(std::size_t j) {
@@ -1341,8 +1340,9 @@ public:
     }
 
 private:
+    bool written(std::size_t j) const noexcept { return left_[j].load(std::memory_order_acquire) == 0; }
+
     std::vector<std::atomic<std::size_t>> left_;  // of each round, its pieces not written yet
-    std::vector<char> complete_;
     std::size_t handed_ = 0;  // rounds in the sink, from the first
     std::atomic<bool> stopped_{false};
     std::size_t failed_piece_ = SIZE_MAX;
