@@ -91,6 +91,7 @@ std::optional<std::string> DocState::undo() {
     selection.clear();
     leave_missing_layout();
     ++changes;
+    ++history_moves;
     return step.label;
 }
 
@@ -103,6 +104,7 @@ std::optional<std::string> DocState::redo() {
     selection.clear();
     leave_missing_layout();
     ++changes;
+    ++history_moves;
     return step.label;
 }
 

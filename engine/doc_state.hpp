@@ -106,6 +106,9 @@ public:
     std::vector<Handle> selection;
     std::vector<Handle> previous_selection;
     std::uint64_t changes = 1;  // counts every recorded step, undo, redo and view change
+    // Counts every undo and redo: a command that moved it brought back a state its own hooks
+    // already made whole, which the after-command hooks must leave as it was.
+    std::uint64_t history_moves = 0;
     ModelTiles tiles;
 
     // The model-space extents of `current`, measured once while it is also the saved drawing (as

@@ -331,6 +331,7 @@ private:
         DrawingPtr before;
         std::vector<Handle> selection_before;
         std::optional<std::uint64_t> doc_uid;
+        std::uint64_t history_before = 0;  // the document's history_moves when it began
     };
 
     DocState* doc_by_uid(std::optional<std::uint64_t> uid);

@@ -101,10 +101,12 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
     std::optional<std::uint64_t> uid;
     DrawingPtr before;
     std::vector<Handle> selection_before;
+    std::uint64_t history_before = 0;
     if (has_document()) {
         uid = docs_[active_]->uid();
         before = docs_[active_]->current;
         selection_before = docs_[active_]->selection;
+        history_before = docs_[active_]->history_moves;
     }
     auto put_back = [&] {
         if (DocState* doc = doc_by_uid(uid)) {
@@ -125,9 +127,14 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
         return result;
     }
     keep_unchanged(doc_by_uid(uid), before);
-    if (auto done = after_hooks(before, spec->undo, uid); !done) {
-        put_back();
-        return std::unexpected(std::move(done.error()));
+    // A state brought back by undo or redo is as the hooks left it, or as the file held it.
+    const DocState* after = doc_by_uid(uid);
+    const bool moved_history = after != nullptr && after->history_moves != history_before;
+    if (!moved_history) {
+        if (auto done = after_hooks(before, spec->undo, uid); !done) {
+            put_back();
+            return std::unexpected(std::move(done.error()));
+        }
     }
     if (spec->undo && before) {
         if (DocState* doc = doc_by_uid(uid); doc && doc->current != before) {
@@ -416,6 +423,7 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
         run->doc_uid = docs_[active_]->uid();
         run->before = docs_[active_]->current;
         run->selection_before = docs_[active_]->selection;
+        run->history_before = docs_[active_]->history_moves;
     }
     run->machine = std::move(*machine);
     if (inside) suspended_ = std::move(running_);
@@ -499,8 +507,10 @@ void Session::finish() {
     keep_unchanged(doc, r->before);
     const bool undo = r->spec->undo;
     const bool changed = doc != nullptr && doc->current != r->before;
-    // A command without the undo flag that changed the drawing anyway is left alone.
-    if (undo || !changed) {
+    const bool moved_history = doc != nullptr && doc->history_moves != r->history_before;
+    // A command without the undo flag that changed the drawing anyway is left alone, and so is a
+    // state brought back from the history.
+    if ((undo || !changed) && !moved_history) {
         if (auto done = after_hooks(r->before, true, std::nullopt); !done) {
             // The constraints refused the edit: it is undone, and nothing is recorded.
             if (DocState* d = doc_by_uid(r->doc_uid)) {

@@ -3,6 +3,7 @@
 // no longer encloses an area, and all of it one undo step with the command.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/cmd/hatch/assoc/assoc.hpp"
@@ -48,6 +49,37 @@ TEST(HatchAssoc, FollowsMovedBoundaryInOneUndoStep) {
     // A change of layer only changes nothing in the hatch.
     run(s, "laymch", handles({circle}) + R"(,"layer":"OTHER"})");
     EXPECT_EQ(hatch_of(s, h), was);
+}
+
+// Undo and redo bring back the hatch exactly as it was, whichever face asks, even where its loop
+// is not the one its boundary would give now (a file's loop, starting at another corner).
+TEST(HatchAssoc, UndoAndRedoGiveBackTheStateAsItWas) {
+    for (const bool typed : {false, true}) {
+        Session s = session();
+        const Handle square = add_square(s, 0, 0, 10);
+        ent::HatchLoop loop = square_loop(0, 0, 10);
+        std::rotate(loop.vertices.begin(), loop.vertices.begin() + 2, loop.vertices.end());
+        loop.sources = {square};
+        const Handle h = add_hatch(s, {loop});
+        {
+            auto d = s.doc_mut();
+            ent::Entity e = *(*d)->model.get(h);
+            e.kind.get_if<Type::Hatch>()->associative = true;
+            ASSERT_TRUE((*d)->model.replace(std::move(e)));
+        }
+        const ent::Hatch was = hatch_of(s, h);
+        run(s, "move", move_by({square, h}, 5));
+        const ent::Hatch moved = hatch_of(s, h);
+        ASSERT_NE(moved, was);
+        if (typed) {
+            ASSERT_TRUE(s.cmdline("U"));
+        } else {
+            run(s, "undo", "{}");
+        }
+        EXPECT_EQ(hatch_of(s, h), was) << (typed ? "typed" : "JSON");
+        run(s, "redo", "{}");
+        EXPECT_EQ(hatch_of(s, h), moved) << (typed ? "typed" : "JSON");
+    }
 }
 
 TEST(HatchAssoc, ErasedBoundaries) {
