@@ -964,6 +964,17 @@ private:
         }
     }
 
+    // As clear_refs, over a list whose items keep the value at `slot` as it is.
+    void clear_refs_but(Value& v, std::size_t slot, std::size_t& dropped) const {
+        auto* items = std::get_if<Items>(&v.v);
+        if (!items) return clear_refs(v, dropped);
+        for (std::size_t i = 0; i < items->count; ++i) {
+            std::span<Value> item = (*items)[i];
+            for (std::size_t k = 0; k < item.size(); ++k)
+                if (k != slot) clear_refs(item[k], dropped);
+        }
+    }
+
     // The handles set in `v` and the lists inside it, added to `out`.
     static void handles_in(const Value& v, std::vector<std::uint64_t>& out) {
         if (const auto* h = std::get_if<HandleRef>(&v.v)) {
@@ -1041,7 +1052,13 @@ private:
         }
         if (!kept(c.plotstyle())) c.set_plotstyle(0), c.plotstyle_flags = 0;
         if (!kept(c.material())) c.set_material(0), c.material_flags = 0;
-        for (Value& v : rec.fields) clear_refs(v, dropped);
+        // A sort table's sort handles are keys of the draw order, not references: one naming no
+        // record is as it should be, and cleared it would send its entity to the back.
+        const Value* sort_keys = rec.name == "SORTENTSTABLE" && rec.schema ? &set(rec, "entries") : nullptr;
+        for (Value& v : rec.fields) {
+            if (&v == sort_keys) clear_refs_but(v, 0, dropped);
+            else clear_refs(v, dropped);
+        }
         const std::string_view name = rec.name;
         if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items", gone);
         else if (name == "GROUP") compact(rec, "entities", 0, "num_handles", gone);

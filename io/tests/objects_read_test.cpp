@@ -8,6 +8,7 @@
 #include "doc/anno_scale.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/objects.hpp"
+#include "io/front_door.hpp"
 #include "io/tests/dxf_read_support.hpp"
 
 namespace {
@@ -277,6 +278,26 @@ TEST(ObjectsRead, SortTables) {
     Drawing p = read_ok(file({tables, section("ENTITIES", paper),
                               section("OBJECTS", sortents("50", {{5, "1"}, {331, "32"}, {5, "2"}}))}));
     EXPECT_EQ(order(p.layouts[0].entities), (std::vector<std::uint64_t>{0x32, 0x31}));
+}
+
+// The draw order survives a DWG save. A sort table the drawing keeps with its space's own
+// dictionary is written as read, so its sort handles, keys that most often name no record, must
+// stay as they are.
+TEST(ObjectsRead, SortTablesSurviveADwgSave) {
+    const Groups tables = section("TABLES", {{0, "TABLE"}, {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "1F"},
+                                             {102, "{ACAD_XDICTIONARY"}, {360, "22"}, {102, "}"},
+                                             {100, "AcDbSymbolTableRecord"}, {2, "*Model_Space"}, {0, "ENDTAB"}});
+    const Groups ents = concat({line_between("30", 0, 0, 1, 1), line_between("2A", 0, 0, 1, 1), line_between("10", 0, 0, 1, 1)});
+    const Groups objs = concat({dictionary("22", {{"ACAD_SORTENTS", "90"}}),
+                                {{0, "SORTENTSTABLE"}, {5, "90"}, {330, "22"}, {100, "AcDbSortentsTable"}, {330, "1F"},
+                                 {331, "30"}, {5, "B0"}, {331, "2A"}, {5, "B1"}}});
+    const Drawing d = read_ok(file({tables, section("ENTITIES", ents), section("OBJECTS", objs)}));
+    ASSERT_EQ(order(d.model), (std::vector<std::uint64_t>{0x10, 0x30, 0x2A}));
+    auto dwg = brivok_io::write(d, "a.dwg");
+    ASSERT_TRUE(dwg) << dwg.error().text();
+    auto back = brivok_io::read(*dwg, "a.dwg");
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(order(back->model), order(d.model));
 }
 
 Groups dimension(std::string handle, std::string type, Groups extra = {}) {
