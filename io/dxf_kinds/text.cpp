@@ -215,7 +215,9 @@ void write_attrib(dxf_write::W& w, const brivok_doc::Drawing& d, const Entity& i
     w.s(gc::kSubclass, "AcDbEntity");
     const Common base = attrib_inherited(d, insert.kind.get_if<Type::Insert>()->block, a.tag);
     Common props = a.props.over(base);
-    if (props.layer == "0") props.layer = insert.common.layer;
+    // Layer 0 taken from the definition follows the reference; one the attribute holds itself
+    // (as read from a file) is written as it is.
+    if (!a.props.layer && props.layer == "0") props.layer = insert.common.layer;
     dxf_write::layer_and_props(w, props, &base);
     w.s(gc::kSubclass, "AcDbText");
     write_text_groups(w, insert, a.text, TextRecord::Attrib, &a);

@@ -376,12 +376,17 @@ TEST(DxfWriteEntity, BlockReferenceAttributes) {
     other.tag = "NOTE";
     other.text = plain_text();
     other.invisible = true;
-    ins.attribs = {a, other};
+    // An attribute that holds layer 0 itself (as a file can) keeps it; the others follow the
+    // reference, as their definitions' layer 0 does.
+    Attrib zero = other;
+    zero.tag = "ZERO";
+    zero.props.layer = "0";
+    ins.attribs = {a, other, zero};
     Common on_w;
     on_w.layer = "W";
     TagList t = one(make(0x2A, ins, on_w), false, d);
     auto recs = test::records(t);
-    ASSERT_EQ(recs.size(), 4u);
+    ASSERT_EQ(recs.size(), 5u);
     EXPECT_EQ(recs[0].get(66), "1");
     Strings first = recs[1].shown();
     EXPECT_EQ(Strings(first.begin(), first.begin() + 9),
@@ -393,7 +398,8 @@ TEST(DxfWriteEntity, BlockReferenceAttributes) {
     EXPECT_EQ(Strings(second.begin(), second.begin() + 7),
               (Strings{"0 ATTRIB", "5 501", "330 2A", "100 AcDbEntity", "8 W", "100 AcDbText", "10 1.0"}));
     EXPECT_EQ(second.back(), "70 1");
-    EXPECT_EQ(recs[3].shown(), (Strings{"0 SEQEND", "5 502", "330 2A", "100 AcDbEntity", "8 W"}));
+    EXPECT_EQ(recs[3].get(8), "0");
+    EXPECT_EQ(recs[4].shown(), (Strings{"0 SEQEND", "5 503", "330 2A", "100 AcDbEntity", "8 W"}));
 }
 
 }  // namespace
