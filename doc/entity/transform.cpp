@@ -21,13 +21,17 @@ struct Xform {
     double rot;     // angle of the image of the x axis
     bool mirror;    // det < 0 (zero or NaN: not mirroring)
     bool readable;  // mirrored text keeps reading forwards (TextMirror::Readable)
+    // The transform only shifts: angles and parameters are kept as they are rather than found
+    // again from mapped points, which would move them by rounding at every move.
+    bool shift;
 
     Xform(const Mat3& mat, TextMirror text)
         : m(mat),
           s(std::sqrt(std::fabs(mat.det()))),
           rot(mat.rotation()),
           mirror(mat.det() < 0.0),
-          readable(text == TextMirror::Readable) {}
+          readable(text == TextMirror::Readable),
+          shift(mat.a == 1.0 && mat.b == 0.0 && mat.c == 0.0 && mat.d == 1.0) {}
 
     Vec2 map(Vec2 p) const { return m.apply(p); }
     void map(Vec3& p) const {
@@ -190,6 +194,12 @@ void apply(const Xform& x, Circle& r) {
     r.radius *= x.s;
 }
 void apply(const Xform& x, Arc& r) {
+    if (x.shift) {
+        x.map(r.center);
+        r.start = norm_angle(r.start);
+        r.end = norm_angle(r.end);
+        return;
+    }
     const Vec2 c = r.center.xy();
     const Vec2 start = c + Vec2(std::cos(r.start), std::sin(r.start)) * r.radius;
     const Vec2 end = c + Vec2(std::cos(r.end), std::sin(r.end)) * r.radius;
@@ -203,6 +213,7 @@ void apply(const Xform& x, Arc& r) {
     r.end = x.mirror ? a0 : a1;
 }
 void apply(const Xform& x, Ellipse& r) {
+    if (x.shift) return x.map(r.center);
     const brivok_geom::curve::Ellipse old{r.center.xy(), r.major.xy(), r.ratio, r.start, r.end};
     x.map(r.center);
     const Vec2 major = x.lin(r.major.xy());
@@ -227,6 +238,11 @@ void apply(const Xform& x, Polyline3d& r) {
 }
 void apply(const Xform& x, brivok_geom::Spline& r) { r.transform(x.m); }
 void apply(const Xform& x, Helix& r) {
+    if (x.shift) {
+        x.map(r.center);
+        r.startAngle = norm_angle(r.startAngle);
+        return;
+    }
     const Vec2 start = r.center.xy() + Vec2(std::cos(r.startAngle), std::sin(r.startAngle)) * r.baseRadius;
     x.map(r.center);
     r.baseRadius *= x.s;

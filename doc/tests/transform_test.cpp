@@ -52,6 +52,19 @@ TEST(Transform, MoveNormalisesAnglesOnly) {
     EXPECT_FALSE(moved(d, move).block);
     const be::Unknown u{"X", {{1, "a"}}};
     EXPECT_EQ(moved(u, move), u);
+
+    // A move keeps the angles and parameters it is given bit for bit, however far it goes: found
+    // again from the moved end points they would change in their last digits.
+    const Mat3 far = Mat3::translation(-1234.5678, 98765.4321);
+    const be::Arc arc{{-18.19331722931173, 6.686516981032791, 0}, 8.293098252883262, 2.0024, 1.518736545};
+    const be::Arc arc_moved = moved(arc, far);
+    EXPECT_EQ(arc_moved.start, arc.start);
+    EXPECT_EQ(arc_moved.end, arc.end);
+    const be::Ellipse ell{{3.3, -7.1, 0}, {2.2, 1.7, 0}, 0.4, 0.123456789, 4.987654321};
+    const be::Ellipse ell_moved = moved(ell, far);
+    EXPECT_EQ(ell_moved.start, ell.start);
+    EXPECT_EQ(ell_moved.end, ell.end);
+    EXPECT_EQ(ell_moved.major, ell.major);
 }
 
 TEST(Transform, ArcsRotateAndMirror) {
