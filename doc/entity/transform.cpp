@@ -400,6 +400,9 @@ TextMirror text_mirror(const header::Header& header) {
 }
 
 void EntityKind::transform(const Mat3& m, TextMirror text) {
+    // The identity (a move by nothing, a turn by 0, a scale by 1) changes nothing, not even the
+    // blocks of dimensions that any other transform makes anew.
+    if (m == Mat3{}) return;
     const Xform x(m, text);
     visit([&x](auto& record) { apply(x, record); });
 }

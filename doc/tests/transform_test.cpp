@@ -50,6 +50,8 @@ TEST(Transform, MoveNormalisesAnglesOnly) {
     be::Dimension d;
     d.block = "*D1";
     EXPECT_FALSE(moved(d, move).block);
+    EXPECT_EQ(moved(d, Mat3{}), d);
+    EXPECT_EQ(moved(d, Mat3::rotate_about({3, 4}, 0.0)), d);
     const be::Unknown u{"X", {{1, "a"}}};
     EXPECT_EQ(moved(u, move), u);
 
