@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
@@ -76,7 +77,20 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
             return;
         case Type::Dimension: {
             auto* dim = kind.get_if<Type::Dimension>();
-            for (Vec3* p : {&dim->p13, &dim->p14, &dim->defpt, &dim->textMid}) stretch_point(*p, windows, d);
+            // Radial, angular and arc-length dimensions are defined by their points 15 and 16 as
+            // well (a diameter's far point, an angle's vertex); linear, aligned and ordinate ones
+            // keep them unused.
+            using Tag = ent::DimKind::Tag;
+            const Tag tag = dim->kind.tag;
+            const bool all_points = tag != Tag::Linear && tag != Tag::Aligned && tag != Tag::Ordinate;
+            std::vector<Vec3*> points{&dim->p13, &dim->p14, &dim->defpt, &dim->textMid};
+            if (all_points) points.insert(points.end(), {&dim->p15, &dim->p16});
+            // One the window holds whole goes as a move takes it.
+            if (std::ranges::all_of(points, [&](const Vec3* p) { return caught(windows, p->xy()); })) {
+                kind.transform(Mat3::translation(d));
+                return;
+            }
+            for (Vec3* p : points) stretch_point(*p, windows, d);
             // Drawn again from its points.
             dim->block.reset();
             return;

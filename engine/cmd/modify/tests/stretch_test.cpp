@@ -75,6 +75,26 @@ TEST(Stretch, PerKindRule) {
     EXPECT_EQ(dd->defpt, p3(50, 50));
     EXPECT_FALSE(dd->block);
 
+    // A diameter's far point is one of its own: caught, it moves. A dimension the window holds
+    // whole moves as MOVE moves it.
+    ent::Dimension dia;
+    dia.kind = ent::DimKind::of(ent::DimKind::Tag::Diameter);
+    dia.defpt = p3(50, 50);
+    dia.p15 = p3(3, 3);
+    dia.textMid = p3(60, 60);
+    dia.block = "*D2";
+    ent::EntityKind dia_k = dia;
+    stretch_entity(dia_k, kWindow, kD);
+    EXPECT_EQ(dia_k.get_if<Type::Dimension>()->p15, p3(8, 4));
+    EXPECT_EQ(dia_k.get_if<Type::Dimension>()->defpt, p3(50, 50));
+    dia.defpt = p3(9, 9);
+    dia.textMid = p3(1, 1);
+    ent::EntityKind whole = dia, as_moved = dia;
+    stretch_entity(whole, kWindow, kD);
+    as_moved.transform(brivok_geom::Mat3::translation(kD));
+    EXPECT_EQ(whole, as_moved);
+    EXPECT_EQ(whole.get_if<Type::Dimension>()->p15, p3(8, 4));
+
     // Other kinds move whole when their first grip (a circle's centre) is caught.
     ent::EntityKind circle_out = ent::Circle{p3(-2, 5), 4};
     stretch_entity(circle_out, kWindow, kD);
