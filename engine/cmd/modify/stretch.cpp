@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <unordered_set>
-#include <vector>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
@@ -83,8 +82,8 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
             using Tag = ent::DimKind::Tag;
             const Tag tag = dim->kind.tag;
             const bool all_points = tag != Tag::Linear && tag != Tag::Aligned && tag != Tag::Ordinate;
-            std::vector<Vec3*> points{&dim->p13, &dim->p14, &dim->defpt, &dim->textMid};
-            if (all_points) points.insert(points.end(), {&dim->p15, &dim->p16});
+            Vec3* const own[] = {&dim->p13, &dim->p14, &dim->defpt, &dim->textMid, &dim->p15, &dim->p16};
+            const std::span<Vec3* const> points(own, all_points ? 6 : 4);
             // One the window holds whole goes as a move takes it.
             if (std::ranges::all_of(points, [&](const Vec3* p) { return caught(windows, p->xy()); })) {
                 kind.transform(Mat3::translation(d));
