@@ -233,6 +233,19 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                 release(e->handle, h);
                 continue;
             }
+            // A hatch the command changed along with its objects (moved, turned or scaled with
+            // them) keeps its loops as the command made them while they are the outline the
+            // objects give: refilled, a loop would start elsewhere and lose its curves' exact form.
+            if (was != nullptr && was_entity != e && loops.size() == h.loops.size()) {
+                auto as_made = [&](const HatchLoop& l, const HatchLoop& r) {
+                    if (l.sources.empty()) return true;
+                    if (r.sources != l.sources) return false;
+                    if (same_shape(r.vertices, l.vertices)) return true;
+                    if (!pick) pick = pick_tolerance(now.extents(space));
+                    return same_shape(r.vertices, l.vertices, loop_slack(now, l, *pick));
+                };
+                if (std::equal(h.loops.begin(), h.loops.end(), loops.begin(), as_made)) continue;
+            }
             // Nothing left to fill: released, the present loops kept.
             if (loops.empty()) {
                 release(e->handle, h);

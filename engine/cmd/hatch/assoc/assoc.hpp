@@ -1,8 +1,9 @@
 // Associative hatches follow the objects that bound them: after every command that changed the
 // drawing, the hatches whose boundary objects changed are refilled from the objects' new
-// geometry, hatches whose own loops the command changed (or that were made with loops their
-// objects don't give) are released silently, and a hatch whose boundary was erased or no longer
-// encloses an area is released with a message.
+// geometry (one the command changed with them into the outline they give stays as it is),
+// hatches whose own loops the command changed (or that were made with loops their objects don't
+// give) are released silently, and a hatch whose boundary was erased or no longer encloses an
+// area is released with a message.
 #pragma once
 
 #include <memory>

@@ -28,6 +28,19 @@ std::string move_by(std::initializer_list<Handle> hs, double dx) {
     return handles(hs) + fmt::format(R"(,"from":[0,0],"to":[{},0]}})", dx);
 }
 
+// An associative hatch of the 10 x 10 square at the origin whose loop starts at (10, 10), not
+// where the square's outline would: as a file may hold it.
+Handle add_file_hatch(Session& s, Handle square) {
+    ent::HatchLoop loop = square_loop(0, 0, 10);
+    std::rotate(loop.vertices.begin(), loop.vertices.begin() + 2, loop.vertices.end());
+    loop.sources = {square};
+    ent::Hatch h;
+    h.pattern = "ANSI31";
+    h.loops = {std::move(loop)};
+    h.associative = true;
+    return *s.add_entity(ent::EntityKind::of<Type::Hatch>(std::move(h)));
+}
+
 }  // namespace
 
 TEST(HatchAssoc, FollowsMovedBoundaryInOneUndoStep) {
@@ -57,16 +70,7 @@ TEST(HatchAssoc, UndoAndRedoGiveBackTheStateAsItWas) {
     for (const bool typed : {false, true}) {
         Session s = session();
         const Handle square = add_square(s, 0, 0, 10);
-        ent::HatchLoop loop = square_loop(0, 0, 10);
-        std::rotate(loop.vertices.begin(), loop.vertices.begin() + 2, loop.vertices.end());
-        loop.sources = {square};
-        const Handle h = add_hatch(s, {loop});
-        {
-            auto d = s.doc_mut();
-            ent::Entity e = *(*d)->model.get(h);
-            e.kind.get_if<Type::Hatch>()->associative = true;
-            ASSERT_TRUE((*d)->model.replace(std::move(e)));
-        }
+        const Handle h = add_file_hatch(s, square);
         const ent::Hatch was = hatch_of(s, h);
         run(s, "move", move_by({square, h}, 5));
         const ent::Hatch moved = hatch_of(s, h);
@@ -79,6 +83,36 @@ TEST(HatchAssoc, UndoAndRedoGiveBackTheStateAsItWas) {
         EXPECT_EQ(hatch_of(s, h), was) << (typed ? "typed" : "JSON");
         run(s, "redo", "{}");
         EXPECT_EQ(hatch_of(s, h), moved) << (typed ? "typed" : "JSON");
+    }
+}
+
+// A hatch the command changes with its boundary keeps its loop as the command made it: the
+// same vertices in the same order (a file's loop, starting at another corner), not a refill.
+TEST(HatchAssoc, ChangedWithItsBoundaryKeepsItsLoop) {
+    struct Case {
+        const char* id;
+        const char* params;  // after the handles
+        Vec2 first;          // where the loop's first vertex, (10, 10), goes
+    };
+    const Case cases[] = {
+        {"move", R"("from":[0,0],"to":[5,2]})", {15, 12}},
+        {"rotate", R"("base":[0,0],"angle":90})", {-10, 10}},
+        {"scale", R"("base":[0,0],"factor":2})", {20, 20}},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        const Handle square = add_square(s, 0, 0, 10);
+        const Handle h = add_file_hatch(s, square);
+        run(s, c.id, handles({square, h}) + "," + c.params);
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative) << c.id;
+        ASSERT_EQ(now.loops.size(), 1u) << c.id;
+        EXPECT_EQ(now.loops[0].sources, std::vector<Handle>{square}) << c.id;
+        ASSERT_EQ(now.loops[0].vertices.size(), 4u) << c.id;
+        EXPECT_NEAR((now.loops[0].vertices[0].p - c.first).len(), 0.0, 1e-9) << c.id;
+        // The boundary alone moved after: now the loop is refilled from it.
+        run(s, "move", move_by({square}, 100));
+        EXPECT_GT(hatch_of(s, h).loops[0].vertices[0].p.x, 50.0) << c.id;
     }
 }
 
