@@ -306,7 +306,28 @@ struct Layouter {
         bool column_break = false;
         double space_before = 0.0;
         double space_after = 0.0;
+        std::u32string text;      // as a single-line text shows it
+        std::uint16_t style = 0;  // of its first character
     };
+
+    // The characters of atoms [from, to) of the paragraph as a single-line text shows them.
+    std::u32string line_text(const MParagraph& para, const std::vector<Atom>& atoms, std::size_t from, std::size_t to) const {
+        std::u32string out;
+        for (std::size_t a = from; a < to && a < atoms.size(); ++a) {
+            const std::uint32_t stack = para.items[a].stack;
+            if (stack != kNoStack && stack < doc.stacks.size()) {
+                out += doc.stacks[stack].num;
+                out += U'/';
+                out += doc.stacks[stack].den;
+            } else if (atoms[a].ch == '\t') {
+                out += U' ';
+            } else if (atoms[a].ch >= 0x20 && atoms[a].ch != kObject) {
+                out += atoms[a].ch;
+            }
+        }
+        while (!out.empty() && out.back() == U' ') out.pop_back();
+        return out;
+    }
 
     std::vector<Line> lines;
     std::vector<Placement> objects;
@@ -421,6 +442,18 @@ struct Layouter {
                 build_line(shaped, atoms, styles, ranges[r].first, ranges[r].second, spec, line.out);
             }
             line.cap = line.out.cap > 0.0 ? line.out.cap : para.height;
+            if (ranges[r].second > ranges[r].first) {
+                std::size_t from = atoms.size();
+                std::size_t to = 0;
+                for (std::size_t c = ranges[r].first; c < ranges[r].second; ++c) {
+                    from = std::min<std::size_t>(from, shaped.clusters[c].atom_begin);
+                    to = std::max<std::size_t>(to, shaped.clusters[c].atom_end);
+                }
+                line.text = line_text(para, atoms, from, to);
+                if (from < atoms.size()) line.style = atoms[from].style;
+            } else if (!para.items.empty()) {
+                line.style = para.items.front().format;
+            }
             lines.push_back(std::move(line));
         }
     }
@@ -467,7 +500,14 @@ brivok_geom::Bounds2 PreparedMText::bounds(Vec2 insert, double rotation, int att
     return lay(insert, rotation, attach, false).bounds;
 }
 
-MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, bool points) const {
+std::vector<MTextLine> PreparedMText::lines(Vec2 insert, double rotation, int attach) const {
+    std::vector<MTextLine> out;
+    (void)lay(insert, rotation, attach, false, &out);
+    return out;
+}
+
+MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, bool points,
+                               std::vector<MTextLine>* lines) const {
     const MTextParams& p = s_->p;
     const layout::Layouter& L = s_->L;
     MTextLayout result;
@@ -559,6 +599,24 @@ MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, b
         return Vec2{col_x + shift, base_of[i]};
     };
 
+    if (lines != nullptr) {
+        for (std::size_t i = 0; i < L.lines.size(); ++i) {
+            const auto& line = L.lines[i];
+            MTextLine out;
+            for (char32_t c : line.text) brivok_base::utf8::append(out.text, c);
+            out.start = m.apply(line_offset(i) + Vec2{line.start_x, 0.0});
+            if (line.style < L.doc.formats.size()) {
+                const MFormat& f = L.doc.formats[line.style];
+                out.height = f.height;
+                out.width_factor = f.width_factor;
+                out.oblique = f.oblique;
+            } else {
+                out.height = L.h;
+            }
+            lines->push_back(std::move(out));
+        }
+        return result;
+    }
     int current = -2;
     auto piece_for = [&](int color) -> Shaped& {
         if (color != current || result.pieces.empty()) {
@@ -598,6 +656,10 @@ MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, b
 
 MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
     return PreparedMText(contents, p).place(p.insert, p.rotation, p.attach);
+}
+
+std::vector<MTextLine> mtext_lines(std::string_view contents, const MTextParams& p) {
+    return PreparedMText(contents, p).lines(p.insert, p.rotation, p.attach);
 }
 
 }  // namespace mtext

@@ -77,6 +77,17 @@ struct MTextLayout {
     std::vector<std::vector<Vec2>> decorations() const;
 };
 
+// One laid-out line as a single-line text would show it: its characters (a stack as numerator
+// "/" denominator, a tab as a space, the spaces it ends with left out), where its baseline
+// begins, and the height, width factor and oblique of its first character.
+struct MTextLine {
+    std::string text;  // UTF-8
+    Vec2 start;
+    double height = 1.0;
+    double width_factor = 1.0;
+    double oblique = 0.0;  // radians
+};
+
 namespace mtext {
 
 // The plain text: paragraph, column and line breaks become line feeds, braces and carriage
@@ -104,6 +115,8 @@ std::vector<MTextChar> visible_mtext(std::string_view contents);
 // without one; its height: from the top to the last baseline) and sets the default paragraph
 // alignment. Heights, factors and spacing that are not positive finite numbers count as 1.
 MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& params);
+// The lines layout_mtext_with lays the glyphs of, in order, empty ones included.
+std::vector<MTextLine> mtext_lines(std::string_view contents, const MTextParams& params);
 
 // A text's lines laid out once, to be placed at more than one point or angle: place gives
 // what layout_mtext_with gives for the same contents and parameters with those insert,
@@ -118,9 +131,12 @@ public:
     MTextLayout place(Vec2 insert, double rotation, int attach) const;
     // The bounds of what place would give, without its points.
     brivok_geom::Bounds2 bounds(Vec2 insert, double rotation, int attach) const;
+    // The lines place would lay the glyphs of.
+    std::vector<MTextLine> lines(Vec2 insert, double rotation, int attach) const;
 
 private:
-    MTextLayout lay(Vec2 insert, double rotation, int attach, bool points) const;
+    // With `lines`, fills that instead of the layout.
+    MTextLayout lay(Vec2 insert, double rotation, int attach, bool points, std::vector<MTextLine>* lines = nullptr) const;
 
     struct State;
     std::unique_ptr<State> s_;

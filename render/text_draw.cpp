@@ -37,7 +37,9 @@ brivok_fonts::Shaped place_text_entity(const brivok_doc::Drawing& drawing, const
     return brivok_fonts::place(font, text, p);
 }
 
-brivok_fonts::MTextLayout layout_mtext_entity(const brivok_doc::Drawing& drawing, const be::MText& rec) {
+namespace {
+
+brivok_fonts::MTextParams mtext_params(const brivok_doc::Drawing& drawing, const be::MText& rec) {
     const TextStyle style = text_style(drawing, rec.style);
     brivok_fonts::MTextParams p;
     if (rec.columns) {
@@ -62,7 +64,17 @@ brivok_fonts::MTextLayout layout_mtext_entity(const brivok_doc::Drawing& drawing
     p.width_factor = style.widthFactor;
     p.oblique = style.oblique;
     p.attach = rec.attach;
-    return brivok_fonts::mtext::layout_mtext_with(rec.contents, p);
+    return p;
+}
+
+}  // namespace
+
+brivok_fonts::MTextLayout layout_mtext_entity(const brivok_doc::Drawing& drawing, const be::MText& rec) {
+    return brivok_fonts::mtext::layout_mtext_with(rec.contents, mtext_params(drawing, rec));
+}
+
+std::vector<brivok_fonts::MTextLine> mtext_entity_lines(const brivok_doc::Drawing& drawing, const be::MText& rec) {
+    return brivok_fonts::mtext::mtext_lines(rec.contents, mtext_params(drawing, rec));
 }
 
 Ink mtext_piece_ink(const Ctx& ctx, const std::optional<brivok_fonts::MTextColor>& color, Ink ink,

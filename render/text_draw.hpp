@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "doc/drawing_fwd.hpp"
 #include "doc/tables/text_style.hpp"
@@ -18,6 +19,7 @@ namespace brivok_fonts {
 struct Shaped;
 struct MTextLayout;
 struct MTextColor;
+struct MTextLine;
 }  // namespace brivok_fonts
 
 namespace brivok_render {
@@ -38,6 +40,9 @@ brivok_fonts::Shaped place_text_entity(const brivok_doc::Drawing& drawing, const
 // The multiline text laid out as the record says, with the style's font, width factor and oblique.
 brivok_fonts::MTextLayout layout_mtext_entity(const brivok_doc::Drawing& drawing,
                                               const brivok_doc::entity::MText& rec);
+// The lines of that layout, each as a single-line text would show it.
+std::vector<brivok_fonts::MTextLine> mtext_entity_lines(const brivok_doc::Drawing& drawing,
+                                                        const brivok_doc::entity::MText& rec);
 
 // The ink of a piece of multiline text coloured `color`: none, or an ACI number above 256, keeps
 // the entity's ink; 1 to 255 is the palette colour (the contrast colour for 7); 256 (ByLayer) is

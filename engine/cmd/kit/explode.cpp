@@ -15,6 +15,7 @@
 #include "engine/session.hpp"
 #include "fonts/mtext.hpp"
 #include "render/dim/dimension.hpp"
+#include "render/text_draw.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -69,26 +70,21 @@ EntityPieces polyline3d_pieces(const ent::Polyline3d& p, const ent::Common& comm
     return out;
 }
 
-EntityPieces mtext_pieces(const ent::MText& m, const ent::Common& common) {
-    const std::string plain = brivok_fonts::mtext::plain_mtext(m.contents);
-    // Line i sits (1 + i·5/3) heights below the insertion point, across the text's direction.
-    const double down = m.rotation - brivok_geom::kPi / 2.0;
-    const Vec2 step{std::cos(down), std::sin(down)};
+// A single-line text for each line the multiline text is laid out in (wrapped at its width, placed
+// by its attachment, spacing and columns), where that line's glyphs are, so the pieces show what
+// it showed, but for formatting within a line.
+EntityPieces mtext_pieces(const brivok_doc::Drawing& drawing, const ent::MText& m, const ent::Common& common) {
     EntityPieces out;
-    std::size_t i = 0;
-    std::string_view rest = plain;
-    while (true) {
-        const std::size_t cut = rest.find('\n');
+    for (brivok_fonts::MTextLine& line : brivok_render::mtext_entity_lines(drawing, m)) {
         ent::Text t;
-        t.value = std::string(rest.substr(0, cut));
-        t.insert = (m.insert.xy() + step * ((1.0 + static_cast<double>(i) * 1.6666666666666667) * m.height)).to3();
-        t.height = m.height;
+        t.value = std::move(line.text);
+        t.insert = line.start.to3();
+        t.height = line.height;
         t.rotation = m.rotation;
+        t.widthFactor = line.width_factor;
+        t.oblique = line.oblique;
         t.style = m.style;
         out.push_back(piece(common, std::move(t)));
-        if (cut == std::string_view::npos) break;
-        rest.remove_prefix(cut + 1);
-        ++i;
     }
     return out;
 }
@@ -194,7 +190,7 @@ Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std
         case Type::LwPolyline: return segment_pieces(k.get_if<Type::LwPolyline>()->polyline().segments(), e.common);
         case Type::Polyline3d: return polyline3d_pieces(*k.get_if<Type::Polyline3d>(), e.common);
         case Type::Helix: return EntityPieces{piece(e.common, k.get_if<Type::Helix>()->spline3().first)};
-        case Type::MText: return mtext_pieces(*k.get_if<Type::MText>(), e.common);
+        case Type::MText: return mtext_pieces(drawing, *k.get_if<Type::MText>(), e.common);
         case Type::Insert: return insert_pieces(drawing, e, *k.get_if<Type::Insert>(), limit);
         case Type::Dimension: return dimension_pieces(drawing, *k.get_if<Type::Dimension>(), e.common);
         case Type::MLine: return through(mline_slot, drawing, e);

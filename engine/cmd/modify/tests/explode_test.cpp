@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include "fonts/mtext.hpp"
+#include "fonts/shaped.hpp"
+#include "render/text_draw.hpp"
+
 #include "engine/cmd/modify/tests/modify_support.hpp"
 #include "engine/tests/draw_support.hpp"
 
@@ -87,19 +91,68 @@ TEST(Explode, MultilineTextGivesOneTextPerLine) {
     m.contents = "A\\PB";
     m.height = 2.5;
     m.style = "Notes";
-    m.attach = 7;
+    m.attach = 7;  // bottom left: the last baseline at the insertion point
     const auto pieces = explode(s, add(s, m));
     ASSERT_EQ(pieces.size(), 2u);
     const auto& a = *pieces[0].kind.get_if<Type::Text>();
     const auto& b = *pieces[1].kind.get_if<Type::Text>();
     EXPECT_EQ(a.value, "A");
     EXPECT_EQ(b.value, "B");
-    expect_near(a.insert, {0, -2.5, 0});
-    expect_near(b.insert, {0, -2.5 * (1 + 5.0 / 3.0), 0});
+    expect_near(a.insert, {0, 2.5 * 5.0 / 3.0, 0});
+    expect_near(b.insert, {0, 0, 0});
     EXPECT_EQ(a.height, 2.5);
     EXPECT_EQ(a.style, "Notes");
     EXPECT_EQ(a.halign, ent::HAlign::Left);
     EXPECT_EQ(a.valign, ent::VAlign::Baseline);
+}
+
+// The pieces draw the text where it was drawn: wrapped at its width, placed by its attachment,
+// turned and spaced, in the height and width its codes give a line.
+TEST(Explode, MultilineTextPiecesDrawWhereItDrew) {
+    struct Case {
+        const char* contents;
+        double width;
+        std::uint8_t attach;
+        double rotation;
+        double spacing;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"This multiline text wraps at its width", 12.0, 1, 0.0, 1.0, 6},
+        {"centred\\Pin the middle", 0.0, 5, 0.0, 1.0, 2},
+        {"right and low\\P\\Pturned, a line left empty", 0.0, 9, 0.7, 1.5, 3},
+        {"\\H2x;{\\W0.8;tall and narrow}", 60.0, 4, 0.0, 1.0, 1},
+    };
+    auto add_ink = [](brivok_geom::Bounds2& b, const brivok_fonts::Shaped& shaped) {
+        for (const auto& stroke : shaped.strokes)
+            for (Vec2 p : stroke) b = b.union_with(brivok_geom::Bounds2::from_points(std::vector<Vec2>{p}));
+        for (const auto& glyph : shaped.outlines)
+            for (const auto& contour : glyph) b = b.union_with(brivok_geom::Bounds2::from_points(contour));
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        ent::MText m;
+        m.contents = c.contents;
+        m.insert = {3, 4, 0};
+        m.height = 1.5;
+        m.width = c.width;
+        m.attach = c.attach;
+        m.rotation = c.rotation;
+        m.lineSpacing = c.spacing;
+        const Handle h = add(s, m);
+        brivok_geom::Bounds2 was;
+        for (const auto& piece : brivok_render::layout_mtext_entity(**s.doc(), m).pieces) add_ink(was, piece.shaped);
+        const auto pieces = explode(s, h);
+        EXPECT_EQ(pieces.size(), c.lines) << c.contents;
+        brivok_geom::Bounds2 now;
+        for (const auto& p : pieces) {
+            const auto& t = *p.kind.get_if<Type::Text>();
+            add_ink(now, brivok_render::place_text_entity(**s.doc(), t, t.value));
+        }
+        const double size = was.width() + was.height();
+        EXPECT_LT((now.min - was.min).len(), 1e-9 * size) << c.contents;
+        EXPECT_LT((now.max - was.max).len(), 1e-9 * size) << c.contents;
+    }
 }
 
 TEST(Explode, BlockReferenceTakesItsLayerAndColourForLayerZeroAndByBlock) {
