@@ -66,6 +66,10 @@ void Work::angular() {
         vertex = p1;
         if (!(std::fabs(den) < std::max(d1.len() * d2.len(), 1e-300) * 1e-14)) {
             vertex = p13 + d1 * ((defpt - p13).cross(d2) / den);
+            // A line may be given from its far end to the vertex (files hold the second line's
+            // p15 at the vertex): its other end then tells the side it goes.
+            if ((p1 - vertex).len() <= 1e-9 * d1.len()) p1 = p13;
+            if ((p2 - vertex).len() <= 1e-9 * d2.len()) p2 = defpt;
         }
     }
 

@@ -468,6 +468,31 @@ TEST(DimGeometry, Angular) {
     g = dim::dimension_geometry(two, st, 1.0);
     EXPECT_TRUE(near(g.lines[0].front(), {15, 0}));
     EXPECT_EQ(g.text, "90° or 90°");
+
+    // A line that ends at the vertex goes the way of its other end (files give the second line
+    // from the vertex, p15, to defpt).
+    struct Given {
+        Vec3 p13, p14, p15, defpt, p16;
+        const char* text;
+    };
+    const Given given[] = {
+        {{0, 0, 0}, {10, 0, 0}, {0, 0, 0}, {5, 5 * std::sqrt(3.0), 0}, {6, 2, 0}, "60°"},
+        {{10, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 10, 0}, {6, 2, 0}, "45°"},
+        {{0, 10, 0}, {0, 0, 0}, {10, 10, 0}, {20, 20, 0}, {2, 6, 0}, "45°"},
+    };
+    for (const Given& l : given) {
+        Dimension a;
+        a.kind = DimKind::of(Tag::Angular);
+        a.p13 = l.p13;
+        a.p14 = l.p14;
+        a.p15 = l.p15;
+        a.defpt = l.defpt;
+        a.p16 = l.p16;
+        g = dim::dimension_geometry(a, st, 1.0);
+        EXPECT_EQ(g.text, l.text) << l.text;
+        ASSERT_FALSE(g.lines.empty());
+        EXPECT_NEAR(g.lines[0].front().len(), std::sqrt(40.0), 1e-9) << l.text;
+    }
 }
 
 TEST(DimGeometry, DimensionArcsAreKnownAsArcsAlsoWhenCut) {
