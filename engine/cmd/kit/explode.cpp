@@ -89,6 +89,12 @@ EntityPieces mtext_pieces(const brivok_doc::Drawing& drawing, const ent::MText& 
     return out;
 }
 
+// A piece of a block takes layer "0" and a colour ByBlock from the entity that drew the block.
+void take_from(ent::Entity& p, const ent::Common& owner) {
+    if (p.common.layer == "0") p.common.layer = owner.layer;
+    if (p.common.color.kind() == brivok_color::Color::Kind::ByBlock) p.common.color = owner.color;
+}
+
 Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e, const ent::Insert& ref,
                        std::size_t limit) {
     if (auto items = through(array_slot, drawing, e)) return items;
@@ -117,8 +123,7 @@ Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e,
             for (const auto& inner : block->entities) {
                 ent::Entity p = *inner;
                 p.kind.transform(cell);
-                if (p.common.layer == "0") p.common.layer = e.common.layer;
-                if (p.common.color.kind() == brivok_color::Color::Kind::ByBlock) p.common.color = e.common.color;
+                take_from(p, e.common);
                 out.push_back(std::move(p));
             }
         }
@@ -145,6 +150,20 @@ ent::LwPolyline arc_polyline(const brivok_render::DimArc& a) {
 
 EntityPieces dimension_pieces(const brivok_doc::Drawing& drawing, const ent::Dimension& dim,
                               const ent::Common& common) {
+    // A dimension drawn by its block (as read, and not changed since) gives what it shows: the
+    // block's contents, which lie where they are drawn.
+    if (dim.block) {
+        if (const auto block = drawing.block(*dim.block)) {
+            EntityPieces out;
+            out.reserve(block->entities.len());
+            for (const auto& inner : block->entities) {
+                ent::Entity p = *inner;
+                take_from(p, common);
+                out.push_back(std::move(p));
+            }
+            return out;
+        }
+    }
     const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, dim);
     EntityPieces out;
     for (std::size_t k = 0; k < g.lines.size(); ++k) {

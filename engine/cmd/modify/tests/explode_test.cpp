@@ -242,6 +242,27 @@ TEST(Explode, DimensionGivesItsDrawnGeometry) {
     EXPECT_EQ(texts, 1u);
 }
 
+// A dimension drawn by its block, as a file gives it, explodes into what the block holds, which
+// need not be what it would be drawn as anew (here: no text).
+TEST(Explode, DimensionWithItsBlockGivesTheBlock) {
+    Session s = session();
+    define_block(s, "*D7",
+                 {ent::Entity{Handle(0x9001), on("0", brivok_color::Color::by_block()), ent::Line{{0, 5, 0}, {10, 5, 0}}},
+                  ent::Entity{Handle(0x9002), on("Defpoints"), ent::Point{{10, 0, 0}}}});
+    ent::Dimension dim;
+    dim.kind = ent::DimKind::linear(0);
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 5, 0};
+    dim.block = "*D7";
+    const auto pieces = explode(s, add(s, dim, on("Dims", brivok_color::Color::index(3))));
+    ASSERT_EQ(types(pieces), (std::vector<Type>{Type::Line, Type::Point}));
+    EXPECT_EQ(pieces[0].kind, (ent::EntityKind(ent::Line{{0, 5, 0}, {10, 5, 0}})));
+    EXPECT_EQ(pieces[0].common.layer, "Dims");
+    EXPECT_EQ(pieces[0].common.color, brivok_color::Color::index(3));
+    EXPECT_EQ(pieces[1].common.layer, "Defpoints");
+}
+
 TEST(Explode, ADimensionArcBecomesAPolylineOnTheArc) {
     // A right angle measured at radius 5, and a reflex one (the sweep beyond a half turn).
     for (const bool reflex : {false, true}) {
