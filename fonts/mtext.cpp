@@ -306,26 +306,29 @@ struct Layouter {
         bool column_break = false;
         double space_before = 0.0;
         double space_after = 0.0;
-        std::u32string text;      // as a single-line text shows it
-        std::uint16_t style = 0;  // of its first character
+        // Its characters: items [from, to) of paragraph `para`.
+        std::size_t para = 0;
+        std::size_t from = 0;
+        std::size_t to = 0;
     };
 
-    // The characters of atoms [from, to) of the paragraph as a single-line text shows them.
-    std::u32string line_text(const MParagraph& para, const std::vector<Atom>& atoms, std::size_t from, std::size_t to) const {
-        std::u32string out;
-        for (std::size_t a = from; a < to && a < atoms.size(); ++a) {
-            const std::uint32_t stack = para.items[a].stack;
-            if (stack != kNoStack && stack < doc.stacks.size()) {
-                out += doc.stacks[stack].num;
-                out += U'/';
-                out += doc.stacks[stack].den;
-            } else if (atoms[a].ch == '\t') {
-                out += U' ';
-            } else if (atoms[a].ch >= 0x20 && atoms[a].ch != kObject) {
-                out += atoms[a].ch;
+    // The characters of a line as a single-line text shows them, in UTF-8.
+    std::string line_text(const Line& line) const {
+        const std::vector<MItem>& items = doc.paragraphs[line.para].items;
+        std::string out;
+        for (std::size_t i = line.from; i < line.to && i < items.size(); ++i) {
+            const MItem& it = items[i];
+            if (it.stack != kNoStack && it.stack < doc.stacks.size()) {
+                for (char32_t c : doc.stacks[it.stack].num) brivok_base::utf8::append(out, c);
+                out += '/';
+                for (char32_t c : doc.stacks[it.stack].den) brivok_base::utf8::append(out, c);
+            } else if (it.ch == '\t') {
+                out += ' ';
+            } else if (it.ch >= 0x20 && it.ch != kObject) {
+                brivok_base::utf8::append(out, it.ch);
             }
         }
-        while (!out.empty() && out.back() == U' ') out.pop_back();
+        while (!out.empty() && out.back() == ' ') out.pop_back();
         return out;
     }
 
@@ -442,17 +445,13 @@ struct Layouter {
                 build_line(shaped, atoms, styles, ranges[r].first, ranges[r].second, spec, line.out);
             }
             line.cap = line.out.cap > 0.0 ? line.out.cap : para.height;
+            line.para = static_cast<std::size_t>(&para - doc.paragraphs.data());
             if (ranges[r].second > ranges[r].first) {
-                std::size_t from = atoms.size();
-                std::size_t to = 0;
+                line.from = atoms.size();
                 for (std::size_t c = ranges[r].first; c < ranges[r].second; ++c) {
-                    from = std::min<std::size_t>(from, shaped.clusters[c].atom_begin);
-                    to = std::max<std::size_t>(to, shaped.clusters[c].atom_end);
+                    line.from = std::min<std::size_t>(line.from, shaped.clusters[c].atom_begin);
+                    line.to = std::max<std::size_t>(line.to, shaped.clusters[c].atom_end);
                 }
-                line.text = line_text(para, atoms, from, to);
-                if (from < atoms.size()) line.style = atoms[from].style;
-            } else if (!para.items.empty()) {
-                line.style = para.items.front().format;
             }
             lines.push_back(std::move(line));
         }
@@ -603,10 +602,14 @@ MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, b
         for (std::size_t i = 0; i < L.lines.size(); ++i) {
             const auto& line = L.lines[i];
             MTextLine out;
-            for (char32_t c : line.text) brivok_base::utf8::append(out.text, c);
+            out.text = L.line_text(line);
             out.start = m.apply(line_offset(i) + Vec2{line.start_x, 0.0});
-            if (line.style < L.doc.formats.size()) {
-                const MFormat& f = L.doc.formats[line.style];
+            // The format of its first character, or where an empty paragraph begins.
+            const std::vector<MItem>& items = L.doc.paragraphs[line.para].items;
+            const std::size_t first = line.from < line.to ? line.from : 0;
+            const std::size_t style = first < items.size() ? items[first].format : L.doc.formats.size();
+            if (style < L.doc.formats.size()) {
+                const MFormat& f = L.doc.formats[style];
                 out.height = f.height;
                 out.width_factor = f.width_factor;
                 out.oblique = f.oblique;
