@@ -32,6 +32,42 @@ Ink mix(const Ink& x, const Ink& y, double f, std::uint8_t aci) {
 
 double dist(Vec2 p, Vec2 q) { return std::hypot(q.x - p.x, q.y - p.y); }
 
+struct Edge {
+    Vec2 p, q, r;  // the longest edge (p, q) and the third corner r
+    double len;
+};
+
+// The longest edge, a later one winning a tie.
+Edge longest_edge(const Tri& t) {
+    Edge e{t.a, t.b, t.c, dist(t.a, t.b)};
+    if (const double l = dist(t.b, t.c); l >= e.len) e = {t.b, t.c, t.a, l};
+    if (const double l = dist(t.c, t.a); l >= e.len) e = {t.c, t.a, t.b, l};
+    return e;
+}
+
+// How many pieces halving every longest edge above `limit` cuts the triangles into; counting
+// stops above `cap`.
+std::size_t pieces_within(const std::vector<Tri>& tris, double limit, std::size_t cap) {
+    std::size_t n = 0;
+    std::vector<Tri> stack;
+    for (const Tri& start : tris) {
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const Tri t = stack.back();
+            stack.pop_back();
+            const auto [p, q, r, len] = longest_edge(t);
+            if (std::isfinite(len) && len > limit) {
+                const Vec2 m = (p + q) * 0.5;
+                stack.push_back({p, m, r});
+                stack.push_back({m, q, r});
+                continue;
+            }
+            if (++n > cap) return n;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 Shape shape_of(std::string_view name) {
@@ -111,25 +147,15 @@ Bands bands(std::span<const Vec2> tris, const brivok_doc::entity::Gradient& g) {
     std::vector<Tri> work;
     work.reserve(tris.size() / 3);
     for (std::size_t i = 0; i + 2 < tris.size(); i += 3) work.push_back({tris[i], tris[i + 1], tris[i + 2]});
-    const double limit = extent / 64.0;
+    // The finest size whose pieces stay within the cap, so that every part of the area is cut
+    // alike: a cap reached part way would leave the rest in whole triangles, each in the colour of
+    // its centroid (an area cut into thin strips would show them in the middle colour).
+    double limit = extent / 64.0;
+    while (pieces_within(work, limit, kMaxTriangles) > kMaxTriangles && limit < extent * 2.0) limit *= 2.0;
     std::size_t banded = 0;
     while (!work.empty()) {
         Tri& t = work.back();
-        // The longest edge, a later one winning a tie: (p, q) with r the third corner.
-        Vec2 p = t.a, q = t.b, r = t.c;
-        double len = dist(t.a, t.b);
-        if (const double l = dist(t.b, t.c); l >= len) {
-            len = l;
-            p = t.b;
-            q = t.c;
-            r = t.a;
-        }
-        if (const double l = dist(t.c, t.a); l >= len) {
-            len = l;
-            p = t.c;
-            q = t.a;
-            r = t.b;
-        }
+        const auto [p, q, r, len] = longest_edge(t);
         if (len > limit && banded + work.size() < kMaxTriangles) {
             const Vec2 m = (p + q) * 0.5;
             t = {p, m, r};

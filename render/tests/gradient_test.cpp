@@ -121,8 +121,8 @@ TEST(Gradient, DrawingAndDegenerateAreas) {
 }
 
 TEST(Gradient, SubdivisionStopsAtTheCap) {
-    // 150,000 thin triangles across the whole width each want splitting: the splits stop once
-    // 200,000 triangles exist.
+    // 150,000 thin triangles across the whole width each want splitting: no more than 200,000
+    // triangles are made.
     std::vector<Vec2> strips;
     const double h = 1e-5;
     for (int i = 0; i < 150'000; ++i) {
@@ -132,5 +132,27 @@ TEST(Gradient, SubdivisionStopsAtTheCap) {
     const gr::Bands b = gr::bands(strips, grad("LINEAR"));
     std::size_t n = 0;
     for (const auto& band : b) n += band.size() / 3;
-    EXPECT_EQ(n, gr::kMaxTriangles);
+    EXPECT_GE(n, 150'000u);
+    EXPECT_LE(n, gr::kMaxTriangles);
+}
+
+// An area cut into more thin strips than the cap lets be split as finely as the extent asks is
+// split more coarsely, but all alike: the first strips too run from the first colour to the
+// second, none is left whole in the middle colour.
+TEST(Gradient, EveryPartIsCutAlikeUnderTheCap) {
+    std::vector<Vec2> strips;
+    const double h = 1e-3;
+    for (int i = 0; i < 3000; ++i) {
+        const double y = i * h;
+        strips.insert(strips.end(), {{0, y}, {10, y}, {10, y + h}, {0, y}, {10, y + h}, {0, y + h}});
+    }
+    const gr::Bands b = gr::bands(strips, grad("LINEAR"));
+    std::size_t n = 0;
+    for (const auto& band : b) n += band.size() / 3;
+    EXPECT_LE(n, gr::kMaxTriangles);
+    for (const double y : {0.5 * h, 1500.5 * h, 2999.5 * h}) {
+        EXPECT_LE(band_at(b, {0.05, y}), 8) << y;
+        EXPECT_GE(band_at(b, {9.95, y}), 55) << y;
+        for (const double x : {0.05, 2.0, 5.0, 9.95}) EXPECT_EQ(band_at(b, {x, y}), band_at(b, {x, 1500.5 * h})) << x << " " << y;
+    }
 }
