@@ -145,30 +145,48 @@ Bands bands(std::span<const Vec2> tris, const brivok_doc::entity::Gradient& g) {
     };
 
     std::vector<Tri> work;
-    work.reserve(tris.size() / 3);
-    for (std::size_t i = 0; i + 2 < tris.size(); i += 3) work.push_back({tris[i], tris[i + 1], tris[i + 2]});
-    // The finest size whose pieces stay within the cap, so that every part of the area is cut
-    // alike: a cap reached part way would leave the rest in whole triangles, each in the colour of
-    // its centroid (an area cut into thin strips would show them in the middle colour).
-    double limit = extent / 64.0;
-    while (pieces_within(work, limit, kMaxTriangles) > kMaxTriangles && limit < extent * 2.0) limit *= 2.0;
-    std::size_t banded = 0;
-    while (!work.empty()) {
-        Tri& t = work.back();
-        const auto [p, q, r, len] = longest_edge(t);
-        if (len > limit && banded + work.size() < kMaxTriangles) {
-            const Vec2 m = (p + q) * 0.5;
-            t = {p, m, r};
-            work.push_back({m, q, r});
-            continue;
+    auto given = [&] {
+        work.clear();
+        work.reserve(tris.size() / 3);
+        for (std::size_t i = 0; i + 2 < tris.size(); i += 3) work.push_back({tris[i], tris[i + 1], tris[i + 2]});
+    };
+    // Splits every longest edge above `limit` and bands the pieces; false when the cap stopped a
+    // split.
+    auto cut = [&](double limit) {
+        bool whole = true;
+        std::size_t banded = 0;
+        while (!work.empty()) {
+            Tri& t = work.back();
+            const auto [p, q, r, len] = longest_edge(t);
+            if (len > limit) {
+                if (banded + work.size() < kMaxTriangles) {
+                    const Vec2 m = (p + q) * 0.5;
+                    t = {p, m, r};
+                    work.push_back({m, q, r});
+                    continue;
+                }
+                whole = false;
+            }
+            const Tri done = t;
+            work.pop_back();
+            std::vector<Vec2>& band = out[band_of(done)];
+            band.push_back(done.a);
+            band.push_back(done.b);
+            band.push_back(done.c);
+            ++banded;
         }
-        const Tri done = t;
-        work.pop_back();
-        std::vector<Vec2>& band = out[band_of(done)];
-        band.push_back(done.a);
-        band.push_back(done.b);
-        band.push_back(done.c);
-        ++banded;
+        return whole;
+    };
+    given();
+    double limit = extent / 64.0;
+    if (!cut(limit)) {
+        // Cut again at the finest size whose pieces stay within the cap, so that every part of the
+        // area is cut alike: a cap reached part way leaves the rest in whole triangles, each in the
+        // colour of its centroid (an area cut into thin strips shows them in the middle colour).
+        given();
+        while (pieces_within(work, limit, kMaxTriangles) > kMaxTriangles && limit < extent * 2.0) limit *= 2.0;
+        for (auto& band : out) band.clear();
+        (void)cut(limit);
     }
     return out;
 }
