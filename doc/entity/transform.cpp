@@ -346,6 +346,12 @@ void apply(const Xform& x, Hatch& r) {
     r.scale *= x.s;
     r.angle = x.turn(r.angle);
     r.origin = x.map(r.origin);
+    // A gradient runs from its first colour to its second along its angle: that direction goes
+    // with the area, reflected too by a mirror.
+    if (r.gradient && !x.shift) {
+        const Vec2 dir = x.lin({std::cos(r.gradient->angle), std::sin(r.gradient->angle)});
+        if (dir.len() > 0.0) r.gradient->angle = norm_angle(std::atan2(dir.y, dir.x));
+    }
 }
 void apply(const Xform& x, Solid& r) {
     for (auto& c : r.corners) x.map(c);

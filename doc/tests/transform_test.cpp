@@ -182,6 +182,19 @@ TEST(Transform, SizesFollowTheLengthFactor) {
     h.angle = 1;
     EXPECT_EQ(moved(h, three).scale, 6.0);
     EXPECT_EQ(moved(h, kMirrorX).angle, 1.0);  // turned, also when mirroring (rot is 0 here)
+    // A gradient's direction goes with the area: turned, reflected, kept by a scale and a move.
+    h.gradient = be::Gradient{"LINEAR", {}, {}, 0.25, false};
+    struct Turn {
+        Mat3 m;
+        double angle;
+    };
+    const Turn turns[] = {
+        {Mat3::rotate_about({5, 5}, 0.5), 0.75},
+        {kMirrorX, brivok_geom::kTau - 0.25},  // y negated
+        {three, 0.25},
+        {Mat3::translation(10, -3), 0.25},
+    };
+    for (const Turn& t : turns) EXPECT_NEAR(moved(h, t.m).gradient->angle, t.angle, 1e-12) << t.angle;
     be::MLine ml;
     ml.vertices = {{{0, 0, 0}, {{0, 1, 2}}}};
     const be::MLine ms = moved(ml, three);
