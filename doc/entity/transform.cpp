@@ -266,8 +266,8 @@ void apply(const Xform& x, Text& r) {
     r.rotation = x.mirror ? norm_angle(r.rotation) : x.turn(r.rotation);
 }
 void apply(const Xform& x, Attrib& r) { apply(x, r.text); }
-void apply(const Xform& x, MText& r) {
-    x.map(r.insert);
+// A multiline text's sizes go with the drawing's lengths, so that it wraps where it did.
+void scale_sizes(const Xform& x, MText& r) {
     r.height *= x.s;
     r.width *= x.s;
     if (r.columns) {
@@ -275,6 +275,10 @@ void apply(const Xform& x, MText& r) {
         r.columns->height *= x.s;
         for (double& h : r.columns->heights) h *= x.s;
     }
+}
+void apply(const Xform& x, MText& r) {
+    x.map(r.insert);
+    scale_sizes(x, r);
     if (x.mirror && x.readable) return mirror_readable(x, r);
     r.rotation = x.turn(r.rotation);
 }
@@ -336,8 +340,9 @@ void apply(const Xform& x, MLeader& r) {
     }
     x.map(r.landing);
     if (r.text) {
+        // Its direction is kept.
         x.map(r.text->insert);
-        r.text->height *= x.s;
+        scale_sizes(x, *r.text);
     }
     if (r.block) apply(x, *r.block);
 }

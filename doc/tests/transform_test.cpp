@@ -195,6 +195,15 @@ TEST(Transform, SizesFollowTheLengthFactor) {
         {Mat3::translation(10, -3), 0.25},
     };
     for (const Turn& t : turns) EXPECT_NEAR(moved(h, t.m).gradient->angle, t.angle, 1e-12) << t.angle;
+    // A multileader's text keeps its direction and wraps where it did.
+    be::MLeader ml_text;
+    ml_text.text = be::MText{};
+    ml_text.text->height = 1;
+    ml_text.text->width = 10;
+    const be::MLeader mlt = moved(ml_text, three);
+    EXPECT_EQ(mlt.text->height, 3.0);
+    EXPECT_EQ(mlt.text->width, 30.0);
+    EXPECT_EQ(moved(ml_text, Mat3::rotate_about({0, 0}, 1.0)).text->rotation, 0.0);
     be::MLine ml;
     ml.vertices = {{{0, 0, 0}, {{0, 1, 2}}}};
     const be::MLine ms = moved(ml, three);
