@@ -45,29 +45,6 @@ Edge longest_edge(const Tri& t) {
     return e;
 }
 
-// How many pieces halving every longest edge above `limit` cuts the triangles into; counting
-// stops above `cap`.
-std::size_t pieces_within(const std::vector<Tri>& tris, double limit, std::size_t cap) {
-    std::size_t n = 0;
-    std::vector<Tri> stack;
-    for (const Tri& start : tris) {
-        stack.push_back(start);
-        while (!stack.empty()) {
-            const Tri t = stack.back();
-            stack.pop_back();
-            const auto [p, q, r, len] = longest_edge(t);
-            if (std::isfinite(len) && len > limit) {
-                const Vec2 m = (p + q) * 0.5;
-                stack.push_back({p, m, r});
-                stack.push_back({m, q, r});
-                continue;
-            }
-            if (++n > cap) return n;
-        }
-    }
-    return n;
-}
-
 }  // namespace
 
 Shape shape_of(std::string_view name) {
@@ -178,15 +155,13 @@ Bands bands(std::span<const Vec2> tris, const brivok_doc::entity::Gradient& g) {
         return whole;
     };
     given();
-    double limit = extent / 64.0;
-    if (!cut(limit)) {
-        // Cut again at the finest size whose pieces stay within the cap, so that every part of the
-        // area is cut alike: a cap reached part way leaves the rest in whole triangles, each in the
-        // colour of its centroid (an area cut into thin strips shows them in the middle colour).
-        given();
-        while (pieces_within(work, limit, kMaxTriangles) > kMaxTriangles && limit < extent * 2.0) limit *= 2.0;
+    // A cut the cap stops part way leaves the rest in whole triangles, each in the colour of its
+    // centroid (an area cut into thin strips shows them in the middle colour): cut again, coarser,
+    // until every part of the area is cut alike.
+    for (double limit = extent / 64.0; !cut(limit) && limit < extent * 2.0;) {
+        limit *= 2.0;
         for (auto& band : out) band.clear();
-        (void)cut(limit);
+        given();
     }
     return out;
 }

@@ -355,7 +355,7 @@ void apply(const Xform& x, Hatch& r) {
     // with the area, reflected too by a mirror.
     if (r.gradient && !x.shift) {
         const Vec2 dir = x.lin({std::cos(r.gradient->angle), std::sin(r.gradient->angle)});
-        if (dir.len() > 0.0) r.gradient->angle = norm_angle(std::atan2(dir.y, dir.x));
+        if (dir.len() > 0.0) r.gradient->angle = angle_from({}, dir);
     }
 }
 void apply(const Xform& x, Solid& r) {
@@ -413,7 +413,7 @@ TextMirror text_mirror(const header::Header& header) {
 void EntityKind::transform(const Mat3& m, TextMirror text) {
     // The identity (a move by nothing, a turn by 0, a scale by 1) changes nothing, not even the
     // blocks of dimensions that any other transform makes anew.
-    if (m == Mat3{}) return;
+    if (m == Mat3::identity()) return;
     const Xform x(m, text);
     visit([&x](auto& record) { apply(x, record); });
 }

@@ -170,6 +170,13 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
         // The tolerance a pick point in this space cuts linework at, measured once and only when
         // a new hatch asks.
         std::optional<double> pick;
+        // Whether the vertices its objects give are the loop's outline: exactly, as most give it,
+        // else within the slack of a loop found around a pick point (the space measured then).
+        auto gives = [&](std::span<const PolyVertex> vertices, const HatchLoop& l) {
+            if (same_shape(vertices, l.vertices)) return true;
+            if (!pick) pick = pick_tolerance(now.extents(space));
+            return same_shape(vertices, l.vertices, loop_slack(now, l, *pick));
+        };
         // The linked hatches found side by side, then each looked at in store order.
         const auto hatches = brivok_engine::filter_entities(store, [](const ent::Entity& e) {
             const auto* hp = e.kind.get_if<Type::Hatch>();
@@ -200,12 +207,7 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                     if (l.sources.empty()) return true;
                     const Refill r = refill(now, now, l);
                     const auto* v = std::get_if<std::vector<PolyVertex>>(&r);
-                    if (v == nullptr) return false;
-                    // Most new hatches give their loops exactly; the space is measured only for
-                    // a loop that needs the pick's slack.
-                    if (same_shape(*v, l.vertices)) return true;
-                    if (!pick) pick = pick_tolerance(now.extents(space));
-                    return same_shape(*v, l.vertices, loop_slack(now, l, *pick));
+                    return v != nullptr && gives(*v, l);
                 });
                 if (!fits) release(e->handle, h);
                 continue;
@@ -238,11 +240,7 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
             // objects give: refilled, a loop would start elsewhere and lose its curves' exact form.
             if (was != nullptr && was_entity != e && loops.size() == h.loops.size()) {
                 auto as_made = [&](const HatchLoop& l, const HatchLoop& r) {
-                    if (l.sources.empty()) return true;
-                    if (r.sources != l.sources) return false;
-                    if (same_shape(r.vertices, l.vertices)) return true;
-                    if (!pick) pick = pick_tolerance(now.extents(space));
-                    return same_shape(r.vertices, l.vertices, loop_slack(now, l, *pick));
+                    return l.sources.empty() || (r.sources == l.sources && gives(r.vertices, l));
                 };
                 if (std::equal(h.loops.begin(), h.loops.end(), loops.begin(), as_made)) continue;
             }
