@@ -45,6 +45,10 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     // The copied blocks keep their entities' handles: counting on from the source's counter
     // keeps every handle of the written file unique.
     out.next_handle = src.next_handle;
+    // The source's settings go along (units, linetype scale, point style, current styles): the
+    // file draws its objects as the source drew them and inserts at their size.
+    out.header = src.header;
+    out.anno_scales = src.anno_scales;
     out.header.set("INSBASE", brivok_doc::header::HVal::point({0, 0, 0}));
 
     // A `name` or `base` of the wrong type is refused: taken as absent, the selection would be

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/anno_scale.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "engine/cmd/block/tests/support.hpp"
@@ -219,6 +220,12 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     door->base = {5, 5, 0};
     d.mleader_styles.push_back(d.mleader_styles.front());
     d.mleader_styles.back().name = "Callout";
+    // A metric drawing with its own linetype scale and base point.
+    d.header.set_i64("INSUNITS", 4);
+    d.header.set_i64("MEASUREMENT", 1);
+    d.header.set_f64("LTSCALE", 10);
+    d.anno_scales = brivok_doc::anno::metric_scales();
+    d.header.set("INSBASE", brivok_doc::header::HVal::point({3, 3, 0}));
     const Handle l = add_line(s, {10, 0}, {11, 0});
     const std::string target = path("d.dxf");
     std::ofstream(target) << "old content";
@@ -235,6 +242,10 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     }
     EXPECT_GT(written.next_handle.next(), seen.rbegin()->value());
     EXPECT_EQ(written.header.point("INSBASE"), (Vec3{0, 0, 0}));
+    EXPECT_EQ(written.header.i64("INSUNITS", 0), 4);
+    EXPECT_EQ(written.header.i64("MEASUREMENT", 0), 1);
+    EXPECT_EQ(written.header.f64("LTSCALE", 0), 10);
+    EXPECT_EQ(written.anno_scales, d.anno_scales);
     EXPECT_EQ(written.mleader_styles.back().name, "Callout");
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_FALSE(entry.path().string().ends_with(".brivok-tmp")) << entry.path();
