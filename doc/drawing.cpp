@@ -8,6 +8,7 @@
 #include "base/unicode.hpp"
 #include "doc/cow.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/foreign.hpp"
 #include "doc/tables/name.hpp"
 
 namespace brivok_doc {
@@ -293,6 +294,48 @@ std::optional<ArrayParams> Drawing::array_params(const entity::Entity& e) const 
     ArrayParams params = *b->array;
     if (!params.sync_names(b->entities)) return std::nullopt;
     return params;
+}
+
+namespace {
+
+// The record types a file names each kind of record in.
+std::span<const std::string_view> record_tables(Drawing::Named kind) {
+    using N = Drawing::Named;
+    static constexpr std::string_view layer[] = {"LAYER"}, linetype[] = {"LTYPE"}, style[] = {"STYLE"},
+                                      dimstyle[] = {"DIMSTYLE"}, block[] = {"BLOCK_RECORD", "BLOCK", "ENDBLK"},
+                                      ucs[] = {"UCS"}, view[] = {"VIEW"}, mleader[] = {"NOD/ACAD_MLEADERSTYLE"},
+                                      table[] = {"NOD/ACAD_TABLESTYLE"}, mline[] = {"NOD/ACAD_MLINESTYLE"},
+                                      group[] = {"NOD/ACAD_GROUP"}, layout[] = {"NOD/ACAD_LAYOUT"};
+    switch (kind) {
+    case N::Layer: return layer;
+    case N::Linetype: return linetype;
+    case N::TextStyle: return style;
+    case N::DimStyle: return dimstyle;
+    case N::Block: return block;
+    case N::Ucs: return ucs;
+    case N::View: return view;
+    case N::MLeaderStyle: return mleader;
+    case N::TableStyle: return table;
+    case N::MLineStyle: return mline;
+    case N::Group: return group;
+    case N::Layout: return layout;
+    }
+    return {};
+}
+
+}  // namespace
+
+void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to) {
+    if (!foreign || identity_name(from) == identity_name(to)) return;
+    const auto tables = record_tables(kind);
+    const bool active = kind == Named::Layout && foreign->active_layout && tables::same_name(*foreign->active_layout, from);
+    if (!active && std::none_of(tables.begin(), tables.end(), [&](std::string_view t) { return foreign->keeps(t, from); }))
+        return;
+    // Shared with the drawings undo keeps: changed in a copy of its own.
+    auto kept = std::make_shared<Foreign>(*foreign);
+    for (std::string_view t : tables) kept->rename(t, from, to);
+    if (active) kept->active_layout = std::string(to);
+    foreign = std::move(kept);
 }
 
 }  // namespace brivok_doc

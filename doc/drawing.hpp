@@ -190,6 +190,13 @@ struct Drawing {
     store::EntityPtr entity(Handle h) const;
     // Entities of model space and of all layouts (not those inside block definitions).
     std::uint64_t entity_count() const;
+    // The named records a rename moves.
+    enum class Named : std::uint8_t {
+        Layer, Linetype, TextStyle, DimStyle, Block, Ucs, View, MLeaderStyle, TableStyle, MLineStyle, Group, Layout
+    };
+    // A named record was renamed: what the drawing keeps of it from the file it was read from
+    // (its handle, extension dictionary, other applications' data: Foreign::rename) follows it.
+    void rename_kept(Named kind, std::string_view from, std::string_view to);
     // Adds an entity with a new handle: takes the handle, ensures its layer, finds the space's
     // store and appends the entity. Fails with "no such space Paper(\"name\")" when no layout has
     // the name (the handle stays taken and a new layer stays), and with "handle space exhausted"

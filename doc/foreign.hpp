@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,18 @@
 namespace brivok_doc {
 
 // A record the model owns, named independently of its handle: (table, name), such as
-// ("LAYER", "WALLS") or ("NOD/ACAD_GROUP", "WALL").
+// ("LAYER", "WALLS") or ("NOD/ACAD_GROUP", "WALL"); the name trimmed and in upper case (ASCII).
 using Identity = std::pair<std::string, std::string>;
+
+// The name of a named record as its identity holds it.
+std::string identity_name(std::string_view name);
+
+// Record keys (Foreign::handles): a named record's is "N", the table and the name, each after the
+// separator; a record below another's is "O", the owner's key, its type and its place, each after
+// the separator.
+inline constexpr char kKeySep = '\x1f';  // a control character that names do not hold
+// Appends the key of a named record to `k`.
+void put_named_key(std::string& k, const Identity& id);
 
 // One kept record of the OBJECTS section.
 struct ForeignObject {
@@ -75,6 +86,14 @@ struct Foreign {
     std::vector<std::vector<entity::RawTag>> shape_styles;
     // The layout whose paper space was the active one.
     std::optional<std::string> active_layout;
+
+    // What is kept of the named record of `table` called `from` (its extras, the handles it and the
+    // records below it were read with, the kept data that names it) goes to the name `to`: a record
+    // renamed keeps its handle, its extension dictionary and other applications' data. For a
+    // block, give its three tables (BLOCK_RECORD, BLOCK, ENDBLK) one by one.
+    void rename(std::string_view table, std::string_view from, std::string_view to);
+    // Whether there is anything kept of that record to move.
+    bool keeps(std::string_view table, std::string_view name) const;
 
     // Nothing to merge back into a written file (the handles are not merged: the writer uses them).
     bool nothing_to_merge() const {

@@ -30,17 +30,10 @@ namespace gc = brivok_dxf::gc;
 
 namespace {
 
-constexpr char kSep = '\x1f';  // a control character that names do not hold
+constexpr char kSep = brivok_doc::kKeySep;
 constexpr std::size_t kMaxDepth = 64;
 
-// Appends the key of a named record to `k`.
-void put_named_key(std::string& k, const Identity& id) {
-    k += 'N';
-    k += kSep;
-    k += id.first;
-    k += kSep;
-    k += id.second;
-}
+using brivok_doc::put_named_key;
 
 std::string named_key(const Identity& id) {
     std::string k;

@@ -260,6 +260,47 @@ TEST(DxfRawMerge, ColourBookAndLayerDictionary) {
     EXPECT_FALSE(raw::val(raw::body_of(t2, *by_handle(t2, "2A")), 430));
 }
 
+// A layer renamed keeps what was kept of it: the handle it was read with, its extension
+// dictionary and what that lists, other applications' data. Renamed back, it writes as before.
+TEST(DxfRawMerge, RenamedRecordKeepsWhatWasKeptOfIt) {
+    const std::string bytes = file(
+        {section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "30"},
+                            {102, "{ACAD_XDICTIONARY"}, {360, "41"}, {102, "}"}, {330, "2"}, {100, "AcDbSymbolTableRecord"},
+                            {100, "AcDbLayerTableRecord"}, {2, "Walls"}, {70, "0"}, {62, "7"}, {6, "Continuous"},
+                            {1001, "OTHERAPP"}, {1000, "kept"}, {0, "ENDTAB"}}),
+         section("ENTITIES", owned_line("2A", {})),
+         section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                             {0, "DICTIONARY"}, {5, "41"}, {330, "30"}, {100, "AcDbDictionary"}, {3, "MY_DATA"},
+                             {350, "52"}, {0, "XRECORD"}, {5, "52"}, {330, "41"}, {100, "AcDbXrecord"}, {1, "mine"}})});
+    Drawing d = read_ok(bytes);
+    const TagList before = written(d);
+    auto layer_named = [](const TagList& t, std::string_view name) {
+        std::optional<raw::Rec> found;
+        for (const raw::Rec& r : raw::written_records(t))
+            if (r.type == "LAYER" && raw::val(raw::body_of(t, r), 2) == name) found = r;
+        return found;
+    };
+    const auto shared = d.foreign;
+    d.layer("Walls")->name = "Outer Walls";
+    d.rename_kept(Drawing::Named::Layer, "Walls", "Outer Walls");
+    EXPECT_NE(d.foreign, shared) << "the kept data of the drawing before is left as it was";
+    const TagList t = written(d);
+    auto layer = layer_named(t, "Outer Walls");
+    ASSERT_TRUE(layer);
+    auto body = raw::body_of(t, *layer);
+    EXPECT_EQ(handle_of(t, *layer), "30");
+    EXPECT_TRUE(std::any_of(body.begin(), body.end(), [](const Tag& g) { return g.code == 1000 && raw::text_of(g) == "kept"; }));
+    auto xd = raw::head(body).xdict;
+    ASSERT_TRUE(xd);
+    auto entries = raw::entries(raw::body_of(t, *by_handle(t, *xd)));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(raw::val(raw::body_of(t, *by_handle(t, entries[0].second)), 1), "mine");
+
+    d.layer("Outer Walls")->name = "Walls";
+    d.rename_kept(Drawing::Named::Layer, "outer walls", "Walls");
+    EXPECT_EQ(written(d), before);
+}
+
 // Records the writer makes itself (a layout, a table head) keep their extension dictionaries and
 // what those hold; an empty one is kept too.
 TEST(DxfRawMerge, RecordsTheWriterMakesKeepTheirExtensionDictionaries) {

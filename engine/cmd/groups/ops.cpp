@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -120,7 +121,8 @@ std::expected<void, EngineError> rename(Session& session, std::size_t index, std
     if (index >= (*doc)->groups.size()) return {};
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    (*d)->groups[index].name = std::string(name);
+    const std::string old_name = std::exchange((*d)->groups[index].name, std::string(name));
+    (*d)->rename_kept(brivok_doc::Drawing::Named::Group, old_name, name);
     return {};
 }
 

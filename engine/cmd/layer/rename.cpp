@@ -83,6 +83,7 @@ void rename_references(brivok_doc::Drawing& drawing, std::string_view old_name, 
     // The old name may be the table row's own text, which the caller may already have replaced:
     // work on a copy.
     const std::string old_copy(old_name);
+    drawing.rename_kept(brivok_doc::Drawing::Named::Layer, old_copy, new_name);
     repoint(drawing.model, old_copy, new_name);
     for (auto& layout : drawing.layouts) {
         repoint(layout.entities, old_copy, new_name);

@@ -181,6 +181,7 @@ std::expected<RenamedLayout, EngineError> rename_layout(Session& session, std::o
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     exact_layout_mut(**drawing, *stored)->name = *name;
+    (**drawing).rename_kept(brivok_doc::Drawing::Named::Layout, *stored, *name);
     DocState& doc = **state;
     doc.rename_layout_views(*stored, *name);
     if (doc.layout == *stored) doc.layout = *name;

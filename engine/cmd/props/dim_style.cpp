@@ -214,6 +214,7 @@ std::expected<kit::Answer, EngineError> run_dimstyle_rename(Session& session, co
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
     brivok_doc::tables::find_named(drawing.dim_styles, from)->name = to;
+    drawing.rename_kept(brivok_doc::Drawing::Named::DimStyle, from, to);
     if (ascii::iequals(current_dim_name(drawing), from)) drawing.header.set_str("DIMSTYLE", to);
     rename::repoint(drawing, rename::Ref::DimStyle, from, to);
     return dimstyles_answer(drawing);

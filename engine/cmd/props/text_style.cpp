@@ -253,6 +253,7 @@ std::expected<kit::Answer, EngineError> run_style_rename(Session& session, const
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
     brivok_doc::tables::find_named(drawing.text_styles, from)->name = to;
+    drawing.rename_kept(brivok_doc::Drawing::Named::TextStyle, from, to);
     if (ascii::iequals(current_text_style(drawing), from)) drawing.header.set_str("TEXTSTYLE", to);
     auto follow = [&](std::string& field) {
         if (ascii::iequals(field, from)) field = to;

@@ -142,6 +142,7 @@ std::expected<Json, EngineError> rename(Session& session, std::string_view old_n
     }
     if (mline_in_use(d, stored)) return std::unexpected(said(msg::kStyleInUseRename, stored));
     find_stored(d.mline_styles, stored)->name = std::string(new_name);
+    d.rename_kept(brivok_doc::Drawing::Named::MLineStyle, stored, new_name);
     if (ascii::iequals(current_name(d), stored)) d.header.set_str("CMLSTYLE", new_name);
     return styles_value(d);
 }

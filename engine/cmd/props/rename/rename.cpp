@@ -60,6 +60,7 @@ std::expected<void, EngineError> linetype(Session& session, const std::string& f
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
     brivok_doc::tables::find_named(drawing.linetypes, from)->name = to;
+    drawing.rename_kept(brivok_doc::Drawing::Named::Linetype, from, to);
     for (auto& l : drawing.layers) follow(l.linetype, from, to);
     for (auto& state : drawing.layer_states) {
         for (auto& l : state.layers) follow(l.linetype, from, to);
@@ -98,6 +99,7 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     auto moved = std::make_shared<brivok_doc::tables::Block>(*node.mapped());
     moved->name = name;
     drawing.blocks.emplace(name, std::move(moved));
+    drawing.rename_kept(brivok_doc::Drawing::Named::Block, *old, name);
     repoint(drawing, Ref::Block, *old, name);
     if (same_name(drawing.header.str("INSNAME", ""), *old)) drawing.header.set_str("INSNAME", name);
     for (auto& s : drawing.dim_styles) {
@@ -110,8 +112,8 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
 }
 
 template <class Table>
-std::expected<void, EngineError> rename_row(Session& session, Table brivok_doc::Drawing::*table, std::string_view word,
-                                            const std::string& from, const std::string& name) {
+std::expected<void, EngineError> rename_row(Session& session, Table brivok_doc::Drawing::*table, brivok_doc::Drawing::Named kind,
+                                            std::string_view word, const std::string& from, const std::string& name) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto& rows = (**doc).*table;
@@ -121,7 +123,10 @@ std::expected<void, EngineError> rename_row(Session& session, Table brivok_doc::
     if (brivok_doc::tables::find_named(rows, from) == nullptr) return std::unexpected(refuse(msg::no_record(word, from)));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    brivok_doc::tables::find_named((**d).*table, from)->name = name;
+    auto* row = brivok_doc::tables::find_named((**d).*table, from);
+    const std::string stored = row->name;
+    row->name = name;
+    (**d).rename_kept(kind, stored, name);
     return {};
 }
 
@@ -133,11 +138,12 @@ std::expected<void, EngineError> simple(Session& session, std::string_view word,
     const bool styles = word == "tablestyle" || word == "mleaderstyle";
     if (styles && same_name(from, "Standard")) return std::unexpected(refuse(msg::kStandardRename));
     std::expected<void, EngineError> done;
-    if (word == "ucs") return rename_row(session, &brivok_doc::Drawing::ucss, word, from, name);
-    if (word == "view") return rename_row(session, &brivok_doc::Drawing::views, word, from, name);
+    using Named = brivok_doc::Drawing::Named;
+    if (word == "ucs") return rename_row(session, &brivok_doc::Drawing::ucss, Named::Ucs, word, from, name);
+    if (word == "view") return rename_row(session, &brivok_doc::Drawing::views, Named::View, word, from, name);
     const bool tables = word == "tablestyle";
-    done = tables ? rename_row(session, &brivok_doc::Drawing::table_styles, word, from, name)
-                  : rename_row(session, &brivok_doc::Drawing::mleader_styles, word, from, name);
+    done = tables ? rename_row(session, &brivok_doc::Drawing::table_styles, Named::TableStyle, word, from, name)
+                  : rename_row(session, &brivok_doc::Drawing::mleader_styles, Named::MLeaderStyle, word, from, name);
     if (!done) return done;
     brivok_doc::Drawing& drawing = **session.doc_mut();
     const std::string_view var = tables ? "CTABLESTYLE" : "CMLEADERSTYLE";

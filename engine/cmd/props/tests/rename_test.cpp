@@ -1,5 +1,6 @@
 // RENAME: every table word, the references that follow a linetype, block and style rename, and
 // the typed face.
+#include "doc/foreign.hpp"
 #include "doc/table_style.hpp"
 #include "engine/cmd/props/tests/support.hpp"
 
@@ -195,4 +196,85 @@ TEST(Rename, Typed) {
     EXPECT_EQ(typed(s, {"ren", "m", "anything", "other"}), Lines{"Renaming a material is not available yet."});
     EXPECT_EQ(typed(s, {"ren", ""}), Lines{});
     EXPECT_EQ(s.running_machine(), nullptr);
+}
+
+// Every rename moves what the drawing keeps of the record from the file it was read from (its
+// handle, its extension dictionary), and undo brings the old name's back.
+TEST(Rename, KeptDataOfTheFileFollowsEveryRename) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"OldLayer"})"));
+    ASSERT_TRUE(run(s, "style", R"({"name":"OldStyle"})"));
+    ASSERT_TRUE(run(s, "layout.new", R"({"name":"OldLayout"})"));
+    ASSERT_TRUE(run(s, "mlstyle", R"({"name":"OldMline","elements":[{"offset":0.5},{"offset":-0.5}],"current":false})"));
+    in_block(s, "OldBlock", line());
+    const Handle member = add(s, line());
+    ASSERT_TRUE(run(s, "-group", fmt::format(R"({{"name":"OldGroup","handles":["{}"]}})", member.hex())));
+    brivok_doc::Drawing& d = writable(s);
+    d.linetypes.push_back(brivok_doc::tables::Linetype{"OldLinetype", "", {}});
+    d.dim_styles.push_back(d.dim_styles.front());
+    d.dim_styles.back().name = "OldDim";
+    d.ucss.push_back({});
+    d.ucss.back().name = "OldUcs";
+    d.views.push_back({});
+    d.views.back().name = "OldView";
+    d.mleader_styles.push_back(d.mleader_styles.front());
+    d.mleader_styles.back().name = "OldLeader";
+    d.table_styles.push_back(d.table_styles.front());
+    d.table_styles.back().name = "OldTable";
+
+    const struct {
+        const char* table;  // as the file names it
+        const char* old_name;
+        const char* command;
+        const char* params;
+        const char* new_name;
+    } cases[] = {
+        {"LAYER", "OldLayer", "rename", R"({"table":"layer","from":"oldlayer","to":"New Layer"})", "New Layer"},
+        {"LTYPE", "OldLinetype", "rename", R"({"table":"linetype","from":"OldLinetype","to":"NewLt"})", "NewLt"},
+        {"STYLE", "OldStyle", "rename", R"({"table":"style","from":"OldStyle","to":"NewStyle"})", "NewStyle"},
+        {"DIMSTYLE", "OldDim", "rename", R"({"table":"dimstyle","from":"OldDim","to":"NewDim"})", "NewDim"},
+        {"BLOCK_RECORD", "OldBlock", "rename", R"({"table":"block","from":"OldBlock","to":"NewBlock"})", "NewBlock"},
+        {"UCS", "OldUcs", "rename", R"({"table":"ucs","from":"OldUcs","to":"NewUcs"})", "NewUcs"},
+        {"VIEW", "OldView", "rename", R"({"table":"view","from":"OldView","to":"NewView"})", "NewView"},
+        {"NOD/ACAD_MLEADERSTYLE", "OldLeader", "rename", R"({"table":"mleaderstyle","from":"OldLeader","to":"NewLeader"})",
+         "NewLeader"},
+        {"NOD/ACAD_TABLESTYLE", "OldTable", "rename", R"({"table":"tablestyle","from":"OldTable","to":"NewTable"})",
+         "NewTable"},
+        {"NOD/ACAD_MLINESTYLE", "OldMline", "mlstyle", R"({"name":"OldMline","rename":"NewMline"})", "NewMline"},
+        {"NOD/ACAD_GROUP", "OldGroup", "-group", R"({"option":"rename","name":"OldGroup","newName":"NewGroup"})",
+         "NewGroup"},
+        {"NOD/ACAD_LAYOUT", "OldLayout", "layout.rename", R"({"from":"OldLayout","to":"NewLayout"})", "NewLayout"},
+    };
+    auto foreign = std::make_shared<brivok_doc::Foreign>();
+    std::uint64_t h = 0x50;
+    for (const auto& c : cases) {
+        const brivok_doc::Identity id{c.table, brivok_doc::identity_name(c.old_name)};
+        foreign->by_name[id].xdict = Handle(h);
+        std::string key;
+        brivok_doc::put_named_key(key, id);
+        foreign->handles.emplace_back(key, Handle(h + 1));
+        h += 2;
+    }
+    std::sort(foreign->handles.begin(), foreign->handles.end());
+    d.foreign = foreign;
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        const brivok_doc::Identity old_id{c.table, brivok_doc::identity_name(c.old_name)};
+        const brivok_doc::Identity new_id{c.table, brivok_doc::identity_name(c.new_name)};
+        const auto xdict = drawing(s).foreign->by_name.at(old_id).xdict;
+        auto done = run(s, c.command, c.params);
+        ASSERT_TRUE(done) << done.error().text();
+        const auto& kept = *drawing(s).foreign;
+        EXPECT_FALSE(kept.by_name.contains(old_id));
+        ASSERT_TRUE(kept.by_name.contains(new_id));
+        EXPECT_EQ(kept.by_name.at(new_id).xdict, xdict);
+        std::string key;
+        brivok_doc::put_named_key(key, new_id);
+        EXPECT_TRUE(std::any_of(kept.handles.begin(), kept.handles.end(), [&](const auto& e) { return e.first == key; }));
+        EXPECT_TRUE(std::is_sorted(kept.handles.begin(), kept.handles.end()));
+    }
+    EXPECT_EQ(*foreign, brivok_doc::Foreign(*foreign)) << "the drawing before keeps its own";
+    for (std::size_t i = 0; i < std::size(cases); ++i) ASSERT_TRUE(run(s, "u", "{}"));
+    EXPECT_EQ(drawing(s).foreign, foreign);
 }

@@ -59,8 +59,8 @@ std::optional<std::string> new_name(std::string_view xref, std::string_view name
 }
 
 template <class Row>
-std::expected<void, std::string> bind_rows(std::vector<Row>& rows, Sym kind, std::string_view xref, bool insert,
-                                           RenameMap& map) {
+std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, Sym kind, Drawing::Named named,
+                                           std::string_view xref, bool insert, RenameMap& map) {
     const std::string prefix = load::dependent(xref, "");
     std::set<std::string> taken = taken_names(rows);
     std::vector<bool> drop(rows.size(), false);
@@ -75,6 +75,7 @@ std::expected<void, std::string> bind_rows(std::vector<Row>& rows, Sym kind, std
             drop[i] = true;
         } else {
             rows[i].name = *m;
+            d.rename_kept(named, old, *m);
             taken.insert(ascii::upper(*m));
         }
         map[key_of(kind, old)] = std::move(*m);
@@ -109,6 +110,7 @@ std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, 
             copy->name = *m;
             copy->anonymous = m->starts_with('*');
             d.blocks.insert_or_assign(*m, std::move(copy));
+            d.rename_kept(Drawing::Named::Block, old, *m);
             taken.insert(ascii::upper(*m));
             work.push_back(*m);
         }
@@ -220,12 +222,13 @@ std::expected<void, std::string> bind(Drawing& d, std::string_view name, bool in
 
     RenameMap map;
     std::vector<std::string> work{x};
-    auto r = bind_rows(d.linetypes, Sym::Linetype, x, insert, map);
-    if (r) r = bind_rows(d.text_styles, Sym::TextStyle, x, insert, map);
-    if (r) r = bind_rows(d.layers, Sym::Layer, x, insert, map);
-    if (r) r = bind_rows(d.dim_styles, Sym::DimStyle, x, insert, map);
-    if (r) r = bind_rows(d.mleader_styles, Sym::MLeaderStyle, x, insert, map);
-    if (r) r = bind_rows(d.table_styles, Sym::TableStyle, x, insert, map);
+    using Named = Drawing::Named;
+    auto r = bind_rows(d, d.linetypes, Sym::Linetype, Named::Linetype, x, insert, map);
+    if (r) r = bind_rows(d, d.text_styles, Sym::TextStyle, Named::TextStyle, x, insert, map);
+    if (r) r = bind_rows(d, d.layers, Sym::Layer, Named::Layer, x, insert, map);
+    if (r) r = bind_rows(d, d.dim_styles, Sym::DimStyle, Named::DimStyle, x, insert, map);
+    if (r) r = bind_rows(d, d.mleader_styles, Sym::MLeaderStyle, Named::MLeaderStyle, x, insert, map);
+    if (r) r = bind_rows(d, d.table_styles, Sym::TableStyle, Named::TableStyle, x, insert, map);
     if (r) r = bind_blocks(d, x, insert, map, work);
     if (!r) return r;
 

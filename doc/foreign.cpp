@@ -1,0 +1,74 @@
+#include "doc/foreign.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+
+namespace brivok_doc {
+
+std::string identity_name(std::string_view name) {
+    return brivok_base::ascii::upper(brivok_base::utf8::trim_white_space(name));
+}
+
+void put_named_key(std::string& k, const Identity& id) {
+    k += 'N';
+    k += kKeySep;
+    k += id.first;
+    k += kKeySep;
+    k += id.second;
+}
+
+namespace {
+
+// Where the named key `named` stands in `key` (the key itself or that of a record below it):
+// after the owners' marks, and followed by nothing or a separator; npos where it does not.
+std::size_t named_part(std::string_view key, std::string_view named) {
+    std::size_t at = 0;
+    while (at + 1 < key.size() && key[at] == 'O' && key[at + 1] == kKeySep) at += 2;
+    const std::string_view rest = key.substr(at);
+    if (!rest.starts_with(named)) return std::string_view::npos;
+    if (rest.size() > named.size() && rest[named.size()] != kKeySep) return std::string_view::npos;
+    return at;
+}
+
+}  // namespace
+
+bool Foreign::keeps(std::string_view table, std::string_view name) const {
+    const Identity id{std::string(table), identity_name(name)};
+    if (by_name.contains(id)) return true;
+    if (std::any_of(refs.begin(), refs.end(), [&](const auto& r) { return r.second == id; })) return true;
+    std::string named;
+    put_named_key(named, id);
+    return std::any_of(handles.begin(), handles.end(),
+                       [&](const auto& h) { return named_part(h.first, named) != std::string_view::npos; });
+}
+
+void Foreign::rename(std::string_view table, std::string_view from, std::string_view to) {
+    const Identity old_id{std::string(table), identity_name(from)};
+    const Identity new_id{std::string(table), identity_name(to)};
+    if (old_id == new_id) return;
+    if (auto node = by_name.extract(old_id)) {
+        node.key() = new_id;
+        by_name.insert_or_assign(new_id, std::move(node.mapped()));
+    }
+    for (auto& [h, id] : refs)
+        if (id == old_id) id = new_id;
+    std::string old_key, new_key;
+    put_named_key(old_key, old_id);
+    put_named_key(new_key, new_id);
+    // Keys left by a record of the new name that is gone give way to the renamed record's.
+    std::erase_if(handles, [&](const auto& h) { return named_part(h.first, new_key) != std::string_view::npos; });
+    bool moved = false;
+    for (auto& [key, h] : handles) {
+        const std::size_t at = named_part(key, old_key);
+        if (at == std::string_view::npos) continue;
+        key.replace(at, old_key.size(), new_key);
+        moved = true;
+    }
+    if (!moved) return;
+    // Kept sorted by key.
+    std::sort(handles.begin(), handles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+}  // namespace brivok_doc
