@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "doc/cow.hpp"
@@ -76,30 +77,34 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
                          const brivok_doc::Drawing& drawing) {
     ent::Dimension out = dim;
     const ent::Dimension& ref = before_dim != nullptr ? *before_dim : dim;
-    // Keep the associations that held before the command and can still be evaluated.
-    std::vector<std::pair<DimAssoc, Vec2>> kept;
+    // Keep the associations that held before the command and can still be evaluated. One whose
+    // object could not be measured before either (geometry of an xref that is not loaded) and is
+    // still there stays, its point moved as the unrecorded ones are: nothing says it no longer holds.
+    std::vector<std::pair<DimAssoc, std::optional<Vec2>>> kept;
     for (const auto& a : dim.assoc) {
         if (!known_name(a.point)) continue;
-        if (auto s = snap_point(before, a)) {
+        const auto s = snap_point(before, a);
+        if (s) {
             auto r = named_xy(ref, a.point);
             if (!r || !close(*s, *r)) continue;
         }
         auto t = snap_point(drawing, a);
-        if (!t) continue;
-        kept.emplace_back(a, *t);
+        if (!t && (s || drawing.entity(a.handle) == nullptr)) continue;
+        kept.emplace_back(a, t);
     }
     out.assoc.clear();
     std::vector<Vec2> deltas;
     std::vector<std::string_view> recorded;
     for (const auto& [a, t] : kept) {
         out.assoc.push_back(a);
-        deltas.push_back(t - *named_xy(dim, a.point));
+        if (!t) continue;
+        deltas.push_back(*t - *named_xy(dim, a.point));
         recorded.push_back(a.point);
     }
     for (const auto& [a, t] : kept) {
-        if (Vec3* p = def_point_mut(out, a.point)) {
-            p->x = t.x;
-            p->y = t.y;
+        if (Vec3* p = t ? def_point_mut(out, a.point) : nullptr) {
+            p->x = t->x;
+            p->y = t->y;
         }
     }
     if (!deltas.empty()) {

@@ -95,6 +95,42 @@ TEST(AssocUpdate, MovingTheDimensionAloneKeepsItsAssociations) {
     expect_xy(t.get().p13, {0, 2}, "p13 stays");
 }
 
+// A point tied to what cannot be measured (a block reference, such as an xref's that is not
+// loaded) stays tied when that object changes; the other points follow theirs.
+TEST(AssocUpdate, PointOnWhatCannotBeMeasuredStaysTied) {
+    auto before = drawing_with({ent::Line{{0, 0, 0}, {10, 0, 0}}});
+    const Handle line{0x100};
+    ent::Insert xref;
+    xref.block = "SITE";
+    const Handle ref = *before->add(Space::model(), {}, xref);
+    ent::Dimension dim;
+    dim.kind = ent::DimKind::linear(0);
+    dim.p14 = Vec3{20, 0, 0};
+    dim.defpt = Vec3{5, 3, 0};
+    dim.block = "*D1";
+    dim.assoc = {{"p13", line, ent::AssocSnap::of(Tag::Start)}, {"p14", ref, ent::AssocSnap::of(Tag::Start)}};
+    const Handle h = *before->add(Space::model(), {}, dim);
+
+    auto after = std::make_shared<Drawing>(*before);
+    (void)after->modify_entity(ref, [](ent::Entity& e) { e.kind.get_if<Type::Insert>()->block = "SITE2"; });
+    assoc::DrawingPtr now = after;
+    EXPECT_EQ(assoc::update(now, *before), 0u) << "nothing to follow: the dimension stays as read";
+    EXPECT_EQ(dim_of(*now, h), dim);
+
+    (void)after->modify_entity(line, [](ent::Entity& e) { e.kind.get_if<Type::Line>()->a = Vec3{1, 0, 0}; });
+    now = after;
+    EXPECT_EQ(assoc::update(now, *before), 1u);
+    const auto d = dim_of(*now, h);
+    EXPECT_EQ(d.assoc, dim.assoc);
+    expect_xy(d.p13, {1, 0}, "p13 follows its line");
+
+    // Gone, it frees its point.
+    (void)after->remove_entity(ref);
+    now = after;
+    EXPECT_EQ(assoc::update(now, *before), 1u);
+    EXPECT_EQ(dim_of(*now, h).assoc.size(), 1u);
+}
+
 TEST(AssocUpdate, WhatIsNotDue) {
     auto before = drawing_with({ent::Line{{0, 0, 0}, {10, 0, 0}}});
     const Handle line{0x100};
