@@ -7,6 +7,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/entity/hatch.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/foreign.hpp"
 #include "doc/gdt.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/layer/tests/support.hpp"
@@ -220,8 +221,16 @@ TEST(XrefBind, BindTypeNumbersNamesAndEverythingFollows) {
     host_ref.attribs.push_back(width);
     const Handle placed = push_new(d, d.model, ent::EntityKind(host_ref));
     ASSERT_NE(brivok_doc::tables::find_named(d.text_styles, "X1|Standard"), nullptr);
+    // What the host's file kept of a dependent layer and block goes with them to their new names.
+    auto kept = std::make_shared<brivok_doc::Foreign>();
+    kept->by_name[{"LAYER", "X1|WALL"}].xdict = Handle(0x70);
+    kept->by_name[{"BLOCK_RECORD", "X1|DOOR"}].xdict = Handle(0x71);
+    d.foreign = kept;
     ASSERT_TRUE(xref::bind::bind(writable(s), "x1", false).has_value());
     const Drawing& b = drawing(s);
+    EXPECT_EQ(b.foreign->by_name.at({"LAYER", "X1$1$WALL"}).xdict, Handle(0x70));
+    EXPECT_EQ(b.foreign->by_name.at({"BLOCK_RECORD", "X1$0$DOOR"}).xdict, Handle(0x71));
+    EXPECT_FALSE(b.foreign->by_name.contains({"LAYER", "X1|WALL"}));
     EXPECT_EQ(b.layer("X1|WALL"), nullptr);
     ASSERT_NE(b.layer("X1$1$WALL"), nullptr);
     EXPECT_EQ(b.layer("X1$1$WALL")->linetype, "X1$0$DASHED");
