@@ -1,4 +1,8 @@
 // WBLOCK: a block definition, or chosen objects, written out as a drawing file of its own.
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -46,8 +50,13 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     // keeps every handle of the written file unique.
     out.next_handle = src.next_handle;
     // The source's settings go along (units, linetype scale, point style, current styles): the
-    // file draws its objects as the source drew them and inserts at their size.
-    out.header = src.header;
+    // file draws its objects as the source drew them and inserts at their size. What names the
+    // source's file itself (its identity, dates and handle seed) does not.
+    for (const auto& [name, value] : src.header.vars) {
+        static constexpr std::string_view kOwn[] = {"FINGERPRINTGUID", "VERSIONGUID", "TDCREATE", "TDUCREATE", "TDUPDATE",
+                                                    "TDUUPDATE",       "TDINDWG",     "TDUSRTIMER", "HANDSEED"};
+        if (std::find(std::begin(kOwn), std::end(kOwn), name) == std::end(kOwn)) out.header.vars.insert_or_assign(name, value);
+    }
     out.anno_scales = src.anno_scales;
     out.header.set("INSBASE", brivok_doc::header::HVal::point({0, 0, 0}));
 

@@ -225,6 +225,7 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     d.header.set_i64("MEASUREMENT", 1);
     d.header.set_f64("LTSCALE", 10);
     d.anno_scales = brivok_doc::anno::metric_scales();
+    d.header.set_str("FINGERPRINTGUID", "{SOURCE}");
     d.header.set("INSBASE", brivok_doc::header::HVal::point({3, 3, 0}));
     const Handle l = add_line(s, {10, 0}, {11, 0});
     const std::string target = path("d.dxf");
@@ -246,6 +247,7 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     EXPECT_EQ(written.header.i64("MEASUREMENT", 0), 1);
     EXPECT_EQ(written.header.f64("LTSCALE", 0), 10);
     EXPECT_EQ(written.anno_scales, d.anno_scales);
+    EXPECT_NE(written.header.str("FINGERPRINTGUID", ""), "{SOURCE}") << "a file of its own";
     EXPECT_EQ(written.mleader_styles.back().name, "Callout");
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_FALSE(entry.path().string().ends_with(".brivok-tmp")) << entry.path();
