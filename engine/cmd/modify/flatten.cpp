@@ -76,8 +76,13 @@ bool flatten_kind(ent::EntityKind& kind) {
         case Type::Insert: flat_insert(*kind.get_if<Type::Insert>()); return true;
         case Type::Dimension: {
             auto& d = *kind.get_if<Type::Dimension>();
-            for (Vec3* p : {&d.defpt, &d.textMid, &d.p13, &d.p14, &d.p15, &d.p16}) flat(*p);
-            d.block.reset();
+            bool moved = false;
+            for (Vec3* p : {&d.defpt, &d.textMid, &d.p13, &d.p14, &d.p15, &d.p16}) {
+                moved = moved || p->z != 0.0;
+                flat(*p);
+            }
+            // A dimension flat already is drawn as it was: its block still fits.
+            if (moved) d.block.reset();
             return true;
         }
         case Type::MLine:

@@ -108,6 +108,12 @@ TEST(Flatten, KindsWithSeveralPoints) {
     EXPECT_EQ(flat_dim.p13, (Vec3{1, 1, 0}));
     EXPECT_EQ(flat_dim.textMid.z, 0);
     EXPECT_FALSE(flat_dim.block.has_value());
+    // One flat already keeps the block it is drawn with.
+    ent::Dimension level;
+    level.block = "*D8";
+    ent::EntityKind flat_already(level);
+    ASSERT_TRUE(cmd::modify2::flatten_kind(flat_already));
+    EXPECT_EQ(flat_already.get_if<Type::Dimension>()->block, "*D8");
 
     ent::MLeader ml;
     ml.leaders = {{{0, 0, 1}, {1, 1, 2}}};
