@@ -48,10 +48,7 @@ void Foreign::rename(std::string_view table, std::string_view from, std::string_
     const Identity old_id{std::string(table), identity_name(from)};
     const Identity new_id{std::string(table), identity_name(to)};
     if (old_id == new_id) return;
-    if (auto node = by_name.extract(old_id)) {
-        node.key() = new_id;
-        by_name.insert_or_assign(new_id, std::move(node.mapped()));
-    }
+    if (auto node = by_name.extract(old_id)) by_name.insert_or_assign(new_id, std::move(node.mapped()));
     for (auto& [h, id] : refs)
         if (id == old_id) id = new_id;
     std::string old_key, new_key;
