@@ -1585,6 +1585,8 @@ private:
             return -1;
         };
         std::unordered_map<std::string, std::uint32_t> counts;
+        // A proxy that stays one is an instance of the class it names by number.
+        std::unordered_map<std::int64_t, std::uint32_t> proxies;
         // Most records keep the type of their program and touch no list: only those noted as
         // lacking a type are given it; the others (proxies and class-numbered types) are settled
         // in file order.
@@ -1594,7 +1596,10 @@ private:
             if (!by_handle_.contains(rec->common.handle)) continue;
             if (is_proxy(*rec)) {
                 proxy_class(*rec, list);
-                if (is_proxy(*rec)) continue;
+                if (is_proxy(*rec)) {
+                    ++proxies[get(*rec, proxy_field::class_id).integer()];
+                    continue;
+                }
             }
             std::string_view dxf = rec->name;
             // Only these take their type from the class list; the lookup is spared the others.
@@ -1621,7 +1626,8 @@ private:
                 rec->type = rec->schema->type == 0 ? rec->type : rec->type ? rec->type : rec->schema->type;
             }
         }
-        for (Class& c : list) c.instances = counts.contains(c.dxf) ? counts[c.dxf] : 0;
+        for (Class& c : list)
+            c.instances = (counts.contains(c.dxf) ? counts[c.dxf] : 0) + (proxies.contains(c.number) ? proxies[c.number] : 0);
     }
 
     // A proxy of a DXF record of a type no program knows names its type's class, made when the

@@ -128,6 +128,29 @@ TEST(DwgKinds, ProxiesAndTableDictionariesThroughDxf) {
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
 
+// Each class counts the records of its type a written file holds, those kept as proxies of DXF
+// records too (the associative networks of a file with constraints come as proxies).
+TEST(DwgKinds, ClassesCountTheRecordsOfTheirType) {
+    int compared = 0;
+    for (const char* name : {"2018/Constraints.dxf", "2018/TS1.dxf", "2010/gh209_1.dxf"}) {
+        fs::path f = real_dir() / name;
+        if (!fs::exists(f)) continue;
+        SCOPED_TRACE(name);
+        auto dwg = bd::native::dxf_to_dwg_as(read_file(f), "AC1032");
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bi::read_dwg(*dwg);
+        ASSERT_TRUE(doc) << doc.error();
+        // A record of a class's type, or a proxy (types 498 and 499) naming the class.
+        std::map<std::int64_t, std::uint32_t> held;
+        for (const auto* list : {&doc->entities, &doc->objects})
+            for (const auto& r : *list)
+                ++held[r->type == 498 || r->type == 499 ? bi::fv(*r, "class_id").integer() : std::int64_t{r->type}];
+        for (const bd::Class& c : doc->classes) EXPECT_EQ(c.instances, held[c.number]) << c.dxf;
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
 namespace {
 
 // Record kinds that come only as parts of others or of the file's frame.
