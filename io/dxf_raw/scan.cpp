@@ -4,10 +4,10 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "base/ascii.hpp"
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/foreign.hpp"
 #include "doc/handle.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
@@ -23,9 +23,7 @@ std::string text_of(const Tag& t) {
     return t.str();
 }
 
-std::string up(std::string_view s) {
-    return brivok_base::ascii::upper(brivok_dxf::trim(s));
-}
+std::string up(std::string_view s) { return brivok_doc::identity_name(s); }
 
 std::optional<std::uint64_t> usable(std::string_view text) {
     auto h = brivok_doc::Handle::parse_hex(text);

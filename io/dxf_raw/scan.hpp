@@ -42,7 +42,7 @@ struct IdentityHash {
 
 // The text of a group: text and binary as stored, numbers in their text form.
 std::string text_of(const Tag& t);
-// Trimmed, ASCII upper case.
+// Trimmed, ASCII upper case: the form identities hold names in (identity_name).
 std::string up(std::string_view s);
 // The value of a handle text when it parses and lies in 1..2^48.
 std::optional<std::uint64_t> usable(std::string_view text);

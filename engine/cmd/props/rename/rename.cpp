@@ -3,6 +3,7 @@
 // simple tables here. Every refusal comes before the drawing is taken for writing.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -123,9 +124,7 @@ std::expected<void, EngineError> rename_row(Session& session, Table brivok_doc::
     if (brivok_doc::tables::find_named(rows, from) == nullptr) return std::unexpected(refuse(msg::no_record(word, from)));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    auto* row = brivok_doc::tables::find_named((**d).*table, from);
-    const std::string stored = row->name;
-    row->name = name;
+    const std::string stored = std::exchange(brivok_doc::tables::find_named((**d).*table, from)->name, name);
     (**d).rename_kept(kind, stored, name);
     return {};
 }

@@ -58,9 +58,23 @@ std::optional<std::string> new_name(std::string_view xref, std::string_view name
     return std::nullopt;
 }
 
+// The kind of named record a symbol kind names, for what the drawing keeps of it.
+Drawing::Named named_of(Sym kind) {
+    switch (kind) {
+    case Sym::Layer: return Drawing::Named::Layer;
+    case Sym::Linetype: return Drawing::Named::Linetype;
+    case Sym::TextStyle: return Drawing::Named::TextStyle;
+    case Sym::DimStyle: return Drawing::Named::DimStyle;
+    case Sym::Block: return Drawing::Named::Block;
+    case Sym::MLeaderStyle: return Drawing::Named::MLeaderStyle;
+    case Sym::TableStyle: return Drawing::Named::TableStyle;
+    }
+    return Drawing::Named::Layer;
+}
+
 template <class Row>
-std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, Sym kind, Drawing::Named named,
-                                           std::string_view xref, bool insert, RenameMap& map) {
+std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, Sym kind, std::string_view xref,
+                                           bool insert, RenameMap& map) {
     const std::string prefix = load::dependent(xref, "");
     std::set<std::string> taken = taken_names(rows);
     std::vector<bool> drop(rows.size(), false);
@@ -75,7 +89,7 @@ std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, S
             drop[i] = true;
         } else {
             rows[i].name = *m;
-            d.rename_kept(named, old, *m);
+            d.rename_kept(named_of(kind), old, *m);
             taken.insert(ascii::upper(*m));
         }
         map[key_of(kind, old)] = std::move(*m);
@@ -110,7 +124,7 @@ std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, 
             copy->name = *m;
             copy->anonymous = m->starts_with('*');
             d.blocks.insert_or_assign(*m, std::move(copy));
-            d.rename_kept(Drawing::Named::Block, old, *m);
+            d.rename_kept(named_of(Sym::Block), old, *m);
             taken.insert(ascii::upper(*m));
             work.push_back(*m);
         }
@@ -222,13 +236,12 @@ std::expected<void, std::string> bind(Drawing& d, std::string_view name, bool in
 
     RenameMap map;
     std::vector<std::string> work{x};
-    using Named = Drawing::Named;
-    auto r = bind_rows(d, d.linetypes, Sym::Linetype, Named::Linetype, x, insert, map);
-    if (r) r = bind_rows(d, d.text_styles, Sym::TextStyle, Named::TextStyle, x, insert, map);
-    if (r) r = bind_rows(d, d.layers, Sym::Layer, Named::Layer, x, insert, map);
-    if (r) r = bind_rows(d, d.dim_styles, Sym::DimStyle, Named::DimStyle, x, insert, map);
-    if (r) r = bind_rows(d, d.mleader_styles, Sym::MLeaderStyle, Named::MLeaderStyle, x, insert, map);
-    if (r) r = bind_rows(d, d.table_styles, Sym::TableStyle, Named::TableStyle, x, insert, map);
+    auto r = bind_rows(d, d.linetypes, Sym::Linetype, x, insert, map);
+    if (r) r = bind_rows(d, d.text_styles, Sym::TextStyle, x, insert, map);
+    if (r) r = bind_rows(d, d.layers, Sym::Layer, x, insert, map);
+    if (r) r = bind_rows(d, d.dim_styles, Sym::DimStyle, x, insert, map);
+    if (r) r = bind_rows(d, d.mleader_styles, Sym::MLeaderStyle, x, insert, map);
+    if (r) r = bind_rows(d, d.table_styles, Sym::TableStyle, x, insert, map);
     if (r) r = bind_blocks(d, x, insert, map, work);
     if (!r) return r;
 
