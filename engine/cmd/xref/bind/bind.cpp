@@ -104,6 +104,17 @@ std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, S
     return {};
 }
 
+// "*" and the letters after the last "*" of an anonymous block's name ("X1|*D12": "*D"); "*U"
+// when none follow.
+std::string anonymous_prefix(std::string_view name) {
+    const std::size_t star = name.rfind('*');
+    std::string out = "*";
+    for (std::size_t i = star == std::string_view::npos ? name.size() : star + 1;
+         i < name.size() && ascii::is_alpha(name[i]); ++i)
+        out += name[i];
+    return out.size() > 1 ? out : "*U";
+}
+
 std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, bool insert, RenameMap& map,
                                              std::vector<std::string>& work) {
     const std::string prefix = load::dependent(xref, "");
@@ -114,9 +125,12 @@ std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, 
         if (load::has_prefix(key, prefix)) names.push_back(key);
     }
     for (const std::string& old : names) {
-        auto m = new_name(xref, old, prefix.size(), insert, taken);
+        // An anonymous block (a dimension's, an array's) is the xref's own: it takes a fresh
+        // anonymous name of its kind, never a host block's, which it would be merged into.
+        const bool anonymous = d.blocks.at(old) && d.blocks.at(old)->anonymous;
+        auto m = anonymous ? d.anonymous_block_name(anonymous_prefix(old)) : new_name(xref, old, prefix.size(), insert, taken);
         if (!m) return std::unexpected(msg::names_exhausted(old));
-        const bool merge = taken.contains(ascii::upper(*m));
+        const bool merge = !anonymous && taken.contains(ascii::upper(*m));
         auto node = d.blocks.extract(old);
         taken.erase(ascii::upper(old));
         if (!merge) {

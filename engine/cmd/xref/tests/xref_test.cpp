@@ -3,6 +3,7 @@
 // exercised end to end in tests/xref_cli_test.cpp.
 #include <gtest/gtest.h>
 
+#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/hatch.hpp"
@@ -259,6 +260,39 @@ TEST(XrefBind, InsertTypeMergesIntoTheHostsSymbols) {
     EXPECT_EQ((*d.block("X1")->entities.begin())->common.layer, "WALL");
     EXPECT_NE(d.layer("WOOD"), nullptr);  // no host row: renamed in place
     EXPECT_NE(d.block("DOOR"), nullptr);
+}
+
+// A dimension's block of the xref stays its own, in both types: a fresh anonymous block, not the
+// host's block of the same name (which it would be merged into) nor a bound name holding "*".
+TEST(XrefBind, AnXrefsAnonymousBlocksStayItsOwn) {
+    for (const bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "insert" : "bind");
+        Session s = Session::create();
+        Drawing& d = writable(s);
+        auto host = std::make_shared<brivok_doc::tables::Block>("*D1");
+        push_new(d, host->entities, line());
+        d.blocks.insert_or_assign("*D1", host);
+        attach_plan(s, "X1");
+        Drawing& x = writable(s);
+        auto own = std::make_shared<brivok_doc::tables::Block>("X1|*D1");
+        own->anonymous = true;  // as the xref's *D1 comes in
+        push_new(x, own->entities, ent::EntityKind(ent::Circle{{0, 0, 0}, 1}));
+        x.blocks.insert_or_assign("X1|*D1", own);
+        ent::Dimension dim;
+        dim.block = "X1|*D1";
+        const Handle h = push_new(x, brivok_doc::cow::make_mut(x.blocks.at("X1"))->entities, ent::EntityKind(dim));
+        ASSERT_TRUE(xref::bind::bind(writable(s), "X1", insert).has_value());
+        const Drawing& b = drawing(s);
+        const auto named = b.block("X1")->entities.get(h)->kind.get_if<Type::Dimension>()->block;
+        ASSERT_TRUE(named);
+        EXPECT_NE(*named, "*D1");
+        EXPECT_TRUE(named->starts_with("*D")) << *named;
+        const auto bound = b.block(*named);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_TRUE(bound->anonymous);
+        EXPECT_EQ((*bound->entities.begin())->kind.type(), Type::Circle);
+        EXPECT_EQ((*b.block("*D1")->entities.begin())->kind.type(), Type::Line) << "the host's own stays";
+    }
 }
 
 TEST(XrefBind, RefusalsChangeNothingAndNumbersRunOut) {
