@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -157,9 +158,10 @@ void apply_one(Drawing& d, Tags tags) {
         const auto object = handle_of(first(ref, 331));
         if (!object) continue;
         const auto other = handle_of(first(ref, 332));
-        const Tag* x = first(ref, 10);
-        const Tag* y = first(ref, 20);
-        const Vec2 p{x != nullptr ? num(*x) : 0.0, y != nullptr ? num(*y) : 0.0};
+        // Which end or vertex is meant is read from where the dimension's own point lies: the
+        // reference's last point is often left unset (other programs write the origin there).
+        const brivok_geom::Vec3& at = names[i] == std::string_view("p13") ? dim->p13 : dim->p14;
+        const Vec2 p{at.x, at.y};
         const Tag* type_tag = first(ref, 72);
         const std::int64_t type = type_tag != nullptr ? type_tag->i64() : 0;
         const brivok_doc::store::EntityPtr obj = d.entity(*object);

@@ -320,32 +320,39 @@ std::vector<DimAssoc> assoc_of(const Drawing& d, std::uint64_t h) {
     return e ? e->kind.get_if<EntityKind::Type::Dimension>()->assoc : std::vector<DimAssoc>{};
 }
 
+// Which end, vertex or angle a reference means is read from where the dimension's own point lies;
+// the reference's last point is left at the origin here, as other programs often leave it.
 TEST(ObjectsRead, DimensionAssociations) {
+    auto at = [](std::string handle, std::string type, double x13, double y13, double x14 = 0, double y14 = 0) {
+        return dimension(std::move(handle), std::move(type),
+                         {{13, std::to_string(x13)}, {23, std::to_string(y13)}, {14, std::to_string(x14)}, {24, std::to_string(y14)}});
+    };
     const Groups ents = concat({line_between("20", 0, 0, 10, 0),
                                 {{0, "CIRCLE"}, {5, "21"}, {10, "5"}, {20, "5"}, {40, "2"}},
                                 {{0, "ARC"}, {5, "22"}, {10, "0"}, {20, "0"}, {40, "-1"}, {50, "0"}, {51, "450"}},
                                 {{0, "LWPOLYLINE"}, {5, "23"}, {90, "3"}, {10, "0"}, {20, "0"}, {10, "4"}, {20, "0"}, {10, "4"}, {20, "4"}},
                                 {{0, "POINT"}, {5, "24"}, {10, "1"}, {20, "1"}},
-                                dimension("30", "32"), dimension("31", "33"), dimension("32", "34"), dimension("33", "38"),
-                                dimension("34", "32"), dimension("35", "32"), dimension("36", "32"), dimension("37", "32"),
-                                dimension("38", "32"), dimension("39", "32")});
-    auto ref = [](std::string type, std::string obj, double x = 0, double y = 0, Groups more = {}) {
-        Groups g{{72, std::move(type)}, {331, std::move(obj)}, {10, std::to_string(x)}, {20, std::to_string(y)}};
+                                at("30", "32", 0, 0, 9, 0), at("31", "33", 9, 0), dimension("32", "34"), at("33", "38", 5, 8),
+                                dimension("34", "32"), dimension("35", "32"), at("36", "32", 0, 1, 3.9, 3), dimension("37", "32"),
+                                dimension("38", "32"), at("39", "32", 1, 0), at("3A", "32", 10, 0, 0, 0)});
+    auto ref = [](std::string type, std::string obj, Groups more = {}) {
+        Groups g{{72, std::move(type)}, {331, std::move(obj)}, {10, "0"}, {20, "0"}, {30, "1e50"}};
         g.insert(g.end(), more.begin(), more.end());
         return g;
     };
     const Groups objects = concat({
-        dimassoc("30", "2", {ref("1", "20", 9, 0)}),                            // p14 only, end of the line
-        dimassoc("31", "3", {ref("13", "20", 9, 0)}),                           // one reference: p13 only, start
-        dimassoc("32", "1", {ref("2", "20")}),                                  // angular: none
-        dimassoc("33", "3", {ref("10", "21", 5, 8), ref("10", "21")}),          // ordinate: p13 only, on the circle
-        dimassoc("34", "3", {ref("10", "20"), ref("6", "20", 0, 0, {{332, "99"}})}),  // line nearest, missing other: none
-        dimassoc("35", "3", {ref("3", "20"), ref("6", "20", 0, 0, {{332, "21"}})}),
-        dimassoc("36", "3", {ref("1", "22", 0, 1), ref("1", "23", 3.9, 3)}),     // arc end at 90 degrees; nearest vertex
+        dimassoc("30", "2", {ref("1", "20")}),                             // p14 only, end of the line
+        dimassoc("31", "3", {ref("13", "20")}),                            // one reference: p13 only, start
+        dimassoc("32", "1", {ref("2", "20")}),                             // angular: none
+        dimassoc("33", "3", {ref("10", "21"), ref("10", "21")}),           // ordinate: p13 only, on the circle
+        dimassoc("34", "3", {ref("10", "20"), ref("6", "20", {{332, "99"}})}),  // line nearest, missing other: none
+        dimassoc("35", "3", {ref("3", "20"), ref("6", "20", {{332, "21"}})}),
+        dimassoc("36", "3", {ref("1", "22"), ref("1", "23")}),             // arc end at 90 degrees; nearest vertex
         dimassoc("37", "3", {ref("4", "24"), ref("1", "24")}),
-        dimassoc("38", "1", {{{72, "1"}, {331, "zz"}}}),                          // unparsable object
-        dimassoc("39", "1", {ref("1", "20", 1, 0)}),
-        dimassoc("39", "1", {ref("2", "20")}),                                   // the dimension has one already
+        dimassoc("38", "1", {{{72, "1"}, {331, "zz"}}}),                   // unparsable object
+        dimassoc("39", "1", {ref("1", "20")}),
+        dimassoc("39", "1", {ref("2", "20")}),                             // the dimension has one already
+        dimassoc("3A", "3", {ref("1", "20", {{40, "1.0"}}), ref("13", "20")}),  // the end, then the start
     });
     Drawing d = read_ok(file({section("ENTITIES", ents), section("OBJECTS", objects)}));
     using S = AssocSnap::Tag;
@@ -365,6 +372,8 @@ TEST(ObjectsRead, DimensionAssociations) {
                                                         {"p14", Handle(0x24), AssocSnap::of(S::Start)}}));
     EXPECT_TRUE(assoc_of(d, 0x38).empty());
     EXPECT_EQ(assoc_of(d, 0x39), (std::vector<DimAssoc>{{"p13", Handle(0x20), AssocSnap::of(S::Start)}}));
+    EXPECT_EQ(assoc_of(d, 0x3A), (std::vector<DimAssoc>{{"p13", Handle(0x20), AssocSnap::of(S::End)},
+                                                        {"p14", Handle(0x20), AssocSnap::of(S::Start)}}));
 }
 
 }  // namespace
