@@ -62,6 +62,87 @@ void shift(Vec3& p, Vec2 d) {
     p.y += d.y;
 }
 
+// The points of a line or a lightweight polyline in order, which its associations count by.
+class PathPoints {
+public:
+    explicit PathPoints(const ent::EntityKind& kind)
+        : line_(kind.get_if<ent::EntityKind::Type::Line>()), poly_(kind.get_if<ent::EntityKind::Type::LwPolyline>()) {}
+    bool valid() const { return line_ != nullptr || poly_ != nullptr; }
+    bool is_line() const { return line_ != nullptr; }
+    std::size_t size() const { return line_ != nullptr ? 2 : poly_ != nullptr ? poly_->vertices.size() : 0; }
+    Vec2 at(std::size_t i) const {
+        if (line_ != nullptr) return i == 0 ? line_->a.xy() : line_->b.xy();
+        return poly_->vertices[i].p;
+    }
+
+private:
+    const ent::Line* line_;
+    const ent::LwPolyline* poly_;
+};
+
+// Where the point counted `k` of `was` is counted in `is`: the same number while the points are
+// where they were or have moved (a transform, a vertex moved), the other end's number when the
+// points only run the other way (REVERSE), and found past the points added or removed before it
+// (a vertex inserted or straightened away, a corner filleted, pieces joined on). None when the
+// count changed and the point is gone.
+std::optional<std::size_t> renumbered_index(const PathPoints& was, const PathPoints& is, std::size_t k) {
+    const std::size_t n = was.size();
+    const std::size_t m = is.size();
+    auto all = [&](bool reversed) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!close(was.at(reversed ? n - 1 - i : i), is.at(i))) return false;
+        return true;
+    };
+    if (n == m) {
+        if (all(false) || !all(true)) return k;
+        return n - 1 - k;
+    }
+    // The run of points kept at each end, reading the old points either way round.
+    struct Fit {
+        std::size_t head = 0, tail = 0;
+    };
+    auto fit = [&](bool reversed) {
+        auto old_at = [&](std::size_t i) { return was.at(reversed ? n - 1 - i : i); };
+        const std::size_t most = std::min(n, m);
+        Fit f;
+        while (f.head < most && close(old_at(f.head), is.at(f.head))) ++f.head;
+        while (f.head + f.tail < most && close(old_at(n - 1 - f.tail), is.at(m - 1 - f.tail))) ++f.tail;
+        return f;
+    };
+    const Fit fwd = fit(false);
+    const Fit rev = fit(true);
+    const bool reversed = rev.head + rev.tail > fwd.head + fwd.tail;
+    const Fit f = reversed ? rev : fwd;
+    const std::size_t i = reversed ? n - 1 - k : k;
+    if (i < f.head) return i;
+    if (i >= n - f.tail) return i + m - n;
+    return std::nullopt;
+}
+
+// The association's snap once its object was edited from `was` to `is`: see renumbered_index.
+std::optional<AssocSnap> renumbered(const AssocSnap& snap, const ent::EntityKind& was, const ent::EntityKind& is) {
+    using Tag = AssocSnap::Tag;
+    const PathPoints from(was);
+    const PathPoints to(is);
+    if (!from.valid() || !to.valid() || from.size() < 2 || to.size() < 2) return snap;
+    std::size_t k = 0;
+    switch (snap.tag) {
+        case Tag::Start: k = 0; break;
+        case Tag::End: k = from.size() - 1; break;
+        case Tag::Vertex:
+            if (snap.index >= from.size()) return snap;
+            k = snap.index;
+            break;
+        default: return snap;
+    }
+    const auto j = renumbered_index(from, to, k);
+    if (!j) return std::nullopt;
+    const bool last = *j + 1 == to.size();
+    if (to.is_line()) return AssocSnap::of(*j == 0 ? Tag::Start : Tag::End);
+    if (snap.tag != Tag::Vertex && (*j == 0 || last)) return AssocSnap::of(*j == 0 ? Tag::Start : Tag::End);
+    return AssocSnap::vertex(*j);
+}
+
 }  // namespace
 
 Vec3* def_point_mut(ent::Dimension& d, std::string_view name) {
@@ -81,15 +162,23 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
     // object could not be measured before either (geometry of an xref that is not loaded) and is
     // still there stays, its point moved as the unrecorded ones are: nothing says it no longer holds.
     std::vector<std::pair<DimAssoc, std::optional<Vec2>>> kept;
-    for (const auto& a : dim.assoc) {
-        if (!known_name(a.point)) continue;
-        const auto s = snap_point(before, a);
+    for (const auto& held : dim.assoc) {
+        if (!known_name(held.point)) continue;
+        const auto s = snap_point(before, held);
         if (s) {
-            auto r = named_xy(ref, a.point);
+            auto r = named_xy(ref, held.point);
             if (!r || !close(*s, *r)) continue;
         }
+        DimAssoc a = held;
+        const auto was = before.entity(a.handle);
+        const auto is = drawing.entity(a.handle);
+        if (was && is && was != is) {
+            auto snap = renumbered(a.snap, was->kind, is->kind);
+            if (!snap) continue;
+            a.snap = *snap;
+        }
         auto t = snap_point(drawing, a);
-        if (!t && (s || drawing.entity(a.handle) == nullptr)) continue;
+        if (!t && (s || is == nullptr)) continue;
         kept.emplace_back(a, t);
     }
     out.assoc.clear();
@@ -124,7 +213,10 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
             shift(out.textMid, d0);
         }
     }
-    if (!(out == dim)) out.block.reset();
+    // A change of associations alone leaves the picture, and so the block, as it was.
+    ent::Dimension drawn = out;
+    drawn.assoc = dim.assoc;
+    if (!(drawn == dim)) out.block.reset();
     return out;
 }
 

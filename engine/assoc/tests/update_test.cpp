@@ -80,7 +80,7 @@ TEST(AssocUpdate, ErasedGeometryLeavesTheDimensionFree) {
     EXPECT_TRUE(d.assoc.empty());
     expect_xy(d.p13, {0, 0}, "p13");
     expect_xy(d.defpt, {5, 3}, "defpt");
-    EXPECT_FALSE(d.block);
+    EXPECT_EQ(d.block, "*D1") << "freed, it is drawn as it was";
 }
 
 TEST(AssocUpdate, MovingTheDimensionAloneKeepsItsAssociations) {
@@ -129,6 +129,66 @@ TEST(AssocUpdate, PointOnWhatCannotBeMeasuredStaysTied) {
     now = after;
     EXPECT_EQ(assoc::update(now, *before), 1u);
     EXPECT_EQ(dim_of(*now, h).assoc.size(), 1u);
+}
+
+// A line travelled the other way keeps its dimension on the same points, drawn as it was.
+TEST(AssocUpdate, ReversedLineKeepsItsDimension) {
+    LineDim t;
+    const auto before = t.get();
+    const std::string h = R"({"handles":[")" + t.line.hex() + R"("]})";
+    run(t.s, "reverse", h);
+    auto d = t.get();
+    expect_xy(d.p13, {0, 0}, "p13");
+    expect_xy(d.p14, {10, 0}, "p14");
+    EXPECT_EQ(d.block, before.block) << "nothing of the picture changed";
+    ASSERT_EQ(d.assoc.size(), 2u);
+    EXPECT_EQ(d.assoc[0].snap.tag, Tag::End);
+    EXPECT_EQ(d.assoc[1].snap.tag, Tag::Start);
+    run(t.s, "reverse", h);
+    EXPECT_EQ(t.get(), before);
+}
+
+// Commands that number a polyline's vertices anew leave its dimension on the vertices it measured
+// (a vertex gone frees its point); a vertex moved carries its point. A MOVE afterwards shows the
+// associations name the right vertices.
+TEST(AssocUpdate, RenumberedVerticesKeepTheirDimension) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* params;  // the polyline's handle is "100"
+        Vec2 p13, p14;
+        std::size_t tied;
+    };
+    const Case cases[] = {
+        {"reversed", "reverse", R"({"handles":["100"]})", {10, 10}, {20, 10}, 2},
+        {"reversed by pedit", "pedit", R"({"handle":"100","option":"reverse"})", {10, 10}, {20, 10}, 2},
+        {"vertex inserted", "pedit", R"({"handle":"100","option":"vertex","action":"insert","index":0,"to":[5,-5]})",
+         {10, 10}, {20, 10}, 2},
+        {"vertex straightened away", "pedit",
+         R"({"handle":"100","option":"vertex","action":"straighten","index":0,"index2":2})", {10, 10}, {20, 10}, 2},
+        {"corners filleted", "fillet", R"({"handle":"100","polyline":true,"radius":2})", {10, 10}, {20, 10}, 1},
+        {"vertex moved", "pedit", R"({"handle":"100","option":"vertex","action":"move","index":3,"to":[25,10]})",
+         {10, 10}, {25, 10}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[0,0],[10,0],[10,10],[20,10]]})"));
+        ASSERT_EQ(poly, Handle(0x100));
+        const Handle dim = handle_of(run(s, "dimaligned", R"({"p1":[10,10],"p2":[20,10],"at":[15,15]})"));
+        ASSERT_EQ(dimension(s, dim).assoc.size(), 2u);
+        run(s, c.command, c.params);
+        auto d = dimension(s, dim);
+        expect_xy(d.p13, c.p13, "p13");
+        expect_xy(d.p14, c.p14, "p14");
+        EXPECT_EQ(d.assoc.size(), c.tied);
+        run(s, "move", R"({"handles":["100"],"delta":[0,1]})");
+        d = dimension(s, dim);
+        for (const auto& a : d.assoc) {
+            const Vec2 want = (a.point == "p13" ? c.p13 : c.p14) + Vec2{0, 1};
+            expect_xy(a.point == "p13" ? d.p13 : d.p14, want, a.point.c_str());
+        }
+    }
 }
 
 TEST(AssocUpdate, WhatIsNotDue) {
