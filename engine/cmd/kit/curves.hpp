@@ -121,9 +121,10 @@ double kind_distance(const brivok_doc::entity::EntityKind& kind, Vec2 p);
 // ternary steps within one sample step either side.
 double spline_param_of(const brivok_geom::Spline& spline, Vec2 p);
 // The vertices of the same polyline travelled backwards: points reversed, each vertex taking the
-// negated bulge and swapped widths of the piece that ended at its point; the last vertex of an
-// open polyline gets bulge and widths 0.
-std::vector<PolyVertex> reverse_vertices(const std::vector<PolyVertex>& vertices, bool closed);
+// negated bulge and swapped widths of the piece that ended at its point. With `closing` the piece
+// from the last vertex back to the first turns too (a closed polyline's, or the one an open
+// polyline keeps for when it is closed); without, the last vertex gets bulge and widths 0.
+std::vector<PolyVertex> reverse_vertices(const std::vector<PolyVertex>& vertices, bool closing);
 // Spline::sub_between and Spline::reversed.
 std::optional<brivok_geom::Spline> sub_spline(const brivok_geom::Spline& spline, double a, double b);
 brivok_geom::Spline reverse_spline(const brivok_geom::Spline& spline);

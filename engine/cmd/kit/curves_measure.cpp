@@ -101,7 +101,7 @@ double spline_param_of(const brivok_geom::Spline& spline, Vec2 p) {
     return (a + b) / 2.0;
 }
 
-std::vector<PolyVertex> reverse_vertices(const std::vector<PolyVertex>& vertices, bool closed) {
+std::vector<PolyVertex> reverse_vertices(const std::vector<PolyVertex>& vertices, bool closing) {
     const std::size_t n = vertices.size();
     if (n < 2) return vertices;
     std::vector<PolyVertex> out(n);
@@ -110,7 +110,7 @@ std::vector<PolyVertex> reverse_vertices(const std::vector<PolyVertex>& vertices
         const PolyVertex& k = vertices[(2 * n - 2 - i) % n];
         out[i] = PolyVertex{vertices[n - 1 - i].p, 0.0 - k.bulge, k.end_width, k.start_width};
     }
-    if (!closed) out[n - 1] = PolyVertex{out[n - 1].p, 0.0, 0.0, 0.0};
+    if (!closing) out[n - 1] = PolyVertex{out[n - 1].p, 0.0, 0.0, 0.0};
     return out;
 }
 

@@ -26,7 +26,8 @@ std::optional<ent::EntityKind> reversed(const ent::EntityKind& kind) {
         }
         case Type::LwPolyline: {
             ent::LwPolyline p = *kind.get_if<Type::LwPolyline>();
-            p.vertices = curves::reverse_vertices(p.vertices, p.closed);
+            // An open polyline's closing piece turns too: reversed twice it is as it was.
+            p.vertices = curves::reverse_vertices(p.vertices, true);
             return ent::EntityKind(std::move(p));
         }
         case Type::Polyline3d: {

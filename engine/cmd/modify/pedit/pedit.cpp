@@ -81,7 +81,7 @@ std::expected<PeditResult, EngineError> pedit_apply(Session& session, Handle han
     } else if (*word == "decurve") {
         for (PolyVertex& v : poly->vertices) v.bulge = 0;
     } else if (*word == "reverse") {
-        poly->vertices = curves::reverse_vertices(poly->vertices, poly->closed);
+        poly->vertices = curves::reverse_vertices(poly->vertices, true);
     } else if (*word == "ltypegen") {
         poly->plinegen = request.linetype_on.value_or(!poly->plinegen);
     } else if (*word == "vertex") {

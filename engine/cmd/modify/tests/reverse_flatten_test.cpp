@@ -44,6 +44,27 @@ TEST(Reverse, TurnsCurvesAndPassesOverTheRest) {
     EXPECT_EQ(line_of(s, locked).a, (Vec3{0, 0, 0}));
 }
 
+// What an open polyline keeps for its closing piece (its last vertex's bulge and widths) turns
+// with it: reversed twice, by either command, it is as it was.
+TEST(Reverse, OpenPolylineKeepsItsClosingPiece) {
+    const ent::LwPolyline open{{{.p = {0, 0}, .bulge = 0.5, .start_width = 1, .end_width = 2},
+                                {.p = {4, 0}},
+                                {.p = {4, 3}, .bulge = 0.3, .start_width = 0.5, .end_width = 0.25}},
+                               false};
+    for (const char* how : {R"({"handles":["100"]})", R"({"handle":"100","option":"reverse"})"}) {
+        SCOPED_TRACE(how);
+        Session s = session();
+        const Handle poly = add(s, open);
+        ASSERT_EQ(poly, Handle(0x100));
+        const char* id = std::string_view(how).find("option") != std::string_view::npos ? "pedit" : "reverse";
+        run(s, id, how);
+        const auto once = *entity(s, poly).kind.get_if<Type::LwPolyline>();
+        EXPECT_EQ(once.vertices.back(), (PolyVertex{{0, 0}, -0.3, 0.25, 0.5}));
+        run(s, id, how);
+        EXPECT_EQ(*entity(s, poly).kind.get_if<Type::LwPolyline>(), open);
+    }
+}
+
 TEST(Flatten, PutsObjectsIntoThePlane) {
     Session s = session();
     const Handle poly3 = add(s, ent::Polyline3d{{{0, 0, 0}, {1, 0, 5}, {1, 1, 9}}, true});
