@@ -4,6 +4,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/update.hpp"
 
 namespace brivok_engine::assoc {
 
@@ -61,7 +62,15 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
     for (const auto& [source, copy] : copies) {
         const auto e = drawing.entity(copy);
         if (!e || !names_source(e->kind, map)) continue;
-        if (drawing.modify_entity(copy, [&](ent::Entity& x) { repoint_kind(x.kind, map); })) ++changed;
+        ent::EntityKind kind = e->kind;
+        repoint_kind(kind, map);
+        // A copy turned or mirrored with its object reads its angles and arc ends again there.
+        if (auto* d = kind.get_if<Type::Dimension>()) {
+            for (ent::DimAssoc& a : d->assoc) {
+                if (auto snap = carried_snap(*d, a, drawing)) a.snap = *snap;
+            }
+        }
+        if (drawing.modify_entity(copy, [&](ent::Entity& x) { x.kind = std::move(kind); })) ++changed;
     }
     return changed;
 }

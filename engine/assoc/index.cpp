@@ -200,6 +200,32 @@ std::vector<DimAssoc> reassociate(const brivok_doc::Drawing& drawing, const briv
     return {};
 }
 
+std::optional<AssocSnap> reread(const brivok_doc::Drawing& drawing, const DimAssoc& a, Vec2 at) {
+    const auto e = drawing.entity(a.handle);
+    if (!e) return std::nullopt;
+    Vec2 center;
+    double radius = 0.0;
+    if (const auto* c = e->kind.get_if<Type::Circle>()) {
+        center = c->center.xy();
+        radius = c->radius;
+    } else if (const auto* arc = e->kind.get_if<Type::Arc>()) {
+        center = arc->center.xy();
+        radius = arc->radius;
+        if (a.snap.tag == Tag::Start || a.snap.tag == Tag::End) {
+            const auto g = arc_geom(*arc);
+            if (close(g.start_point(), at)) return AssocSnap::of(Tag::Start);
+            if (close(g.end_point(), at)) return AssocSnap::of(Tag::End);
+            return std::nullopt;
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (a.snap.tag != Tag::OnCircle || !close_radius(std::fabs(radius), (at - center).len())) return std::nullopt;
+    // The angle as snap_point reads it: along the signed radius.
+    const Vec2 d = radius < 0.0 ? center - at : at - center;
+    return AssocSnap::on_circle(std::atan2(d.y, d.x));
+}
+
 std::optional<Vec2> snap_point(const brivok_doc::Drawing& drawing, const DimAssoc& a) {
     // Model space first, then each layout in order.
     const auto e = drawing.entity(a.handle);

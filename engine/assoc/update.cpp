@@ -53,6 +53,10 @@ std::optional<Vec2> named_xy(const ent::Dimension& d, std::string_view name) {
     return std::nullopt;
 }
 
+bool any_carried(const ent::Dimension& d, const brivok_doc::Drawing& now) {
+    return std::ranges::any_of(d.assoc, [&](const DimAssoc& a) { return carried_snap(d, a, now).has_value(); });
+}
+
 bool known_name(std::string_view name) {
     return name == "defpt" || name == "text" || name == "p13" || name == "p14" || name == "p15" || name == "p16";
 }
@@ -145,6 +149,14 @@ std::optional<AssocSnap> renumbered(const AssocSnap& snap, const ent::EntityKind
 
 }  // namespace
 
+std::optional<AssocSnap> carried_snap(const ent::Dimension& d, const DimAssoc& a, const brivok_doc::Drawing& now) {
+    const auto at = named_xy(d, a.point);
+    if (!at) return std::nullopt;
+    auto snap = reread(now, a, *at);
+    if (!snap || *snap == a.snap) return std::nullopt;
+    return snap;
+}
+
 Vec3* def_point_mut(ent::Dimension& d, std::string_view name) {
     if (name == "defpt") return &d.defpt;
     if (name == "p13") return &d.p13;
@@ -158,6 +170,7 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
                          const brivok_doc::Drawing& drawing) {
     ent::Dimension out = dim;
     const ent::Dimension& ref = before_dim != nullptr ? *before_dim : dim;
+    const bool moved_itself = before_dim != nullptr && !(*before_dim == dim);
     // Keep the associations that held before the command and can still be evaluated. One whose
     // object could not be measured before either (geometry of an xref that is not loaded) and is
     // still there stays, its point moved as the unrecorded ones are: nothing says it no longer holds.
@@ -176,6 +189,9 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
             auto snap = renumbered(a.snap, was->kind, is->kind);
             if (!snap) continue;
             a.snap = *snap;
+        }
+        if (moved_itself) {
+            if (auto snap = carried_snap(dim, a, drawing)) a.snap = *snap;
         }
         auto t = snap_point(drawing, a);
         if (!t && (s || is == nullptr)) continue;
@@ -232,9 +248,13 @@ std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before) {
         });
         for (const auto& e : dims) {
             const auto* d = e->kind.get_if<ent::EntityKind::Type::Dimension>();
-            if (!due(*d, before, now)) continue;
             const auto was = before.entity(e->handle);
             const ent::Dimension* before_dim = was ? was->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
+            // Due when its objects changed, or when the command turned or mirrored it with them.
+            if (!due(*d, before, now)) {
+                const bool itself = before_dim != nullptr && was != e && !(*before_dim == *d);
+                if (!itself || !any_carried(*d, now)) continue;
+            }
             ent::Dimension next = recompute(*d, before_dim, before, now);
             if (!(next == *d)) moved.emplace_back(e->handle, std::move(next));
         }

@@ -20,6 +20,8 @@
 
 namespace brivok_doc::entity {
 struct Dimension;
+struct DimAssoc;
+struct AssocSnap;
 }
 namespace brivok_geom {
 struct Vec3;
@@ -45,11 +47,18 @@ std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before);
 
 // The dimension as its kept associations place it now: associations that no longer hold are
 // dropped, the associated points follow their objects, and when they all moved by one offset the
-// dimension's other points move with them. `before_dim` is the dimension as it was before the
-// command, when it existed.
+// dimension's other points move with them; a point the command turned or mirrored together with
+// its object keeps its place, its snap read again there. `before_dim` is the dimension as it was
+// before the command, when it existed.
 brivok_doc::entity::Dimension recompute(const brivok_doc::entity::Dimension& dim,
                                         const brivok_doc::entity::Dimension* before_dim,
                                         const brivok_doc::Drawing& before, const brivok_doc::Drawing& drawing);
+
+// The snap of one of the dimension's associations read again from where its point now lies, when
+// that differs (see `reread`): for a point a turn or a mirror carried together with its object.
+std::optional<brivok_doc::entity::AssocSnap> carried_snap(const brivok_doc::entity::Dimension& dim,
+                                                          const brivok_doc::entity::DimAssoc& association,
+                                                          const brivok_doc::Drawing& drawing);
 
 // The definition point of that name ("defpt", "p13" ... "p16"); null for any other name.
 brivok_geom::Vec3* def_point_mut(brivok_doc::entity::Dimension& dim, std::string_view name);

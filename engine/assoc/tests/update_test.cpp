@@ -191,6 +191,75 @@ TEST(AssocUpdate, RenumberedVerticesKeepTheirDimension) {
     }
 }
 
+// Dimensions turned or mirrored together with the circle or arc they measure, or copied so: the
+// angle on the circle and the end of the arc are read again where the dimension's point went, so
+// the point stays where the command put it (on a mirrored arc, not off its ends) and follows its
+// object afterwards.
+TEST(AssocUpdate, TurnedOrMirroredWithTheirObjects) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* params;
+        bool copy;
+        // Where a point of the drawing goes.
+        Vec2 (*to)(Vec2);
+    };
+    const Case cases[] = {
+        {"turned", "rotate", R"({"base":[0,0],"angle":90})", false, [](Vec2 p) { return Vec2{-p.y, p.x}; }},
+        {"mirrored", "mirror", R"({"p1":[0,0],"p2":[0,1],"erase":true})", false, [](Vec2 p) { return Vec2{-p.x, p.y}; }},
+        {"turned copy", "rotate", R"({"base":[0,0],"angle":90,"copy":true})", true,
+         [](Vec2 p) { return Vec2{-p.y, p.x}; }},
+        {"mirrored copy", "mirror", R"({"p1":[0,0],"p2":[0,1],"erase":false})", true,
+         [](Vec2 p) { return Vec2{-p.x, p.y}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        const Handle circle = handle_of(run(s, "circle", R"({"center":[10,0],"radius":3})"));
+        const Handle radius = handle_of(run(s, "dimradius", "{\"handle\":\"" + circle.hex() + R"(","at":[13,1]})"));
+        const Handle arc = handle_of(run(s, "arc", R"({"center":[20,0],"radius":4,"start":0,"end":90})"));
+        const Handle arc_radius = handle_of(run(s, "dimradius", "{\"handle\":\"" + arc.hex() + R"(","at":[24,3]})"));
+        const Handle ends = handle_of(run(s, "dimaligned", R"({"p1":[24,0],"p2":[20,4],"at":[25,5]})"));
+        for (Handle d : {radius, arc_radius, ends}) ASSERT_EQ(dimension(s, d).assoc.size(), 2u);
+        const auto before = model_dims(s);
+        run(s, "selectall", "{}");
+        run(s, c.command, c.params);
+        const auto after = model_dims(s);
+        ASSERT_EQ(after.size(), before.size() * (c.copy ? 2 : 1));
+        const auto& moved = c.copy ? std::vector<ent::Dimension>(after.begin() + 3, after.end()) : after;
+        const auto drawing = *s.doc();
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(moved[i].assoc.size(), 2u);
+            for (const auto& a : moved[i].assoc) {
+                ent::Dimension d = moved[i];
+                const Vec3& at = *assoc::def_point_mut(d, a.point);
+                ent::Dimension then = before[i];
+                const Vec3& was = *assoc::def_point_mut(then, a.point);
+                expect_xy(at, c.to(was.xy()), a.point.c_str());
+                const auto snapped = assoc::snap_point(*drawing, a);
+                ASSERT_TRUE(snapped);
+                expect_xy(at, *snapped, "its object's point");
+            }
+        }
+        // Afterwards they follow their objects, not the angles or ends they were made with.
+        std::string objects;
+        for (const auto& e : model(s))
+            if (e.kind.get_if<Type::Dimension>() == nullptr) objects += (objects.empty() ? "\"" : ",\"") + e.handle.hex() + "\"";
+        run(s, "move", "{\"handles\":[" + objects + R"(],"delta":[0,1]})");
+        const auto followed = model_dims(s);
+        for (std::size_t i = 0; i < followed.size(); ++i) {
+            ASSERT_EQ(followed[i].assoc.size(), 2u);
+            for (const auto& a : followed[i].assoc) {
+                ent::Dimension now = followed[i];
+                ent::Dimension then = after[i];
+                expect_xy(*assoc::def_point_mut(now, a.point), assoc::def_point_mut(then, a.point)->xy() + Vec2{0, 1},
+                          a.point.c_str());
+            }
+        }
+    }
+}
+
 TEST(AssocUpdate, WhatIsNotDue) {
     auto before = drawing_with({ent::Line{{0, 0, 0}, {10, 0, 0}}});
     const Handle line{0x100};
