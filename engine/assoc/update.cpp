@@ -34,10 +34,21 @@ bool changed(const brivok_doc::Drawing& before, const brivok_doc::Drawing& now, 
     return !(was->kind == is->kind);
 }
 
-bool due(const ent::Dimension& d, const brivok_doc::Drawing& before, const brivok_doc::Drawing& now) {
+// An object outside the dimension's own space (moved to another one) is no object of it.
+bool in_space(const DimAssoc& a, const brivok_doc::store::EntityStore& space) {
+    if (!space.contains(a.handle)) return false;
+    return a.snap.tag != AssocSnap::Tag::Intersection || space.contains(a.snap.other);
+}
+
+bool due(const ent::Dimension& d, const brivok_doc::Drawing& before, const brivok_doc::Drawing& now,
+         const brivok_doc::store::EntityStore& space) {
     for (const auto& a : d.assoc) {
         if (changed(before, now, a.handle)) return true;
         if (a.snap.tag == AssocSnap::Tag::Intersection && changed(before, now, a.snap.other)) return true;
+        // Held by another space now (moved there).
+        if (!space.contains(a.handle) && now.entity(a.handle)) return true;
+        if (a.snap.tag == AssocSnap::Tag::Intersection && !space.contains(a.snap.other) && now.entity(a.snap.other))
+            return true;
     }
     return false;
 }
@@ -167,7 +178,7 @@ Vec3* def_point_mut(ent::Dimension& d, std::string_view name) {
 }
 
 ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before_dim, const brivok_doc::Drawing& before,
-                         const brivok_doc::Drawing& drawing) {
+                         const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& space) {
     ent::Dimension out = dim;
     const ent::Dimension& ref = before_dim != nullptr ? *before_dim : dim;
     const bool moved_itself = before_dim != nullptr && !(*before_dim == dim);
@@ -176,7 +187,7 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
     // still there stays, its point moved as the unrecorded ones are: nothing says it no longer holds.
     std::vector<std::pair<DimAssoc, std::optional<Vec2>>> kept;
     for (const auto& held : dim.assoc) {
-        if (!known_name(held.point)) continue;
+        if (!known_name(held.point) || !in_space(held, space)) continue;
         const auto s = snap_point(before, held);
         if (s) {
             auto r = named_xy(ref, held.point);
@@ -251,11 +262,11 @@ std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before) {
             const auto was = before.entity(e->handle);
             const ent::Dimension* before_dim = was ? was->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
             // Due when its objects changed, or when the command turned or mirrored it with them.
-            if (!due(*d, before, now)) {
+            if (!due(*d, before, now, store)) {
                 const bool itself = before_dim != nullptr && was != e && !(*before_dim == *d);
                 if (!itself || !any_carried(*d, now)) continue;
             }
-            ent::Dimension next = recompute(*d, before_dim, before, now);
+            ent::Dimension next = recompute(*d, before_dim, before, now, store);
             if (!(next == *d)) moved.emplace_back(e->handle, std::move(next));
         }
     };

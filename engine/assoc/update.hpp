@@ -23,6 +23,9 @@ struct Dimension;
 struct DimAssoc;
 struct AssocSnap;
 }
+namespace brivok_doc::store {
+class EntityStore;
+}
 namespace brivok_geom {
 struct Vec3;
 }
@@ -49,10 +52,12 @@ std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before);
 // dropped, the associated points follow their objects, and when they all moved by one offset the
 // dimension's other points move with them; a point the command turned or mirrored together with
 // its object keeps its place, its snap read again there. `before_dim` is the dimension as it was
-// before the command, when it existed.
+// before the command, when it existed. `space` is the dimension's space in `drawing`: an object
+// it does not hold (moved to another space) frees its point.
 brivok_doc::entity::Dimension recompute(const brivok_doc::entity::Dimension& dim,
                                         const brivok_doc::entity::Dimension* before_dim,
-                                        const brivok_doc::Drawing& before, const brivok_doc::Drawing& drawing);
+                                        const brivok_doc::Drawing& before, const brivok_doc::Drawing& drawing,
+                                        const brivok_doc::store::EntityStore& space);
 
 // The snap of one of the dimension's associations read again from where its point now lies, when
 // that differs (see `reread`): for a point a turn or a mirror carried together with its object.

@@ -83,6 +83,16 @@ TEST(AssocUpdate, ErasedGeometryLeavesTheDimensionFree) {
     EXPECT_EQ(d.block, "*D1") << "freed, it is drawn as it was";
 }
 
+// A dimension follows objects of its own space only: one moved to a layout frees its points.
+TEST(AssocUpdate, ObjectMovedToAnotherSpaceFreesThePoint) {
+    LineDim t;
+    run(t.s, "chspace", R"({"handles":[")" + t.line.hex() + R"("]})");
+    EXPECT_TRUE(t.get().assoc.empty());
+    run(t.s, "move", R"({"handles":[")" + t.line.hex() + R"("],"delta":[1,1]})");
+    expect_xy(t.get().p13, {0, 0}, "p13 stays");
+    expect_xy(t.get().defpt, {5, 3}, "defpt stays");
+}
+
 TEST(AssocUpdate, MovingTheDimensionAloneKeepsItsAssociations) {
     LineDim t;
     run(t.s, "move", R"({"handles":[")" + t.dim.hex() + R"("],"delta":[0,2]})");
