@@ -72,11 +72,12 @@ bool changed(const brivok_doc::Drawing& a, const brivok_doc::Drawing& b, Handle 
     return !(was->kind == now->kind);
 }
 
-std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Drawing& drawing) {
+std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Drawing& drawing,
+                           const brivok_doc::store::EntityStore& space) {
     std::vector<Handle> out;
     for (Handle h : sources) {
         if (out.size() >= kMaxSources) break;
-        const auto e = drawing.entity(h);
+        const auto e = space.contains(h) ? drawing.entity(h) : nullptr;
         if (e && e->kind.type() != Type::Hatch) out.push_back(h);
     }
     return out;
@@ -86,8 +87,9 @@ std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolera
     return brivok_geom::Polyline{std::vector<PolyVertex>(vertices.begin(), vertices.end()), true}.tessellate(tolerance);
 }
 
-Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop) {
-    const std::vector<Handle> objects = follow(loop.sources, current);
+Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop,
+              const brivok_doc::store::EntityStore& space) {
+    const std::vector<Handle> objects = follow(loop.sources, current, space);
     if (objects.empty()) return Erased{};
     if (objects.size() == 1) {
         if (auto closed = closed_loop(current.entity(objects.front())->kind)) return std::move(*closed);
@@ -145,8 +147,9 @@ bool same_shape(std::span<const PolyVertex> a, std::span<const PolyVertex> b, do
     return std::abs(area(oa) - area(ob)) <= t * m + cut;
 }
 
-double loop_slack(const brivok_doc::Drawing& drawing, const HatchLoop& loop, double pick) {
-    const std::vector<Handle> objects = follow(loop.sources, drawing);
+double loop_slack(const brivok_doc::Drawing& drawing, const HatchLoop& loop, double pick,
+                  const brivok_doc::store::EntityStore& space) {
+    const std::vector<Handle> objects = follow(loop.sources, drawing, space);
     if (objects.size() != 1) return pick;
     const auto e = drawing.entity(objects.front());
     return e ? pick + closed_loop_chord(e->kind) : pick;
@@ -175,7 +178,7 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
         auto gives = [&](std::span<const PolyVertex> vertices, const HatchLoop& l) {
             if (same_shape(vertices, l.vertices)) return true;
             if (!pick) pick = pick_tolerance(now.extents(space));
-            return same_shape(vertices, l.vertices, loop_slack(now, l, *pick));
+            return same_shape(vertices, l.vertices, loop_slack(now, l, *pick, store));
         };
         // The linked hatches found side by side, then each looked at in store order.
         const auto hatches = brivok_engine::filter_entities(store, [](const ent::Entity& e) {
@@ -187,8 +190,10 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
             const ent::Hatch& h = *hp;
             bool touched = false;
             for (const auto& l : h.loops) {
-                touched = std::any_of(l.sources.begin(), l.sources.end(),
-                                      [&](Handle s) { return changed(before, now, s); });
+                // Changed, or held by another space now.
+                touched = std::any_of(l.sources.begin(), l.sources.end(), [&](Handle s) {
+                    return changed(before, now, s) || (!store.contains(s) && now.entity(s) != nullptr);
+                });
                 if (touched) break;
             }
             const auto was_entity = before.entity(e->handle);
@@ -205,7 +210,7 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                 }
                 const bool fits = std::all_of(h.loops.begin(), h.loops.end(), [&](const HatchLoop& l) {
                     if (l.sources.empty()) return true;
-                    const Refill r = refill(now, now, l);
+                    const Refill r = refill(now, now, l, store);
                     const auto* v = std::get_if<std::vector<PolyVertex>>(&r);
                     return v != nullptr && gives(*v, l);
                 });
@@ -220,9 +225,9 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                     loops.push_back(l);
                     continue;
                 }
-                const Refill r = refill(old, now, l);
+                const Refill r = refill(old, now, l, store);
                 if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) {
-                    loops.push_back(HatchLoop{*v, l.outer, follow(l.sources, now)});
+                    loops.push_back(HatchLoop{*v, l.outer, follow(l.sources, now, store)});
                 } else if (std::holds_alternative<Erased>(r) && !l.outer) {
                     continue;  // an erased island just goes
                 } else {

@@ -41,10 +41,14 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
 
 // Whether the object was erased from a to b, or its geometry (kind record) changed.
 bool changed(const brivok_doc::Drawing& a, const brivok_doc::Drawing& b, Handle h);
-// The handles, in order, whose objects are present and not hatches; the first 4096.
-std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Drawing& drawing);
-// Rebuilds the loop from its objects in `current`; `old` is where their earlier extent is measured.
-Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop);
+// The handles, in order, whose objects are present in the hatch's own space and not hatches; the
+// first 4096. An object moved to another space bounds the hatch no more.
+std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Drawing& drawing,
+                           const brivok_doc::store::EntityStore& space);
+// Rebuilds the loop from its objects in `current` (those of `space`, the hatch's space there);
+// `old` is where their earlier extent is measured.
+Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop,
+              const brivok_doc::store::EntityStore& space);
 // The closed bulge polyline of the vertices, tessellated at the tolerance.
 std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolerance);
 // Whether two closed vertex lists give the same outline, within a tolerance scaled to the first,
@@ -54,7 +58,8 @@ std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolera
 bool same_shape(std::span<const PolyVertex> a, std::span<const PolyVertex> b, double slack = 0.0);
 // The slack a loop's vertices are compared with what its objects give: the pick tolerance of
 // the space, plus the chord `closed_loop` cuts a single closed object at.
-double loop_slack(const brivok_doc::Drawing& drawing, const HatchLoop& loop, double pick);
+double loop_slack(const brivok_doc::Drawing& drawing, const HatchLoop& loop, double pick,
+                  const brivok_doc::store::EntityStore& space);
 // Not associative any more: the flag cleared and every loop's sources emptied.
 void detach(brivok_doc::entity::Hatch& hatch);
 

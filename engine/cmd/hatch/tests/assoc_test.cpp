@@ -116,29 +116,37 @@ TEST(HatchAssoc, ChangedWithItsBoundaryKeepsItsLoop) {
     }
 }
 
+// Boundary objects erased, or moved to a layout (no object of the hatch's space then).
 TEST(HatchAssoc, ErasedBoundaries) {
-    Session s = session();
-    const Handle frame = add_square(s, 0, 0, 10);
-    const Handle hole = add_circle(s, 5, 5, 1);
-    const Handle h = handle_of(run(s, "hatch", R"({"points":[[2,2]]})"));
-    ASSERT_EQ(hatch_of(s, h).loops.size(), 2u);
-    ASSERT_TRUE(hatch_of(s, h).associative);
-    (void)s.take_output();
-    // The island's object goes: its loop goes, silently.
-    run(s, "erase", handles({hole}) + "}");
-    EXPECT_TRUE(s.take_output().empty());
-    const ent::Hatch one = hatch_of(s, h);
-    ASSERT_EQ(one.loops.size(), 1u);
-    EXPECT_TRUE(one.associative);
-    // The outer boundary goes: released with the message, the loops kept.
-    run(s, "erase", handles({frame}) + "}");
-    EXPECT_EQ(s.take_output(),
-              std::vector<std::string>{
-                  fmt::format("Hatch {}: its boundary was erased; the hatch is no longer associative.", h.hex())});
-    const ent::Hatch after = hatch_of(s, h);
-    EXPECT_FALSE(after.associative);
-    EXPECT_EQ(after.loops[0].vertices, one.loops[0].vertices);
-    EXPECT_TRUE(after.loops[0].sources.empty());
+    for (const char* gone : {"erase", "chspace"}) {
+        SCOPED_TRACE(gone);
+        Session s = session();
+        const Handle frame = add_square(s, 0, 0, 10);
+        const Handle hole = add_circle(s, 5, 5, 1);
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[2,2]]})"));
+        ASSERT_EQ(hatch_of(s, h).loops.size(), 2u);
+        ASSERT_TRUE(hatch_of(s, h).associative);
+        (void)s.take_output();
+        // The island's object goes: its loop goes, silently.
+        run(s, gone, handles({hole}) + "}");
+        EXPECT_TRUE(s.take_output().empty());
+        const ent::Hatch one = hatch_of(s, h);
+        ASSERT_EQ(one.loops.size(), 1u);
+        EXPECT_TRUE(one.associative);
+        // The outer boundary goes: released with the message, the loops kept.
+        run(s, gone, handles({frame}) + "}");
+        EXPECT_EQ(s.take_output(),
+                  std::vector<std::string>{
+                      fmt::format("Hatch {}: its boundary was erased; the hatch is no longer associative.", h.hex())});
+        const ent::Hatch after = hatch_of(s, h);
+        EXPECT_FALSE(after.associative);
+        EXPECT_EQ(after.loops[0].vertices, one.loops[0].vertices);
+        EXPECT_TRUE(after.loops[0].sources.empty());
+        if (std::string_view(gone) == "chspace") {
+            run(s, "move", move_by({frame, hole}, 10));
+            EXPECT_EQ(hatch_of(s, h), after) << "what went to the layout is not followed";
+        }
+    }
 }
 
 TEST(HatchAssoc, LinesThatNoLongerMeet) {
@@ -199,7 +207,7 @@ TEST(HatchAssoc, Operations) {
     std::vector<Handle> many(5000, c);
     many.insert(many.begin(), hatch);
     many.push_back(Handle(0xFFFF));
-    const auto kept = assoc::follow(many, **s.doc());
+    const auto kept = assoc::follow(many, **s.doc(), (*s.doc())->model);
     EXPECT_EQ(kept.size(), assoc::kMaxSources);
     EXPECT_EQ(kept.front(), c);
 }
