@@ -125,6 +125,8 @@ std::string cannot_constrain(std::string_view type_name) {
     return fmt::format("{} objects cannot be constrained", type_name);
 }
 
+std::string spaces_differ() { return "objects of different spaces cannot be constrained together"; }
+
 std::string system_too_large() { return "constraint system too large"; }
 
 std::string not_interpreted() { return "could not be interpreted"; }

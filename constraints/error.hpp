@@ -140,6 +140,8 @@ std::string angle_out_of_range();
 std::string no_object(brivok_doc::Handle h);
 // "{type name} objects cannot be constrained"
 std::string cannot_constrain(std::string_view type_name);
+// "objects of different spaces cannot be constrained together"
+std::string spaces_differ();
 // "constraint system too large": a constraint's own unknowns would pass the cap.
 std::string system_too_large();
 // "could not be interpreted"

@@ -217,12 +217,29 @@ std::vector<const Constraint*> first_constraints(const Drawing& drawing) {
 
 // ---- Interpretation ----
 
+namespace {
+
+// The store that holds the object: model space first, then each layout.
+const brivok_doc::store::EntityStore* holder(const Drawing& drawing, Handle h) {
+    if (drawing.model.contains(h)) return &drawing.model;
+    for (const auto& l : drawing.layouts)
+        if (l.entities.contains(h)) return &l.entities;
+    return nullptr;
+}
+
+}  // namespace
+
 std::expected<void, std::string> validate(const Drawing& drawing, const Constraint& c) {
     std::vector<Handle> hs;
+    const brivok_doc::store::EntityStore* space = nullptr;
     for (const auto& ref : c.refs) {
         const auto e = drawing.entity(ref.handle);
         if (!e) return std::unexpected(msg::no_object(ref.handle));
         if (!constrainable(e->kind.type())) return std::unexpected(msg::cannot_constrain(e->kind.type_name()));
+        // One space's geometry: a model object tied to a layout's would drag it across spaces.
+        const auto* in = holder(drawing, ref.handle);
+        if (space != nullptr && in != space) return std::unexpected(msg::spaces_differ());
+        space = in;
         hs.push_back(ref.handle);
     }
     Model m = Model::build(drawing, hs);

@@ -311,6 +311,9 @@ TEST(Solve, Validate) {
     EXPECT_EQ(check(Tag::Horizontal, {whole(Handle(0x2A))}).error(), "no such object 2A");
     EXPECT_EQ(check(Tag::Fix, {whole(t)}).error(), "Text objects cannot be constrained");
     EXPECT_EQ(check(Tag::Parallel, {whole(l), whole(c)}).error(), "Parallel needs two lines");
+    const Handle paper = *d.add(brivok_doc::Space::paper("Layout1"), {}, line({0, 5}, {1, 5}));
+    EXPECT_EQ(check(Tag::Parallel, {whole(l), whole(paper)}).error(),
+              "objects of different spaces cannot be constrained together");
     EXPECT_TRUE(check(Tag::Tangent, {whole(l), whole(c)}));
     EXPECT_TRUE(check(Tag::Radius, {whole(c)}));  // validated with the value 1
 }

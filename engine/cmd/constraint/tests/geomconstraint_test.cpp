@@ -119,6 +119,20 @@ TEST(ConstraintUpkeep, EraseRemovesConstraintsAndMovesFollow) {
     EXPECT_NEAR(line_at(s, 0x102).a.y, line_at(s, 0x100).b.y, 1e-6);
 }
 
+// A constrained object moved to a layout takes its constraints with it out of the sketch: the
+// model geometry left behind no longer drags it.
+TEST(ConstraintUpkeep, ObjectMovedToALayoutLeavesItsConstraints) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{10, 0}, {10, 8}}});
+    run(s, "gccoincident", R"({"h1":"100","p1":"end","h2":"101","p2":"start"})");
+    s.take_output();
+    run(s, "chspace", R"({"handles":["101"]})");
+    EXPECT_EQ(s.take_output().front(), "1 constraint(s) removed with their objects.");
+    EXPECT_EQ(constraint_count(s), 0u);
+    const auto paper = *s.doc().value()->entity(Handle(0x101));
+    run(s, "move", R"({"handles":["100"],"from":[0,0],"to":[0,5]})");
+    EXPECT_EQ(*s.doc().value()->entity(Handle(0x101)), paper);
+}
+
 TEST(ConstraintUpkeep, UnabsorbableChangeIsRefused) {
     Session s = with_lines({{{0, 0}, {10, 0}}, {{10, 0}, {10, 8}}});
     // Two fixed lines joined end to start, as a stored drawing may hold them: no move of one can
