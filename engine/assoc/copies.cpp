@@ -75,4 +75,12 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
     return changed;
 }
 
+void repoint_entities(std::span<ent::Entity> entities, std::span<const CopyPair> copies) {
+    CopyMap map;
+    for (const auto& [source, copy] : copies) map.emplace(source, copy);
+    for (ent::Entity& e : entities) {
+        if (names_source(e.kind, map)) repoint_kind(e.kind, map);
+    }
+}
+
 }  // namespace brivok_engine::assoc

@@ -8,6 +8,10 @@
 
 #include "engine/doc_fwd.hpp"
 
+namespace brivok_doc::entity {
+struct Entity;
+}
+
 namespace brivok_engine::assoc {
 
 // One copy: the source's handle and the copy's.
@@ -18,5 +22,9 @@ using CopyPair = std::pair<Handle, Handle>;
 // once in the list counts with its first copy. Copies no space holds are skipped; the drawing is
 // changed only where a tie moves. Answers how many copies changed.
 std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPair> copies);
+
+// The same for entities not placed in a space (a block's contents being made from them): their
+// ties to a source of `copies` move to its copy; nothing is read again.
+void repoint_entities(std::span<brivok_doc::entity::Entity> entities, std::span<const CopyPair> copies);
 
 }  // namespace brivok_engine::assoc

@@ -270,6 +270,34 @@ TEST(AssocUpdate, TurnedOrMirroredWithTheirObjects) {
     }
 }
 
+// A block made of a line and its dimension keeps the tie inside it; each reference exploded gives
+// a dimension tied to its own exploded line, turned with it.
+TEST(AssocUpdate, ExplodedBlockPiecesKeepTheirTies) {
+    LineDim t;
+    run(t.s, "-block", R"({"name":"B","base":[0,0],"handles":[")" + t.line.hex() + R"(",")" + t.dim.hex() + R"("]})");
+    for (const char* at : {R"([0,20])", R"([50,0])"}) {
+        run(t.s, "insert", std::string(R"({"name":"B","rotation":90,"at":)") + at + "}");
+    }
+    run(t.s, "selectall", "{}");
+    run(t.s, "explode", "{}");
+    const auto dims = model_dims(t.s);
+    ASSERT_EQ(dims.size(), 2u);
+    std::vector<Handle> lines;
+    for (const auto& e : model(t.s))
+        if (e.kind.get_if<Type::Line>() != nullptr) lines.push_back(e.handle);
+    ASSERT_EQ(lines.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(dims[i].assoc.size(), 2u);
+        EXPECT_EQ(dims[i].assoc[0].handle, lines[i]);
+        EXPECT_EQ(dims[i].assoc[1].handle, lines[i]);
+    }
+    run(t.s, "move", "{\"handles\":[\"" + lines[1].hex() + R"("],"delta":[3,0]})");
+    const auto moved = model_dims(t.s);
+    expect_xy(moved[1].p13, dims[1].p13.xy() + Vec2{3, 0}, "the second follows its line");
+    expect_xy(moved[0].p13, dims[0].p13.xy(), "the first stays");
+}
+
 TEST(AssocUpdate, WhatIsNotDue) {
     auto before = drawing_with({ent::Line{{0, 0, 0}, {10, 0, 0}}});
     const Handle line{0x100};

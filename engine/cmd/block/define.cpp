@@ -7,6 +7,7 @@
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -63,10 +64,16 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     auto def = std::make_shared<brivok_doc::tables::Block>(stored);
     def->base = base.to3();
     def->description = description;
+    // The contents take handles of their own and keep their ties among themselves.
+    std::vector<assoc::CopyPair> renamed;
     for (ent::Entity& e : sources) {
         auto h = (*d)->next_handle.take();
         if (!h) return std::unexpected(EngineError::from(h.error()));
+        renamed.emplace_back(e.handle, *h);
         e.handle = *h;
+    }
+    assoc::repoint_entities(sources, renamed);
+    for (ent::Entity& e : sources) {
         if (!def->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kNoObjects));
     }
     (*d)->blocks[stored] = std::move(def);

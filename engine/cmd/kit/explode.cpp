@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/drawing_access.hpp"
@@ -239,6 +242,16 @@ Exploded explode_kind(const brivok_doc::Drawing& drawing, const ent::Entity& ent
     return pieces_of(drawing, copy, limit);
 }
 
+namespace {
+
+bool has_ties(const ent::Entity& e) {
+    if (const auto* d = e.kind.get_if<Type::Dimension>()) return !d->assoc.empty();
+    if (const auto* h = e.kind.get_if<Type::Hatch>()) return h->associative;
+    return false;
+}
+
+}  // namespace
+
 std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::span<const Handle> handles) {
     auto access = DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
@@ -256,12 +269,28 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         if (!*pieces) continue;
         brivok_doc::Drawing& out = access->write();
         (void)out.remove_entity(h);
+        // A block's pieces keep their ties among themselves, each repetition its own: a dimension
+        // or hatch of the block follows the piece its object became.
+        const bool ties = e->kind.type() == Type::Insert && std::ranges::any_of(**pieces, has_ties);
+        std::vector<assoc::CopyPair> copies;
+        std::unordered_set<Handle> seen;
+        auto tie = [&] {
+            if (!copies.empty()) assoc::repoint_copies(out, copies);
+            copies.clear();
+            seen.clear();
+        };
         // The pieces stay in the space of what they came from, whatever the current space is.
         for (ent::Entity& p : **pieces) {
+            const Handle source = p.handle;
             auto added = out.add_as_is(*space, std::move(p.common), std::move(p.kind));
             if (!added) return std::unexpected(EngineError::from(added.error()));
             made.push_back(*added);
+            if (!ties) continue;
+            if (!seen.insert(source).second) tie();
+            seen.insert(source);
+            copies.emplace_back(source, *added);
         }
+        tie();
     }
     session.set_selection({});
     return made;
