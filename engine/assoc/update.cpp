@@ -10,6 +10,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/index.hpp"
+#include "engine/assoc/renumber.hpp"
 #include "engine/session.hpp"
 #include "engine/store_filter.hpp"
 
@@ -77,83 +78,26 @@ void shift(Vec3& p, Vec2 d) {
     p.y += d.y;
 }
 
-// The points of a line or a lightweight polyline in order, which its associations count by.
-class PathPoints {
-public:
-    explicit PathPoints(const ent::EntityKind& kind)
-        : line_(kind.get_if<ent::EntityKind::Type::Line>()), poly_(kind.get_if<ent::EntityKind::Type::LwPolyline>()) {}
-    bool valid() const { return line_ != nullptr || poly_ != nullptr; }
-    bool is_line() const { return line_ != nullptr; }
-    std::size_t size() const { return line_ != nullptr ? 2 : poly_ != nullptr ? poly_->vertices.size() : 0; }
-    Vec2 at(std::size_t i) const {
-        if (line_ != nullptr) return i == 0 ? line_->a.xy() : line_->b.xy();
-        return poly_->vertices[i].p;
-    }
-
-private:
-    const ent::Line* line_;
-    const ent::LwPolyline* poly_;
-};
-
-// Where the point counted `k` of `was` is counted in `is`: the same number while the points are
-// where they were or have moved (a transform, a vertex moved), the other end's number when the
-// points only run the other way (REVERSE), and found past the points added or removed before it
-// (a vertex inserted or straightened away, a corner filleted, pieces joined on). None when the
-// count changed and the point is gone.
-std::optional<std::size_t> renumbered_index(const PathPoints& was, const PathPoints& is, std::size_t k) {
-    const std::size_t n = was.size();
-    const std::size_t m = is.size();
-    auto all = [&](bool reversed) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (!close(was.at(reversed ? n - 1 - i : i), is.at(i))) return false;
-        return true;
-    };
-    if (n == m) {
-        if (all(false) || !all(true)) return k;
-        return n - 1 - k;
-    }
-    // The run of points kept at each end, reading the old points either way round.
-    struct Fit {
-        std::size_t head = 0, tail = 0;
-    };
-    auto fit = [&](bool reversed) {
-        auto old_at = [&](std::size_t i) { return was.at(reversed ? n - 1 - i : i); };
-        const std::size_t most = std::min(n, m);
-        Fit f;
-        while (f.head < most && close(old_at(f.head), is.at(f.head))) ++f.head;
-        while (f.head + f.tail < most && close(old_at(n - 1 - f.tail), is.at(m - 1 - f.tail))) ++f.tail;
-        return f;
-    };
-    const Fit fwd = fit(false);
-    const Fit rev = fit(true);
-    const bool reversed = rev.head + rev.tail > fwd.head + fwd.tail;
-    const Fit f = reversed ? rev : fwd;
-    const std::size_t i = reversed ? n - 1 - k : k;
-    if (i < f.head) return i;
-    if (i >= n - f.tail) return i + m - n;
-    return std::nullopt;
-}
-
-// The association's snap once its object was edited from `was` to `is`: see renumbered_index.
+// The association's snap once its object was edited from `was` to `is` (see renumbered_point).
 std::optional<AssocSnap> renumbered(const AssocSnap& snap, const ent::EntityKind& was, const ent::EntityKind& is) {
     using Tag = AssocSnap::Tag;
-    const PathPoints from(was);
-    const PathPoints to(is);
-    if (!from.valid() || !to.valid() || from.size() < 2 || to.size() < 2) return snap;
+    const std::size_t n = numbered_points(was);
+    const std::size_t m = numbered_points(is);
+    if (n < 2 || m < 2) return snap;
     std::size_t k = 0;
     switch (snap.tag) {
         case Tag::Start: k = 0; break;
-        case Tag::End: k = from.size() - 1; break;
+        case Tag::End: k = n - 1; break;
         case Tag::Vertex:
-            if (snap.index >= from.size()) return snap;
+            if (snap.index >= n) return snap;
             k = snap.index;
             break;
         default: return snap;
     }
-    const auto j = renumbered_index(from, to, k);
+    const auto j = renumbered_point(was, is, k);
     if (!j) return std::nullopt;
-    const bool last = *j + 1 == to.size();
-    if (to.is_line()) return AssocSnap::of(*j == 0 ? Tag::Start : Tag::End);
+    const bool last = *j + 1 == m;
+    if (is.type() == ent::EntityKind::Type::Line) return AssocSnap::of(*j == 0 ? Tag::Start : Tag::End);
     if (snap.tag != Tag::Vertex && (*j == 0 || last)) return AssocSnap::of(*j == 0 ? Tag::Start : Tag::End);
     return AssocSnap::vertex(*j);
 }

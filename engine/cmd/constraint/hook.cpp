@@ -5,6 +5,8 @@
 // left the very same shared drawing, it returns before any copy.
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/constraint/commands.hpp"
 #include "engine/cmd/constraint/msg.hpp"
+#include "engine/assoc/renumber.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::constraints {
@@ -45,6 +48,86 @@ std::vector<Handle> moved_objects(const brivok_doc::Drawing& before, const brivo
     return out;
 }
 
+namespace ent = brivok_doc::entity;
+using brivok_doc::constraint::Sub;
+
+// The reference once its object was changed from `was` to `is`: a point named by its number
+// follows the point the command numbered anew (see assoc::renumbered_point), a segment the two
+// points that bound it. None when that point or segment is gone.
+std::optional<Sub> renumbered(Sub sub, const ent::EntityKind& was, const ent::EntityKind& is) {
+    const std::size_t n = assoc::numbered_points(was);
+    const std::size_t m = assoc::numbered_points(is);
+    if (n < 2 || m < 2) return sub;
+    const auto* poly = is.get_if<ent::EntityKind::Type::LwPolyline>();
+    const bool closed = poly != nullptr && poly->closed;
+    auto point = [&](std::size_t k) { return assoc::renumbered_point(was, is, k); };
+    switch (sub.kind) {
+        case Sub::Kind::Start:
+        case Sub::Kind::End: {
+            const auto j = point(sub.kind == Sub::Kind::Start ? 0 : n - 1);
+            if (!j) return std::nullopt;
+            if (*j == 0) return Sub::of(Sub::Kind::Start);
+            if (*j + 1 == m && !closed) return Sub::of(Sub::Kind::End);
+            if (is.type() == ent::EntityKind::Type::Line) return std::nullopt;
+            return Sub::vertex(static_cast<std::uint32_t>(*j));
+        }
+        case Sub::Kind::Vertex: {
+            if (sub.index >= n) return sub;
+            const auto j = point(sub.index);
+            if (!j) return std::nullopt;
+            return Sub::vertex(static_cast<std::uint32_t>(*j));
+        }
+        case Sub::Kind::Segment: {
+            if (sub.index >= n) return sub;
+            const auto a = point(sub.index);
+            const auto b = point((sub.index + 1) % n);
+            if (!a || !b) return std::nullopt;
+            auto follows = [&](std::size_t x, std::size_t y) { return y == x + 1 || (closed && x + 1 == m && y == 0); };
+            if (follows(*a, *b)) return Sub::segment(static_cast<std::uint32_t>(*a));
+            if (follows(*b, *a)) return Sub::segment(static_cast<std::uint32_t>(*b));
+            return std::nullopt;
+        }
+        default: return sub;
+    }
+}
+
+// Brings the references of the constraints up to the objects the command changed; a constraint
+// whose point or segment is gone goes. Answers whether any changed, and how many went.
+std::pair<bool, std::size_t> renumber_refs(const brivok_doc::Drawing& before, brivok_doc::Drawing& now) {
+    bool changed = false;
+    std::size_t gone = 0;
+    std::vector<std::shared_ptr<const brivok_doc::constraint::Constraint>> kept;
+    kept.reserve(now.constraints.size());
+    for (const auto& c : now.constraints) {
+        std::optional<brivok_doc::constraint::Constraint> next;
+        bool lost = false;
+        for (std::size_t i = 0; i < c->refs.size() && !lost; ++i) {
+            const auto& r = c->refs[i];
+            const auto was = before.entity(r.handle);
+            const auto is = now.entity(r.handle);
+            if (!was || !is || was == is || was->kind == is->kind) continue;
+            const auto sub = renumbered(r.sub, was->kind, is->kind);
+            if (!sub) {
+                lost = true;
+            } else if (!(*sub == r.sub)) {
+                if (!next) next = *c;
+                next->refs[i].sub = *sub;
+            }
+        }
+        if (lost) {
+            ++gone;
+            changed = true;
+        } else if (next) {
+            kept.push_back(std::make_shared<const brivok_doc::constraint::Constraint>(std::move(*next)));
+            changed = true;
+        } else {
+            kept.push_back(c);
+        }
+    }
+    if (changed) now.constraints.assign(kept.begin(), kept.end());
+    return {changed, gone};
+}
+
 }  // namespace
 
 std::expected<void, EngineError> after_command(Session& session, const hooks::DrawingPtr& before, bool ran) {
@@ -62,16 +145,21 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
         return std::unexpected(EngineError::message(msg::unsatisfied(e.message())));
     };
     auto copy = std::make_shared<brivok_doc::Drawing>(*current);
-    const auto removed = brivok_constraints::purge_invalid(*copy);
+    const auto [renumbered_any, renumbered_away] = renumber_refs(*before, *copy);
+    const auto purged = brivok_constraints::purge_invalid(*copy);
+    const std::size_t removed = purged.size() + renumbered_away;
     // Fixed geometry stays put: an edit that moved what a Fix holds conflicts with it.
     if (auto fixes = brivok_constraints::moved_fixes(*before, *copy); !fixes.empty()) {
         return refuse(brivok_constraints::SolveError::conflict(std::move(fixes)));
     }
     const bool satisfied = brivok_constraints::all_satisfied(*copy);
-    if (removed.empty() && satisfied) return {};
+    if (removed == 0 && satisfied) {
+        if (renumbered_any) doc.current = std::move(copy);
+        return {};
+    }
 
     std::vector<std::string> messages;
-    if (!removed.empty()) messages.push_back(msg::removed(removed.size()));
+    if (removed != 0) messages.push_back(msg::removed(removed));
     if (!satisfied) {
         // What the command changed stays exactly where it put it; the rest follows.
         brivok_constraints::SolveOptions options;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "base/parallel.hpp"
 #include "base/slab.hpp"
+#include "doc/constraint.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/layer.hpp"
@@ -103,15 +105,43 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
     return out;
 }
 
+// A mirror turns an arc's ends round (arcs run counter-clockwise): the constraints on its start
+// and its end follow the points they were on.
+void swap_mirrored_ends(brivok_doc::Drawing& drawing, std::span<const Handle> moved) {
+    if (drawing.constraints.empty()) return;
+    using Type = ent::EntityKind::Type;
+    using Kind = brivok_doc::constraint::Sub::Kind;
+    std::unordered_set<Handle> arcs;
+    for (Handle h : moved) {
+        const auto e = drawing.entity(h);
+        if (e && (e->kind.type() == Type::Arc || e->kind.type() == Type::Ellipse)) arcs.insert(h);
+    }
+    if (arcs.empty()) return;
+    auto end = [&](const brivok_doc::constraint::GeomRef& r) {
+        return arcs.contains(r.handle) && (r.sub.kind == Kind::Start || r.sub.kind == Kind::End);
+    };
+    for (auto& c : drawing.constraints) {
+        if (std::ranges::none_of(c->refs, end)) continue;
+        brivok_doc::constraint::Constraint next = *c;
+        for (auto& r : next.refs) {
+            if (end(r)) r.sub.kind = r.sub.kind == Kind::Start ? Kind::End : Kind::Start;
+        }
+        c = std::make_shared<const brivok_doc::constraint::Constraint>(std::move(next));
+    }
+}
+
 }  // namespace
 
 std::expected<std::vector<Handle>, EngineError> transform_entities(Session& session, std::span<const Handle> handles,
                                                                    const brivok_geom::Mat3& matrix, bool copy) {
     auto access = DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
+    const bool mirrored = matrix.det() < 0.0;
     if (!copy && handles.size() >= kSideBySideFrom) {
-        if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header)))
+        if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header))) {
+            if (mirrored) swap_mirrored_ends(access->write(), *moved);
             return std::move(*moved);
+        }
     }
     LockTest locks;
     const ent::TextMirror text = ent::text_mirror(access->read().header);
@@ -141,6 +171,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     }
     // A dimension or hatch copied with what it follows follows the copy.
     if (!copies.empty()) assoc::repoint_copies(access->write(), copies);
+    if (mirrored && !copy && !out.empty()) swap_mirrored_ends(access->write(), out);
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include "doc/drawing.hpp"
+#include "constraints/solve.hpp"
+#include "engine/assoc/index.hpp"
 #include "engine/cmd/constraint/refs.hpp"
 #include "engine/cmd/constraint/tests/support.hpp"
 
@@ -131,6 +133,56 @@ TEST(ConstraintUpkeep, ObjectMovedToALayoutLeavesItsConstraints) {
     const auto paper = *s.doc().value()->entity(Handle(0x101));
     run(s, "move", R"({"handles":["100"],"from":[0,0],"to":[0,5]})");
     EXPECT_EQ(*s.doc().value()->entity(Handle(0x101)), paper);
+}
+
+// Commands that number an object's points anew or turn an arc's ends round leave the sketch as it
+// was: the references follow their points (a line reversed, a vertex inserted into a polyline, an
+// arc mirrored with the line it meets), not the numbers, so nothing is solved into another shape.
+TEST(ConstraintUpkeep, RenumberedPointsKeepTheSketch) {
+    using Points = std::vector<std::pair<double, double>>;
+    // The snap points of model space, rounded, in order; `flip` mirrors them about x = 0 first.
+    auto points = [](const Session& s, bool flip) {
+        Points out;
+        for (const auto& e : (*s.doc())->model) {
+            for (const auto& c : brivok_engine::assoc::candidates(e->kind))
+                out.emplace_back(std::round((flip ? -c.point.x : c.point.x) * 1e6), std::round(c.point.y * 1e6));
+        }
+        std::ranges::sort(out);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> commands;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"line reversed", {{"reverse", R"({"handles":["100"]})"}}, false},
+        {"polyline reversed", {{"reverse", R"({"handles":["102"]})"}}, false},
+        {"vertex inserted", {{"pedit", R"({"handle":"102","option":"vertex","action":"insert","index":0,"to":[25,-5]})"}}, false},
+        {"all mirrored", {{"selectall", "{}"}, {"mirror", R"({"p1":[0,0],"p2":[0,1],"erase":true})"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = with_lines({{{0, 0}, {10, 0}}});
+        run(s, "arc", R"({"center":[10,5],"radius":5,"start":-90,"end":90})");
+        run(s, "pline", R"({"vertices":[[20,0],[30,0],[30,10],[40,10]]})");
+        run(s, "gccoincident", R"({"h1":"100","p1":"end","h2":"101","p2":"start"})");
+        run(s, "gccoincident", R"({"h1":"101","p1":"end","h2":"102","p2":"v2"})");
+        run(s, "gchorizontal", R"({"h1":"102","p1":"seg2"})");
+        ASSERT_EQ(constraint_count(s), 3u);
+        ASSERT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
+        s.take_output();
+        Points want = points(s, c.mirrored);
+        for (const auto& [id, params] : c.commands) run(s, id, params);
+        EXPECT_EQ(constraint_count(s), 3u);
+        EXPECT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
+        if (std::string_view(c.what) == "vertex inserted") {
+            // The new vertex joins the points.
+            want.emplace_back(25e6, -5e6);
+            std::ranges::sort(want);
+        }
+        EXPECT_EQ(points(s, false), want);
+    }
 }
 
 TEST(ConstraintUpkeep, UnabsorbableChangeIsRefused) {

@@ -1,0 +1,88 @@
+#include "engine/assoc/renumber.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/assoc/index.hpp"
+#include "geom/spline.hpp"
+
+namespace brivok_engine::assoc {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+
+// The numbered points of a kind, read in place.
+class PathPoints {
+public:
+    explicit PathPoints(const ent::EntityKind& kind) {
+        if (const auto* l = kind.get_if<Type::Line>()) {
+            line_ = l;
+        } else if (const auto* p = kind.get_if<Type::LwPolyline>()) {
+            poly_ = p;
+        } else if (const auto* s = kind.get_if<Type::Spline>()) {
+            // As the constraints number a spline's points.
+            points_ = s->fit.size() >= 2 && s->fit_opts.tolerance == 0.0 ? &s->fit : &s->control;
+        }
+    }
+    std::size_t size() const {
+        if (line_ != nullptr) return 2;
+        if (poly_ != nullptr) return poly_->vertices.size();
+        return points_ != nullptr ? points_->size() : 0;
+    }
+    Vec2 at(std::size_t i) const {
+        if (line_ != nullptr) return i == 0 ? line_->a.xy() : line_->b.xy();
+        if (poly_ != nullptr) return poly_->vertices[i].p;
+        return (*points_)[i];
+    }
+
+private:
+    const ent::Line* line_ = nullptr;
+    const ent::LwPolyline* poly_ = nullptr;
+    const std::vector<Vec2>* points_ = nullptr;
+};
+
+}  // namespace
+
+std::size_t numbered_points(const ent::EntityKind& kind) { return PathPoints(kind).size(); }
+
+std::optional<std::size_t> renumbered_point(const ent::EntityKind& was_kind, const ent::EntityKind& is_kind,
+                                            std::size_t k) {
+    const PathPoints was(was_kind);
+    const PathPoints is(is_kind);
+    const std::size_t n = was.size();
+    const std::size_t m = is.size();
+    if (n < 2 || m < 2 || k >= n) return k;
+    auto all = [&](bool reversed) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!close(was.at(reversed ? n - 1 - i : i), is.at(i))) return false;
+        return true;
+    };
+    if (n == m) {
+        if (all(false) || !all(true)) return k;
+        return n - 1 - k;
+    }
+    // The run of points kept at each end, reading the old points either way round.
+    struct Fit {
+        std::size_t head = 0, tail = 0;
+    };
+    auto fit = [&](bool reversed) {
+        auto old_at = [&](std::size_t i) { return was.at(reversed ? n - 1 - i : i); };
+        const std::size_t most = std::min(n, m);
+        Fit f;
+        while (f.head < most && close(old_at(f.head), is.at(f.head))) ++f.head;
+        while (f.head + f.tail < most && close(old_at(n - 1 - f.tail), is.at(m - 1 - f.tail))) ++f.tail;
+        return f;
+    };
+    const Fit fwd = fit(false);
+    const Fit rev = fit(true);
+    const bool reversed = rev.head + rev.tail > fwd.head + fwd.tail;
+    const Fit f = reversed ? rev : fwd;
+    const std::size_t i = reversed ? n - 1 - k : k;
+    if (i < f.head) return i;
+    if (i >= n - f.tail) return i + m - n;
+    return std::nullopt;
+}
+
+}  // namespace brivok_engine::assoc
