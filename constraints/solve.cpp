@@ -481,9 +481,17 @@ ResidualCheck check_residuals(const Drawing& drawing) {
 std::vector<std::uint32_t> moved_fixes(const Drawing& before, const Drawing& now) {
     std::vector<std::uint32_t> ids;
     auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    // A Fix as it was before: the point it held may have been numbered anew since.
+    std::unordered_map<std::uint32_t, const Constraint*> was_by_id;
+    for (const Constraint* c : first_constraints(before)) was_by_id.emplace(c->id, c);
     for (const Constraint* c : first_constraints(now)) {
         if (c->kind.tag != brivok_doc::constraint::ConstraintKind::Tag::Fix || c->refs.size() != 1) continue;
         const brivok_doc::constraint::GeomRef& ref = c->refs[0];
+        const auto old = was_by_id.find(c->id);
+        const brivok_doc::constraint::GeomRef& ref0 =
+            old != was_by_id.end() && old->second->refs.size() == 1 && old->second->refs[0].handle == ref.handle
+                ? old->second->refs[0]
+                : ref;
         const auto was = before.entity(ref.handle);
         const auto is = now.entity(ref.handle);
         if (!was || !is || was == is || *was == *is) continue;
@@ -494,7 +502,7 @@ std::vector<std::uint32_t> moved_fixes(const Drawing& before, const Drawing& now
         if (s0 == nullptr || s1 == nullptr) continue;
         bool moved = false;
         if (const auto locked = m1.lock_indices(ref)) {
-            const auto locked0 = m0.lock_indices(ref);
+            const auto locked0 = m0.lock_indices(ref0);
             moved = !locked0 || locked0->size() != locked->size();
             for (std::size_t k = 0; !moved && k < locked->size(); ++k) {
                 moved = (*locked)[k] >= m1.values.size() || (*locked0)[k] >= m0.values.size() ||
@@ -503,7 +511,7 @@ std::vector<std::uint32_t> moved_fixes(const Drawing& before, const Drawing& now
         } else {
             // A point that only residual rows hold (an arc's end, a line's middle) is kept to
             // within the solver's tolerance, not to the bit.
-            const auto p0 = m0.point(m0.values, ref), p1 = m1.point(m1.values, ref);
+            const auto p0 = m0.point(m0.values, ref0), p1 = m1.point(m1.values, ref);
             const double tol = p0 ? 1e-8 * std::max({1.0, std::fabs(p0->x), std::fabs(p0->y)}) : 0.0;
             moved = p0.has_value() != p1.has_value() || (p0 && !((*p1 - *p0).len() <= tol));
         }

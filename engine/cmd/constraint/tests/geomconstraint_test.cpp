@@ -183,6 +183,13 @@ TEST(ConstraintUpkeep, RenumberedPointsKeepTheSketch) {
         }
         EXPECT_EQ(points(s, false), want);
     }
+    // A fixed vertex numbered anew has not moved: the command stands.
+    Session s = with_lines({});
+    run(s, "pline", R"({"vertices":[[20,0],[30,0],[30,10]]})");
+    run(s, "gcfix", R"({"h1":"100","p1":"v0"})");
+    run(s, "reverse", R"({"handles":["100"]})");
+    ASSERT_EQ(constraint_count(s), 1u);
+    EXPECT_EQ((*s.doc())->constraints[0]->refs[0].sub, brivok_doc::constraint::Sub::vertex(2));
 }
 
 TEST(ConstraintUpkeep, UnabsorbableChangeIsRefused) {
