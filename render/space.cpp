@@ -444,6 +444,8 @@ std::optional<PolyClip> viewport_clip(const Drawing& d, brivok_doc::Handle viewp
     brivok_doc::store::EntityPtr boundary = d.model.get(*record.clip);
     for (std::size_t i = 0; !boundary && i < d.layouts.size(); ++i) boundary = d.layouts[i].entities.get(*record.clip);
     if (!boundary) return std::nullopt;
+    // Only a boundary on the viewport's own sheet clips it (one moved to another space does not).
+    if (const auto at = d.space_of(viewport); at && d.space_of(*record.clip) != at) return std::nullopt;
     const std::optional<std::vector<Vec2>> ring = clip::boundary_polygon(boundary->kind);
     if (!ring) return std::nullopt;
     return PolyClip::make(*ring);

@@ -56,8 +56,8 @@ RenderOptions with_point_view(const brivok_doc::Drawing& drawing, const brivok_d
                               const RenderOptions& options);
 
 // The clip region of a viewport from its clip boundary entity (looked up in model space, then in
-// each layout); none without one, when it names the viewport itself, or when its ring is
-// degenerate.
+// each layout); none without one, when it names the viewport itself, when the boundary lies in
+// another space than a viewport the drawing holds, or when its ring is degenerate.
 std::optional<PolyClip> viewport_clip(const brivok_doc::Drawing& drawing, brivok_doc::Handle viewport,
                                       const brivok_doc::entity::Viewport& record);
 

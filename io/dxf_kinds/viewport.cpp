@@ -114,7 +114,9 @@ void write_viewport(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_
             unlisted.push_back(name);
         }
     }
-    const bool clipped = v.clip && *v.clip != e.handle && d.entity(*v.clip) != nullptr;
+    // Clipped by a boundary on its own sheet only, as it is drawn.
+    const bool clipped = v.clip && *v.clip != e.handle && d.entity(*v.clip) != nullptr &&
+                         d.space_of(*v.clip) == d.space_of(e.handle);
     w.i(90, 32768 + (v.locked ? 16384 : 0) + (clipped ? 65536 : 0) + (v.on ? 0 : 131072));
     if (clipped) w.handle(340, v.clip->value());
     bool xdata = false;

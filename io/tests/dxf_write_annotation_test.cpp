@@ -526,6 +526,34 @@ TEST(DxfWriteOther, TableWipeoutAndViewports) {
 // Layers frozen in a viewport are named by their layer records (331), where every reader looks;
 // only a name with no record stays in the extended data. Reading takes both, the records' first,
 // and still reads the extended data alone as files written before hold it.
+// A viewport is written clipped by a boundary on its own sheet, and unclipped by one that lies in
+// model space (as it is drawn).
+TEST(DxfWriteOther, ViewportClippedByItsOwnSheetOnly) {
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        Drawing d = Drawing::new_imperial();
+        ASSERT_FALSE(d.layouts.empty());
+        const brivok_doc::entity::Circle ring{{0, 0, 0}, 1};
+        if (own) {
+            (void)d.layouts[0].entities.push(make(0x301, ring));
+        } else {
+            (void)d.model.push(make(0x301, ring));
+        }
+        Viewport vp;
+        vp.id = 2;
+        vp.width = vp.height = 1;
+        vp.clip = Handle(0x301);
+        (void)d.layouts[0].entities.push(make(0x302, vp));
+        d.next_handle.raise_to(0x400);
+        const auto vps = records_of(section(write_tags(d), "ENTITIES"), "VIEWPORT");
+        ASSERT_FALSE(vps.empty());
+        const Rec& written = vps.back();
+        EXPECT_EQ(written.all(340), own ? Strings{"301"} : Strings{});
+        ASSERT_TRUE(written.get(90));
+        EXPECT_EQ((std::stoll(*written.get(90)) & 65536) != 0, own);
+    }
+}
+
 TEST(DxfWriteOther, ViewportFrozenLayersByLayerRecord) {
     Drawing d = Drawing::new_imperial();
     d.ensure_layer("Wall");

@@ -223,6 +223,10 @@ TEST(BuildSpace, ClipBoundaries) {
         return self;
     }()));
     EXPECT_TRUE(br::viewport_clip(d, vp, v));
+    // Nor is a boundary in another space.
+    be::Viewport far = v;
+    far.clip = add(d, Space::model(), be::Circle{{5, 5, 0}, 5.0});
+    EXPECT_FALSE(br::viewport_clip(d, vp, far));
 }
 
 TEST(BuildSpace, ViewportLayerOverrides) {
