@@ -1,6 +1,7 @@
 #include "engine/assoc/copies.hpp"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -80,6 +81,21 @@ void repoint_entities(std::span<ent::Entity> entities, std::span<const CopyPair>
     for (const auto& [source, copy] : copies) map.emplace(source, copy);
     for (ent::Entity& e : entities) {
         if (names_source(e.kind, map)) repoint_kind(e.kind, map);
+    }
+}
+
+void keep_ties_among(std::span<ent::Entity> entities) {
+    std::unordered_set<Handle> held;
+    for (const ent::Entity& e : entities) held.insert(e.handle);
+    for (ent::Entity& e : entities) {
+        if (auto* d = e.kind.get_if<Type::Dimension>()) {
+            std::erase_if(d->assoc, [&](const ent::DimAssoc& a) {
+                return !held.contains(a.handle) ||
+                       (a.snap.tag == ent::AssocSnap::Tag::Intersection && !held.contains(a.snap.other));
+            });
+        } else if (auto* h = e.kind.get_if<Type::Hatch>()) {
+            for (ent::HatchLoop& l : h->loops) std::erase_if(l.sources, [&](Handle s) { return !held.contains(s); });
+        }
     }
 }
 

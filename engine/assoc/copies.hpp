@@ -27,4 +27,8 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
 // ties to a source of `copies` move to its copy; nothing is read again.
 void repoint_entities(std::span<brivok_doc::entity::Entity> entities, std::span<const CopyPair> copies);
 
+// Ties among the entities only: a dimension's association or a hatch loop's source naming an
+// object the list does not hold goes (the entities are written to a file of their own).
+void keep_ties_among(std::span<brivok_doc::entity::Entity> entities);
+
 }  // namespace brivok_engine::assoc

@@ -6,6 +6,7 @@
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answer.hpp"
@@ -84,13 +85,19 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
         if (base) shift = Vec2{-base->x, -base->y};
     }
     const auto move = brivok_geom::Mat3::translation(shift);
+    // Fresh handles, and the ties among the objects kept under them; a tie to an object left
+    // behind would name nothing in the file.
+    std::vector<assoc::CopyPair> renamed;
     for (ent::Entity& e : objects) {
         e.kind.transform(move);
         auto h = out.next_handle.take();
         if (!h) return std::unexpected(EngineError::from(h.error()));
+        renamed.emplace_back(e.handle, *h);
         e.handle = *h;
-        (void)out.model.push(std::move(e));
     }
+    assoc::repoint_entities(objects, renamed);
+    assoc::keep_ties_among(objects);
+    for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
 
     const auto* io = kit::io();
     if (io == nullptr || io->write == nullptr) return std::unexpected(p.bad(msg::kNoFormats));

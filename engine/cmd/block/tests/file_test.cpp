@@ -213,6 +213,35 @@ TEST_F(FileBlocks, TypedPathsAskBeforeRedefining) {
     EXPECT_EQ(s.prompt_text(), "Enter block name [?] <WIN>");
 }
 
+// The written objects keep their ties among themselves under their new handles; a tie to an
+// object left behind goes, as it would name nothing in the file.
+TEST_F(FileBlocks, WblockKeepsTheTiesAmongWhatItWrites) {
+    Session s = session();
+    const Handle kept = add_line(s, {0, 0}, {10, 0});
+    const Handle left = add_line(s, {0, 5}, {10, 5});
+    auto dim_on = [&](Handle line, double y) {
+        const Json r = *s.execute("dimlinear", Json::parse(fmt::format(R"({{"object":"{}","at":[5,{}]}})", line.hex(), y)));
+        return *Handle::parse_hex(r.at("handle").get<std::string>());
+    };
+    const Handle tied = dim_on(kept, -3);
+    const Handle loose = dim_on(left, 8);
+    const std::string target = path("t.dxf");
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}","{}","{}"],"path":"{}"}})", kept.hex(),
+                                                            tied.hex(), loose.hex(), target))));
+    const auto& written = *registry().back();
+    std::vector<const ent::Dimension*> dims;
+    Handle line;
+    for (const auto& e : written.model) {
+        if (const auto* d = e->kind.get_if<Type::Dimension>()) dims.push_back(d);
+        if (e->kind.get_if<Type::Line>() != nullptr) line = e->handle;
+    }
+    ASSERT_EQ(dims.size(), 2u);
+    ASSERT_EQ(dims[0]->assoc.size(), 2u);
+    EXPECT_EQ(dims[0]->assoc[0].handle, line);
+    EXPECT_EQ(dims[0]->assoc[1].handle, line);
+    EXPECT_TRUE(dims[1]->assoc.empty());
+}
+
 TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     Session s = session();
     auto& d = **s.doc_mut();
