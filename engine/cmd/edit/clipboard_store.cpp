@@ -74,25 +74,8 @@ std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const ed
         t.drawing.ensure_layer(a->common.layer);
         out.push_back(std::move(*a));
     }
+    // Ties among the pasted objects follow their copies; those to objects left behind go.
     for (ent::Entity& e : out) kit::relink(e, t.handles);
-    // Adopting drops a dimension's ties; one pasted with the objects it follows follows their
-    // copies, and only the ties to objects left behind go.
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto* was = clip.objects[i].kind.get_if<Type::Dimension>();
-        auto* dim = out[i].kind.get_if<Type::Dimension>();
-        if (was == nullptr || dim == nullptr || was->assoc.empty()) continue;
-        for (ent::DimAssoc a : was->assoc) {
-            const auto followed = t.handles.find(a.handle);
-            if (followed == t.handles.end()) continue;
-            a.handle = followed->second;
-            if (a.snap.tag == ent::AssocSnap::Tag::Intersection) {
-                const auto other = t.handles.find(a.snap.other);
-                if (other == t.handles.end()) continue;
-                a.snap.other = other->second;
-            }
-            dim->assoc.push_back(std::move(a));
-        }
-    }
     return out;
 }
 

@@ -141,7 +141,6 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
     if (auto* ins = e.kind.get_if<Type::Insert>()) {
         rename(ins->block, names);
     } else if (auto* dim = e.kind.get_if<Type::Dimension>()) {
-        dim->assoc.clear();
         if (dim->block) rename(*dim->block, names);
     } else if (auto* ml = e.kind.get_if<Type::MLeader>()) {
         // Its content block follows a rename like a reference does.
@@ -163,6 +162,14 @@ void relink(ent::Entity& entity, const HandleMap& handles) {
         }
         // With no boundary object left there is nothing to follow.
         if (!any) hatch->associative = false;
+    } else if (auto* dim = entity.kind.get_if<Type::Dimension>()) {
+        // A dimension adopted with the objects it follows follows their copies.
+        std::erase_if(dim->assoc, [&](ent::DimAssoc& a) {
+            bool kept = false;
+            relink_one(a.handle, handles, kept);
+            if (kept && a.snap.tag == ent::AssocSnap::Tag::Intersection) relink_one(a.snap.other, handles, kept);
+            return !kept;
+        });
     } else if (auto* vp = entity.kind.get_if<Type::Viewport>()) {
         if (vp->clip) {
             bool kept = false;

@@ -43,14 +43,16 @@ NameMap block_names(const brivok_doc::Drawing& target, const brivok_doc::Drawing
                     std::span<const std::string> reserved = {});
 
 // One entity of the source ready for the target: a fresh handle from the target (recorded in
-// `handles`), block references following the rename map, dimension associations dropped.
+// `handles`), block references following the rename map; its references to other objects wait
+// for `relink`.
 // Fails, taking nothing, when the target has no handles left.
 std::expected<brivok_doc::entity::Entity, EngineError> adopt(brivok_doc::Drawing& target,
                                                              const brivok_doc::entity::Entity& source,
                                                              const NameMap& names, HandleMap& handles);
 
-// Points the entity's references to other objects (hatch boundary sources, a viewport's clip
-// object) at their adopted copies; a reference whose object was not adopted is cleared.
+// Points the entity's references to other objects (hatch boundary sources, a dimension's
+// associations, a viewport's clip object) at their adopted copies; a reference whose object was
+// not adopted is cleared.
 void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked

@@ -240,6 +240,19 @@ TEST_F(FileBlocks, WblockKeepsTheTiesAmongWhatItWrites) {
     EXPECT_EQ(dims[0]->assoc[0].handle, line);
     EXPECT_EQ(dims[0]->assoc[1].handle, line);
     EXPECT_TRUE(dims[1]->assoc.empty());
+
+    // Inserted into another drawing exploded, the dimension is tied to the inserted line.
+    Session other = session();
+    ASSERT_TRUE(other.execute("insert", Json::parse(fmt::format(R"({{"file":"{}","at":[0,0],"explode":true}})", target))));
+    std::vector<ent::Dimension> placed;
+    Handle placed_line;
+    for (const auto& e : (*other.doc())->model) {
+        if (const auto* d = e->kind.get_if<Type::Dimension>()) placed.push_back(*d);
+        if (e->kind.get_if<Type::Line>() != nullptr) placed_line = e->handle;
+    }
+    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(placed[0].assoc.size(), 2u);
+    EXPECT_EQ(placed[0].assoc[0].handle, placed_line);
 }
 
 TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {

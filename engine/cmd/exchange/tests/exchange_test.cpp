@@ -256,7 +256,10 @@ TEST_F(Exchange, ImportMergesTablesBlocksAndObjects) {
     // The hatch follows the imported line; the object the file lacks is dropped.
     const auto* hatch = at(3).kind.get_if<Type::Hatch>();
     EXPECT_EQ(hatch->loops.at(0).sources, std::vector<Handle>{handles[0]});
-    EXPECT_TRUE(at(4).kind.get_if<Type::Dimension>()->assoc.empty());
+    // So does the dimension's tie.
+    const auto& tie = at(4).kind.get_if<Type::Dimension>()->assoc;
+    ASSERT_EQ(tie.size(), 1u);
+    EXPECT_EQ(tie[0].handle, handles[0]);
 
     // Again: no records, named blocks stay, the anonymous block takes the next free number.
     r = run(s, "import", R"({"path":")" + p + "\"}");

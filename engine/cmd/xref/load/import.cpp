@@ -129,7 +129,6 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
         e.handle = *h;
         handles.emplace(source.handle, *h);
         rename_refs(e, rename);
-        if (auto* dim = e.kind.get_if<Type::Dimension>()) dim->assoc.clear();
         into.push_back(std::move(e));
     };
     auto store = [&](std::vector<ent::Entity>& adopted, brivok_doc::store::EntityStore& into) {
