@@ -545,7 +545,8 @@ TEST(DxfWriteOther, ViewportClippedByItsOwnSheetOnly) {
         vp.clip = Handle(0x301);
         (void)d.layouts[0].entities.push(make(0x302, vp));
         d.next_handle.raise_to(0x400);
-        const auto vps = records_of(section(write_tags(d), "ENTITIES"), "VIEWPORT");
+        const TagList t = write_tags(d);
+        const auto vps = records_of(section(t, "ENTITIES"), "VIEWPORT");
         ASSERT_FALSE(vps.empty());
         const Rec& written = vps.back();
         EXPECT_EQ(written.all(340), own ? Strings{"301"} : Strings{});
