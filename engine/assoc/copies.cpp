@@ -1,11 +1,13 @@
 #include "engine/assoc/copies.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/update.hpp"
+#include "engine/store_filter.hpp"
 
 namespace brivok_engine::assoc {
 
@@ -81,6 +83,30 @@ void repoint_entities(std::span<ent::Entity> entities, std::span<const CopyPair>
     for (const auto& [source, copy] : copies) map.emplace(source, copy);
     for (ent::Entity& e : entities) {
         if (names_source(e.kind, map)) repoint_kind(e.kind, map);
+    }
+}
+
+void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs) {
+    using Tag = ent::AssocSnap::Tag;
+    auto end = [&](const ent::DimAssoc& a) {
+        return arcs.contains(a.handle) && (a.snap.tag == Tag::Start || a.snap.tag == Tag::End);
+    };
+    std::vector<Handle> tied;
+    auto visit = [&](const brivok_doc::store::EntityStore& store) {
+        const auto dims = filter_entities(store, [&](const ent::Entity& e) {
+            const auto* d = e.kind.get_if<Type::Dimension>();
+            return d != nullptr && std::ranges::any_of(d->assoc, end);
+        });
+        for (const auto& e : dims) tied.push_back(e->handle);
+    };
+    visit(drawing.model);
+    for (const auto& layout : drawing.layouts) visit(layout.entities);
+    for (Handle h : tied) {
+        (void)drawing.modify_entity(h, [&](ent::Entity& x) {
+            for (auto& a : x.kind.get_if<Type::Dimension>()->assoc) {
+                if (end(a)) a.snap.tag = a.snap.tag == Tag::Start ? Tag::End : Tag::Start;
+            }
+        });
     }
 }
 

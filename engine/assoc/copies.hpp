@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/doc_fwd.hpp"
@@ -26,6 +27,10 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
 // The same for entities not placed in a space (a block's contents being made from them): their
 // ties to a source of `copies` move to its copy; nothing is read again.
 void repoint_entities(std::span<brivok_doc::entity::Entity> entities, std::span<const CopyPair> copies);
+
+// A mirror swapped the ends of these arcs (arcs run counter-clockwise): the dimension points
+// tied to an end of one are tied to the other end, where the point they were on went.
+void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs);
 
 // Ties among the entities only: a dimension's association or a hatch loop's source naming an
 // object the list does not hold goes (the entities are written to a file of their own).

@@ -132,7 +132,14 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
     std::vector<std::pair<DimAssoc, std::optional<Vec2>>> kept;
     for (const auto& held : dim.assoc) {
         if (!known_name(held.point) || !in_space(held, space)) continue;
-        const auto s = snap_point(before, held);
+        // Where the point was tied before the command: as the association read then, which the
+        // command may have retagged (a mirror swaps an arc's ends).
+        const DimAssoc* prior = &held;
+        if (before_dim != nullptr) {
+            for (const auto& b : before_dim->assoc)
+                if (b.point == held.point && b.handle == held.handle) prior = &b;
+        }
+        const auto s = snap_point(before, *prior);
         if (s) {
             auto r = named_xy(ref, held.point);
             if (!r || !close(*s, *r)) continue;

@@ -270,6 +270,24 @@ TEST(AssocUpdate, TurnedOrMirroredWithTheirObjects) {
     }
 }
 
+// An arc mirrored alone: the dimension on its ends follows the points it was on, which the mirror
+// made the arc's other ends.
+TEST(AssocUpdate, MirroredArcAloneCarriesTheDimensionOnItsEnds) {
+    Session s = session();
+    const Handle arc = handle_of(run(s, "arc", R"({"center":[20,0],"radius":4,"start":0,"end":90})"));
+    const Handle ends = handle_of(run(s, "dimaligned", R"({"p1":[24,0],"p2":[20,4],"at":[25,5]})"));
+    ASSERT_EQ(dimension(s, ends).assoc.size(), 2u);
+    run(s, "mirror", "{\"handles\":[\"" + arc.hex() + R"("],"p1":[0,0],"p2":[0,1],"erase":true})");
+    auto d = dimension(s, ends);
+    ASSERT_EQ(d.assoc.size(), 2u);
+    expect_xy(d.p13, {-24, 0}, "p13 where its point went");
+    expect_xy(d.p14, {-20, 4}, "p14 where its point went");
+    run(s, "move", "{\"handles\":[\"" + arc.hex() + R"("],"delta":[0,1]})");
+    d = dimension(s, ends);
+    expect_xy(d.p13, {-24, 1}, "p13 follows");
+    expect_xy(d.p14, {-20, 5}, "p14 follows");
+}
+
 // A block made of a line and its dimension keeps the tie inside it; each reference exploded gives
 // a dimension tied to its own exploded line, turned with it.
 TEST(AssocUpdate, ExplodedBlockPiecesKeepTheirTies) {

@@ -24,6 +24,11 @@ namespace {
 // geometry: it is neither moved nor copied, and not counted as acted on.
 bool transformable(const ent::Entity& e) { return e.kind.type() != ent::EntityKind::Type::Unknown; }
 
+// A curve that runs counter-clockwise from a start to an end, which a mirror swaps.
+bool has_ends(const ent::Entity& e) {
+    return e.kind.type() == ent::EntityKind::Type::Arc || e.kind.type() == ent::EntityKind::Type::Ellipse;
+}
+
 // Lists from this long are looked up, tested and transformed side by side; shorter ones one after
 // the other.
 constexpr std::size_t kSideBySideFrom = 4096;
@@ -40,6 +45,7 @@ public:
     void workers(std::size_t n) override {
         rooms_ = std::make_unique<brivok_base::SlabRoom[]>(n);
         passed_ = std::vector<std::vector<std::size_t>>(n);
+        arcs_ = std::vector<std::vector<Handle>>(n);
     }
     brivok_doc::store::EntityPtr edit(std::size_t worker, std::size_t index, const ent::Entity& source) override {
         if (!transformable(source)) {
@@ -53,7 +59,14 @@ public:
         }
         auto e = brivok_base::make_shared_in<ent::Entity>(rooms_[worker], source);
         e->kind.transform(matrix_, text_);
+        if (has_ends(source)) arcs_[worker].push_back(source.handle);
         return e;
+    }
+    // The arcs and elliptical arcs transformed.
+    std::vector<Handle> arcs() const {
+        std::vector<Handle> out;
+        for (const auto& part : arcs_) out.insert(out.end(), part.begin(), part.end());
+        return out;
     }
     // The list indexes of the entities left as they were (on locked layers, or not transformable),
     // ascending.
@@ -70,6 +83,7 @@ private:
     const ent::TextMirror text_;
     std::unique_ptr<brivok_base::SlabRoom[]> rooms_;
     std::vector<std::vector<std::size_t>> passed_;
+    std::vector<std::vector<Handle>> arcs_;
 };
 
 // The in-place transform of a long list all in one space, side by side: the handles acted on in
@@ -77,7 +91,7 @@ private:
 // twice; the caller then takes them one after the other.
 std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess& access, std::span<const Handle> handles,
                                                                    const brivok_geom::Mat3& matrix,
-                                                                   const ent::TextMirror text) {
+                                                                   const ent::TextMirror text, std::vector<Handle>& arcs) {
     // The store of the first handle: 0 for model space, 1 + k for layout k.
     const brivok_doc::Drawing& drawing = access.read();
     std::size_t store = 0;
@@ -90,6 +104,7 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
     brivok_doc::store::EntityStore& target = store == 0 ? written.model : written.layouts[store - 1].entities;
     TransformEach each(written, matrix, text);
     if (!target.edit_many(handles, each)) return std::nullopt;
+    arcs = each.arcs();
     const std::vector<std::size_t> passed = each.passed();
     // Mostly every entity listed is acted on: the list is then copied whole.
     if (passed.empty()) return std::vector<Handle>(handles.begin(), handles.end());
@@ -105,18 +120,14 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
     return out;
 }
 
-// A mirror turns an arc's ends round (arcs run counter-clockwise): the constraints on its start
-// and its end follow the points they were on.
-void swap_mirrored_ends(brivok_doc::Drawing& drawing, std::span<const Handle> moved) {
-    if (drawing.constraints.empty()) return;
-    using Type = ent::EntityKind::Type;
+// A mirror turns an arc's ends round (arcs run counter-clockwise): the constraints and the
+// dimension points on its start and its end follow the points they were on.
+void swap_mirrored_ends(brivok_doc::Drawing& drawing, std::span<const Handle> mirrored_arcs) {
     using Kind = brivok_doc::constraint::Sub::Kind;
-    std::unordered_set<Handle> arcs;
-    for (Handle h : moved) {
-        const auto e = drawing.entity(h);
-        if (e && (e->kind.type() == Type::Arc || e->kind.type() == Type::Ellipse)) arcs.insert(h);
-    }
-    if (arcs.empty()) return;
+    if (mirrored_arcs.empty()) return;
+    const std::unordered_set<Handle> arcs(mirrored_arcs.begin(), mirrored_arcs.end());
+    assoc::swap_arc_ends(drawing, arcs);
+    if (drawing.constraints.empty()) return;
     auto end = [&](const brivok_doc::constraint::GeomRef& r) {
         return arcs.contains(r.handle) && (r.sub.kind == Kind::Start || r.sub.kind == Kind::End);
     };
@@ -138,8 +149,9 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     if (!access) return std::unexpected(access.error());
     const bool mirrored = matrix.det() < 0.0;
     if (!copy && handles.size() >= kSideBySideFrom) {
-        if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header))) {
-            if (mirrored) swap_mirrored_ends(access->write(), *moved);
+        std::vector<Handle> arcs;
+        if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header), arcs)) {
+            if (mirrored) swap_mirrored_ends(access->write(), arcs);
             return std::move(*moved);
         }
     }
@@ -148,6 +160,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     std::vector<Handle> out;
     out.reserve(handles.size());
     std::vector<assoc::CopyPair> copies;
+    std::vector<Handle> arcs;
     for (Handle h : handles) {
         const brivok_doc::Drawing& drawing = access->read();
         auto space = drawing.space_of(h);
@@ -165,13 +178,14 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
             continue;
         }
         if (locks.locked(drawing, source->common.layer)) continue;
+        if (has_ends(*source)) arcs.push_back(h);
         auto changed = access->write().modify_entity(h, [&](ent::Entity& e) { e.kind.transform(matrix, text); });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
         out.push_back(h);
     }
     // A dimension or hatch copied with what it follows follows the copy.
     if (!copies.empty()) assoc::repoint_copies(access->write(), copies);
-    if (mirrored && !copy && !out.empty()) swap_mirrored_ends(access->write(), out);
+    if (mirrored) swap_mirrored_ends(access->write(), arcs);
     return out;
 }
 
