@@ -289,7 +289,7 @@ TEST(AssocUpdate, MirroredArcAloneCarriesTheDimensionOnItsEnds) {
 }
 
 // A block made of a line and its dimension keeps the tie inside it; each reference exploded gives
-// a dimension tied to its own exploded line, turned with it.
+// a dimension tied to its own exploded line, turned with it. An associative array's source too.
 TEST(AssocUpdate, ExplodedBlockPiecesKeepTheirTies) {
     LineDim t;
     run(t.s, "-block", R"({"name":"B","base":[0,0],"handles":[")" + t.line.hex() + R"(",")" + t.dim.hex() + R"("]})");
@@ -314,6 +314,23 @@ TEST(AssocUpdate, ExplodedBlockPiecesKeepTheirTies) {
     const auto moved = model_dims(t.s);
     expect_xy(moved[1].p13, dims[1].p13.xy() + Vec2{3, 0}, "the second follows its line");
     expect_xy(moved[0].p13, dims[0].p13.xy(), "the first stays");
+
+    // So does an associative array's source block: each item exploded has its own tie.
+    LineDim a;
+    run(a.s, "selectall", "{}");
+    run(a.s, "arrayrect", R"({"rows":1,"cols":3,"rowSpacing":20,"colSpacing":20,"associative":true})");
+    run(a.s, "selectall", "{}");
+    run(a.s, "explode", "{}");
+    std::vector<Handle> items;
+    for (const auto& e : model(a.s))
+        if (e.kind.get_if<Type::Line>() != nullptr) items.push_back(e.handle);
+    const auto tied = model_dims(a.s);
+    ASSERT_EQ(tied.size(), 3u);
+    ASSERT_EQ(items.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(tied[i].assoc.size(), 2u);
+        EXPECT_EQ(tied[i].assoc[0].handle, items[i]);
+    }
 }
 
 TEST(AssocUpdate, WhatIsNotDue) {

@@ -8,6 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/msg.hpp"
@@ -163,11 +164,18 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
     if (!source_name) return std::unexpected(kit::message(msg::kNoBlockName));
     auto source = std::make_shared<brivok_doc::tables::Block>(*source_name);
     const Mat3 to_origin = Mat3::translation(-base);
-    for (ent::Entity e : sources) {
+    // The source block's objects take handles of their own and keep their ties among themselves.
+    std::vector<ent::Entity> contents = sources;
+    std::vector<assoc::CopyPair> renamed;
+    for (ent::Entity& e : contents) {
         auto h = d.next_handle.take();
         if (!h) return std::unexpected(EngineError::from(h.error()));
+        renamed.emplace_back(e.handle, *h);
         e.handle = *h;
         e.kind.transform(to_origin);
+    }
+    assoc::repoint_entities(contents, renamed);
+    for (ent::Entity& e : contents) {
         if (!source->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kBadParams));
     }
     d.blocks[*source_name] = std::move(source);
