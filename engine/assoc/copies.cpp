@@ -78,12 +78,19 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
     return changed;
 }
 
-void repoint_entities(std::span<ent::Entity> entities, std::span<const CopyPair> copies) {
+std::expected<void, brivok_doc::DocError> fresh_handles(std::span<ent::Entity> entities,
+                                                        brivok_doc::HandleCounter& counter) {
     CopyMap map;
-    for (const auto& [source, copy] : copies) map.emplace(source, copy);
+    for (ent::Entity& e : entities) {
+        auto h = counter.take();
+        if (!h) return std::unexpected(h.error());
+        map.emplace(e.handle, *h);
+        e.handle = *h;
+    }
     for (ent::Entity& e : entities) {
         if (names_source(e.kind, map)) repoint_kind(e.kind, map);
     }
+    return {};
 }
 
 void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs) {

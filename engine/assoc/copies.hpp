@@ -3,10 +3,12 @@
 // objects is bound to their copies. A tie to an object that was not copied is left as it is.
 #pragma once
 
+#include <expected>
 #include <span>
 #include <unordered_set>
 #include <utility>
 
+#include "doc/handle_counter.hpp"
 #include "engine/doc_fwd.hpp"
 
 namespace brivok_doc::entity {
@@ -24,9 +26,11 @@ using CopyPair = std::pair<Handle, Handle>;
 // changed only where a tie moves. Answers how many copies changed.
 std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPair> copies);
 
-// The same for entities not placed in a space (a block's contents being made from them): their
-// ties to a source of `copies` move to its copy; nothing is read again.
-void repoint_entities(std::span<brivok_doc::entity::Entity> entities, std::span<const CopyPair> copies);
+// Entities not placed in a space (a block's contents, a file's objects being made from them)
+// take fresh handles from the counter, their ties to one another moving along; nothing is read
+// again. Fails, with some handles taken, when the counter has none left.
+std::expected<void, brivok_doc::DocError> fresh_handles(std::span<brivok_doc::entity::Entity> entities,
+                                                        brivok_doc::HandleCounter& counter);
 
 // A mirror swapped the ends of these arcs (arcs run counter-clockwise): the dimension points
 // tied to an end of one are tied to the other end, where the point they were on went.

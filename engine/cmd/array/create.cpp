@@ -166,16 +166,10 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
     const Mat3 to_origin = Mat3::translation(-base);
     // The source block's objects take handles of their own and keep their ties among themselves.
     std::vector<ent::Entity> contents = sources;
-    std::vector<assoc::CopyPair> renamed;
+    if (auto fresh = assoc::fresh_handles(contents, d.next_handle); !fresh)
+        return std::unexpected(EngineError::from(fresh.error()));
     for (ent::Entity& e : contents) {
-        auto h = d.next_handle.take();
-        if (!h) return std::unexpected(EngineError::from(h.error()));
-        renamed.emplace_back(e.handle, *h);
-        e.handle = *h;
         e.kind.transform(to_origin);
-    }
-    assoc::repoint_entities(contents, renamed);
-    for (ent::Entity& e : contents) {
         if (!source->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kBadParams));
     }
     d.blocks[*source_name] = std::move(source);

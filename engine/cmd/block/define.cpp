@@ -65,14 +65,8 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     def->base = base.to3();
     def->description = description;
     // The contents take handles of their own and keep their ties among themselves.
-    std::vector<assoc::CopyPair> renamed;
-    for (ent::Entity& e : sources) {
-        auto h = (*d)->next_handle.take();
-        if (!h) return std::unexpected(EngineError::from(h.error()));
-        renamed.emplace_back(e.handle, *h);
-        e.handle = *h;
-    }
-    assoc::repoint_entities(sources, renamed);
+    if (auto fresh = assoc::fresh_handles(sources, (*d)->next_handle); !fresh)
+        return std::unexpected(EngineError::from(fresh.error()));
     for (ent::Entity& e : sources) {
         if (!def->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kNoObjects));
     }

@@ -87,15 +87,9 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     const auto move = brivok_geom::Mat3::translation(shift);
     // Fresh handles, and the ties among the objects kept under them; a tie to an object left
     // behind would name nothing in the file.
-    std::vector<assoc::CopyPair> renamed;
-    for (ent::Entity& e : objects) {
-        e.kind.transform(move);
-        auto h = out.next_handle.take();
-        if (!h) return std::unexpected(EngineError::from(h.error()));
-        renamed.emplace_back(e.handle, *h);
-        e.handle = *h;
-    }
-    assoc::repoint_entities(objects, renamed);
+    for (ent::Entity& e : objects) e.kind.transform(move);
+    if (auto fresh = assoc::fresh_handles(objects, out.next_handle); !fresh)
+        return std::unexpected(EngineError::from(fresh.error()));
     assoc::keep_ties_among(objects);
     for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
 

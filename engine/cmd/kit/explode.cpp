@@ -286,8 +286,11 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
             if (!added) return std::unexpected(EngineError::from(added.error()));
             made.push_back(*added);
             if (!ties) continue;
-            if (!seen.insert(source).second) tie();
-            seen.insert(source);
+            // A source met again begins the next repetition.
+            if (!seen.insert(source).second) {
+                tie();
+                seen.insert(source);
+            }
             copies.emplace_back(source, *added);
         }
         tie();
