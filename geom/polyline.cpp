@@ -48,11 +48,18 @@ double shoelace(std::span<const Vec2> pts) {
 }  // namespace curve
 
 std::vector<Segment> Polyline::segments() const {
+    std::vector<std::size_t> starts;
+    return segments(starts);
+}
+
+std::vector<Segment> Polyline::segments(std::vector<std::size_t>& starts) const {
     std::vector<Segment> out;
+    starts.clear();
     const std::size_t n = vertices.size();
     if (n == 0) return out;
     const std::size_t pieces = closed ? n : n - 1;
     out.reserve(pieces);
+    starts.reserve(pieces);
     for (std::size_t i = 0; i < pieces; ++i) {
         const Vec2 p0 = vertices[i].p;
         const Vec2 p1 = vertices[(i + 1) % n].p;
@@ -62,6 +69,7 @@ std::vector<Segment> Polyline::segments() const {
             out.emplace_back(*arc);
         else
             out.emplace_back(Segment::Line{p0, p1});
+        starts.push_back(i);
     }
     return out;
 }

@@ -36,6 +36,8 @@ struct Polyline {
     // The pieces in order; a piece between points within 1e-9 of each other without a bulge is
     // dropped.
     std::vector<Segment> segments() const;
+    // The same, and for each piece the index of the vertex it starts at.
+    std::vector<Segment> segments(std::vector<std::size_t>& starts) const;
     // The points of every piece in order, a shared end point given once; one vertex alone
     // gives its point.
     std::vector<Vec2> tessellate(double tol) const;

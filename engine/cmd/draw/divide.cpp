@@ -37,12 +37,13 @@ constexpr std::uint64_t kMinSegments = 2;
 constexpr std::uint64_t kMaxSegments = 32767;
 constexpr std::size_t kMaxMeasured = 20000;
 
-std::expected<Chain, EngineError> chain_of(const Session& session, Handle handle) {
+// The curve's chain, and the curve (for the markers' height).
+std::expected<std::pair<Chain, ent::EntityKind>, EngineError> chain_of(const Session& session, Handle handle) {
     auto e = curves::entity(session, handle);
     if (!e) return std::unexpected(e.error());
     auto chain = Chain::of(e->kind);
     if (!chain) return std::unexpected(message(msg::kCannotDivide));
-    return std::move(*chain);
+    return std::pair{std::move(*chain), std::move(e->kind)};
 }
 
 std::expected<void, EngineError> check_block(const Session& session, const std::optional<std::string>& name) {
@@ -99,17 +100,18 @@ std::expected<Handle, EngineError> first_target(const kit::Params& p) {
 std::expected<std::vector<Handle>, EngineError> divide_into(Session& session, Handle handle, std::uint64_t n,
                                                             const std::optional<std::string>& block, bool align) {
     if (auto ok = check_block(session, block); !ok) return std::unexpected(ok.error());
-    auto chain = chain_of(session, handle);
-    if (!chain) return std::unexpected(chain.error());
-    return place_markers(session, divide_points(*chain, n), block, align);
+    auto curve = chain_of(session, handle);
+    if (!curve) return std::unexpected(curve.error());
+    return place_markers(session, divide_points(curve->first, n), block, align, curve->second);
 }
 
 // Markers `spacing` apart along the curve, from the end nearer `from` of an open one.
 std::expected<std::vector<Handle>, EngineError> measure_along(Session& session, std::string_view id, Handle handle,
                                                               double spacing, const std::optional<std::string>& block,
                                                               std::optional<Vec2> from, bool align) {
-    auto chain = chain_of(session, handle);
-    if (!chain) return std::unexpected(chain.error());
+    auto curve = chain_of(session, handle);
+    if (!curve) return std::unexpected(curve.error());
+    Chain* chain = &curve->first;
     if (!(spacing > 0) || chain->len() / spacing > static_cast<double>(kMaxMeasured)) {
         return std::unexpected(bad(id, msg::kLengthNotTiny));
     }
@@ -118,7 +120,7 @@ std::expected<std::vector<Handle>, EngineError> measure_along(Session& session, 
         // Measuring starts at the end nearer the point; equal distances keep the start.
         if (from->dist(*chain->start()) > from->dist(*chain->end())) *chain = chain->reversed();
     }
-    return place_markers(session, measure_points(*chain, spacing), block, align);
+    return place_markers(session, measure_points(*chain, spacing), block, align, curve->second);
 }
 
 std::expected<kit::Answer, EngineError> answer_of(std::expected<std::vector<Handle>, EngineError> made) {

@@ -4,19 +4,21 @@
 #include "doc/json.hpp"
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::draw2 {
 
 std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
-                                                              const std::optional<std::string>& block, bool align) {
+                                                              const std::optional<std::string>& block, bool align,
+                                                              const brivok_doc::entity::EntityKind& curve) {
     std::vector<Handle> made;
     made.reserve(markers.size());
     const Json no_tags = Json::object();
     for (const auto& [at, dir] : markers) {
         auto h = block ? kit::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
                                              std::nullopt, no_tags)
-                       : session.add_entity(brivok_doc::entity::Point{at.to3(), 0.0});
+                       : session.add_entity(brivok_doc::entity::Point{at.to3(curves::height_at(curve, at)), 0.0});
         if (!h) return std::unexpected(h.error());
         made.push_back(*h);
     }

@@ -38,9 +38,11 @@ std::optional<std::int64_t> frame_mode(std::string_view text);
 // REVCLOUDARCLEN, else 0.5 (15 in a metric drawing); at least 1e-6.
 double default_arc_length(const Session& session);
 // DIVIDE's and MEASURE's markers, each a point on the curve and the unit direction of travel
-// there: points, or references to the named block turned to the curve when aligned.
+// there: points at the curve's height, or references to the named block turned to the curve
+// when aligned.
 using Marker = std::pair<brivok_geom::Vec2, brivok_geom::Vec2>;
 std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
-                                                              const std::optional<std::string>& block, bool align);
+                                                              const std::optional<std::string>& block, bool align,
+                                                              const brivok_doc::entity::EntityKind& curve);
 
 }  // namespace brivok_engine::cmd::draw2

@@ -50,16 +50,17 @@ std::optional<EntityPieces> through(const std::atomic<PiecesFn>& slot, const bri
 
 ent::Entity piece(const ent::Common& common, ent::EntityKind kind) { return ent::Entity{Handle(0), common, std::move(kind)}; }
 
-// A line or an arc at z 0 for each segment, as 2D polylines and regions explode.
-EntityPieces segment_pieces(const std::vector<Segment>& segments, const ent::Common& common) {
+// A line or an arc at height z for each segment, as 2D polylines (at their elevation) and
+// regions explode.
+EntityPieces segment_pieces(const std::vector<Segment>& segments, const ent::Common& common, double z) {
     EntityPieces out;
     out.reserve(segments.size());
     for (const Segment& s : segments) {
         if (const auto* l = s.as_line()) {
-            out.push_back(piece(common, ent::Line{l->a.to3(), l->b.to3()}));
+            out.push_back(piece(common, ent::Line{l->a.to3(z), l->b.to3(z)}));
         } else {
             const auto& a = s.as_arc()->arc;
-            out.push_back(piece(common, ent::Arc{a.center.to3(), a.radius, a.start, a.end}));
+            out.push_back(piece(common, ent::Arc{a.center.to3(z), a.radius, a.start, a.end}));
         }
     }
     return out;
@@ -209,14 +210,17 @@ EntityPieces dimension_pieces(const brivok_doc::Drawing& drawing, const ent::Dim
 Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std::size_t limit) {
     const ent::EntityKind& k = e.kind;
     switch (k.type()) {
-        case Type::LwPolyline: return segment_pieces(k.get_if<Type::LwPolyline>()->polyline().segments(), e.common);
+        case Type::LwPolyline: {
+            const auto& p = *k.get_if<Type::LwPolyline>();
+            return segment_pieces(p.polyline().segments(), e.common, p.elevation);
+        }
         case Type::Polyline3d: return polyline3d_pieces(*k.get_if<Type::Polyline3d>(), e.common);
         case Type::Helix: return EntityPieces{piece(e.common, k.get_if<Type::Helix>()->spline3().first)};
         case Type::MText: return mtext_pieces(drawing, *k.get_if<Type::MText>(), e.common);
         case Type::Insert: return insert_pieces(drawing, e, *k.get_if<Type::Insert>(), limit);
         case Type::Dimension: return dimension_pieces(drawing, *k.get_if<Type::Dimension>(), e.common);
         case Type::MLine: return through(mline_slot, drawing, e);
-        case Type::Region: return segment_pieces(k.get_if<Type::Region>()->segments(), e.common);
+        case Type::Region: return segment_pieces(k.get_if<Type::Region>()->segments(), e.common, 0.0);
         case Type::Tolerance: return through(tolerance_slot, drawing, e);
         default: return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -82,7 +83,8 @@ double position_of(std::span<const Segment> pieces, Vec2 p) {
 }
 
 Pieces break_polyline(const ent::LwPolyline& poly, Vec2 p1, Vec2 p2) {
-    const std::vector<Segment> pieces = poly.polyline().segments();
+    const WidePieces wide = wide_pieces(poly);
+    const std::vector<Segment>& pieces = wide.pieces;
     double total = 0.0;
     for (const Segment& s : pieces) total += s.len();
     const double a = position_of(pieces, p1);
@@ -90,8 +92,8 @@ Pieces break_polyline(const ent::LwPolyline& poly, Vec2 p1, Vec2 p2) {
     const double lo = std::min(a, b);
     const double hi = std::max(a, b);
     Pieces out;
-    if (lo > 1e-12) out.push_back(open_polyline(sub_polyline(pieces, 0.0, lo)));
-    if (total - 1e-12 > hi) out.push_back(open_polyline(sub_polyline(pieces, hi, total)));
+    if (lo > 1e-12) out.push_back(open_polyline(sub_polyline(pieces, 0.0, lo, wide.widths)));
+    if (total - 1e-12 > hi) out.push_back(open_polyline(sub_polyline(pieces, hi, total, wide.widths)));
     return out;
 }
 
@@ -136,7 +138,7 @@ std::expected<std::vector<Handle>, EngineError> break_entity(Session& session, H
     (void)out.remove_entity(handle);
     std::vector<Handle> made;
     for (ent::EntityKind& k : *pieces) {
-        auto added = out.add_as_is(space, common, std::move(k));
+        auto added = out.add_as_is(space, common, curves::on_plane_of(e->kind, std::move(k)));
         if (!added) return std::unexpected(EngineError::from(added.error()));
         made.push_back(*added);
     }

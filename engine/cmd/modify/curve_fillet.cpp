@@ -7,6 +7,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/fillet.hpp"
@@ -165,14 +166,14 @@ ent::Arc fillet_arc(Vec2 c, double r, Vec2 p1, Vec2 p2, const Trimmed& first, co
 
 // Writes the trimmed objects back and adds the arc (when there is one) to the first's space.
 std::expected<std::optional<Handle>, EngineError> finish(Session& session, const ent::Entity& e1, Handle h1,
-                                                         Trimmed t1, Handle h2, Trimmed t2,
+                                                         Trimmed t1, const ent::Entity& e2, Handle h2, Trimmed t2,
                                                          std::optional<ent::Arc> arc) {
     if (t1.kind == Trimmed::Kind::Replaced) {
-        auto w = set_kind(session, h1, std::move(*t1.geometry));
+        auto w = set_kind(session, h1, curves::on_plane_of(e1.kind, std::move(*t1.geometry)));
         if (!w) return std::unexpected(w.error());
     }
     if (t2.kind == Trimmed::Kind::Replaced) {
-        auto w = set_kind(session, h2, std::move(*t2.geometry));
+        auto w = set_kind(session, h2, curves::on_plane_of(e2.kind, std::move(*t2.geometry)));
         if (!w) return std::unexpected(w.error());
     }
     if (!arc) return std::optional<Handle>{};
@@ -180,7 +181,7 @@ std::expected<std::optional<Handle>, EngineError> finish(Session& session, const
     if (!d) return std::unexpected(d.error());
     const brivok_doc::Space space = (*d)->space_of(h1).value_or(session.space());
     d->reset();
-    auto h = push_entity(session, space, e1.common, *arc);
+    auto h = push_entity(session, space, e1.common, curves::on_plane_of(e1.kind, *arc));
     if (!h) return std::unexpected(h.error());
     return std::optional<Handle>{*h};
 }
@@ -240,7 +241,7 @@ std::expected<std::optional<Handle>, EngineError> fillet_curvy(Session& session,
     if (t2.kind == Trimmed::Kind::Unsupported) return std::unexpected(other(msg::kFilletKinds));
     std::optional<ent::Arc> arc;
     if (r > 0.0) arc = fillet_arc(best->center, r, best->tan1, best->tan2, t1, t2);
-    return finish(session, e1, h1, std::move(t1), h2, std::move(t2), arc);
+    return finish(session, e1, h1, std::move(t1), e2, h2, std::move(t2), arc);
 }
 
 bool line_arc_circle(Type t) { return t == Type::Line || t == Type::Circle || t == Type::Arc; }
@@ -314,7 +315,7 @@ std::expected<std::optional<Handle>, EngineError> fillet_curves(Session& session
     if (tr2.kind == Trimmed::Kind::Unsupported) return std::unexpected(other(msg::kFilletKinds));
     std::optional<ent::Arc> arc;
     if (circle) arc = fillet_arc(circle->center, circle->radius, t1, t2, tr1, tr2);
-    return finish(session, *e1, h1, std::move(tr1), h2, std::move(tr2), arc);
+    return finish(session, *e1, h1, std::move(tr1), *e2, h2, std::move(tr2), arc);
 }
 
 }  // namespace brivok_engine::cmd::modify2

@@ -7,6 +7,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -49,7 +50,9 @@ std::expected<bool, EngineError> merge_ellipses(Session& session, const std::vec
         merged.start = norm_angle(arc->first + first.start);
         merged.end = norm_angle(arc->second + first.start);
     }
-    if (auto r = set_kind(session, found.front().handle, merged); !r) return std::unexpected(r.error());
+    if (auto r = set_kind(session, found.front().handle, curves::on_plane_of(found.front().kind, merged)); !r) {
+        return std::unexpected(r.error());
+    }
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     for (std::size_t i = 1; i < found.size(); ++i) (void)(*drawing)->remove_entity(found[i].handle);

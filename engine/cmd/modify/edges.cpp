@@ -130,10 +130,21 @@ double param_on(const Segment& piece, Vec2 p) {
     return a.ccw ? t : 1.0 - t;
 }
 
-std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to) {
+WidePieces wide_pieces(const ent::LwPolyline& poly) {
+    WidePieces out;
+    std::vector<std::size_t> starts;
+    out.pieces = poly.polyline().segments(starts);
+    out.widths.reserve(starts.size());
+    for (std::size_t i : starts) out.widths.push_back({poly.vertices[i].start_width, poly.vertices[i].end_width});
+    return out;
+}
+
+std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to,
+                                     std::span<const Widths> widths) {
     std::vector<PolyVertex> out;
     double before = 0.0;
-    for (const Segment& s : pieces) {
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const Segment& s = pieces[k];
         const double b = before;
         const double e = s.len();
         before += e;
@@ -146,11 +157,12 @@ std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double fro
             const double q = std::tan((h - l) * a->arc.sweep() / 4.0);
             bulge = a->ccw ? q : -q;
         }
-        if (!out.empty() && out.back().p.dist(start) <= 1e-9) {
-            out.back().bulge = bulge;
-        } else {
-            out.push_back({start, bulge, 0.0, 0.0});
-        }
+        const Widths w = k < widths.size() ? widths[k] : Widths{};
+        auto width_at = [&](double t) { return t <= 0.0 ? w.start : t >= 1.0 ? w.end : w.start + (w.end - w.start) * t; };
+        if (out.empty() || out.back().p.dist(start) > 1e-9) out.push_back({start, 0.0, 0.0, 0.0});
+        out.back().bulge = bulge;
+        out.back().start_width = width_at(l);
+        out.back().end_width = width_at(h);
         out.push_back({s.at(h), 0.0, 0.0, 0.0});
     }
     return out;

@@ -10,6 +10,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -64,8 +65,8 @@ std::expected<LineCorner, EngineError> line_corner(const ent::Line& l1, Vec2 p1,
 // Rewrites a line as running from its kept end to the cut point, unless it already does (so that
 // a corner already made changes nothing and records no step).
 std::expected<void, EngineError> rewrite_line(Session& session, Handle h, const ent::Entity& now, Vec2 from, Vec2 to) {
-    const ent::Line line{from.to3(), to.to3()};
-    if (const auto* l = now.kind.get_if<Type::Line>(); l && *l == line) return {};
+    const ent::EntityKind line = curves::on_plane_of(now.kind, ent::Line{from.to3(), to.to3()});
+    if (now.kind == line) return {};
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     auto r = (*d)->modify_entity(h, [&](ent::Entity& x) { x.kind = line; });
@@ -124,7 +125,7 @@ std::expected<std::optional<Handle>, EngineError> fillet_lines(Session& session,
         if (auto w = rewrite_line(session, h2, e2, c.k2, t2); !w) return std::unexpected(w.error());
     }
     if (!piece) return std::optional<Handle>{};
-    auto h = modify2::push_entity(session, space, e1.common, std::move(*piece));
+    auto h = modify2::push_entity(session, space, e1.common, curves::on_plane_of(e1.kind, std::move(*piece)));
     if (!h) return std::unexpected(h.error());
     return std::optional<Handle>{*h};
 }

@@ -7,6 +7,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/fillet.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -186,21 +187,7 @@ struct Pieces {
 
 Pieces pieces_of(const ent::LwPolyline& p) {
     Pieces out;
-    const std::size_t n = p.vertices.size();
-    if (n == 0) return out;
-    const std::size_t count = p.closed ? n : n - 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Vec2 p0 = p.vertices[i].p;
-        const Vec2 p1 = p.vertices[(i + 1) % n].p;
-        const double b = p.vertices[i].bulge;
-        if (p0.near(p1, kZero) && std::fabs(b) < kStraight) continue;
-        if (auto arc = brivok_geom::curve::bulge_to_arc(p0, p1, b)) {
-            out.segments.emplace_back(*arc);
-        } else {
-            out.segments.push_back(Segment::line(p0, p1));
-        }
-        out.start.push_back(i);
-    }
+    out.segments = p.polyline().segments(out.start);
     return out;
 }
 
@@ -233,10 +220,11 @@ std::expected<Outcome, EngineError> add_loose(Session& session, const ent::Entit
                                               const Piece& piece) {
     auto kind = [&]() -> std::optional<ent::EntityKind> {
         if (auto arc = brivok_geom::curve::bulge_to_arc(piece.a, piece.b, piece.bulge)) {
-            return ent::Arc{arc->arc.center.to3(), arc->arc.radius, arc->arc.start, arc->arc.end};
+            return curves::on_plane_of(source.kind,
+                                       ent::Arc{arc->arc.center.to3(), arc->arc.radius, arc->arc.start, arc->arc.end});
         }
         if (piece.a.near(piece.b, kStraight)) return std::nullopt;
-        return ent::Line{piece.a.to3(), piece.b.to3()};
+        return curves::on_plane_of(source.kind, ent::Line{piece.a.to3(), piece.b.to3()});
     }();
     if (!kind) return Outcome{Outcome::Kind::Nothing, {}};
     auto d = session.doc();

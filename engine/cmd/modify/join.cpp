@@ -7,12 +7,14 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
-#include "engine/cmd/modify/select_then.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/modify/select_then.hpp"
+#include "engine/cmd/modify/trim.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -28,21 +30,23 @@ using Type = ent::EntityKind::Type;
 // Ends closer than this meet.
 constexpr double kMeet = 1e-6;
 
-// The pieces a line, an arc or an open 2D polyline gives to the polyline way; none for the rest.
-std::vector<Segment> pieces_of(const ent::EntityKind& kind) {
+// The pieces a line, an arc or an open 2D polyline gives to the polyline way, with their widths;
+// none for the rest.
+WidePieces pieces_of(const ent::EntityKind& kind) {
     switch (kind.type()) {
         case Type::Line: {
             const auto& l = *kind.get_if<Type::Line>();
-            return {Segment::line(l.a.xy(), l.b.xy())};
+            return {{Segment::line(l.a.xy(), l.b.xy())}, {Widths{}}};
         }
         case Type::Arc: {
             const auto& a = *kind.get_if<Type::Arc>();
-            return {Segment::arc({a.center.xy(), std::fabs(a.radius), norm_angle(a.start), norm_angle(a.end)}, true)};
+            return {{Segment::arc({a.center.xy(), std::fabs(a.radius), norm_angle(a.start), norm_angle(a.end)}, true)},
+                    {Widths{}}};
         }
         case Type::LwPolyline: {
             const auto& p = *kind.get_if<Type::LwPolyline>();
             if (p.closed) return {};
-            return p.polyline().segments();
+            return wide_pieces(p);
         }
         default: return {};
     }
@@ -61,6 +65,7 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     const brivok_doc::Drawing& drawing = access->read();
     internal::LockTest locks;
     std::vector<Segment> pieces;
+    std::vector<Widths> widths;  // of each piece
     std::vector<Handle> source;  // of each piece
     std::unordered_map<Handle, std::size_t> piece_count;
     bool locked = false;
@@ -68,8 +73,10 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
         const auto e = drawing.entity(h);
         if (!e) continue;
         locked = locked || locks.locked(drawing, e->common.layer);
-        for (Segment& s : pieces_of(e->kind)) {
-            pieces.push_back(s);
+        WidePieces some = pieces_of(e->kind);
+        for (std::size_t i = 0; i < some.pieces.size(); ++i) {
+            pieces.push_back(some.pieces[i]);
+            widths.push_back(some.widths[i]);
             source.push_back(h);
             ++piece_count[h];
         }
@@ -98,9 +105,15 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     ent::LwPolyline polyline;
     polyline.vertices = chain.vertices();
     polyline.closed = chain.closed;
+    // Each piece keeps its widths, turned round with a piece joined the other way.
+    for (std::size_t i = 0; i < links.size() && i < polyline.vertices.size(); ++i) {
+        const Widths w = widths[links[i].piece];
+        polyline.vertices[i].start_width = links[i].reversed ? w.end : w.start;
+        polyline.vertices[i].end_width = links[i].reversed ? w.start : w.end;
+    }
 
-    // The first object joined lends its properties and its space (the chain grows from its first
-    // piece, so it is always part of the result).
+    // The first object joined lends its properties, its height and its space (the chain grows
+    // from its first piece, so it is always part of the result).
     const Handle first = source.front();
     const auto donor = drawing.entity(first);
     const brivok_doc::Space space = *drawing.space_of(first);
@@ -108,7 +121,7 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     for (Handle h : given) {
         if (used.contains(h)) (void)out.remove_entity(h);
     }
-    auto made = out.add_as_is(space, donor->common, std::move(polyline));
+    auto made = out.add_as_is(space, donor->common, curves::on_plane_of(donor->kind, std::move(polyline)));
     if (!made) return std::unexpected(EngineError::from(made.error()));
     session.set_selection({});
     return *made;

@@ -9,6 +9,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
@@ -237,14 +238,18 @@ std::optional<Measure> measure_len(const ent::EntityKind& kind) {
 
 std::expected<ent::EntityKind, EngineError> lengthen_kind(const ent::EntityKind& kind, std::optional<Vec2> pick,
                                                          const LengthenMode& mode) {
-    switch (kind.type()) {
-        case Type::Line: return lengthen_line(*kind.get_if<Type::Line>(), pick, mode);
-        case Type::Arc: return lengthen_arc(*kind.get_if<Type::Arc>(), pick, mode);
-        case Type::LwPolyline: return lengthen_polyline(*kind.get_if<Type::LwPolyline>(), pick, mode);
-        case Type::Ellipse: return curve_edits::lengthen_ellipse(*kind.get_if<Type::Ellipse>(), pick, mode);
-        case Type::Spline: return curve_edits::lengthen_spline(*kind.get_if<Type::Spline>(), pick, mode);
-        default: return refuse(msg::kLengthenSelect);
-    }
+    auto longer = [&]() -> std::expected<ent::EntityKind, EngineError> {
+        switch (kind.type()) {
+            case Type::Line: return lengthen_line(*kind.get_if<Type::Line>(), pick, mode);
+            case Type::Arc: return lengthen_arc(*kind.get_if<Type::Arc>(), pick, mode);
+            case Type::LwPolyline: return lengthen_polyline(*kind.get_if<Type::LwPolyline>(), pick, mode);
+            case Type::Ellipse: return curve_edits::lengthen_ellipse(*kind.get_if<Type::Ellipse>(), pick, mode);
+            case Type::Spline: return curve_edits::lengthen_spline(*kind.get_if<Type::Spline>(), pick, mode);
+            default: return refuse(msg::kLengthenSelect);
+        }
+    }();
+    if (!longer) return longer;
+    return curves::on_plane_of(kind, std::move(*longer));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/offset.hpp"
 #include "geom/intersect.hpp"
@@ -98,7 +99,8 @@ Vec2 join_point(const Segment& prev, const Segment& cur) {
 }
 
 std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, double d, Vec2 side) {
-    const std::vector<Segment> pieces = source.polyline().segments();
+    std::vector<std::size_t> starts;
+    const std::vector<Segment> pieces = source.polyline().segments(starts);
     if (pieces.empty()) return std::nullopt;
     // The side is judged against the nearest piece, the earliest on ties.
     std::size_t nearest = 0;
@@ -130,6 +132,13 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
         const Vec2 to = vertices[(i + 1) % vertices.size()].p;
         if (arc != nullptr && (vertices[i].p != moved[i].start() || to != moved[i].end())) {
             vertices[i].bulge = std::tan(travel_sweep(*arc, vertices[i].p, to) / 4.0);
+        }
+    }
+    // Every piece offset: each keeps the widths of the one it comes from.
+    if (n == pieces.size()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            vertices[i].start_width = source.vertices[starts[i]].start_width;
+            vertices[i].end_width = source.vertices[starts[i]].end_width;
         }
     }
     ent::LwPolyline out;
@@ -184,7 +193,10 @@ std::vector<Vec2> offset_points(std::span<const Vec2> points, double s, bool clo
     return out;
 }
 
-std::optional<ent::EntityKind> offset_kind(const ent::EntityKind& kind, double d, Vec2 side) {
+namespace {
+
+// The offset in the plane.
+std::optional<ent::EntityKind> flat_offset(const ent::EntityKind& kind, double d, Vec2 side) {
     switch (kind.type()) {
         case Type::Line: {
             const auto* l = kind.get_if<Type::Line>();
@@ -219,6 +231,14 @@ std::optional<ent::EntityKind> offset_kind(const ent::EntityKind& kind, double d
         case Type::Spline: return offset_spline(*kind.get_if<Type::Spline>(), d, side);
         default: return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<ent::EntityKind> offset_kind(const ent::EntityKind& kind, double d, Vec2 side) {
+    auto made = flat_offset(kind, d, side);
+    if (!made) return made;
+    return curves::on_plane_of(kind, std::move(*made));
 }
 
 }  // namespace brivok_engine::cmd::modify

@@ -11,6 +11,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/select/select.hpp"
@@ -144,7 +145,8 @@ ent::LwPolyline polyline_piece(std::vector<PolyVertex> vertices) {
 }
 
 Cut trim_polyline(const ent::LwPolyline& poly, std::span<const Segment> edges, Vec2 pick) {
-    const std::vector<Segment> pieces = poly.polyline().segments();
+    const WidePieces wide = wide_pieces(poly);
+    const std::vector<Segment>& pieces = wide.pieces;
     if (pieces.empty()) return refused(msg::kNoCuttingEdge, true);
     double total = 0.0;
     std::vector<double> cuts;
@@ -167,8 +169,8 @@ Cut trim_polyline(const ent::LwPolyline& poly, std::span<const Segment> edges, V
     std::vector<std::vector<PolyVertex>> parts;
     if (!poly.closed) {
         if (lo == -kInf && hi == kInf) return refused(msg::kNoCuttingEdge, true);
-        if (lo != -kInf) parts.push_back(sub_polyline(pieces, 0.0, lo));
-        if (hi != kInf) parts.push_back(sub_polyline(pieces, hi, total));
+        if (lo != -kInf) parts.push_back(sub_polyline(pieces, 0.0, lo, wide.widths));
+        if (hi != kInf) parts.push_back(sub_polyline(pieces, hi, total, wide.widths));
     } else {
         // A loop cut once would leave a piece of no length from the cut back to itself.
         if (cuts.back() - cuts.front() <= 1e-9) return refused(msg::kPolylineTwoCuts, false);
@@ -176,7 +178,10 @@ Cut trim_polyline(const ent::LwPolyline& poly, std::span<const Segment> edges, V
         const double to = (lo == -kInf ? cuts.back() - total : lo) + total;
         std::vector<Segment> twice = pieces;
         twice.insert(twice.end(), pieces.begin(), pieces.end());
-        parts.push_back(from > total ? sub_polyline(twice, from - total, to - total) : sub_polyline(twice, from, to));
+        std::vector<Widths> widths = wide.widths;
+        widths.insert(widths.end(), wide.widths.begin(), wide.widths.end());
+        parts.push_back(from > total ? sub_polyline(twice, from - total, to - total, widths)
+                                     : sub_polyline(twice, from, to, widths));
     }
     Pieces out;
     for (auto& v : parts) {
@@ -321,8 +326,7 @@ std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolylin
     const Vec2 m = poly.vertices[moving].p;
     const auto x = ahead(m, unit(poly.vertices[neighbour].p, m), edges);
     if (!x) return no_edge();
-    ent::LwPolyline out;
-    out.vertices = poly.vertices;
+    ent::LwPolyline out = poly;
     out.vertices[moving].p = *x;
     return out;
 }
@@ -349,7 +353,7 @@ std::expected<std::vector<Handle>, TrimFailure> trim(Session& session, Handle ha
     (void)out.remove_entity(handle);
     std::vector<Handle> made;
     for (ent::EntityKind& k : *pieces) {
-        auto added = out.add_as_is(t->space, t->entity.common, std::move(k));
+        auto added = out.add_as_is(t->space, t->entity.common, curves::on_plane_of(kind, std::move(k)));
         if (!added) return std::unexpected(TrimFailure{EngineError::from(added.error()), false});
         made.push_back(*added);
     }
@@ -370,7 +374,8 @@ std::expected<void, EngineError> extend(Session& session, Handle handle, Vec2 pi
     if (!longer) return std::unexpected(longer.error());
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
-    auto done = access->write().modify_entity(handle, [&](ent::Entity& e) { e.kind = std::move(*longer); });
+    auto done = access->write().modify_entity(
+        handle, [&](ent::Entity& e) { e.kind = curves::on_plane_of(e.kind, std::move(*longer)); });
     if (!done) return std::unexpected(EngineError::from(done.error()));
     return {};
 }

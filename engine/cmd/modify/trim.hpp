@@ -64,10 +64,26 @@ std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& se
 // of nearly a full turn, clamped).
 double param_on(const Segment& piece, Vec2 p);
 
+// The widths a piece of a 2D polyline starts and ends with.
+struct Widths {
+    double start = 0.0;
+    double end = 0.0;
+};
+
+// A 2D polyline's pieces (its segments) and the widths of each, from the vertex it starts at.
+struct WidePieces {
+    std::vector<Segment> pieces;
+    std::vector<Widths> widths;
+};
+WidePieces wide_pieces(const brivok_doc::entity::LwPolyline& poly);
+
 // The vertices of the part of a chain of pieces between the distances `from` and `to` from its
-// start: in the chain's direction, an arc part's bulge on the vertex that starts it, widths 0;
-// empty when no piece of positive length overlaps the interval.
-std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to);
+// start: in the chain's direction, an arc part's bulge on the vertex that starts it; the widths
+// those of the pieces (`widths`, one for each piece, or none for widths 0), a piece cut inside
+// taking the width that runs evenly between its ends at the cut; empty when no piece of positive
+// length overlaps the interval.
+std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to,
+                                     std::span<const Widths> widths = {});
 
 // ---- BREAK ----
 

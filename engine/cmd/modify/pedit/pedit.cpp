@@ -10,6 +10,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/cmd/modify/pedit/msg.hpp"
@@ -45,7 +46,7 @@ std::optional<LwPolyline> as_lwpoly(const ent::EntityKind& kind) {
     if (!chain) return std::nullopt;
     LwPolyline out;
     out.vertices = chain->vertices();
-    return out;
+    return *curves::on_plane_of(kind, std::move(out)).get_if<Type::LwPolyline>();
 }
 
 std::expected<PeditResult, EngineError> pedit_apply(Session& session, Handle handle, const PeditRequest& request) {

@@ -28,7 +28,9 @@ void expect_line(const ent::Entity& e, Vec2 a, Vec2 b) {
     ASSERT_NE(l, nullptr);
     EXPECT_LT(l->a.xy().dist(a), 1e-9);
     EXPECT_LT(l->b.xy().dist(b), 1e-9);
-    EXPECT_EQ(l->a.z, 0.0);
+    // The pieces stay at the line's height.
+    EXPECT_EQ(l->a.z, 2.0);
+    EXPECT_EQ(l->b.z, 2.0);
 }
 
 void expect_arc(const ent::Entity& e, double start_deg, double end_deg) {
@@ -112,8 +114,9 @@ TEST(Break, OpenPolylineKeepsCurvature) {
     ASSERT_EQ(first.vertices.size(), 3u);
     EXPECT_NEAR(first.vertices[1].bulge, std::tan(kPi / 8), 1e-12);  // a quarter circle
     EXPECT_LT(first.vertices[2].p.dist(mid_arc), 1e-9);
-    EXPECT_EQ(first.vertices[0].start_width, 0.0);
-    EXPECT_EQ(first.const_width, 0.0);
+    EXPECT_EQ(first.vertices[0].start_width, 1.0);
+    EXPECT_EQ(first.const_width, 0.5);
+    EXPECT_EQ(second.const_width, 0.5);
     ASSERT_EQ(second.vertices.size(), 2u);
     EXPECT_LT(second.vertices[0].p.dist(mid_arc), 1e-9);
     EXPECT_NEAR(second.vertices[0].bulge, std::tan(kPi / 8), 1e-12);

@@ -59,10 +59,11 @@ TEST(Explode, ClosedPolylineGivesItsSegmentsClosingLast) {
     const auto pieces = explode(s, h);
     ASSERT_EQ(types(pieces), (std::vector<Type>{Type::Line, Type::Arc, Type::Line, Type::Line}));
     const auto& closing = *pieces[3].kind.get_if<Type::Line>();
-    expect_near(closing.a, {0, 2, 0});
-    expect_near(closing.b, {0, 0, 0});
+    // The pieces lie at the polyline's elevation.
+    expect_near(closing.a, {0, 2, 7});
+    expect_near(closing.b, {0, 0, 7});
     const auto& arc = *pieces[1].kind.get_if<Type::Arc>();
-    expect_near(arc.center, {4, 1, 0});
+    expect_near(arc.center, {4, 1, 7});
     EXPECT_NEAR(arc.radius, 1, 1e-12);
     for (const auto& piece : pieces) {
         EXPECT_EQ(piece.common.layer, "Walls");

@@ -75,8 +75,9 @@ TEST(Lengthen, LinesAndPolylines) {
         std::vector<Vec2> got;
         if (const auto* l = e.kind.get_if<Type::Line>()) {
             got = {l->a.xy(), l->b.xy()};
-            EXPECT_EQ(l->a.z, 0);
-            EXPECT_EQ(l->b.z, 0);
+            // A line stays at its height.
+            EXPECT_EQ(l->a.z, c.kind.get_if<Type::Line>()->a.z);
+            EXPECT_EQ(l->b.z, c.kind.get_if<Type::Line>()->b.z);
         } else {
             for (const auto& v : e.kind.get_if<Type::LwPolyline>()->vertices) got.push_back(v.p);
         }
@@ -90,7 +91,7 @@ TEST(Lengthen, ArcsEllipsesAndSplines) {
     EXPECT_EQ(failure(s, call(arc, "\"deltaAngle\":90")), "The new arc would be zero length or a full circle.");
     run(s, "lengthen", call(arc, "\"deltaAngle\":80"));
     EXPECT_NEAR(entity(s, arc).kind.get_if<Type::Arc>()->end, 350 * kPi / 180, 1e-12);
-    EXPECT_EQ(entity(s, arc).kind.get_if<Type::Arc>()->center.z, 0);
+    EXPECT_EQ(entity(s, arc).kind.get_if<Type::Arc>()->center.z, 3);
     // "totalAngle" comes before "to".
     run(s, "lengthen", call(arc, "\"to\":[1,5],\"totalAngle\":45,\"pick\":[3,1]"));
     EXPECT_NEAR(entity(s, arc).kind.get_if<Type::Arc>()->start, 305 * kPi / 180, 1e-12);

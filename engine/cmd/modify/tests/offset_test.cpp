@@ -33,9 +33,9 @@ double header_real(const Session& s, const char* name) { return (*s.doc())->head
 }  // namespace
 
 TEST(OffsetGeometry, LinesCirclesArcsAndRays) {
-    // A line goes to the side of the point, flattened to z 0; a point on its line offsets left.
+    // A line goes to the side of the point at its height; a point on its line offsets left.
     EXPECT_EQ(*offset_kind(ent::Line{p3(0, 0, 4), p3(10, 0, 4)}, 2, {5, -7}),
-              ent::EntityKind(ent::Line{p3(0, -2), p3(10, -2)}));
+              ent::EntityKind(ent::Line{p3(0, -2, 4), p3(10, -2, 4)}));
     EXPECT_EQ(*offset_kind(ent::Line{p3(0, 0), p3(10, 0)}, 2, {20, 0}), ent::EntityKind(ent::Line{p3(0, 2), p3(10, 2)}));
     EXPECT_EQ(*offset_kind(ent::Line{p3(3, 3), p3(3, 3)}, 2, {0, 0}), ent::EntityKind(ent::Line{p3(3, 3), p3(3, 3)}));
 
@@ -45,7 +45,7 @@ TEST(OffsetGeometry, LinesCirclesArcsAndRays) {
     EXPECT_NEAR(offset_kind(ent::Circle{p3(0, 0), 5}, 4.999, {1, 0})->get_if<Type::Circle>()->radius, 0.001, 1e-12);
     EXPECT_EQ(*offset_kind(ent::Circle{p3(0, 0), 2}, 3, {2, 0}), ent::EntityKind(ent::Circle{p3(0, 0), 5}));
     EXPECT_EQ(*offset_kind(ent::Arc{p3(1, 1, 2), 4, -1, 7}, 1, {1, 2}),
-              ent::EntityKind(ent::Arc{p3(1, 1), 3, brivok_geom::norm_angle(-1), brivok_geom::norm_angle(7)}));
+              ent::EntityKind(ent::Arc{p3(1, 1, 2), 3, brivok_geom::norm_angle(-1), brivok_geom::norm_angle(7)}));
 
     // A ray keeps its direction, its base moves.
     auto ray = offset_kind(ent::EntityKind::of<Type::Ray>({p3(0, 0), p3(0, 1)}), 2, {-5, 5});

@@ -132,8 +132,10 @@ TEST(Trim, Polylines) {
     auto v = vertices(s, made[0]);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_LT(v[1].p.dist({4, 0}), 1e-9);
-    EXPECT_EQ(v[0].start_width, 0.0);
-    EXPECT_EQ(entity(s, made[0]).kind.get_if<Type::LwPolyline>()->const_width, 0.0);
+    // The pieces keep the widths, running evenly along a piece cut inside.
+    EXPECT_EQ(v[0].start_width, 1.0);
+    EXPECT_DOUBLE_EQ(v[0].end_width, 1.0);
+    EXPECT_EQ(entity(s, made[0]).kind.get_if<Type::LwPolyline>()->const_width, 0.25);
     v = vertices(s, made[1]);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_LT(v[0].p.dist({10, 5}), 1e-9);
