@@ -18,6 +18,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
@@ -43,7 +44,8 @@ double extension(const Session& session) {
     return header.f64("CENTEREXE", start);
 }
 
-std::expected<Handle, EngineError> add_center_line(Session& session, Vec2 a, Vec2 b) {
+// A centre line from a to b at the height of the object it marks.
+std::expected<Handle, EngineError> add_center_line(Session& session, const ent::EntityKind& source, Vec2 a, Vec2 b) {
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     auto& linetypes = (*drawing)->linetypes;
@@ -58,7 +60,7 @@ std::expected<Handle, EngineError> add_center_line(Session& session, Vec2 a, Vec
             }
         }
     }
-    auto h = session.add_entity(ent::Line{a.to3(), b.to3()});
+    auto h = session.add_entity(curves::on_plane_of(source, ent::Line{a.to3(), b.to3()}));
     if (!h) return std::unexpected(h.error());
     auto again = session.doc_mut();
     if (!again) return std::unexpected(again.error());
@@ -74,9 +76,9 @@ std::expected<std::vector<Handle>, EngineError> center_mark(Session& session, Ha
     if (!circle) return std::unexpected(message(msg::kSelectCircleOrArc));
     const Vec2 c = circle->center;
     const double l = circle->radius + extension(session);
-    auto across = add_center_line(session, {c.x - l, c.y}, {c.x + l, c.y});
+    auto across = add_center_line(session, e->kind, {c.x - l, c.y}, {c.x + l, c.y});
     if (!across) return std::unexpected(across.error());
-    auto up = add_center_line(session, {c.x, c.y - l}, {c.x, c.y + l});
+    auto up = add_center_line(session, e->kind, {c.x, c.y - l}, {c.x, c.y + l});
     if (!up) return std::unexpected(up.error());
     return std::vector<Handle>{*across, *up};
 }
@@ -103,7 +105,7 @@ std::expected<Handle, EngineError> center_line(Session& session, Handle first, H
     const Vec2 u = len > 1e-9 ? (q - p) / len : Vec2{};
     if (u.x == 0 && u.y == 0) return std::unexpected(message(msg::kNoCenterLine));
     const double l = extension(session);
-    return add_center_line(session, p - u * l, q + u * l);
+    return add_center_line(session, *l1, p - u * l, q + u * l);
 }
 
 constexpr kit::Param kCentermarkParams[] = {kit::handles()};

@@ -10,6 +10,7 @@
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/session.hpp"
 #include "geom/vec.hpp"
@@ -206,6 +207,22 @@ ent::Hatch HatchSettings::hatch(std::vector<HatchLoop> loops) const {
     return h;
 }
 
+namespace {
+
+// A hatch lies at the height of the first object that bounds it.
+double height_of(const Session& session, const std::vector<HatchLoop>& loops) {
+    auto d = session.doc();
+    if (!d) return 0.0;
+    for (const HatchLoop& l : loops) {
+        for (Handle h : l.sources) {
+            if (const auto e = (*d)->entity(h)) return curves::height_at(e->kind, l.vertices.empty() ? Vec2{} : l.vertices.front().p);
+        }
+    }
+    return 0.0;
+}
+
+}  // namespace
+
 std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, const HatchSettings& settings,
                                                             std::vector<std::vector<HatchLoop>> groups) {
     if (!settings.separate) {
@@ -218,7 +235,10 @@ std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, co
     const brivok_doc::Space space = session.space();
     for (auto& g : groups) {
         if (g.empty()) continue;
-        auto h = session.add_entity(ent::EntityKind::of<ent::EntityKind::Type::Hatch>(settings.hatch(std::move(g))));
+        const double z = height_of(session, g);
+        ent::Hatch made = settings.hatch(std::move(g));
+        made.elevation = z;
+        auto h = session.add_entity(ent::EntityKind::of<ent::EntityKind::Type::Hatch>(std::move(made)));
         if (!h) return std::unexpected(h.error());
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());

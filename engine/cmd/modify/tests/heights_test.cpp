@@ -1,5 +1,6 @@
 // The plan edits keep what they make at the height of the object it comes from, and a 2D
-// polyline's widths and linetype flow: every edit of the table on objects above the ground.
+// polyline's widths and linetype flow: every edit of the table on objects above the ground, and
+// the centre marks and hatches made on them.
 #include <map>
 
 #include "engine/cmd/modify/tests/modify_support.hpp"
@@ -21,13 +22,14 @@ std::vector<double> heights(const ent::EntityKind& k) {
         case Type::Arc: return {k.get_if<Type::Arc>()->center.z};
         case Type::Ellipse: return {k.get_if<Type::Ellipse>()->center.z};
         case Type::LwPolyline: return {k.get_if<Type::LwPolyline>()->elevation};
+        case Type::Hatch: return {k.get_if<Type::Hatch>()->elevation};
         default: return {};
     }
 }
 
 struct Scene {
     Session s = session();
-    Handle line, next, other, poly, poly2, arc, ellipse;
+    Handle line, next, other, poly, poly2, arc, ellipse, circle;
 };
 
 // Objects above the ground, and cutting and boundary lines on it.
@@ -46,6 +48,7 @@ Scene scene() {
     c.poly2 = add(c.s, p);
     c.arc = add(c.s, ent::Arc{p3(5, 5, 2), 2, kPi / 2, 200 * kPi / 180});
     c.ellipse = add(c.s, ent::Ellipse{p3(20, 20, 3), p3(4, 0, 0), 0.5, 0, brivok_geom::kTau});
+    c.circle = add(c.s, ent::Circle{p3(40, 5, 2), 2});
     add_line(c.s, {5, -5}, {5, 60});
     add_line(c.s, {-3, -5}, {-3, 60});
     add_line(c.s, {0, 5}, {4, 5});
@@ -98,6 +101,8 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
          [](const Scene& c) { return Json{{"handle", c.poly.hex()}, {"length", 4}}; }, 4},
         {"join lines", "join", [](const Scene& c) { return Json{{"handles", {c.line.hex(), c.next.hex()}}}; }, 5},
         {"join polylines", "join", [](const Scene& c) { return Json{{"handles", {c.poly.hex(), c.poly2.hex()}}}; }, 4},
+        {"centre mark", "centermark", [](const Scene& c) { return Json{{"handles", {c.circle.hex()}}}; }, 2},
+        {"hatch of a circle", "hatch", [](const Scene& c) { return Json{{"handles", {c.circle.hex()}}}; }, 2},
         {"line made a polyline", "pedit",
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"option", "close"}, {"convert", true}}; }, 5},
     };
