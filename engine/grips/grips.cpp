@@ -90,7 +90,7 @@ std::optional<EntityKind> stretch_arc(const ent::Arc& r, std::size_t index, Vec2
                       : index == 1 ? brivok_geom::curve::Arc::from_3_points(s, to, e)
                                    : brivok_geom::curve::Arc::from_3_points(s, m, to);
     if (!made) return std::nullopt;
-    return EntityKind(ent::Arc{made->center.to3(), made->radius, made->start, made->end});
+    return EntityKind(ent::Arc{made->center.to3(r.center.z), made->radius, made->start, made->end});
 }
 
 std::optional<EntityKind> stretch_ellipse(ent::Ellipse r, std::size_t index, Vec2 to) {

@@ -1,6 +1,6 @@
 // The plan edits keep what they make at the height of the object it comes from, and a 2D
-// polyline's widths and linetype flow: every edit of the table on objects above the ground, and
-// the centre marks and hatches made on them.
+// polyline's widths and linetype flow: every edit of the table on objects above the ground, an
+// arc's grips, and the centre marks and hatches made on them.
 #include <map>
 
 #include "engine/cmd/modify/tests/modify_support.hpp"
@@ -101,6 +101,8 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
          [](const Scene& c) { return Json{{"handle", c.poly.hex()}, {"length", 4}}; }, 4},
         {"join lines", "join", [](const Scene& c) { return Json{{"handles", {c.line.hex(), c.next.hex()}}}; }, 5},
         {"join polylines", "join", [](const Scene& c) { return Json{{"handles", {c.poly.hex(), c.poly2.hex()}}}; }, 4},
+        {"arc's end grip", "grip.stretch",
+         [](const Scene& c) { return Json{{"handle", c.arc.hex()}, {"index", 0}, {"to", {6, 6}}}; }, 2},
         {"centre mark", "centermark", [](const Scene& c) { return Json{{"handles", {c.circle.hex()}}}; }, 2},
         {"hatch of a circle", "hatch", [](const Scene& c) { return Json{{"handles", {c.circle.hex()}}}; }, 2},
         {"line made a polyline", "pedit",
