@@ -325,6 +325,28 @@ std::span<const std::string_view> record_tables(Drawing::Named kind) {
 
 }  // namespace
 
+void Drawing::carry_kept(std::span<const std::pair<Handle, Handle>> made) {
+    if (!foreign || foreign->by_handle.empty()) return;
+    auto carried = [](const ForeignExtra& x) {
+        ForeignExtra c;
+        c.xdata = x.xdata;
+        c.color_book = x.color_book;
+        c.groups = x.groups;
+        return c;
+    };
+    std::shared_ptr<Foreign> kept;
+    for (const auto& [from, to] : made) {
+        const auto it = foreign->by_handle.find(from);
+        if (it == foreign->by_handle.end() || from == to) continue;
+        ForeignExtra c = carried(it->second);
+        if (c.empty()) continue;
+        // Shared with the drawings undo keeps: changed in a copy of its own.
+        if (!kept) kept = std::make_shared<Foreign>(*foreign);
+        kept->by_handle.insert_or_assign(to, std::move(c));
+    }
+    if (kept) foreign = std::move(kept);
+}
+
 void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to) {
     if (!foreign || identity_name(from) == identity_name(to)) return;
     const auto tables = record_tables(kind);

@@ -197,6 +197,12 @@ struct Drawing {
     // A named record was renamed: what the drawing keeps of it from the file it was read from
     // (its handle, extension dictionary, other applications' data: Foreign::rename) follows it.
     void rename_kept(Named kind, std::string_view from, std::string_view to);
+    // Each pair's second entity was made from its first (a copy, a piece, the same object under a
+    // new handle): it takes what the drawing keeps of the first from the file it was read from and
+    // that goes with any copy of it (other applications' extended data, its colour-book name, its
+    // material and shadow groups). An extension dictionary and reactors belong to one object and
+    // stay with it.
+    void carry_kept(std::span<const std::pair<Handle, Handle>> made);
     // Adds an entity with a new handle: takes the handle, ensures its layer, finds the space's
     // store and appends the entity. Fails with "no such space Paper(\"name\")" when no layout has
     // the name (the handle stays taken and a new layer stays), and with "handle space exhausted"

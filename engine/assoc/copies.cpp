@@ -78,19 +78,22 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
     return changed;
 }
 
-std::expected<void, brivok_doc::DocError> fresh_handles(std::span<ent::Entity> entities,
-                                                        brivok_doc::HandleCounter& counter) {
+std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(std::span<ent::Entity> entities,
+                                                                         brivok_doc::HandleCounter& counter) {
     CopyMap map;
+    std::vector<CopyPair> pairs;
+    pairs.reserve(entities.size());
     for (ent::Entity& e : entities) {
         auto h = counter.take();
         if (!h) return std::unexpected(h.error());
         map.emplace(e.handle, *h);
+        pairs.emplace_back(e.handle, *h);
         e.handle = *h;
     }
     for (ent::Entity& e : entities) {
         if (names_source(e.kind, map)) repoint_kind(e.kind, map);
     }
-    return {};
+    return pairs;
 }
 
 void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs) {

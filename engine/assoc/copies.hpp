@@ -28,9 +28,10 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
 
 // Entities not placed in a space (a block's contents, a file's objects being made from them)
 // take fresh handles from the counter, their ties to one another moving along; nothing is read
-// again. Fails, with some handles taken, when the counter has none left.
-std::expected<void, brivok_doc::DocError> fresh_handles(std::span<brivok_doc::entity::Entity> entities,
-                                                        brivok_doc::HandleCounter& counter);
+// again. Answers each old handle with its new one. Fails, with some handles taken, when the
+// counter has none left.
+std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(
+    std::span<brivok_doc::entity::Entity> entities, brivok_doc::HandleCounter& counter);
 
 // A mirror swapped the ends of these arcs (arcs run counter-clockwise): the dimension points
 // tied to an end of one are tied to the other end, where the point they were on went.

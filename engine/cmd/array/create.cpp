@@ -166,8 +166,9 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
     const Mat3 to_origin = Mat3::translation(-base);
     // The source block's objects take handles of their own and keep their ties among themselves.
     std::vector<ent::Entity> contents = sources;
-    if (auto fresh = assoc::fresh_handles(contents, d.next_handle); !fresh)
-        return std::unexpected(EngineError::from(fresh.error()));
+    auto fresh = assoc::fresh_handles(contents, d.next_handle);
+    if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
+    d.carry_kept(*fresh);
     for (ent::Entity& e : contents) {
         e.kind.transform(to_origin);
         if (!source->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kBadParams));

@@ -65,8 +65,9 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     def->base = base.to3();
     def->description = description;
     // The contents take handles of their own and keep their ties among themselves.
-    if (auto fresh = assoc::fresh_handles(sources, (*d)->next_handle); !fresh)
-        return std::unexpected(EngineError::from(fresh.error()));
+    auto fresh = assoc::fresh_handles(sources, (*d)->next_handle);
+    if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
+    (*d)->carry_kept(*fresh);
     for (ent::Entity& e : sources) {
         if (!def->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kNoObjects));
     }

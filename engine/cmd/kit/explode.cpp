@@ -283,12 +283,15 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
             copies.clear();
             seen.clear();
         };
+        // A block's pieces are copies of its objects, and take what is kept of them.
+        std::vector<assoc::CopyPair> carried;
         // The pieces stay in the space of what they came from, whatever the current space is.
         for (ent::Entity& p : **pieces) {
             const Handle source = p.handle;
             auto added = out.add_as_is(*space, std::move(p.common), std::move(p.kind));
             if (!added) return std::unexpected(EngineError::from(added.error()));
             made.push_back(*added);
+            if (e->kind.type() == Type::Insert && source != Handle(0)) carried.emplace_back(source, *added);
             if (!ties) continue;
             // A source met again begins the next repetition.
             if (!seen.insert(source).second) {
@@ -298,6 +301,7 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
             copies.emplace_back(source, *added);
         }
         tie();
+        out.carry_kept(carried);
     }
     session.set_selection({});
     return made;

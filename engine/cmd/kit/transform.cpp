@@ -184,7 +184,10 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         out.push_back(h);
     }
     // A dimension or hatch copied with what it follows follows the copy.
-    if (!copies.empty()) assoc::repoint_copies(access->write(), copies);
+    if (!copies.empty()) {
+        assoc::repoint_copies(access->write(), copies);
+        access->write().carry_kept(copies);
+    }
     if (mirrored) swap_mirrored_ends(access->write(), arcs);
     return out;
 }

@@ -137,11 +137,14 @@ std::expected<std::vector<Handle>, EngineError> break_entity(Session& session, H
     brivok_doc::Drawing& out = access->write();
     (void)out.remove_entity(handle);
     std::vector<Handle> made;
+    std::vector<std::pair<Handle, Handle>> pieces_of;
     for (ent::EntityKind& k : *pieces) {
         auto added = out.add_as_is(space, common, curves::on_plane_of(e->kind, std::move(k)));
         if (!added) return std::unexpected(EngineError::from(added.error()));
         made.push_back(*added);
+        pieces_of.emplace_back(handle, *added);
     }
+    out.carry_kept(pieces_of);
     return made;
 }
 

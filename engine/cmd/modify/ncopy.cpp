@@ -107,7 +107,10 @@ std::expected<std::vector<Handle>, EngineError> place_copies(Session& session, c
         copies.emplace_back(l.source, *h);
     }
     // A nested dimension copied out with the object it follows follows the copy.
-    if (auto d = session.doc_mut(); d && !copies.empty()) assoc::repoint_copies(**d, copies);
+    if (auto d = session.doc_mut(); d && !copies.empty()) {
+        assoc::repoint_copies(**d, copies);
+        (*d)->carry_kept(copies);
+    }
     return made;
 }
 

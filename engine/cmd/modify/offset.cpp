@@ -70,6 +70,8 @@ std::expected<Handle, EngineError> add_offset(Session& session, const ent::Entit
     const brivok_doc::Space space = access->read().space_of(source.handle).value_or(session.space());
     auto made = access->write().add_as_is(space, std::move(common), std::move(kind));
     if (!made) return std::unexpected(EngineError::from(made.error()));
+    const std::pair<Handle, Handle> copy{source.handle, *made};
+    access->write().carry_kept({&copy, 1});
     if (erase) {
         internal::LockTest locks;
         if (!locks.locked(access->read(), source.common.layer)) access->write().remove_entity(source.handle);

@@ -352,11 +352,14 @@ std::expected<std::vector<Handle>, TrimFailure> trim(Session& session, Handle ha
     brivok_doc::Drawing& out = access->write();
     (void)out.remove_entity(handle);
     std::vector<Handle> made;
+    std::vector<std::pair<Handle, Handle>> pieces_of;
     for (ent::EntityKind& k : *pieces) {
         auto added = out.add_as_is(t->space, t->entity.common, curves::on_plane_of(kind, std::move(k)));
         if (!added) return std::unexpected(TrimFailure{EngineError::from(added.error()), false});
         made.push_back(*added);
+        pieces_of.emplace_back(handle, *added);
     }
+    out.carry_kept(pieces_of);
     return made;
 }
 

@@ -1,0 +1,101 @@
+// Other applications' data read with an object goes with every copy and piece made of it: the
+// copies of COPY, MIRROR, an array, OFFSET and NCOPY's kin, the pieces of TRIM and BREAK, a
+// block's objects under their new handles, and the pieces of an exploded block reference.
+#include "doc/foreign.hpp"
+#include "engine/cmd/modify/tests/modify_support.hpp"
+#include "engine/tests/draw_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::modify;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+const std::vector<ent::RawTag> kXdata = {{1001, "SURVEY"}, {1000, "kerb line"}};
+
+// A line read with extended data, its extension dictionary and a reactor, and a cutting line.
+std::pair<Session, Handle> kept_scene() {
+    Session s = session();
+    const Handle line = add(s, ent::Line{p3(0, 0), p3(10, 0)});
+    add_line(s, {5, -5}, {5, 5});
+    auto& d = **s.doc_mut();
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::ForeignExtra x;
+    x.xdata = kXdata;
+    x.xdict = Handle(0x500);
+    x.reactors = {Handle(0x501)};
+    d.foreign->by_handle[line] = x;
+    return {std::move(s), line};
+}
+
+const brivok_doc::ForeignExtra* kept_of(const Session& s, Handle h) {
+    const auto& f = (*s.doc())->foreign;
+    const auto it = f->by_handle.find(h);
+    return it == f->by_handle.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+TEST(KeptData, GoesWithCopiesAndPieces) {
+    struct Case {
+        const char* name;
+        const char* id;
+        Json (*params)(Handle);
+    };
+    const std::vector<Case> cases = {
+        {"copy", "copy", [](Handle h) { return Json{{"handles", {h.hex()}}, {"from", {0, 0}}, {"to", {0, 1}}}; }},
+        {"mirror copy", "mirror",
+         [](Handle h) { return Json{{"handles", {h.hex()}}, {"p1", {0, 0}}, {"p2", {0, 1}}, {"erase", false}}; }},
+        {"array", "arrayrect",
+         [](Handle h) {
+             return Json{{"handles", {h.hex()}}, {"rows", 1}, {"cols", 2}, {"rowSpacing", 1}, {"colSpacing", 20},
+                         {"associative", false}};
+         }},
+        {"offset", "offset", [](Handle h) { return Json{{"handle", h.hex()}, {"distance", 1}, {"side", {0, 1}}}; }},
+        {"trim", "trim", [](Handle h) { return Json{{"handle", h.hex()}, {"pick", {2, 0}}}; }},
+        {"break", "break", [](Handle h) { return Json{{"handle", h.hex()}, {"p1", {2, 0}}, {"p2", {3, 0}}}; }},
+        {"block", "block", [](Handle h) { return Json{{"name", "B"}, {"handles", {h.hex()}}, {"base", {0, 0}}}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [s, line] = kept_scene();
+        std::vector<Handle> before;
+        for (const ent::Entity& e : model(s)) before.push_back(e.handle);
+        auto r = s.execute(c.id, c.params(line));
+        ASSERT_TRUE(r) << r.error().text();
+        std::vector<Handle> made;
+        for (const ent::Entity& e : model(s)) {
+            if (std::ranges::find(before, e.handle) == before.end() && e.kind.type() == Type::Line) made.push_back(e.handle);
+        }
+        if (std::string_view(c.id) == "block") {
+            for (const auto& e : (*s.doc())->block("B")->entities) made.push_back(e->handle);
+        }
+        ASSERT_FALSE(made.empty());
+        for (Handle h : made) {
+            const auto* x = kept_of(s, h);
+            ASSERT_NE(x, nullptr) << h.hex();
+            EXPECT_EQ(x->xdata, kXdata);
+            // The dictionary and the reactors stay with the object they belong to.
+            EXPECT_FALSE(x->xdict);
+            EXPECT_TRUE(x->reactors.empty());
+        }
+        // Undone, the drawing keeps what it kept before, and nothing of the copies.
+        ASSERT_TRUE(s.execute("undo", Json::object()));
+        EXPECT_EQ((*s.doc())->foreign->by_handle.size(), 1u);
+        ASSERT_NE(kept_of(s, line), nullptr);
+        EXPECT_TRUE(kept_of(s, line)->xdict);
+    }
+}
+
+TEST(KeptData, GoesWithTheObjectsOfAnExplodedBlock) {
+    auto [s, line] = kept_scene();
+    ASSERT_TRUE(s.execute("block", Json{{"name", "B"}, {"handles", {line.hex()}}, {"base", {0, 0}}}));
+    auto ref = s.execute("insert", Json{{"name", "B"}, {"at", {0, 20}}});
+    ASSERT_TRUE(ref) << ref.error().text();
+    auto r = s.execute("explode", Json{{"handles", Json::array({ref->at("handle")})}});
+    ASSERT_TRUE(r) << r.error().text();
+    const auto pieces = answer_handles(*r);
+    ASSERT_EQ(pieces.size(), 1u);
+    ASSERT_NE(kept_of(s, pieces[0]), nullptr);
+    EXPECT_EQ(kept_of(s, pieces[0])->xdata, kXdata);
+}
