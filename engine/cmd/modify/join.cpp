@@ -123,6 +123,8 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     }
     auto made = out.add_as_is(space, donor->common, curves::on_plane_of(donor->kind, std::move(polyline)));
     if (!made) return std::unexpected(EngineError::from(made.error()));
+    const std::pair<Handle, Handle> heir{first, *made};
+    out.carry_kept({&heir, 1});
     session.set_selection({});
     return *made;
 }

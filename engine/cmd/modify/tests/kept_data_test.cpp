@@ -1,6 +1,6 @@
 // Other applications' data read with an object goes with every copy and piece made of it: the
-// copies of COPY, MIRROR, an array, OFFSET and NCOPY's kin, the pieces of TRIM and BREAK, a
-// block's objects under their new handles, and the pieces of an exploded block reference.
+// copies of COPY, MIRROR, an array and OFFSET, the pieces of TRIM and BREAK, what JOIN makes of
+// it, a block's objects under their new handles, and the pieces of an exploded block reference.
 #include "doc/foreign.hpp"
 #include "engine/cmd/modify/tests/modify_support.hpp"
 #include "engine/tests/draw_support.hpp"
@@ -18,6 +18,7 @@ std::pair<Session, Handle> kept_scene() {
     Session s = session();
     const Handle line = add(s, ent::Line{p3(0, 0), p3(10, 0)});
     add_line(s, {5, -5}, {5, 5});
+    add_line(s, {10, 0}, {10, 8});  // 102, joins the first at its end
     auto& d = **s.doc_mut();
     d.foreign = std::make_shared<brivok_doc::Foreign>();
     brivok_doc::ForeignExtra x;
@@ -54,6 +55,8 @@ TEST(KeptData, GoesWithCopiesAndPieces) {
         {"offset", "offset", [](Handle h) { return Json{{"handle", h.hex()}, {"distance", 1}, {"side", {0, 1}}}; }},
         {"trim", "trim", [](Handle h) { return Json{{"handle", h.hex()}, {"pick", {2, 0}}}; }},
         {"break", "break", [](Handle h) { return Json{{"handle", h.hex()}, {"p1", {2, 0}}, {"p2", {3, 0}}}; }},
+        {"join (the first object's)", "join",
+         [](Handle h) { return Json{{"handles", {h.hex(), "102"}}}; }},
         {"block", "block", [](Handle h) { return Json{{"name", "B"}, {"handles", {h.hex()}}, {"base", {0, 0}}}; }},
     };
     for (const Case& c : cases) {
@@ -65,7 +68,9 @@ TEST(KeptData, GoesWithCopiesAndPieces) {
         ASSERT_TRUE(r) << r.error().text();
         std::vector<Handle> made;
         for (const ent::Entity& e : model(s)) {
-            if (std::ranges::find(before, e.handle) == before.end() && e.kind.type() == Type::Line) made.push_back(e.handle);
+            // (a block made takes the objects' place as a reference of it)
+            if (std::ranges::find(before, e.handle) == before.end() && e.kind.type() != Type::Insert)
+                made.push_back(e.handle);
         }
         if (std::string_view(c.id) == "block") {
             for (const auto& e : (*s.doc())->block("B")->entities) made.push_back(e->handle);
