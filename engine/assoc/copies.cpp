@@ -6,6 +6,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/index.hpp"
 #include "engine/assoc/update.hpp"
 #include "engine/store_filter.hpp"
 
@@ -117,6 +118,66 @@ void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle
                 if (end(a)) a.snap.tag = a.snap.tag == Tag::Start ? Tag::End : Tag::Start;
             }
         });
+    }
+}
+
+void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> replaced) {
+    using Tag = ent::AssocSnap::Tag;
+    std::unordered_map<Handle, const Replaced*> by_source;
+    for (const Replaced& r : replaced) {
+        if (r.was && !r.pieces.empty()) by_source.emplace(r.was->handle, &r);
+    }
+    if (by_source.empty()) return;
+    auto names = [&](const ent::Entity& e) {
+        const auto* d = e.kind.get_if<Type::Dimension>();
+        return d != nullptr &&
+               std::ranges::any_of(d->assoc, [&](const ent::DimAssoc& a) { return by_source.contains(a.handle); });
+    };
+    std::vector<brivok_doc::store::EntityPtr> tied;
+    auto visit = [&](const brivok_doc::store::EntityStore& store) {
+        for (auto& e : filter_entities(store, names)) tied.push_back(std::move(e));
+    };
+    visit(drawing.model);
+    for (const auto& layout : drawing.layouts) visit(layout.entities);
+    if (tied.empty()) return;
+    // The piece's point where the tie's point was: of the same sort first, then of any.
+    auto follow = [&](const ent::DimAssoc& a, const Replaced& r) -> std::optional<std::pair<Handle, ent::AssocSnap>> {
+        const std::vector<Candidate> before = candidates(r.was->kind);
+        const auto at = std::ranges::find_if(before, [&](const Candidate& c) { return c.snap == a.snap; });
+        if (at == before.end()) return std::nullopt;
+        std::vector<std::pair<Handle, std::vector<Candidate>>> after;
+        for (Handle h : r.pieces) {
+            if (const auto e = drawing.entity(h)) after.emplace_back(h, candidates(e->kind));
+        }
+        if (after.empty()) return std::nullopt;
+        for (bool same : {true, false}) {
+            for (const auto& [h, points] : after) {
+                for (const Candidate& c : points) {
+                    if ((!same || c.snap.tag == a.snap.tag) && close(at->point, c.point)) return std::pair{h, c.snap};
+                }
+            }
+        }
+        auto has = [](const std::vector<Candidate>& points, Tag tag) {
+            return std::ranges::any_of(points, [&](const Candidate& c) { return c.snap.tag == tag; });
+        };
+        if (a.snap.tag == Tag::Start && has(after.front().second, Tag::Start))
+            return std::pair{after.front().first, a.snap};
+        if (a.snap.tag == Tag::End && has(after.back().second, Tag::End)) return std::pair{after.back().first, a.snap};
+        return std::nullopt;
+    };
+    for (const auto& e : tied) {
+        ent::EntityKind kind = e->kind;
+        bool moved = false;
+        for (ent::DimAssoc& a : kind.get_if<Type::Dimension>()->assoc) {
+            const auto r = by_source.find(a.handle);
+            if (r == by_source.end()) continue;
+            if (auto to = follow(a, *r->second)) {
+                a.handle = to->first;
+                a.snap = to->second;
+                moved = true;
+            }
+        }
+        if (moved) (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) { x.kind = std::move(kind); });
     }
 }
 

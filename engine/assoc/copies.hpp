@@ -4,9 +4,11 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <span>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "doc/handle_counter.hpp"
 #include "engine/doc_fwd.hpp"
@@ -36,6 +38,18 @@ std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(
 // A mirror swapped the ends of these arcs (arcs run counter-clockwise): the dimension points
 // tied to an end of one are tied to the other end, where the point they were on went.
 void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs);
+
+// An object was replaced by pieces of it, already in the drawing (TRIM, BREAK, JOIN, EXPLODE of a
+// polyline; `was` the object as it was): each dimension point tied to one of its points follows
+// the piece holding that point, as the same sort of point where the piece has one there (a line's
+// end, an arc's centre) and else as whatever point of the piece lies there (a polyline's vertex);
+// a start or an end that went follows the first piece's start or the last piece's end. A tie
+// that finds no piece is left, and goes as before.
+struct Replaced {
+    std::shared_ptr<const brivok_doc::entity::Entity> was;
+    std::vector<Handle> pieces;
+};
+void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> replaced);
 
 // Ties among the entities only: a dimension's association or a hatch loop's source naming an
 // object the list does not hold goes (the entities are written to a file of their own).

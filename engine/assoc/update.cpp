@@ -42,9 +42,11 @@ bool in_space(const DimAssoc& a, const brivok_doc::store::EntityStore& space) {
 }
 
 bool due(const ent::Dimension& d, const brivok_doc::Drawing& before, const brivok_doc::Drawing& now,
-         const brivok_doc::store::EntityStore& space) {
+         const brivok_doc::store::EntityStore& space, bool existed) {
     for (const auto& a : d.assoc) {
         if (changed(before, now, a.handle)) return true;
+        // Tied by the command to a piece it made of its object (a trim, a break, a join).
+        if (existed && !before.entity(a.handle) && now.entity(a.handle)) return true;
         if (a.snap.tag == AssocSnap::Tag::Intersection && changed(before, now, a.snap.other)) return true;
         // Held by another space now (moved there).
         if (!space.contains(a.handle) && now.entity(a.handle)) return true;
@@ -213,7 +215,7 @@ std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before) {
             const auto was = before.entity(e->handle);
             const ent::Dimension* before_dim = was ? was->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
             // Due when its objects changed, or when the command turned or mirrored it with them.
-            if (!due(*d, before, now, store)) {
+            if (!due(*d, before, now, store, was != nullptr)) {
                 const bool itself = before_dim != nullptr && was != e && !(*before_dim == *d);
                 if (!itself || !any_carried(*d, now)) continue;
             }

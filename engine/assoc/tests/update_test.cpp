@@ -201,6 +201,59 @@ TEST(AssocUpdate, RenumberedVerticesKeepTheirDimension) {
     }
 }
 
+// An object replaced by pieces of it: each dimension point follows the piece holding its point, or
+// for an end that went, the new end on that side; a MOVE of every piece afterwards carries both.
+TEST(AssocUpdate, PiecesCarryTheDimensionsOfWhatTheyReplace) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* params;  // the line (0, 0)-(10, 0) is "100", the line on from its end "103"
+        Vec2 p13, p14;
+    };
+    const Case cases[] = {
+        {"trimmed at its end", "trim", R"({"handle":"100","pick":[7,0]})", {0, 0}, {5, 0}},
+        {"trimmed at its start", "trim", R"({"handle":"100","pick":[2,0]})", {5, 0}, {10, 0}},
+        {"broken in the middle", "break", R"({"handle":"100","p1":[2,0],"p2":[3,0]})", {0, 0}, {10, 0}},
+        {"broken off its end", "break", R"({"handle":"100","p1":[8,0],"p2":[12,0]})", {0, 0}, {8, 0}},
+        {"joined to the next", "join", R"({"handles":["100","103"]})", {0, 0}, {10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        ASSERT_EQ(add_line(s, 0, 0, 10, 0), Handle(0x100));
+        add_line(s, 5, -5, 5, 5);
+        const Handle dim = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,-3]})"));
+        add_line(s, 10, 0, 10, 8);
+        const auto before = dimension(s, dim);
+        ASSERT_EQ(before.assoc.size(), 2u);
+        run(s, c.command, c.params);
+        auto d = dimension(s, dim);
+        expect_xy(d.p13, c.p13, "p13");
+        expect_xy(d.p14, c.p14, "p14");
+        ASSERT_EQ(d.assoc.size(), 2u);
+        for (const auto& a : d.assoc) EXPECT_NE(a.handle, Handle(0x100));
+        std::vector<std::string> tied;
+        for (const auto& a : d.assoc) tied.push_back(a.handle.hex());
+        run(s, "move", Json{{"handles", tied}, {"delta", {0, 1}}}.dump());
+        d = dimension(s, dim);
+        expect_xy(d.p13, c.p13 + Vec2{0, 1}, "p13 moved");
+        expect_xy(d.p14, c.p14 + Vec2{0, 1}, "p14 moved");
+        run(s, "undo", "{}");
+        run(s, "undo", "{}");
+        EXPECT_EQ(dimension(s, dim), before) << "undone";
+    }
+    // A polyline exploded: its vertices' points go to the ends of its lines.
+    Session s = session();
+    const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[20,0],[30,0],[30,5]]})"));
+    const Handle dim = handle_of(run(s, "dimlinear", R"({"p1":[20,0],"p2":[30,5],"at":[25,-3]})"));
+    run(s, "explode", Json{{"handles", {poly.hex()}}}.dump());
+    const auto d = dimension(s, dim);
+    ASSERT_EQ(d.assoc.size(), 2u);
+    EXPECT_EQ(d.assoc[0].snap.tag, Tag::Start);
+    EXPECT_EQ(d.assoc[1].snap.tag, Tag::End);
+    EXPECT_NE(d.assoc[0].handle, d.assoc[1].handle);
+}
+
 // Dimensions turned or mirrored together with the circle or arc they measure, or copied so: the
 // angle on the circle and the end of the arc are read again where the dimension's point went, so
 // the point stays where the command put it (on a mirrored arc, not off its ends) and follows its

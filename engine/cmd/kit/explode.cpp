@@ -262,6 +262,7 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
     LockTest locks;
     const std::size_t limit = session.settings().maxarray;
     std::vector<Handle> made;
+    std::vector<assoc::Replaced> replaced;
     for (Handle h : handles) {
         const brivok_doc::Drawing& drawing = access->read();
         auto space = drawing.space_of(h);
@@ -285,6 +286,7 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         };
         // A block's pieces are copies of its objects, and take what is kept of them.
         std::vector<assoc::CopyPair> carried;
+        const std::size_t first = made.size();
         // The pieces stay in the space of what they came from, whatever the current space is.
         for (ent::Entity& p : **pieces) {
             const Handle source = p.handle;
@@ -302,7 +304,11 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         }
         tie();
         out.carry_kept(carried);
+        // Dimensions on a polyline follow its points onto the lines and arcs it became.
+        if (e->kind.type() != Type::Insert)
+            replaced.push_back({e, std::vector<Handle>(made.begin() + static_cast<std::ptrdiff_t>(first), made.end())});
     }
+    if (!replaced.empty()) assoc::follow_pieces(access->write(), replaced);
     session.set_selection({});
     return made;
 }

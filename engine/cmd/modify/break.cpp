@@ -6,6 +6,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -145,6 +146,8 @@ std::expected<std::vector<Handle>, EngineError> break_entity(Session& session, H
         pieces_of.emplace_back(handle, *added);
     }
     out.carry_kept(pieces_of);
+    const assoc::Replaced replaced{e, made};
+    assoc::follow_pieces(out, {&replaced, 1});
     return made;
 }
 

@@ -5,6 +5,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/plane.hpp"
@@ -118,13 +119,20 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     const auto donor = drawing.entity(first);
     const brivok_doc::Space space = *drawing.space_of(first);
     brivok_doc::Drawing& out = access->write();
+    std::vector<brivok_doc::store::EntityPtr> joined;
     for (Handle h : given) {
-        if (used.contains(h)) (void)out.remove_entity(h);
+        if (used.contains(h)) joined.push_back(out.remove_entity(h));
     }
     auto made = out.add_as_is(space, donor->common, curves::on_plane_of(donor->kind, std::move(polyline)));
     if (!made) return std::unexpected(EngineError::from(made.error()));
     const std::pair<Handle, Handle> heir{first, *made};
     out.carry_kept({&heir, 1});
+    // Dimensions on the objects joined follow their points onto the polyline.
+    std::vector<assoc::Replaced> replaced;
+    for (const auto& e : joined) {
+        if (e) replaced.push_back({e, {*made}});
+    }
+    assoc::follow_pieces(out, replaced);
     session.set_selection({});
     return *made;
 }

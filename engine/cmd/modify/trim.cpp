@@ -9,6 +9,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/plane.hpp"
@@ -360,6 +361,8 @@ std::expected<std::vector<Handle>, TrimFailure> trim(Session& session, Handle ha
         pieces_of.emplace_back(handle, *added);
     }
     out.carry_kept(pieces_of);
+    const assoc::Replaced replaced{std::make_shared<const ent::Entity>(t->entity), made};
+    assoc::follow_pieces(out, {&replaced, 1});
     return made;
 }
 
