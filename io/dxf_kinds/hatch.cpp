@@ -459,9 +459,10 @@ std::optional<entity::Hatch> read_hatch_record(Tags tags) {
 }
 
 
-// A downward extrusion mirrors the hatch's plane: x and bulges change sign, the pattern angle
-// becomes its mirror image.
+// A downward extrusion mirrors the hatch's plane: x, bulges and the elevation change sign, the
+// pattern angle becomes its mirror image.
 void mirror_hatch(entity::Hatch& h) {
+    if (h.elevation != 0.0) h.elevation = -h.elevation;
     for (entity::HatchLoop& loop : h.loops)
         for (brivok_geom::PolyVertex& v : loop.vertices) {
             v.p.x = -v.p.x;

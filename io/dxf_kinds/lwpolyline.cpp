@@ -64,6 +64,8 @@ LwPolyline polyline_of(Tags tags, const brivok_doc::entity::Common& c) {
     pl.const_width = width.f();
     pl.elevation = elevation.f();
     if (c.extrusion.z < 0.0) {
+        // The plane seen from below: its height in the world is the elevation turned round.
+        if (pl.elevation != 0.0) pl.elevation = -pl.elevation;  // 0 stays +0, as written back
         for (brivok_geom::PolyVertex& pv : pl.vertices) {
             pv.p.x = -pv.p.x;
             if (pv.bulge != 0.0) pv.bulge = -pv.bulge;  // straight stays +0, as written back

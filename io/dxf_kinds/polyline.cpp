@@ -158,7 +158,9 @@ std::optional<EntityKind> read_polyline(Tags tags, const brivok_doc::entity::Com
     pl.closed = (flags & 1) != 0;
     pl.plinegen = (flags & 128) != 0;
     pl.const_width = std::max(0.0, std::min(g.f(40), g.f(41)));
+    // The plane seen from below (a downward extrusion) lies at the elevation turned round.
     pl.elevation = g.f(30);
+    if (pl.elevation != 0.0) pl.elevation *= s;
     return EntityKind(std::move(pl));
 }
 

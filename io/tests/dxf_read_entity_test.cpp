@@ -134,7 +134,8 @@ TEST(DxfReadEntity, Curves) {
     EXPECT_EQ(mirrored.vertices[0].p, Vec2(-1, 2));
     EXPECT_EQ(mirrored.vertices[0].bulge, -0.5);
     EXPECT_FALSE(std::signbit(mirrored.vertices[1].bulge));  // straight stays +0, as written back
-    EXPECT_EQ(mirrored.elevation, 2.0);
+    // Seen from below, the plane at elevation 2 lies at -2 in the world, where it is written back.
+    EXPECT_EQ(mirrored.elevation, -2.0);
 
     const auto& solid = as<Type::Solid>(read("SOLID", {{10, "1"}, {11, "2"}, {12, "3"}, {22, "4"}}));
     EXPECT_EQ(solid.corners[3], solid.corners[2]);

@@ -63,7 +63,7 @@ TEST(DxfReadSequence, Polylines) {
     EXPECT_EQ(pl.vertices[0].bulge, -0.5);
     EXPECT_EQ(pl.vertices[0].start_width, 0.1);
     EXPECT_EQ(pl.const_width, 2.0);
-    EXPECT_EQ(pl.elevation, 7.0);
+    EXPECT_EQ(pl.elevation, -7.0);  // the plane seen from below
     EXPECT_TRUE(pl.closed);
     Seq negative(concat({{{0, "POLYLINE"}, {40, "-2"}, {41, "5"}}, vertex(1, 2), {{0, "SEQEND"}}}));
     EXPECT_EQ(negative.items[0].entity.kind.get_if<Type::LwPolyline>()->const_width, 0.0);

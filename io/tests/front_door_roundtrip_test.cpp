@@ -401,6 +401,52 @@ TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
     }
 }
 
+// Objects drawn seen from below (a downward extrusion, as a mirror leaves them) lie in the world
+// where their heights put them, and stay there through a DXF and a DWG save: a polyline's and a
+// hatch's elevation as much as an arc's centre.
+TEST(FrontDoorRoundTrip, PlanesSeenFromBelowKeepTheirHeight) {
+    using Type = brivok_doc::entity::EntityKind::Type;
+    auto groups = [](std::initializer_list<std::pair<int, const char*>> g) {
+        std::string out;
+        for (const auto& [code, value] : g) out += std::to_string(code) + "\n" + value + "\n";
+        return out;
+    };
+    const std::string file =
+        groups({{0, "SECTION"}, {2, "ENTITIES"}}) +
+        groups({{0, "LWPOLYLINE"}, {5, "20"}, {8, "0"}, {90, "2"}, {70, "0"}, {38, "3"}, {10, "1"}, {20, "0"},
+                {10, "2"}, {20, "1"}, {230, "-1"}}) +
+        groups({{0, "POLYLINE"}, {5, "21"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "3"}, {70, "0"},
+                {230, "-1"}, {0, "VERTEX"}, {5, "22"}, {8, "0"}, {10, "1"}, {20, "0"}, {0, "VERTEX"}, {5, "23"},
+                {8, "0"}, {10, "2"}, {20, "1"}, {0, "SEQEND"}, {5, "24"}, {8, "0"}}) +
+        groups({{0, "ARC"}, {5, "25"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"}, {40, "1"}, {50, "0"}, {51, "90"},
+                {230, "-1"}}) +
+        groups({{0, "HATCH"}, {5, "26"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "3"}, {230, "-1"}, {2, "SOLID"},
+                {70, "1"}, {71, "0"}, {91, "1"}, {92, "3"}, {72, "0"}, {73, "1"}, {93, "3"}, {10, "0"}, {20, "0"},
+                {10, "4"}, {20, "0"}, {10, "4"}, {20, "3"}, {97, "0"}, {75, "0"}, {76, "1"}, {98, "0"}}) +
+        groups({{0, "ENDSEC"}, {0, "EOF"}});
+    auto heights = [](const Drawing& d) {
+        std::vector<double> out;
+        for (const auto& e : d.model) {
+            if (const auto* p = e->kind.get_if<Type::LwPolyline>()) out.push_back(p->elevation);
+            if (const auto* a = e->kind.get_if<Type::Arc>()) out.push_back(a->center.z);
+            if (const auto* h = e->kind.get_if<Type::Hatch>()) out.push_back(h->elevation);
+        }
+        return out;
+    };
+    auto d = read(file, "below.dxf");
+    ASSERT_TRUE(d) << d.error().display();
+    const std::vector<double> want = {-3, -3, -3, -3};
+    EXPECT_EQ(heights(*d), want);
+    for (const char* name : {"again.dxf", "again.dwg"}) {
+        SCOPED_TRACE(name);
+        auto bytes = write_with(*d, name, WriteOptions{});
+        ASSERT_TRUE(bytes) << bytes.error().display();
+        auto back = read(*bytes, name);
+        ASSERT_TRUE(back) << back.error().display();
+        EXPECT_EQ(heights(*back), want);
+    }
+}
+
 TEST(FrontDoorRoundTrip, RecordsKeepTheirHandles) {
     Drawing d = test::sample_drawing();
     auto bytes = write_with(d, "h.dxf", WriteOptions{});
