@@ -18,6 +18,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
@@ -132,8 +133,9 @@ std::expected<std::vector<Vec2>, EngineError> outline_of(const ent::Entity& e) {
     return std::unexpected(message(msg::kSelectClosedOutline));
 }
 
-// Replaces the object with the cloud on its outline: in the object's space, with its properties.
-// An object on a locked layer is refused before anything changes.
+// Replaces the object with the cloud on its outline: in the object's space and at its height, with
+// its properties and what was kept of it. An object on a locked layer is refused before anything
+// changes.
 std::expected<Handle, EngineError> convert(Session& session, Handle object, const ent::Entity& e,
                                            std::vector<PolyVertex> vertices, double arc_length, bool calligraphy) {
     if (curves::is_locked(session, object)) return std::unexpected(message(kit::msg::kLockedLayer));
@@ -142,10 +144,14 @@ std::expected<Handle, EngineError> convert(Session& session, Handle object, cons
     const auto space = (*doc)->space_of(object);
     doc->reset();
     if (!space) return std::unexpected(message(brivok_engine::msg::kNoSuchObject));
-    auto h = kit::push_entity(session, *space, e.common, cloud_entity(std::move(vertices), arc_length, calligraphy));
+    ent::LwPolyline cloud = cloud_entity(std::move(vertices), arc_length, calligraphy);
+    cloud.elevation = curves::height_at(e.kind, cloud.vertices.empty() ? Vec2{} : cloud.vertices.front().p);
+    auto h = kit::push_entity(session, *space, e.common, std::move(cloud));
     if (!h) return std::unexpected(h.error());
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
+    const std::pair<Handle, Handle> heir{object, *h};
+    (*drawing)->carry_kept({&heir, 1});
     (void)(*drawing)->remove_entity(object);
     return *h;
 }

@@ -23,6 +23,7 @@ std::expected<std::vector<Handle>, EngineError> add_boundaries(Session& session,
     std::vector<Handle> made;
     for (auto& loop : loops) {
         ent::LwPolyline p;
+        p.elevation = height_of(session, {&loop, 1});
         p.vertices = std::move(loop.vertices);
         p.closed = true;
         auto h = session.add_entity(std::move(p));

@@ -207,10 +207,7 @@ ent::Hatch HatchSettings::hatch(std::vector<HatchLoop> loops) const {
     return h;
 }
 
-namespace {
-
-// A hatch lies at the height of the first object that bounds it.
-double height_of(const Session& session, const std::vector<HatchLoop>& loops) {
+double height_of(const Session& session, std::span<const HatchLoop> loops) {
     auto d = session.doc();
     if (!d) return 0.0;
     for (const HatchLoop& l : loops) {
@@ -220,8 +217,6 @@ double height_of(const Session& session, const std::vector<HatchLoop>& loops) {
     }
     return 0.0;
 }
-
-}  // namespace
 
 std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, const HatchSettings& settings,
                                                             std::vector<std::vector<HatchLoop>> groups) {

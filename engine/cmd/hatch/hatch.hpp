@@ -69,6 +69,10 @@ struct HatchSettings {
     brivok_doc::entity::Hatch hatch(std::vector<HatchLoop> loops) const;
 };
 
+// The height of the first object that bounds the loops (0 when none is found): where a hatch or
+// a boundary made on them lies.
+double height_of(const Session& session, std::span<const HatchLoop> loops);
+
 // The groups of the loops of closed objects: one per loop, each outer, when separate; else one.
 std::vector<std::vector<HatchLoop>> object_groups(std::vector<HatchLoop> loops, bool separate);
 // Adds one hatch per group (all groups joined into one unless separate), each moved to the back

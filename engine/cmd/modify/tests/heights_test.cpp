@@ -1,6 +1,6 @@
 // The plan edits keep what they make at the height of the object it comes from, and a 2D
 // polyline's widths and linetype flow: every edit of the table on objects above the ground, an
-// arc's grips, and the centre marks and hatches made on them.
+// arc's grips, and the centre marks, hatches, boundaries and revision clouds made on them.
 #include <map>
 
 #include "engine/cmd/modify/tests/modify_support.hpp"
@@ -105,6 +105,8 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
          [](const Scene& c) { return Json{{"handle", c.arc.hex()}, {"index", 0}, {"to", {6, 6}}}; }, 2},
         {"centre mark", "centermark", [](const Scene& c) { return Json{{"handles", {c.circle.hex()}}}; }, 2},
         {"hatch of a circle", "hatch", [](const Scene& c) { return Json{{"handles", {c.circle.hex()}}}; }, 2},
+        {"boundary in a circle", "boundary", [](const Scene&) { return Json{{"points", {{40, 5}}}}; }, 2},
+        {"revision cloud of a circle", "revcloud", [](const Scene& c) { return Json{{"handle", c.circle.hex()}}; }, 2},
         {"line made a polyline", "pedit",
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"option", "close"}, {"convert", true}}; }, 5},
     };
