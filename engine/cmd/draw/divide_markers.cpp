@@ -16,10 +16,25 @@ std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, 
     made.reserve(markers.size());
     const Json no_tags = Json::object();
     for (const auto& [at, dir] : markers) {
+        const double z = curves::height_at(curve, at);
         auto h = block ? kit::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
                                              std::nullopt, no_tags)
-                       : session.add_entity(brivok_doc::entity::Point{at.to3(curves::height_at(curve, at)), 0.0});
+                       : session.add_entity(brivok_doc::entity::Point{at.to3(z), 0.0});
         if (!h) return std::unexpected(h.error());
+        if (block && z != 0.0) {
+            // The reference and its attributes go up to the curve's height.
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            (void)(*d)->modify_entity(*h, [&](brivok_doc::entity::Entity& e) {
+                auto* ref = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Insert>();
+                if (ref == nullptr) return;
+                ref->insert.z += z;
+                for (auto& a : ref->attribs) {
+                    a.text.insert.z += z;
+                    if (a.text.alignPt) a.text.alignPt->z += z;
+                }
+            });
+        }
         made.push_back(*h);
     }
     return made;

@@ -23,6 +23,7 @@ std::vector<double> heights(const ent::EntityKind& k) {
         case Type::Ellipse: return {k.get_if<Type::Ellipse>()->center.z};
         case Type::LwPolyline: return {k.get_if<Type::LwPolyline>()->elevation};
         case Type::Hatch: return {k.get_if<Type::Hatch>()->elevation};
+        case Type::Insert: return {k.get_if<Type::Insert>()->insert.z};
         default: return {};
     }
 }
@@ -53,6 +54,7 @@ Scene scene() {
     add_line(c.s, {-3, -5}, {-3, 60});
     add_line(c.s, {0, 5}, {4, 5});
     add_line(c.s, {20, 10}, {20, 30});
+    define_block(c.s, "M", {ent::Entity{Handle(0x900), {}, ent::Line{p3(0, 0), p3(0, 1)}}});
     return c;
 }
 
@@ -97,6 +99,8 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"pick", {0, 0}}, {"delta", 2}}; }, 5},
         {"explode polyline", "explode", [](const Scene& c) { return Json{{"handles", {c.poly.hex()}}}; }, 4},
         {"divide line", "divide", [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}}; }, 5},
+        {"divide line with a block", "divide",
+         [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}, {"block", "M"}}; }, 5},
         {"measure polyline", "measure",
          [](const Scene& c) { return Json{{"handle", c.poly.hex()}, {"length", 4}}; }, 4},
         {"join lines", "join", [](const Scene& c) { return Json{{"handles", {c.line.hex(), c.next.hex()}}}; }, 5},
