@@ -98,6 +98,22 @@ Vec2 join_point(const Segment& prev, const Segment& cur) {
     return best;
 }
 
+// Whether every straight piece of a closed offset runs against (or no longer along) the piece it
+// comes from; false without straight pieces.
+bool inside_out(std::span<const Segment> pieces, std::span<const std::size_t> kept,
+                std::span<const brivok_geom::PolyVertex> vertices) {
+    const std::size_t n = vertices.size();
+    std::size_t straight = 0;
+    for (std::size_t i = 0; i < kept.size() && i < n; ++i) {
+        const auto* line = pieces[kept[i]].as_line();
+        if (line == nullptr) continue;
+        ++straight;
+        const Vec2 now = vertices[(i + 1) % n].p - vertices[i].p;
+        if (now.dot(line->b - line->a) > 1e-12 * (line->b - line->a).dot(line->b - line->a)) return false;
+    }
+    return straight > 0;
+}
+
 std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, double d, Vec2 side) {
     std::vector<std::size_t> starts;
     const std::vector<Segment> pieces = source.polyline().segments(starts);
@@ -118,8 +134,12 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
 
     curves::Chain chain;
     chain.closed = source.closed;
-    for (const Segment& piece : pieces) {
-        if (auto moved = piece.offset(s)) chain.segments.push_back(*moved);
+    std::vector<std::size_t> kept;  // the piece each offset piece comes from
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (auto moved = pieces[i].offset(s)) {
+            chain.segments.push_back(*moved);
+            kept.push_back(i);
+        }
     }
     const std::vector<Segment>& moved = chain.segments;
     const std::size_t n = moved.size();
@@ -145,6 +165,9 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
     out.vertices = std::move(vertices);
     out.closed = source.closed;
     out.const_width = source.const_width;
+    // A loop offset inward past its middle comes out turned round, every straight piece running
+    // back against the one it comes from (or shrunk to a point): there is no such offset.
+    if (source.closed && inside_out(pieces, kept, out.vertices)) return std::nullopt;
     return out;
 }
 

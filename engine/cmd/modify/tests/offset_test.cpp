@@ -89,6 +89,13 @@ TEST(OffsetGeometry, Polylines) {
     expect_near(q[0].p, {1, 1});
     expect_near(q[2].p, {9, 9});
     EXPECT_TRUE(sq->get_if<Type::LwPolyline>()->closed);
+    // Inward to its middle and past it there is no offset (it would come out a point, or the
+    // square turned round); just short of it, a small square.
+    const auto square = poly({{{0, 0}}, {{10, 0}}, {{10, 10}}, {{0, 10}}}, true);
+    EXPECT_TRUE(offset_kind(square, 4.999, {5, 5}));
+    EXPECT_FALSE(offset_kind(square, 5, {5, 5}));
+    EXPECT_FALSE(offset_kind(square, 6, {5, 5}));
+    EXPECT_TRUE(offset_kind(square, 6, {50, 5}));
 
     // A turn back on itself: parallel offset pieces never meet; the vertex is the later piece's start.
     auto back = offset_kind(poly({{{0, 0}}, {{10, 0}}, {{0, 0}}}), 1, {5, 1});
