@@ -69,7 +69,11 @@ std::optional<ent::EntityKind> offset_ellipse(const ent::Ellipse& e, double d, V
     curve.tessellate(tol, points);
     const double sweep = brivok_geom::norm_angle(e.end - e.start);
     const bool closed = sweep <= kZero || std::fabs(sweep - brivok_geom::kTau) <= kZero;
-    return straight_polyline(offset_points(points, inside(points, side) ? d : -d, closed), closed);
+    const bool inward = inside(points, side);
+    // A whole ellipse has no inward offset as far as its half minor axis or farther: it would
+    // shrink past its middle.
+    if (closed && inward && d >= e.major.xy().len() * std::fabs(e.ratio)) return std::nullopt;
+    return straight_polyline(offset_points(points, inward ? d : -d, closed), closed);
 }
 
 // The sweep of an arc piece from a to b in its direction of travel, taken as the value nearest

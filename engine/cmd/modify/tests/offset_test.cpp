@@ -164,6 +164,11 @@ TEST(OffsetGeometry, EllipsesAndSplines) {
     auto few = offset_kind(small, 1, {0.005, 1});
     ASSERT_TRUE(few);
     EXPECT_EQ(few->get_if<Type::Spline>()->fit.size(), samples);
+    // Inward as far as the half minor axis there is no offset of a whole ellipse.
+    const ent::Ellipse whole{p3(0, 0), p3(4, 0), 0.5, 0, brivok_geom::kTau};
+    EXPECT_TRUE(offset_kind(whole, 1.9, {0, 0}));
+    EXPECT_FALSE(offset_kind(whole, 2, {0, 0}));
+    EXPECT_TRUE(offset_kind(whole, 5, {10, 0}));
 }
 
 TEST(Offset, JsonFace) {
