@@ -325,8 +325,12 @@ std::span<const std::string_view> record_tables(Drawing::Named kind) {
 
 }  // namespace
 
-void Drawing::carry_kept(std::span<const std::pair<Handle, Handle>> made) {
-    if (!foreign || foreign->by_handle.empty()) return;
+void Drawing::carry_kept(std::span<const std::pair<Handle, Handle>> made) { carry_kept(foreign.get(), made); }
+
+void Drawing::carry_kept(const Foreign* from, std::span<const std::pair<Handle, Handle>> made) {
+    if (from == nullptr || from->by_handle.empty()) return;
+    // Held while the entries are read, also when this drawing's own record is replaced.
+    const std::shared_ptr<Foreign> own = foreign;
     auto carried = [](const ForeignExtra& x) {
         ForeignExtra c;
         c.xdata = x.xdata;
@@ -335,13 +339,13 @@ void Drawing::carry_kept(std::span<const std::pair<Handle, Handle>> made) {
         return c;
     };
     std::shared_ptr<Foreign> kept;
-    for (const auto& [from, to] : made) {
-        const auto it = foreign->by_handle.find(from);
-        if (it == foreign->by_handle.end() || from == to) continue;
+    for (const auto& [source, to] : made) {
+        const auto it = from->by_handle.find(source);
+        if (it == from->by_handle.end() || (from == own.get() && source == to)) continue;
         ForeignExtra c = carried(it->second);
         if (c.empty()) continue;
         // Shared with the drawings undo keeps: changed in a copy of its own.
-        if (!kept) kept = std::make_shared<Foreign>(*foreign);
+        if (!kept) kept = own ? std::make_shared<Foreign>(*own) : std::make_shared<Foreign>();
         kept->by_handle.insert_or_assign(to, std::move(c));
     }
     if (kept) foreign = std::move(kept);

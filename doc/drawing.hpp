@@ -203,6 +203,8 @@ struct Drawing {
     // material and shadow groups). An extension dictionary and reactors belong to one object and
     // stay with it.
     void carry_kept(std::span<const std::pair<Handle, Handle>> made);
+    // The same for objects brought from another drawing, `from` what that one keeps.
+    void carry_kept(const Foreign* from, std::span<const std::pair<Handle, Handle>> made);
     // Adds an entity with a new handle: takes the handle, ensures its layer, finds the space's
     // store and appends the entity. Fails with "no such space Paper(\"name\")" when no layout has
     // the name (the handle stays taken and a new layer stays), and with "handle space exhausted"

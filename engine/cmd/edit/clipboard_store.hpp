@@ -18,6 +18,9 @@
 #include "geom/mat.hpp"
 #include "geom/vec.hpp"
 
+namespace brivok_doc {
+struct Foreign;
+}
 namespace brivok_doc::entity {
 struct Entity;
 }
@@ -31,6 +34,8 @@ namespace brivok_engine::cmd::edit {
 struct ClipMeta {
     std::optional<std::uint64_t> source;  // DocState::uid of the drawing copied from
     std::shared_ptr<const brivok_doc::Drawing> defs;
+    // What the drawing copied from kept of its file (other applications' data of the objects).
+    std::shared_ptr<const brivok_doc::Foreign> kept;
 };
 
 // Session state (Session::module_state): every copy replaces all of it; pastes only read it.

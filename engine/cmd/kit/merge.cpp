@@ -149,6 +149,12 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
     return e;
 }
 
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::Foreign* from, const HandleMap& handles) {
+    if (from == nullptr || handles.empty()) return;
+    std::vector<std::pair<Handle, Handle>> pairs(handles.begin(), handles.end());
+    target.carry_kept(from, pairs);
+}
+
 void relink(ent::Entity& entity, const HandleMap& handles) {
     if (auto* hatch = entity.kind.get_if<Type::Hatch>()) {
         bool any = false;

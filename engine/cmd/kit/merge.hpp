@@ -14,6 +14,9 @@
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 
+namespace brivok_doc {
+struct Foreign;
+}
 namespace brivok_doc::entity {
 struct Entity;
 }
@@ -54,6 +57,10 @@ std::expected<brivok_doc::entity::Entity, EngineError> adopt(brivok_doc::Drawing
 // associations, a viewport's clip object) at their adopted copies; a reference whose object was
 // not adopted is cleared.
 void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
+
+// The adopted copies take what the source drawing (`from`, what it kept of its file) kept of the
+// objects they come from: other applications' data and the like (Drawing::carry_kept).
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::Foreign* from, const HandleMap& handles);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked
 // (not transformed).

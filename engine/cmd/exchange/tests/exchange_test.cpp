@@ -15,6 +15,7 @@
 #include "doc/entity/dimension.hpp"
 #include "doc/entity/hatch.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/foreign.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/layout/tests/layout_support.hpp"
@@ -218,6 +219,29 @@ TEST_F(Exchange, RefusalsChangeNothing) {
     EXPECT_EQ(fails(s, "3dorbit"), "3DORBIT is not available yet: Brivok draws in 2D (plan view) only");
     EXPECT_EQ(fails(s, "share").rfind("SHARE is not available yet: ", 0), 0u);
     EXPECT_EQ(doc_of(s).undo_stack().size(), depth);
+}
+
+// Other applications' data the file kept of an object comes in with it, as the object's copy
+// through INSERT of the file does.
+TEST_F(Exchange, ImportedObjectsKeepOtherApplicationsData) {
+    Other other;
+    other.d.foreign = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::ForeignExtra x;
+    x.xdata = {{1001, "SURVEY"}, {1000, "kerb"}};
+    other.d.foreign->by_handle[other.line] = x;
+    const std::string p = save(other.d, "other.dxf");
+    for (const char* how : {"import", "insert"}) {
+        SCOPED_TRACE(how);
+        Session s = session();
+        auto r = std::string_view(how) == "import" ? run(s, "import", R"({"path":")" + p + R"("})")
+                                                   : run(s, "insert", R"({"file":")" + p + R"(","at":[0,0]})");
+        ASSERT_TRUE(r) << r.error().text();
+        const auto& d = drawing(s);
+        ASSERT_TRUE(d.foreign);
+        std::size_t carried = 0;
+        for (const auto& [h, kept] : d.foreign->by_handle) carried += kept.xdata == x.xdata ? 1 : 0;
+        EXPECT_EQ(carried, 1u);
+    }
 }
 
 TEST_F(Exchange, ImportMergesTablesBlocksAndObjects) {

@@ -1,6 +1,7 @@
 // Other applications' data read with an object goes with every copy and piece made of it: the
 // copies of COPY, MIRROR, an array and OFFSET, the pieces of TRIM and BREAK, what JOIN makes of
-// it, a block's objects under their new handles, and the pieces of an exploded block reference.
+// it, a block's objects under their new handles, the pieces of an exploded block reference, and
+// what is pasted from the clipboard.
 #include "doc/foreign.hpp"
 #include "engine/cmd/modify/tests/modify_support.hpp"
 #include "engine/tests/draw_support.hpp"
@@ -103,4 +104,22 @@ TEST(KeptData, GoesWithTheObjectsOfAnExplodedBlock) {
     ASSERT_EQ(pieces.size(), 1u);
     ASSERT_NE(kept_of(s, pieces[0]), nullptr);
     EXPECT_EQ(kept_of(s, pieces[0])->xdata, kXdata);
+}
+
+TEST(KeptData, GoesThroughTheClipboard) {
+    auto [s, line] = kept_scene();
+    ASSERT_TRUE(s.execute("copyclip", Json{{"handles", {line.hex()}}}));
+    // Pasted into the same drawing, then into a new one: each copy takes the data.
+    for (bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "a new drawing" : "the same drawing");
+        if (fresh) {
+            ASSERT_TRUE(s.execute("new", Json::object()));
+        }
+        auto r = s.execute("pasteclip", Json{{"at", {0, 5}}});
+        ASSERT_TRUE(r) << r.error().text();
+        const auto pasted = answer_handles(*r);
+        ASSERT_EQ(pasted.size(), 1u);
+        ASSERT_NE(kept_of(s, pasted[0]), nullptr);
+        EXPECT_EQ(kept_of(s, pasted[0])->xdata, kXdata);
+    }
 }
