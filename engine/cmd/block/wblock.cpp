@@ -86,10 +86,11 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     }
     const auto move = brivok_geom::Mat3::translation(shift);
     // Fresh handles, and the ties among the objects kept under them; a tie to an object left
-    // behind would name nothing in the file.
+    // behind would name nothing in the file. What was kept of each goes into the file with it.
     for (ent::Entity& e : objects) e.kind.transform(move);
-    if (auto fresh = assoc::fresh_handles(objects, out.next_handle); !fresh)
-        return std::unexpected(EngineError::from(fresh.error()));
+    auto fresh = assoc::fresh_handles(objects, out.next_handle);
+    if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
+    out.carry_kept(src.foreign.get(), *fresh);
     assoc::keep_ties_among(objects);
     for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
 

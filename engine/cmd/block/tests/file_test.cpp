@@ -11,6 +11,7 @@
 #include "doc/anno_scale.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
+#include "doc/foreign.hpp"
 #include "engine/cmd/block/tests/support.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/tests/file_hooks_support.hpp"
@@ -253,6 +254,25 @@ TEST_F(FileBlocks, WblockKeepsTheTiesAmongWhatItWrites) {
     ASSERT_EQ(placed.size(), 2u);
     ASSERT_EQ(placed[0].assoc.size(), 2u);
     EXPECT_EQ(placed[0].assoc[0].handle, placed_line);
+}
+
+// Other applications' data kept of an object is written with it, under its new handle.
+TEST_F(FileBlocks, WblockWritesWhatWasKeptOfItsObjects) {
+    Session s = session();
+    const Handle line = add_line(s, {0, 0}, {10, 0});
+    auto& d = **s.doc_mut();
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::ForeignExtra x;
+    x.xdata = {{1001, "SURVEY"}, {1000, "kerb"}};
+    d.foreign->by_handle[line] = x;
+    const std::string target = path("k.dxf");
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}"],"path":"{}"}})", line.hex(), target))));
+    const auto& written = *registry().back();
+    ASSERT_EQ(written.model.len(), 1u);
+    ASSERT_TRUE(written.foreign);
+    const auto it = written.foreign->by_handle.find((*written.model.begin())->handle);
+    ASSERT_NE(it, written.foreign->by_handle.end());
+    EXPECT_EQ(it->second.xdata, x.xdata);
 }
 
 TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
