@@ -195,3 +195,22 @@ TEST(PlanEdits, TypedTrimKeepsTheHeight) {
     }
     EXPECT_TRUE(found);
 }
+
+TEST(PlanEdits, JoinLeavesWhatLiesAtAnotherHeight) {
+    Session s = session();
+    const Handle a = add(s, ent::Line{p3(0, 0, 5), p3(10, 0, 5)});
+    const Handle b = add(s, ent::Line{p3(10, 0, 5), p3(20, 0, 5)});
+    const Handle low = add(s, ent::Line{p3(20, 0, 0), p3(30, 0, 0)});
+    auto r = s.execute("join", Json{{"handles", {a.hex(), b.hex(), low.hex()}}});
+    ASSERT_TRUE(r) << r.error().text();
+    const Handle joined = *Handle::parse_hex(r->at("handle").get<std::string>());
+    EXPECT_EQ(vertices(s, joined).size(), 3u);
+    EXPECT_EQ(entity(s, joined).kind.get_if<Type::LwPolyline>()->elevation, 5);
+    EXPECT_EQ(entity(s, low).kind, ent::EntityKind(ent::Line{p3(20, 0, 0), p3(30, 0, 0)}));
+    // A sloped line is no polyline's piece.
+    Session t = session();
+    const Handle up = add(t, ent::Line{p3(0, 0, 0), p3(10, 0, 5)});
+    const Handle on = add(t, ent::Line{p3(10, 0, 0), p3(20, 0, 0)});
+    EXPECT_FALSE(t.execute("join", Json{{"handles", {up.hex(), on.hex()}}}));
+    EXPECT_TRUE((*t.doc())->entity(up));
+}
