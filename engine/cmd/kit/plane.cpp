@@ -1,6 +1,7 @@
 #include "engine/cmd/kit/plane.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "doc/entity/entity.hpp"
 
@@ -34,6 +35,18 @@ double height_at(const ent::EntityKind& source, Vec2 p) {
         default: return 0.0;
     }
 }
+
+std::optional<double> level_height(const ent::EntityKind& kind) {
+    if (const auto* l = kind.get_if<Type::Line>()) {
+        if (!same_height(l->a.z, l->b.z)) return std::nullopt;
+        return l->a.z;
+    }
+    if (const auto* a = kind.get_if<Type::Arc>()) return a->center.z;
+    if (const auto* p = kind.get_if<Type::LwPolyline>()) return p->elevation;
+    return std::nullopt;
+}
+
+bool same_height(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a)); }
 
 ent::EntityKind on_plane_of(const ent::EntityKind& source, ent::EntityKind made) {
     auto lift = [&](brivok_geom::Vec3& q) { q.z = height_at(source, q.xy()); };

@@ -4,6 +4,8 @@
 // drawn at a height) keeps its heights through them.
 #pragma once
 
+#include <optional>
+
 #include "engine/doc_fwd.hpp"
 #include "geom/vec.hpp"
 
@@ -14,6 +16,12 @@ namespace brivok_engine::cmd::curves {
 // arc's, ellipse's or point's centre height, a 2D polyline's elevation, a construction line's or
 // ray's base height, a block reference's insertion height; 0 for every other kind.
 double height_at(const brivok_doc::entity::EntityKind& source, brivok_geom::Vec2 p);
+
+// The height of a line, an arc or a 2D polyline lying level (a line with both ends at one
+// height); none for a sloped line and for other kinds.
+std::optional<double> level_height(const brivok_doc::entity::EntityKind& kind);
+// Whether two heights are one, within 1e-9 relative.
+bool same_height(double a, double b);
 
 // `made`, worked out in the plane, put at the height of `source` (`height_at` over each of its
 // points: a line's ends, a centre, a polyline's first vertex, a base or insertion point). A 2D

@@ -53,21 +53,6 @@ WidePieces pieces_of(const ent::EntityKind& kind) {
     }
 }
 
-// The height of a line, arc or 2D polyline lying level; none for a sloped line.
-std::optional<double> flat_height(const ent::EntityKind& kind) {
-    if (const auto* l = kind.get_if<Type::Line>()) {
-        if (std::fabs(l->a.z - l->b.z) > 1e-9 * std::max(1.0, std::fabs(l->a.z))) return std::nullopt;
-        return l->a.z;
-    }
-    if (const auto* a = kind.get_if<Type::Arc>()) return a->center.z;
-    if (const auto* p = kind.get_if<Type::LwPolyline>()) return p->elevation;
-    return 0.0;
-}
-
-bool same_height(std::optional<double> a, std::optional<double> b) {
-    return a && b && std::fabs(*a - *b) <= 1e-9 * std::max(1.0, std::fabs(*a));
-}
-
 }  // namespace
 
 std::expected<Handle, EngineError> join(Session& session, std::span<const Handle> handles) {
@@ -93,9 +78,9 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
         if (!e) continue;
         WidePieces some = pieces_of(e->kind);
         if (some.pieces.empty()) continue;
-        const std::optional<double> level = flat_height(e->kind);
+        const std::optional<double> level = curves::level_height(e->kind);
         if (!plane) plane = level;
-        if (!same_height(*plane, level)) continue;
+        if (!*plane || !level || !curves::same_height(**plane, *level)) continue;
         locked = locked || locks.locked(drawing, e->common.layer);
         for (std::size_t i = 0; i < some.pieces.size(); ++i) {
             pieces.push_back(some.pieces[i]);

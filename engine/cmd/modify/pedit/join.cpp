@@ -5,7 +5,9 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/modify/trim.hpp"
 #include "engine/cmd/modify/pedit/msg.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
 #include "engine/session.hpp"
@@ -18,9 +20,38 @@ namespace ent = brivok_doc::entity;
 using brivok_geom::Segment;
 using Type = ent::EntityKind::Type;
 
+using modify::Widths;
+
+// A run of pieces with the widths of each, as a polyline's vertices give them (0 for a line or an
+// arc).
+struct Run {
+    std::vector<Segment> pieces;
+    std::vector<Widths> widths;
+
+    static std::optional<Run> of(const ent::EntityKind& kind) {
+        if (const auto* p = kind.get_if<Type::LwPolyline>()) {
+            modify::WidePieces w = modify::wide_pieces(*p);
+            return Run{std::move(w.pieces), std::move(w.widths)};
+        }
+        auto chain = curves::Chain::of(kind);
+        if (!chain) return std::nullopt;
+        const std::size_t n = chain->segments.size();
+        return Run{std::move(chain->segments), std::vector<Widths>(n)};
+    }
+    // Travelled the other way: each piece and its widths turned round.
+    Run reversed() const {
+        Run r;
+        for (std::size_t i = pieces.size(); i-- > 0;) {
+            r.pieces.push_back(pieces[i].reversed());
+            r.widths.push_back({widths[i].end, widths[i].start});
+        }
+        return r;
+    }
+};
+
 struct Candidate {
     Handle handle;
-    curves::Chain chain;
+    Run run;
 };
 
 }  // namespace
@@ -43,39 +74,38 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         const Type t = e->kind.type();
         const auto* p = e->kind.get_if<Type::LwPolyline>();
         if (t != Type::Line && t != Type::Arc && !(p != nullptr && !p->closed)) continue;
-        auto chain = curves::Chain::of(e->kind);
-        if (!chain) continue;
-        candidates.push_back({h, std::move(*chain)});
+        // Only what lies level at the polyline's height: the rest would be flattened onto it.
+        const auto z = curves::level_height(e->kind);
+        if (!z || !curves::same_height(poly->elevation, *z)) continue;
+        auto run = Run::of(e->kind);
+        if (!run) continue;
+        candidates.push_back({h, std::move(*run)});
     }
 
-    std::vector<Segment> main;
-    if (auto chain = curves::Chain::of(*poly)) main = std::move(chain->segments);
+    Run grown = Run::of(*poly).value_or(Run{});
+    std::vector<Segment>& main = grown.pieces;
+    std::vector<Widths>& widths = grown.widths;
     std::vector<Handle> joined;
     const auto near = [tol](Vec2 a, Vec2 b) { return a.dist(b) <= tol; };
     while (!main.empty()) {
         const Vec2 start = main.front().start();
         const Vec2 end = main.back().end();
         auto it = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-            if (c.chain.segments.empty()) return false;
-            const Vec2 cs = c.chain.segments.front().start();
-            const Vec2 ce = c.chain.segments.back().end();
+            if (c.run.pieces.empty()) return false;
+            const Vec2 cs = c.run.pieces.front().start();
+            const Vec2 ce = c.run.pieces.back().end();
             return near(cs, end) || near(ce, end) || near(cs, start) || near(ce, start);
         });
         if (it == candidates.end()) break;
-        const curves::Chain& c = it->chain;
-        const Vec2 cs = c.segments.front().start();
-        const Vec2 ce = c.segments.back().end();
-        if (near(cs, end)) {
-            main.insert(main.end(), c.segments.begin(), c.segments.end());
-        } else if (near(ce, end)) {
-            const auto piece = c.reversed().segments;
-            main.insert(main.end(), piece.begin(), piece.end());
-        } else if (near(ce, start)) {
-            main.insert(main.begin(), c.segments.begin(), c.segments.end());
-        } else {
-            const auto piece = c.reversed().segments;
-            main.insert(main.begin(), piece.begin(), piece.end());
-        }
+        const Run& c = it->run;
+        const Vec2 cs = c.pieces.front().start();
+        const Vec2 ce = c.pieces.back().end();
+        const bool at_end = near(cs, end) || near(ce, end);
+        const bool turned = at_end ? !near(cs, end) : !near(ce, start);
+        const Run piece = turned ? c.reversed() : c;
+        const auto where = at_end ? main.size() : 0;
+        main.insert(main.begin() + static_cast<std::ptrdiff_t>(where), piece.pieces.begin(), piece.pieces.end());
+        widths.insert(widths.begin() + static_cast<std::ptrdiff_t>(where), piece.widths.begin(), piece.widths.end());
         joined.push_back(it->handle);
         candidates.erase(it);
     }
@@ -88,6 +118,10 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
     // Each junction takes the later segment's start point, so a gap within the tolerance is
     // closed by the earlier segment.
     out.vertices = chain.vertices();
+    for (std::size_t i = 0; i < widths.size() && i < out.vertices.size(); ++i) {
+        out.vertices[i].start_width = widths[i].start;
+        out.vertices[i].end_width = widths[i].end;
+    }
     out.closed = chain.closed;
     out.const_width = poly->const_width;
     out.elevation = poly->elevation;

@@ -255,6 +255,34 @@ TEST(PeditJoin, GrowsAtBothEndsAndErasesWhatItTook) {
     EXPECT_NE(d.entity(closed), nullptr);
 }
 
+// The widths of the polyline and of a polyline joined the other way round stay on their pieces;
+// what lies at another height than the polyline stays where it is.
+TEST(PeditJoin, KeepsWidthsAndHeights) {
+    Session s = session();
+    ent::LwPolyline p = poly({{0, 0}, {10, 0}, {10, 10}});
+    p.vertices[0].start_width = 1;
+    p.vertices[0].end_width = 2;
+    p.elevation = 3;
+    const Handle target = add(s, p);
+    ent::LwPolyline q = poly({{0, 0}, {-10, 0}});
+    q.vertices[0].start_width = 5;
+    q.vertices[0].end_width = 6;
+    q.elevation = 3;
+    const Handle before = add(s, q);
+    const Handle low = add(s, ent::Line{{10, 10, 0}, {20, 10, 0}});
+    auto r = pedit(s, target, {{"option", "join"}, {"handles2", {before.hex(), low.hex()}}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("joined"), 1);
+    const auto got = lw(s, target);
+    ASSERT_EQ(got.vertices.size(), 4u);
+    EXPECT_EQ(got.vertices[0].start_width, 6);
+    EXPECT_EQ(got.vertices[0].end_width, 5);
+    EXPECT_EQ(got.vertices[1].start_width, 1);
+    EXPECT_EQ(got.vertices[1].end_width, 2);
+    EXPECT_EQ(got.elevation, 3);
+    EXPECT_NE((*s.doc())->entity(low), nullptr);
+}
+
 TEST(PeditJoin, ClosingFuzzLocksAndNothing) {
     Session s = session();
     const Handle a = add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
