@@ -130,8 +130,9 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
     if (by_source.empty()) return;
     auto names = [&](const ent::Entity& e) {
         const auto* d = e.kind.get_if<Type::Dimension>();
-        return d != nullptr &&
-               std::ranges::any_of(d->assoc, [&](const ent::DimAssoc& a) { return by_source.contains(a.handle); });
+        return d != nullptr && std::ranges::any_of(d->assoc, [&](const ent::DimAssoc& a) {
+                   return by_source.contains(a.handle) || (a.snap.tag == Tag::Intersection && by_source.contains(a.snap.other));
+               });
     };
     std::vector<brivok_doc::store::EntityPtr> tied;
     auto visit = [&](const brivok_doc::store::EntityStore& store) {
@@ -165,10 +166,32 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
         if (a.snap.tag == Tag::End && has(after.back().second, Tag::End)) return std::pair{after.back().first, a.snap};
         return std::nullopt;
     };
+    // A crossing with a replaced object follows the piece that still crosses where the point is.
+    auto cross = [&](ent::DimAssoc& a, Vec2 at) {
+        bool moved = false;
+        for (Handle* side : {&a.handle, &a.snap.other}) {
+            const auto r = by_source.find(*side);
+            if (r == by_source.end()) continue;
+            const Handle was = *side;
+            const auto hit = std::ranges::find_if(r->second->pieces, [&](Handle h) {
+                *side = h;
+                const auto p = snap_point(drawing, a);
+                return p && close(at, *p);
+            });
+            *side = hit != r->second->pieces.end() ? *hit : was;
+            moved = moved || hit != r->second->pieces.end();
+        }
+        return moved;
+    };
     for (const auto& e : tied) {
         ent::EntityKind kind = e->kind;
+        auto& dim = *kind.get_if<Type::Dimension>();
         bool moved = false;
-        for (ent::DimAssoc& a : kind.get_if<Type::Dimension>()->assoc) {
+        for (ent::DimAssoc& a : dim.assoc) {
+            if (a.snap.tag == Tag::Intersection) {
+                if (const brivok_geom::Vec3* at = def_point_mut(dim, a.point)) moved = cross(a, at->xy()) || moved;
+                continue;
+            }
             const auto r = by_source.find(a.handle);
             if (r == by_source.end()) continue;
             if (auto to = follow(a, *r->second)) {

@@ -202,7 +202,8 @@ TEST(AssocUpdate, RenumberedVerticesKeepTheirDimension) {
 }
 
 // An object replaced by pieces of it: each dimension point follows the piece holding its point, or
-// for an end that went, the new end on that side; a MOVE of every piece afterwards carries both.
+// for an end that went, the new end on that side, or for a crossing the piece still crossing there;
+// a MOVE of every piece afterwards carries both.
 TEST(AssocUpdate, PiecesCarryTheDimensionsOfWhatTheyReplace) {
     struct Case {
         const char* what;
@@ -241,6 +242,26 @@ TEST(AssocUpdate, PiecesCarryTheDimensionsOfWhatTheyReplace) {
         run(s, "undo", "{}");
         run(s, "undo", "{}");
         EXPECT_EQ(dimension(s, dim), before) << "undone";
+    }
+    // A point on a crossing of the object with another follows the piece that still crosses there.
+    {
+        Session s = session();
+        const Handle line = add_line(s, 0, 0, 10, 0);
+        const Handle upright = add_line(s, 3, -5, 3, 9);
+        add_line(s, 7, -5, 7, 5);
+        const Handle dim = handle_of(run(s, "dimlinear", R"({"p1":[3,0],"p2":[10,0],"at":[5,-3]})"));
+        (void)(*s.doc_mut())->modify_entity(dim, [&](ent::Entity& e) {
+            auto& d = *e.kind.get_if<Type::Dimension>();
+            d.assoc = {{"p13", line, ent::AssocSnap::intersection(upright)}, {"p14", line, ent::AssocSnap::of(Tag::End)}};
+        });
+        run(s, "trim", Json{{"handle", line.hex()}, {"pick", {9, 0}}}.dump());
+        auto d = dimension(s, dim);
+        ASSERT_EQ(d.assoc.size(), 2u);
+        EXPECT_EQ(d.assoc[0].snap.tag, Tag::Intersection);
+        EXPECT_NE(d.assoc[0].handle, line);
+        expect_xy(d.p14, {7, 0}, "p14 on the trimmed end");
+        run(s, "move", Json{{"handles", {upright.hex()}}, {"delta", {1, 0}}}.dump());
+        expect_xy(dimension(s, dim).p13, {4, 0}, "p13 on the crossing moved");
     }
     // A polyline exploded: its vertices' points go to the ends of its lines.
     Session s = session();
