@@ -325,12 +325,10 @@ std::span<const std::string_view> record_tables(Drawing::Named kind) {
 
 }  // namespace
 
-void Drawing::carry_kept(std::span<const std::pair<Handle, Handle>> made) { carry_kept(foreign.get(), made); }
-
-void Drawing::carry_kept(const Foreign* from, std::span<const std::pair<Handle, Handle>> made) {
-    if (from == nullptr || from->by_handle.empty()) return;
-    // Held while the entries are read, also when this drawing's own record is replaced.
-    const std::shared_ptr<Foreign> own = foreign;
+void Drawing::carry_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made) {
+    const bool none = (!from.file || from.file->by_handle.empty()) && (!from.copies || from.copies->empty());
+    if (none) return;
+    // What a copy takes: all that goes with any copy of the object.
     auto carried = [](const ForeignExtra& x) {
         ForeignExtra c;
         c.xdata = x.xdata;
@@ -338,17 +336,31 @@ void Drawing::carry_kept(const Foreign* from, std::span<const std::pair<Handle, 
         c.groups = x.groups;
         return c;
     };
-    std::shared_ptr<Foreign> kept;
+    std::shared_ptr<KeptCopies> next;
     for (const auto& [source, to] : made) {
-        const auto it = from->by_handle.find(source);
-        if (it == from->by_handle.end() || (from == own.get() && source == to)) continue;
-        ForeignExtra c = carried(it->second);
-        if (c.empty()) continue;
-        // Shared with the drawings undo keeps: changed in a copy of its own.
-        if (!kept) kept = own ? std::make_shared<Foreign>(*own) : std::make_shared<Foreign>();
-        kept->by_handle.insert_or_assign(to, std::move(c));
+        if (source == to && from.copies == kept_copies && from.file == foreign) continue;
+        std::shared_ptr<const ForeignExtra> take;
+        if (from.copies) {
+            if (auto it = from.copies->find(source); it != from.copies->end()) take = it->second;
+        }
+        if (!take && from.file) {
+            if (auto it = from.file->by_handle.find(source); it != from.file->by_handle.end()) {
+                ForeignExtra c = carried(it->second);
+                if (!c.empty()) take = std::make_shared<const ForeignExtra>(std::move(c));
+            }
+        }
+        if (!take) continue;
+        if (!next) next = kept_copies ? std::make_shared<KeptCopies>(*kept_copies) : std::make_shared<KeptCopies>();
+        next->insert_or_assign(to, std::move(take));
     }
-    if (kept) foreign = std::move(kept);
+    if (next) kept_copies = std::move(next);
+}
+
+std::shared_ptr<Foreign> Drawing::foreign_to_write() const {
+    if (!kept_copies || kept_copies->empty()) return foreign;
+    auto out = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();
+    for (const auto& [h, x] : *kept_copies) out->by_handle.insert_or_assign(h, *x);
+    return out;
 }
 
 void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to) {

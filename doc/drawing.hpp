@@ -38,6 +38,7 @@
 #include "doc/handle_counter.hpp"
 #include "doc/header.hpp"
 #include "doc/json_object.hpp"
+#include "doc/kept.hpp"
 #include "doc/store.hpp"
 #include "doc/table_style.hpp"
 #include "doc/tables/block.hpp"
@@ -92,6 +93,9 @@ private:
 struct Drawing {
     header::Header header;
     std::shared_ptr<Foreign> foreign;  // shared by copies; null until the round-trip layer keeps something
+    // What copies and pieces took of `foreign` (Drawing::carry_kept). Held apart so that an edit
+    // copies only this small map, never the whole record that the undo steps share.
+    std::shared_ptr<const KeptCopies> kept_copies;
     std::vector<tables::Layer> layers;
     std::vector<tables::Linetype> linetypes;
     std::vector<tables::TextStyle> text_styles;
@@ -202,9 +206,13 @@ struct Drawing {
     // that goes with any copy of it (other applications' extended data, its colour-book name, its
     // material and shadow groups). An extension dictionary and reactors belong to one object and
     // stay with it.
-    void carry_kept(std::span<const std::pair<Handle, Handle>> made);
+    void carry_kept(std::span<const std::pair<Handle, Handle>> made) { carry_kept(kept(), made); }
     // The same for objects brought from another drawing, `from` what that one keeps.
-    void carry_kept(const Foreign* from, std::span<const std::pair<Handle, Handle>> made);
+    void carry_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made);
+    KeptData kept() const { return {foreign, kept_copies}; }
+    // `foreign` with what the copies took added, as a writer merges it; `foreign` itself when
+    // they took nothing.
+    std::shared_ptr<Foreign> foreign_to_write() const;
     // Adds an entity with a new handle: takes the handle, ensures its layer, finds the space's
     // store and appends the entity. Fails with "no such space Paper(\"name\")" when no layout has
     // the name (the handle stays taken and a new layer stays), and with "handle space exhausted"

@@ -117,6 +117,12 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     plan.model_record = w.h();
 
     std::optional<Drawing> view = saved_view(given);
+    if (given.kept_copies && !given.kept_copies->empty()) {
+        // What copies took of the file is merged as if they had been read with it.
+        if (!view) view = given;
+        view->foreign = given.foreign_to_write();
+        view->kept_copies.reset();
+    }
     const Drawing& d = view ? *view : given;
     if (view) {
         // The copy holds the same layouts in the same order: point at its own.

@@ -115,7 +115,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         entities.push_back(std::move(*adopted));
     }
     for (ent::Entity& e : entities) kit::relink(e, handles);
-    kit::carry_kept(target, src.foreign.get(), handles);
+    kit::carry_kept(target, src.kept(), handles);
     if (references_block(target, entities, target_name)) {
         return std::unexpected(bad(kInsertId, msg::references_itself(target_name)));
     }

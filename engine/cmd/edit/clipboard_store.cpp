@@ -76,7 +76,7 @@ std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const ed
     }
     // Ties among the pasted objects follow their copies; those to objects left behind go.
     for (ent::Entity& e : out) kit::relink(e, t.handles);
-    if (clip.meta) kit::carry_kept(t.drawing, clip.meta->kept.get(), t.handles);
+    if (clip.meta) kit::carry_kept(t.drawing, clip.meta->kept, t.handles);
     return out;
 }
 
@@ -232,7 +232,7 @@ void set(Session& session, std::vector<ent::Entity> objects, Vec2 base, brivok_d
     clip.base = base;
     auto d = session.doc();
     clip.meta = edit::ClipMeta{source, std::make_shared<const brivok_doc::Drawing>(std::move(defs)),
-                               d ? std::shared_ptr<const brivok_doc::Foreign>((*d)->foreign) : nullptr};
+                               d ? (*d)->kept() : brivok_doc::KeptData{}};
 }
 
 std::expected<void, EngineError> copy(Session& session, std::vector<ent::Entity> objects, Vec2 base) {

@@ -13,14 +13,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "doc/kept.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "geom/mat.hpp"
 #include "geom/vec.hpp"
 
-namespace brivok_doc {
-struct Foreign;
-}
 namespace brivok_doc::entity {
 struct Entity;
 }
@@ -35,7 +33,7 @@ struct ClipMeta {
     std::optional<std::uint64_t> source;  // DocState::uid of the drawing copied from
     std::shared_ptr<const brivok_doc::Drawing> defs;
     // What the drawing copied from kept of its file (other applications' data of the objects).
-    std::shared_ptr<const brivok_doc::Foreign> kept;
+    brivok_doc::KeptData kept;
 };
 
 // Session state (Session::module_state): every copy replaces all of it; pastes only read it.

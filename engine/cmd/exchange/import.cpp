@@ -123,7 +123,7 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
         target.ensure_layer(adopted->common.layer);
         placed.push_back(std::move(*adopted));
     }
-    kit::carry_kept(target, other.foreign.get(), handles);
+    kit::carry_kept(target, other.kept(), handles);
     brivok_doc::store::EntityStore* store = target.space_mut(space);
     if (store == nullptr) return std::unexpected(EngineError::from(brivok_doc::DocError::no_such_space(space.debug())));
     std::vector<Handle> list;

@@ -149,8 +149,8 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
     return e;
 }
 
-void carry_kept(brivok_doc::Drawing& target, const brivok_doc::Foreign* from, const HandleMap& handles) {
-    if (from == nullptr || handles.empty()) return;
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles) {
+    if (handles.empty()) return;
     std::vector<std::pair<Handle, Handle>> pairs(handles.begin(), handles.end());
     target.carry_kept(from, pairs);
 }

@@ -11,12 +11,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "doc/kept.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 
-namespace brivok_doc {
-struct Foreign;
-}
 namespace brivok_doc::entity {
 struct Entity;
 }
@@ -60,7 +58,7 @@ void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 
 // The adopted copies take what the source drawing (`from`, what it kept of its file) kept of the
 // objects they come from: other applications' data and the like (Drawing::carry_kept).
-void carry_kept(brivok_doc::Drawing& target, const brivok_doc::Foreign* from, const HandleMap& handles);
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked
 // (not transformed).

@@ -269,9 +269,10 @@ TEST_F(FileBlocks, WblockWritesWhatWasKeptOfItsObjects) {
     ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}"],"path":"{}"}})", line.hex(), target))));
     const auto& written = *registry().back();
     ASSERT_EQ(written.model.len(), 1u);
-    ASSERT_TRUE(written.foreign);
-    const auto it = written.foreign->by_handle.find((*written.model.begin())->handle);
-    ASSERT_NE(it, written.foreign->by_handle.end());
+    const auto kept = written.foreign_to_write();
+    ASSERT_TRUE(kept);
+    const auto it = kept->by_handle.find((*written.model.begin())->handle);
+    ASSERT_NE(it, kept->by_handle.end());
     EXPECT_EQ(it->second.xdata, x.xdata);
 }
 

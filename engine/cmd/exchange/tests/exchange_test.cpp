@@ -236,10 +236,10 @@ TEST_F(Exchange, ImportedObjectsKeepOtherApplicationsData) {
         auto r = std::string_view(how) == "import" ? run(s, "import", R"({"path":")" + p + R"("})")
                                                    : run(s, "insert", R"({"file":")" + p + R"(","at":[0,0]})");
         ASSERT_TRUE(r) << r.error().text();
-        const auto& d = drawing(s);
-        ASSERT_TRUE(d.foreign);
+        const auto written = drawing(s).foreign_to_write();
+        ASSERT_TRUE(written);
         std::size_t carried = 0;
-        for (const auto& [h, kept] : d.foreign->by_handle) carried += kept.xdata == x.xdata ? 1 : 0;
+        for (const auto& [h, kept] : written->by_handle) carried += kept.xdata == x.xdata ? 1 : 0;
         EXPECT_EQ(carried, 1u);
     }
 }

@@ -30,10 +30,12 @@ std::pair<Session, Handle> kept_scene() {
     return {std::move(s), line};
 }
 
-const brivok_doc::ForeignExtra* kept_of(const Session& s, Handle h) {
-    const auto& f = (*s.doc())->foreign;
+// What a save would write of the object: read with the file, or taken by a copy.
+std::optional<brivok_doc::ForeignExtra> kept_of(const Session& s, Handle h) {
+    const auto f = (*s.doc())->foreign_to_write();
     const auto it = f->by_handle.find(h);
-    return it == f->by_handle.end() ? nullptr : &it->second;
+    if (it == f->by_handle.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
@@ -78,8 +80,8 @@ TEST(KeptData, GoesWithCopiesAndPieces) {
         }
         ASSERT_FALSE(made.empty());
         for (Handle h : made) {
-            const auto* x = kept_of(s, h);
-            ASSERT_NE(x, nullptr) << h.hex();
+            const auto x = kept_of(s, h);
+            ASSERT_TRUE(x) << h.hex();
             EXPECT_EQ(x->xdata, kXdata);
             // The dictionary and the reactors stay with the object they belong to.
             EXPECT_FALSE(x->xdict);
@@ -87,8 +89,8 @@ TEST(KeptData, GoesWithCopiesAndPieces) {
         }
         // Undone, the drawing keeps what it kept before, and nothing of the copies.
         ASSERT_TRUE(s.execute("undo", Json::object()));
-        EXPECT_EQ((*s.doc())->foreign->by_handle.size(), 1u);
-        ASSERT_NE(kept_of(s, line), nullptr);
+        EXPECT_EQ((*s.doc())->foreign_to_write()->by_handle.size(), 1u);
+        ASSERT_TRUE(kept_of(s, line));
         EXPECT_TRUE(kept_of(s, line)->xdict);
     }
 }
@@ -102,7 +104,7 @@ TEST(KeptData, GoesWithTheObjectsOfAnExplodedBlock) {
     ASSERT_TRUE(r) << r.error().text();
     const auto pieces = answer_handles(*r);
     ASSERT_EQ(pieces.size(), 1u);
-    ASSERT_NE(kept_of(s, pieces[0]), nullptr);
+    ASSERT_TRUE(kept_of(s, pieces[0]));
     EXPECT_EQ(kept_of(s, pieces[0])->xdata, kXdata);
 }
 
@@ -119,7 +121,7 @@ TEST(KeptData, GoesThroughTheClipboard) {
         ASSERT_TRUE(r) << r.error().text();
         const auto pasted = answer_handles(*r);
         ASSERT_EQ(pasted.size(), 1u);
-        ASSERT_NE(kept_of(s, pasted[0]), nullptr);
+        ASSERT_TRUE(kept_of(s, pasted[0]));
         EXPECT_EQ(kept_of(s, pasted[0])->xdata, kXdata);
     }
 }
