@@ -47,32 +47,35 @@ double shoelace(std::span<const Vec2> pts) {
 
 }  // namespace curve
 
-std::vector<Segment> Polyline::segments() const {
-    std::vector<std::size_t> starts;
-    return segments(starts);
-}
+namespace {
 
-std::vector<Segment> Polyline::segments(std::vector<std::size_t>& starts) const {
+// The pieces of a polyline, and when asked the vertex each starts at.
+std::vector<Segment> pieces_of(const Polyline& p, std::vector<std::size_t>* starts) {
     std::vector<Segment> out;
-    starts.clear();
-    const std::size_t n = vertices.size();
+    if (starts != nullptr) starts->clear();
+    const std::size_t n = p.vertices.size();
     if (n == 0) return out;
-    const std::size_t pieces = closed ? n : n - 1;
+    const std::size_t pieces = p.closed ? n : n - 1;
     out.reserve(pieces);
-    starts.reserve(pieces);
     for (std::size_t i = 0; i < pieces; ++i) {
-        const Vec2 p0 = vertices[i].p;
-        const Vec2 p1 = vertices[(i + 1) % n].p;
-        const double b = vertices[i].bulge;
+        const Vec2 p0 = p.vertices[i].p;
+        const Vec2 p1 = p.vertices[(i + 1) % n].p;
+        const double b = p.vertices[i].bulge;
         if (p0.near(p1, 1e-9) && std::fabs(b) < 1e-12) continue;
         if (auto arc = curve::bulge_to_arc(p0, p1, b))
             out.emplace_back(*arc);
         else
             out.emplace_back(Segment::Line{p0, p1});
-        starts.push_back(i);
+        if (starts != nullptr) starts->push_back(i);
     }
     return out;
 }
+
+}  // namespace
+
+std::vector<Segment> Polyline::segments() const { return pieces_of(*this, nullptr); }
+
+std::vector<Segment> Polyline::segments(std::vector<std::size_t>& starts) const { return pieces_of(*this, &starts); }
 
 std::vector<Vec2> Polyline::tessellate(double tol) const {
     std::vector<Vec2> out;
