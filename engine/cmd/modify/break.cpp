@@ -6,11 +6,9 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -134,21 +132,9 @@ std::expected<std::vector<Handle>, EngineError> break_entity(Session& session, H
     if (!pieces) return std::unexpected(pieces.error());
     // The pieces stay in the space of the object they come from.
     const brivok_doc::Space space = *drawing.space_of(handle);
-    const ent::Common common = e->common;
-    brivok_doc::Drawing& out = access->write();
-    (void)out.remove_entity(handle);
-    std::vector<Handle> made;
-    std::vector<std::pair<Handle, Handle>> pieces_of;
-    for (ent::EntityKind& k : *pieces) {
-        auto added = out.add_as_is(space, common, curves::on_plane_of(e->kind, std::move(k)));
-        if (!added) return std::unexpected(EngineError::from(added.error()));
-        made.push_back(*added);
-        pieces_of.emplace_back(handle, *added);
-    }
-    out.carry_kept(pieces_of);
-    const assoc::Replaced replaced{e, made};
-    assoc::follow_pieces(out, {&replaced, 1});
-    return made;
+    auto made = replace_by_pieces(access->write(), space, *e, std::move(*pieces));
+    if (!made) return std::unexpected(EngineError::from(made.error()));
+    return *made;
 }
 
 namespace {

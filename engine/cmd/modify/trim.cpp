@@ -350,19 +350,28 @@ std::expected<std::vector<Handle>, TrimFailure> trim(Session& session, Handle ha
     if (!pieces) return std::unexpected(pieces.error());
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(TrimFailure{access.error(), false});
-    brivok_doc::Drawing& out = access->write();
-    (void)out.remove_entity(handle);
+    auto made = replace_by_pieces(access->write(), t->space, t->entity, std::move(*pieces));
+    if (!made) return std::unexpected(TrimFailure{EngineError::from(made.error()), false});
+    return *made;
+}
+
+std::expected<std::vector<Handle>, brivok_doc::DocError> replace_by_pieces(brivok_doc::Drawing& drawing,
+                                                                         const brivok_doc::Space& space,
+                                                                         const ent::Entity& source,
+                                                                         std::vector<ent::EntityKind> pieces) {
+    const auto was = std::make_shared<const ent::Entity>(source);
+    (void)drawing.remove_entity(source.handle);
     std::vector<Handle> made;
-    std::vector<std::pair<Handle, Handle>> pieces_of;
-    for (ent::EntityKind& k : *pieces) {
-        auto added = out.add_as_is(t->space, t->entity.common, curves::on_plane_of(kind, std::move(k)));
-        if (!added) return std::unexpected(TrimFailure{EngineError::from(added.error()), false});
+    std::vector<std::pair<Handle, Handle>> made_of;
+    for (ent::EntityKind& k : pieces) {
+        auto added = drawing.add_as_is(space, source.common, curves::on_plane_of(source.kind, std::move(k)));
+        if (!added) return std::unexpected(added.error());
         made.push_back(*added);
-        pieces_of.emplace_back(handle, *added);
+        made_of.emplace_back(source.handle, *added);
     }
-    out.carry_kept(pieces_of);
-    const assoc::Replaced replaced{std::make_shared<const ent::Entity>(t->entity), made};
-    assoc::follow_pieces(out, {&replaced, 1});
+    drawing.carry_kept(made_of);
+    const assoc::Replaced replaced{was, made};
+    assoc::follow_pieces(drawing, {&replaced, 1});
     return made;
 }
 

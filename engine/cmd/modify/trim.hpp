@@ -85,6 +85,13 @@ WidePieces wide_pieces(const brivok_doc::entity::LwPolyline& poly);
 std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to,
                                      std::span<const Widths> widths = {});
 
+// The object `source` of the drawing replaced by pieces of it (TRIM, BREAK): the object goes, and
+// each piece, made in the plane, is added to `space` with the object's properties and height, the
+// data kept of the object and the dimensions tied to its points; their handles in order.
+std::expected<std::vector<Handle>, brivok_doc::DocError> replace_by_pieces(
+    brivok_doc::Drawing& drawing, const brivok_doc::Space& space, const brivok_doc::entity::Entity& source,
+    std::vector<brivok_doc::entity::EntityKind> pieces);
+
 // ---- BREAK ----
 
 // Removes the part of a line, arc, circle or open 2D polyline between the projections of p1 and p2
