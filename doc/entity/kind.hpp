@@ -179,8 +179,9 @@ public:
     std::vector<brivok_geom::Vec2> grips() const;
     // Maps the record by a plane transform in place (x and y of points; sizes by the length
     // factor √|det|; angles kept normalised; mirroring kept representable per kind, texts as
-    // `text` says: doc/entity/text_mirror.hpp).
-    void transform(const brivok_geom::Mat3& m, TextMirror text = TextMirror::Readable);
+    // `text` says: doc/entity/text_mirror.hpp), and raises it by `dz` (the z of its points and
+    // its elevation; a spline, held in the plane, stays).
+    void transform(const brivok_geom::Mat3& m, TextMirror text = TextMirror::Readable, double dz = 0.0);
 
     friend bool operator==(const EntityKind& a, const EntityKind& b);
 

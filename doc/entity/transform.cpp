@@ -24,20 +24,26 @@ struct Xform {
     // The transform only shifts: angles and parameters are kept as they are rather than found
     // again from mapped points, which would move them by rounding at every move.
     bool shift;
+    double dz;  // raised by
 
-    Xform(const Mat3& mat, TextMirror text)
+    Xform(const Mat3& mat, TextMirror text, double up)
         : m(mat),
           s(std::sqrt(std::fabs(mat.det()))),
           rot(mat.rotation()),
           mirror(mat.det() < 0.0),
           readable(text == TextMirror::Readable),
-          shift(mat.a == 1.0 && mat.b == 0.0 && mat.c == 0.0 && mat.d == 1.0) {}
+          shift(mat.a == 1.0 && mat.b == 0.0 && mat.c == 0.0 && mat.d == 1.0),
+          dz(up) {}
 
     Vec2 map(Vec2 p) const { return m.apply(p); }
     void map(Vec3& p) const {
         const Vec2 q = m.apply({p.x, p.y});
         p.x = q.x;
         p.y = q.y;
+        if (dz != 0.0) p.z += dz;
+    }
+    void raise(double& elevation) const {
+        if (dz != 0.0) elevation += dz;
     }
     Vec2 lin(Vec2 v) const { return m.apply_vector(v); }
     double turn(double a) const { return norm_angle(a + rot); }
@@ -232,6 +238,7 @@ void apply(const Xform& x, Ellipse& r) {
 void apply(const Xform& x, LwPolyline& r) {
     map_vertices(x, r.vertices, true);
     r.const_width *= x.s;
+    x.raise(r.elevation);
 }
 void apply(const Xform& x, Polyline3d& r) {
     for (auto& p : r.points) x.map(p);
@@ -348,6 +355,7 @@ void apply(const Xform& x, MLeader& r) {
 }
 void apply(const Xform& x, Hatch& r) {
     map_loops(x, r.loops);
+    x.raise(r.elevation);
     r.scale *= x.s;
     r.angle = x.turn(r.angle);
     r.origin = x.map(r.origin);
@@ -410,11 +418,11 @@ TextMirror text_mirror(const header::Header& header) {
     return header.i64("MIRRTEXT", 0) != 0 ? TextMirror::Mirrored : TextMirror::Readable;
 }
 
-void EntityKind::transform(const Mat3& m, TextMirror text) {
+void EntityKind::transform(const Mat3& m, TextMirror text, double dz) {
     // The identity (a move by nothing, a turn by 0, a scale by 1) changes nothing, not even the
     // blocks of dimensions that any other transform makes anew.
-    if (m == Mat3::identity()) return;
-    const Xform x(m, text);
+    if (m == Mat3::identity() && dz == 0.0) return;
+    const Xform x(m, text, dz);
     visit([&x](auto& record) { apply(x, record); });
 }
 

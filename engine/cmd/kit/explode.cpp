@@ -113,6 +113,8 @@ Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e,
         if (total > limit) return std::unexpected(message(msg::array_limit(total, limit)));
     }
     const Mat3 one = ref.transform(block->base.xy());
+    // The pieces stand where the reference is: raised to its height (the base point at it).
+    const double up = ref.insert.z - ref.scale.z * block->base.z;
     const double c = std::cos(ref.rotation);
     const double s = std::sin(ref.rotation);
     EntityPieces out;
@@ -126,7 +128,7 @@ Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e,
             const Mat3 cell = one.then(Mat3::translation(c * ox - s * oy, s * ox + c * oy));
             for (const auto& inner : block->entities) {
                 ent::Entity p = *inner;
-                p.kind.transform(cell);
+                p.kind.transform(cell, brivok_doc::entity::TextMirror::Readable, up);
                 take_from(p, e.common);
                 out.push_back(std::move(p));
             }

@@ -1,6 +1,7 @@
 // The plan edits keep what they make at the height of the object it comes from, and a 2D
 // polyline's widths and linetype flow: every edit of the table on objects above the ground, an
-// arc's grips, and the centre marks, hatches, boundaries and revision clouds made on them.
+// arc's grips, the pieces of a block reference, and the centre marks, hatches, boundaries and
+// revision clouds made on them.
 #include <map>
 
 #include "engine/cmd/modify/tests/modify_support.hpp"
@@ -30,7 +31,7 @@ std::vector<double> heights(const ent::EntityKind& k) {
 
 struct Scene {
     Session s = session();
-    Handle line, next, other, poly, poly2, arc, ellipse, circle;
+    Handle line, next, other, poly, poly2, arc, ellipse, circle, ref;
 };
 
 // Objects above the ground, and cutting and boundary lines on it.
@@ -55,6 +56,10 @@ Scene scene() {
     add_line(c.s, {0, 5}, {4, 5});
     add_line(c.s, {20, 10}, {20, 30});
     define_block(c.s, "M", {ent::Entity{Handle(0x900), {}, ent::Line{p3(0, 0), p3(0, 1)}}});
+    ent::Insert at_height;
+    at_height.block = "M";
+    at_height.insert = p3(50, 50, 5);
+    c.ref = add(c.s, at_height);
     return c;
 }
 
@@ -98,6 +103,7 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
         {"lengthen line", "lengthen",
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"pick", {0, 0}}, {"delta", 2}}; }, 5},
         {"explode polyline", "explode", [](const Scene& c) { return Json{{"handles", {c.poly.hex()}}}; }, 4},
+        {"explode block reference", "explode", [](const Scene& c) { return Json{{"handles", {c.ref.hex()}}}; }, 5},
         {"divide line", "divide", [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}}; }, 5},
         {"divide line with a block", "divide",
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}, {"block", "M"}}; }, 5},
