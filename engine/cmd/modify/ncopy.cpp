@@ -41,20 +41,23 @@ struct Walk {
     std::size_t visits = 0;
 };
 
-std::expected<void, EngineError> nested_leaves(Walk& w, const ent::Insert& ref, const Mat3& parent, int depth) {
+// `parent` and `raised`: where the reference's block lies in the drawing, in the plane and in height.
+std::expected<void, EngineError> nested_leaves(Walk& w, const ent::Insert& ref, const Mat3& parent, double raised,
+                                               int depth) {
     if (depth > kMaxDepth || w.out.size() > kLeafCheck) return {};
     if (++w.visits > kMaxVisits) return std::unexpected(other(msg::kNestedTooMany));
     const auto block = w.drawing.block(ref.block);
     if (!block) return {};
     const Mat3 m = ref.transform(block->base.xy()).then(parent);
+    const double up = raised + ref.insert.z - ref.scale.z * block->base.z;
     for (const auto& e : block->entities) {
         if (e->kind.type() == Type::AttDef) continue;
         if (const auto* inner = e->kind.get_if<Type::Insert>()) {
-            if (auto r = nested_leaves(w, *inner, m, depth + 1); !r) return r;
+            if (auto r = nested_leaves(w, *inner, m, up, depth + 1); !r) return r;
             continue;
         }
         ent::EntityKind kind = e->kind;
-        kind.transform(m);
+        kind.transform(m, ent::TextMirror::Readable, up);
         w.out.push_back(Leaf{e->common, std::move(kind), e->handle});
     }
     return {};
@@ -71,7 +74,7 @@ std::expected<std::vector<Leaf>, EngineError> leaves_of(Session& session, Handle
     if (!d) return std::unexpected(d.error());
     std::vector<Leaf> leaves;
     Walk walk{**d, leaves};
-    if (auto r = nested_leaves(walk, *ref, Mat3::identity(), 0); !r) return std::unexpected(r.error());
+    if (auto r = nested_leaves(walk, *ref, Mat3::identity(), 0.0, 0); !r) return std::unexpected(r.error());
     return leaves;
 }
 

@@ -1,7 +1,7 @@
 // The plan edits keep what they make at the height of the object it comes from, and a 2D
 // polyline's widths and linetype flow: every edit of the table on objects above the ground, an
-// arc's grips, the pieces of a block reference, and the centre marks, hatches, boundaries and
-// revision clouds made on them.
+// arc's grips, the pieces and nested copies of a block reference, and the centre marks, hatches,
+// boundaries and revision clouds made on them.
 #include <map>
 
 #include "engine/cmd/modify/tests/modify_support.hpp"
@@ -104,6 +104,7 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"pick", {0, 0}}, {"delta", 2}}; }, 5},
         {"explode polyline", "explode", [](const Scene& c) { return Json{{"handles", {c.poly.hex()}}}; }, 4},
         {"explode block reference", "explode", [](const Scene& c) { return Json{{"handles", {c.ref.hex()}}}; }, 5},
+        {"nested copy out of a block reference", "ncopy", [](const Scene& c) { return Json{{"handle", c.ref.hex()}}; }, 5},
         {"divide line", "divide", [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}}; }, 5},
         {"divide line with a block", "divide",
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}, {"block", "M"}}; }, 5},
