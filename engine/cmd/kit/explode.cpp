@@ -209,6 +209,14 @@ EntityPieces dimension_pieces(const brivok_doc::Drawing& drawing, const ent::Dim
     return out;
 }
 
+// Pieces made in the plane, put at the height of what they come from.
+EntityPieces raised(EntityPieces pieces, double z) {
+    if (z != 0.0) {
+        for (ent::Entity& p : pieces) p.kind.transform(Mat3::identity(), ent::TextMirror::Readable, z);
+    }
+    return pieces;
+}
+
 Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std::size_t limit) {
     const ent::EntityKind& k = e.kind;
     switch (k.type()) {
@@ -218,9 +226,15 @@ Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std
         }
         case Type::Polyline3d: return polyline3d_pieces(*k.get_if<Type::Polyline3d>(), e.common);
         case Type::Helix: return EntityPieces{piece(e.common, k.get_if<Type::Helix>()->spline3().first)};
-        case Type::MText: return mtext_pieces(drawing, *k.get_if<Type::MText>(), e.common);
+        case Type::MText: {
+            const auto& m = *k.get_if<Type::MText>();
+            return raised(mtext_pieces(drawing, m, e.common), m.insert.z);
+        }
         case Type::Insert: return insert_pieces(drawing, e, *k.get_if<Type::Insert>(), limit);
-        case Type::Dimension: return dimension_pieces(drawing, *k.get_if<Type::Dimension>(), e.common);
+        case Type::Dimension: {
+            const auto& d = *k.get_if<Type::Dimension>();
+            return raised(dimension_pieces(drawing, d, e.common), d.defpt.z);
+        }
         case Type::MLine: return through(mline_slot, drawing, e);
         case Type::Region: return segment_pieces(k.get_if<Type::Region>()->segments(), e.common, 0.0);
         case Type::Tolerance: return through(tolerance_slot, drawing, e);

@@ -25,13 +25,14 @@ std::vector<double> heights(const ent::EntityKind& k) {
         case Type::LwPolyline: return {k.get_if<Type::LwPolyline>()->elevation};
         case Type::Hatch: return {k.get_if<Type::Hatch>()->elevation};
         case Type::Insert: return {k.get_if<Type::Insert>()->insert.z};
+        case Type::Text: return {k.get_if<Type::Text>()->insert.z};
         default: return {};
     }
 }
 
 struct Scene {
     Session s = session();
-    Handle line, next, other, poly, poly2, arc, ellipse, circle, ref;
+    Handle line, next, other, poly, poly2, arc, ellipse, circle, ref, note;
 };
 
 // Objects above the ground, and cutting and boundary lines on it.
@@ -60,6 +61,11 @@ Scene scene() {
     at_height.block = "M";
     at_height.insert = p3(50, 50, 5);
     c.ref = add(c.s, at_height);
+    ent::MText note;
+    note.insert = p3(70, 70, 6);
+    note.height = 1;
+    note.contents = "first\\Psecond";
+    c.note = add(c.s, note);
     return c;
 }
 
@@ -104,6 +110,7 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
          [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"pick", {0, 0}}, {"delta", 2}}; }, 5},
         {"explode polyline", "explode", [](const Scene& c) { return Json{{"handles", {c.poly.hex()}}}; }, 4},
         {"explode block reference", "explode", [](const Scene& c) { return Json{{"handles", {c.ref.hex()}}}; }, 5},
+        {"explode multiline text", "explode", [](const Scene& c) { return Json{{"handles", {c.note.hex()}}}; }, 6},
         {"nested copy out of a block reference", "ncopy", [](const Scene& c) { return Json{{"handle", c.ref.hex()}}; }, 5},
         {"divide line", "divide", [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}}; }, 5},
         {"divide line with a block", "divide",
