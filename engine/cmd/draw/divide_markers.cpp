@@ -26,13 +26,7 @@ std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, 
             auto d = session.doc_mut();
             if (!d) return std::unexpected(d.error());
             (void)(*d)->modify_entity(*h, [&](brivok_doc::entity::Entity& e) {
-                auto* ref = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Insert>();
-                if (ref == nullptr) return;
-                ref->insert.z += z;
-                for (auto& a : ref->attribs) {
-                    a.text.insert.z += z;
-                    if (a.text.alignPt) a.text.alignPt->z += z;
-                }
+                e.kind.transform(brivok_geom::Mat3::identity(), brivok_doc::entity::TextMirror::Readable, z);
             });
         }
         made.push_back(*h);

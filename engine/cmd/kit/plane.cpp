@@ -63,7 +63,6 @@ ent::EntityKind on_plane_of(const ent::EntityKind& source, ent::EntityKind made)
         case Type::Ellipse: lift(made.get_if<Type::Ellipse>()->center); break;
         case Type::Ray: lift(made.get_if<Type::Ray>()->base); break;
         case Type::XLine: lift(made.get_if<Type::XLine>()->base); break;
-        case Type::Insert: lift(made.get_if<Type::Insert>()->insert); break;
         case Type::LwPolyline: {
             auto& p = *made.get_if<Type::LwPolyline>();
             p.elevation = height_at(source, p.vertices.empty() ? Vec2{} : p.vertices.front().p);

@@ -24,7 +24,7 @@ std::optional<double> level_height(const brivok_doc::entity::EntityKind& kind);
 bool same_height(double a, double b);
 
 // `made`, worked out in the plane, put at the height of `source` (`height_at` over each of its
-// points: a line's ends, a centre, a polyline's first vertex, a base or insertion point). A 2D
+// points: a line's ends, a centre, a point, a polyline's first vertex, a base point). A 2D
 // polyline made from a 2D polyline also keeps its constant width and linetype flow; its vertex
 // widths are the caller's. Other kinds are returned as they are.
 brivok_doc::entity::EntityKind on_plane_of(const brivok_doc::entity::EntityKind& source,
