@@ -288,8 +288,17 @@ std::string format_angle(double radians, int aunits, int auprec) {
     }
 }
 
-std::string format_distance(double value, int lunits, int luprec) {
-    if (!std::isfinite(value)) return "0";
+namespace {
+
+// A value that shows as nothing but zeros shows without a sign: "0.0000", never "-0.0000".
+std::string unsigned_zero(std::string text) {
+    if (text.empty() || text.front() != '-') return text;
+    const std::size_t mantissa = std::min(text.find('E'), text.size());
+    if (text.find_first_of("123456789") < mantissa) return text;
+    return text.substr(1);
+}
+
+std::string shown_distance(double value, int lunits, int luprec) {
     const int prec = clamp_prec(luprec);
     const char* sign = value < 0 ? "-" : "";
     const double a = std::fabs(value);
@@ -324,6 +333,13 @@ std::string format_distance(double value, int lunits, int luprec) {
         }
         default: return fixed(value, prec);
     }
+}
+
+}  // namespace
+
+std::string format_distance(double value, int lunits, int luprec) {
+    if (!std::isfinite(value)) return "0";
+    return unsigned_zero(shown_distance(value, lunits, luprec));
 }
 
 }  // namespace units
