@@ -97,42 +97,82 @@ double Region::perimeter() const {
     return sum;
 }
 
+namespace {
+
+// ∫1, ∫x, ∫y, ∫x², ∫y², ∫xy over an area.
+struct Integrals {
+    double a = 0, sx = 0, sy = 0, ixx = 0, iyy = 0, ixy = 0;
+};
+
+// Adds the triangle (0, a, b), signed by its turn, times k.
+void add_triangle(Integrals& in, Vec2 a, Vec2 b, double k) {
+    const double c = k * (a.x * b.y - a.y * b.x);
+    in.a += c / 2.0;
+    in.sx += (a.x + b.x) * c / 6.0;
+    in.sy += (a.y + b.y) * c / 6.0;
+    in.ixx += (a.x * a.x + a.x * b.x + b.x * b.x) * c / 12.0;
+    in.iyy += (a.y * a.y + a.y * b.y + b.y * b.y) * c / 12.0;
+    in.ixy += (a.y * b.x + 2.0 * a.x * a.y + a.x * b.y + 2.0 * b.x * b.y) * c / 24.0;
+}
+
+// Adds the circular segment between a bulge piece's chord and its arc, times k: + where the arc
+// turns counterclockwise, as the loop's own area counts it. In the frame of the centre, u toward
+// the middle of the arc, the segment is symmetric in v, with half-angle t, k' = r sin t and
+// h = r cos t: the sector less the triangle of the centre and the chord.
+void add_segment(Integrals& in, Vec2 a, Vec2 b, double bulge, double k) {
+    const auto arc = brivok_geom::curve::bulge_to_arc(a, b, bulge);
+    if (!arc) return;
+    const double r = arc->arc.radius;
+    const double t = arc->arc.sweep() / 2.0;
+    const double half = r * std::sin(t);
+    const double h = r * std::cos(t);
+    const double r2 = r * r;
+    const double area = r2 * (t - std::sin(t) * std::cos(t));
+    const double su = 2.0 / 3.0 * r2 * r * std::pow(std::sin(t), 3);
+    const double iuu = r2 * r2 / 8.0 * (2.0 * t + std::sin(2.0 * t)) - half * h * h * h / 2.0;
+    const double ivv = r2 * r2 / 8.0 * (2.0 * t - std::sin(2.0 * t)) - half * half * half * h / 6.0;
+    const Vec2 c = arc->arc.center;
+    const Vec2 u = (arc->arc.mid_point() - c) / r;
+    const Vec2 v{-u.y, u.x};
+    const double s = arc->ccw ? k : -k;
+    in.a += s * area;
+    in.sx += s * (c.x * area + u.x * su);
+    in.sy += s * (c.y * area + u.y * su);
+    in.ixx += s * (c.x * c.x * area + 2.0 * c.x * u.x * su + u.x * u.x * iuu + v.x * v.x * ivv);
+    in.iyy += s * (c.y * c.y * area + 2.0 * c.y * u.y * su + u.y * u.y * iuu + v.y * v.y * ivv);
+    in.ixy += s * (c.x * c.y * area + (c.x * u.y + c.y * u.x) * su + u.x * u.y * iuu + v.x * v.y * ivv);
+}
+
+}  // namespace
+
+// Exact for straight and bulge pieces alike: each piece's triangle with the origin, and each
+// arc's segment beyond its chord.
 RegionProps Region::props() const {
     RegionProps p;
     p.bounds = bounds();
-    const auto rings = tessellate(working_tolerance(p.bounds));
-    double A = 0.0, Sx = 0.0, Sy = 0.0, Ixx = 0.0, Iyy = 0.0, Ixy = 0.0;  // ∫1, ∫x, ∫y, ∫x², ∫y², ∫xy
-    for (std::size_t j = 0; j < rings.size(); ++j) {
-        const auto& q = rings[j];
-        const std::size_t n = q.size();
+    Integrals in;
+    for (const HatchLoop& l : loops) {
+        const std::size_t n = l.vertices.size();
         if (n == 0) continue;
-        const bool outer = loops[j].outer;
-        double s = outer ? 1.0 : -1.0;
-        if (n > 2) {
-            const double signed_area = brivok_geom::curve::shoelace(q);
-            const bool clockwise_or_nan = signed_area < 0.0 || std::isnan(signed_area);
-            s = clockwise_or_nan != outer ? 1.0 : -1.0;
-        }
+        // Outer loops add and holes take away, whichever way round they run.
+        const double turn = closed_polyline(l).area();
+        const bool clockwise_or_nan = turn < 0.0 || std::isnan(turn);
+        const double k = clockwise_or_nan != l.outer ? 1.0 : -1.0;
         for (std::size_t i = 0; i < n; ++i) {
-            const Vec2 a = q[i];
-            const Vec2 b = q[(i + 1) % n];
-            const double c = s * (a.x * b.y - a.y * b.x);
-            A += c / 2.0;
-            Sx += (a.x + b.x) * c / 6.0;
-            Sy += (a.y + b.y) * c / 6.0;
-            Ixx += (a.x * a.x + a.x * b.x + b.x * b.x) * c / 12.0;
-            Iyy += (a.y * a.y + a.y * b.y + b.y * b.y) * c / 12.0;
-            Ixy += (a.y * b.x + 2.0 * a.x * a.y + a.x * b.y + 2.0 * b.x * b.y) * c / 24.0;
+            const auto& va = l.vertices[i];
+            const Vec2 b = l.vertices[(i + 1) % n].p;
+            add_triangle(in, va.p, b, k);
+            add_segment(in, va.p, b, va.bulge, k);
         }
     }
-    if (std::fabs(A) > 1e-300) p.centroid = {Sx / A, Sy / A};
+    if (std::fabs(in.a) > 1e-300) p.centroid = {in.sx / in.a, in.sy / in.a};
     p.area = area();
     p.perimeter = perimeter();
-    p.originMoments = {Iyy, Ixx};
-    p.originProduct = Ixy;
+    p.originMoments = {in.iyy, in.ixx};
+    p.originProduct = in.ixy;
     const Vec2 c = p.centroid;
-    p.centroidMoments = {Iyy - A * c.y * c.y, Ixx - A * c.x * c.x};
-    p.centroidProduct = Ixy - A * c.x * c.y;
+    p.centroidMoments = {in.iyy - in.a * c.y * c.y, in.ixx - in.a * c.x * c.x};
+    p.centroidProduct = in.ixy - in.a * c.x * c.y;
     return p;
 }
 

@@ -21,8 +21,8 @@ namespace brivok_doc::entity::region {
 struct RegionProps {
     brivok_geom::Bounds2 bounds;
     brivok_geom::Vec2 centroid;                // (0, 0) when the area is not greater than 1e-300
-    double area = 0.0;                         // exact bulge arcs
-    double perimeter = 0.0;                    // exact bulge arcs
+    double area = 0.0;
+    double perimeter = 0.0;
     std::array<double, 2> originMoments{};     // ∫y², ∫x² about the origin
     double originProduct = 0.0;                // ∫xy about the origin
     std::array<double, 2> centroidMoments{};   // the same about the centroid
@@ -48,8 +48,7 @@ struct Region {
     // Outer loops count +|area|, holes −|area|, bulges included.
     double area() const;
     double perimeter() const;
-    // Area and perimeter exact; centroid, moments and products from a tessellation at the working
-    // tolerance ((w + h) × 1e-5 of the box, at least 1e-12; 1e-6 for an empty box).
+    // Every measure exact, bulge arcs included.
     RegionProps props() const;
     // Sets every loop's outer flag from its depth: the number of other loops containing a probe
     // point on it (even: outer, odd: hole). O(loops × points).

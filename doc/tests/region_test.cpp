@@ -94,6 +94,59 @@ TEST(Region, CircleAndEmpty) {
     EXPECT_EQ(empty.props(), rg::RegionProps{});
 }
 
+// The measures of arcs are exact: against closed forms, and against the same loops cut into
+// 20,000 chords for each piece.
+TEST(Region, ArcMeasuresAreExact) {
+    constexpr double pi = brivok_geom::kPi;
+    const rg::Region circle = rg::Region::from_loop({{{-10, 0}, 1.0}, {{10, 0}, 1.0}});
+    const rg::RegionProps c = circle.props();
+    EXPECT_NEAR(c.originMoments[0], pi * 1e4 / 4, 1e-9);
+    EXPECT_NEAR(c.originMoments[1], pi * 1e4 / 4, 1e-9);
+    EXPECT_NEAR(c.originProduct, 0.0, 1e-9);
+    const rg::Region half = rg::Region::from_loop({{{1, 0}, 1.0}, {{-1, 0}}});
+    const rg::RegionProps h = half.props();
+    EXPECT_NEAR(h.centroid.y, 4 / (3 * pi), 1e-14);
+    EXPECT_NEAR(h.originMoments[0], pi / 8, 1e-14);
+    EXPECT_NEAR(h.originMoments[1], pi / 8, 1e-14);
+
+    auto chords = [](const rg::Region& r) {
+        rg::Region out;
+        for (const auto& loop : r.loops) {
+            std::vector<PolyVertex> v;
+            for (const brivok_geom::Segment& piece : brivok_geom::Polyline{loop.vertices, true}.segments())
+                for (int i = 0; i < 20000; ++i) v.push_back({piece.at(i / 20000.0)});
+            out.loops.push_back({std::move(v), loop.outer, {}});
+        }
+        return out.props();
+    };
+    rg::Region ring = rg::Region::from_loop({{{102, 50}, -1.0}, {{98, 50}, -1.0}});  // clockwise
+    ring.loops.push_back({{{{101, 50}, 1.0}, {{99, 50}, 1.0}}, false, {}});
+    const double more_than_half = std::tan(3 * pi / 8);  // 270°
+    const struct {
+        const char* name;
+        rg::Region region;
+    } cases[] = {
+        {"ring far from the origin", ring},
+        {"more than half a circle", rg::Region::from_loop({{{0, -1}, more_than_half}, {{0, 1}}})},
+        {"bulges both ways", rg::Region::from_loop({{{0, 0}, 0.4}, {{6, 1}, -0.7}, {{5, 5}, 0.2}, {{-1, 4}, -1.5}})},
+    };
+    for (const auto& [name, region] : cases) {
+        SCOPED_TRACE(name);
+        const rg::RegionProps exact = region.props();
+        const rg::RegionProps fine = chords(region);
+        const double scale = std::fabs(exact.originMoments[0]) + std::fabs(exact.originMoments[1]);
+        EXPECT_NEAR(exact.area, fine.area, 1e-7 * std::fabs(exact.area));
+        EXPECT_NEAR(exact.centroid.x, fine.centroid.x, 1e-7);
+        EXPECT_NEAR(exact.centroid.y, fine.centroid.y, 1e-7);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(exact.originMoments[i], fine.originMoments[i], 1e-7 * scale);
+            EXPECT_NEAR(exact.centroidMoments[i], fine.centroidMoments[i], 1e-7 * scale);
+        }
+        EXPECT_NEAR(exact.originProduct, fine.originProduct, 1e-7 * scale);
+        EXPECT_NEAR(exact.centroidProduct, fine.centroidProduct, 1e-7 * scale);
+    }
+}
+
 TEST(Region, Json) {
     rg::Region r = rg::Region::from_loop({{{0, 0}}, {{1, 0}}, {{0, 1}}});
     r.loops.push_back({{{{0.1, 0.1}}}, false, {Handle(26)}});

@@ -15,6 +15,7 @@
 #include "engine/cmd/kit/json_values.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/session.hpp"
+#include "engine/units.hpp"
 
 namespace brivok_engine::cmd::inquiry::regions {
 
@@ -27,6 +28,7 @@ std::string block(const Session& s, const brivok_doc::entity::region::RegionProp
     // Areas and moments are square (or higher) units: decimal whatever the length format.
     const auto d = [&s](double v) { return internal::fmt_d(s, v); };
     const auto a = [&s](double v) { return internal::fmt_area(s, v); };
+    const auto u = [](double v) { return units::format_distance(v, 2, 4); };
     const std::string pad(22, ' ');
     return fmt::format(
         "----------------   REGIONS   ----------------\n"
@@ -42,11 +44,11 @@ std::string block(const Session& s, const brivok_doc::entity::region::RegionProp
         "Radii of gyration:    X: {}\n"
         "{}Y: {}\n"
         "Principal moments and X-Y directions about centroid:\n"
-        "{}I: {} along [{:.4f} {:.4f}]\n"
-        "{}J: {} along [{:.4f} {:.4f}]",
+        "{}I: {} along [{} {}]\n"
+        "{}J: {} along [{} {}]",
         a(p.area), d(p.perimeter), d(p.bounds.min.x), d(p.bounds.max.x), pad, d(p.bounds.min.y), d(p.bounds.max.y),
         d(p.centroid.x), pad, d(p.centroid.y), a(p.originMoments[0]), pad, a(p.originMoments[1]), a(p.originProduct),
-        d(k.x), pad, d(k.y), pad, a(i1), c, sn, pad, a(i2), -sn, c);
+        d(k.x), pad, d(k.y), pad, a(i1), u(c), u(sn), pad, a(i2), u(-sn), u(c));
 }
 
 constexpr kit::Param kMasspropParams[] = {kit::handles()};
@@ -71,10 +73,15 @@ std::expected<kit::Answer, EngineError> run_massprop(Session& session, const kit
         const double ixyc = p.centroidProduct;
         const double m = (ixc + iyc) / 2;
         const double dd = (ixc - iyc) / 2;
-        const double r = std::sqrt(dd * dd + ixyc * ixyc);
-        const double theta = 0.5 * std::atan2(-2 * ixyc, ixc - iyc);
+        double r = std::sqrt(dd * dd + ixyc * ixyc);
+        // Equal moments (a circle, a square) leave every direction principal: the axes, not
+        // whatever direction the rounding points to.
+        const bool any_direction = r <= 1e-9 * std::fabs(m);
+        if (any_direction) r = 0;
+        const double theta = any_direction ? 0.0 : 0.5 * std::atan2(-2 * ixyc, ixc - iyc);
         const double c = std::cos(theta);
         const double sn = std::sin(theta);
+        const double across = 0.0 - sn;  // +0 for the axes, not -0
         records.push_back(Json{
             {"handle", f.handle.hex()},
             {"area", kit::number(p.area)},
@@ -85,7 +92,7 @@ std::expected<kit::Answer, EngineError> run_massprop(Session& session, const kit
             {"productOfInertia", kit::number(p.originProduct)},
             {"radiiOfGyration", kit::point(k)},
             {"principalMoments", {kit::number(m - r), kit::number(m + r)}},
-            {"principalDirections", {kit::point({c, sn}), kit::point({-sn, c})}},
+            {"principalDirections", {kit::point({c, sn}), kit::point({across, c})}},
         });
         if (!message.empty()) message += '\n';
         message += block(session, p, k, m - r, m + r, c, sn);

@@ -166,5 +166,21 @@ TEST(MassProp, Rectangle) {
     EXPECT_EQ(fails(s, "massprop", fmt::format(R"({{"handle":"{}"}})", line.hex())), "Select one or more regions.");
 }
 
+// A disc about the origin: its moments exact (πr⁴/4), no sign on what shows as zero, and the axes
+// for its directions, where every direction is principal.
+TEST(MassProp, CircleIsExact) {
+    Session s = view_session();
+    const Handle h = add_region(s, Region::from_loop({{{-10, 0}, 1.0}, {{10, 0}, 1.0}}));
+    auto r = run(s, "massprop", fmt::format(R"({{"handle":"{}"}})", h.hex()));
+    ASSERT_TRUE(r) << r.error().text();
+    const std::string msg = (*r)["message"];
+    for (const char* line : {"Centroid:             X: 0.0000\n                      Y: 0.0000\n",
+                             "Moments of inertia:   X: 7853.9816\n                      Y: 7853.9816\n",
+                             "Radii of gyration:    X: 5.0000\n                      Y: 5.0000\n",
+                             "I: 7853.9816 along [1.0000 0.0000]\n                      J: 7853.9816 along [0.0000 1.0000]"})
+        EXPECT_NE(msg.find(line), std::string::npos) << line << "\n" << msg;
+    EXPECT_EQ((*r)["regions"][0]["principalDirections"].dump(), "[[1.0,0.0],[0.0,1.0]]");
+}
+
 }  // namespace
 }  // namespace brivok_engine::test
