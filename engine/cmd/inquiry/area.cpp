@@ -241,7 +241,10 @@ std::expected<Measure, EngineError> object_area(const Session& session, Handle h
             if (!full_ellipse(el)) break;
             const double a = std::hypot(el.major.x, el.major.y);
             const double b = el.ratio * a;
-            return Measure{kPi * a * b, kPi * (3 * (a + b) - std::sqrt((3 * a + b) * (a + 3 * b)))};
+            // The perimeter as every other measure of the curve takes it, not a closed-form
+            // estimate that is 0.08 % short at a ratio of 0.1.
+            const brivok_geom::curve::Ellipse whole{el.center.xy(), el.major.xy(), el.ratio, 0.0, kTau};
+            return Measure{kPi * a * b, whole.length()};
         }
         case Type::LwPolyline: {
             const Polyline pl{kind.get_if<Type::LwPolyline>()->vertices, true};

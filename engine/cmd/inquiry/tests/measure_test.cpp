@@ -137,6 +137,7 @@ TEST(Area, Objects) {
     const Handle circle = add_current(s, ent::Circle{{0, 0, 0}, 1});
     const Handle ellipse = add_current(s, ent::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5});
     const Handle arc = add_current(s, ent::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 1});
+    const Handle flat = add_current(s, ent::Ellipse{{0, 0, 0}, {10, 0, 0}, 0.1});
     ent::LwPolyline open = rect(0, 0, 4, 3);
     open.vertices.pop_back();
     open.closed = false;
@@ -156,6 +157,7 @@ TEST(Area, Objects) {
     };
     EXPECT_EQ(measure(circle), "Area = 3.1416, Perimeter = 6.2832");
     EXPECT_EQ(measure(ellipse), "Area = 6.2832, Perimeter = 9.6884");
+    EXPECT_EQ(measure(flat), "Area = 31.4159, Perimeter = 40.6397");  // the whole elliptic integral
     EXPECT_EQ(measure(tri), "Area = 6.0000, Perimeter = 12.0000");
     EXPECT_EQ(measure(h), "Area = 96.0000, Perimeter = 48.0000");
     EXPECT_EQ(measure(region), "Area = 8.0000, Perimeter = 12.0000");
