@@ -45,6 +45,40 @@ std::vector<PolyVertex> straight(std::span<const Vec2> points) {
     return out;
 }
 
+// The bulge of the arc over a chord c whose segment (between chord and arc) has area `area`:
+// the segment grows with the sweep θ, c²(θ − sin θ) / (8 sin²(θ/2)), from 0 to no end.
+double bulge_of_segment(double c, double area) {
+    if (!(c > 0.0) || !(area > 0.0)) return 0.0;
+    double lo = 0.0, hi = brivok_geom::kTau;
+    for (int i = 0; i < 80; ++i) {
+        const double mid = (lo + hi) / 2;
+        const double half = std::sin(mid / 2);
+        const double a = c * c * (mid - std::sin(mid)) / (8 * half * half);
+        (a < area ? lo : hi) = mid;
+    }
+    return std::tan((lo + hi) / 8);
+}
+
+// A full ellipse as arcs over equal steps of its parameter, each cutting off as much beyond its
+// chord as the ellipse does there (the image of a circle's segment, |ab| (Δt − sin Δt) / 2): the
+// loop holds the ellipse's area exactly and lies within a few millionths of its size of the
+// curve, where straight pieces fell short of the area.
+std::vector<PolyVertex> ellipse_loop(const brivok_geom::curve::Ellipse& g) {
+    constexpr int kPieces = 256;
+    const double step = brivok_geom::kTau / kPieces;
+    const double beyond = std::fabs(g.major.cross(g.minor())) * (step - std::sin(step)) / 2;
+    const bool ccw = g.major.cross(g.minor()) >= 0;
+    std::vector<PolyVertex> out;
+    out.reserve(kPieces);
+    for (int i = 0; i < kPieces; ++i) {
+        const Vec2 a = g.point_at(step * i);
+        const Vec2 b = g.point_at(i + 1 == kPieces ? 0.0 : step * (i + 1));
+        const double bulge = bulge_of_segment((b - a).len(), beyond);
+        out.push_back(PolyVertex{a, ccw ? bulge : -bulge, 0.0, 0.0});
+    }
+    return out;
+}
+
 double relative_tolerance(double size) {
     const double t = 1e-6 * size;
     return std::isfinite(t) && t > 1e-9 ? t : 1e-9;
@@ -101,11 +135,7 @@ std::optional<std::vector<PolyVertex>> closed_loop(const ent::EntityKind& kind) 
             full = r <= 1e-9 || r >= brivok_geom::kTau - 1e-9;
         }
         if (!full) return std::nullopt;
-        const brivok_geom::curve::Ellipse g{e->center.xy(), e->major.xy(), e->ratio, 0.0, brivok_geom::kTau};
-        std::vector<Vec2> pts;
-        g.tessellate(closed_loop_chord(kind), pts);
-        if (!pts.empty()) pts.pop_back();
-        return straight(pts);
+        return ellipse_loop({e->center.xy(), e->major.xy(), e->ratio, 0.0, brivok_geom::kTau});
     }
     if (const auto* p = kind.get_if<Type::LwPolyline>()) {
         if (p->closed) return p->vertices;

@@ -94,3 +94,32 @@ TEST(Region, ClosedObjectsInPlace) {
     // Regions are not closed objects of their own.
     EXPECT_EQ(run(s, "region", handles({circle})).at("message"), "0 Region(s) created.");
 }
+
+// A region (or a hatch) of an ellipse holds the ellipse's area and lies on the curve: straight
+// pieces fell short of the area by 0.13 % and strayed 0.1 % of the major axis from it.
+TEST(Region, EllipseKeepsItsArea) {
+    for (const ent::Ellipse& el : {ent::Ellipse{{30, 0, 0}, {8, 0, 0}, 0.5}, ent::Ellipse{{0, 0, 0}, {3, 4, 0}, 0.1},
+                                   ent::Ellipse{{0, 0, 0}, {-1000, 0, 0}, 0.02}}) {
+        SCOPED_TRACE(el.major.x);
+        Session s = session();
+        const Handle h = *s.add_entity(el);
+        EXPECT_EQ(run(s, "region", fmt::format(R"({{"handle":"{}"}})", h.hex())).at("message"), "1 Region(s) created.");
+        const ent::Entity e = entity(s, h);
+        const auto* r = e.kind.get_if<Type::Region>();
+        ASSERT_NE(r, nullptr);
+        const double a = el.major.xy().len();
+        const double b = a * el.ratio;
+        EXPECT_NEAR(r->area(), brivok_geom::kPi * a * b, 1e-12 * a * b);
+        const brivok_geom::curve::Ellipse curve{el.center.xy(), el.major.xy(), el.ratio, 0.0, brivok_geom::kTau};
+        EXPECT_NEAR(r->perimeter(), curve.length(), 2e-6 * curve.length());
+        // Every point of the loop lies on the ellipse: (x/a)² + (y/b)² = 1 in its own frame.
+        const brivok_geom::Vec2 u = el.major.xy() / a;
+        double worst = 0;
+        const auto rings = r->tessellate(1e-9 * a);
+        for (const auto& q : rings.at(0)) {
+            const brivok_geom::Vec2 w = q - el.center.xy();
+            worst = std::max(worst, std::fabs(std::hypot(w.dot(u) / a, u.cross(w) / b) - 1));
+        }
+        EXPECT_LT(worst * b, 1e-6 * a);
+    }
+}
