@@ -28,9 +28,10 @@ using modify::internal::kTiny;
 
 bool has_size(const ent::Viewport& v) { return v.height > kTiny && v.viewHeight > kTiny; }
 
-// The target: a layout's paper space when the source is model space, else model space.
+// The target: a layout's paper space when the source is model space, else model space. Model
+// space edited through a layout's viewport goes to that layout's paper.
 std::expected<Space, EngineError> target_of(const brivok_doc::Drawing& d, const Space& from,
-                                            const std::optional<std::string>& to) {
+                                            const std::optional<std::string>& to, const Space& through) {
     if (!from.is_model()) return Space::model();
     if (to && !brivok_base::ascii::iequals(*to, "model")) {
         for (const auto& l : d.layouts) {
@@ -38,6 +39,7 @@ std::expected<Space, EngineError> target_of(const brivok_doc::Drawing& d, const 
         }
         return std::unexpected(kit::message(modify::msg::layout_not_found(*to)));
     }
+    if (!through.is_model()) return through;
     if (d.layouts.empty()) return std::unexpected(kit::message(modify::msg::kNoLayout));
     const auto first = std::ranges::min_element(d.layouts, {}, [](const auto& l) { return l.tabOrder; });
     return Space::paper(first->name);
@@ -62,11 +64,15 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
     if (!read) return std::unexpected(read.error());
     const brivok_doc::Drawing& d = **read;
     const Space from = session.space();
-    auto target = target_of(d, from, to);
+    // The viewport model space is edited through, when there is one.
+    std::optional<ActiveViewport> active;
+    if (auto state = session.state(); state && from.is_model()) active = (*state)->active_viewport();
+    auto target = target_of(d, from, to, active ? session.layout_space() : Space::model());
     if (!target) return std::unexpected(target.error());
     const std::string& layout = from.is_model() ? target->layout() : from.layout();
 
     std::optional<ent::Viewport> port;
+    if (!viewport && active && *target == session.layout_space()) viewport = active->handle;
     if (viewport) {
         if (auto e = d.entity(*viewport); e != nullptr) {
             if (const auto* v = e->kind.get_if<Type::Viewport>()) {

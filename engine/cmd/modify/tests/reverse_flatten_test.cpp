@@ -213,6 +213,42 @@ TEST(Chspace, ScalesAcrossTheViewportBothWays) {
     EXPECT_EQ((*s.doc())->model.handles().back(), p);
 }
 
+// Model space edited through a viewport of a later layout: the objects go to that layout's paper
+// through that viewport, not to the first layout (nor through its first viewport), typed too.
+TEST(Chspace, ThroughTheActiveViewport) {
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "json");
+        Session s = session();
+        ent::Viewport first;
+        first.center = {0, 0, 0};
+        first.height = 10;
+        first.viewCenter = {0, 0};
+        first.viewHeight = 10;
+        first.id = 2;
+        (void)add(s, first, {}, Space::paper("Layout1"));
+        (void)add(s, first, {}, Space::paper("Layout2"));
+        ent::Viewport half = first;
+        half.center = {5, 4, 0};
+        half.height = 2;
+        half.viewCenter = {100, 50};
+        half.id = 3;
+        const Handle port = add(s, half, {}, Space::paper("Layout2"));
+        const Handle p = add(s, ent::Point{{110, 60, 0}});
+        (**s.state()).layout = "Layout2";
+        (**s.state()).viewport = port;
+        ASSERT_EQ(s.space(), Space::model());
+        if (typed) {
+            type(s, {"chspace", "all", ""});
+        } else {
+            EXPECT_EQ(run(s, "chspace", "{\"handle\":" + quoted(p) + "}"), Json::parse(R"({"moved":1,"to":"Layout2"})"));
+        }
+        EXPECT_EQ((*s.doc())->space_of(p), Space::paper("Layout2"));
+        const auto now = entity(s, p);
+        EXPECT_NEAR(now.kind.get_if<Type::Point>()->p.x, 7, 1e-12);
+        EXPECT_NEAR(now.kind.get_if<Type::Point>()->p.y, 6, 1e-12);
+    }
+}
+
 TEST(Chspace, TargetsViewportsAndWhatStays) {
     Session s = session();
     {
