@@ -5,7 +5,8 @@
 namespace brivok_geom {
 
 Mat3 Mat3::rotate_about(Vec2 c, double t) {
-    double cs = std::cos(t), sn = std::sin(t);
+    const Vec2 u = Vec2::from_angle(t);  // a quarter turn exactly
+    const double cs = u.x, sn = u.y;
     return {cs, sn, -sn, cs, c.x - c.x * cs + c.y * sn, c.y - c.x * sn - c.y * cs};
 }
 

@@ -1,5 +1,9 @@
 #include "geom/vec.hpp"
 
+#include <cmath>
+#include <limits>
+#include <numbers>
+
 namespace brivok_geom {
 
 double norm_angle(double angle) {
@@ -9,6 +13,23 @@ double norm_angle(double angle) {
     // A tiny negative remainder rounds up to 2π.
     if (r >= kTau) r = 0.0;
     return r;
+}
+
+Vec2 Vec2::from_angle(double a) {
+    const double quarters = a / (std::numbers::pi / 2);
+    const double whole = std::nearbyint(quarters);
+    // Within the rounding of the angle's conversion to radians, and not so large that a quarter
+    // turn is below the resolution of a.
+    if (std::fabs(quarters - whole) <= 8 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(whole)) &&
+        std::fabs(whole) < 1e6) {
+        switch (static_cast<int>(std::fmod(whole, 4.0) + 4.0) % 4) {
+            case 0: return {1.0, 0.0};
+            case 1: return {0.0, 1.0};
+            case 2: return {-1.0, 0.0};
+            default: return {0.0, -1.0};
+        }
+    }
+    return {std::cos(a), std::sin(a)};
 }
 
 Vec2 Vec2::normalized() const {

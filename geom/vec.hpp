@@ -48,7 +48,9 @@ struct Vec2 {
     // Direction angle in [0, 2π).
     double angle() const;
     double angle_to(Vec2 o) const;
-    static Vec2 from_angle(double a) { return {std::cos(a), std::sin(a)}; }
+    // (cos a, sin a), exactly an axis at a quarter turn: 270° in radians carries rounding that
+    // would leave a line typed at that angle 1e-16 off vertical.
+    static Vec2 from_angle(double a);
     // This point reflected in the line through p1 and p2 (unchanged when they coincide).
     Vec2 mirror(Vec2 p1, Vec2 p2) const;
     constexpr Vec3 to3(double z = 0.0) const;

@@ -47,6 +47,8 @@ TEST(TypedInput, PointText) {
         SCOPED_TRACE(c.text);
         expect_point(prompt::parse_point_with(c.text, last, AngleSettings{}), c.expected);
     }
+    // Along an axis exactly: a line typed straight down is vertical to the last bit.
+    for (const char* down : {"@5<270", "@5<-90"}) EXPECT_EQ(prompt::parse_point_with(down, Vec2{1, 1}, AngleSettings{}), Vec2(1, -4)) << down;
 }
 
 TEST(TypedInput, PointTextBeyondTheDoubles) {

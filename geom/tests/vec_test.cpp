@@ -55,6 +55,28 @@ TEST(Mat3, ComposeInvertRotateMirror) {
     EXPECT_LT(m.det(), 0.0);
 }
 
+// Quarter turns given in degrees are exact axes, in a direction and in a rotation: four turns by
+// 90° bring a point back to itself, bit for bit where the sums are exact.
+TEST(Vec2, QuarterTurnsAreExact) {
+    constexpr double deg = kPi / 180;
+    const struct {
+        double degrees;
+        Vec2 axis;
+    } cases[] = {{0, {1, 0}}, {90, {0, 1}}, {180, {-1, 0}}, {270, {0, -1}}, {-90, {0, -1}}, {360, {1, 0}}, {-450, {0, -1}}, {3600 + 180, {-1, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        EXPECT_EQ(Vec2::from_angle(c.degrees * deg), c.axis);
+    }
+    expect_near(Vec2::from_angle(45 * deg), {std::sqrt(0.5), std::sqrt(0.5)});
+    EXPECT_NE(Vec2::from_angle(90 * deg + 1e-12).x, 0.0);  // an angle off the quarter turn stays off
+    EXPECT_TRUE(std::isnan(Vec2::from_angle(kNan).x));
+
+    const Vec2 p{0.125, -7.5};
+    Vec2 q = p;
+    for (int i = 0; i < 4; ++i) q = Mat3::rotate_about({1.5, 2.75}, 90 * deg).apply(q);
+    EXPECT_EQ(q, p);
+}
+
 TEST(Mat4, ObjectCoordinateSystem) {
     EXPECT_EQ(Mat4::ocs({0, 0, 1}), Mat4{});
     EXPECT_EQ(Mat4::ocs({0, 0, 0}), Mat4{});
