@@ -7,8 +7,9 @@
 namespace brivok_doc::entity {
 
 brivok_geom::Mat3 Insert::transform(brivok_geom::Vec2 base) const {
-    const double c = std::cos(rotation);
-    const double s = std::sin(rotation);
+    const brivok_geom::Vec2 turn = brivok_geom::Vec2::from_angle(rotation);  // quarter turns exact
+    const double c = turn.x;
+    const double s = turn.y;
     const brivok_geom::Vec2 x_axis{scale.x * c, scale.x * s};
     const brivok_geom::Vec2 y_axis{-scale.y * s, scale.y * c};
     const brivok_geom::Vec2 t = brivok_geom::Vec2(insert.x, insert.y) - x_axis * base.x - y_axis * base.y;

@@ -133,7 +133,8 @@ void mirror_readable(const Xform& x, Text& t) {
         Vec2 p = x.map(a);
         Vec2 q = x.map(b);
         if (f.rows) {
-            const Vec2 up = x.lin(Vec2(-std::sin(reading), std::cos(reading)) * t.height);
+            const Vec2 along = Vec2::from_angle(reading);
+            const Vec2 up = x.lin(Vec2(-along.y, along.x) * t.height);
             p = p + up;
             q = q + up;
         } else {
@@ -207,8 +208,8 @@ void apply(const Xform& x, Arc& r) {
         return;
     }
     const Vec2 c = r.center.xy();
-    const Vec2 start = c + Vec2(std::cos(r.start), std::sin(r.start)) * r.radius;
-    const Vec2 end = c + Vec2(std::cos(r.end), std::sin(r.end)) * r.radius;
+    const Vec2 start = c + Vec2::from_angle(r.start) * r.radius;
+    const Vec2 end = c + Vec2::from_angle(r.end) * r.radius;
     x.map(r.center);
     r.radius *= x.s;
     const Vec2 nc = r.center.xy();
@@ -250,7 +251,7 @@ void apply(const Xform& x, Helix& r) {
         r.startAngle = norm_angle(r.startAngle);
         return;
     }
-    const Vec2 start = r.center.xy() + Vec2(std::cos(r.startAngle), std::sin(r.startAngle)) * r.baseRadius;
+    const Vec2 start = r.center.xy() + Vec2::from_angle(r.startAngle) * r.baseRadius;
     x.map(r.center);
     r.baseRadius *= x.s;
     r.topRadius *= x.s;
@@ -362,7 +363,7 @@ void apply(const Xform& x, Hatch& r) {
     // A gradient runs from its first colour to its second along its angle: that direction goes
     // with the area, reflected too by a mirror.
     if (r.gradient && !x.shift) {
-        const Vec2 dir = x.lin({std::cos(r.gradient->angle), std::sin(r.gradient->angle)});
+        const Vec2 dir = x.lin(Vec2::from_angle(r.gradient->angle));
         if (dir.len() > 0.0) r.gradient->angle = angle_from({}, dir);
     }
 }
@@ -408,7 +409,8 @@ void apply(const Xform& x, gdt::Tolerance& r) {
         theta = norm_angle(std::atan2(r.dir.y, r.dir.x));
     }
     const double a = x.mirror ? theta : x.turn(theta);
-    r.dir = {std::cos(a), std::sin(a), 0.0};
+    const Vec2 u = Vec2::from_angle(a);
+    r.dir = {u.x, u.y, 0.0};
 }
 void apply(const Xform&, Unknown&) {}
 

@@ -66,8 +66,9 @@ public:
     explicit ItemLayout(const ArrayParams& p) : p_(p), counts_(counts_of(p.kind)) {
         if (const auto* r = std::get_if<RectArray>(&p.kind)) {
             rect_ = r;
-            cs_ = std::cos(r->axisAngle);
-            sn_ = std::sin(r->axisAngle);
+            const brivok_geom::Vec2 axis = brivok_geom::Vec2::from_angle(r->axisAngle);
+            cs_ = axis.x;
+            sn_ = axis.y;
             return;
         }
         polar_ = &std::get<PolarArray>(p.kind);
@@ -101,7 +102,8 @@ public:
         }
         const brivok_geom::Vec2 w = to_origin_ + dir_ * (j * polar_->rowSpacing);
         const double a = i * step_;
-        const double cs = std::cos(a), sn = std::sin(a);
+        const brivok_geom::Vec2 turn = brivok_geom::Vec2::from_angle(a);  // quarter turns exact
+        const double cs = turn.x, sn = turn.y;
         item.position = polar_->center + brivok_geom::Vec2{w.x * cs - w.y * sn, w.x * sn + w.y * cs};
         item.elevation = j * polar_->rowElevation + level * p_.levelSpacing;
         item.rotation = polar_->rotate ? a : 0.0;

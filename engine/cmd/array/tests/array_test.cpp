@@ -73,6 +73,26 @@ TEST(ArrayCreate, PolarSpacingAndRotation) {
     }
 }
 
+// Four items round a full circle, as copies and as an associative array exploded: on the axes
+// exactly, no rounding of pi left in a coordinate that should be 0.
+TEST(ArrayCreate, QuarterTurnsLandOnTheAxes) {
+    for (bool associative : {false, true}) {
+        SCOPED_TRACE(associative);
+        Session s = session();
+        const Handle h = add_line(s, {10, 0}, {12, 0});
+        const Json r = run(s, "arraypolar", {{"handles", {h.hex()}}, {"center", {0, 0}}, {"count", 4}, {"associative", associative}});
+        if (associative) run(s, "explode", {{"handles", {r.at("handle")}}});
+        auto lines = model_lines(s);
+        ASSERT_EQ(lines.size(), 4u);
+        std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return std::atan2(a.first.y, a.first.x) < std::atan2(b.first.y, b.first.x); });
+        const std::pair<Vec3, Vec3> want[] = {{{0, -10, 0}, {0, -12, 0}}, {{10, 0, 0}, {12, 0, 0}}, {{0, 10, 0}, {0, 12, 0}}, {{-10, 0, 0}, {-12, 0, 0}}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(lines[i].first, want[i].first) << i;
+            EXPECT_EQ(lines[i].second, want[i].second) << i;
+        }
+    }
+}
+
 TEST(ArrayCreate, PlainCopiesStayOnOneLevel) {
     Session s = session();
     const Handle h = add_line(s, {0, 0}, {1, 0});
