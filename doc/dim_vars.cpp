@@ -460,7 +460,7 @@ void DimStyle::follow_text(entity::Dimension& dim, double fallback_scale) const 
     if (textMove != 0 || !dim.userTextPos) return;
     Vec2 d;
     if (dim.kind.tag == Tag::Linear) {
-        d = Vec2(std::cos(dim.kind.rotation), std::sin(dim.kind.rotation));
+        d = Vec2::from_angle(dim.kind.rotation);
     } else if (dim.kind.tag == Tag::Aligned) {
         const Vec2 span = dim.p14.xy() - dim.p13.xy();
         const double len = span.len();

@@ -55,7 +55,7 @@ std::vector<PolyVertex> polygon_vertices(Vec2 centre, std::int64_t sides, Vec2 p
     out.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) {
         const double a = start + static_cast<double>(i) * h;
-        out.push_back(PolyVertex{centre + Vec2{std::cos(a), std::sin(a)} * r});
+        out.push_back(PolyVertex{centre + Vec2::from_angle(a) * r});
     }
     return out;
 }

@@ -358,7 +358,7 @@ std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pi
                 const double a = f.angle;
                 frames.pop_back();
                 if (p.base) {
-                    const Vec2 u{std::cos(a), std::sin(a)};
+                    const Vec2 u = Vec2::from_angle(a);
                     at = *p.base + u * (at - *p.base).dot(u);
                 }
                 break;

@@ -88,7 +88,7 @@ struct Arc {
     // Centre c, radius |s − c|, from the angle of s to the angle of e (e gives a direction only).
     static Arc from_start_center_end(Vec2 s, Vec2 c, Vec2 e);
 
-    Vec2 point_at_angle(double a) const { return center + Vec2(std::cos(a), std::sin(a)) * radius; }
+    Vec2 point_at_angle(double a) const { return center + Vec2::from_angle(a) * radius; }
     Vec2 start_point() const { return point_at_angle(start); }
     Vec2 end_point() const { return point_at_angle(end); }
     // norm_angle(end − start) with the full-circle convention (2π at 1e-9 or less).
@@ -114,7 +114,10 @@ struct Ellipse {
 
     // ratio·(−major.y, major.x)
     Vec2 minor() const { return Vec2(-major.y, major.x) * ratio; }
-    Vec2 point_at(double t) const { return center + major * std::cos(t) + minor() * std::sin(t); }
+    Vec2 point_at(double t) const {
+        const Vec2 u = Vec2::from_angle(t);
+        return center + major * u.x + minor() * u.y;
+    }
     // Never fewer than 8 chords.
     void tessellate(double tol, std::vector<Vec2>& out) const;
     Bounds2 bounds() const;

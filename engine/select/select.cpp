@@ -84,7 +84,7 @@ void prim_list(const Prim& prim, double tol, Polylines& out, double reach = kFar
         pts.reserve(n + 1);
         for (std::size_t i = 0; i <= n; ++i) {
             const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-            pts.push_back(c->center + Vec2{std::cos(a), std::sin(a)} * c->radius);
+            pts.push_back(c->center + Vec2::from_angle(a) * c->radius);
         }
     } else if (const auto* e = prim.as<Prim::Ellipse>()) {
         e->ellipse.tessellate(tol, pts);
@@ -170,7 +170,7 @@ void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tol
 bool in_drawn_text(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p) {
     if (const auto* d = e.kind.get_if<Type::Dimension>()) {
         const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, *d);
-        const Vec2 u{std::cos(g.text_rotation), std::sin(g.text_rotation)};
+        const Vec2 u = Vec2::from_angle(g.text_rotation);
         const auto local = [&](Vec2 q) {
             const Vec2 r = q - g.text_pos;
             return Vec2{r.dot(u), r.y * u.x - r.x * u.y};

@@ -11,7 +11,7 @@ namespace {
 
 Vec2 at(double degrees) {
     const double r = degrees * std::numbers::pi / 180.0;
-    return {std::cos(r), std::sin(r)};
+    return Vec2::from_angle(r);
 }
 
 }  // namespace

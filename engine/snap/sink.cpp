@@ -94,7 +94,7 @@ void candidates_of(Sink& sink, const Prim& prim, Type type) {
         if (sink.wants(kQuadrant)) {
             for (int q = 0; q < 4; ++q) {
                 const double a = q * (kPi / 2.0);
-                sink.add(kQuadrant, c->center + Vec2(std::cos(a), std::sin(a)) * c->radius);
+                sink.add(kQuadrant, c->center + Vec2::from_angle(a) * c->radius);
             }
         }
         return;

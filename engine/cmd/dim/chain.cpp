@@ -123,7 +123,7 @@ std::optional<ent::Dimension> chain_base(const Session& session) {
 ent::Dimension chained(const Session& session, const ent::Dimension& base, Vec2 p, bool baseline) {
     Vec2 dir;
     if (base.kind.tag == DTag::Linear) {
-        dir = Vec2(std::cos(base.kind.rotation), std::sin(base.kind.rotation));
+        dir = Vec2::from_angle(base.kind.rotation);
     } else {
         const Vec2 v = base.p14.xy() - base.p13.xy();
         const double len = v.len();

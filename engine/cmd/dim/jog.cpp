@@ -89,7 +89,7 @@ private:
 std::optional<Vec2> line_direction(const ent::Dimension& d) {
     Vec2 u;
     if (d.kind.tag == DTag::Linear) {
-        u = Vec2(std::cos(d.kind.rotation), std::sin(d.kind.rotation));
+        u = Vec2::from_angle(d.kind.rotation);
     } else if (d.kind.tag == DTag::Aligned) {
         const Vec2 v = d.p14.xy() - d.p13.xy();
         const double len = v.len();

@@ -66,7 +66,7 @@ std::expected<kit::Answer, EngineError> radial(Session& session, const kit::Para
         if (!location) return std::unexpected(location.error());
         at = *location;
         c = circle->first;
-        const Vec2 dir = at ? *at - c : Vec2(std::cos(kPi / 4), std::sin(kPi / 4));
+        const Vec2 dir = at ? *at - c : Vec2::from_angle(kPi / 4);
         p = c + dir.normalized() * circle->second;
     }
     if (c.dist(p) <= 1e-12) return std::unexpected(params.bad(msg::kPointDiffers));

@@ -120,7 +120,7 @@ std::expected<std::size_t, EngineError> space_dims(Session& session, Handle base
     const double spacing = given.value_or(2.0 * style.baselineSpacing * scale);
     Vec2 d;
     if (base->kind.tag == DTag::Linear) {
-        d = Vec2(std::cos(base->kind.rotation), std::sin(base->kind.rotation));
+        d = Vec2::from_angle(base->kind.rotation);
     } else if (base->kind.tag == DTag::Aligned) {
         const Vec2 v = base->p14.xy() - base->p13.xy();
         d = v.len() > 1e-9 ? v / v.len() : Vec2();

@@ -222,7 +222,7 @@ StepResult MTextM::text_input(Session& session, const Input& in) {
 
 void MTextM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& out) const {
     if (!corner_ || boxed() || ask_) return;
-    const Vec2 along{std::cos(opts_.rotation), std::sin(opts_.rotation)};
+    const Vec2 along = Vec2::from_angle(opts_.rotation);
     const Vec2 across{-along.y, along.x};
     const Vec2 d = cursor - *corner_;
     const Vec2 w = along * d.dot(along), h = across * d.dot(across);

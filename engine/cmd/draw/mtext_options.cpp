@@ -61,8 +61,11 @@ std::optional<std::string_view> word(const Input& in) {
     return std::nullopt;
 }
 
-Vec2 along(double rotation) { return {std::cos(rotation), std::sin(rotation)}; }
-Vec2 across(double rotation) { return {-std::sin(rotation), std::cos(rotation)}; }
+Vec2 along(double rotation) { return Vec2::from_angle(rotation); }
+Vec2 across(double rotation) {
+    const Vec2 u = Vec2::from_angle(rotation);
+    return {-u.y, u.x};
+}
 double distance_along(const MTextOpts& o, Vec2 c, Vec2 p) { return std::fabs((p - c).dot(along(o.rotation))); }
 double distance_across(const MTextOpts& o, Vec2 c, Vec2 p) { return std::fabs((p - c).dot(across(o.rotation))); }
 

@@ -96,7 +96,7 @@ std::expected<kit::Answer, EngineError> run_polygon(Session& session, const kit:
     auto angle = p.opt_number("angle");
     if (!angle) return std::unexpected(angle.error());
     const double a = *angle ? **angle * units::kRadiansPerDegree : default_direction(sides, inscribed->value_or(true));
-    const Vec2 through = **center + Vec2{std::cos(a), std::sin(a)} * **radius;
+    const Vec2 through = **center + Vec2::from_angle(a) * **radius;
     return add(session, helpers::polygon_vertices(**center, sides, through, inscribed->value_or(true)));
 }
 
@@ -215,7 +215,7 @@ StepResult PolygonM::input(Session& session, const Input& in) {
         auto d = units::parse_distance(in.str());
         if (!d) return std::unexpected(message(msg::kDistanceOrPointPolygon));
         const double a = default_direction(*sides_, *inscribed_);
-        through = *center_ + Vec2{std::cos(a), std::sin(a)} * *d;
+        through = *center_ + Vec2::from_angle(a) * *d;
     } else {
         return Step::Continue;
     }

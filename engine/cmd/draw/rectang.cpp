@@ -33,7 +33,8 @@ using kit::message;
 
 // The local size of the corner p seen from the first corner, in the rectangle's own axes.
 Vec2 local_size(Vec2 first, Vec2 p, double rotation) {
-    const double c = std::cos(rotation), s = std::sin(rotation);
+    const Vec2 turn = Vec2::from_angle(rotation);
+    const double c = turn.x, s = turn.y;
     const Vec2 d = p - first;
     return {c * d.x + s * d.y, c * d.y - s * d.x};
 }
@@ -65,7 +66,8 @@ std::expected<Handle, EngineError> add_rectangle(Session& session, Vec2 first, V
 
 ent::EntityKind rect_kind(Vec2 first, double lx, double ly, double rotation, double fillet, double d1, double d2,
                           double width, double elevation) {
-    const double c = std::cos(rotation), s = std::sin(rotation);
+    const Vec2 turn = Vec2::from_angle(rotation);
+    const double c = turn.x, s = turn.y;
     ent::LwPolyline p;
     p.vertices = helpers::rect_with_corners({0, 0}, {lx, ly}, fillet, d1, d2);
     for (PolyVertex& v : p.vertices) {

@@ -147,7 +147,7 @@ ent::LwPolyline arc_polyline(const brivok_render::DimArc& a) {
     ent::LwPolyline p;
     for (int i = 0; i <= n; ++i) {
         const double t = a.start + step * i;
-        brivok_geom::PolyVertex v{a.center + Vec2(std::cos(t), std::sin(t)) * a.radius};
+        brivok_geom::PolyVertex v{a.center + Vec2::from_angle(t) * a.radius};
         if (i < n) v.bulge = std::tan(step / 4.0);
         p.vertices.push_back(v);
     }

@@ -39,7 +39,7 @@ Vec2 constrained(Vec2 q, Vec2 p, double a) {
     if (theta < 0) theta += kTurn;
     if (!std::isfinite(theta) || theta >= kTurn) theta = 0.0;
     const double snapped = std::round(theta / a) * a;
-    return q + Vec2(std::cos(snapped), std::sin(snapped)) * r;
+    return q + Vec2::from_angle(snapped) * r;
 }
 
 class MLeaderM final : public Interactive {

@@ -86,8 +86,8 @@ std::expected<ent::EntityKind, EngineError> lengthen_arc(const ent::Arc& arc, st
     const double a1 = norm_angle(arc.end);
     const double r = std::abs(arc.radius);
     const Vec2 c = arc.center.xy();
-    const Vec2 at_start = c + Vec2{std::cos(a0), std::sin(a0)} * r;
-    const Vec2 at_end = c + Vec2{std::cos(a1), std::sin(a1)} * r;
+    const Vec2 at_start = c + Vec2::from_angle(a0) * r;
+    const Vec2 at_end = c + Vec2::from_angle(a1) * r;
     const bool start = start_moves(pick, at_start, at_end);
     const double sweep = sweep_of(a0, a1);
     double l = 0.0;

@@ -108,7 +108,7 @@ std::expected<kit::Answer, EngineError> run_tolerance(Session& session, const ki
     const double angle = finite_number(*rotation).value_or(0.0) * 0.017453292519943295;
     brivok_doc::gdt::Tolerance record;
     record.insert = at->to3();
-    record.dir = brivok_geom::Vec3{std::cos(angle), std::sin(angle), 0.0};
+    record.dir = brivok_geom::Vec2::from_angle(angle).to3();
     record.style = style;
     record.text = text;
     auto h = session.add_entity(std::move(record));

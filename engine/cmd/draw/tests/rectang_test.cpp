@@ -55,6 +55,12 @@ TEST(RectangJson, Sizes) {
         ASSERT_TRUE(r) << r.error().text();
         expect_near(corners(only_entity(s)), c.corners, kRectTol);
     }
+    {
+        // Turned a quarter, the sides run along the axes exactly.
+        Session q = session();
+        ASSERT_TRUE(q.execute("rectang", Json::parse(R"({"p1":[1,1],"dimensions":[4,2],"rotation":90})")));
+        EXPECT_EQ(corners(only_entity(q)), (std::vector<Vec2>{{1, 1}, {1, 5}, {-1, 5}, {-1, 1}}));
+    }
 
     // The fillet wins over the chamfer; width, elevation and thickness land on the polyline.
     Session s = session();

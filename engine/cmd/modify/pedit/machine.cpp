@@ -494,7 +494,7 @@ private:
         if (in.is(Kind::Text) || in.is(Kind::Keyword)) {
             const auto a = session.angle_settings().direction(brivok_base::ascii::trim(in.str()));
             if (!a) return std::unexpected(refuse(m::kPointOrAngle));
-            dir = {std::cos(*a), std::sin(*a)};
+            dir = Vec2::from_angle(*a);
         } else if (is_point(in)) {
             dir = in.where() - v;
         } else {
