@@ -3,6 +3,7 @@
 #include "engine/cmd/modify/trim.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <compare>
 #include <limits>
@@ -360,15 +361,26 @@ std::expected<std::vector<Handle>, brivok_doc::DocError> replace_by_pieces(brivo
                                                                          const ent::Entity& source,
                                                                          std::vector<ent::EntityKind> pieces) {
     const auto was = std::make_shared<const ent::Entity>(source);
-    (void)drawing.remove_entity(source.handle);
     std::vector<Handle> made;
     std::vector<std::pair<Handle, Handle>> made_of;
     for (ent::EntityKind& k : pieces) {
         auto added = drawing.add_as_is(space, source.common, curves::on_plane_of(source.kind, std::move(k)));
         if (!added) return std::unexpected(added.error());
+        // Drawn where the object was drawn, in order: not over what covered it.
+        if (auto* store = drawing.space_mut(space)) (void)store->move_next_to(*added, source.handle, false);
         made.push_back(*added);
         made_of.emplace_back(source.handle, *added);
     }
+    // The pieces take the object's place in its groups.
+    for (std::size_t g = 0; g < drawing.groups.size(); ++g) {
+        const auto& members = std::as_const(drawing.groups)[g].members;
+        const auto at = std::ranges::find(members, source.handle);
+        if (at == members.end()) continue;
+        const auto offset = at - members.begin();
+        auto& own = drawing.groups[g].members;
+        own.insert(own.begin() + offset + 1, made.begin(), made.end());
+    }
+    (void)drawing.remove_entity(source.handle);
     drawing.carry_kept(made_of);
     const assoc::Replaced replaced{was, made};
     assoc::follow_pieces(drawing, {&replaced, 1});

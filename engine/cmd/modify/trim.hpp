@@ -86,8 +86,9 @@ std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double fro
                                      std::span<const Widths> widths = {});
 
 // The object `source` of the drawing replaced by pieces of it (TRIM, BREAK): the object goes, and
-// each piece, made in the plane, is added to `space` with the object's properties and height, the
-// data kept of the object and the dimensions tied to its points; their handles in order.
+// each piece, made in the plane, is added to `space` with the object's properties and height,
+// drawn where it was drawn and in its groups in its place, with the data kept of the object and
+// the dimensions tied to its points; their handles in order.
 std::expected<std::vector<Handle>, brivok_doc::DocError> replace_by_pieces(
     brivok_doc::Drawing& drawing, const brivok_doc::Space& space, const brivok_doc::entity::Entity& source,
     std::vector<brivok_doc::entity::EntityKind> pieces);

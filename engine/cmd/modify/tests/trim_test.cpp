@@ -368,3 +368,43 @@ TEST(TrimExtend, LargeSpacesFindTheSameEdges) {
     ASSERT_TRUE(extend(s, slant, {11, -11}));
     expect_line(s, slant, {10, -10}, {700, -700});
 }
+
+// The pieces of TRIM and BREAK stand where the object stood: in the draw order (not over what
+// covered it) and in its groups, in its place there; undone, all is as it was.
+TEST(TrimBreak, PiecesTakeTheObjectsPlace) {
+    const struct {
+        const char* name;
+        const char* command;
+        std::vector<std::string> typed;
+        std::size_t pieces;
+    } cases[] = {
+        {"trim", R"({"handle":"100","pick":[90,0]})", {}, 1},
+        {"break", R"({"handle":"100","p1":[10,0],"p2":[20,0]})", {}, 2},
+        {"typed break", "", {"break", "10,0", "20,0"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        ASSERT_EQ(add_line(s, {0, 0}, {100, 0}), Handle(0x100));
+        const Handle cutter = add_line(s, {50, -10}, {50, 10});
+        const Handle above = add_line(s, {0, 5}, {100, 5});
+        ASSERT_TRUE(s.execute("group", Json{{"name", "G1"}, {"handles", {above.hex(), "100", cutter.hex()}}}));
+        const auto before = *s.doc();
+        if (c.typed.empty()) {
+            ASSERT_TRUE(s.execute(c.name, Json::parse(c.command)));
+        } else {
+            for (const std::string& line : c.typed) ASSERT_TRUE(s.cmdline(line)) << line;
+        }
+        const std::vector<Handle> order = (*s.doc())->model.handles();
+        ASSERT_EQ(order.size(), 2 + c.pieces);
+        EXPECT_EQ(order[c.pieces], cutter);
+        EXPECT_EQ(order.back(), above);
+        std::vector<Handle> members{above};
+        for (std::size_t i = 0; i < c.pieces; ++i) members.push_back(order[i]);
+        members.push_back(cutter);
+        ASSERT_EQ((*s.doc())->groups.size(), 1u);
+        EXPECT_EQ((*s.doc())->groups[0].members, members);
+        ASSERT_TRUE(s.execute("undo", Json::object()));
+        EXPECT_EQ(*s.doc(), before);
+    }
+}
