@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/unicode.hpp"
 #include "doc/cow.hpp"
@@ -219,6 +220,21 @@ std::expected<Handle, DocError> Drawing::append(const Space& space, entity::Comm
 store::EntityPtr Drawing::remove_entity(Handle h) {
     store::EntityStore* s = store_holding(h);
     return s == nullptr ? nullptr : s->remove(h);
+}
+
+void Drawing::take_place_of(Handle was, std::span<const Handle> heirs) {
+    if (heirs.empty()) return;
+    if (store::EntityStore* s = store_holding(was)) {
+        for (Handle h : heirs) (void)s->move_next_to(h, was, false);
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& members = std::as_const(groups)[g].members;
+        const auto at = std::find(members.begin(), members.end(), was);
+        if (at == members.end()) continue;
+        const auto after = at - members.begin() + 1;
+        auto& own = groups[g].members;
+        own.insert(own.begin() + after, heirs.begin(), heirs.end());
+    }
 }
 
 std::size_t Drawing::remove_entities(std::span<const Handle> handles) {

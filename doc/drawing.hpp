@@ -224,6 +224,10 @@ struct Drawing {
     std::expected<Handle, DocError> add_as_is(Space space, entity::Common common, entity::EntityKind kind);
     // Takes the entity out of the space that holds it; null when none does.
     store::EntityPtr remove_entity(Handle h);
+    // What replaces `was` (pieces, or what it was joined into), in its space already and `was`
+    // not yet removed, takes its place: in the draw order, each before `was` in the given order,
+    // and in every group holding it, after it.
+    void take_place_of(Handle was, std::span<const Handle> heirs);
     // Takes out every listed entity a space holds, as remove_entity does one after the other (a
     // handle listed twice is taken once); returns how many were taken.
     std::size_t remove_entities(std::span<const Handle> handles);

@@ -289,7 +289,6 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         if (!pieces) return std::unexpected(pieces.error());
         if (!*pieces) continue;
         brivok_doc::Drawing& out = access->write();
-        (void)out.remove_entity(h);
         // A block's pieces keep their ties among themselves, each repetition its own: a dimension
         // or hatch of the block follows the piece its object became.
         const bool ties = e->kind.type() == Type::Insert && std::ranges::any_of(**pieces, has_ties);
@@ -320,6 +319,9 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         }
         tie();
         out.carry_kept(carried);
+        // The pieces are drawn and grouped where the object was.
+        out.take_place_of(h, std::span<const Handle>(made).subspan(first));
+        (void)out.remove_entity(h);
         // Dimensions on a polyline follow its points onto the lines and arcs it became.
         if (e->kind.type() != Type::Insert)
             replaced.push_back({e, std::vector<Handle>(made.begin() + static_cast<std::ptrdiff_t>(first), made.end())});

@@ -126,12 +126,14 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     const auto donor = drawing.entity(first);
     const brivok_doc::Space space = *drawing.space_of(first);
     brivok_doc::Drawing& out = access->write();
+    auto made = out.add_as_is(space, donor->common, curves::on_plane_of(donor->kind, std::move(polyline)));
+    if (!made) return std::unexpected(EngineError::from(made.error()));
+    // Drawn and grouped where the first object was.
+    out.take_place_of(first, {&*made, 1});
     std::vector<brivok_doc::store::EntityPtr> joined;
     for (Handle h : given) {
         if (used.contains(h)) joined.push_back(out.remove_entity(h));
     }
-    auto made = out.add_as_is(space, donor->common, curves::on_plane_of(donor->kind, std::move(polyline)));
-    if (!made) return std::unexpected(EngineError::from(made.error()));
     const std::pair<Handle, Handle> heir{first, *made};
     out.carry_kept({&heir, 1});
     // Dimensions on the objects joined follow their points onto the polyline.

@@ -3,7 +3,6 @@
 #include "engine/cmd/modify/trim.hpp"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <compare>
 #include <limits>
@@ -366,20 +365,11 @@ std::expected<std::vector<Handle>, brivok_doc::DocError> replace_by_pieces(brivo
     for (ent::EntityKind& k : pieces) {
         auto added = drawing.add_as_is(space, source.common, curves::on_plane_of(source.kind, std::move(k)));
         if (!added) return std::unexpected(added.error());
-        // Drawn where the object was drawn, in order: not over what covered it.
-        if (auto* store = drawing.space_mut(space)) (void)store->move_next_to(*added, source.handle, false);
         made.push_back(*added);
         made_of.emplace_back(source.handle, *added);
     }
-    // The pieces take the object's place in its groups.
-    for (std::size_t g = 0; g < drawing.groups.size(); ++g) {
-        const auto& members = std::as_const(drawing.groups)[g].members;
-        const auto at = std::ranges::find(members, source.handle);
-        if (at == members.end()) continue;
-        const auto offset = at - members.begin();
-        auto& own = drawing.groups[g].members;
-        own.insert(own.begin() + offset + 1, made.begin(), made.end());
-    }
+    // Drawn where the object was drawn (not over what covered it), and grouped as it was.
+    drawing.take_place_of(source.handle, made);
     (void)drawing.remove_entity(source.handle);
     drawing.carry_kept(made_of);
     const assoc::Replaced replaced{was, made};

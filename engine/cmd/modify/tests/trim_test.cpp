@@ -1,4 +1,5 @@
-// TRIM and EXTEND from JSON: the geometry of each kind, the edges, the gestures, refusals.
+// TRIM and EXTEND from JSON: the geometry of each kind, the edges, the gestures, refusals; and
+// where the pieces of an object stand.
 #include <cmath>
 
 #include "doc/tables/layer.hpp"
@@ -369,26 +370,37 @@ TEST(TrimExtend, LargeSpacesFindTheSameEdges) {
     expect_line(s, slant, {10, -10}, {700, -700});
 }
 
-// The pieces of TRIM and BREAK stand where the object stood: in the draw order (not over what
-// covered it) and in its groups, in its place there; undone, all is as it was.
+// What TRIM, BREAK, EXPLODE and JOIN make of an object stands where the object stood: in the
+// draw order (not over what covered it) and in its groups, in its place there; undone, all is as
+// it was.
 TEST(TrimBreak, PiecesTakeTheObjectsPlace) {
     const struct {
         const char* name;
         const char* command;
         std::vector<std::string> typed;
+        bool polyline;  // the object: a polyline with a corner, else a line
         std::size_t pieces;
     } cases[] = {
-        {"trim", R"({"handle":"100","pick":[90,0]})", {}, 1},
-        {"break", R"({"handle":"100","p1":[10,0],"p2":[20,0]})", {}, 2},
-        {"typed break", "", {"break", "10,0", "20,0"}, 2},
+        {"trim", R"({"handle":"100","pick":[90,0]})", {}, false, 1},
+        {"break", R"({"handle":"100","p1":[10,0],"p2":[20,0]})", {}, false, 2},
+        {"typed break", "", {"break", "10,0", "20,0"}, false, 2},
+        {"explode", R"({"handles":["100"]})", {}, true, 2},
+        {"join", R"({"handles":["100","103"]})", {}, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Session s = session();
-        ASSERT_EQ(add_line(s, {0, 0}, {100, 0}), Handle(0x100));
+        if (c.polyline) {
+            ASSERT_TRUE(s.execute("pline", Json{{"points", {{0, 0}, {100, 0}, {100, 20}}}}));
+        } else {
+            ASSERT_EQ(add_line(s, {0, 0}, {100, 0}), Handle(0x100));
+        }
         const Handle cutter = add_line(s, {50, -10}, {50, 10});
         const Handle above = add_line(s, {0, 5}, {100, 5});
         ASSERT_TRUE(s.execute("group", Json{{"name", "G1"}, {"handles", {above.hex(), "100", cutter.hex()}}}));
+        if (std::string_view(c.name) == "join") {
+            ASSERT_EQ(add_line(s, {100, 0}, {100, 20}), Handle(0x103));
+        }
         const auto before = *s.doc();
         if (c.typed.empty()) {
             ASSERT_TRUE(s.execute(c.name, Json::parse(c.command)));
@@ -398,7 +410,7 @@ TEST(TrimBreak, PiecesTakeTheObjectsPlace) {
         const std::vector<Handle> order = (*s.doc())->model.handles();
         ASSERT_EQ(order.size(), 2 + c.pieces);
         EXPECT_EQ(order[c.pieces], cutter);
-        EXPECT_EQ(order.back(), above);
+        EXPECT_EQ(order[c.pieces + 1], above);
         std::vector<Handle> members{above};
         for (std::size_t i = 0; i < c.pieces; ++i) members.push_back(order[i]);
         members.push_back(cutter);
