@@ -134,7 +134,7 @@ std::expected<std::vector<Vec2>, EngineError> outline_of(const ent::Entity& e) {
 }
 
 // Replaces the object with the cloud on its outline: in the object's space and at its height, with
-// its properties and what was kept of it. An object on a locked layer is refused before anything
+// its properties and what was kept of it, drawn and grouped where it was. An object on a locked layer is refused before anything
 // changes.
 std::expected<Handle, EngineError> convert(Session& session, Handle object, const ent::Entity& e,
                                            std::vector<PolyVertex> vertices, double arc_length, bool calligraphy) {
@@ -152,6 +152,7 @@ std::expected<Handle, EngineError> convert(Session& session, Handle object, cons
     if (!drawing) return std::unexpected(drawing.error());
     const std::pair<Handle, Handle> heir{object, *h};
     (*drawing)->carry_kept({&heir, 1});
+    (*drawing)->take_place_of(object, {&*h, 1});
     (void)(*drawing)->remove_entity(object);
     return *h;
 }

@@ -370,7 +370,7 @@ TEST(TrimExtend, LargeSpacesFindTheSameEdges) {
     expect_line(s, slant, {10, -10}, {700, -700});
 }
 
-// What TRIM, BREAK, EXPLODE and JOIN make of an object stands where the object stood: in the
+// What TRIM, BREAK, EXPLODE, JOIN and REVCLOUD make of an object stands where the object stood: in the
 // draw order (not over what covered it) and in its groups, in its place there; undone, all is as
 // it was.
 TEST(TrimBreak, PiecesTakeTheObjectsPlace) {
@@ -378,7 +378,7 @@ TEST(TrimBreak, PiecesTakeTheObjectsPlace) {
         const char* name;
         const char* command;
         std::vector<std::string> typed;
-        bool polyline;  // the object: a polyline with a corner, else a line
+        bool polyline;  // the object: a closed or open polyline with a corner, else a line
         std::size_t pieces;
     } cases[] = {
         {"trim", R"({"handle":"100","pick":[90,0]})", {}, false, 1},
@@ -386,12 +386,14 @@ TEST(TrimBreak, PiecesTakeTheObjectsPlace) {
         {"typed break", "", {"break", "10,0", "20,0"}, false, 2},
         {"explode", R"({"handles":["100"]})", {}, true, 2},
         {"join", R"({"handles":["100","103"]})", {}, false, 1},
+        {"revcloud", R"({"handle":"100"})", {}, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Session s = session();
         if (c.polyline) {
-            ASSERT_TRUE(s.execute("pline", Json{{"points", {{0, 0}, {100, 0}, {100, 20}}}}));
+            ASSERT_TRUE(s.execute("pline", Json{{"points", {{0, 0}, {100, 0}, {100, 20}}},
+                                                {"closed", std::string_view(c.name) == "revcloud"}}));
         } else {
             ASSERT_EQ(add_line(s, {0, 0}, {100, 0}), Handle(0x100));
         }
