@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -41,6 +42,8 @@ using brivok_geom::PolyVertex;
 using brivok_geom::Segment;
 using brivok_geom::Vec2;
 
+struct CurvePath;
+
 // A curve entity as pieces in travel order, each starting where the previous one ends (within
 // the source geometry's tolerances). An arc piece is stored counter-clockwise with a direction
 // flag; its sweep is norm_angle(end − start), 1e-9 or less counting as a full turn.
@@ -50,16 +53,22 @@ struct Chain {
     // first point), or a spline whose closed flag is set.
     bool closed = false;
 
+    // The curve an ellipse's or spline's chords follow: its length and the points along it are
+    // taken on the curve itself, not on the chords. Null for the other kinds.
+    std::shared_ptr<const CurvePath> curve;
+
     // The chain of a line (one piece, even of length 0), circle (two half-circle arcs from angle
-    // 0), arc, ellipse (chords at 1e-4 × |major axis|), 2D polyline (its segments), 3D polyline
-    // (chords through its points' x and y) or spline (chords at 1e-4 drawing units); chords
-    // shorter than 1e-15 are skipped. None for every other kind and when no piece results.
+    // 0), arc, ellipse (chords at 1e-4 × |major axis|, and the curve), 2D polyline (its
+    // segments), 3D polyline (chords through its points' x and y) or spline (chords at 1e-4
+    // drawing units, and the curve); chords shorter than 1e-15 are skipped. None for every other
+    // kind and when no piece results.
     static std::optional<Chain> of(const brivok_doc::entity::EntityKind& kind);
 
     // The first piece's start and the last piece's end; none without pieces.
     std::optional<Vec2> start() const;
     std::optional<Vec2> end() const;
-    // The sum of the pieces' lengths (radius × sweep for arcs); 0 without pieces.
+    // The sum of the pieces' lengths (radius × sweep for arcs), or the curve's length; 0
+    // without pieces.
     double len() const;
     // Travelled backwards: pieces in reverse order, straight pieces swapped, arcs with the
     // direction flag flipped; the same closed flag.
@@ -68,7 +77,7 @@ struct Chain {
     // clockwise; widths 0), plus the end point for an open chain.
     std::vector<PolyVertex> vertices() const;
     // The point at arc length s from the start and the unit direction of travel there (zero for
-    // a degenerate piece). Zero-length pieces are passed over; s at a piece boundary (within
+    // a degenerate piece), on the curve where there is one. Zero-length pieces are passed over; s at a piece boundary (within
     // 1e-12) belongs to the earlier piece; s below 0 gives the start of the first piece of
     // positive length, s beyond the chain its end. None without pieces. The first walk measures
     // the pieces once; later walks search those running lengths, so callers that walk often

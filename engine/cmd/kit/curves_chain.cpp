@@ -1,6 +1,8 @@
 // Chains: curve entities as straight and circular pieces, measured and walked by arc length.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <variant>
 
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -50,6 +52,42 @@ std::pair<Vec2, Vec2> point_and_dir(const Segment& s, double t) {
 
 }  // namespace
 
+// An ellipse's or spline's own curve from parameter t0 to t1, walked forward or from its end.
+struct CurvePath {
+    std::variant<brivok_geom::curve::Ellipse, brivok_geom::Spline> curve;
+    double t0 = 0.0;
+    double t1 = 0.0;
+    double length = 0.0;
+    bool backwards = false;
+
+    // The parameter `s` along from the walk's start (within [0, length]).
+    double param_at(double s) const {
+        if (const auto* e = std::get_if<brivok_geom::curve::Ellipse>(&curve)) {
+            if (!(s > 0.0)) return backwards ? t1 : t0;
+            if (!(s < length)) return backwards ? t0 : t1;
+            const auto t = backwards ? e->param_at_length(t1, -s) : e->param_at_length(t0, s);
+            return t.value_or(backwards ? t0 : t1);
+        }
+        const auto& sp = std::get<brivok_geom::Spline>(curve);
+        return backwards ? sp.param_at_length(t1, -s) : sp.param_at_length(t0, s);
+    }
+    std::pair<Vec2, Vec2> point_and_dir(double s) const {
+        const double t = param_at(std::clamp(s, 0.0, length));
+        Vec2 p, d;
+        if (const auto* e = std::get_if<brivok_geom::curve::Ellipse>(&curve)) {
+            p = e->point_at(t);
+            d = e->minor() * std::cos(t) - e->major * std::sin(t);
+        } else {
+            const auto& sp = std::get<brivok_geom::Spline>(curve);
+            p = sp.eval(t);
+            d = sp.derivative(t);
+        }
+        const double len = d.len();
+        d = len > 1e-12 ? d / len : Vec2{};
+        return {p, backwards ? -d : d};
+    }
+};
+
 std::optional<Chain> Chain::of(const ent::EntityKind& kind) {
     Chain c;
     switch (kind.type()) {
@@ -80,6 +118,10 @@ std::optional<Chain> Chain::of(const ent::EntityKind& kind) {
             join(pts, c.segments);
             const double d = std::isfinite(k.end - k.start) ? norm_angle(k.end - k.start) : 0.0;
             c.closed = d <= 1e-9 || std::fabs(d - brivok_geom::kTau) <= 1e-9;
+            if (std::isfinite(k.start)) {
+                const double sweep = brivok_geom::curve::full_sweep(k.start, k.end);
+                c.curve = std::make_shared<const CurvePath>(CurvePath{e, k.start, k.start + sweep, e.length()});
+            }
             break;
         }
         case Type::LwPolyline: {
@@ -102,6 +144,10 @@ std::optional<Chain> Chain::of(const ent::EntityKind& kind) {
             const auto& k = *kind.get_if<Type::Spline>();
             join(k.tessellate(1e-4), c.segments);
             c.closed = k.closed;
+            if (k.is_valid()) {
+                const auto [t0, t1] = k.domain();
+                c.curve = std::make_shared<const CurvePath>(CurvePath{k, t0, t1, k.length_between(t0, t1)});
+            }
             break;
         }
         default:
@@ -122,6 +168,7 @@ std::optional<Vec2> Chain::end() const {
 }
 
 double Chain::len() const {
+    if (curve && !segments.empty()) return curve->length;
     double total = 0.0;
     for (const Segment& s : segments) total += piece_len(s);
     return total;
@@ -130,6 +177,11 @@ double Chain::len() const {
 Chain Chain::reversed() const {
     Chain r;
     r.closed = closed;
+    if (curve) {
+        CurvePath back = *curve;
+        back.backwards = !back.backwards;
+        r.curve = std::make_shared<const CurvePath>(std::move(back));
+    }
     r.segments.reserve(segments.size());
     for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
         if (const auto* l = it->as_line()) {
@@ -160,6 +212,7 @@ std::vector<PolyVertex> Chain::vertices() const {
 
 std::optional<std::pair<Vec2, Vec2>> Chain::at_length(double s) const {
     if (segments.empty()) return std::nullopt;
+    if (curve) return curve->point_and_dir(std::isnan(s) ? curve->length : s);
     if (ends_.size() != segments.size() || measured_ != segments.data()) {
         ends_.clear();
         ends_.reserve(segments.size());

@@ -79,6 +79,32 @@ TEST(DivideMeasure, MarkersAlongCurves) {
               "invalid parameters for `measure`: length must be positive (and not tiny)");
 }
 
+// On an ellipse or a spline the markers lie on the curve itself, at its own arc length, not on
+// the chords that stand for it (which put them 1e-3 off on an ellipse 20 long).
+TEST(DivideMeasure, MarkersLieOnEllipsesAndSplines) {
+    Session s = session();
+    const Handle ellipse = add_current(s, ent::Ellipse{{0, 0, 0}, {10, 0, 0}, 0.3});
+    auto r = s.execute("divide", with_handle(ellipse, R"({"segments":4})"));
+    ASSERT_TRUE(r) << r.error().text();
+    expect_near(marker_points(s, *r), {{10, 0}, {0, 3}, {-10, 0}, {0, -3}}, 1e-9);
+
+    const brivok_geom::Spline curve = brivok_geom::Spline::from_control({{0, 0}, {2, 6}, {8, 6}, {10, 0}}, 3);
+    const Handle spline = add_current(s, ent::EntityKind::of<Type::Spline>(curve));
+    for (bool from_end : {false, true}) {
+        SCOPED_TRACE(from_end);
+        r = s.execute("measure", with_handle(spline, from_end ? R"({"length":2,"from":[10,0]})" : R"({"length":2})"));
+        ASSERT_TRUE(r) << r.error().text();
+        const auto points = marker_points(s, *r);
+        ASSERT_FALSE(points.empty());
+        const auto [t0, t1] = curve.domain();
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const double t = from_end ? curve.param_at_length(t1, -2.0 * static_cast<double>(k + 1))
+                                      : curve.param_at_length(t0, 2.0 * static_cast<double>(k + 1));
+            EXPECT_LT(points[k].dist(curve.eval(t)), 1e-9) << k;
+        }
+    }
+}
+
 TEST(DivideMeasure, BlockMarkersFollowTheCurve) {
     Session s = session();
     define_mark(s);
