@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include "base/unicode.hpp"
@@ -222,18 +223,88 @@ store::EntityPtr Drawing::remove_entity(Handle h) {
     return s == nullptr ? nullptr : s->remove(h);
 }
 
-void Drawing::take_place_of(Handle was, std::span<const Handle> heirs) {
-    if (heirs.empty()) return;
-    if (store::EntityStore* s = store_holding(was)) {
-        for (Handle h : heirs) (void)s->move_next_to(h, was, false);
+void Drawing::replace_by_heirs(std::span<const Heirs> all) {
+    if (!groups.empty()) {
+        std::unordered_map<Handle, std::span<const Handle>> heirs_of;
+        for (const Heirs& h : all) heirs_of.emplace(h.was, h.heirs);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const auto& members = std::as_const(groups)[g].members;
+            if (std::none_of(members.begin(), members.end(), [&](Handle m) { return heirs_of.contains(m); })) continue;
+            std::vector<Handle> next;
+            for (Handle m : members) {
+                const auto it = heirs_of.find(m);
+                if (it == heirs_of.end()) {
+                    next.push_back(m);
+                } else {
+                    next.insert(next.end(), it->second.begin(), it->second.end());
+                }
+            }
+            groups[g].members = std::move(next);
+        }
     }
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const auto& members = std::as_const(groups)[g].members;
-        const auto at = std::find(members.begin(), members.end(), was);
-        if (at == members.end()) continue;
-        const auto after = at - members.begin() + 1;
-        auto& own = groups[g].members;
-        own.insert(own.begin() + after, heirs.begin(), heirs.end());
+    // Beyond a few, moving each heir costs more than building the store again once.
+    constexpr std::size_t kMovesAtMost = 64;
+    std::unordered_map<store::EntityStore*, std::vector<const Heirs*>> by_store;
+    for (const Heirs& h : all) {
+        if (store::EntityStore* s = store_holding(h.was)) by_store[s].push_back(&h);
+    }
+    for (auto& [store, list] : by_store) {
+        std::size_t moves = 0;
+        for (const Heirs* h : list) moves += h->heirs.size();
+        if (moves <= kMovesAtMost) {
+            for (const Heirs* h : list) {
+                for (Handle heir : h->heirs) (void)store->move_next_to(heir, h->was, false);
+                (void)store->remove(h->was);
+            }
+            continue;
+        }
+        std::vector<store::EntityPtr> now;
+        now.reserve(static_cast<std::size_t>(store->len()));
+        for (const auto& e : *store) now.push_back(e);
+        // Heirs just made stand at the end in the order listed, and are found there; else each
+        // is looked up.
+        bool at_end = now.size() >= moves;
+        const std::size_t tail = at_end ? now.size() - moves : now.size();
+        std::size_t at = tail;
+        for (const Heirs* h : list) {
+            for (Handle heir : h->heirs) at_end = at_end && now[at++]->handle == heir;
+        }
+        std::unordered_map<Handle, store::EntityPtr> heir_ptr;
+        if (!at_end) {
+            for (const Heirs* h : list) {
+                for (Handle heir : h->heirs) heir_ptr.emplace(heir, nullptr);
+            }
+            for (const auto& e : now) {
+                if (auto it = heir_ptr.find(e->handle); it != heir_ptr.end()) it->second = e;
+            }
+        }
+        std::unordered_map<Handle, std::pair<const Heirs*, std::size_t>> of_was;
+        std::size_t first = tail;
+        for (const Heirs* h : list) {
+            of_was.emplace(h->was, std::pair{h, first});
+            first += h->heirs.size();
+        }
+        const std::size_t own = at_end ? tail : now.size();
+        std::vector<store::EntityPtr> next;
+        next.reserve(now.size());
+        for (std::size_t i = 0; i < own; ++i) {
+            const store::EntityPtr& e = now[i];
+            if (const auto it = of_was.find(e->handle); it != of_was.end()) {
+                const auto& [h, from] = it->second;
+                for (std::size_t k = 0; k < h->heirs.size(); ++k)
+                    next.push_back(at_end ? now[from + k] : heir_ptr[h->heirs[k]]);
+            } else if (at_end || !heir_ptr.contains(e->handle)) {
+                next.push_back(e);
+            }
+        }
+        if (auto built = store::EntityStore::of(next)) {
+            *store = std::move(*built);
+        } else {
+            for (const Heirs* h : list) {
+                for (Handle heir : h->heirs) (void)store->move_next_to(heir, h->was, false);
+                (void)store->remove(h->was);
+            }
+        }
     }
 }
 

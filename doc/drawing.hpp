@@ -224,10 +224,16 @@ struct Drawing {
     std::expected<Handle, DocError> add_as_is(Space space, entity::Common common, entity::EntityKind kind);
     // Takes the entity out of the space that holds it; null when none does.
     store::EntityPtr remove_entity(Handle h);
-    // What replaces `was` (pieces, or what it was joined into), in its space already and `was`
-    // not yet removed, takes its place: in the draw order, each before `was` in the given order,
-    // and in every group holding it, after it.
-    void take_place_of(Handle was, std::span<const Handle> heirs);
+    // What replaces `was` (pieces, or what it was joined into), added to its space already,
+    // takes its place and `was` goes: the heirs are drawn where it was, in the given order, and
+    // stand in its place in every group that held it.
+    struct Heirs {
+        Handle was;
+        std::span<const Handle> heirs;
+    };
+    void replace_by_heirs(Handle was, std::span<const Handle> heirs) { replace_by_heirs({{Heirs{was, heirs}}}); }
+    // The same for many at once, each heir listed once: many in a store take one pass over it.
+    void replace_by_heirs(std::span<const Heirs> all);
     // Takes out every listed entity a space holds, as remove_entity does one after the other (a
     // handle listed twice is taken once); returns how many were taken.
     std::size_t remove_entities(std::span<const Handle> handles);

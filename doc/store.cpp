@@ -871,6 +871,11 @@ void EntityStore::sort_by_keys(const std::vector<std::uint64_t>& keys) {
         for (std::size_t i : idx) sorted.push_back(std::move(order[i]));
         order = std::move(sorted);
     }
+    // Built in one go (on several cores when many), as pushing them one by one would.
+    if (auto built = EntityStore::of(order)) {
+        *this = std::move(*built);
+        return;
+    }
     *this = EntityStore();
     for (EntityPtr& e : order) push_back_ptr(std::move(e));
 }

@@ -152,8 +152,7 @@ std::expected<Handle, EngineError> convert(Session& session, Handle object, cons
     if (!drawing) return std::unexpected(drawing.error());
     const std::pair<Handle, Handle> heir{object, *h};
     (*drawing)->carry_kept({&heir, 1});
-    (*drawing)->take_place_of(object, {&*h, 1});
-    (void)(*drawing)->remove_entity(object);
+    (*drawing)->replace_by_heirs(object, {&*h, 1});
     return *h;
 }
 

@@ -279,7 +279,16 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
     const std::size_t limit = session.settings().maxarray;
     std::vector<Handle> made;
     std::vector<assoc::Replaced> replaced;
+    // What was exploded and where its pieces stand in `made`: taken out once all are made.
+    struct Gone {
+        Handle was;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    std::vector<Gone> gone;
+    std::unordered_set<Handle> exploded;
     for (Handle h : handles) {
+        if (!exploded.insert(h).second) continue;  // named twice: once
         const brivok_doc::Drawing& drawing = access->read();
         auto space = drawing.space_of(h);
         if (!space) continue;
@@ -319,12 +328,18 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         }
         tie();
         out.carry_kept(carried);
-        // The pieces are drawn and grouped where the object was.
-        out.take_place_of(h, std::span<const Handle>(made).subspan(first));
-        (void)out.remove_entity(h);
+        gone.push_back({h, first, made.size() - first});
         // Dimensions on a polyline follow its points onto the lines and arcs it became.
         if (e->kind.type() != Type::Insert)
             replaced.push_back({e, std::vector<Handle>(made.begin() + static_cast<std::ptrdiff_t>(first), made.end())});
+    }
+    if (!gone.empty()) {
+        // The pieces are drawn and grouped where their objects were, all in one pass.
+        brivok_doc::Drawing& out = access->write();
+        std::vector<brivok_doc::Drawing::Heirs> heirs;
+        heirs.reserve(gone.size());
+        for (const Gone& g : gone) heirs.push_back({g.was, std::span<const Handle>(made).subspan(g.first, g.count)});
+        out.replace_by_heirs(heirs);
     }
     if (!replaced.empty()) assoc::follow_pieces(access->write(), replaced);
     session.set_selection({});

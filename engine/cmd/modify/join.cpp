@@ -128,11 +128,11 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     brivok_doc::Drawing& out = access->write();
     auto made = out.add_as_is(space, donor->common, curves::on_plane_of(donor->kind, std::move(polyline)));
     if (!made) return std::unexpected(EngineError::from(made.error()));
-    // Drawn and grouped where the first object was.
-    out.take_place_of(first, {&*made, 1});
+    // Drawn and grouped where the first object was; the others go.
+    out.replace_by_heirs(first, {&*made, 1});
     std::vector<brivok_doc::store::EntityPtr> joined;
     for (Handle h : given) {
-        if (used.contains(h)) joined.push_back(out.remove_entity(h));
+        if (used.contains(h)) joined.push_back(h == first ? donor : out.remove_entity(h));
     }
     const std::pair<Handle, Handle> heir{first, *made};
     out.carry_kept({&heir, 1});

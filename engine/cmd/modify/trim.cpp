@@ -369,8 +369,7 @@ std::expected<std::vector<Handle>, brivok_doc::DocError> replace_by_pieces(brivo
         made_of.emplace_back(source.handle, *added);
     }
     // Drawn where the object was drawn (not over what covered it), and grouped as it was.
-    drawing.take_place_of(source.handle, made);
-    (void)drawing.remove_entity(source.handle);
+    drawing.replace_by_heirs(source.handle, made);
     drawing.carry_kept(made_of);
     const assoc::Replaced replaced{was, made};
     assoc::follow_pieces(drawing, {&replaced, 1});
