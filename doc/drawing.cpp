@@ -242,8 +242,10 @@ void Drawing::replace_by_heirs(std::span<const Heirs> all) {
             groups[g].members = std::move(next);
         }
     }
-    // Beyond a few, moving each heir costs more than building the store again once.
+    // Moving an heir costs some twenty times what building the store again costs an entity:
+    // a few, or few for the store, are moved.
     constexpr std::size_t kMovesAtMost = 64;
+    constexpr std::size_t kEntitiesAMove = 16;
     std::unordered_map<store::EntityStore*, std::vector<const Heirs*>> by_store;
     for (const Heirs& h : all) {
         if (store::EntityStore* s = store_holding(h.was)) by_store[s].push_back(&h);
@@ -251,7 +253,7 @@ void Drawing::replace_by_heirs(std::span<const Heirs> all) {
     for (auto& [store, list] : by_store) {
         std::size_t moves = 0;
         for (const Heirs* h : list) moves += h->heirs.size();
-        if (moves <= kMovesAtMost) {
+        if (moves <= kMovesAtMost || moves * kEntitiesAMove < store->len()) {
             for (const Heirs* h : list) {
                 for (Handle heir : h->heirs) (void)store->move_next_to(heir, h->was, false);
                 (void)store->remove(h->was);
