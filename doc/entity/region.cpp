@@ -117,8 +117,8 @@ void add_triangle(Integrals& in, Vec2 a, Vec2 b, double k) {
 
 // Adds the circular segment between a bulge piece's chord and its arc, times k: + where the arc
 // turns counterclockwise, as the loop's own area counts it. In the frame of the centre, u toward
-// the middle of the arc, the segment is symmetric in v, with half-angle t, k' = r sin t and
-// h = r cos t: the sector less the triangle of the centre and the chord.
+// the middle of the arc, the segment is symmetric in v, with half-angle t, half the chord
+// r sin t and the chord's distance r cos t: the sector less the triangle of centre and chord.
 void add_segment(Integrals& in, Vec2 a, Vec2 b, double bulge, double k) {
     const auto arc = brivok_geom::curve::bulge_to_arc(a, b, bulge);
     if (!arc) return;
