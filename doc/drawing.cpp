@@ -280,15 +280,41 @@ void Drawing::replace_by_heirs(std::span<const Heirs> all) {
                 if (auto it = heir_ptr.find(e->handle); it != heir_ptr.end()) it->second = e;
             }
         }
+        const std::size_t own = at_end ? tail : now.size();
+        std::vector<store::EntityPtr> next;
+        next.reserve(now.size());
+        if (at_end) {
+            // Listed in store order (a selection of everything is): one walk matches them.
+            std::size_t j = 0;
+            std::size_t from = tail;
+            for (std::size_t i = 0; i < own; ++i) {
+                if (j < list.size() && now[i]->handle == list[j]->was) {
+                    for (std::size_t k = 0; k < list[j]->heirs.size(); ++k) next.push_back(std::move(now[from++]));
+                    ++j;
+                } else {
+                    next.push_back(std::move(now[i]));
+                }
+            }
+            if (j == list.size()) {
+                now.clear();
+                now.shrink_to_fit();
+                if (auto built = store::EntityStore::of(next)) {
+                    *store = std::move(*built);
+                    continue;
+                }
+            }
+            // Not in store order: the entities taken are put back, and the walk below looks
+            // each one up.
+            now.clear();
+            for (const auto& e : *store) now.push_back(e);
+            next.clear();
+        }
         std::unordered_map<Handle, std::pair<const Heirs*, std::size_t>> of_was;
         std::size_t first = tail;
         for (const Heirs* h : list) {
             of_was.emplace(h->was, std::pair{h, first});
             first += h->heirs.size();
         }
-        const std::size_t own = at_end ? tail : now.size();
-        std::vector<store::EntityPtr> next;
-        next.reserve(now.size());
         for (std::size_t i = 0; i < own; ++i) {
             const store::EntityPtr& e = now[i];
             if (const auto it = of_was.find(e->handle); it != of_was.end()) {

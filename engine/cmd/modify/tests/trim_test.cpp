@@ -423,33 +423,39 @@ TEST(ReplacedObjects, PiecesTakeTheObjectsPlace) {
     }
 }
 
-// Many exploded at once (the store built again in one pass): every object's pieces where it
-// stood, between the objects that stay, and in its group.
+// Many exploded at once (the store built again in one pass), listed in store order or not: every
+// object's pieces where it stood, between the objects that stay, and in its group.
 TEST(ReplacedObjects, ManyPiecesTakeTheirObjectsPlaces) {
-    Session s = session();
-    std::vector<Handle> polylines;
-    std::vector<Handle> lines;
-    for (int i = 0; i < 40; ++i) {
-        const double y = i;
-        auto r = s.execute("pline", Json{{"points", {{0, y}, {10, y}, {10, y + 0.5}}}});
-        ASSERT_TRUE(r);
-        polylines.push_back(*Handle::parse_hex(r->at("handle").get<std::string>()));
-        lines.push_back(add_line(s, {20, y}, {30, y}));
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        Session s = session();
+        std::vector<Handle> polylines;
+        std::vector<Handle> lines;
+        for (int i = 0; i < 40; ++i) {
+            const double y = i;
+            auto r = s.execute("pline", Json{{"points", {{0, y}, {10, y}, {10, y + 0.5}}}});
+            ASSERT_TRUE(r);
+            polylines.push_back(*Handle::parse_hex(r->at("handle").get<std::string>()));
+            lines.push_back(add_line(s, {20, y}, {30, y}));
+        }
+        ASSERT_TRUE(s.execute("group", Json{{"name", "G"}, {"handles", {lines[3].hex(), polylines[5].hex()}}}));
+        std::vector<std::string> all;
+        for (Handle h : polylines) all.push_back(h.hex());
+        if (reversed) std::reverse(all.begin(), all.end());
+        auto r = s.execute("explode", Json{{"handles", all}});
+        ASSERT_TRUE(r) << r.error().text();
+        const auto pieces = answer_handles(*r);
+        ASSERT_EQ(pieces.size(), 80u);
+        // The pieces of polyline i, in the order the answer lists them.
+        auto of = [&](std::size_t i, std::size_t k) { return pieces[2 * (reversed ? 39 - i : i) + k]; };
+        std::vector<Handle> want;
+        for (std::size_t i = 0; i < 40; ++i) {
+            want.push_back(of(i, 0));
+            want.push_back(of(i, 1));
+            want.push_back(lines[i]);
+        }
+        EXPECT_EQ((*s.doc())->model.handles(), want);
+        EXPECT_EQ((*s.doc())->groups[0].members, (std::vector<Handle>{lines[3], of(5, 0), of(5, 1)}));
+        expect_line(s, of(5, 0), {0, 5}, {10, 5});
     }
-    ASSERT_TRUE(s.execute("group", Json{{"name", "G"}, {"handles", {lines[3].hex(), polylines[5].hex()}}}));
-    std::vector<std::string> all;
-    for (Handle h : polylines) all.push_back(h.hex());
-    auto r = s.execute("explode", Json{{"handles", all}});
-    ASSERT_TRUE(r) << r.error().text();
-    const auto pieces = answer_handles(*r);
-    ASSERT_EQ(pieces.size(), 80u);
-    std::vector<Handle> want;
-    for (std::size_t i = 0; i < 40; ++i) {
-        want.push_back(pieces[2 * i]);
-        want.push_back(pieces[2 * i + 1]);
-        want.push_back(lines[i]);
-    }
-    EXPECT_EQ((*s.doc())->model.handles(), want);
-    EXPECT_EQ((*s.doc())->groups[0].members, (std::vector<Handle>{lines[3], pieces[10], pieces[11]}));
-    expect_line(s, pieces[10], {0, 5}, {10, 5});
 }
