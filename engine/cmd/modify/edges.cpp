@@ -30,15 +30,32 @@ void chords(const std::vector<Vec2>& points, std::vector<Segment>& out) {
     for (std::size_t i = 0; i + 1 < points.size(); ++i) out.push_back(Segment::line(points[i], points[i + 1]));
 }
 
-void prim_to_segments(const ent::Prim& prim, std::vector<Segment>& out) {
+// An ellipse as chords over equal steps of its parameter, each sagging at most 1e-4 of the major
+// axis from the curve, noted for crossings to be taken onto it.
+void ellipse_chords(const brivok_geom::curve::Ellipse& e, EdgeSet& out) {
+    const double sweep = brivok_geom::curve::full_sweep(e.start, e.end);
+    if (!std::isfinite(e.start) || !std::isfinite(sweep) || !e.major.is_finite() || !std::isfinite(e.ratio)) return;
+    const double most = 2.0 * std::acos(1.0 - 1e-4);
+    const std::size_t n = static_cast<std::size_t>(std::clamp(std::ceil(sweep / most), 8.0, 1e6));
+    const double step = sweep / static_cast<double>(n);
+    EdgeSet::Curved c{e, out.segments.size(), n, e.start, step};
+    Vec2 prev = e.point_at(e.start);
+    for (std::size_t k = 1; k <= n; ++k) {
+        const Vec2 next = e.point_at(e.start + step * static_cast<double>(k));
+        out.segments.push_back(Segment::line(prev, next));
+        prev = next;
+    }
+    out.curved.push_back(c);
+}
+
+void prim_to_segments(const ent::Prim& prim, EdgeSet& set) {
+    std::vector<Segment>& out = set.segments;
     if (const auto* s = prim.as<ent::Prim::Seg>()) {
         out.push_back(s->seg);
     } else if (const auto* c = prim.as<ent::Prim::Circle>()) {
         out.push_back(full_turn(c->center, c->radius));
     } else if (const auto* e = prim.as<ent::Prim::Ellipse>()) {
-        std::vector<Vec2> points;
-        e->ellipse.tessellate(1e-4 * e->ellipse.major.len(), points);
-        chords(points, out);
+        ellipse_chords(e->ellipse, set);
     } else if (const auto* sp = prim.as<ent::Prim::Spline>()) {
         chords(sp->spline.tessellate(1e-4), out);
     } else if (const auto* r = prim.as<ent::Prim::Ray>()) {
@@ -86,14 +103,55 @@ bool lengthened(const ent::EntityKind& kind, std::vector<Segment>& out) {
 
 }  // namespace
 
-std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& session, const EdgeOpts& opts,
-                                                               Handle self, const std::optional<Bounds2>& near) {
+Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
+    const auto it = std::upper_bound(curved.begin(), curved.end(), i, [](std::size_t k, const Curved& c) { return k < c.first; });
+    if (it == curved.begin()) return x;
+    const Curved& c = *std::prev(it);
+    if (i >= c.first + c.count) return x;
+    // The signed distance from the piece's line or circle, and its gradient.
+    auto distance = [&](Vec2 p, Vec2& grad) {
+        if (const auto* l = piece.as_line()) {
+            const Vec2 u = (l->b - l->a).normalized();
+            grad = {u.y, -u.x};
+            return (p - l->a).cross(u);
+        }
+        const auto& arc = piece.as_arc()->arc;
+        const Vec2 r = p - arc.center;
+        const double len = r.len();
+        grad = len > 0 ? r / len : Vec2{};
+        return len - arc.radius;
+    };
+    const double ta = c.t0 + c.step * static_cast<double>(i - c.first);
+    const Vec2 a = c.curve.point_at(ta);
+    const Vec2 b = c.curve.point_at(ta + c.step);
+    const double chord = a.dist(b);
+    double t = ta + c.step * (chord > 0 ? std::clamp(a.dist(x) / chord, 0.0, 1.0) : 0.0);
+    const double scale = 1.0 + c.curve.major.len() + c.curve.center.len();
+    // Newton's steps along the curve toward the piece.
+    for (int k = 0; k < 30; ++k) {
+        Vec2 grad;
+        const double f = distance(c.curve.point_at(t), grad);
+        const Vec2 tangent = c.curve.minor() * std::cos(t) - c.curve.major * std::sin(t);
+        const double slope = grad.dot(tangent);
+        if (!(std::fabs(slope) > 1e-300)) return x;
+        const double dt = f / slope;
+        t -= dt;
+        if (!std::isfinite(t) || std::fabs(t - ta) > 2.0 * std::fabs(c.step) + 1e-12) return x;
+        if (std::fabs(dt) <= 1e-15 * (1.0 + std::fabs(t))) break;
+    }
+    Vec2 grad;
+    const Vec2 p = c.curve.point_at(t);
+    return std::fabs(distance(p, grad)) <= 1e-9 * scale ? p : x;
+}
+
+std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,
+                                             const std::optional<Bounds2>& near) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
     const brivok_doc::Space space = session.space();
     if (drawing.space(space) == nullptr) return std::unexpected(EngineError::no_document());
-    std::vector<Segment> out;
+    EdgeSet out;
     if (opts.edges && opts.edges->empty()) return out;
     // Without lengthening, an edge can only cut an object whose box its own box meets, so the
     // spatial index may narrow the scan; lengthened edges reach too far for that.
@@ -106,11 +164,18 @@ std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& se
         const ent::Entity& e = *c.entity;
         if (e.handle == self || !drawing.is_visible(e)) return true;
         if (opts.edges && !listed.contains(e.handle)) return true;
-        if (opts.extend_edges && lengthened(e.kind, out)) return true;
+        if (opts.extend_edges && lengthened(e.kind, out.segments)) return true;
         for (const ent::Prim& p : e.kind.prims()) prim_to_segments(p, out);
         return true;
     });
     return out;
+}
+
+std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& session, const EdgeOpts& opts,
+                                                               Handle self, const std::optional<Bounds2>& near) {
+    auto set = edge_set(session, opts, self, near);
+    if (!set) return std::unexpected(set.error());
+    return std::move(set->segments);
 }
 
 std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& session, const EdgeOpts& opts,

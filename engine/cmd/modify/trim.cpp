@@ -49,11 +49,12 @@ double sweep_of(double s, double e) {
     return d <= 1e-9 ? kTau : d;
 }
 
-// Every crossing of the piece with the edges, in edge order.
+// Every crossing of the piece with the edges, in edge order; on an ellipse's chord, the point on
+// the ellipse.
 template <class F>
-void crossings(const Segment& piece, std::span<const Segment> edges, F&& each) {
-    for (const Segment& edge : edges) {
-        for (Vec2 x : intersect_segments_ext(piece, edge, false)) each(x);
+void crossings(const Segment& piece, const EdgeSet& edges, F&& each) {
+    for (std::size_t i = 0; i < edges.segments.size(); ++i) {
+        for (Vec2 x : intersect_segments_ext(piece, edges.segments[i], false)) each(edges.on_curve(i, piece, x));
     }
 }
 
@@ -70,7 +71,7 @@ std::pair<double, double> around(const std::vector<double>& cuts, double pick, d
     return {lo, hi};
 }
 
-Cut trim_line(const ent::Line& line, std::span<const Segment> edges, Vec2 pick) {
+Cut trim_line(const ent::Line& line, const EdgeSet& edges, Vec2 pick) {
     const Vec2 p0 = line.a.xy();
     const Vec2 p1 = line.b.xy();
     const Vec2 d = p1 - p0;
@@ -90,7 +91,7 @@ Cut trim_line(const ent::Line& line, std::span<const Segment> edges, Vec2 pick) 
     return out;
 }
 
-Cut trim_arc(const ent::Arc& arc, std::span<const Segment> edges, Vec2 pick) {
+Cut trim_arc(const ent::Arc& arc, const EdgeSet& edges, Vec2 pick) {
     const Vec2 c = arc.center.xy();
     const double s = norm_angle(arc.start);
     const double e = norm_angle(arc.end);
@@ -113,7 +114,7 @@ Cut trim_arc(const ent::Arc& arc, std::span<const Segment> edges, Vec2 pick) {
 
 Segment full_circle(Vec2 c, double r) { return Segment::arc({c, r, 0.0, kTau - 1e-12}, true); }
 
-Cut trim_circle(const ent::Circle& circle, std::span<const Segment> edges, Vec2 pick) {
+Cut trim_circle(const ent::Circle& circle, const EdgeSet& edges, Vec2 pick) {
     const Vec2 c = circle.center.xy();
     const double rho = std::fabs(circle.radius);
     std::vector<double> angles;
@@ -145,7 +146,7 @@ ent::LwPolyline polyline_piece(std::vector<PolyVertex> vertices) {
     return p;
 }
 
-Cut trim_polyline(const ent::LwPolyline& poly, std::span<const Segment> edges, Vec2 pick) {
+Cut trim_polyline(const ent::LwPolyline& poly, const EdgeSet& edges, Vec2 pick) {
     const WidePieces wide = wide_pieces(poly);
     const std::vector<Segment>& pieces = wide.pieces;
     if (pieces.empty()) return refused(msg::kNoCuttingEdge, true);
@@ -195,7 +196,7 @@ Cut trim_polyline(const ent::LwPolyline& poly, std::span<const Segment> edges, V
 struct Target {
     ent::Entity entity;
     brivok_doc::Space space;
-    std::vector<Segment> edges;
+    EdgeSet edges;
 };
 
 // Where the edges that can matter lie: the object's box for a trim; for an extension the box of
@@ -253,14 +254,14 @@ std::expected<Target, EngineError> target(const Session& session, Handle handle,
     } else {
         box.reset();
     }
-    auto edges = edge_segments(session, opts, handle, box);
+    auto edges = edge_set(session, opts, handle, box);
     if (!edges) return std::unexpected(edges.error());
     return Target{*e, *drawing.space_of(handle), std::move(*edges)};
 }
 
 // The end that moves (the nearer to the pick; a tie moves the start) and the nearest edge point
 // strictly ahead of it along u within the probe's reach.
-std::optional<Vec2> ahead(Vec2 m, Vec2 u, std::span<const Segment> edges) {
+std::optional<Vec2> ahead(Vec2 m, Vec2 u, const EdgeSet& edges) {
     std::optional<Vec2> best;
     double best_d = kInf;
     crossings(Segment::line(m, m + u * kProbe), edges, [&](Vec2 x) {
@@ -278,7 +279,7 @@ Vec2 unit(Vec2 from, Vec2 to) { return from.dist(to) > 1e-9 ? (to - from) / from
 
 std::expected<ent::EntityKind, EngineError> no_edge() { return std::unexpected(kit::message(msg::kNoEdge)); }
 
-std::expected<ent::EntityKind, EngineError> extend_line(const ent::Line& line, std::span<const Segment> edges,
+std::expected<ent::EntityKind, EngineError> extend_line(const ent::Line& line, const EdgeSet& edges,
                                                         Vec2 pick) {
     const Vec2 p0 = line.a.xy();
     const Vec2 p1 = line.b.xy();
@@ -290,7 +291,7 @@ std::expected<ent::EntityKind, EngineError> extend_line(const ent::Line& line, s
     return end ? ent::Line{o.to3(), x->to3()} : ent::Line{x->to3(), o.to3()};
 }
 
-std::expected<ent::EntityKind, EngineError> extend_arc(const ent::Arc& arc, std::span<const Segment> edges,
+std::expected<ent::EntityKind, EngineError> extend_arc(const ent::Arc& arc, const EdgeSet& edges,
                                                        Vec2 pick) {
     const Vec2 c = arc.center.xy();
     const double s = norm_angle(arc.start);
@@ -316,8 +317,8 @@ std::expected<ent::EntityKind, EngineError> extend_arc(const ent::Arc& arc, std:
     return move_start ? ent::Arc{c.to3(), rho, *best, e} : ent::Arc{c.to3(), rho, s, *best};
 }
 
-std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolyline& poly,
-                                                            std::span<const Segment> edges, Vec2 pick) {
+std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolyline& poly, const EdgeSet& edges,
+                                                            Vec2 pick) {
     const std::size_t n = poly.vertices.size();
     const bool last = pick.dist(poly.vertices[n - 1].p) < pick.dist(poly.vertices[0].p);
     const std::size_t moving = last ? n - 1 : 0;
@@ -344,7 +345,7 @@ std::expected<std::vector<Handle>, TrimFailure> trim(Session& session, Handle ha
             case Type::Arc: return trim_arc(*kind.get_if<Type::Arc>(), t->edges, pick);
             case Type::Circle: return trim_circle(*kind.get_if<Type::Circle>(), t->edges, pick);
             case Type::LwPolyline: return trim_polyline(*kind.get_if<Type::LwPolyline>(), t->edges, pick);
-            default: return modify2::trim_other(kind, t->edges, pick);
+            default: return modify2::trim_other(kind, t->edges.segments, pick);
         }
     }();
     if (!pieces) return std::unexpected(pieces.error());
@@ -386,7 +387,7 @@ std::expected<void, EngineError> extend(Session& session, Handle handle, Vec2 pi
         : kind.type() == Type::Arc ? extend_arc(*kind.get_if<Type::Arc>(), t->edges, pick)
         : poly != nullptr && !poly->closed && poly->vertices.size() >= 2
             ? extend_polyline(*poly, t->edges, pick)
-            : modify2::extend_other(kind, t->edges, pick);
+            : modify2::extend_other(kind, t->edges.segments, pick);
     if (!longer) return std::unexpected(longer.error());
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());

@@ -45,6 +45,26 @@ struct EdgeOpts {
     bool extend_edges = false;
 };
 
+// The edges as pieces (below), with the ellipses their chords follow: a crossing found on a chord
+// is taken onto the ellipse itself (`on_curve`), so that a cut or an extension ends on the curve.
+struct EdgeSet {
+    std::vector<Segment> segments;
+    struct Curved {
+        brivok_geom::curve::Ellipse curve;
+        std::size_t first = 0;  // its first chord among `segments`
+        std::size_t count = 0;
+        double t0 = 0.0;  // the parameter at its first chord's start
+        double step = 0.0;  // the parameter over each chord
+    };
+    std::vector<Curved> curved;  // in the order of `first`
+
+    // Where the crossing x of `piece` (a straight or circular piece) with segment i lies: on the
+    // ellipse of a chord, where it meets the piece's line or circle near x; else x.
+    Vec2 on_curve(std::size_t i, const Segment& piece, Vec2 x) const;
+};
+std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,
+                                             const std::optional<Bounds2>& near);
+
 // The edges as pieces, in store order and each entity's primitive order: straight and circular
 // pieces as they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and
 // absolute), rays and construction lines as pieces 1e8 either way of their base, solids by their

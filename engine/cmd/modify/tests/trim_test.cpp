@@ -459,3 +459,42 @@ TEST(ReplacedObjects, ManyPiecesTakeTheirObjectsPlaces) {
         expect_line(s, of(5, 0), {0, 5}, {10, 5});
     }
 }
+
+// Cut at an ellipse, or extended to one, an object ends on the ellipse itself, not on the chord
+// that stands for it (which left a line's end 8e-5 and a circle's 5e-4 off an ellipse 20 wide).
+TEST(TrimExtend, EndsLieOnEllipseEdges) {
+    // (x / 10)² + (y / 3)² − 1: 0 on the ellipse.
+    auto off = [](Vec3 p) { return std::fabs(p.x * p.x / 100 + p.y * p.y / 9 - 1); };
+    const struct {
+        const char* name;
+        ent::EntityKind object;
+        const char* command;
+        Vec2 pick;
+    } cases[] = {
+        {"line trimmed", ent::Line{{-20, 1, 0}, {20, 1.7, 0}}, "trim", {-15, 1.1}},
+        {"line extended", ent::Line{{0, 0.5, 0}, {3, 0.7, 0}}, "extend", {2.9, 0.7}},
+        {"circle trimmed", ent::Circle{{9, 0, 0}, 2}, "trim", {11, 0}},
+        {"polyline trimmed", ent::LwPolyline{{{{-20, -1}}, {{-5, -2}}, {{5, -2.5}}}}, "trim", {-15, -1.2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle ellipse = add(s, ent::Ellipse{{0, 0, 0}, {10, 0, 0}, 0.3});
+        const Handle h = add(s, c.object);
+        auto r = try_run(s, c.command, Json{{"handle", h.hex()}, {"pick", pt(c.pick)}, {"edges", {ellipse.hex()}}});
+        ASSERT_TRUE(r) << r.error();
+        std::vector<Vec3> ends;
+        for (const ent::Entity& e : model(s)) {
+            if (e.handle == ellipse) continue;
+            if (const auto* l = e.kind.get_if<Type::Line>()) ends.insert(ends.end(), {l->a, l->b});
+            if (const auto* a = e.kind.get_if<Type::Arc>())
+                for (double t : {a->start, a->end})
+                    ends.push_back((a->center.xy() + Vec2::from_angle(t) * a->radius).to3());
+            if (const auto* p = e.kind.get_if<Type::LwPolyline>())
+                ends.insert(ends.end(), {p->vertices.front().p.to3(), p->vertices.back().p.to3()});
+        }
+        // The one end that met the ellipse lies on it.
+        const auto nearest = std::ranges::min(ends, {}, off);
+        EXPECT_LT(off(nearest), 1e-12);
+    }
+}
