@@ -1,11 +1,13 @@
 // The cutting and boundary edges of TRIM and EXTEND, and positions along pieces.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
+#include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/modify/trim.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
@@ -57,7 +59,9 @@ void prim_to_segments(const ent::Prim& prim, EdgeSet& set) {
     } else if (const auto* e = prim.as<ent::Prim::Ellipse>()) {
         ellipse_chords(e->ellipse, set);
     } else if (const auto* sp = prim.as<ent::Prim::Spline>()) {
+        const std::size_t first = out.size();
         chords(sp->spline.tessellate(1e-4), out);
+        if (sp->spline.is_valid() && out.size() > first) set.curved.push_back({sp->spline, first, out.size() - first});
     } else if (const auto* r = prim.as<ent::Prim::Ray>()) {
         out.push_back(Segment::line(r->base - r->dir * kReach, r->base + r->dir * kReach));
     } else if (const auto* poly = prim.as<ent::Prim::Polygon>()) {
@@ -121,27 +125,43 @@ Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
         grad = len > 0 ? r / len : Vec2{};
         return len - arc.radius;
     };
-    const double ta = c.t0 + c.step * static_cast<double>(i - c.first);
-    const Vec2 a = c.curve.point_at(ta);
-    const Vec2 b = c.curve.point_at(ta + c.step);
-    const double chord = a.dist(b);
-    double t = ta + c.step * (chord > 0 ? std::clamp(a.dist(x) / chord, 0.0, 1.0) : 0.0);
-    const double scale = 1.0 + c.curve.major.len() + c.curve.center.len();
+    // The curve's point and tangent at a parameter, where its walk starts, and how far it may go.
+    const auto* ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c.curve);
+    const auto* spline = std::get_if<brivok_geom::Spline>(&c.curve);
+    auto point = [&](double t) { return ellipse ? ellipse->point_at(t) : spline->eval(t); };
+    auto tangent = [&](double t) {
+        return ellipse ? ellipse->minor() * std::cos(t) - ellipse->major * std::sin(t) : spline->derivative(t);
+    };
+    double t = 0.0, lo = 0.0, hi = 0.0, scale = 1.0 + x.len();
+    if (ellipse) {
+        const double ta = c.t0 + c.step * static_cast<double>(i - c.first);
+        const Vec2 a = point(ta);
+        const double chord = a.dist(point(ta + c.step));
+        t = ta + c.step * (chord > 0 ? std::clamp(a.dist(x) / chord, 0.0, 1.0) : 0.0);
+        lo = ta - 2.0 * std::fabs(c.step);
+        hi = ta + 3.0 * std::fabs(c.step);
+        scale += ellipse->major.len() + ellipse->center.len();
+    } else {
+        t = curves::spline_param_of(*spline, x);
+        std::tie(lo, hi) = spline->domain();
+    }
     // Newton's steps along the curve toward the piece.
     for (int k = 0; k < 30; ++k) {
         Vec2 grad;
-        const double f = distance(c.curve.point_at(t), grad);
-        const Vec2 tangent = c.curve.minor() * std::cos(t) - c.curve.major * std::sin(t);
-        const double slope = grad.dot(tangent);
+        const double f = distance(point(t), grad);
+        const double slope = grad.dot(tangent(t));
         if (!(std::fabs(slope) > 1e-300)) return x;
         const double dt = f / slope;
         t -= dt;
-        if (!std::isfinite(t) || std::fabs(t - ta) > 2.0 * std::fabs(c.step) + 1e-12) return x;
+        if (!std::isfinite(t) || t < lo || t > hi) return x;
         if (std::fabs(dt) <= 1e-15 * (1.0 + std::fabs(t))) break;
     }
     Vec2 grad;
-    const Vec2 p = c.curve.point_at(t);
-    return std::fabs(distance(p, grad)) <= 1e-9 * scale ? p : x;
+    const Vec2 p = point(t);
+    // On the piece, and the crossing of this chord, not another one further along: within what
+    // a chord may stray from its curve.
+    const double stray = ellipse ? 2e-4 * ellipse->major.len() : 1e-3;
+    return std::fabs(distance(p, grad)) <= 1e-9 * scale && p.dist(x) <= stray + 1e-9 * scale ? p : x;
 }
 
 std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,

@@ -11,6 +11,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "engine/cmd/modify/curve_edits.hpp"
@@ -20,6 +21,7 @@
 #include "geom/bounds.hpp"
 #include "geom/curve.hpp"
 #include "geom/polyline.hpp"
+#include "geom/spline.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_engine {
@@ -45,21 +47,21 @@ struct EdgeOpts {
     bool extend_edges = false;
 };
 
-// The edges as pieces (below), with the ellipses their chords follow: a crossing found on a chord
-// is taken onto the ellipse itself (`on_curve`), so that a cut or an extension ends on the curve.
+// The edges as pieces (below), with the ellipses and splines their chords follow: a crossing found
+// on a chord is taken onto the curve itself (`on_curve`), so that a cut or an extension ends on it.
 struct EdgeSet {
     std::vector<Segment> segments;
     struct Curved {
-        brivok_geom::curve::Ellipse curve;
+        std::variant<brivok_geom::curve::Ellipse, brivok_geom::Spline> curve;
         std::size_t first = 0;  // its first chord among `segments`
         std::size_t count = 0;
-        double t0 = 0.0;  // the parameter at its first chord's start
-        double step = 0.0;  // the parameter over each chord
+        double t0 = 0.0;    // an ellipse's parameter at its first chord's start
+        double step = 0.0;  // and over each chord
     };
     std::vector<Curved> curved;  // in the order of `first`
 
     // Where the crossing x of `piece` (a straight or circular piece) with segment i lies: on the
-    // ellipse of a chord, where it meets the piece's line or circle near x; else x.
+    // curve of a chord, where it meets the piece's line or circle near x; else x.
     Vec2 on_curve(std::size_t i, const Segment& piece, Vec2 x) const;
 };
 std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "doc/tables/layer.hpp"
+#include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/modify/tests/modify_support.hpp"
 #include "engine/tests/draw_support.hpp"
 
@@ -460,8 +461,9 @@ TEST(ReplacedObjects, ManyPiecesTakeTheirObjectsPlaces) {
     }
 }
 
-// Cut at an ellipse, or extended to one, an object ends on the ellipse itself, not on the chord
-// that stands for it (which left a line's end 8e-5 and a circle's 5e-4 off an ellipse 20 wide).
+// Cut at an ellipse or a spline, or extended to one, an object ends on the curve itself, not on
+// the chord that stands for it (which left a line's end 8e-5 and a circle's 5e-4 off an ellipse
+// 20 wide).
 TEST(TrimExtend, EndsLieOnEllipseEdges) {
     // (x / 10)² + (y / 3)² − 1: 0 on the ellipse.
     auto off = [](Vec3 p) { return std::fabs(p.x * p.x / 100 + p.y * p.y / 9 - 1); };
@@ -497,4 +499,16 @@ TEST(TrimExtend, EndsLieOnEllipseEdges) {
         const auto nearest = std::ranges::min(ends, {}, off);
         EXPECT_LT(off(nearest), 1e-12);
     }
+
+    // The same at a spline.
+    Session s = session();
+    const brivok_geom::Spline curve = brivok_geom::Spline::from_control({{0, 0}, {2, 6}, {8, 6}, {10, 0}}, 3);
+    const Handle spline = add(s, ent::EntityKind::of<Type::Spline>(curve));
+    const Handle line = add(s, ent::Line{{-5, 2, 0}, {15, 2.5, 0}});
+    auto r = try_run(s, "trim", Json{{"handle", line.hex()}, {"pick", {-4, 2}}, {"edges", {spline.hex()}}});
+    ASSERT_TRUE(r) << r.error();
+    const auto piece = answer_handles(*r);
+    ASSERT_EQ(piece.size(), 1u);
+    const Vec2 end = ends(s, piece[0]).first;
+    EXPECT_LT(end.dist(curve.eval(cmd::curves::spline_param_of(curve, end))), 1e-12);
 }
