@@ -251,87 +251,60 @@ void Drawing::replace_by_heirs(std::span<const Heirs> all) {
         if (store::EntityStore* s = store_holding(h.was)) by_store[s].push_back(&h);
     }
     for (auto& [store, list] : by_store) {
+        auto move_each = [&, store = store, &list = list] {
+            for (const Heirs* h : list) {
+                for (Handle heir : h->heirs) (void)store->move_next_to(heir, h->was, false);
+                (void)store->remove(h->was);
+            }
+        };
         std::size_t moves = 0;
         for (const Heirs* h : list) moves += h->heirs.size();
         if (moves <= kMovesAtMost || moves * kEntitiesAMove < store->len()) {
-            for (const Heirs* h : list) {
-                for (Handle heir : h->heirs) (void)store->move_next_to(heir, h->was, false);
-                (void)store->remove(h->was);
-            }
+            move_each();
             continue;
         }
-        std::vector<store::EntityPtr> now;
-        now.reserve(static_cast<std::size_t>(store->len()));
-        for (const auto& e : *store) now.push_back(e);
-        // Heirs just made stand at the end in the order listed, and are found there; else each
-        // is looked up.
+        // Heirs just made stand at the end in the order listed (else they are moved one by one):
+        // where each one's heirs start there.
+        std::vector<store::EntityPtr> now(store->begin(), store->end());
         bool at_end = now.size() >= moves;
-        const std::size_t tail = at_end ? now.size() - moves : now.size();
-        std::size_t at = tail;
-        for (const Heirs* h : list) {
-            for (Handle heir : h->heirs) at_end = at_end && now[at++]->handle == heir;
+        const std::size_t tail = at_end ? now.size() - moves : 0;
+        std::vector<std::size_t> first(list.size());
+        for (std::size_t k = 0, at = tail; k < list.size(); ++k) {
+            first[k] = at;
+            for (Handle heir : list[k]->heirs) at_end = at_end && now[at++]->handle == heir;
         }
-        std::unordered_map<Handle, store::EntityPtr> heir_ptr;
         if (!at_end) {
-            for (const Heirs* h : list) {
-                for (Handle heir : h->heirs) heir_ptr.emplace(heir, nullptr);
-            }
-            for (const auto& e : now) {
-                if (auto it = heir_ptr.find(e->handle); it != heir_ptr.end()) it->second = e;
-            }
+            move_each();
+            continue;
         }
-        const std::size_t own = at_end ? tail : now.size();
+        // Which listed object stands at each place: one walk when the list follows the store (a
+        // selection of everything does), else each looked up.
+        std::size_t matched = 0;
+        for (std::size_t i = 0; i < tail && matched < list.size(); ++i) matched += now[i]->handle == list[matched]->was;
+        std::unordered_map<Handle, std::size_t> listed;
+        if (matched < list.size()) {
+            for (std::size_t k = 0; k < list.size(); ++k) listed.emplace(list[k]->was, k);
+        }
         std::vector<store::EntityPtr> next;
         next.reserve(now.size());
-        if (at_end) {
-            // Listed in store order (a selection of everything is): one walk matches them.
-            std::size_t j = 0;
-            std::size_t from = tail;
-            for (std::size_t i = 0; i < own; ++i) {
-                if (j < list.size() && now[i]->handle == list[j]->was) {
-                    for (std::size_t k = 0; k < list[j]->heirs.size(); ++k) next.push_back(std::move(now[from++]));
-                    ++j;
-                } else {
-                    next.push_back(std::move(now[i]));
-                }
+        for (std::size_t i = 0, seen = 0; i < tail; ++i) {
+            std::optional<std::size_t> k;
+            if (listed.empty()) {
+                if (seen < list.size() && now[i]->handle == list[seen]->was) k = seen++;
+            } else if (const auto it = listed.find(now[i]->handle); it != listed.end()) {
+                k = it->second;
             }
-            if (j == list.size()) {
-                now.clear();
-                now.shrink_to_fit();
-                if (auto built = store::EntityStore::of(next)) {
-                    *store = std::move(*built);
-                    continue;
-                }
+            if (!k) {
+                next.push_back(std::move(now[i]));
+                continue;
             }
-            // Not in store order: the entities taken are put back, and the walk below looks
-            // each one up.
-            now.clear();
-            for (const auto& e : *store) now.push_back(e);
-            next.clear();
+            for (std::size_t h = 0; h < list[*k]->heirs.size(); ++h) next.push_back(std::move(now[first[*k] + h]));
         }
-        std::unordered_map<Handle, std::pair<const Heirs*, std::size_t>> of_was;
-        std::size_t first = tail;
-        for (const Heirs* h : list) {
-            of_was.emplace(h->was, std::pair{h, first});
-            first += h->heirs.size();
-        }
-        for (std::size_t i = 0; i < own; ++i) {
-            const store::EntityPtr& e = now[i];
-            if (const auto it = of_was.find(e->handle); it != of_was.end()) {
-                const auto& [h, from] = it->second;
-                for (std::size_t k = 0; k < h->heirs.size(); ++k)
-                    next.push_back(at_end ? now[from + k] : heir_ptr[h->heirs[k]]);
-            } else if (at_end || !heir_ptr.contains(e->handle)) {
-                next.push_back(e);
-            }
-        }
+        now = {};
         if (auto built = store::EntityStore::of(next)) {
             *store = std::move(*built);
         } else {
-            for (const Heirs* h : list) {
-                for (Handle heir : h->heirs) (void)store->move_next_to(heir, h->was, false);
-                (void)store->remove(h->was);
-            }
+            move_each();
         }
     }
 }

@@ -118,6 +118,8 @@ struct Ellipse {
         const Vec2 u = Vec2::from_angle(t);
         return center + major * u.x + minor() * u.y;
     }
+    // d point_at / dt.
+    Vec2 derivative(double t) const { return minor() * std::cos(t) - major * std::sin(t); }
     // Never fewer than 8 chords.
     void tessellate(double tol, std::vector<Vec2>& out) const;
     Bounds2 bounds() const;

@@ -20,8 +20,7 @@ constexpr std::size_t kProbes = kProbeIntervals + 1;
 Vec2 ellipse_point(const void* c, double t) { return static_cast<const Ellipse*>(c)->point_at(t); }
 
 Vec2 ellipse_derivative(const Param& p, double t) {
-    const auto& e = *static_cast<const Ellipse*>(p.curve);
-    return e.minor() * std::cos(t) - e.major * std::sin(t);
+    return static_cast<const Ellipse*>(p.curve)->derivative(t);
 }
 
 Vec2 spline_point(const void* c, double t) { return static_cast<const Spline*>(c)->eval(t); }

@@ -76,7 +76,7 @@ struct CurvePath {
         Vec2 p, d;
         if (const auto* e = std::get_if<brivok_geom::curve::Ellipse>(&curve)) {
             p = e->point_at(t);
-            d = e->minor() * std::cos(t) - e->major * std::sin(t);
+            d = e->derivative(t);
         } else {
             const auto& sp = std::get<brivok_geom::Spline>(curve);
             p = sp.eval(t);

@@ -130,7 +130,7 @@ Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
     const auto* spline = std::get_if<brivok_geom::Spline>(&c.curve);
     auto point = [&](double t) { return ellipse ? ellipse->point_at(t) : spline->eval(t); };
     auto tangent = [&](double t) {
-        return ellipse ? ellipse->minor() * std::cos(t) - ellipse->major * std::sin(t) : spline->derivative(t);
+        return ellipse ? ellipse->derivative(t) : spline->derivative(t);
     };
     double t = 0.0, lo = 0.0, hi = 0.0, scale = 1.0 + x.len();
     if (ellipse) {
@@ -189,18 +189,6 @@ std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeO
         return true;
     });
     return out;
-}
-
-std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& session, const EdgeOpts& opts,
-                                                               Handle self, const std::optional<Bounds2>& near) {
-    auto set = edge_set(session, opts, self, near);
-    if (!set) return std::unexpected(set.error());
-    return std::move(set->segments);
-}
-
-std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& session, const EdgeOpts& opts,
-                                                               Handle self) {
-    return edge_segments(session, opts, self, std::nullopt);
 }
 
 double param_on(const Segment& piece, Vec2 p) {

@@ -47,7 +47,7 @@ struct EdgeOpts {
     bool extend_edges = false;
 };
 
-// The edges as pieces (below), with the ellipses and splines their chords follow: a crossing found
+// The edges as pieces (edge_set), with the ellipses and splines their chords follow: a crossing found
 // on a chord is taken onto the curve itself (`on_curve`), so that a cut or an extension ends on it.
 struct EdgeSet {
     std::vector<Segment> segments;
@@ -64,21 +64,15 @@ struct EdgeSet {
     // curve of a chord, where it meets the piece's line or circle near x; else x.
     Vec2 on_curve(std::size_t i, const Segment& piece, Vec2 x) const;
 };
-std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,
-                                             const std::optional<Bounds2>& near);
-
-// The edges as pieces, in store order and each entity's primitive order: straight and circular
-// pieces as they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and
+// The edges, in store order and each entity's primitive order: straight and circular pieces as
+// they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and
 // absolute), rays and construction lines as pieces 1e8 either way of their base, solids by their
 // outline; points, texts, references and dimensions give none. Hidden entities, those on layers
-// off or frozen, and `self` are passed over. "no active document" without a document or when the
-// current layout does not exist.
-std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& session, const EdgeOpts& opts,
-                                                               Handle self);
-// The same, leaving out entities whose box misses `near` when the edges are not lengthened (an
-// edge that cannot reach the object changes nothing); the order of the rest is kept.
-std::expected<std::vector<Segment>, EngineError> edge_segments(const Session& session, const EdgeOpts& opts,
-                                                               Handle self, const std::optional<Bounds2>& near);
+// off or frozen, and `self` are passed over; so are entities whose box misses `near` when the
+// edges are not lengthened (an edge that cannot reach the object changes nothing). "no active
+// document" without a document or when the current layout does not exist.
+std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,
+                                             const std::optional<Bounds2>& near = std::nullopt);
 
 // Where p lies along the piece in its direction of travel, as a fraction in [0, 1]: the clamped
 // projection on a straight piece (0 for a piece of length 1e-9 or less), the angle travelled from

@@ -14,9 +14,9 @@ using Type = ent::EntityKind::Type;
 namespace {
 
 std::vector<Segment> edges(const Session& s, const EdgeOpts& opts, Handle self) {
-    auto r = cmd::modify::edge_segments(s, opts, self);
+    auto r = cmd::modify::edge_set(s, opts, self);
     EXPECT_TRUE(r);
-    return r ? *r : std::vector<Segment>{};
+    return r ? r->segments : std::vector<Segment>{};
 }
 
 }  // namespace
