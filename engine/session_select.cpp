@@ -142,14 +142,9 @@ std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(I
             return std::optional<Input>(Input::handles(expanded(*this, docs_[active_]->previous_selection)));
         }
         if ((word == "l" || word == "last") && store != nullptr) {
-            // The last entity the user can see: an invisible one would be changed unseen.
-            const auto chunks = store->chunk_slices();
-            for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
-                for (auto e = (*c)->entities.rbegin(); e != (*c)->entities.rend(); ++e) {
-                    if (drawing.is_visible(**e)) {
-                        return std::optional<Input>(Input::handles(expanded(*this, {(*e)->handle})));
-                    }
-                }
+            // Only what the user can see: an invisible entity would be changed unseen.
+            if (auto last = select::last_visible(drawing, where)) {
+                return std::optional<Input>(Input::handles(expanded(*this, {*last})));
             }
             return std::optional<Input>(std::move(in));
         }

@@ -351,6 +351,16 @@ std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc:
     return best;
 }
 
+std::optional<Handle> last_visible(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space) {
+    const auto* store = drawing.space(space);
+    if (store == nullptr) return std::nullopt;
+    std::optional<Handle> last;
+    for (const auto& e : *store) {
+        if ((!last || *last < e->handle) && drawing.is_visible(*e)) last = e->handle;
+    }
+    return last;
+}
+
 bool segments_meet(Vec2 p, Vec2 p2, Vec2 q, Vec2 q2) {
     const Vec2 s = p2 - p;
     const Vec2 e = q2 - q;

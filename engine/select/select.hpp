@@ -77,6 +77,11 @@ double entity_distance(const brivok_doc::Drawing& drawing, const brivok_doc::ent
 std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 p,
                            double aperture);
 
+// The visible entity made last: the greatest handle, as handles only grow. Not the last in draw
+// order, where commands that put what they make behind others (hatches) would leave it out.
+// None when the space holds nothing visible or names no layout.
+std::optional<Handle> last_visible(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);
+
 // Whether a window (or crossing window) selects the entity.
 bool in_window(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                const std::optional<Bounds2>& given, const Bounds2& rect, bool crossing, double tolerance);

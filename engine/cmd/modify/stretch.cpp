@@ -188,12 +188,12 @@ StepResult StretchM::word(Session& session, const std::string& typed) {
         std::vector<Handle> list;
         if (w == "p" || w == "previous") {
             list = (*state)->previous_selection;
+        } else if (w != "all") {
+            // As at every selection prompt.
+            if (auto last = select::last_visible(drawing, session.space())) list.push_back(*last);
         } else if (const auto* store = drawing.space(session.space())) {
             for (const auto& e : *store) {
-                if (!drawing.is_visible(*e)) continue;
-                // Last: the last entity the user can see, as at every selection prompt.
-                if (w != "all") list.clear();
-                list.push_back(e->handle);
+                if (drawing.is_visible(*e)) list.push_back(e->handle);
             }
         }
         add(session, list, true);

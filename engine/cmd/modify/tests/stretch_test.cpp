@@ -235,6 +235,22 @@ TEST(Stretch, TypedRemovalAndDisplacements) {
     EXPECT_EQ((**s.state()).undo_stack().size(), steps);
 }
 
+// "Last" is the object made last, also when it was put behind the others (as a hatch is): the
+// last in draw order is an older one. The same at every selection prompt and at STRETCH's own.
+TEST(Stretch, LastIsTheNewestWhereverItIsDrawn) {
+    Session s = session();
+    const Handle old = add_current(s, ent::Line{p3(0, 4), p3(10, 4)});
+    const Handle newest = add_current(s, ent::Line{p3(0, 8), p3(10, 8)});
+    ASSERT_TRUE(s.execute("draworder", Json{{"handles", Json::array({newest.hex()})}, {"order", "back"}}));
+    ASSERT_EQ((*s.doc())->model.begin()->get()->handle, newest);
+    type(s, {"stretch", "L", "", "0,0", "0,1"});
+    EXPECT_EQ(line_of(s, newest).a, p3(0, 9));
+    EXPECT_EQ(line_of(s, old).a, p3(0, 4));
+    type(s, {"erase", "L", ""});
+    EXPECT_FALSE((*s.doc())->entity(newest));
+    EXPECT_TRUE((*s.doc())->entity(old));
+}
+
 TEST(Stretch, PreviewShowsAtMost500) {
     Session s = session();
     for (int i = 0; i < 600; ++i) add_current(s, ent::Line{p3(0, i), p3(1, i)});
