@@ -12,6 +12,10 @@ std::string ignore_not_list(std::string_view given) {
 
 std::string unknown_property(std::string_view given) { return fmt::format("`ignore`: unknown property {}", given); }
 
+std::string copy_items_range(std::uint64_t most) {
+    return fmt::format("Requires an integer between 2 and {} (MAXARRAY limits the size of the array).", most);
+}
+
 std::string fixed4(double v) { return fmt::format("{:.4f}", v); }
 
 std::string layout_not_found(std::string_view name) {

@@ -193,6 +193,8 @@ std::string ignore_not_list(std::string_view given);
 std::string unknown_property(std::string_view given);
 
 // ---- echoes and prompt defaults of the typed faces ----
+// COPY's Array: "Requires an integer between 2 and {most} (MAXARRAY limits the size of the array)."
+std::string copy_items_range(std::uint64_t most);
 // A length or factor as a prompt default: four decimals.
 std::string fixed4(double v);
 // "Layout \"{name}\" not found." (`name` quoted as the messages quote a given text)

@@ -1,17 +1,22 @@
 // The select-then-act machine of the modify commands.
 #include "engine/cmd/modify/select_then.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/ascii.hpp"
+#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/explode.hpp"
 #include "engine/cmd/modify/join.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/transform.hpp"
 #include "engine/command.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -164,26 +169,82 @@ StepResult SelectThen::displace_input(Session& session, const Input& in) {
         return Step::Continue;
     }
     const Vec2 base = points_.front();
-    if (in.is(Kind::Point)) {
-        auto before = session.doc();
-        if (!before) return std::unexpected(before.error());
-        if (auto r = transform(session, Mat3::translation(in.where() - base), copy); !r) return r;
-        if (!copy) return finish(session);
-        // A copy the drawing can't hold is refused now: the check at the command's end would take
-        // back the good copies made before it as well.
-        if (auto kept = session.refuse_non_finite(*before); !kept) return std::unexpected(kept.error());
+    if (copy) {
+        if (asking_items_) return array_count_input(session, in);
+        if (in.is(Kind::Point)) return place_copies(session, in.where());
+        if (items_ > 0) {
+            // Enter leaves the array's second point without placing it.
+            if (in.is_keyword("Fit")) fit_ = true;
+            if (in.is(Kind::Enter)) items_ = 0, fit_ = false;
+            return Step::Continue;
+        }
+        if (in.is(Kind::Enter) || in.is_keyword("Exit")) return finish(session);
+        if (in.is_keyword("Undo")) return undo_copies(session);
+        if (in.is_keyword("Array")) asking_items_ = true;
         return Step::Continue;
     }
-    if (copy) {
-        // "Array" and "Undo" are listed but change nothing.
-        if (in.is(Kind::Enter) || in.is_keyword("Exit")) return finish(session);
-        return Step::Continue;
+    if (in.is(Kind::Point)) {
+        if (auto r = transform(session, Mat3::translation(in.where() - base), false); !r) return r;
+        return finish(session);
     }
     if (in.is(Kind::Enter)) {
         // The first point is the displacement.
         if (auto r = transform(session, Mat3::translation(base), false); !r) return r;
         return finish(session);
     }
+    return Step::Continue;
+}
+
+StepResult SelectThen::place_copies(Session& session, Vec2 to) {
+    auto before = session.doc();
+    if (!before) return std::unexpected(before.error());
+    const Vec2 step = to - points_.front();
+    // An array of n items is the selection and n - 1 copies, a step apart or, with Fit, spread
+    // evenly up to the point.
+    const std::uint64_t n = items_ > 0 ? items_ : 2;
+    for (std::uint64_t k = 1; k < n; ++k) {
+        const double f = fit_ ? static_cast<double>(k) / static_cast<double>(n - 1) : static_cast<double>(k);
+        if (auto r = transform(session, Mat3::translation(step * f), true); !r) return r;
+    }
+    items_ = 0;
+    fit_ = false;
+    // A copy the drawing can't hold is refused now: the check at the command's end would take
+    // back the good copies made before it as well.
+    if (auto kept = session.refuse_non_finite(*before); !kept) return std::unexpected(kept.error());
+    before_copies_.push_back(*before);
+    return Step::Continue;
+}
+
+StepResult SelectThen::undo_copies(Session& session) {
+    if (before_copies_.empty()) {
+        session.echo(std::string(kit::msg::kNothingToUndo));
+        return Step::Continue;
+    }
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    // Settings changed since stay as they are now.
+    brivok_doc::header::Header header = (*state)->current->header;
+    (*state)->current = std::move(before_copies_.back());
+    before_copies_.pop_back();
+    if (!(header == (*state)->current->header)) brivok_doc::cow::make_mut((*state)->current)->header = std::move(header);
+    return Step::Continue;
+}
+
+StepResult SelectThen::array_count_input(Session& session, const Input& in) {
+    if (in.is(Kind::Enter)) {
+        asking_items_ = false;
+        return Step::Continue;
+    }
+    if (!in.is(Kind::Text)) return Step::Continue;
+    // MAXARRAY bounds the items times the objects, as for the array commands.
+    const std::uint64_t most = std::max<std::uint64_t>(
+        2, session.settings().maxarray / std::max<std::uint64_t>(targets_.size(), 1));
+    const auto n = units::parse_number(brivok_base::ascii::trim(in.str()));
+    if (!n || *n != std::floor(*n) || *n < 2 || *n > static_cast<double>(most)) {
+        return std::unexpected(kit::message(msg::copy_items_range(most)));
+    }
+    items_ = static_cast<std::uint64_t>(*n);
+    asking_items_ = false;
     return Step::Continue;
 }
 
@@ -364,6 +425,9 @@ Prompt SelectThen::prompt(const Session& session) const {
             if (displacement_mode_) return ask("Specify displacement", kPointEnter).with_default("0,0");
             if (points_.empty()) return ask("Specify base point", kPointEnter).kw({"Displacement"}).with_default("Displacement");
             if (op_ == ModifyOp::Move) return ask("Specify second point or <use first point as displacement>", kPointEnter, base);
+            if (asking_items_) return ask("Enter number of items to array", Accept{.number = true, .enter = true});
+            if (items_ > 0 && !fit_) return ask("Specify second point", kPointEnter, base).kw({"Fit"});
+            if (items_ > 0) return ask("Specify second point", kPointEnter, base);
             return ask("Specify second point", kPointEnter, base).kw({"Array", "Exit", "Undo"});
         case ModifyOp::Rotate: {
             if (points_.empty()) return ask("Specify base point", kPointEnter);

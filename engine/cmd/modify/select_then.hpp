@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ private:
     StepResult scale_input(Session& session, const Input& in);
     StepResult mirror_input(Session& session, const Input& in);
     StepResult displace_input(Session& session, const Input& in);
+    // COPY: the copies of one second point (of an array, all its items), and their Undo.
+    StepResult place_copies(Session& session, Vec2 to);
+    StepResult undo_copies(Session& session);
+    StepResult array_count_input(Session& session, const Input& in);
 
     ModifyOp op_;
     kit::SelectPhase phase_;
@@ -74,6 +79,12 @@ private:
     bool copy_option_ = false;
     bool erase_question_ = false;
     bool displacement_mode_ = false;
+    // COPY: the drawing before each second point, for Undo; the items of the next one when its
+    // Array option is set (the count asked first), and whether the point is the last item's (Fit).
+    std::vector<std::shared_ptr<const brivok_doc::Drawing>> before_copies_;
+    bool asking_items_ = false;
+    std::uint64_t items_ = 0;
+    bool fit_ = false;
     // ERASE or EXPLODE failed: no stage is left, Enter ends the command.
     bool spent_ = false;
     std::optional<double> ref_angle_;

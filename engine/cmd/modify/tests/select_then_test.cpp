@@ -84,7 +84,7 @@ TEST(SelectThen, MoveAndCopy) {
     const std::size_t steps = (**s.state()).undo_depth();
     type(s, {"copy", "all", "", "0,0", "0,1", "0,2"});
     EXPECT_EQ(s.prompt_text(), "Specify second point [Array/Exit/Undo]");
-    type(s, {"a", "u", "0,3", "e"});
+    type(s, {"a", "", "0,3", "e"});  // Enter at the count: no array
     EXPECT_EQ(s.running_command(), nullptr);
     const auto lines = model_lines(s);
     ASSERT_EQ(lines.size(), 4u);
@@ -100,6 +100,45 @@ TEST(SelectThen, MoveAndCopy) {
     type(s, {"0,20", ""});
     EXPECT_EQ(model_lines(s).size(), 12u);
     EXPECT_EQ((**s.state()).undo_depth(), steps + 2);
+}
+
+// COPY's Undo takes back the copies of the last second point, its Array places n - 1 copies a
+// step apart or, with Fit, spread up to the point; all of it is one undo step, none when
+// everything was taken back.
+TEST(SelectThen, CopyUndoAndArray) {
+    Session s = session();
+    draw_lines(s, {{0, 0, 1, 0}});
+    const std::size_t steps = (**s.state()).undo_depth();
+    const auto starts = [&] {
+        std::vector<double> y;
+        for (const auto& l : model_lines(s)) y.push_back(l.first.y);
+        return y;
+    };
+    type(s, {"copy", "all", "", "0,0", "u"});
+    EXPECT_EQ(s.output().back(), "Nothing to undo.");
+    type(s, {"0,1", "a"});
+    EXPECT_EQ(s.prompt_text(), "Enter number of items to array");
+    for (const char* bad : {"1", "2.5", "x", "100001"}) {
+        type(s, {bad});
+        EXPECT_EQ(s.output().back().rfind("Requires", 0), 0u) << bad << ": " << s.output().back();
+        EXPECT_EQ(s.prompt_text(), "Enter number of items to array");
+    }
+    type(s, {"3"});
+    EXPECT_EQ(s.prompt_text(), "Specify second point [Fit]");
+    type(s, {"0,10"});  // items at 0, 10, 20
+    type(s, {"a", "3", "f", "0,-10"});  // items at 0, -5, -10
+    EXPECT_EQ(starts(), (std::vector<double>{0, 1, 10, 20, -5, -10}));
+    type(s, {"u"});
+    EXPECT_EQ(starts(), (std::vector<double>{0, 1, 10, 20}));
+    type(s, {"u", "0,2", "e"});
+    EXPECT_EQ(starts(), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ((**s.state()).undo_depth(), steps + 1);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(starts(), (std::vector<double>{0}));
+
+    type(s, {"copy", "all", "", "0,0", "0,1", "u", ""});
+    EXPECT_EQ(starts(), (std::vector<double>{0}));
+    EXPECT_EQ((**s.state()).undo_depth(), steps);
 }
 
 TEST(SelectThen, RotateFollowsTheAngleSense) {
