@@ -76,7 +76,13 @@ std::vector<Handle> Session::selection() const {
 }
 
 void Session::set_selection(const std::vector<Handle>& handles) {
+    mirrored_selection_ = false;
     if (has_document()) docs_[active_]->set_selection(handles);
+}
+
+void Session::mirror_selection(const std::vector<Handle>& handles) {
+    set_selection(handles);
+    mirrored_selection_ = true;
 }
 
 void Session::remember_selection(const std::vector<Handle>& handles) {

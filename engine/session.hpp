@@ -185,6 +185,10 @@ public:
     std::vector<Handle> selection() const;
     // Replaces the active document's selection (first occurrences kept).
     void set_selection(const std::vector<Handle>& handles);
+    // The same for a select phase showing what it has gathered so far: a selection the command's
+    // end clears, unless the command sets one itself (set_selection) after it. Otherwise what one
+    // command was given would be taken at once by the next one that accepts a selection.
+    void mirror_selection(const std::vector<Handle>& handles);
     // Stores the previous selection (what the word Previous gives).
     void remember_selection(const std::vector<Handle>& handles);
     // The object-selection words, picks and windows at prompts that accept selection: the input
@@ -364,6 +368,8 @@ private:
     std::shared_ptr<select::SelectMode> select_mode_;     // a selection mode being entered
     std::optional<Vec2> implied_corner_;                  // the first corner of an implied window
     bool single_select_ = false;
+    // The selection is a select phase's mirror (mirror_selection), not a result.
+    bool mirrored_selection_ = false;
     bool script_mode_ = false;                            // a refused input ends the script
     std::vector<ModuleState> module_states_;              // few: a linear search finds them
 };

@@ -427,6 +427,7 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
     }
     run->machine = std::move(*machine);
     if (inside) suspended_ = std::move(running_);
+    if (!inside) mirrored_selection_ = false;
     select_mode_.reset();
     implied_corner_.reset();
     single_select_ = false;
@@ -504,6 +505,11 @@ void Session::finish() {
     implied_corner_.reset();
     single_select_ = false;
     DocState* doc = doc_by_uid(r->doc_uid);
+    if (!running_) {
+        // What the command's select phase gathered was its input, used up now.
+        if (mirrored_selection_ && doc != nullptr) doc->selection.clear();
+        mirrored_selection_ = false;
+    }
     keep_unchanged(doc, r->before);
     const bool undo = r->spec->undo;
     const bool changed = doc != nullptr && doc->current != r->before;

@@ -61,7 +61,7 @@ public:
         picks_.emplace_back(*hit, in.where());
         std::vector<Handle> picked;
         for (const auto& [h, p] : picks_) picked.push_back(h);
-        session.set_selection(picked);
+        session.mirror_selection(picked);
         if (picks_.size() < enough()) return Step::Continue;
 
         std::vector<std::pair<Handle, Hint>> refs_in;

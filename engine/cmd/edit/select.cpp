@@ -59,7 +59,10 @@ public:
     StepResult input(Session& session, const Input& in) override {
         auto fed = phase_.feed(session, in);
         if (!fed) return std::unexpected(fed.error());
-        return fed->outcome == kit::SelectPhase::Outcome::Selecting ? Step::Continue : Step::Done;
+        if (fed->outcome == kit::SelectPhase::Outcome::Selecting) return Step::Continue;
+        // What was gathered is this command's result, kept for the next command.
+        session.set_selection(session.selection());
+        return Step::Done;
     }
 
 private:

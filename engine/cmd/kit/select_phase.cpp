@@ -117,7 +117,7 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
                 }
             }
             session.echo(msg::total(handles_.size()));
-            session.set_selection(handles_);
+            session.mirror_selection(handles_);
         } else {
             session.echo(std::string(msg::kInvalidSelection));
         }
@@ -141,7 +141,7 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
         } else {
             session.echo(msg::found(list.size(), handles_.size()));
         }
-        session.set_selection(handles_);
+        session.mirror_selection(handles_);
         if (single_ && !handles_.empty()) {
             done_ = true;
             session.remember_selection(handles_);

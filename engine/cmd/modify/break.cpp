@@ -205,7 +205,7 @@ public:
             if (auto h = curves::pick_at(session, in.where())) {
                 object_ = *h;
                 first_ = in.where();
-                session.set_selection({*h});
+                session.mirror_selection({*h});
             } else {
                 session.echo(std::string(kit::msg::kInvalidSelection));
             }

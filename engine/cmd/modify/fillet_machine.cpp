@@ -278,7 +278,7 @@ private:
         }
         if (!first_) {
             first_ = std::pair{*h, p};
-            s.set_selection({*h});
+            s.mirror_selection({*h});
             return Step::Continue;
         }
         std::optional<ChamferCut> size;

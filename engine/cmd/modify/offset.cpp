@@ -140,7 +140,7 @@ StepResult OffsetM::set_distance(Session& session, double d) {
 }
 
 void OffsetM::show_object(Session& session) const {
-    session.set_selection(object_ ? std::vector<Handle>{*object_} : std::vector<Handle>{});
+    session.mirror_selection(object_ ? std::vector<Handle>{*object_} : std::vector<Handle>{});
 }
 
 StepResult OffsetM::input(Session& session, const Input& in) {

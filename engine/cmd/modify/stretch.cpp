@@ -168,7 +168,7 @@ void StretchM::add(Session& session, const std::vector<Handle>& handles, bool wh
     } else {
         session.echo(kit::msg::found(handles.size(), selected_.size()));
     }
-    session.set_selection(selected_);
+    session.mirror_selection(selected_);
 }
 
 StepResult StretchM::word(Session& session, const std::string& typed) {

@@ -112,7 +112,7 @@ public:
                     for (Handle h : in.handle_list()) {
                         if (std::find(chosen_.begin(), chosen_.end(), h) == chosen_.end()) chosen_.push_back(h);
                     }
-                    session.set_selection(chosen_);
+                    session.mirror_selection(chosen_);
                 } else if (enter) {
                     session.set_selection({});
                     if (stage_ == Stage::Erase) return erase(session);

@@ -222,7 +222,7 @@ private:
                 return std::unexpected(refuse(m::kNotPolyline));
             }
             handle_ = *h;
-            session.set_selection({*h});
+            session.mirror_selection({*h});
             return Step::Continue;
         }
         if (in.is(Kind::Keyword) || in.is(Kind::Text)) return std::unexpected(refuse(m::kMultiple));
@@ -352,7 +352,7 @@ private:
             return std::unexpected(n.error());
         }
         session.echo(m::segments_added(*n));
-        session.set_selection({*handle_});
+        session.mirror_selection({*handle_});
         return Step::Continue;
     }
 

@@ -274,7 +274,7 @@ private:
         if (!e) return std::unexpected(e.error());
         if (e->kind.type() != Type::Spline) return std::unexpected(refuse(msg::kNotSpline));
         handle_ = *h;
-        session.set_selection({*h});
+        session.mirror_selection({*h});
         step_ = StepId::Main;
         return Step::Continue;
     }
@@ -562,7 +562,7 @@ private:
         history_.push_back(std::move(e->kind));
         session.echo(msg::joined(removed->size()));
         joins_.push_back({history_.size(), std::move(*removed)});
-        session.set_selection({*handle_});
+        session.mirror_selection({*handle_});
         return Step::Continue;
     }
 

@@ -141,6 +141,32 @@ TEST(SelectThen, CopyUndoAndArray) {
     EXPECT_EQ((**s.state()).undo_depth(), steps);
 }
 
+// What a command was given at "Select objects" is used up when it ends, however it ends: left
+// selected, the next command that takes a selection would act on it without asking. SELECT's
+// own result stays.
+TEST(SelectThen, EndedCommandsLeaveNothingSelected) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"list", "L", ""},           // an inquiry
+        {"join", "L", ""},           // refused: one object
+        {"move", "L", "", "0,0"},    // cancelled half way
+        {"offset", "1", "5,0"},      // cancelled with its object picked
+        {"dimoverride", "dimtxt", "1", "", "L", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.front());
+        Session s = session();
+        draw_lines(s, {{0, 0, 10, 0}});
+        for (const char* line : c) ASSERT_TRUE(s.cmdline(line)) << line;
+        if (s.running_command() != nullptr) ASSERT_TRUE(s.input(Input::escape()));
+        EXPECT_EQ(s.running_command(), nullptr);
+        EXPECT_TRUE(s.selection().empty());
+    }
+    Session s = session();
+    const auto h = draw_lines(s, {{0, 0, 10, 0}});
+    type(s, {"select", "L", ""});
+    EXPECT_EQ(s.selection(), h);
+}
+
 TEST(SelectThen, RotateFollowsTheAngleSense) {
     for (const bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise);
