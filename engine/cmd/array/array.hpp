@@ -42,10 +42,10 @@ std::expected<Made, EngineError> create(Session& session, std::span<const Handle
 // Associative: {"handle", "created", "associative": true}; else {"created"}.
 kit::Answer made_answer(const Made& made);
 
-// A copy of the entity moved by the matrix, its handle kept, with layer "0" and ByBlock colour,
-// linetype and lineweight taken from the parent reference.
+// A copy of the entity moved by the matrix and raised by dz, its handle kept, with layer "0" and
+// ByBlock colour, linetype and lineweight taken from the parent reference.
 brivok_doc::entity::Entity placed(const brivok_doc::entity::Entity& parent, const brivok_doc::entity::Entity& e,
-                                  const brivok_geom::Mat3& m);
+                                  const brivok_geom::Mat3& m, double dz = 0.0);
 
 // The entities that replace an associative array's reference when it is exploded; none when the
 // entity is not such a reference. Registered with EXPLODE.

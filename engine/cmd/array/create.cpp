@@ -89,9 +89,9 @@ std::vector<Mat3> item_mats(std::span<const brivok_doc::ArrayItem> items, Vec2 b
     return out;
 }
 
-ent::Entity placed(const ent::Entity& parent, const ent::Entity& e, const Mat3& m) {
+ent::Entity placed(const ent::Entity& parent, const ent::Entity& e, const Mat3& m, double dz) {
     ent::Entity out = e;
-    out.kind.transform(m);
+    out.kind.transform(m, ent::TextMirror::Readable, dz);
     if (out.common.layer == "0") out.common.layer = parent.common.layer;
     if (out.common.color.kind() == brivok_color::Color::Kind::ByBlock) out.common.color = parent.common.color;
     if (brivok_base::ascii::iequals(out.common.linetype, "ByBlock")) out.common.linetype = parent.common.linetype;
@@ -106,17 +106,20 @@ std::optional<std::vector<ent::Entity>> explode_array(const brivok_doc::Drawing&
     const auto block = drawing.block(ref->block);
     if (!params || !block) return std::nullopt;
     const Mat3 outer = ref->transform(block->base.xy());
+    // The pieces stand at the height of their item (levels, row elevation) above the reference.
+    const double up = ref->insert.z - ref->scale.z * block->base.z;
     const auto source = drawing.block(params->source);
     std::vector<ent::Entity> out;
     for (const auto& inner : block->entities) {
-        ent::Entity item = placed(e, *inner, outer);
+        ent::Entity item = placed(e, *inner, outer, up);
         const auto* item_ref = item.kind.get_if<Type::Insert>();
         if (item_ref == nullptr || source == nullptr || !brivok_base::ascii::iequals(item_ref->block, params->source)) {
             out.push_back(std::move(item));
             continue;
         }
         const Mat3 at = item_ref->transform(source->base.xy());
-        for (const auto& s : source->entities) out.push_back(placed(item, *s, at));
+        const double lift = item_ref->insert.z - item_ref->scale.z * source->base.z;
+        for (const auto& s : source->entities) out.push_back(placed(item, *s, at, lift));
     }
     return out;
 }

@@ -240,3 +240,21 @@ TEST(ArrayCreate, ExplodePassesPropertiesThroughTheItems) {
     EXPECT_NEAR(pieces->at(1).kind.get_if<Type::Line>()->a.x, 1, 1e-12);
     EXPECT_FALSE(cmd::array::explode_array(**s.doc(), ent::Entity{Handle(1), {}, ent::Line{}}));
 }
+
+// The pieces of an exploded array stand at their items' heights: levels and row elevation on top
+// of the source's own z.
+TEST(ArrayCreate, ExplodeKeepsLevelsAndRowElevation) {
+    Session s = session();
+    const Handle h = add_on(s, "0", ent::Line{{0, 0, 3}, {1, 0, 3}});
+    const Json r = run(s, "arrayrect", {{"handles", {h.hex()}}, {"rows", 2}, {"cols", 1}, {"rowSpacing", -5},
+                                        {"levels", 2}, {"levelSpacing", 7}, {"rowElevation", 1}, {"base", {0, 0}}});
+    run(s, "explode", {{"handles", {r.at("handle")}}});
+    std::vector<double> zs;
+    for (const auto& e : model(s)) {
+        const auto* l = e.kind.get_if<Type::Line>();
+        ASSERT_NE(l, nullptr);
+        EXPECT_DOUBLE_EQ(l->a.z, l->b.z);
+        zs.push_back(l->a.z);
+    }
+    EXPECT_EQ(zs, (std::vector<double>{3, 4, 10, 11}));
+}
