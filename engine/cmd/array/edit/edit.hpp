@@ -42,6 +42,9 @@ struct Found {
 
     // Array-block to drawing coordinates.
     brivok_geom::Mat3 transform() const;
+    // The height the item's contents stand at above their own z: its elevation (levels, row
+    // elevation) on top of the reference's; 0 for an item the array does not have.
+    double height(Triple item) const;
 };
 
 std::expected<Found, EngineError> array_of(const brivok_doc::Drawing& drawing, Handle h);

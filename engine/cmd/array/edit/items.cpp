@@ -20,6 +20,11 @@ using brivok_geom::Vec2;
 
 brivok_geom::Mat3 Found::transform() const { return ref.transform(block->base.xy()); }
 
+double Found::height(Triple item) const {
+    const auto it = params.item(item[0], item[1], item[2]);
+    return (it ? it->elevation : 0.0) + ref.insert.z - ref.scale.z * block->base.z;
+}
+
 std::expected<Found, EngineError> array_of(const brivok_doc::Drawing& drawing, Handle h) {
     const auto e = drawing.entity(h);
     if (!e) return std::unexpected(kit::message(msg::kNoSuchObject));

@@ -49,10 +49,10 @@ bool refers_to_any(const brivok_doc::Drawing& d, std::span<const ent::Entity> en
     return false;
 }
 
-// A new anonymous block based at the origin of the copies, each copy with a new handle and moved
-// by the matrix; its name.
+// A new anonymous block based at the origin of the copies, each copy with a new handle, moved by
+// the matrix and raised by dz; its name.
 std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::vector<ent::Entity> copies,
-                                                  const Mat3& m, Vec2 base) {
+                                                  const Mat3& m, Vec2 base, double dz = 0.0) {
     auto name = d.anonymous_block_name("*U");
     if (!name) return std::unexpected(kit::message(array::msg::kNoBlockName));
     auto block = std::make_shared<brivok_doc::tables::Block>(*name);
@@ -61,7 +61,7 @@ std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::v
         auto h = d.next_handle.take();
         if (!h) return std::unexpected(EngineError::from(h.error()));
         e.handle = *h;
-        e.kind.transform(m);
+        e.kind.transform(m, ent::TextMirror::Readable, dz);
         if (!block->entities.push(std::move(e))) return std::unexpected(kit::message(array::msg::kBadParams));
     }
     d.blocks[*name] = std::move(block);
@@ -87,6 +87,7 @@ std::optional<EngineError> refuse_while_editing(const Session& session) {
 std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Handle array, Triple item) {
     if (auto e = refuse_while_editing(session)) return std::unexpected(*e);
     Mat3 m;
+    double lift = 0.0;
     brivok_doc::Space space;
     std::shared_ptr<const brivok_doc::tables::Block> source;
     std::string array_block;
@@ -100,6 +101,8 @@ std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Ha
         auto place = item_place(found->params, item);
         if (!place) return std::unexpected(place.error());
         m = Mat3::translation(-source->base.xy()).then(*place).then(found->transform());
+        // The copies stand where the item is drawn, at its level too.
+        lift = found->height(item) - source->base.z;
         space = space_or_model(**drawing, array);
         array_block = found->ref.block;
     }
@@ -109,7 +112,7 @@ std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Ha
     std::vector<Handle> copies;
     for (const auto& e : source->entities) {
         ent::EntityKind kind = e->kind;
-        kind.transform(m);
+        kind.transform(m, ent::TextMirror::Readable, lift);
         auto h = d.add(space, e->common, std::move(kind));
         if (!h) return std::unexpected(EngineError::from(h.error()));
         copies.push_back(*h);
@@ -186,7 +189,8 @@ std::expected<bool, EngineError> close_source(Session& session, bool save) {
         if (auto e = (*w)->entity(h)) copies.push_back(*e);
     }
     if (auto e = too_deep(**w, copies)) return std::unexpected(*e);
-    auto name = add_block(**w, std::move(copies), *back, {0.0, 0.0});
+    const double lift = found->height({record.i, record.j, record.level});
+    auto name = add_block(**w, std::move(copies), *back, {0.0, 0.0}, -lift);
     if (!name) return std::unexpected(name.error());
     for (Handle h : edited) (*w)->remove_entity(h);
     brivok_doc::ArrayParams params = std::move(found->params);

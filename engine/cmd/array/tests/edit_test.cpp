@@ -199,6 +199,22 @@ TEST(ArraySource, RoundTripThroughARotatedScaledArray) {
     EXPECT_EQ(refusal(s, "arrayclose", Json::object()), "No array is being edited.");
 }
 
+// The source opened at an item of a raised level stands at that item's height, and goes back into
+// the source at its own height when saved.
+TEST(ArraySource, OpenedAtTheItemsHeight) {
+    auto [s, h] = rect_array();
+    run(s, "arrayedit", edit_of(h, {{"levels", 2}, {"levelSpacing", 4}, {"rowElevation", 1}}));
+    const Json r = run(s, "arrayedit", edit_of(h, {{"source", {{"item", {2, 1, 1}}}}}));
+    const Handle copy = *Handle::parse_hex(r.at("source")[0].get<std::string>());
+    const auto& line = *entity(s, copy).kind.get_if<Type::Line>();
+    EXPECT_NEAR(line.a.z, 5, 1e-12);
+    EXPECT_NEAR(line.a.x, 20, 1e-12);
+    run(s, "arrayclose", Json::object());
+    const auto source = (*s.doc())->block(the_array(s).first.source);
+    ASSERT_EQ(source->entities.len(), 1u);
+    EXPECT_NEAR((*source->entities.begin())->kind.get_if<Type::Line>()->a.z, 0, 1e-12);
+}
+
 TEST(ArraySource, CloseTakesWhatWasDrawnAndLeavesOthersAlone) {
     auto [s, h] = rect_array();
     // A block reference outside the edit, exploded during it: its pieces are no part of the edit.
