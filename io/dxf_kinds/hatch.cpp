@@ -537,7 +537,7 @@ void write_hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner
         std::vector<brivok_doc::Handle> kept;
         if (h.associative)
             for (brivok_doc::Handle s : loop.sources)
-                if (in_a_space(d, s)) kept.push_back(s);
+                if (in_a_space(d, s) || (w.block_store != nullptr && w.block_store->contains(s))) kept.push_back(s);
         w.i(97, static_cast<std::int64_t>(kept.size()));
         for (brivok_doc::Handle s : kept) w.handle(gc::kOwner, s.value());
     }

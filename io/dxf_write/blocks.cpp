@@ -359,8 +359,10 @@ void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
         }
     }
     for (const UserBlock& b : plan.user_blocks) {
+        w.block_store = &b.block->entities;
         block_def(w, d, ctx, b.name, b.block->description, b.record_handle, b.block->base, b.block->anonymous ? 1 : 0,
                   false, store_entities(b.block->entities));
+        w.block_store = nullptr;
     }
     number_generated(w, plan.dim_blocks);
     for (auto* list : {&plan.arrow_blocks, &plan.table_blocks}) {

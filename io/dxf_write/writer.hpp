@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "doc/drawing_fwd.hpp"
 #include "dxf/group_code.hpp"
 #include "base/ascii.hpp"
 #include "dxf/tag.hpp"
@@ -98,6 +99,9 @@ public:
     // are never all held at once.
     std::optional<bool> text_unicode;
     std::vector<std::string> deferred_text;
+    // The store of the block definition being written, none outside one: what the entities of a
+    // block may refer to besides the spaces (a hatch's boundary objects in the same block).
+    const brivok_doc::store::EntityStore* block_store = nullptr;
     // Puts the parts waiting outside into the list; positions noted in the list follow.
     void merge_deferred();
     // The list and the parts waiting outside as lists that follow one another in file order,

@@ -475,6 +475,30 @@ TEST(DxfWriteHatch, SolidPatternAndGradient) {
     EXPECT_EQ(h[3].get(461), "1.0");
 }
 
+// A hatch inside a block keeps its ties to the boundary objects of the same block; a tie to an
+// object elsewhere in no space is left out as before.
+TEST(DxfWriteHatch, TiesWithinABlockAreWritten) {
+    Drawing d;
+    auto block = std::make_shared<brivok_doc::tables::Block>("*U1");
+    (void)block->entities.push(make(0x2F0, Circle{{0, 0, 0}, 1}));
+    Hatch h;
+    h.pattern = "SOLID";
+    h.solid = true;
+    h.associative = true;
+    h.loops = {HatchLoop{{{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}}, true, {Handle(0x2F0), Handle(0x2F5)}}};
+    (void)block->entities.push(make(0x2F1, h));
+    d.blocks.emplace("*U1", block);
+    d.next_handle.raise_to(0x400);
+    TagList t = write_tags(d);
+    std::vector<Rec> hatches;
+    for (const Rec& r : block_section_records(t, "*U1")) {
+        if (r.type() == "HATCH") hatches.push_back(r);
+    }
+    ASSERT_EQ(hatches.size(), 1u);
+    EXPECT_EQ(hatches[0].get(97), "1");
+    EXPECT_EQ(hatches[0].all(330).back(), "2F0");
+}
+
 TEST(DxfWriteOther, TableWipeoutAndViewports) {
     Drawing d;
     auto taken = std::make_shared<brivok_doc::tables::Block>("*T1");
