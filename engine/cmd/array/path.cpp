@@ -58,9 +58,12 @@ std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std:
     std::uint64_t n;
     double step;
     if (spacing && std::isfinite(*spacing) && *spacing > 0.0) {
+        const double tol = 1e-9 * std::max(1.0, length);
         n = floor_count(length / *spacing);
+        // A quotient a rounding below a whole number (0.7 / 0.1) still reaches the end.
+        if (n < std::numeric_limits<std::uint64_t>::max() && static_cast<double>(n + 1) * *spacing <= length + tol) ++n;
         // A closed path brings the last item back onto the first: that one is left out.
-        const bool on_start = chain->closed && std::abs(static_cast<double>(n) * *spacing - length) <= 1e-9 * std::max(1.0, length);
+        const bool on_start = chain->closed && std::abs(static_cast<double>(n) * *spacing - length) <= tol;
         if (!on_start && n < std::numeric_limits<std::uint64_t>::max()) ++n;
         step = *spacing;
     } else {

@@ -68,6 +68,23 @@ TEST(ArrayPath, ItemsAlongThePath) {
     }
 }
 
+// A spacing that divides the path, though the quotient rounds below a whole number (0.7 / 0.1),
+// still places an item at the end of an open path, and none back on the start of a closed one.
+TEST(ArrayPath, SpacingThatDividesThePath) {
+    Fixture f;
+    Handle open, closed;
+    {
+        auto d = f.s.doc_mut();
+        open = *(*d)->add_as_is(brivok_doc::Space::model(), {}, ent::Line{{0, 0, 0}, {0.7, 0, 0}});
+        closed = *(*d)->add_as_is(brivok_doc::Space::model(), {}, ent::Circle{{0, 0, 0}, 0.35 / std::acos(-1.0)});
+    }
+    const auto along = f.copies(run(f.s, "arraypath", {{"handles", {f.dot.hex()}}, {"path", open.hex()}, {"spacing", 0.1}}));
+    ASSERT_EQ(along.size(), 7u);
+    EXPECT_NEAR(along.back().x, 0.7, 1e-12);
+    const auto round = f.copies(run(f.s, "arraypath", {{"handles", {f.dot.hex()}}, {"path", closed.hex()}, {"spacing", 0.1}}));
+    EXPECT_EQ(round.size(), 6u);
+}
+
 TEST(ArrayPath, AlignTurnsWithThePath) {
     Fixture f;
     const Handle stick = *(*f.s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, ent::Line{{6 / std::acos(-1.0), 0, 0}, {6 / std::acos(-1.0) + 1, 0, 0}});
