@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/session.hpp"
@@ -67,9 +68,11 @@ NameSet used_layers(const brivok_doc::Drawing& drawing) {
         for (const auto& e : store) {
             if (seen == kMaxLayerScan) return false;
             ++seen;
-            key.clear();
-            ascii::append_lower(key, e->common.layer);
-            if (!used.contains(key)) used.insert(key);
+            for_each_layer(*e, [&](std::string_view name) {
+                key.clear();
+                ascii::append_lower(key, name);
+                if (!used.contains(key)) used.insert(key);
+            });
         }
         return seen < kMaxLayerScan;
     };

@@ -5,6 +5,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/prompts/prompts.hpp"
@@ -40,9 +41,11 @@ kit::FoldedNames all_layers(const brivok_doc::Drawing& drawing) {
     std::string key;
     for_each_store(drawing, [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) {
-            key.clear();
-            ascii::append_lower(key, e->common.layer);
-            if (!used.contains(key)) used.insert(key);
+            kit::layers::for_each_layer(*e, [&](std::string_view name) {
+                key.clear();
+                ascii::append_lower(key, name);
+                if (!used.contains(key)) used.insert(key);
+            });
         }
         return true;
     });
@@ -62,7 +65,7 @@ bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer) {
     bool found = false;
     for_each_store(drawing, [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) {
-            if (ascii::iequals(e->common.layer, layer)) {
+            if (kit::layers::any_layer(*e, [&](std::string_view n) { return ascii::iequals(n, layer); })) {
                 found = true;
                 break;
             }

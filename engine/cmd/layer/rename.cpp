@@ -4,6 +4,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/layer_json.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/layer/layer.hpp"
 
 namespace brivok_engine::cmd::layer {
@@ -15,9 +16,13 @@ using brivok_doc::store::EntityStore;
 
 namespace {
 
+bool carries_layer(const Entity& e, std::string_view name) {
+    return kit::layers::any_layer(e, [&](std::string_view n) { return ascii::iequals(n, name); });
+}
+
 bool holds_layer(const EntityStore& store, std::string_view name) {
     for (const auto& e : store) {
-        if (ascii::iequals(e->common.layer, name)) return true;
+        if (carries_layer(*e, name)) return true;
     }
     return false;
 }
@@ -72,10 +77,16 @@ void rename_in_record(brivok_doc::Drawing& drawing, std::string_view var, std::s
 void repoint(EntityStore& store, std::string_view old_name, std::string_view new_name) {
     std::vector<Handle> hits;
     for (const auto& e : store) {
-        if (ascii::iequals(e->common.layer, old_name)) hits.push_back(e->handle);
+        if (carries_layer(*e, old_name)) hits.push_back(e->handle);
     }
+    const auto follow = [&](std::string& layer) {
+        if (ascii::iequals(layer, old_name)) layer = new_name;
+    };
     for (Handle h : hits) {
-        store.modify(h, [&](Entity& e) { e.common.layer = new_name; });
+        store.modify(h, [&](Entity& e) {
+            follow(e.common.layer);
+            kit::layers::for_each_attrib_layer(e, follow);
+        });
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer::merge {
@@ -18,24 +19,54 @@ namespace {
 
 // Moves (a target given) or erases the objects on the set's layers in model space, the layouts
 // and the block definitions that are not external references; a block is copied only when it
-// holds such an object. The number of objects.
+// holds such an object. An attribute on a layer of its own is such an object too: it moves with
+// the others, or leaves its block reference. The number of objects.
 std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::string* target) {
+    using Type = brivok_doc::entity::EntityKind::Type;
     std::uint64_t count = 0;
+    const auto listed = [&](std::string_view name) { return in_set(set, name); };
+    const auto hits_in = [&](const EntityStore& store) {
+        std::vector<Handle> hits;
+        for (const auto& e : store) {
+            if (kit::layers::any_layer(*e, listed)) hits.push_back(e->handle);
+        }
+        return hits;
+    };
     const auto process = [&](EntityStore& store, const std::vector<Handle>& hits) {
         for (Handle h : hits) {
+            const bool own = listed(store.get(h)->common.layer);
             if (target != nullptr) {
-                store.modify(h, [&](brivok_doc::entity::Entity& e) { e.common.layer = *target; });
-            } else {
+                store.modify(h, [&](brivok_doc::entity::Entity& e) {
+                    if (own) {
+                        e.common.layer = *target;
+                        ++count;
+                    }
+                    kit::layers::for_each_attrib_layer(e, [&](std::string& layer) {
+                        if (!listed(layer)) return;
+                        layer = *target;
+                        ++count;
+                    });
+                });
+            } else if (own) {
                 store.remove(h);
+                ++count;
+            } else {
+                store.modify(h, [&](brivok_doc::entity::Entity& e) {
+                    if (auto* ins = e.kind.get_if<Type::Insert>()) {
+                        count += std::erase_if(ins->attribs,
+                                               [&](const auto& a) { return a.props.layer && listed(*a.props.layer); });
+                    } else if (auto* def = e.kind.get_if<Type::AttDef>()) {
+                        def->props.layer.reset();  // the definition itself stays on its own layer
+                    }
+                });
             }
         }
-        count += hits.size();
     };
-    process(drawing.model, on_layers(drawing.model, set));
-    for (auto& layout : drawing.layouts) process(layout.entities, on_layers(layout.entities, set));
+    process(drawing.model, hits_in(drawing.model));
+    for (auto& layout : drawing.layouts) process(layout.entities, hits_in(layout.entities));
     for (auto& [name, block] : drawing.blocks) {
         if (block->xrefPath) continue;
-        const auto hits = on_layers(block->entities, set);
+        const auto hits = hits_in(block->entities);
         if (!hits.empty()) process(brivok_doc::cow::make_mut(block)->entities, hits);
     }
     return count;

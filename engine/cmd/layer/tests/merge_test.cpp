@@ -121,3 +121,38 @@ TEST(LayerRemoveMachine, TypedMergeAndDelete) {
     EXPECT_NE(layer(s, "C"), nullptr);
     EXPECT_EQ(s.running_command(), nullptr);
 }
+
+// An attribute read from a file may sit on a layer of its own while its block reference lies on
+// another: it counts as an object on that layer wherever layers are used, moved or removed.
+TEST(LayerRemoval, AttributesOnLayersOfTheirOwn) {
+    const auto with_attribute = [](Session& s) {
+        ent::Insert ins;
+        ins.block = "Tag";
+        for (const char* layer : {"A", "0"}) {
+            ent::Attrib a;
+            a.tag = layer;
+            if (layer[0] != '0') a.props.layer = layer;
+            ins.attribs.push_back(a);
+        }
+        return *writable(s).add_as_is(Space::model(), ent::Common{}, ent::EntityKind(std::move(ins)));
+    };
+    const auto attribs_of = [](const Session& s, Handle h) {
+        return drawing(s).entity(h)->kind.get_if<ent::EntityKind::Type::Insert>()->attribs;
+    };
+
+    Session s = with_layers({"A"});
+    const Handle ins = with_attribute(s);
+    EXPECT_EQ(answer(s, "layer.delete", R"({"name":"A"})"), "invalid parameters for `layer.delete`: layer has objects on it");
+    EXPECT_EQ(answer(s, "purge", R"({"type":"layers"})").find("\"A\""), std::string::npos);
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"a","newName":"C"})"));
+    EXPECT_EQ(attribs_of(s, ins)[0].props.layer, "C");
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"B"})"));
+    EXPECT_EQ((*run(s, "laymrg", R"({"from":"C","to":"B"})")).at("moved"), 1);
+    EXPECT_EQ(attribs_of(s, ins)[0].props.layer, "B");
+    EXPECT_EQ(layer_of(s, ins), "0");
+
+    // Deleting the layer takes the attribute off its reference, which stays.
+    EXPECT_EQ((*run(s, "laydel", R"({"names":"B"})")).at("erased"), 1);
+    ASSERT_EQ(attribs_of(s, ins).size(), 1u);
+    EXPECT_EQ(attribs_of(s, ins)[0].tag, "0");
+}
