@@ -12,7 +12,7 @@ using Form = Domain::Form;
 
 // In name order. Where a Part says what other values read as, `outside` is that value, so that
 // a file's drawing looks the same before and after its value is mended.
-constexpr std::array<Domain, 15> kDomains{{
+constexpr std::array<Domain, 16> kDomains{{
     // Anything but 0 shows every annotative object.
     {"ANNOALLVISIBLE", Form::Range, 0, 1, 1, "0 or 1"},
     // 1 hides the invisible attributes; any value but 0 and 2 draws as 1.
@@ -22,6 +22,8 @@ constexpr std::array<Domain, 15> kDomains{{
     {"AUPREC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
     // 0 ByBlock, 1 to 255 a colour index, 256 ByLayer: any other value is ByLayer.
     {"CECOLOR", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
+    // New objects take it as their linetype scale, which no object may have at 0 or below.
+    {"CELTSCALE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
     // -3 Default, -2 ByBlock, -1 ByLayer, 0 to 211 hundredths of a millimetre: others ByLayer.
     {"CELWEIGHT", Form::Range, -3, 211, -1, "a whole number from -3 to 211"},
     // 0 top, 1 zero, 2 bottom; any other value is top.

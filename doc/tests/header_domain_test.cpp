@@ -40,6 +40,9 @@ TEST(HeaderDomain, ValuesOutsideAreReadAsTheDrawingShowsThem) {
         {"LTSCALE", HVal::real(nan), HVal::real(1.0)},
         {"LTSCALE", HVal::integer(-2), HVal::real(1.0)},
         {"LTSCALE", HVal::real(0.25), std::nullopt},
+        {"CELTSCALE", HVal::real(0.0), HVal::real(1.0)},
+        {"CELTSCALE", HVal::real(-2.0), HVal::real(1.0)},
+        {"CELTSCALE", HVal::real(0.5), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
