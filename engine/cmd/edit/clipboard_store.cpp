@@ -17,6 +17,7 @@
 #include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/edit/clipboard_msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/merge.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
@@ -117,7 +118,7 @@ void Used::add(const Used& o) {
 }
 
 std::optional<std::string> Used::note(const ent::Entity& e) {
-    layers.insert(ascii::upper(e.common.layer));
+    kit::layers::for_each_layer(e, [&](std::string_view layer) { layers.insert(ascii::upper(layer)); });
     linetypes.insert(ascii::upper(e.common.linetype));
     const ent::EntityKind& k = e.kind;
     switch (k.type()) {
@@ -126,7 +127,10 @@ std::optional<std::string> Used::note(const ent::Entity& e) {
         case Type::AttDef: text_styles.insert(ascii::upper(k.get_if<Type::AttDef>()->text.style)); break;
         case Type::Insert: {
             const auto* ins = k.get_if<Type::Insert>();
-            for (const auto& a : ins->attribs) text_styles.insert(ascii::upper(a.text.style));
+            for (const auto& a : ins->attribs) {
+                text_styles.insert(ascii::upper(a.text.style));
+                if (a.props.linetype) linetypes.insert(ascii::upper(*a.props.linetype));
+            }
             return ins->block;
         }
         case Type::Dimension: {

@@ -114,9 +114,14 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
         (*d)->blocks["*U3"] = block_of("*U3", {ref_to("*D12", 1)});
         (*d)->blocks["*D12"] = block_of("*D12", {});
         (*d)->blocks["Door"] = block_of("Door", {});
+        (*d)->layers.emplace_back("Tags");
+        (*d)->layers.back().color = brivok_color::Color::index(2);
     }
     const Handle u = add(s, block_ref("*U3"), "Doors");
-    const Handle door = add(s, block_ref("Door"));
+    // An attribute on a layer of its own takes that layer along.
+    ent::Insert tagged = block_ref("Door");
+    tagged.attribs.emplace_back().props.layer = "Tags";
+    const Handle door = add(s, std::move(tagged));
     run(s, "copyclip", "{\"handles\":[" + quoted(u) + "," + quoted(door) + "]}");
 
     s.new_drawing(false);
@@ -140,6 +145,8 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
     EXPECT_TRUE(nested.starts_with("*D") && d.blocks.contains(nested)) << nested;
     EXPECT_EQ(d.blocks.size(), blocks_before + 2);
     EXPECT_EQ(d.layer("doors")->color, brivok_color::Color::index(7));
+    ASSERT_NE(d.layer("Tags"), nullptr);
+    EXPECT_EQ(d.layer("Tags")->color, brivok_color::Color::index(2));
     EXPECT_EQ(std::count_if(d.layers.begin(), d.layers.end(), [](const auto& l) { return l.name == "DOORS" || l.name == "Doors"; }), 1);
     // The clipboard is only read: a second paste copies the anonymous blocks again.
     auto twice = answer_handles(run(s, "pasteclip", "{}"));
