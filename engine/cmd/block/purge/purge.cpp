@@ -82,6 +82,18 @@ void each_store(const brivok_doc::Drawing& d, bool blocks, F&& f) {
     }
 }
 
+// The linetypes the dimension and multiline styles name.
+void note_style_linetypes(const brivok_doc::Drawing& d, NameSet& used) {
+    for (const auto& st : d.dim_styles) {
+        for (const std::string* lt : {&st.dimLinetype, &st.extLinetype1, &st.extLinetype2}) {
+            if (!lt->empty()) used.insert(folded(*lt));
+        }
+    }
+    for (const auto& st : d.mline_styles) {
+        for (const auto& el : st.elements) used.insert(folded(el.linetype));
+    }
+}
+
 // The names entities of every store use, for the kinds the scan covers; false when the drawing
 // holds more entities than one computation reads.
 bool scan(const brivok_doc::Drawing& d, Kind kind, NameSet& used) {
@@ -96,7 +108,11 @@ bool scan(const brivok_doc::Drawing& d, Kind kind, NameSet& used) {
             ++seen;
             const ent::EntityKind& k = e->kind;
             switch (kind) {
-                case Kind::Linetypes: used.insert(folded(e->common.linetype)); break;
+                case Kind::Linetypes:
+                    // Its own, its attributes' and its dimension overrides'.
+                    kit::rename::each_name(*e, kit::rename::Ref::Linetype,
+                                           [&](const std::string& n) { used.insert(folded(n)); });
+                    break;
                 case Kind::Dimstyles:
                     if (const auto* dim = k.get_if<Type::Dimension>()) used.insert(folded(dim->style));
                     if (const auto* tol = k.get_if<Type::Tolerance>()) used.insert(folded(tol->style));
@@ -246,6 +262,7 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
         case Kind::Linetypes:
             if (!scan(d, kind, used)) return std::nullopt;
             for (const auto& l : d.layers) used.insert(folded(l.linetype));
+            note_style_linetypes(d, used);
             return unused(d.linetypes, {"ByLayer", "ByBlock", "Continuous"}, header_text(d, "CELTYPE", "ByLayer"), used);
         case Kind::Dimstyles:
             if (!scan(d, kind, used)) return std::nullopt;

@@ -1,7 +1,11 @@
 // PURGE: which items are unused, what one purge of All frees for later kinds, the report, the
 // bounds beyond which a kind is left alone, and the typed dialogue.
+#include "doc/dim_style.hpp"
+#include "doc/entity/dimension.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/entity/mline/style.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/json.hpp"
 #include "engine/cmd/block/purge/purge.hpp"
 #include "engine/tests/edit_support.hpp"
 
@@ -106,6 +110,38 @@ TEST(Purge, ProtectedCurrentAndInUseNamesStay) {
     add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}, "Dashed");
     const Json r = run(s, "purge", R"({"names":" sp*, UN* ,"})");
     EXPECT_EQ(r.at("purged"), Json::parse(R"({"layers":["Spare"],"linetypes":["UNUSED"]})"));
+}
+
+// A linetype that only a style, an attribute or a dimension's override names is in use: deleting
+// it would leave them naming a linetype the drawing no longer has.
+TEST(Purge, LinetypesNamedByStylesAndAttributesStay) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"DIM", "EXT1", "EXT2", "BAND", "TAG", "OVER", "UNUSED"}) {
+            brivok_doc::tables::Linetype lt;
+            lt.name = n;
+            (*d)->linetypes.push_back(lt);
+        }
+        brivok_doc::tables::DimStyle st;
+        st.name = "D1";
+        st.dimLinetype = "dim";
+        st.extLinetype1 = "EXT1";
+        st.extLinetype2 = "Ext2";
+        (*d)->dim_styles.push_back(st);
+        brivok_doc::entity::mline::MLineStyle band;
+        band.name = "M1";
+        band.elements[0].linetype = "BAND";
+        (*d)->mline_styles.push_back(band);
+    }
+    ent::Insert tagged = block_ref("B");
+    tagged.attribs.emplace_back().props.linetype = "TAG";
+    add(s, std::move(tagged));
+    ent::Dimension dim;
+    dim.overrides = brivok_doc::json::Object(Json::parse(R"({"DIMLTEX2":"over"})"));
+    add(s, std::move(dim));
+    const Json r = run(s, "purge", R"({"type":"linetypes"})");
+    EXPECT_EQ(r.at("purged"), Json::parse(R"({"linetypes":["UNUSED"]})"));
 }
 
 TEST(Purge, TextStylesFreedByDeletedBlocksGoInTheSamePurge) {
