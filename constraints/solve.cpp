@@ -520,6 +520,23 @@ std::vector<std::uint32_t> moved_fixes(const Drawing& before, const Drawing& now
     return ids;
 }
 
+bool fixed_in_place(const Drawing& drawing, const brivok_doc::constraint::GeomRef& ref) {
+    const Model m = Model::build(drawing, std::span<const Handle>(&ref.handle, 1));
+    const auto wanted = m.lock_indices(ref);
+    if (!wanted || wanted->empty()) return false;
+    std::vector<bool> locked(m.values.size(), false);
+    for (const Constraint* c : first_constraints(drawing)) {
+        if (c->kind.tag != brivok_doc::constraint::ConstraintKind::Tag::Fix || c->refs.size() != 1) continue;
+        if (c->refs[0].handle != ref.handle) continue;
+        if (const auto idx = m.lock_indices(c->refs[0])) {
+            for (std::size_t k : *idx) {
+                if (k < locked.size()) locked[k] = true;
+            }
+        }
+    }
+    return std::ranges::all_of(*wanted, [&](std::size_t k) { return k < locked.size() && locked[k]; });
+}
+
 std::vector<std::pair<std::uint32_t, std::optional<double>>> residuals(const Drawing& drawing) {
     return check_residuals(drawing).residuals;
 }

@@ -141,6 +141,11 @@ bool all_satisfied(const brivok_doc::Drawing& drawing);
 // fixed geometry is told apart from one that left it alone.
 std::vector<std::uint32_t> moved_fixes(const brivok_doc::Drawing& before, const brivok_doc::Drawing& now);
 
+// Whether the drawing's Fix constraints (among the first 5000) lock every value a reference reads,
+// so that no solve can move it. A point that only residual rows hold (an arc's end, a line's
+// middle) does not count as locked.
+bool fixed_in_place(const brivok_doc::Drawing& drawing, const brivok_doc::constraint::GeomRef& ref);
+
 // The first 5000 constraints of a drawing, in list order.
 std::vector<const Constraint*> first_constraints(const brivok_doc::Drawing& drawing);
 

@@ -10,6 +10,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "constraints/dof.hpp"
 #include "constraints/edit.hpp"
 #include "constraints/model.hpp"
 #include "constraints/params.hpp"
@@ -316,9 +317,12 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
     for (const GeomRef& r : c.refs) {
         if (auto ok = kit::refuse_locked(session, r.handle); !ok) return std::unexpected(ok.error());
     }
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(EngineError::no_document());
     // The first object stays exactly where it is and the others follow it; a symmetry keeps its
     // axis as well. An object is held only while another object is there to move: a line made
-    // horizontal, or two points of one line made level, must move that line.
+    // horizontal, or two points of one line made level, must move that line, and so must a line
+    // made parallel to a fixed one.
     brivok_constraints::SolveOptions options;
     if (!c.refs.empty()) {
         const Handle first = c.refs.front().handle;
@@ -326,11 +330,28 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
         auto hold = [&](Handle h) {
             if (std::ranges::find(options.held, h) == options.held.end()) options.held.push_back(h);
         };
+        // Objects the other constraints already determine cannot follow either.
+        std::vector<Handle> others;
+        for (const GeomRef& r : c.refs) {
+            if (r.handle != first && std::ranges::find(others, r.handle) == others.end()) others.push_back(r.handle);
+        }
+        std::vector<std::string> settled;
+        if (!others.empty()) {
+            if (auto report = brivok_constraints::dof::dof(**doc, others)) {
+                for (const auto& o : report->objects) {
+                    if (o.dof && *o.dof == 0) settled.push_back(o.handle);
+                }
+            }
+        }
+        auto can_follow = [&](const GeomRef& r) {
+            return r.handle != first && !brivok_constraints::fixed_in_place(**doc, r) &&
+                   std::ranges::find(settled, r.handle.hex()) == settled.end();
+        };
         if (symmetric) {
             const Handle second = c.refs[1].handle, axis = c.refs[2].handle;
             if (axis != first && axis != second) hold(axis);
-            if (second != first) hold(first);
-        } else if (std::ranges::any_of(c.refs, [&](const GeomRef& r) { return r.handle != first; })) {
+            if (can_follow(c.refs[1])) hold(first);
+        } else if (std::ranges::any_of(c.refs, can_follow)) {
             hold(first);
         }
         for (std::size_t i = 1; i < c.refs.size(); ++i) {
@@ -338,8 +359,6 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
             if (h != first && std::ranges::find(options.held, h) == options.held.end()) options.movable.push_back(h);
         }
     }
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(EngineError::no_document());
     auto copy = std::make_shared<brivok_doc::Drawing>(**doc);
     auto id = brivok_constraints::add(*copy, std::move(c), options);
     if (!id) return std::unexpected(EngineError::message(id.error().message()));

@@ -1,7 +1,11 @@
 // What the constraints hold stays put: the held side of a new constraint, what the user just
 // moved, stretched or dragged, and fixed geometry, compared bit for bit; and an edit that the
 // constraints cannot follow is refused whole.
+#include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -103,6 +107,52 @@ TEST(ConstraintHolds, ParallelKeepsTheFirstLineExactly) {
     run(s, "gcparallel", R"({"h1":"100","h2":"101"})");
     EXPECT_EQ(line_at(s, 0x100).a, (Vec3{1, 2, 0}));
     EXPECT_EQ(line_at(s, 0x100).b, (Vec3{9, 3, 0}));
+}
+
+// Tied to what a fix holds, or to geometry its constraints already settle, the first object is
+// the one that moves: the other line keeps its bits and the new constraint holds.
+TEST(ConstraintHolds, TheFirstObjectFollowsSettledGeometry) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> settle;  // line 101, from (0,5) to (10,8)
+        const char* params;                                       // line 100 first
+    };
+    const Case cases[] = {
+        {"parallel to a fixed line", {{"gcfix", R"({"h1":"101"})"}}, R"({"type":"parallel","h1":"100","h2":"101"})"},
+        {"end onto a fixed end", {{"gcfix", R"({"h1":"101","p1":"start"})"}},
+         R"({"type":"coincident","h1":"100","p1":"end","h2":"101","p2":"start"})"},
+        {"perpendicular to a settled line",
+         {{"gcfix", R"({"h1":"101","p1":"start"})"}, {"gcparallel", R"({"h1":"101","h2":"102"})"},
+          {"dcaligned", R"({"h1":"101","value":12})"}},
+         R"({"type":"perpendicular","h1":"100","h2":"101"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {10, 8}}, {{0, 20}, {10, 23}}});
+        run(s, "gcfix", R"({"h1":"102"})");
+        for (const auto& [id, params] : c.settle) run(s, id, params);
+        const auto settled = *(*s.doc())->entity(Handle(0x101));
+        const std::size_t count = constraint_count(s);
+        run(s, "geomconstraint", c.params);
+        EXPECT_EQ(constraint_count(s), count + 1);
+        EXPECT_TRUE(same_bits(settled, *(*s.doc())->entity(Handle(0x101))));
+        const auto l = line_at(s, 0x100), m = line_at(s, 0x101);
+        const Vec3 d = l.b - l.a, e = m.b - m.a;
+        const std::string_view name = c.name;
+        if (name.starts_with("parallel")) {
+            EXPECT_NEAR(d.x * e.y - d.y * e.x, 0.0, 1e-7);
+        } else if (name.starts_with("perpendicular")) {
+            EXPECT_NEAR(d.x * e.x + d.y * e.y, 0.0, 1e-7);
+        } else {
+            EXPECT_NEAR((l.b - m.a).len(), 0.0, 1e-9);
+        }
+    }
+    // A distance from a point of a free line to a point of a fixed one moves the free line.
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {10, 8}}});
+    run(s, "gcfix", R"({"h1":"101"})");
+    run(s, "dcaligned", R"({"h1":"100","p1":"start","h2":"101","p2":"start","value":3})");
+    const auto l = line_at(s, 0x100);
+    EXPECT_NEAR(std::hypot(l.a.x, l.a.y - 5), 3.0, 1e-7);
 }
 
 // A smooth join of a line onto a held spline cannot bend the spline: refused, nothing changes.
