@@ -1669,7 +1669,7 @@ void DxfOut::xdata(const Record& r) {
                         std::size_t len = p[i];
                         i += 3;  // length and code page
                         if (!need(len)) return;
-                        s.assign(reinterpret_cast<const char*>(p + i), len);
+                        s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(p + i), len), doc_.codepage);
                         i += len;
                     }
                     tag(1000, s);

@@ -138,7 +138,7 @@ void xrecord_dxf(DxfOut& w, const Record& r) {
                 std::size_t len = le16(p + i);
                 i += 3;  // length and code page
                 if (!need(len)) return;
-                s.assign(reinterpret_cast<const char*>(p + i), len);
+                s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(p + i), len), w.doc().codepage);
                 i += len;
             }
             w.tag(code, s);

@@ -105,6 +105,14 @@ struct Converter {
 
 }  // namespace
 
+std::string codepage_to_utf8(std::string_view bytes, std::uint16_t codepage) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
+    auto decoder = brivok_dxf::codepage::decoder(codepage_name(codepage))
+                       .value_or(brivok_dxf::codepage::Decoder::of(brivok_dxf::codepage::Encoding::Windows1252));
+    return std::string(brivok_dxf::codepage::decode(bytes, decoder).view());
+}
+
 void texts_to_utf8(Document& doc) {
     // An unknown name reads as windows-1252, which maps every byte.
     auto decoder = brivok_dxf::codepage::decoder(codepage_name(doc.codepage))

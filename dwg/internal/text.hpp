@@ -48,4 +48,7 @@ public:
 // UTF-8. Texts that are ASCII are left as they are.
 void texts_to_utf8(Document& doc);
 
+// Code-page bytes of an R2000 or R2004 file as UTF-8; ASCII is returned as it is.
+std::string codepage_to_utf8(std::string_view bytes, std::uint16_t codepage);
+
 }  // namespace brivok_dwg::internal

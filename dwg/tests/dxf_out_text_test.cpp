@@ -82,3 +82,36 @@ TEST(DwgDxfText, ControlCharactersGoAsCarets) {
     }
     if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// The texts of XRECORD data and extended data in an R2000 or R2004 file are bytes of its code
+// page; in the DXF they are the same characters.
+TEST(DwgDxfText, CodePageTextsOfDataKeepTheirCharacters) {
+    const fs::path path = real_dir() / "2000" / "Leader.dwg";
+    if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+    auto doc = bi::read_dwg(read_file(path));
+    ASSERT_TRUE(doc) << doc.error();
+    ASSERT_EQ(doc->codepage, 30);  // ANSI_1252
+    bd::Record* xrecord = nullptr;
+    for (auto& o : doc->objects)
+        if (!xrecord && o->name == "XRECORD" && o->schema) xrecord = o.get();
+    ASSERT_NE(xrecord, nullptr);
+    // Group 1, its length, the code page, then "Grüße" in windows-1252.
+    const std::vector<std::uint8_t> data = {1, 0, 5, 0, 30, 'G', 'r', 0xFC, 0xDF, 'e'};
+    xrecord->fields[static_cast<std::size_t>(xrecord->schema->slot("data"))].v = data;
+    xrecord->fields[static_cast<std::size_t>(xrecord->schema->slot("num_bytes"))].v = std::int64_t{10};
+    // The extended data of the first record that has some: a string of the same text in front.
+    bd::Record* owner = nullptr;
+    for (auto* list : {&doc->entities, &doc->objects})
+        for (auto& r : *list)
+            if (!owner && r && !r->common.eed.empty()) owner = r.get();
+    ASSERT_NE(owner, nullptr);
+    auto& eed = owner->common.eed.front().data;
+    const std::vector<std::uint8_t> text = {0, 5, 30, 0, 'G', 'r', 0xFC, 0xDF, 'e'};
+    eed.insert(eed.begin(), text.begin(), text.end());
+    auto dwg = bi::write_document(*doc);
+    ASSERT_TRUE(dwg) << dwg.error();
+    auto dxf = bd::native::dwg_to_dxf(*dwg);
+    ASSERT_TRUE(dxf) << dxf.error();
+    EXPECT_EQ(brivok_dxf::unescape_unicode(group_of(*dxf, "XRECORD", 1)), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(brivok_dxf::unescape_unicode(group_of(*dxf, owner->name, 1000)), "Gr\xC3\xBC\xC3\x9F" "e");
+}
