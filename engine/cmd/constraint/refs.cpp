@@ -10,7 +10,6 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
-#include "constraints/dof.hpp"
 #include "constraints/edit.hpp"
 #include "constraints/model.hpp"
 #include "constraints/params.hpp"
@@ -324,28 +323,15 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
     // horizontal, or two points of one line made level, must move that line, and so must a line
     // made parallel to a fixed one.
     brivok_constraints::SolveOptions options;
+    Handle first;
     if (!c.refs.empty()) {
-        const Handle first = c.refs.front().handle;
+        first = c.refs.front().handle;
         const bool symmetric = c.kind.tag == brivok_doc::constraint::ConstraintKind::Tag::Symmetric && c.refs.size() >= 3;
         auto hold = [&](Handle h) {
             if (std::ranges::find(options.held, h) == options.held.end()) options.held.push_back(h);
         };
-        // Objects the other constraints already determine cannot follow either.
-        std::vector<Handle> others;
-        for (const GeomRef& r : c.refs) {
-            if (r.handle != first && std::ranges::find(others, r.handle) == others.end()) others.push_back(r.handle);
-        }
-        std::vector<std::string> settled;
-        if (!others.empty()) {
-            if (auto report = brivok_constraints::dof::dof(**doc, others)) {
-                for (const auto& o : report->objects) {
-                    if (o.dof && *o.dof == 0) settled.push_back(o.handle);
-                }
-            }
-        }
         auto can_follow = [&](const GeomRef& r) {
-            return r.handle != first && !brivok_constraints::fixed_in_place(**doc, r) &&
-                   std::ranges::find(settled, r.handle.hex()) == settled.end();
+            return r.handle != first && !brivok_constraints::fixed_in_place(**doc, r);
         };
         if (symmetric) {
             const Handle second = c.refs[1].handle, axis = c.refs[2].handle;
@@ -360,7 +346,19 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
         }
     }
     auto copy = std::make_shared<brivok_doc::Drawing>(**doc);
+    const Constraint again = c;
     auto id = brivok_constraints::add(*copy, std::move(c), options);
+    if (!id && id.error().kind() == brivok_constraints::SolveError::Kind::Conflict && !options.held.empty()) {
+        // The others cannot follow the held object far enough (their own constraints settle
+        // them): the held one moves too, as little as it can. Held against the unchanged
+        // drawing, none of its values is pinned and each costs the most to move. A held spline
+        // stays refused: solved through its fit points, it would loop rather than bend a little.
+        const auto e = (**doc).entity(first);
+        if (e && e->kind.get_if<Type::Spline>() == nullptr) {
+            options.before = doc->get();
+            id = brivok_constraints::add(*copy, again, options);
+        }
+    }
     if (!id) return std::unexpected(EngineError::message(id.error().message()));
     if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
     return *id;

@@ -147,6 +147,20 @@ TEST(ConstraintHolds, TheFirstObjectFollowsSettledGeometry) {
             EXPECT_NEAR((l.b - m.a).len(), 0.0, 1e-9);
         }
     }
+    // Made equal to a dimensioned line or circle, the first object takes the other's size.
+    {
+        Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {4, 8}}});
+        ASSERT_TRUE(s.execute("circle", Json::parse(R"({"center":[0,20],"radius":2})")));
+        ASSERT_TRUE(s.execute("circle", Json::parse(R"({"center":[10,20],"radius":3})")));
+        run(s, "dcaligned", R"({"h1":"101","value":5})");
+        run(s, "dcradius", R"({"h1":"103","value":3})");
+        run(s, "gcequal", R"({"h1":"100","h2":"101"})");
+        run(s, "gcequal", R"({"h1":"102","h2":"103"})");
+        const auto l = line_at(s, 0x100);
+        EXPECT_NEAR((l.b - l.a).len(), 5.0, 1e-7);
+        EXPECT_NEAR(entity(s, Handle(0x102)).kind.get_if<Kind::Circle>()->radius, 3.0, 1e-9);
+        EXPECT_EQ(entity(s, Handle(0x103)).kind.get_if<Kind::Circle>()->radius, 3.0);
+    }
     // A distance from a point of a free line to a point of a fixed one moves the free line.
     Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {10, 8}}});
     run(s, "gcfix", R"({"h1":"101"})");
