@@ -131,11 +131,15 @@ void set_line(ent::Line& l, const Json& params) {
     if (!length_given && !angle_given) return;
     const double dx = l.b.x - l.a.x;
     const double dy = l.b.y - l.a.y;
-    const double length = length_given && *length_given > 0.0 && *length_given < kMaxLength ? *length_given
-                                                                                                 : std::hypot(dx, dy);
-    const double angle = angle_given ? *angle_given * kRadians : brivok_geom::norm_angle(std::atan2(dy, dx));
-    const double x = l.a.x + length * std::cos(angle);
-    const double y = l.a.y + length * std::sin(angle);
+    const double run = std::hypot(dx, dy);
+    const double length = length_given && *length_given > 0.0 && *length_given < kMaxLength ? *length_given : run;
+    // The direction kept as it is, or turned exactly at quarter turns: an angle of 90 gives a
+    // vertical line, not one 3e-16 off.
+    const brivok_geom::Vec2 dir = angle_given ? brivok_geom::Vec2::from_angle(*angle_given * kRadians)
+                                  : run > 0.0 ? brivok_geom::Vec2{dx / run, dy / run}
+                                              : brivok_geom::Vec2{1.0, 0.0};
+    const double x = l.a.x + length * dir.x;
+    const double y = l.a.y + length * dir.y;
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     l.b.x = x;
     l.b.y = y;

@@ -135,9 +135,8 @@ TEST(PropertiesSet, LineCircleArcGeometry) {
         SCOPED_TRACE(c.rest);
         const Handle l = add(s, ent::Line{{0, 0, 0}, {3, 4, 0}});
         ASSERT_TRUE(run(s, "properties.set", on(l, c.rest)));
-        const auto got = kind_of<Type::Line>(s, l).b;
-        EXPECT_NEAR(got.x, c.end.x, 1e-12);
-        EXPECT_NEAR(got.y, c.end.y, 1e-12);
+        // Exact: a quarter turn lands on the axis itself.
+        EXPECT_EQ(kind_of<Type::Line>(s, l).b, c.end);
     }
 
     const struct {
