@@ -8,8 +8,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "engine/command.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -138,6 +140,15 @@ std::expected<Vec2, EngineError> displacement(const kit::Params& p, bool to_requ
     if (!to) return std::unexpected(to.error());
     if (!*to) return std::unexpected(p.missing("to"));
     return **to - **from;
+}
+
+std::expected<void, EngineError> take_back_to(Session& session, std::shared_ptr<const brivok_doc::Drawing> before) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    brivok_doc::header::Header header = (*state)->current->header;
+    (*state)->current = std::move(before);
+    if (!(header == (*state)->current->header)) brivok_doc::cow::make_mut((*state)->current)->header = std::move(header);
+    return {};
 }
 
 Prompt ask(std::string text, Accept accept, std::optional<Vec2> base) {

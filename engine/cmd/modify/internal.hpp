@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +41,10 @@ inline constexpr double kZero = 1e-9;
 inline constexpr Accept kPointEnter{.point = true, .enter = true};
 // The prompt with the base point its rubber band starts from, if any.
 Prompt ask(std::string text, Accept accept, std::optional<Vec2> base = std::nullopt);
+
+// A machine's own Undo: the drawing as it was before its last step, keeping the settings entered
+// since (the header as it is now). Fails only without an active document.
+std::expected<void, EngineError> take_back_to(Session& session, std::shared_ptr<const brivok_doc::Drawing> before);
 
 // The write path and the locked-layer test of many objects (engine/cmd/kit/drawing_access.hpp).
 using kit::DrawingAccess;

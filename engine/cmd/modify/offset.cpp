@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
-#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -14,7 +13,6 @@
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/command.hpp"
-#include "engine/doc_state.hpp"
 #include "engine/params.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
@@ -244,14 +242,10 @@ StepResult OffsetM::undo(Session& session) {
         session.echo(std::string(kit::msg::kNothingToUndo));
         return Step::Continue;
     }
-    auto state = session.state();
-    if (!state) return std::unexpected(state.error());
     Made last = std::move(made_.back());
     made_.pop_back();
     // The options and distance entered since stay as they are now.
-    brivok_doc::header::Header header = (*state)->current->header;
-    (*state)->current = std::move(last.before);
-    brivok_doc::cow::make_mut((*state)->current)->header = std::move(header);
+    if (auto back = internal::take_back_to(session, std::move(last.before)); !back) return std::unexpected(back.error());
     if (multiple_) {
         object_ = last.source;
     } else {

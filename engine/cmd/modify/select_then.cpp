@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
-#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -16,7 +15,6 @@
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/transform.hpp"
 #include "engine/command.hpp"
-#include "engine/doc_state.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -220,13 +218,9 @@ StepResult SelectThen::undo_copies(Session& session) {
         session.echo(std::string(kit::msg::kNothingToUndo));
         return Step::Continue;
     }
-    auto state = session.state();
-    if (!state) return std::unexpected(state.error());
-    // Settings changed since stay as they are now.
-    brivok_doc::header::Header header = (*state)->current->header;
-    (*state)->current = std::move(before_copies_.back());
+    auto before = std::move(before_copies_.back());
     before_copies_.pop_back();
-    if (!(header == (*state)->current->header)) brivok_doc::cow::make_mut((*state)->current)->header = std::move(header);
+    if (auto back = internal::take_back_to(session, std::move(before)); !back) return std::unexpected(back.error());
     return Step::Continue;
 }
 
