@@ -3,6 +3,7 @@
 // moving dimensions onto the current dimension style.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,10 +34,15 @@ namespace ent = brivok_doc::entity;
 using Type = ent::EntityKind::Type;
 
 // A typed value: a JSON number when the text reads as a real (null when not finite), else the
-// text itself.
+// text itself. A whole number stays an integer: a colour takes only an integer (DIMCLRD 1), and a
+// text variable keeps "5" rather than "5.0".
 Json typed_value(const std::string& text) {
-    double v = 0.0;
     const char* end = text.data() + text.size();
+    std::int64_t whole = 0;
+    if (const auto [p, e] = std::from_chars(text.data(), end, whole); !text.empty() && e == std::errc() && p == end) {
+        return Json(whole);
+    }
+    double v = 0.0;
     const auto [ptr, ec] = std::from_chars(text.data(), end, v);
     if (!text.empty() && ec == std::errc() && ptr == end) return std::isfinite(v) ? Json(v) : Json(nullptr);
     if (ec == std::errc::result_out_of_range && ptr == end) return Json(nullptr);

@@ -79,6 +79,18 @@ TEST(DimOverride, TypedMachine) {
     EXPECT_EQ(s.running_machine(), nullptr);
 }
 
+// Typed values as a drafter types them: a colour number, a whole number for a text variable, a
+// real and a word.
+TEST(DimOverride, TypedValuesKeepTheirKind) {
+    Session s = session();
+    const Handle a = linear(s, 0);
+    s.set_selection({});
+    type(s, {"DIMOVERRIDE", "DIMCLRD", "1", "DIMAPOST", "5", "DIMTXT", "0.25", "DIMTOFL", "on", ""});
+    ASSERT_TRUE(s.feed(Input::handles({a})));
+    type(s, {""});
+    EXPECT_EQ(overrides(s, a), R"({"altPost":5,"dimLineColor":1,"forceLineInside":"on","textHeight":0.25})");
+}
+
 TEST(DimOverride, UpdateMovesOntoTheCurrentStyle) {
     Session s = session();
     const Handle a = linear(s, 0);
