@@ -84,9 +84,11 @@ std::optional<std::pair<Vec2, double>> circle_of(const Session& session, Handle 
 // The measured piece of a line, an arc (counter-clockwise, angles in [0, 2π)) or the segment of
 // a lightweight polyline nearest the point (the earlier one on a tie).
 std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle handle, Vec2 p);
-// The two points a linear dimension of one object measures: a circle's horizontal diameter, else
-// the ends of the object's first line or arc piece.
-std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle);
+// The two points a linear dimension of one object measures: a circle's horizontal diameter, a
+// polyline's segment nearest the point it was picked at, else the ends of the object's first line
+// or arc piece.
+std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle,
+                                                   std::optional<Vec2> picked = std::nullopt);
 
 // The angle between two lines for a location (nothing added): the vertex where their lines meet
 // and on each line the end on the location's side (its far end when the line stops short of the

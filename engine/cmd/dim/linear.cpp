@@ -90,7 +90,7 @@ public:
                 session.echo(std::string(kit::msg::kInvalidSelection));
                 return Step::Continue;
             }
-            auto ext = object_extent(session, *h);
+            auto ext = object_extent(session, *h, in.where());
             if (!ext) {
                 session.echo(std::string(msg::kCannotDimension));
                 return Step::Continue;

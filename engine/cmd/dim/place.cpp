@@ -123,7 +123,7 @@ std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle ha
     return std::nullopt;
 }
 
-std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle) {
+std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle, std::optional<Vec2> picked) {
     auto d = session.doc();
     if (!d) return std::nullopt;
     const auto e = (*d)->entity(handle);
@@ -131,6 +131,10 @@ std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handl
     if (const auto* c = e->kind.get_if<Type::Circle>()) {
         const Vec2 m = c->center.xy();
         return std::pair{Vec2(m.x - c->radius, m.y), Vec2(m.x + c->radius, m.y)};
+    }
+    // The segment picked, not the polyline's first.
+    if (picked && e->kind.type() == Type::LwPolyline) {
+        if (auto seg = segment_at(session, handle, *picked)) return std::pair{seg->start(), seg->end()};
     }
     for (const auto& prim : e->kind.prims()) {
         if (const auto* s = prim.as<ent::Prim::Seg>()) return std::pair{s->seg.start(), s->seg.end()};

@@ -148,6 +148,9 @@ TEST(DimPlacement, ObjectLookups) {
     square.closed = true;
     const Handle pline = *s.add_entity(square);
     EXPECT_EQ(annotate::object_extent(s, circle), (std::pair{Vec2(3, 5), Vec2(7, 5)}));
+    // A polyline picked on its second segment measures that one; by handle alone, its first.
+    EXPECT_EQ(annotate::object_extent(s, pline, Vec2(10.5, 5)), (std::pair{Vec2(10, 0), Vec2(10, 10)}));
+    EXPECT_EQ(annotate::object_extent(s, pline), (std::pair{Vec2(0, 0), Vec2(10, 0)}));
     EXPECT_FALSE(annotate::object_extent(s, text));
     EXPECT_FALSE(annotate::segment_at(s, circle, {0, 0}));
     // The closing piece of a closed polyline is one of its segments.
