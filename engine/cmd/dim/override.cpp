@@ -103,7 +103,11 @@ private:
         params["handles"] = dimedit::handles_json(fed->handles);
         if (clear_) params["clear"] = true;
         auto r = kit::dim_override(session, params);
-        if (!r) return std::unexpected(r.error());
+        if (!r) {
+            // The objects are chosen: a refusal ends the command, or Enter would only repeat it.
+            session.echo(r.error().text());
+            return Step::Done;
+        }
         std::uint64_t n = 0;
         if (const Json* c = member(*r, "changed"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
         session.echo(msg::dims_changed(n));

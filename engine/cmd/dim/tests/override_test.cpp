@@ -91,6 +91,20 @@ TEST(DimOverride, TypedValuesKeepTheirKind) {
     EXPECT_EQ(overrides(s, a), R"({"altPost":5,"dimLineColor":1,"forceLineInside":"on","textHeight":0.25})");
 }
 
+// A value none of the variables can take is refused once the objects are chosen, and the
+// command ends: Enter at the selection prompt would only be refused again.
+TEST(DimOverride, TypedRefusalEndsTheCommand) {
+    Session s = session();
+    const Handle a = linear(s, 0);
+    s.set_selection({});
+    type(s, {"DIMOVERRIDE", "DIMDLI", "x", ""});
+    ASSERT_TRUE(s.feed(Input::handles({a})));
+    type(s, {""});
+    EXPECT_EQ(s.running_machine(), nullptr);
+    EXPECT_NE(s.output().back().find("no valid dimension variables"), std::string::npos);
+    EXPECT_EQ(overrides(s, a), "{}");
+}
+
 TEST(DimOverride, UpdateMovesOntoTheCurrentStyle) {
     Session s = session();
     const Handle a = linear(s, 0);
