@@ -206,7 +206,7 @@ TEST(ArraySource, OpenedAtTheItemsHeight) {
     run(s, "arrayedit", edit_of(h, {{"levels", 2}, {"levelSpacing", 4}, {"rowElevation", 1}}));
     const Json r = run(s, "arrayedit", edit_of(h, {{"source", {{"item", {2, 1, 1}}}}}));
     const Handle copy = *Handle::parse_hex(r.at("source")[0].get<std::string>());
-    const auto& line = *entity(s, copy).kind.get_if<Type::Line>();
+    const ent::Line line = *entity(s, copy).kind.get_if<Type::Line>();
     EXPECT_NEAR(line.a.z, 5, 1e-12);
     EXPECT_NEAR(line.a.x, 20, 1e-12);
     run(s, "arrayclose", Json::object());
