@@ -8,6 +8,7 @@
 #include "engine/snap/checks.hpp"
 #include "engine/snap/curves.hpp"
 #include "engine/snap/modes.hpp"
+#include "engine/snap/polish.hpp"
 #include "engine/snap/sink.hpp"
 #include "geom/intersect.hpp"
 #include "geom/spline.hpp"
@@ -138,7 +139,10 @@ void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
             if (x->prim > y->prim) std::swap(x, y);
             const auto pts = brivok_geom::intersect::intersect_segments_ext(x->seg, y->seg, false);
             for (std::uint32_t k = 0; k < pts.size(); ++k) {
-                if (pts[k].dist(cursor) <= r) hits.push_back({x->prim, y->prim, 0, x->index, y->index, k, plain_mode, pts[k]});
+                // A crossing of chords is carried onto the curves they stand for.
+                const Vec2 p = polish_crossing(sink.prims[x->prim], x->seg, sink.prims[y->prim], y->seg, pts[k])
+                                   .value_or(pts[k]);
+                if (p.dist(cursor) <= r) hits.push_back({x->prim, y->prim, 0, x->index, y->index, k, plain_mode, p});
             }
         }
     }
@@ -304,16 +308,26 @@ std::optional<SnapResult> nearest(const Sink& sink, Vec2 cursor, const std::opti
         if (!may_reach(prim, query)) continue;
         segs.clear();
         prim_segments(prim, segs);
+        // A chorded curve offers the foot on the curve near its nearest chord point.
+        const bool polish = chorded(prim);
+        std::optional<Vec2> chord_best;
         for (const Segment& s : segs) {
+            Vec2 p;
             if (const auto* l = s.as_line()) {
                 const Vec2 d = l->b - l->a;
                 const double dd = d.dot(d);
                 const double t = dd <= 1e-18 ? 0.0 : std::clamp((cursor - l->a).dot(d) / dd, 0.0, 1.0);
-                offer(l->a + d * t);
+                p = l->a + d * t;
             } else {
-                offer(s.as_arc()->arc.closest(cursor));
+                p = s.as_arc()->arc.closest(cursor);
+            }
+            if (!polish) {
+                offer(p);
+            } else if (finite(p) && (!chord_best || p.dist(cursor) < chord_best->dist(cursor))) {
+                chord_best = p;
             }
         }
+        if (chord_best) offer(polish_foot(prim, *chord_best, cursor).value_or(*chord_best));
         if (const auto* c = prim.as<Prim::Circle>()) offer(on_circle(c->center, c->radius, cursor));
     }
     if (!best) return std::nullopt;

@@ -175,6 +175,43 @@ TEST(Osnap, Intersections) {
     expect_at(at(c, {0.8, 0.5}, 0.5, kIntersection), {std::sqrt(0.75), 0.5}, kIntersection, 1e-12);
 }
 
+// Crossings and nearest points on ellipses and splines lie on the curves themselves, not on
+// the chords the search tessellates them into.
+TEST(Osnap, CurvePointsAreExactNotOnChords) {
+    brivok_geom::Spline arch;  // (4t, 8t(1 − t)): y = 2x − x²/2
+    arch.degree = 2;
+    arch.control = {{0, 0}, {2, 4}, {4, 0}};
+    arch.knots = {0, 0, 0, 1, 1, 1};
+    const ent::EntityKind wide = ent::Ellipse{{0, 0, 0}, {10, 0, 0}, 0.5, 0, brivok_geom::kTau};
+    const ent::EntityKind tall = ent::Ellipse{{0, 0, 0}, {0, 10, 0}, 0.5, 0, brivok_geom::kTau};
+    const double s20 = std::sqrt(20.0);
+    // The normal of x²/100 + y²/25 = 1 at (6, 4).
+    const Vec2 n = Vec2{0.06, 0.16}.normalized();
+    struct Case {
+        const char* name;
+        std::vector<ent::EntityKind> kinds;
+        Vec2 cursor;
+        std::uint32_t mode;
+        Vec2 want;
+    };
+    const Case cases[] = {
+        {"ellipse and line", {wide, line({6, -10}, {6, 10})}, {6.05, 4.03}, kIntersection, {6, 4}},
+        {"two ellipses", {wide, tall}, {s20 + 0.05, s20 - 0.03}, kIntersection, {s20, s20}},
+        {"ellipse and arc", {wide, arc({0, 0}, 6, 0, kPi / 2)}, {3.85, 4.6}, kIntersection,
+         {std::sqrt(44.0 / 3.0), std::sqrt(36.0 - 44.0 / 3.0)}},
+        {"spline and line", {arch, line({1, -5}, {1, 5})}, {1.05, 1.53}, kIntersection, {1, 1.5}},
+        {"nearest outside an ellipse", {wide}, Vec2{6, 4} + n * 0.05, kNearest, {6, 4}},
+        {"nearest inside an ellipse", {wide}, Vec2{6, 4} - n * 0.05, kNearest, {6, 4}},
+        {"nearest on a spline", {arch}, Vec2{1, 1.5} + Vec2{-1, 1}.normalized() * 0.05, kNearest, {1, 1.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::new_imperial();
+        for (const auto& k : c.kinds) add(d, k);
+        expect_at(at(d, c.cursor, 0.125, c.mode), c.want, c.mode, 1e-9);
+    }
+}
+
 // Many fine curves crossing inside the aperture: the search still ends, and finds a crossing.
 TEST(Osnap, DenseCurvesInTheApertureStayBounded) {
     Drawing d = Drawing::new_imperial();

@@ -1,0 +1,172 @@
+#include "engine/snap/polish.hpp"
+
+#include <cmath>
+
+#include "engine/snap/checks.hpp"
+#include "engine/snap/curves.hpp"
+#include "geom/spline.hpp"
+
+namespace brivok_engine::snap {
+
+using brivok_doc::entity::Prim;
+using brivok_geom::kTau;
+using brivok_geom::Segment;
+using brivok_geom::Spline;
+using brivok_geom::Vec2;
+using brivok_geom::curve::Ellipse;
+
+namespace {
+
+constexpr int kPolishSteps = 40;
+
+// One curve as a function of a parameter, with the parameter range it may take.
+struct PolishCurve {
+    const Segment* seg = nullptr;
+    const Ellipse* ellipse = nullptr;
+    const Spline* spline = nullptr;
+    double t0 = 0.0;
+    double t1 = 0.0;
+
+    Vec2 at(double t) const {
+        if (ellipse != nullptr) return ellipse->point_at(t);
+        if (spline != nullptr) return spline->eval(t);
+        if (const auto* l = seg->as_line()) return l->a + (l->b - l->a) * t;
+        const auto& a = seg->as_arc()->arc;
+        return a.center + Vec2::from_angle(t) * std::fabs(a.radius);
+    }
+    Vec2 deriv(double t) const {
+        if (ellipse != nullptr) return ellipse->derivative(t);
+        if (spline != nullptr) return spline->derivative(t);
+        if (const auto* l = seg->as_line()) return l->b - l->a;
+        const Vec2 u = Vec2::from_angle(t);
+        return Vec2{-u.y, u.x} * std::fabs(seg->as_arc()->arc.radius);
+    }
+    // A starting parameter for a point on or near the curve.
+    double guess(Vec2 p) const {
+        if (ellipse != nullptr) {
+            double t = ellipse->param_of(p);
+            while (t < t0) t += kTau;
+            return t;
+        }
+        if (spline != nullptr) {
+            double best = t0;
+            double best_d = INFINITY;
+            for (std::size_t i = 0; i <= curves::kProbeIntervals; ++i) {
+                const double t = t0 + (t1 - t0) * static_cast<double>(i) / curves::kProbeIntervals;
+                const double d = spline->eval(t).dist(p);
+                if (d < best_d) {
+                    best_d = d;
+                    best = t;
+                }
+            }
+            return best;
+        }
+        if (const auto* l = seg->as_line()) {
+            const Vec2 d = l->b - l->a;
+            const double dd = d.dot(d);
+            return dd > 1e-18 ? (p - l->a).dot(d) / dd : 0.0;
+        }
+        const auto& a = seg->as_arc()->arc;
+        return std::atan2(p.y - a.center.y, p.x - a.center.x);
+    }
+    // Whether a parameter lies on the piece of curve (a little slack at the ends).
+    bool holds(double t) const {
+        if (!std::isfinite(t)) return false;
+        if (ellipse != nullptr) {
+            const double sweep = t1 - t0;
+            const double rel = brivok_geom::norm_angle(t - t0);
+            return rel <= sweep + 1e-9 || kTau - rel <= 1e-9;
+        }
+        if (spline != nullptr || seg->as_line() != nullptr) {
+            const double slack = 1e-9 * (t1 - t0);
+            return t >= t0 - slack && t <= t1 + slack;
+        }
+        const auto& a = seg->as_arc()->arc;
+        if (a.contains_angle(t)) return true;
+        const double ds = std::fabs(brivok_geom::norm_angle(t - a.start + kTau / 2) - kTau / 2);
+        const double de = std::fabs(brivok_geom::norm_angle(t - a.end + kTau / 2) - kTau / 2);
+        return ds <= 1e-9 || de <= 1e-9;
+    }
+};
+
+std::optional<PolishCurve> curve_of(const Prim& prim, const Segment* piece) {
+    PolishCurve c;
+    if (const auto* e = prim.as<Prim::Ellipse>()) {
+        double sweep = curves::sweep_of(e->ellipse.start, e->ellipse.end);
+        if (curves::is_full_sweep(sweep)) sweep = kTau;
+        c.ellipse = &e->ellipse;
+        c.t0 = e->ellipse.start;
+        c.t1 = e->ellipse.start + sweep;
+        return c;
+    }
+    if (const auto* s = prim.as<Prim::Spline>()) {
+        const auto dom = curves::spline_domain(s->spline);
+        if (!dom) return std::nullopt;
+        c.spline = &s->spline;
+        c.t0 = dom->first;
+        c.t1 = dom->second;
+        return c;
+    }
+    if (piece == nullptr) return std::nullopt;
+    c.seg = piece;
+    c.t0 = 0.0;
+    c.t1 = 1.0;
+    return c;
+}
+
+// A polished point is kept only near the chord point it came from.
+bool close_by(Vec2 p, Vec2 approx, double reach) { return finite(p) && p.dist(approx) <= reach; }
+
+}  // namespace
+
+bool chorded(const Prim& prim) { return prim.as<Prim::Ellipse>() != nullptr || prim.as<Prim::Spline>() != nullptr; }
+
+std::optional<Vec2> polish_crossing(const Prim& a, const Segment& pa, const Prim& b, const Segment& pb, Vec2 approx) {
+    if (!chorded(a) && !chorded(b)) return std::nullopt;
+    const auto ca = curve_of(a, &pa);
+    const auto cb = curve_of(b, &pb);
+    if (!ca || !cb) return std::nullopt;
+    double s = ca->guess(approx);
+    double t = cb->guess(approx);
+    const double scale = 1.0 + std::fabs(approx.x) + std::fabs(approx.y);
+    for (int step = 0; step < kPolishSteps; ++step) {
+        const Vec2 f = ca->at(s) - cb->at(t);
+        if (f.len() <= 1e-13 * scale) break;
+        // Solve  A'(s)·ds − B'(t)·dt = −f.
+        const Vec2 da = ca->deriv(s);
+        const Vec2 db = cb->deriv(t);
+        const double det = -da.cross(db);
+        if (!(std::fabs(det) > 1e-12 * da.len() * db.len()) || !std::isfinite(det)) return std::nullopt;
+        const Vec2 r = f * -1.0;
+        s += (r.x * -db.y - -db.x * r.y) / det;
+        t += (da.x * r.y - da.y * r.x) / det;
+        if (!std::isfinite(s) || !std::isfinite(t)) return std::nullopt;
+    }
+    const Vec2 p = ca->at(s);
+    if (p.dist(cb->at(t)) > 1e-9 * scale || !ca->holds(s) || !cb->holds(t)) return std::nullopt;
+    if (!close_by(p, approx, pa.len() + pb.len())) return std::nullopt;
+    return p;
+}
+
+std::optional<Vec2> polish_foot(const Prim& prim, Vec2 approx, Vec2 cursor) {
+    const auto c = curve_of(prim, nullptr);
+    if (!c) return std::nullopt;
+    double t = c->guess(approx);
+    for (int step = 0; step < kPolishSteps; ++step) {
+        const Vec2 d = c->deriv(t);
+        const double dd = d.dot(d);
+        if (!(dd > 0.0) || !std::isfinite(dd)) return std::nullopt;
+        const double dt = (cursor - c->at(t)).dot(d) / dd;
+        t += dt;
+        if (!std::isfinite(t)) return std::nullopt;
+        if (std::fabs(dt) <= 1e-15 * (1.0 + std::fabs(t))) break;
+    }
+    if (!c->holds(t)) return std::nullopt;
+    const Vec2 p = c->at(t);
+    // The chords stray from the curve by at most their tolerance.
+    const double sag = c->ellipse != nullptr ? 0.001 * c->ellipse->major.len() : 0.001;
+    if (!close_by(p, approx, approx.dist(cursor) + 2.0 * sag + 1e-9)) return std::nullopt;
+    return p;
+}
+
+}  // namespace brivok_engine::snap
