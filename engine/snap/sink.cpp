@@ -154,10 +154,44 @@ std::optional<Vec2> centroid(const std::vector<Vec2>& pts) {
     return Vec2{cx / (3.0 * a2), cy / (3.0 * a2)};
 }
 
+// The area centroid of a closed outline of straight and arc pieces, exactly: the polygon of the
+// piece ends plus, for every arc, the circular segment between its chord and the arc (added for
+// an arc travelled counter-clockwise, taken away otherwise). Chords of the aperture's size would
+// put the centre of a round outline off by a good part of their sag.
+std::optional<Vec2> outline_centroid(const std::vector<Segment>& pieces) {
+    if (pieces.empty()) return std::nullopt;
+    double a2 = 0.0;
+    Vec2 m6;  // six times the first moment of the polygon
+    Vec2 mseg;
+    double aseg = 0.0;
+    for (const Segment& piece : pieces) {
+        const Vec2 p = piece.start();
+        const Vec2 q = piece.end();
+        const double cr = p.x * q.y - q.x * p.y;
+        a2 += cr;
+        m6 = m6 + (p + q) * cr;
+        if (const auto* a = piece.as_arc()) {
+            const double r = std::fabs(a->arc.radius);
+            const double th = a->arc.sweep();
+            const double sign = a->ccw ? 1.0 : -1.0;
+            const double area = 0.5 * r * r * (th - std::sin(th));
+            const Vec2 u = (a->arc.mid_point() - a->arc.center).normalized();
+            const double h = std::sin(th / 2.0);
+            aseg += sign * area;
+            mseg = mseg + (a->arc.center * area + u * (2.0 / 3.0 * r * r * r * h * h * h)) * sign;
+        }
+    }
+    const double area2 = a2 + 2.0 * aseg;
+    if (!(std::fabs(area2) >= 1e-12)) return std::nullopt;
+    const Vec2 c = (m6 / 6.0 + mseg) / (area2 / 2.0);
+    if (!finite(c)) return std::nullopt;
+    return c;
+}
+
 void geometric_center(Sink& sink, const EntityKind& kind, const std::optional<Mat3>& m) {
     std::optional<Vec2> c;
     if (const auto* pl = kind.get_if<Type::LwPolyline>(); pl != nullptr && pl->closed) {
-        c = centroid(pl->polyline().tessellate(sink.radius / 10.0));
+        c = outline_centroid(pl->polyline().segments());
     } else if (const auto* s = kind.get_if<Type::Spline>(); s != nullptr && s->closed) {
         c = centroid(s->tessellate(0.001));
     }

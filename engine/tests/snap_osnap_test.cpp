@@ -286,6 +286,33 @@ TEST(Osnap, GeometricCenter) {
     EXPECT_FALSE(at(d, {12, 2}, 1, kGeometricCenter).found());
 }
 
+// Outlines with arc pieces: the centre of the area they bound, exactly.
+TEST(Osnap, GeometricCenterOfArcOutlines) {
+    const double y_half_disc = 20.0 / (3.0 * kPi);  // 4r / 3π for r = 5
+    // A 10 × 10 square whose top side bows in by a half disc of radius 5.
+    const double bitten = 10.0 * 10.0 - kPi * 25.0 / 2.0;
+    const double y_bitten = (100.0 * 5.0 - kPi * 25.0 / 2.0 * (10.0 - y_half_disc)) / bitten;
+    struct Case {
+        const char* name;
+        std::vector<brivok_geom::PolyVertex> vertices;
+        Vec2 want;
+    };
+    const Case cases[] = {
+        {"half disc, counter-clockwise", {{{0, 0}}, {{10, 0}, 1.0}}, {5, y_half_disc}},
+        {"half disc, clockwise", {{{10, 0}}, {{0, 0}, -1.0}}, {5, y_half_disc}},
+        {"square with a bite", {{{0, 0}}, {{10, 0}}, {{10, 10}, -1.0}, {{0, 10}}}, {5, y_bitten}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::new_imperial();
+        ent::LwPolyline pl;
+        pl.vertices = c.vertices;
+        pl.closed = true;
+        add(d, pl);
+        expect_at(at(d, c.want + Vec2{0.05, 0.03}, 0.125, kGeometricCenter), c.want, kGeometricCenter, 1e-12);
+    }
+}
+
 TEST(Osnap, ClipWindowAndFrozenLayers) {
     Drawing d = Drawing::new_imperial();
     add(d, line({0, 0}, {10, 0}), "A");
