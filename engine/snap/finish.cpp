@@ -127,6 +127,7 @@ void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
     }
 
     std::vector<Hit> hits;
+    CrossingPolisher polisher(sink.prims);
     // Sweep over the pieces by their left edges: only pieces whose boxes overlap are tested.
     std::sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.box.min.x < y.box.min.x; });
     std::size_t tests = 0;
@@ -139,9 +140,12 @@ void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
             if (x->prim > y->prim) std::swap(x, y);
             const auto pts = brivok_geom::intersect::intersect_segments_ext(x->seg, y->seg, false);
             for (std::uint32_t k = 0; k < pts.size(); ++k) {
-                // A crossing of chords is carried onto the curves they stand for.
-                const Vec2 p = polish_crossing(sink.prims[x->prim], x->seg, sink.prims[y->prim], y->seg, pts[k])
-                                   .value_or(pts[k]);
+                // A crossing of chords near the aperture is carried onto the curves they stand for.
+                Vec2 p = pts[k];
+                const double slack = 2.0 * (chord_sag(sink.prims[x->prim]) + chord_sag(sink.prims[y->prim]));
+                if (slack > 0.0 && p.dist(cursor) <= r + slack) {
+                    p = polisher.crossing(x->prim, x->seg, y->prim, y->seg, p).value_or(p);
+                }
                 if (p.dist(cursor) <= r) hits.push_back({x->prim, y->prim, 0, x->index, y->index, k, plain_mode, p});
             }
         }

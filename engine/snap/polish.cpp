@@ -1,6 +1,7 @@
 #include "engine/snap/polish.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/snap/checks.hpp"
 #include "engine/snap/curves.hpp"
@@ -19,11 +20,24 @@ namespace {
 
 constexpr int kPolishSteps = 40;
 
+SplineProbes probe_spline(const Spline& s, double t0, double t1) {
+    SplineProbes out;
+    out.ts.reserve(curves::kProbeIntervals + 1);
+    out.pts.reserve(curves::kProbeIntervals + 1);
+    for (std::size_t i = 0; i <= curves::kProbeIntervals; ++i) {
+        const double t = t0 + (t1 - t0) * static_cast<double>(i) / curves::kProbeIntervals;
+        out.ts.push_back(t);
+        out.pts.push_back(s.eval(t));
+    }
+    return out;
+}
+
 // One curve as a function of a parameter, with the parameter range it may take.
 struct PolishCurve {
     const Segment* seg = nullptr;
     const Ellipse* ellipse = nullptr;
     const Spline* spline = nullptr;
+    const SplineProbes* probes = nullptr;
     double t0 = 0.0;
     double t1 = 0.0;
 
@@ -49,14 +63,16 @@ struct PolishCurve {
             return t;
         }
         if (spline != nullptr) {
+            SplineProbes own;
+            const SplineProbes& table = probes != nullptr ? *probes : (own = probe_spline(*spline, t0, t1));
             double best = t0;
             double best_d = INFINITY;
-            for (std::size_t i = 0; i <= curves::kProbeIntervals; ++i) {
-                const double t = t0 + (t1 - t0) * static_cast<double>(i) / curves::kProbeIntervals;
-                const double d = spline->eval(t).dist(p);
+            for (std::size_t i = 0; i < table.ts.size(); ++i) {
+                const Vec2 w = table.pts[i] - p;
+                const double d = w.dot(w);
                 if (d < best_d) {
                     best_d = d;
-                    best = t;
+                    best = table.ts[i];
                 }
             }
             return best;
@@ -121,11 +137,34 @@ bool close_by(Vec2 p, Vec2 approx, double reach) { return finite(p) && p.dist(ap
 
 bool chorded(const Prim& prim) { return prim.as<Prim::Ellipse>() != nullptr || prim.as<Prim::Spline>() != nullptr; }
 
-std::optional<Vec2> polish_crossing(const Prim& a, const Segment& pa, const Prim& b, const Segment& pb, Vec2 approx) {
-    if (!chorded(a) && !chorded(b)) return std::nullopt;
-    const auto ca = curve_of(a, &pa);
-    const auto cb = curve_of(b, &pb);
+double chord_sag(const Prim& prim) {
+    if (const auto* e = prim.as<Prim::Ellipse>()) return 0.001 * e->ellipse.major.len();
+    return prim.as<Prim::Spline>() != nullptr ? 0.001 : 0.0;
+}
+
+CrossingPolisher::CrossingPolisher(const std::vector<Prim>& prims) : prims_(prims), probes_(prims.size()) {}
+
+CrossingPolisher::~CrossingPolisher() = default;
+
+const SplineProbes* CrossingPolisher::probes(std::size_t i) {
+    const auto* s = prims_[i].as<Prim::Spline>();
+    if (s == nullptr) return nullptr;
+    if (!probes_[i]) {
+        const auto dom = curves::spline_domain(s->spline);
+        if (!dom) return nullptr;
+        probes_[i] = std::make_unique<SplineProbes>(probe_spline(s->spline, dom->first, dom->second));
+    }
+    return probes_[i].get();
+}
+
+std::optional<Vec2> CrossingPolisher::crossing(std::size_t i, const Segment& pa, std::size_t j, const Segment& pb,
+                                               Vec2 approx) {
+    if (!chorded(prims_[i]) && !chorded(prims_[j])) return std::nullopt;
+    auto ca = curve_of(prims_[i], &pa);
+    auto cb = curve_of(prims_[j], &pb);
     if (!ca || !cb) return std::nullopt;
+    ca->probes = probes(i);
+    cb->probes = probes(j);
     double s = ca->guess(approx);
     double t = cb->guess(approx);
     const double scale = 1.0 + std::fabs(approx.x) + std::fabs(approx.y);
