@@ -170,16 +170,31 @@ std::optional<Vec2> outline_centroid(const std::vector<Segment>& pieces) {
         const double cr = p.x * q.y - q.x * p.y;
         a2 += cr;
         m6 = m6 + (p + q) * cr;
-        if (const auto* a = piece.as_arc()) {
-            const double r = std::fabs(a->arc.radius);
-            const double th = a->arc.sweep();
-            const double sign = a->ccw ? 1.0 : -1.0;
-            const double area = 0.5 * r * r * (th - std::sin(th));
-            const Vec2 u = (a->arc.mid_point() - a->arc.center).normalized();
-            const double h = std::sin(th / 2.0);
-            aseg += sign * area;
-            mseg = mseg + (a->arc.center * area + u * (2.0 / 3.0 * r * r * r * h * h * h)) * sign;
+        const auto* a = piece.as_arc();
+        if (a == nullptr) continue;
+        // The segment's area and the distance of its centroid from the chord, measured from the
+        // chord so that nearly flat arcs (huge radii) lose nothing to cancellation.
+        const double r = std::fabs(a->arc.radius);
+        const double th = brivok_geom::norm_angle(a->arc.end - a->arc.start);  // never a full circle
+        const double h = th / 2.0;
+        const double sag = 2.0 * r * std::sin(h / 2.0) * std::sin(h / 2.0);
+        double area = 0.0;
+        double off = 0.0;
+        if (th < 1e-3) {
+            area = 4.0 / 3.0 * (0.5 * p.dist(q)) * sag;  // a parabolic segment
+            off = 0.4 * sag;
+        } else {
+            const double t2 = th * th;
+            const double th_sin = th < 0.5 ? th * t2 / 6.0 * (1.0 - t2 / 20.0 * (1.0 - t2 / 42.0 * (1.0 - t2 / 72.0 * (1.0 - t2 / 110.0))))
+                                           : th - std::sin(th);
+            area = 0.5 * r * r * th_sin;
+            const double sh = std::sin(h);
+            off = 2.0 / 3.0 * r * r * r * sh * sh * sh / area - r * std::cos(h);
         }
+        const double sign = a->ccw ? 1.0 : -1.0;
+        const Vec2 u = Vec2::from_angle(a->arc.start + h);
+        aseg += sign * area;
+        mseg = mseg + ((p + q) * 0.5 + u * off) * (sign * area);
     }
     const double area2 = a2 + 2.0 * aseg;
     if (!(std::fabs(area2) >= 1e-12)) return std::nullopt;

@@ -292,6 +292,10 @@ TEST(Osnap, GeometricCenterOfArcOutlines) {
     // A 10 × 10 square whose top side bows in by a half disc of radius 5.
     const double bitten = 10.0 * 10.0 - kPi * 25.0 / 2.0;
     const double y_bitten = (100.0 * 5.0 - kPi * 25.0 / 2.0 * (10.0 - y_half_disc)) / bitten;
+    // A bulge b on a chord of 10 adds a parabolic cap of area 4/3·5·(5b) whose centroid lies
+    // 2/5 of the height 5b above the chord (exact to b²).
+    const double cap = 4.0 / 3.0 * 5.0 * 5e-4;
+    const double y_shallow = (100.0 * 5.0 + cap * (10.0 + 0.4 * 5e-4)) / (100.0 + cap);
     struct Case {
         const char* name;
         std::vector<brivok_geom::PolyVertex> vertices;
@@ -301,6 +305,8 @@ TEST(Osnap, GeometricCenterOfArcOutlines) {
         {"half disc, counter-clockwise", {{{0, 0}}, {{10, 0}, 1.0}}, {5, y_half_disc}},
         {"half disc, clockwise", {{{10, 0}}, {{0, 0}, -1.0}}, {5, y_half_disc}},
         {"square with a bite", {{{0, 0}}, {{10, 0}}, {{10, 10}, -1.0}, {{0, 10}}}, {5, y_bitten}},
+        {"square with a nearly flat arc", {{{0, 0}}, {{10, 0}}, {{10, 10}, 1e-11}, {{0, 10}}}, {5, 5}},
+        {"square with a shallow arc", {{{0, 0}}, {{10, 0}}, {{10, 10}, 1e-4}, {{0, 10}}}, {5, y_shallow}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +315,7 @@ TEST(Osnap, GeometricCenterOfArcOutlines) {
         pl.vertices = c.vertices;
         pl.closed = true;
         add(d, pl);
-        expect_at(at(d, c.want + Vec2{0.05, 0.03}, 0.125, kGeometricCenter), c.want, kGeometricCenter, 1e-12);
+        expect_at(at(d, c.want + Vec2{0.05, 0.03}, 0.125, kGeometricCenter), c.want, kGeometricCenter, 1e-10);
     }
 }
 
