@@ -157,7 +157,9 @@ TEST(SelectThen, EndedCommandsLeaveNothingSelected) {
         Session s = session();
         draw_lines(s, {{0, 0, 10, 0}});
         for (const char* line : c) ASSERT_TRUE(s.cmdline(line)) << line;
-        if (s.running_command() != nullptr) ASSERT_TRUE(s.input(Input::escape()));
+        if (s.running_command() != nullptr) {
+            ASSERT_TRUE(s.input(Input::escape()));
+        }
         EXPECT_EQ(s.running_command(), nullptr);
         EXPECT_TRUE(s.selection().empty());
     }
