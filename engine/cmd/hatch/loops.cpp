@@ -288,9 +288,15 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
     const Bounds2 ob = Bounds2::from_points(outer);
 
     // Closed objects inside the outer loop, other than the loop itself and what surrounds the point.
+    // An object the outer loop runs along (a hole touching the edge, a circle tangent inside) is
+    // left out of the area by that loop already: as an island too it would be filled again.
+    const std::vector<Handle> on_outer = handles_of(st.owners, found->outer_sources);
     const double area_outer = area(outer);
     const double near = st.near;
     for (const State::Closed& c : st.closed) {
+        if (std::binary_search(on_outer.begin(), on_outer.end(), c.handle,
+                               [](Handle a, Handle b) { return a.value() < b.value(); }))
+            continue;
         const Bounds2& eb = c.box;
         if (ob.is_empty() || eb.min.x < ob.min.x || eb.min.y < ob.min.y || eb.max.x > ob.max.x || eb.max.y > ob.max.y)
             continue;

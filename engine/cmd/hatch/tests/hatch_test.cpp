@@ -88,6 +88,49 @@ TEST(HatchPick, Islands) {
     EXPECT_EQ((*in)[0].vertices[0].bulge, 1.0);
 }
 
+
+// A hole that touches the boundary is taken out by the outer loop, which runs around it; the
+// hole's own loop added as an island would fill it again.
+TEST(HatchPick, HolesTouchingTheBoundaryStayEmpty) {
+    struct Case {
+        const char* name;
+        void (*draw)(Session&);
+        Vec2 pick;
+        double area;
+    };
+    const Case cases[] = {
+        {"circle tangent inside a circle",
+         [](Session& s) {
+             add_circle(s, 0, 0, 5);
+             add_circle(s, 3, 0, 2);
+         },
+         {-3, 0}, 21 * kPi},
+        {"circle tangent inside a square",
+         [](Session& s) {
+             add_square(s, 0, 0, 10);
+             add_circle(s, 2, 5, 2);
+         },
+         {5, 5}, 100 - 4 * kPi},
+        {"square on the edge of four lines",
+         [](Session& s) {
+             add_line(s, 0, 0, 10, 0);
+             add_line(s, 10, 0, 10, 10);
+             add_line(s, 10, 10, 0, 10);
+             add_line(s, 0, 10, 0, 0);
+             add_square(s, 0, 4, 2);
+         },
+         {5, 5}, 96},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        c.draw(s);
+        const Json answer = run(s, "hatch", fmt::format(R"({{"points":[[{},{}]]}})", c.pick.x, c.pick.y));
+        const ent::Hatch h = hatch_of(s, handle_of(answer));
+        EXPECT_EQ(h.loops.size(), 1u) << c.name;
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
+        EXPECT_NEAR(measured.at("area").get<double>(), c.area, 0.02) << c.name;
+    }
+}
 TEST(HatchPick, SeparateHatchesPerPoint) {
     Session s = session();
     add_square(s, 0, 0, 2);
