@@ -292,6 +292,10 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
     // left out of the area by that loop already: as an island too it would be filled again.
     const std::vector<Handle> on_outer = handles_of(st.owners, found->outer_sources);
     const double area_outer = area(outer);
+    // How far an area may differ and still be the outer loop's own: the drawing's margin, but no
+    // more than a thousandth of the loop's area, so that in a small figure (a plate a few hundredths
+    // of a unit wide) a hole is not taken for the boundary and filled over.
+    const double margin = std::min(st.margin, 1e-3 * area_outer);
     const double near = st.near;
     for (const State::Closed& c : st.closed) {
         if (std::binary_search(on_outer.begin(), on_outer.end(), c.handle,
@@ -312,7 +316,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
                 break;
             }
         }
-        if (!in || !(std::abs(c.area - area_outer) >= st.margin)) continue;
+        if (!in || !(std::abs(c.area - area_outer) >= margin)) continue;
         if (c.outline.size() >= 3 && inside(c.outline, point)) continue;
         loops.push_back(HatchLoop{c.loop, false, {c.handle}});
     }

@@ -89,13 +89,15 @@ TEST(HatchPick, Islands) {
 }
 
 
-// A hole that touches the boundary is taken out by the outer loop, which runs around it; the
-// hole's own loop added as an island would fill it again.
-TEST(HatchPick, HolesTouchingTheBoundaryStayEmpty) {
+// Holes of a picked area: one that touches the boundary is taken out by the outer loop, which
+// runs around it, and its own loop added as an island would fill it again; one in a small figure
+// is no less a hole.
+TEST(HatchPick, HolesStayEmpty) {
     struct Case {
         const char* name;
         void (*draw)(Session&);
         Vec2 pick;
+        std::size_t loops;
         double area;
     };
     const Case cases[] = {
@@ -104,13 +106,13 @@ TEST(HatchPick, HolesTouchingTheBoundaryStayEmpty) {
              add_circle(s, 0, 0, 5);
              add_circle(s, 3, 0, 2);
          },
-         {-3, 0}, 21 * kPi},
+         {-3, 0}, 1, 21 * kPi},
         {"circle tangent inside a square",
          [](Session& s) {
              add_square(s, 0, 0, 10);
              add_circle(s, 2, 5, 2);
          },
-         {5, 5}, 100 - 4 * kPi},
+         {5, 5}, 1, 100 - 4 * kPi},
         {"square on the edge of four lines",
          [](Session& s) {
              add_line(s, 0, 0, 10, 0);
@@ -119,16 +121,31 @@ TEST(HatchPick, HolesTouchingTheBoundaryStayEmpty) {
              add_line(s, 0, 10, 0, 0);
              add_square(s, 0, 4, 2);
          },
-         {5, 5}, 96},
+         {5, 5}, 1, 96},
+        // A plate a few hundredths wide keeps its hole however small its areas.
+        {"a small plate with a hole",
+         [](Session& s) {
+             add_square(s, 0, 0, 0.02);
+             add_circle(s, 0.01, 0.01, 0.005);
+         },
+         {0.001, 0.001}, 2, 4e-4 - 2.5e-5 * kPi},
+        // An island touching the inside of another is an island in it, filled again.
+        {"circle tangent inside a circle island",
+         [](Session& s) {
+             add_square(s, 0, 0, 20);
+             add_circle(s, 10, 10, 6);
+             add_circle(s, 14, 10, 2);
+         },
+         {1, 1}, 3, 400 - 32 * kPi},
     };
     for (const Case& c : cases) {
         Session s = session();
         c.draw(s);
         const Json answer = run(s, "hatch", fmt::format(R"({{"points":[[{},{}]]}})", c.pick.x, c.pick.y));
         const ent::Hatch h = hatch_of(s, handle_of(answer));
-        EXPECT_EQ(h.loops.size(), 1u) << c.name;
+        EXPECT_EQ(h.loops.size(), c.loops) << c.name;
         const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
-        EXPECT_NEAR(measured.at("area").get<double>(), c.area, 0.02) << c.name;
+        EXPECT_NEAR(measured.at("area").get<double>(), c.area, 5e-4 * c.area) << c.name;
     }
 }
 TEST(HatchPick, SeparateHatchesPerPoint) {
