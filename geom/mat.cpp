@@ -1,5 +1,6 @@
 #include "geom/mat.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brivok_geom {
@@ -11,10 +12,15 @@ Mat3 Mat3::rotate_about(Vec2 c, double t) {
 }
 
 Mat3 Mat3::mirror(Vec2 p, Vec2 q) {
-    Vec2 u = (q - p).normalized();
-    if (u.x == 0.0 && u.y == 0.0) return identity();
-    double a = u.x * u.x - u.y * u.y;
-    double b = 2.0 * u.x * u.y;
+    // From the direction scaled to its larger part, not normalised: a mirror line at 45° (or at
+    // 3:4) then gives the exact cos 2θ and sin 2θ, so mirrored points land where they belong.
+    Vec2 u = q - p;
+    const double big = std::max(std::fabs(u.x), std::fabs(u.y));
+    if (!(big > 0.0) || !std::isfinite(big)) return identity();
+    u = {u.x / big, u.y / big};
+    const double len2 = u.x * u.x + u.y * u.y;
+    double a = (u.x * u.x - u.y * u.y) / len2;
+    double b = 2.0 * u.x * u.y / len2;
     Mat3 m{a, b, b, -a, 0.0, 0.0};
     Vec2 lp = m.apply_vector(p);
     m.e = p.x - lp.x;

@@ -1,5 +1,6 @@
 #include "geom/vec.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -48,9 +49,13 @@ double Vec2::angle() const { return norm_angle(std::atan2(y, x)); }
 double Vec2::angle_to(Vec2 o) const { return norm_angle(std::atan2(o.y - y, o.x - x)); }
 
 Vec2 Vec2::mirror(Vec2 p1, Vec2 p2) const {
-    Vec2 u = (p2 - p1).normalized();
-    if (u.x == 0.0 && u.y == 0.0) return *this;
-    Vec2 m = p1 + u * ((*this - p1).dot(u));
+    // Projected along the direction scaled to its larger part, not normalised: exact for lines at
+    // 45° and for points whose projection is exact.
+    Vec2 d = p2 - p1;
+    const double big = std::max(std::fabs(d.x), std::fabs(d.y));
+    if (!(big > 0.0) || !std::isfinite(big)) return *this;
+    d = {d.x / big, d.y / big};
+    Vec2 m = p1 + d * ((*this - p1).dot(d) / d.dot(d));
     return m * 2.0 - *this;
 }
 

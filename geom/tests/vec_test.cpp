@@ -53,6 +53,10 @@ TEST(Mat3, ComposeInvertRotateMirror) {
     expect_near(m.apply({0, 1}), {0, 1});
     expect_near(m.apply({1, 2}), {1, 2});
     EXPECT_LT(m.det(), 0.0);
+    // A mirror line at 45° gives exact images, by the matrix and by the point.
+    EXPECT_EQ(m.apply({0, 0}), Vec2(-1, 1));
+    EXPECT_EQ(Vec2(0, 0).mirror({0, 1}, {1, 2}), Vec2(-1, 1));
+    EXPECT_EQ(Vec2(3, 3).mirror({0, 0}, {-2, 2}), Vec2(-3, -3));
 }
 
 // Quarter turns given in degrees are exact axes, in a direction and in a rotation: four turns by
