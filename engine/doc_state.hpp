@@ -194,10 +194,11 @@ public:
     void set_zoom_frame(View v);
     double zoom_aspect(double fallback) const;
     const std::vector<View>& previous_views() const { return previous_views_; }
-    // Appends a view to the previous views (at most 50, the oldest dropped).
+    // Appends a view of the space shown now to the previous views (at most 50, the oldest dropped).
     void push_previous_view(View v);
-    // Takes the newest previous view off the list (going back to it must not record one); none
-    // when the list is empty.
+    // Takes the newest previous view of the space shown now off the list (going back to it must
+    // not record one); none when that space has none. Views of other spaces stay: their
+    // coordinates mean nothing here.
     std::optional<View> pop_previous_view();
 
     // The stored views per space: the layout name (none: model space) and its view.
@@ -229,7 +230,16 @@ private:
     std::deque<Snapshot> redo_;
     UndoCtl ctl_;
     std::vector<std::pair<std::optional<std::string>, View>> views_;
+    // Where a view is shown: the layout (none: model space) and the viewport it is seen through.
+    struct ViewSpace {
+        std::optional<std::string> layout;
+        std::optional<Handle> viewport;
+        bool operator==(const ViewSpace&) const = default;
+    };
+    ViewSpace view_space() const;
+
     std::vector<View> previous_views_;
+    std::vector<ViewSpace> previous_spaces_;  // beside previous_views_, one for each
 };
 
 }  // namespace brivok_engine

@@ -53,10 +53,24 @@ void DocState::rename_layout_views(std::string_view from, const std::string& to)
     for (auto& [space, v] : views_) {
         if (space && *space == from) space = to;
     }
+    for (auto& space : previous_spaces_) {
+        if (space.layout && *space.layout == from) space.layout = to;
+    }
 }
 
 void DocState::drop_layout_views(std::string_view name) {
     std::erase_if(views_, [&](const auto& entry) { return entry.first && *entry.first == name; });
+    for (std::size_t i = previous_spaces_.size(); i-- > 0;) {
+        if (previous_spaces_[i].layout && *previous_spaces_[i].layout == name) {
+            previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(i));
+            previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+DocState::ViewSpace DocState::view_space() const {
+    auto vp = active_viewport();
+    return ViewSpace{layout, vp ? std::optional<Handle>(vp->handle) : std::nullopt};
 }
 
 void DocState::put_stored_view(View v) {
@@ -83,15 +97,24 @@ void DocState::set_view(View v) {
 }
 
 void DocState::push_previous_view(View v) {
-    if (previous_views_.size() >= kMaxPreviousViews) previous_views_.erase(previous_views_.begin());
+    if (previous_views_.size() >= kMaxPreviousViews) {
+        previous_views_.erase(previous_views_.begin());
+        previous_spaces_.erase(previous_spaces_.begin());
+    }
     previous_views_.push_back(v);
+    previous_spaces_.push_back(view_space());
 }
 
 std::optional<View> DocState::pop_previous_view() {
-    if (previous_views_.empty()) return std::nullopt;
-    const View v = previous_views_.back();
-    previous_views_.pop_back();
-    return v;
+    const ViewSpace here = view_space();
+    for (std::size_t i = previous_views_.size(); i-- > 0;) {
+        if (previous_spaces_[i] != here) continue;
+        const View v = previous_views_[i];
+        previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(i));
+        previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(i));
+        return v;
+    }
+    return std::nullopt;
 }
 
 void DocState::set_view_quiet(View v) {

@@ -223,6 +223,42 @@ TEST(Zoom, ThroughALayoutViewport) {
     expect_zoom(doc.zoom_frame(), {4, 0.5}, 4);
 }
 
+// A view of one space means nothing in another: model space, a sheet and a viewport on it each
+// go back only through their own views.
+TEST(Zoom, PreviousStaysInItsSpace) {
+    Session s = view_session();
+    DocState& doc = doc_of(s);
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"center","center":[100,100],"height":5})"));
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Layout1"})"));
+    const View sheet = doc.view();
+    const Json none{{"message", "No previous view saved."}};
+    EXPECT_EQ(*run(s, "zoom.previous"), none);
+    EXPECT_EQ(doc.view(), sheet);
+
+    ASSERT_TRUE(run(s, "zoom.in"));
+    ent::Viewport record;
+    record.center = {5, 4, 0};
+    record.width = 4;
+    record.height = 2;
+    record.viewCenter = {100, 100};
+    record.viewHeight = 10;
+    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    ASSERT_TRUE(vp);
+    doc.viewport = *vp;
+    ASSERT_TRUE(run(s, "zoom.in"));
+    doc.viewport.reset();
+
+    // Back on the sheet: its own view before zoom in, not the viewport's model view.
+    ASSERT_TRUE(run(s, "zoom.previous"));
+    EXPECT_EQ(doc.view(), sheet);
+    EXPECT_EQ(*run(s, "zoom.previous"), none);
+
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Model"})"));
+    ASSERT_TRUE(run(s, "zoom.previous"));
+    expect_zoom(doc.view(), {6, 4.5}, 10);
+    EXPECT_EQ(*run(s, "zoom.previous"), none);
+}
+
 TEST(Zoom, TypedFactors) {
     struct Case {
         const char* text;
