@@ -6,7 +6,9 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
-#include "engine/cmd/kit/layer_rules.hpp"
+#include "doc/dim_style.hpp"
+#include "doc/table_style.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
 namespace brivok_engine::cmd::xref {
@@ -34,18 +36,86 @@ void drop_prefixed(std::vector<Row>& table, std::string_view prefix) {
     std::erase_if(table, [&](const Row& r) { return load::has_prefix(r.name, prefix); });
 }
 
-bool holds_prefixed_layer(const EntityStore& store, std::string_view prefix) {
-    return std::any_of(store.begin(), store.end(),
-                       [&](const auto& e) { return load::has_prefix(e->common.layer, prefix); });
+using kit::rename::Ref;
+
+// What a reference to a dependent symbol that goes falls back to.
+constexpr std::pair<Ref, std::string_view> kFallbacks[] = {{Ref::Linetype, "ByLayer"},      {Ref::TextStyle, "Standard"},
+                                                         {Ref::DimStyle, "Standard"},      {Ref::MLeaderStyle, "Standard"},
+                                                         {Ref::TableStyle, "Standard"}};
+
+bool names_prefixed(const brivok_doc::entity::Entity& e, std::string_view prefix) {
+    if (load::has_prefix(e.common.layer, prefix)) return true;
+    for (const auto& [ref, fallback] : kFallbacks) {
+        bool hit = false;
+        kit::rename::each_name(e, ref, [&](const std::string& n) { hit = hit || load::has_prefix(n, prefix); });
+        if (hit) return true;
+    }
+    return false;
 }
 
-void move_off_layers(EntityStore& store, std::string_view prefix) {
+bool holds_prefixed(const EntityStore& store, std::string_view prefix) {
+    return std::any_of(store.begin(), store.end(), [&](const auto& e) { return names_prefixed(*e, prefix); });
+}
+
+// Objects that name a layer or style of the xref that goes move to layer 0 and to the standard
+// style or ByLayer: nothing may keep naming a symbol the drawing no longer has.
+void move_off_dependents(EntityStore& store, std::string_view prefix) {
     std::vector<Handle> hits;
     for (const auto& e : store) {
-        if (load::has_prefix(e->common.layer, prefix)) hits.push_back(e->handle);
+        if (names_prefixed(*e, prefix)) hits.push_back(e->handle);
     }
-    // assign(1, '0'): assigning the literal draws a false overlap warning from the compiler here.
-    for (Handle h : hits) store.modify(h, [](brivok_doc::entity::Entity& e) { e.common.layer.assign(1, '0'); });
+    for (Handle h : hits) {
+        store.modify(h, [&](brivok_doc::entity::Entity& e) {
+            // assign(1, '0'): assigning the literal draws a false overlap warning from the compiler here.
+            if (load::has_prefix(e.common.layer, prefix)) e.common.layer.assign(1, '0');
+            for (const auto& [ref, fallback] : kFallbacks) {
+                kit::rename::rename_each(e, ref, [&](std::string_view n) -> std::optional<std::string> {
+                    if (!load::has_prefix(n, prefix)) return std::nullopt;
+                    return std::string(fallback);
+                });
+            }
+        });
+    }
+}
+
+// The same for the host's own table rows and current values.
+void move_rows_off_dependents(Drawing& drawing, std::string_view prefix) {
+    auto fall_back = [&](std::string& name, std::string_view fallback) {
+        if (load::has_prefix(name, prefix)) name = std::string(fallback);
+    };
+    for (auto& l : drawing.layers) fall_back(l.linetype, "Continuous");
+    for (auto& s : drawing.dim_styles) fall_back(s.textStyle, "Standard");
+    for (auto& s : drawing.mleader_styles) fall_back(s.textStyle, "Standard");
+    for (auto& s : drawing.table_styles) {
+        for (auto& c : s.cellStyles) fall_back(c.textStyle, "Standard");
+    }
+    for (auto& l : drawing.linetypes) {
+        for (auto& e : l.elements) {
+            if (e.style) fall_back(*e.style, "Standard");
+        }
+    }
+    constexpr std::pair<std::string_view, std::string_view> kCurrent[] = {{"CLAYER", "0"},
+                                                                          {"CELTYPE", "ByLayer"},
+                                                                          {"TEXTSTYLE", "Standard"},
+                                                                          {"DIMSTYLE", "Standard"},
+                                                                          {"CMLEADERSTYLE", "Standard"},
+                                                                          {"CTABLESTYLE", "Standard"}};
+    for (const auto& [var, fallback] : kCurrent) {
+        const auto* value = drawing.header.get(var);
+        const std::string* text = value != nullptr ? value->if_text() : nullptr;
+        if (text != nullptr && load::has_prefix(*text, prefix)) drawing.header.set_str(var, fallback);
+    }
+}
+
+// References to the xref itself, or to one of its dependent blocks (which go with it).
+void references_or_dependents(const EntityStore& store, std::string_view name, std::string_view prefix,
+                              std::vector<Handle>& out) {
+    for (const auto& e : store) {
+        const auto* ins = e->kind.get_if<Type::Insert>();
+        if (ins != nullptr && (ascii::iequals(ins->block, name) || load::has_prefix(ins->block, prefix))) {
+            out.push_back(e->handle);
+        }
+    }
 }
 
 }  // namespace
@@ -74,14 +144,12 @@ std::size_t detach(Drawing& drawing, std::string_view name) {
     clear(drawing, stored);
     if (auto it = drawing.blocks.find(stored); it != drawing.blocks.end()) drawing.blocks.erase(it);
     const std::string prefix = dependent(stored, "");
-    // Nothing may keep naming a layer that goes: the objects on one move to layer 0, and so
-    // does CLAYER.
-    move_off_layers(drawing.model, prefix);
-    for (auto& layout : drawing.layouts) move_off_layers(layout.entities, prefix);
+    move_off_dependents(drawing.model, prefix);
+    for (auto& layout : drawing.layouts) move_off_dependents(layout.entities, prefix);
     for (auto& [key, block] : drawing.blocks) {
-        if (holds_prefixed_layer(block->entities, prefix)) move_off_layers(brivok_doc::cow::make_mut(block)->entities, prefix);
+        if (holds_prefixed(block->entities, prefix)) move_off_dependents(brivok_doc::cow::make_mut(block)->entities, prefix);
     }
-    if (has_prefix(kit::layers::current_layer(drawing), prefix)) drawing.header.set_str("CLAYER", "0");
+    move_rows_off_dependents(drawing, prefix);
     drop_prefixed(drawing.layers, prefix);
     drop_prefixed(drawing.linetypes, prefix);
     drop_prefixed(drawing.text_styles, prefix);
@@ -90,13 +158,13 @@ std::size_t detach(Drawing& drawing, std::string_view name) {
     drop_prefixed(drawing.table_styles, prefix);
 
     std::vector<Handle> spaces;
-    references_in(drawing.model, stored, spaces);
-    for (const auto& layout : drawing.layouts) references_in(layout.entities, stored, spaces);
+    references_or_dependents(drawing.model, stored, prefix, spaces);
+    for (const auto& layout : drawing.layouts) references_or_dependents(layout.entities, stored, prefix, spaces);
     for (Handle h : spaces) (void)drawing.remove_entity(h);
     std::size_t removed = spaces.size();
     for (auto& [key, block] : drawing.blocks) {
         std::vector<Handle> inside;
-        references_in(block->entities, stored, inside);
+        references_or_dependents(block->entities, stored, prefix, inside);
         if (inside.empty()) continue;
         auto* b = brivok_doc::cow::make_mut(block);
         for (Handle h : inside) (void)b->entities.remove(h);

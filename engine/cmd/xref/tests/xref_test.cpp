@@ -11,6 +11,7 @@
 #include "doc/foreign.hpp"
 #include "doc/gdt.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/audit/repair.hpp"
 #include "engine/cmd/layer/tests/support.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/tests/kit.hpp"
@@ -178,12 +179,24 @@ TEST(XrefDetach, RemovesEveryTraceAndCountsTheReferences) {
     auto frame = std::make_shared<brivok_doc::tables::Block>("FRAME");
     push_new(d, frame->entities, ref("A"));
     d.blocks.insert_or_assign("FRAME", std::move(frame));
-    // A host object on a dependent layer, made current.
+    // Host objects, rows and current values that name the xref's symbols: a layer made
+    // current, a linetype, text and dimension styles, a reference to a dependent block.
     const Handle mine = push_new(d, d.model, line(), "a|wall");
     d.header.set_str("CLAYER", "A|WALL");
+    const Handle dashed = push_new(d, d.model, line());
+    d.model.modify(dashed, [](ent::Entity& e) { e.common.linetype = "A|DASHED"; });
+    brivok_doc::tables::Layer host_layer("MINE");
+    host_layer.linetype = "a|dashed";
+    d.layers.push_back(host_layer);
+    d.header.set_str("CELTYPE", "A|DASHED");
+    d.header.set_str("TEXTSTYLE", "A|Standard");
+    d.header.set_str("DIMSTYLE", "A|Standard");
+    push_new(d, d.model, ref("A|DOOR"));
+    Drawing before = drawing(s);
+    ASSERT_TRUE(brivok_engine::audit::repair(before).empty());
     EXPECT_EQ(xref::reference_count(drawing(s), "A"), 4u);
 
-    EXPECT_EQ(load::detach(writable(s), "A"), 4u);
+    EXPECT_EQ(load::detach(writable(s), "A"), 5u);
     EXPECT_EQ(xref::reference_count(drawing(s), "A"), 0u);
     EXPECT_EQ(drawing(s).block("A"), nullptr);
     EXPECT_EQ(drawing(s).block("A|DOOR"), nullptr);
@@ -192,6 +205,11 @@ TEST(XrefDetach, RemovesEveryTraceAndCountsTheReferences) {
     // Nothing keeps naming a layer that went.
     EXPECT_EQ(layer_of(s, mine), "0");
     EXPECT_EQ(drawing(s).header.get("CLAYER")->if_text() ? *drawing(s).header.get("CLAYER")->if_text() : "", "0");
+    EXPECT_EQ(drawing(s).entity(dashed)->common.linetype, "ByLayer");
+    EXPECT_EQ(drawing(s).layer("MINE")->linetype, "Continuous");
+    // The audit finds nothing left pointing at what went.
+    Drawing after = drawing(s);
+    for (const auto& issue : brivok_engine::audit::repair(after)) ADD_FAILURE() << issue.message;
 }
 
 TEST(XrefUnload, KeepsTheRowsAndEmptiesTheBlock) {
