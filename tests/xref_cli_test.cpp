@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -223,6 +224,23 @@ TEST(XrefCli, AttachPlacesAReferenceAndOpenShowsTheFile) {
     out = said({"run", "--cmd", R"(insert {"name":"B","file":")" + p + R"(","at":[0,0]})", "--cmd",
                 R"(xattach {"path":")" + p + R"(","name":"b"})"});
     EXPECT_TRUE(has(out, "invalid parameters for `xattach`: a block named \"B\" already exists")) << out;
+}
+
+// A host opened by a bare file name from its own folder: the file the xref loaded (found there
+// by its file name, its stored folder gone) is the one listed and the one XOPEN opens.
+TEST(XrefCli, AHostNamedWithoutAFolderListsAndOpensTheFileItLoaded) {
+    TempDir dir;
+    write_file(dir.file("a.dxf"), plan());
+    write_file(dir.file("host.dxf"), host({{"A", "gone/a.dxf"}}));
+    char* was = ::getcwd(nullptr, 0);
+    ASSERT_NE(was, nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const std::string out = said({"run", "host.dxf", "--cmd", "xref {}", "--cmd", R"(xopen {"name":"A"})"});
+    EXPECT_EQ(::chdir(was), 0);
+    std::free(was);
+    EXPECT_TRUE(has(out, "\"A\" loaded from ./a.dxf.")) << out;
+    EXPECT_TRUE(has(out, R"({"foundAt":"./a.dxf","name":"A","objects":3,"path":"gone/a.dxf")")) << out;
+    EXPECT_TRUE(has(out, R"({"entities":3,"index":1})")) << out;
 }
 
 TEST(XrefCli, BindingWholeXrefsAndSingleSymbols) {

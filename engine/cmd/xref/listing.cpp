@@ -51,12 +51,8 @@ XrefRecord record_of(const brivok_doc::Drawing& drawing, const brivok_doc::table
                    ? std::string("Unreferenced")
                    : std::string(brivok_doc::tables::xref_status_name(block.xrefStatus));
     if (block.xrefPath) {
-        std::optional<std::filesystem::path> folder;
-        if (doc_path) {
-            const std::filesystem::path parent = std::filesystem::path(*doc_path).parent_path();
-            if (!parent.empty()) folder = parent;
-        }
-        if (auto f = load::find(*block.xrefPath, folder)) r.found_at = load::path_text(*f);
+        // The folder the loading engine searches, so the file shown is the file loaded.
+        if (auto f = load::find(*block.xrefPath, load::folder_of(doc_path))) r.found_at = load::path_text(*f);
     }
     r.objects = block.entities.len();
     r.path = block.xrefPath;

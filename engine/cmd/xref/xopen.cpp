@@ -41,12 +41,8 @@ std::expected<kit::Answer, EngineError> run_xopen(Session& session, const kit::P
     const auto block = d.block(*name);
     if (!block) return std::unexpected(p.bad(msg::no_xref(*name)));
     if (!block->xrefPath) return std::unexpected(p.bad(msg::is_not_xref(*name)));
-    std::optional<std::filesystem::path> folder;
-    if ((*state)->path) {
-        const auto parent = std::filesystem::path(*(*state)->path).parent_path();
-        if (!parent.empty()) folder = parent;
-    }
-    auto found = load::find(*block->xrefPath, folder);
+    // The folder the loading engine searches: the file opened is the file the xref shows.
+    auto found = load::find(*block->xrefPath, load::folder_of((*state)->path));
     if (!found) return std::unexpected(p.bad(msg::file_not_found(*block->xrefPath)));
     return kit::forward_text(session, "open", "path", load::path_text(*found));
 }
