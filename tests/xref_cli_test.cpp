@@ -243,6 +243,19 @@ TEST(XrefCli, AHostNamedWithoutAFolderListsAndOpensTheFileItLoaded) {
     EXPECT_TRUE(has(out, R"({"entities":3,"index":1})")) << out;
 }
 
+// Paths written with backslashes, as drawings made on another system store them: found with
+// forward slashes, or by their file name in the host's folder.
+TEST(XrefCli, BackslashPathsAreFoundAsTheirFolders) {
+    TempDir dir;
+    ::mkdir(dir.file("sub").c_str(), 0755);
+    write_file(dir.file("a.dxf"), plan());
+    write_file(dir.file("sub/b.dxf"), plan());
+    write_file(dir.file("host.dxf"), host({{"A", R"(C:\plans\a.dxf)"}, {"B", R"(sub\b.dxf)"}}));
+    const std::string out = said({"run", dir.file("host.dxf"), "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, "\"A\" loaded from " + dir.file("a.dxf") + ".")) << out;
+    EXPECT_TRUE(has(out, "\"B\" loaded from " + dir.file("sub/b.dxf") + ".")) << out;
+}
+
 TEST(XrefCli, BindingWholeXrefsAndSingleSymbols) {
     TempDir dir;
     write_file(dir.file("x1.dxf"), plan());
