@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/entity/viewport.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/table_style.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
@@ -45,6 +46,12 @@ constexpr std::pair<Ref, std::string_view> kFallbacks[] = {{Ref::Linetype, "ByLa
 
 bool names_prefixed(const brivok_doc::entity::Entity& e, std::string_view prefix) {
     if (load::has_prefix(e.common.layer, prefix)) return true;
+    if (const auto* vp = e.kind.get_if<Type::Viewport>()) {
+        if (std::ranges::any_of(vp->frozenLayers, [&](const std::string& n) { return load::has_prefix(n, prefix); }) ||
+            std::ranges::any_of(vp->layerColors, [&](const auto& c) { return load::has_prefix(c.first, prefix); })) {
+            return true;
+        }
+    }
     for (const auto& [ref, fallback] : kFallbacks) {
         bool hit = false;
         kit::rename::each_name(e, ref, [&](const std::string& n) { hit = hit || load::has_prefix(n, prefix); });
@@ -58,7 +65,8 @@ bool holds_prefixed(const EntityStore& store, std::string_view prefix) {
 }
 
 // Objects that name a layer or style of the xref that goes move to layer 0 and to the standard
-// style or ByLayer: nothing may keep naming a symbol the drawing no longer has.
+// style or ByLayer, and viewports forget those layers: nothing may keep naming a symbol the
+// drawing no longer has.
 void move_off_dependents(EntityStore& store, std::string_view prefix) {
     std::vector<Handle> hits;
     for (const auto& e : store) {
@@ -68,6 +76,11 @@ void move_off_dependents(EntityStore& store, std::string_view prefix) {
         store.modify(h, [&](brivok_doc::entity::Entity& e) {
             // assign(1, '0'): assigning the literal draws a false overlap warning from the compiler here.
             if (load::has_prefix(e.common.layer, prefix)) e.common.layer.assign(1, '0');
+            // A viewport's settings for those layers go with the layers.
+            if (auto* vp = e.kind.get_if<Type::Viewport>()) {
+                std::erase_if(vp->frozenLayers, [&](const std::string& n) { return load::has_prefix(n, prefix); });
+                std::erase_if(vp->layerColors, [&](const auto& c) { return load::has_prefix(c.first, prefix); });
+            }
             for (const auto& [ref, fallback] : kFallbacks) {
                 kit::rename::rename_each(e, ref, [&](std::string_view n) -> std::optional<std::string> {
                     if (!load::has_prefix(n, prefix)) return std::nullopt;

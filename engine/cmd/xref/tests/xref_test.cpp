@@ -192,6 +192,7 @@ TEST(XrefDetach, RemovesEveryTraceAndCountsTheReferences) {
     d.header.set_str("TEXTSTYLE", "A|Standard");
     d.header.set_str("DIMSTYLE", "A|Standard");
     push_new(d, d.model, ref("A|DOOR"));
+    const Handle vp = viewport(s, {"A|WALL", "MINE"});
     Drawing before = drawing(s);
     ASSERT_TRUE(brivok_engine::audit::repair(before).empty());
     EXPECT_EQ(xref::reference_count(drawing(s), "A"), 4u);
@@ -207,6 +208,7 @@ TEST(XrefDetach, RemovesEveryTraceAndCountsTheReferences) {
     EXPECT_EQ(drawing(s).header.get("CLAYER")->if_text() ? *drawing(s).header.get("CLAYER")->if_text() : "", "0");
     EXPECT_EQ(drawing(s).entity(dashed)->common.linetype, "ByLayer");
     EXPECT_EQ(drawing(s).layer("MINE")->linetype, "Continuous");
+    EXPECT_EQ(drawing(s).entity(vp)->kind.get_if<Type::Viewport>()->frozenLayers, std::vector<std::string>{"MINE"});
     // The audit finds nothing left pointing at what went.
     Drawing after = drawing(s);
     for (const auto& issue : brivok_engine::audit::repair(after)) ADD_FAILURE() << issue.message;
