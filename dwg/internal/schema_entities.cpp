@@ -886,6 +886,27 @@ void mtext_dxf(DxfOut& w, const Record& r) {
             w.tag(441, field_of(r, fs[mBgTransparency]).integer());
         }
     }
+    if (w.release() >= Release::AC1032 && field_of(r, fs[mNotAnnotative]).integer() != 0) {
+        const std::int64_t type = fv(r, "column_type").integer();
+        if (type == 1 || type == 2) {
+            const bool auto_height = fv(r, "auto_height").integer() != 0;
+            const Items& heights = fv(r, "column_heights").items();
+            const bool free_heights = type == 2 && !auto_height;
+            const std::int64_t count = free_heights ? static_cast<std::int64_t>(heights.size())
+                                                    : std::max<std::int64_t>(fv(r, "column_count").integer(), 1);
+            w.tag(75, type);
+            w.tag(76, count);
+            w.tag(78, std::int64_t{fv(r, "flow_reversed").integer() != 0 ? 1 : 0});
+            w.tag(79, std::int64_t{auto_height ? 1 : 0});
+            w.real(48, fv(r, "column_width").real());
+            w.real(49, fv(r, "gutter").real());
+            if (free_heights) {
+                for (auto h : heights) w.real(50, h[0].real());
+            } else {
+                for (std::int64_t k = 0; k < count; ++k) w.real(50, field_of(r, fs[mRectHeight]).real());
+            }
+        }
+    }
 }
 
 void leader_dxf(DxfOut& w, const Record& r) {
@@ -1576,6 +1597,68 @@ void tolerance_text_in(DxfIn& in) {
     if (in.has(1)) in.set("text", caret_decoded(in.text(1)));
 }
 
+// The columns (75 type, 76 count, 78 flow reversed, 79 automatic height, 48 width, 49 gutter,
+// 50 heights) follow the text's own groups; a DWG holds them, from R2018 on, in the part of the
+// record that a text which is not annotative has, with a copy of the text's placement.
+void mtext_columns_in(DxfIn& in, Point3 x_dir) {
+    std::size_t at = 0;
+    while (at < in.tags.size() && in.tags[at].code != 75 && in.tags[at].code != 101) ++at;
+    if (at == in.tags.size() || in.tags[at].code != 75) return;
+    const std::int64_t type = in.tags[at].i64();
+    if (type != 1 && type != 2) return;
+    const brivok_dxf::Tag* count = nullptr;
+    const brivok_dxf::Tag* flow = nullptr;
+    const brivok_dxf::Tag* automatic = nullptr;
+    const brivok_dxf::Tag* width = nullptr;
+    const brivok_dxf::Tag* gutter = nullptr;
+    std::vector<double> heights;
+    for (std::size_t i = at + 1; i < in.tags.size() && in.tags[i].code != 101; ++i) {
+        const brivok_dxf::Tag& t = in.tags[i];
+        switch (t.code) {
+            case 76: if (!count) count = &t; break;
+            case 78: if (!flow) flow = &t; break;
+            case 79: if (!automatic) automatic = &t; break;
+            case 48: if (!width) width = &t; break;
+            case 49: if (!gutter) gutter = &t; break;
+            case 50:
+                if (heights.size() < 1000) heights.push_back(std::max(finite(t.f64()), 0.0));
+                break;
+            default: break;
+        }
+    }
+    const bool auto_height = automatic && automatic->i64() != 0;
+    const bool free_heights = type == 2 && !auto_height;
+    // A static column's height stands as the text's defined height, which the DXF may leave out.
+    const auto own = in.tags.first(at);
+    double rect_height = DxfIn::real_in(own, 46);
+    if (!free_heights && !DxfIn::find(46, own) && !heights.empty()) {
+        rect_height = heights.front();
+        in.set("rect_height", rect_height);
+    }
+    in.set("not_annotative", std::int64_t{1});
+    in.set("ctx_version", std::int64_t{0});
+    in.set("ctx_default", std::int64_t{1});
+    in.set_handle("ctx_app", 0, 5);
+    in.set("ctx_attachment", in.integer(71, 1));
+    in.set("ctx_x_dir", x_dir);
+    in.set("ctx_insertion", in.point(10));
+    in.set("ctx_rect_width", in.real(41));
+    in.set("ctx_rect_height", rect_height);
+    in.set("ctx_ext_height", in.real(43));
+    in.set("ctx_ext_width", in.real(42));
+    in.set("column_type", type);
+    const std::int64_t n = free_heights ? static_cast<std::int64_t>(heights.size())
+                                        : std::max<std::int64_t>(count ? count->i64() : 1, 1);
+    in.set("column_count", n);
+    in.set("column_width", width ? finite(width->f64()) : in.real(41));
+    in.set("gutter", gutter ? finite(gutter->f64()) : 0.0);
+    in.set("auto_height", std::int64_t{auto_height ? 1 : 0});
+    in.set("flow_reversed", std::int64_t{flow && flow->i64() != 0 ? 1 : 0});
+    Items& list = in.list("column_heights");
+    if (free_heights)
+        for (double h : heights) in.add(list)[0].v = h;
+}
+
 void mtext_in(DxfIn& in) {
     thread_local FieldSlots<mCount> slots;
     const auto f = slots.of(in.schema(), mtext_field_names);
@@ -1625,6 +1708,7 @@ void mtext_in(DxfIn& in) {
     in.set(f[mBgScale], in.real(45, 1.5));
     in.set(f[mBgTransparency], in.integer(441));
     in.set(f[mNotAnnotative], std::int64_t{0});
+    mtext_columns_in(in, x_dir);
     const std::string_view style = in.text_at(7, made);
     in.set_name(f[mStyle], Table::Style, style.empty() ? "Standard" : style, 5);
 }

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
@@ -241,6 +243,46 @@ TEST(DxfValues, AnUnknownEntityKeepsItsGroupsThroughDwg) {
         EXPECT_NE(record.find(" 40\n7.0"), std::string::npos) << record;
         EXPECT_EQ(record.find("  8\n", record.find("  8\nL1") + 1), std::string::npos) << record;
         dxf = bd::test::bytes_of(text);
+    }
+}
+
+// A multiline text's columns (75 to 50) come back from a DWG of R2018 on, which holds them in
+// the record's part for texts that are not annotative: they were dropped, and the text of three
+// columns came back as one long one.
+TEST(DxfValues, AMultilineTextKeepsItsColumnsThroughADwg) {
+    const char* head = "  0\r\nMTEXT\r\n  8\r\n0\r\n100\r\nAcDbMText\r\n 10\r\n1\r\n 20\r\n2\r\n 40\r\n1\r\n"
+                       " 41\r\n4\r\n 71\r\n1\r\n  1\r\na\\Pb\\Pc\r\n";
+    using Groups = std::vector<std::pair<int, double>>;
+    struct Case {
+        const char* name;
+        Groups groups;  // written after the text's own, and wanted back as they are
+    } cases[] = {
+        {"static", {{75, 1}, {76, 3}, {78, 0}, {79, 0}, {48, 4}, {49, 1}, {50, 5}, {50, 5}, {50, 5}}},
+        {"dynamic, own heights, reversed", {{75, 2}, {76, 3}, {78, 1}, {79, 0}, {48, 4}, {49, 0.5}, {50, 3}, {50, 4}, {50, 2.5}}},
+        {"dynamic, automatic height", {{75, 2}, {76, 2}, {78, 0}, {79, 1}, {48, 4}, {49, 1}, {50, 6}, {50, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rec = head;
+        for (auto [code, v] : c.groups) rec += fmt::format("{:3}\r\n{}\r\n", code, v);
+        auto dwg = bd::native::dxf_to_dwg_as(dxf_of(rec, "AC1032"), "AC1032");
+        ASSERT_TRUE(dwg) << dwg.error();
+        const std::string text = dxf_text_of(*dwg);
+        const std::size_t at = text.find("AcDbMText\n");
+        ASSERT_NE(at, std::string::npos);
+        // The groups read back, from the first 75 to the record's end.
+        Groups back;
+        std::size_t pos = text.find("\n 75\n", at);
+        ASSERT_NE(pos, std::string::npos) << text.substr(at, 400);
+        for (++pos; pos < text.size();) {
+            const std::size_t eol = text.find('\n', pos);
+            const std::size_t eov = text.find('\n', eol + 1);
+            const int code = std::stoi(text.substr(pos, eol - pos));
+            if (code == 0) break;
+            if (code != 101) back.emplace_back(code, std::stod(text.substr(eol + 1, eov - eol - 1)));
+            pos = eov + 1;
+        }
+        EXPECT_EQ(back, c.groups);
     }
 }
 
