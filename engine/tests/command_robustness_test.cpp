@@ -151,14 +151,34 @@ TEST(SymbolNames, ControlCharactersAndBytesNotUtf8AreRefusedEverywhere) {
     }
 }
 
+// A single-line text given line breaks, made or edited, keeps them and says that a file saves them
+// as spaces; TEXTEDIT once said nothing. A multiline text keeps them as paragraphs, unsaid.
 TEST(TextLineBreaks, AreKeptAndSaid) {
+    const std::string note = "A single-line text holds no line breaks: they are saved as spaces (multiline text keeps them).";
     Fixture f;
     auto r = f.s.execute("text", parse(R"({"at":[0,0],"text":"one\ntwo"})"));
     ASSERT_TRUE(r);
-    EXPECT_EQ((*r)["message"], "A single-line text holds no line breaks: they are saved as spaces (multiline text keeps them).");
+    EXPECT_EQ((*r)["message"], note);
     auto plain = f.s.execute("text", parse(R"({"at":[0,0],"text":"one two"})"));
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->contains("message"));
+    auto mtext = f.s.execute("mtext", parse(R"({"at":[0,0],"text":"m"})"));
+    auto attdef = f.s.execute("attdef", parse(R"({"tag":"T","at":[0,0]})"));
+    ASSERT_TRUE(mtext && attdef);
+    struct Case {
+        const Json* made;
+        const char* text;
+        bool said;
+    } cases[] = {{&*plain, "a\nb", true}, {&*plain, "a\r\nb", true}, {&*attdef, "a\nb", true},
+                 {&*plain, "a b", false},  {&*mtext, "a\nb", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json handle = c.made->at("handle");
+        auto edited = f.s.execute("textedit", Json{{"handle", handle}, {"text", c.text}});
+        ASSERT_TRUE(edited) << edited.error().text();
+        EXPECT_EQ(edited->contains("message"), c.said);
+        if (c.said) EXPECT_EQ((*edited)["message"], note);
+    }
 }
 
 TEST(GroupTyped, TakesTheObjectsChosenBeforehand) {

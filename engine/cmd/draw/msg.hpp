@@ -73,9 +73,6 @@ inline constexpr std::string_view kSelectObject = "Select an object.";
 
 // ---- TEXT ----
 inline constexpr std::string_view kTextRequired = "`text` is required";
-// The note of a single-line text given line breaks, which a drawing file cannot keep in one.
-inline constexpr std::string_view kTextLineBreaks =
-    "A single-line text holds no line breaks: they are saved as spaces (multiline text keeps them).";
 inline constexpr std::string_view kHeightPositive = "height must be positive";
 inline constexpr std::string_view kUnknownJustification = "unknown justification";
 inline constexpr std::string_view kPositiveHeight = "Requires a positive height.";

@@ -13,6 +13,7 @@
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/in_range.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -112,8 +113,8 @@ std::expected<kit::Answer, EngineError> run_text(Session& session, const kit::Pa
     kit::Answer out = kit::Answer::added(*h);
     // The value is kept as given; the file writers turn its line breaks into spaces, which is said.
     if (value->find_first_of("\r\n") != std::string::npos) {
-        session.echo(std::string(msg::kTextLineBreaks));
-        out.set("message", msg::kTextLineBreaks);
+        session.echo(std::string(kit::msg::kTextLineBreaks));
+        out.set("message", kit::msg::kTextLineBreaks);
     }
     return out;
 }

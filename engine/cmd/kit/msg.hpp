@@ -13,6 +13,11 @@ namespace brivok_engine::cmd::kit::msg {
 inline constexpr std::string_view kInvalidSelection = "*Invalid selection*";
 inline constexpr std::string_view kLockedLayer = "The object is on a locked layer.";
 
+// ---- TEXT and TEXTEDIT ----
+// The note of a single-line text given line breaks, which a drawing file cannot keep in one.
+inline constexpr std::string_view kTextLineBreaks =
+    "A single-line text holds no line breaks: they are saved as spaces (multiline text keeps them).";
+
 // ---- angles typed at a prompt (drawing and dimension commands) ----
 inline constexpr std::string_view kValidAngle = "Requires a valid angle.";
 

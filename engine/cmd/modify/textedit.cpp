@@ -91,7 +91,17 @@ std::expected<kit::Answer, EngineError> run_textedit(Session& session, const kit
     if (!text) return std::unexpected(text.error());
     if (text->size() > kMaxText) return std::unexpected(p.bad(msg::kTextTooLong));
     if (auto r = set_text(session, handles->front(), *text); !r) return std::unexpected(r.error());
-    return kit::Answer::added(handles->front());
+    kit::Answer out = kit::Answer::added(handles->front());
+    // A single-line text keeps its line breaks as given, as TEXT does; the file writers turn them
+    // into spaces, which is said.
+    if (text->find_first_of("\r\n") != std::string::npos) {
+        auto e = curves::entity(session, handles->front());
+        if (e && (e->kind.type() == Type::Text || e->kind.type() == Type::AttDef)) {
+            session.echo(std::string(kit::msg::kTextLineBreaks));
+            out.set("message", kit::msg::kTextLineBreaks);
+        }
+    }
+    return out;
 }
 
 }  // namespace
