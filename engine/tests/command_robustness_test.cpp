@@ -177,7 +177,9 @@ TEST(TextLineBreaks, AreKeptAndSaid) {
         auto edited = f.s.execute("textedit", Json{{"handle", handle}, {"text", c.text}});
         ASSERT_TRUE(edited) << edited.error().text();
         EXPECT_EQ(edited->contains("message"), c.said);
-        if (c.said) EXPECT_EQ((*edited)["message"], note);
+        if (c.said) {
+            EXPECT_EQ((*edited)["message"], note);
+        }
     }
 }
 

@@ -86,6 +86,21 @@ void render(const Map& m, const ForeignObject& o, TagList& out) {
     }
 }
 
+// The wipeout settings written as the drawing holds them now: group 70 is the frame mode,
+// WIPEOUTFRAME (a value outside 0 to 2 leaves the group as read).
+void render_wipeout_vars(const Map& m, const ForeignObject& o, const brivok_doc::Drawing& d, TagList& out) {
+    const std::size_t from = out.size();
+    render(m, o, out);
+    const auto* v = d.header.get("WIPEOUTFRAME");
+    const std::optional<std::int64_t> mode = v != nullptr ? v->as_i64() : std::nullopt;
+    if (!mode || *mode < 0 || *mode > 2) return;
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i].code == 70) {
+            out[i] = Tag::integer(70, *mode);
+            return;
+        }
+}
+
 // Proxies name their class by its place among the file's CLASS records (from 500), which the
 // written file has in another order: each kept proxy's group 91 gets the number its class has
 // in `out`. A class the written file lacks leaves the number as it was.
@@ -521,6 +536,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
             for (const ForeignObject& o : f.objects)
                 if (rendered_ok.contains(o.handle.value()) && rendered.insert(o.handle.value()).second) {
                     if (up(o.dxf_type) == "SORTENTSTABLE") render_sort_table(m, o, out);
+                    else if (up(o.dxf_type) == "WIPEOUTVARIABLES") render_wipeout_vars(m, o, d, out);
                     else render(m, o, out);
                 }
         }

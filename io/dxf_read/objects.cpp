@@ -24,6 +24,8 @@ constexpr std::size_t kMaxPlotStyleEntries = 100'000;
 constexpr std::size_t kMaxNameChars = 255;
 // The names of this program's payload records all begin so.
 constexpr std::string_view kPayloadPrefix = "BRIVOK";
+// The root dictionary's entry that names the drawing's wipeout settings.
+constexpr std::string_view kWipeoutVarsEntry = "ACAD_WIPEOUT_VARS";
 
 // The handle text of a record: its first group 5, trimmed and in ASCII upper case.
 std::string record_handle(Tags tags) {
@@ -46,7 +48,7 @@ void collect_dictionary(Tags tags, Objects& o) {
             std::string key = handle_key(text_view(t, buf));
             o.dictionary_entries.set(key, *pending, kMaxRecords);
             // The entry a payload name is found by: the root's, else the first of the name.
-            if (pending->starts_with(kPayloadPrefix)) {
+            if (pending->starts_with(kPayloadPrefix) || *pending == kWipeoutVarsEntry) {
                 auto named = o.entry_by_name.find(*pending);
                 if (named == o.entry_by_name.end()) {
                     if (o.entry_by_name.size() < kMaxRecords)
@@ -205,7 +207,21 @@ void collect_object(std::string_view type, Tags tags, Objects& objects) {
         collect_sort_table(tags, objects);
     } else if (type == "DIMASSOC") {
         if (objects.dim_assocs.size() < kMaxRecords) objects.dim_assocs.push_back(tags);
+    } else if (type == "WIPEOUTVARIABLES") {
+        if (auto frame = T(tags).i(70); frame && objects.wipeout_vars.size() < kMaxRecords)
+            objects.wipeout_vars.emplace_back(record_handle(tags), *frame);
     }
+}
+
+void apply_wipeout_frame(brivok_doc::Drawing& d, const Objects& objects) {
+    // A header value wins: the object only speaks for a drawing that holds none.
+    if (d.header.get("WIPEOUTFRAME") != nullptr) return;
+    auto entry = objects.entry_by_name.find(kWipeoutVarsEntry);
+    if (entry == objects.entry_by_name.end()) return;
+    auto rec = std::find_if(objects.wipeout_vars.rbegin(), objects.wipeout_vars.rend(),
+                            [&](const auto& x) { return x.first == entry->second.first; });
+    if (rec == objects.wipeout_vars.rend() || rec->second < 0 || rec->second > 2) return;
+    d.header.set_i64("WIPEOUTFRAME", rec->second);
 }
 
 std::optional<std::uint64_t> handle_seed(const Objects& objects) {

@@ -30,7 +30,8 @@ std::vector<std::pair<std::string, std::string>> dictionary_pairs(Tags tags);
 // The joined text of the XRECORD that the dictionary entry of that exact name points at: the
 // texts of its groups 1 and 3 in order. Of several entries of the name, the root dictionary's
 // wins, then the first in file order; none when no entry has the name or its handle is no
-// XRECORD. Only this program's payload names (beginning "BRIVOK") are kept for the lookup.
+// XRECORD. Only this program's payload names (beginning "BRIVOK") and the wipeout settings'
+// entry are kept for the lookup.
 std::optional<std::string> xrecord_text(const Objects& objects, std::string_view name);
 
 // An annotation scale from a SCALE object: the trimmed text of its first 300 as the name, paper

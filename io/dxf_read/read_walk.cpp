@@ -537,6 +537,7 @@ void apply_objects(Objects& objects, Drawing& d, Rx& rx, const Placement& place)
     ext::apply_annotation_to_mleaders(d, objects, rx);
     apply_layout_views(d, objects);
     ext::apply_groups_and_associations(d, objects, rx);
+    ext::apply_wipeout_frame(d, objects);
     objects = Objects();
 }
 

@@ -158,9 +158,11 @@ struct Objects {
     // Every XRECORD as (handle text, groups), in file order; only the few payload records are
     // ever looked up, so a file of a million others pays no index for them.
     std::vector<std::pair<std::string, Tags>> xrecords;
-    // Payload name ("BRIVOK_...") to the handle text of the entry that names its record: the root
-    // dictionary's entry of that name, else the first one in file order.
+    // Payload name ("BRIVOK_...", or the wipeout settings' entry) to the handle text of the entry
+    // that names its record: the root dictionary's entry of that name, else the first in file order.
     StrMap<std::pair<std::string, bool>> entry_by_name;  // (handle text, listed by the root)
+    // The WIPEOUTVARIABLES records as (handle text, frame mode of group 70), in file order.
+    std::vector<std::pair<std::string, std::int64_t>> wipeout_vars;
     bool root_dictionary_seen = false;                    // the first DICTIONARY is the root
 };
 

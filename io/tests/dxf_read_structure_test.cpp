@@ -403,4 +403,38 @@ TEST(DxfReadStructure, WarningsAreCapped) {
     EXPECT_EQ(r.warnings.back(), "more problems not listed");
 }
 
+// The frame mode of wipeouts lives in the settings object the root dictionary names: a file
+// opens with the mode it holds, and a mode changed since is what the file gets on saving, as
+// DXF and as DWG.
+TEST(DxfReadStructure, WipeoutFrameModeComesFromTheSettingsObjectAndGoesBack) {
+    auto objects = [](std::string mode) {
+        return section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                   {3, "ACAD_WIPEOUT_VARS"}, {350, "40"},
+                                   {0, "WIPEOUTVARIABLES"}, {5, "40"}, {330, "C"},
+                                   {100, "AcDbWipeoutVariables"}, {70, std::move(mode)}});
+    };
+    const struct {
+        std::string stored;
+        std::int64_t read;
+    } cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"7", 1}};  // 7 is no mode: the default stays
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto r = read_warned(file({kHeader, objects(c.stored)}));
+        EXPECT_EQ(r.drawing.header.i64("WIPEOUTFRAME", 1), c.read);
+        if (c.stored == "7") {
+            EXPECT_EQ(r.drawing.header.get("WIPEOUTFRAME"), nullptr);
+        }
+    }
+    auto r = read_warned(file({kHeader, objects("0")}));
+    r.drawing.header.set_i64("WIPEOUTFRAME", 2);
+    auto dxf = brivok_io::write_with(r.drawing, "x.dxf", brivok_io::WriteOptions{});
+    ASSERT_TRUE(dxf) << dxf.error().display();
+    EXPECT_EQ(read_warned(*dxf).drawing.header.i64("WIPEOUTFRAME", 1), 2);
+    auto dwg = brivok_io::write_with(r.drawing, "x.dwg", brivok_io::WriteOptions{});
+    ASSERT_TRUE(dwg) << dwg.error().display();
+    auto back = brivok_io::read(*dwg, "x.dwg");
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(back->header.i64("WIPEOUTFRAME", 1), 2);
+}
+
 }  // namespace
