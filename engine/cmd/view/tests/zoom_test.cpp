@@ -190,15 +190,20 @@ TEST(Zoom, ExtentsAllAndObjects) {
               "`handles` must be an array of object handles, got 5");
 }
 
-TEST(Zoom, ThroughALayoutViewport) {
-    Session s = view_session();
+// A viewport 4 by 2 at (5, 4) on Layout1, showing 10 model units high about (100, 100).
+std::expected<Handle, brivok_doc::DocError> add_viewport(Session& s) {
     ent::Viewport record;
     record.center = {5, 4, 0};
     record.width = 4;
     record.height = 2;
     record.viewCenter = {100, 100};
     record.viewHeight = 10;
-    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    return s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+}
+
+TEST(Zoom, ThroughALayoutViewport) {
+    Session s = view_session();
+    auto vp = add_viewport(s);
     ASSERT_TRUE(vp);
     DocState& doc = doc_of(s);
     doc.layout = "Layout1";
@@ -236,13 +241,7 @@ TEST(Zoom, PreviousStaysInItsSpace) {
     EXPECT_EQ(doc.view(), sheet);
 
     ASSERT_TRUE(run(s, "zoom.in"));
-    ent::Viewport record;
-    record.center = {5, 4, 0};
-    record.width = 4;
-    record.height = 2;
-    record.viewCenter = {100, 100};
-    record.viewHeight = 10;
-    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    auto vp = add_viewport(s);
     ASSERT_TRUE(vp);
     doc.viewport = *vp;
     ASSERT_TRUE(run(s, "zoom.in"));
