@@ -1,9 +1,10 @@
 #include "geom/vec.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+
+#include "geom/mat.hpp"
 
 namespace brivok_geom {
 
@@ -48,16 +49,7 @@ double Vec2::angle() const { return norm_angle(std::atan2(y, x)); }
 
 double Vec2::angle_to(Vec2 o) const { return norm_angle(std::atan2(o.y - y, o.x - x)); }
 
-Vec2 Vec2::mirror(Vec2 p1, Vec2 p2) const {
-    // Projected along the direction scaled to its larger part, not normalised: exact for lines at
-    // 45° and for points whose projection is exact.
-    Vec2 d = p2 - p1;
-    const double big = std::max(std::fabs(d.x), std::fabs(d.y));
-    if (!(big > 0.0) || !std::isfinite(big)) return *this;
-    d = {d.x / big, d.y / big};
-    Vec2 m = p1 + d * ((*this - p1).dot(d) / d.dot(d));
-    return m * 2.0 - *this;
-}
+Vec2 Vec2::mirror(Vec2 p1, Vec2 p2) const { return Mat3::mirror(p1, p2).apply(*this); }
 
 Vec3 Vec3::normalized() const {
     double l = std::hypot(std::hypot(x, y), z);

@@ -203,8 +203,7 @@ std::optional<Vec2> polish_foot(const Prim& prim, Vec2 approx, Vec2 cursor) {
     if (!c->holds(t)) return std::nullopt;
     const Vec2 p = c->at(t);
     // The chords stray from the curve by at most their tolerance.
-    const double sag = c->ellipse != nullptr ? 0.001 * c->ellipse->major.len() : 0.001;
-    if (!close_by(p, approx, approx.dist(cursor) + 2.0 * sag + 1e-9)) return std::nullopt;
+    if (!close_by(p, approx, approx.dist(cursor) + 2.0 * chord_sag(prim) + 1e-9)) return std::nullopt;
     return p;
 }
 

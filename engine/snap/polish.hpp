@@ -18,7 +18,8 @@ namespace brivok_engine::snap {
 
 // Whether a primitive is tessellated into chords by `prim_segments`.
 bool chorded(const brivok_doc::entity::Prim& prim);
-// How far its chords may stray from a chorded primitive (0 for the others).
+// How far its chords may stray from a chorded primitive (0 for the others): the tolerance
+// `prim_segments` cuts it at.
 double chord_sag(const brivok_doc::entity::Prim& prim);
 
 // A spline's points at evenly spaced parameters, from which a point near the curve finds its

@@ -7,6 +7,7 @@
 #include "engine/snap/checks.hpp"
 #include "engine/snap/curves.hpp"
 #include "engine/snap/modes.hpp"
+#include "engine/snap/polish.hpp"
 #include "geom/polyline.hpp"
 #include "geom/spline.hpp"
 
@@ -266,10 +267,10 @@ void prim_segments(const Prim& prim, std::vector<Segment>& out) {
         out.push_back(Segment::arc({c->center, std::fabs(c->radius), 0.0, 0.0}, true));
     } else if (const auto* e = prim.as<Prim::Ellipse>()) {
         std::vector<Vec2> pts;
-        e->ellipse.tessellate(0.001 * e->ellipse.major.len(), pts);
+        e->ellipse.tessellate(chord_sag(prim), pts);
         add_chain(out, pts);
     } else if (const auto* sp = prim.as<Prim::Spline>()) {
-        add_chain(out, sp->spline.tessellate(0.001));
+        add_chain(out, sp->spline.tessellate(chord_sag(prim)));
     } else if (const auto* r = prim.as<Prim::Ray>()) {
         add_line_piece(out, r->base - r->dir * kRayReach, r->base + r->dir * kRayReach);
     } else if (const auto* pg = prim.as<Prim::Polygon>()) {
