@@ -236,7 +236,8 @@ public:
             const std::string current = doc ? (*doc)->current_anno_scale().name : std::string("1:1");
             return Prompt(stage_ == Stage::Adding ? "Enter named scale to add" : "Enter named scale to delete", accept)
                 .kw({"?"})
-                .with_default(current);
+                .with_default(current)
+                .whole_line();  // a scale name may hold spaces and quotes
         }
         }
         return Prompt("Enter an option", accept);

@@ -209,10 +209,11 @@ public:
         switch (stage_) {
         case ListStage::Menu:
             return Prompt("Enter option", accept).kw({"?", "Add", "Delete", "Reset", "Exit"}).with_default("Exit");
-        case ListStage::Name: return Prompt("Enter name for new scale", accept);
+        // Scale names and ratios hold spaces and quotes (1/4" = 1'-0"): the whole line is one answer.
+        case ListStage::Name: return Prompt("Enter name for new scale", accept).whole_line();
         case ListStage::Ratio:
-            return Prompt("Enter scale ratio (paper units:drawing units)", accept).with_default("1:1");
-        case ListStage::Delete: return Prompt("Enter name of scale to delete", accept).kw({"?"});
+            return Prompt("Enter scale ratio (paper units:drawing units)", accept).with_default("1:1").whole_line();
+        case ListStage::Delete: return Prompt("Enter name of scale to delete", accept).kw({"?"}).whole_line();
         case ListStage::Reset:
             return Prompt("Reset the scale list to the defaults?", accept).kw({"Yes", "No"}).with_default("No");
         }

@@ -1,5 +1,7 @@
 // The annotation-scale commands: the scale list and its refusals, the scales annotative objects
 // carry, the current scale through SETVAR, the display switch and the typed faces.
+#include <algorithm>
+
 #include "doc/anno.hpp"
 #include "engine/cmd/annoscale/annoscale.hpp"
 #include "engine/tests/edit_support.hpp"
@@ -284,4 +286,24 @@ TEST(AnnoScaleTyped, ScaleListMenuAndObjectScaleMachine) {
     type(s, {"objectscale"});
     EXPECT_EQ(s.output().back(), "No annotative objects selected.");
     EXPECT_EQ(s.prompt_text(), "Command:");
+}
+
+// Typed at the command line a space ends an entry, yet scale names and ratios hold spaces and
+// quotes: those prompts take the rest of the line.
+TEST(AnnoScaleTyped, NamesAndRatiosWithSpacesAreOneAnswer) {
+    Session s = session();
+    for (const char* line : {"-scalelistedit", "a Detail A", "1/4\" = 1'-0\"", "d 1/8\" = 1'-0\"", "e"}) {
+        ASSERT_TRUE(s.type_line(line)) << line;
+    }
+    const auto names = list_names(s);
+    EXPECT_EQ((*s.doc())->anno_scales.back(), (AnnoScale{"Detail A", 0.25, 12}));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "1/8\" = 1'-0\""), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "1/4\" = 1'-0\""), 1);
+
+    const Handle t = add_scaled(s, text(), {kOne});
+    s.set_selection({t});
+    for (const char* line : {"objectscale", "a 1/4\" = 1'-0\"", "a Detail A", "d 1:1", ""}) {
+        ASSERT_TRUE(s.type_line(line)) << line;
+    }
+    EXPECT_EQ(scales_of(s, t), (std::vector<std::string>{"1/4\" = 1'-0\"", "Detail A"}));
 }
