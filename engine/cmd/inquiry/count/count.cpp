@@ -285,7 +285,11 @@ constexpr kit::Param kCountParams[] = {
     kit::text("block"), kit::value("object"), kit::value("space"), kit::handles(), kit::boolean("nested"),
     kit::boolean("highlight"),
 };
-constexpr kit::Param kCountListParams[] = {kit::value("space"), kit::boolean("nested")};
+// COUNTLIST takes every parameter of COUNT (its row names two); only its default scope differs.
+constexpr kit::Param kCountListParams[] = {
+    kit::value("space"), kit::boolean("nested"), kit::text("block").unlisted(), kit::value("object").unlisted(),
+    kit::handles().unlisted(), kit::boolean("highlight").unlisted(),
+};
 
 std::expected<kit::Answer, EngineError> run_count_as(Session& session, const kit::Params& p, bool list_mode) {
     Request q;
@@ -294,19 +298,17 @@ std::expected<kit::Answer, EngineError> run_count_as(Session& session, const kit
     auto nested = p.opt_boolean("nested");
     if (!nested) return std::unexpected(nested.error());
     q.nested = nested->value_or(true);
-    if (!list_mode) {
-        auto block = p.opt_text("block");
-        if (!block) return std::unexpected(block.error());
-        q.block = std::move(*block);
-        if (!q.block) {
-            auto object = object_value(p);
-            if (!object) return std::unexpected(object.error());
-            q.object = *object;
-        }
-        auto highlight = p.opt_boolean("highlight");
-        if (!highlight) return std::unexpected(highlight.error());
-        q.highlight = highlight->value_or(false);
+    auto block = p.opt_text("block");
+    if (!block) return std::unexpected(block.error());
+    q.block = std::move(*block);
+    if (!q.block) {
+        auto object = object_value(p);
+        if (!object) return std::unexpected(object.error());
+        q.object = *object;
     }
+    auto highlight = p.opt_boolean("highlight");
+    if (!highlight) return std::unexpected(highlight.error());
+    q.highlight = highlight->value_or(false);
     auto r = count_in(session, *scope, q, p.id());
     if (!r) return std::unexpected(r.error());
     return std::move(r->answer);

@@ -113,6 +113,10 @@ TEST(Count, Scopes) {
     const std::string first = (*s.doc())->model.begin()->get()->handle.hex();
     EXPECT_EQ(draw::run(s, "count", fmt::format(R"({{"handles":["{}"],"space":"all"}})", first))["message"],
               "Block references in the selection:\n  B: 1\n  C: 2 (2 nested)\n  Total: 3");
+    // COUNTLIST takes every parameter of COUNT; only its default scope is all spaces.
+    const std::string selection = fmt::format(R"({{"handles":["{}"]}})", first);
+    EXPECT_EQ(draw::run(s, "countlist", selection), draw::run(s, "count", selection));
+    EXPECT_EQ(draw::run(s, "countlist", R"({"block":"c"})"), draw::run(s, "count", R"({"block":"c","space":"all"})"));
 }
 
 TEST(Count, OneBlockAndAlikeObjects) {
