@@ -267,6 +267,14 @@ Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, dou
     return out;
 }
 
+Polylines drawn_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance) {
+    const Type t = e.kind.type();
+    if (!(t == Type::Insert || t == Type::MLeader)) return hit_polylines(drawing, e, tolerance);
+    Polylines out;
+    drawn_lists(drawing, e, tolerance, false, out);
+    return out;
+}
+
 namespace {
 
 // The hit geometry an area question over `box` meets. A ray or construction line reaches just

@@ -66,6 +66,11 @@ Bounds2 bounds_of(const brivok_doc::Drawing& drawing, const brivok_doc::entity::
 // lines as well.
 Polylines hit_polylines(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, double tolerance);
 
+// The lines the entity draws, as an area's boundary meets them: the hit geometry without the box
+// outline a block reference or multileader is picked by (nobody sees it, so nothing may end at it)
+// and without the fills inside a block.
+Polylines drawn_polylines(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, double tolerance);
+
 // The distance from the point to the hit geometry (+infinity when there is none); 0 inside the
 // box of a text, multiline text, attribute definition, 2D solid, table, tolerance frame or
 // solid-filled hatch, and inside the box of the text a dimension or a multileader draws.

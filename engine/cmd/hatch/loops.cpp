@@ -163,7 +163,7 @@ double closed_loop_chord(const ent::EntityKind& kind) {
 
 std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, const ent::Entity& e,
                                             double tolerance, const Bounds2& box) {
-    auto pieces = select::hit_polylines(drawing, e, tolerance);
+    auto pieces = select::drawn_polylines(drawing, e, tolerance);
     const Type t = e.kind.type();
     if (t != Type::XLine && t != Type::Ray) return pieces;
     const double reach = box.is_empty() ? 4.0 : 4.0 * std::max(box.width() + box.height(), 1.0);

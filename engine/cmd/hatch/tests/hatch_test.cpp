@@ -148,6 +148,22 @@ TEST(HatchPick, HolesStayEmpty) {
         EXPECT_NEAR(measured.at("area").get<double>(), c.area, 5e-4 * c.area) << c.name;
     }
 }
+// A block reference bounds an area where it draws, not along the box it is picked by: two
+// circles of a block lie outside a circle, their box cuts across it.
+TEST(HatchPick, BlockReferencesBoundWhereTheyDraw) {
+    Session s = session();
+    const Handle a = add_circle(s, -7, -4, 1);
+    const Handle b = add_circle(s, 7, -4, 1);
+    run(s, "block", fmt::format(R"({{"name":"B","base":[0,0],"handles":["{}","{}"]}})", hex(a), hex(b)));
+    const Handle disc = add_circle(s, 0, 0, 5);
+    const Json answer = run(s, "hatch", R"({"points":[[0,0]]})");
+    const ent::Hatch h = hatch_of(s, handle_of(answer));
+    ASSERT_EQ(h.loops.size(), 1u);
+    EXPECT_EQ(h.loops[0].sources, std::vector<Handle>{disc});
+    const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
+    EXPECT_NEAR(measured.at("area").get<double>(), 25 * kPi, 1e-6);
+}
+
 TEST(HatchPick, SeparateHatchesPerPoint) {
     Session s = session();
     add_square(s, 0, 0, 2);
