@@ -31,7 +31,7 @@ bool clip_empty(const Session& session) {
 }
 
 constexpr kit::Param kClipHandlesParams[] = {kit::handles()};
-constexpr kit::Param kCopyBaseParams[] = {kit::handles(), kit::point("base").required()};
+constexpr kit::Param kCopyBaseParams[] = {kit::handles(), kit::point("base").defaulted()};
 constexpr kit::Param kPasteAtParams[] = {kit::point("at")};
 
 std::expected<std::size_t, EngineError> copy_to_clip(Session& session, const std::vector<Handle>& handles,
@@ -83,7 +83,9 @@ std::expected<kit::Answer, EngineError> run_copyclip(Session& session, const kit
 std::expected<kit::Answer, EngineError> run_copybase(Session& session, const kit::Params& p) {
     auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    auto base = p.point("base");
+    // Without a base point the copy takes the lower-left corner of the objects, as COPYCLIP
+    // does; a base that is no point is refused.
+    auto base = p.opt_point("base");
     if (!base) return std::unexpected(base.error());
     auto n = copy_to_clip(session, *handles, *base);
     if (!n) return std::unexpected(n.error());

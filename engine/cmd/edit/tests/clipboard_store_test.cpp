@@ -98,6 +98,11 @@ TEST(Clipboard, CopyPasteOffsetsAndAvailability) {
     ASSERT_EQ(there.size(), 2u);
     EXPECT_EQ(line_of(s, there[1]).b, (Vec3{4, 5, 0}));
 
+    // COPYBASE without a base point takes the same corner; a base that is no point is refused.
+    EXPECT_EQ(run(s, "copybase", "{\"handles\":[" + quoted(there[1]) + "]}"), Json::parse(R"({"copied":1})"));
+    EXPECT_EQ(line_of(s, answer_handles(run(s, "pasteclip", R"({"at":[0,0]})"))[0]).a, (Vec3{0, 0, 0}));
+    EXPECT_FALSE(s.execute("copybase", Json::parse(R"({"base":"x"})")));
+
     // An empty copy empties the clipboard: the pastes become unavailable.
     EXPECT_EQ(run(s, "copyclip", R"({"handles":[]})"), Json::parse(R"({"copied":0})"));
     auto empty = s.execute("pasteclip", Json::object());
