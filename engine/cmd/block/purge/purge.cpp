@@ -114,8 +114,9 @@ bool scan(const brivok_doc::Drawing& d, Kind kind, NameSet& used) {
                                            [&](const std::string& n) { used.insert(folded(n)); });
                     break;
                 case Kind::Dimstyles:
-                    if (const auto* dim = k.get_if<Type::Dimension>()) used.insert(folded(dim->style));
-                    if (const auto* tol = k.get_if<Type::Tolerance>()) used.insert(folded(tol->style));
+                    // Dimensions', leaders' and tolerance frames'.
+                    kit::rename::each_name(*e, kit::rename::Ref::DimStyle,
+                                           [&](const std::string& n) { used.insert(folded(n)); });
                     break;
                 case Kind::Mleaderstyles:
                     if (const auto* ml = k.get_if<Type::MLeader>()) used.insert(folded(ml->style));

@@ -3,8 +3,10 @@
 #include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/entity/leader.hpp"
 #include "doc/entity/mline/style.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/gdt.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/block/purge/purge.hpp"
 #include "engine/tests/edit_support.hpp"
@@ -142,6 +144,26 @@ TEST(Purge, LinetypesNamedByStylesAndAttributesStay) {
     add(s, std::move(dim));
     const Json r = run(s, "purge", R"({"type":"linetypes"})");
     EXPECT_EQ(r.at("purged"), Json::parse(R"({"linetypes":["UNUSED"]})"));
+}
+
+// A dimension style that only a leader or a tolerance frame names is in use, as for the
+// style's own delete.
+TEST(Purge, DimensionStylesNamedByLeadersAndTolerancesStay) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"LEADERS", "FRAMES", "UNUSED"}) {
+            (*d)->dim_styles.push_back((*d)->dim_styles.front());
+            (*d)->dim_styles.back().name = n;
+        }
+    }
+    ent::Leader leader;
+    leader.style = "leaders";
+    add(s, leader);
+    brivok_doc::gdt::Tolerance frame;
+    frame.style = "Frames";
+    add(s, frame);
+    EXPECT_EQ(run(s, "purge", R"({"type":"dimstyles"})").at("purged"), Json::parse(R"({"dimstyles":["UNUSED"]})"));
 }
 
 TEST(Purge, TextStylesFreedByDeletedBlocksGoInTheSamePurge) {
