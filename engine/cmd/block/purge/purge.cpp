@@ -1,10 +1,15 @@
 // PURGE: candidates per kind, deleting them, the report and the JSON face.
 #include "engine/cmd/block/purge/purge.hpp"
 
-#include <fmt/format.h>
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "base/ascii.hpp"
+#include "base/function_ref.hpp"
 #include "base/unicode.hpp"
 #include "base/quote.hpp"
 #include "doc/drawing.hpp"
@@ -150,26 +155,77 @@ std::vector<std::string> unused(const std::vector<T>& table, std::initializer_li
     return out;
 }
 
-void push_blocks(const ent::Entity& e, const NameSet& seen, std::vector<std::string>& work) {
-    auto push = [&](const std::string& name) {
-        if (!seen.contains(folded(name))) work.push_back(name);
-    };
-    if (const auto* ins = e.kind.get_if<Type::Insert>()) push(ins->block);
-    else if (const auto* dim = e.kind.get_if<Type::Dimension>()) {
-        if (dim->block) push(*dim->block);
-    } else if (const auto* ml = e.kind.get_if<Type::MLeader>()) {
-        if (ml->block) push(ml->block->block);
-    }
+// Every block an object names: a reference's, a multileader's content, a dimension's own block
+// and the arrowheads its overrides name.
+void each_block_named(const ent::Entity& e, brivok_base::FunctionRef<void(const std::string&)> f) {
+    kit::rename::each_name(e, kit::rename::Ref::Block, f);
+    if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) f(*dim->block);
 }
 
-// The blocks no chain of references from a space reaches; none when more distinct names are
-// reached than one computation follows.
+void push_blocks(const ent::Entity& e, const NameSet& seen, std::vector<std::string>& work) {
+    each_block_named(e, [&](const std::string& name) {
+        if (!seen.contains(folded(name))) work.push_back(name);
+    });
+}
+
+// Users before the blocks they use, otherwise in the given order; blocks that use each other
+// in a ring keep their order at the end.
+std::vector<std::string> users_first(const brivok_doc::Drawing& d, std::vector<std::string> names) {
+    const BlockUsers users(d, names);
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < names.size(); ++i) index.emplace(folded(names[i]), i);
+    std::vector<std::size_t> waiting(names.size(), 0);
+    std::vector<std::vector<std::size_t>> uses(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (const std::string& u : users.of(names[i])) {
+            const auto it = index.find(folded(u));
+            if (it == index.end()) continue;
+            ++waiting[i];
+            uses[it->second].push_back(i);
+        }
+    }
+    std::vector<std::size_t> ready;  // a min-heap of indices
+    const auto later = std::greater<>();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (waiting[i] == 0) ready.push_back(i);
+    }
+    std::make_heap(ready.begin(), ready.end(), later);
+    std::vector<bool> placed(names.size(), false);
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    while (!ready.empty()) {
+        std::pop_heap(ready.begin(), ready.end(), later);
+        const std::size_t i = ready.back();
+        ready.pop_back();
+        placed[i] = true;
+        out.push_back(names[i]);
+        for (std::size_t j : uses[i]) {
+            if (--waiting[j] == 0) {
+                ready.push_back(j);
+                std::push_heap(ready.begin(), ready.end(), later);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!placed[i]) out.push_back(std::move(names[i]));
+    }
+    return out;
+}
+
+// The blocks no chain of references from a space or a dimension style reaches, users before
+// the blocks they use; none when more distinct names are reached than one computation follows.
 std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawing& d) {
     NameSet seen;
     std::vector<std::string> work;
     each_store(d, false, [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) push_blocks(*e, seen, work);
     });
+    // The arrowheads dimension styles name: deleting one would lose the style's choice.
+    for (const auto& st : d.dim_styles) {
+        for (const std::string* b : {&st.arrowBlock, &st.arrowBlock1, &st.arrowBlock2, &st.leaderArrowBlock}) {
+            if (!b->empty()) work.push_back(*b);
+        }
+    }
     while (!work.empty()) {
         const std::string name = std::move(work.back());
         work.pop_back();
@@ -183,7 +239,7 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
     for (const auto& [key, b] : d.blocks) {
         if (!seen.contains(folded(b->name))) out.push_back(b->name);
     }
-    return out;
+    return users_first(d, std::move(out));
 }
 
 template <class T>
@@ -203,6 +259,37 @@ bool delete_through(Session& session, std::string_view id, std::string_view name
 }
 
 }  // namespace
+
+BlockUsers::BlockUsers(const brivok_doc::Drawing& d, std::span<const std::string> names) {
+    for (const std::string& n : names) users_.try_emplace(folded(n));
+    if (users_.empty()) return;
+    for (const auto& [key, b] : d.blocks) {
+        const std::string self = folded(b->name);
+        for (const auto& e : b->entities) {
+            each_block_named(*e, [&](const std::string& name) {
+                std::string used = folded(name);
+                if (used == self) return;
+                const auto it = users_.find(used);
+                if (it == users_.end()) return;
+                if (it->second.empty() || it->second.back() != key) it->second.push_back(key);
+            });
+        }
+    }
+}
+
+std::span<const std::string> BlockUsers::of(std::string_view name) const {
+    const auto it = users_.find(folded(name));
+    if (it == users_.end()) return {};
+    return it->second;
+}
+
+bool BlockUsers::held(const brivok_doc::Drawing& d, std::string_view name) const {
+    // Users are kept by their keys: a key's own lookup stays cheap once it is gone.
+    for (const std::string& u : of(name)) {
+        if (d.blocks.contains(u)) return true;
+    }
+    return false;
+}
 
 std::string_view key_of(Kind kind) {
     static constexpr std::string_view keys[] = {"blocks",      "dimstyles",  "groups",     "layers",
@@ -405,7 +492,13 @@ std::expected<void, EngineError> purge_kind(Session& session, Kind kind, std::st
         report.too_large(kind);
         return {};
     }
+    const BlockUsers users = kind == Kind::Blocks ? BlockUsers(**read, *found) : BlockUsers();
     for (const std::string& name : *found) {
+        if (kind == Kind::Blocks) {
+            auto now = session.doc();
+            if (!now) return std::unexpected(now.error());
+            if (users.held(**now, name)) continue;
+        }
         auto gone = purge_one(session, kind, name);
         if (!gone) return std::unexpected(gone.error());
         if (*gone) report.add(kind, name);

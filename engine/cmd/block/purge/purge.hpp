@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/command.hpp"
@@ -54,6 +55,23 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& dr
 // The candidates whose names match one of the comma-separated patterns.
 std::optional<std::vector<std::string>> matching(const brivok_doc::Drawing& drawing, Kind kind,
                                                  std::string_view names);
+// The blocks that refer to each of some blocks (a reference, a dimension's block, an arrowhead
+// override). An unused block is used only inside other unused blocks, and the block candidates
+// come users first: one whose user stays in the drawing stays too, or the user would lose
+// its contents; otherwise a whole unused chain goes in one purge.
+class BlockUsers {
+public:
+    BlockUsers() = default;
+    BlockUsers(const brivok_doc::Drawing& drawing, std::span<const std::string> names);
+    std::span<const std::string> of(std::string_view name) const;
+    // Whether a block other than `name` that refers to it is still defined.
+    bool held(const brivok_doc::Drawing& drawing, std::string_view name) const;
+
+private:
+    // The keys of the referring blocks, by the ASCII-lower-cased name referred to.
+    std::unordered_map<std::string, std::vector<std::string>> users_;
+};
+
 // Zero-length geometry or empty text of model space and the layouts.
 std::vector<Handle> degenerate(const brivok_doc::Drawing& drawing, Kind kind);
 

@@ -105,9 +105,15 @@ private:
         } else {
             return std::unexpected(kit::message(kYesOrNo));
         }
-        if (!pending_.empty()) return Step::Continue;
+        if (auto d = session.doc(); d && skip_held(**d)) return Step::Continue;
         report_.summary(kind_);
         return next_confirm(session);
+    }
+
+    // Drops the blocks that a block kept by an earlier answer still uses; true while names remain.
+    bool skip_held(const brivok_doc::Drawing& d) {
+        while (!pending_.empty() && kind_ == Kind::Blocks && users_.held(d, pending_.front())) pending_.pop_front();
+        return !pending_.empty();
     }
 
     StepResult next_confirm(Session& session) {
@@ -121,13 +127,14 @@ private:
                 report_.too_large(kind);
                 continue;
             }
-            if (found->empty()) {
+            kind_ = kind;
+            pending_.assign(found->begin(), found->end());
+            users_ = kind == Kind::Blocks ? BlockUsers(**d, *found) : BlockUsers();
+            if (!skip_held(**d)) {
                 report_.summary(kind);
                 continue;
             }
             flush(session);
-            kind_ = kind;
-            pending_.assign(found->begin(), found->end());
             stage_ = Stage::Confirm;
             return Step::Continue;
         }
@@ -150,6 +157,7 @@ private:
     std::string names_ = "*";
     std::deque<std::string> pending_;
     std::deque<Kind> queue_;
+    BlockUsers users_;
     Report report_;
 };
 

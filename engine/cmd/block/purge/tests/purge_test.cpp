@@ -218,6 +218,55 @@ TEST(Purge, ManyReferencesNeverPurgeAReferencedBlock) {
     EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::parse(R"({"blocks":["C"]})"));
 }
 
+// A block that a kept block or a dimension style still names stays: deleting it would empty
+// the block that holds it, or lose the style's arrowhead. INNER is used only inside the unused
+// OUTER, so it goes only after OUTER, in the same purge.
+TEST(Purge, BlocksThatKeptBlocksAndStylesNameStay) {
+    const auto fixture = [] {
+        Session s = session();
+        auto d = s.doc_mut();
+        auto block = [&](const char* name, std::vector<ent::EntityKind> contents) {
+            auto b = std::make_shared<brivok_doc::tables::Block>(name);
+            for (auto& k : contents) (void)b->entities.push(ent::Entity{*(*d)->next_handle.take(), {}, std::move(k)});
+            (*d)->blocks[name] = std::move(b);
+        };
+        block("ARROW", {});
+        block("TICK", {});
+        block("INNER", {ent::Line{{0, 0, 0}, {1, 0, 0}}});
+        block("OUTER", {block_ref("inner")});
+        brivok_doc::tables::DimStyle st;
+        st.name = "D1";
+        st.leaderArrowBlock = "arrow";
+        (*d)->dim_styles.push_back(st);
+        ent::Dimension dim;
+        dim.overrides = brivok_doc::json::Object(Json::parse(R"({"DIMBLK1":"Tick"})"));
+        (void)(*d)->add(brivok_doc::Space::model(), {}, std::move(dim));
+        return s;
+    };
+    struct Case {
+        const char* params;
+        const char* purged;
+    } cases[] = {
+        {R"({"type":"blocks"})", R"({"blocks":["OUTER","INNER"]})"},
+        {R"({"type":"blocks","names":"INNER,ARROW,TICK"})", "{}"},
+    };
+    for (const auto& c : cases) {
+        Session s = fixture();
+        EXPECT_EQ(run(s, "purge", c.params).at("purged"), Json::parse(c.purged)) << c.params;
+        for (const char* kept : {"ARROW", "TICK"}) EXPECT_TRUE((*s.doc())->blocks.contains(kept)) << c.params;
+        EXPECT_EQ((*s.doc())->blocks.contains("INNER"), (*s.doc())->blocks.contains("OUTER")) << c.params;
+    }
+
+    // Typed: OUTER is asked first; kept, it keeps INNER, which is not asked about.
+    Session s = fixture();
+    type(s, {"purge", "Blocks", "", ""});
+    EXPECT_EQ(s.prompt_text(), "Purge block \"OUTER\"? [Yes/No] <N>");
+    type(s, {"n"});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(s.output().back(), "No unreferenced blocks found.");
+    EXPECT_TRUE((*s.doc())->blocks.contains("INNER"));
+}
+
 TEST(Purge, TypedDialogue) {
     Session s = fixture();
     type(s, {"purge"});
