@@ -19,6 +19,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/merge.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -117,40 +118,22 @@ void Used::add(const Used& o) {
     table_styles.insert(o.table_styles.begin(), o.table_styles.end());
 }
 
-std::optional<std::string> Used::note(const ent::Entity& e) {
+void Used::note(const ent::Entity& e, std::vector<std::string>& blocks) {
+    namespace rename = kit::rename;
     kit::layers::for_each_layer(e, [&](std::string_view layer) { layers.insert(ascii::upper(layer)); });
-    linetypes.insert(ascii::upper(e.common.linetype));
-    const ent::EntityKind& k = e.kind;
-    switch (k.type()) {
-        case Type::Text: text_styles.insert(ascii::upper(k.get_if<Type::Text>()->style)); break;
-        case Type::MText: text_styles.insert(ascii::upper(k.get_if<Type::MText>()->style)); break;
-        case Type::AttDef: text_styles.insert(ascii::upper(k.get_if<Type::AttDef>()->text.style)); break;
-        case Type::Insert: {
-            const auto* ins = k.get_if<Type::Insert>();
-            for (const auto& a : ins->attribs) {
-                text_styles.insert(ascii::upper(a.text.style));
-                if (a.props.linetype) linetypes.insert(ascii::upper(*a.props.linetype));
-            }
-            return ins->block;
-        }
-        case Type::Dimension: {
-            const auto* dim = k.get_if<Type::Dimension>();
-            dim_styles.insert(ascii::upper(dim->style));
-            return dim->block;
-        }
-        case Type::Leader: dim_styles.insert(ascii::upper(k.get_if<Type::Leader>()->style)); break;
-        case Type::MLeader: {
-            const auto* ml = k.get_if<Type::MLeader>();
-            mleader_styles.insert(ascii::upper(ml->style));
-            if (ml->text) text_styles.insert(ascii::upper(ml->text->style));
-            if (ml->block) return ml->block->block;
-            break;
-        }
-        case Type::Table: table_styles.insert(ascii::upper(k.get_if<Type::Table>()->style)); break;
-        case Type::Tolerance: dim_styles.insert(ascii::upper(k.get_if<Type::Tolerance>()->style)); break;
-        default: break;
-    }
-    return std::nullopt;
+    // The names the rename walk follows: besides the obvious fields, attributes' linetype
+    // overrides and a dimension's overrides (linetypes, text style, arrowheads) go too, or a
+    // pasted object would name records the drawing it lands in lacks.
+    const auto into = [](std::unordered_set<std::string>& set) {
+        return [&set](const std::string& name) { set.insert(ascii::upper(name)); };
+    };
+    rename::each_name(e, rename::Ref::Linetype, into(linetypes));
+    rename::each_name(e, rename::Ref::TextStyle, into(text_styles));
+    rename::each_name(e, rename::Ref::DimStyle, into(dim_styles));
+    rename::each_name(e, rename::Ref::MLeaderStyle, into(mleader_styles));
+    rename::each_name(e, rename::Ref::TableStyle, into(table_styles));
+    rename::each_name(e, rename::Ref::Block, [&](const std::string& name) { blocks.push_back(name); });
+    if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) blocks.push_back(*dim->block);
 }
 
 brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<ent::Entity>& objects,
@@ -159,7 +142,7 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
     std::unordered_set<std::string> visited;
     std::vector<std::string> stack;
     for (const ent::Entity& e : objects) {
-        if (auto b = used.note(e)) stack.push_back(std::move(*b));
+        used.note(e, stack);
     }
     // Only the definitions this copy reached stay in the memo.
     decltype(CopyMemo::needs) kept;
@@ -192,7 +175,7 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
             }
             --budget;
             ++own.entities;
-            if (auto b = own.used.note(*e)) own.refs.push_back(std::move(*b));
+            own.used.note(*e, own.refs);
         }
         used.add(own.used);
         stack.insert(stack.end(), own.refs.begin(), own.refs.end());

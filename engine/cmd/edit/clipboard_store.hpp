@@ -52,8 +52,8 @@ using brivok_geom::Vec2;
 // The names copied objects need, upper-cased with ASCII rules.
 struct Used {
     std::unordered_set<std::string> layers, linetypes, text_styles, dim_styles, mleader_styles, table_styles;
-    // Records what the entity uses; gives the block it refers to directly, as written.
-    std::optional<std::string> note(const brivok_doc::entity::Entity& e);
+    // Records what the entity uses; appends the blocks it refers to directly, as written.
+    void note(const brivok_doc::entity::Entity& e, std::vector<std::string>& blocks);
     void add(const Used& other);
 };
 

@@ -69,6 +69,31 @@ TEST(Clipboard, DefinitionsFollowNestingAndNames) {
     EXPECT_TRUE(defs.layouts.empty());
 }
 
+// A dimension's overrides name a text style, a linetype and an arrowhead block: pasted into
+// another drawing, the dimension finds them there.
+TEST(Clipboard, DimensionOverridesTakeTheirRecordsAlong) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        (*d)->text_styles.push_back((*d)->text_styles.front());
+        (*d)->text_styles.back().name = "Notes";
+        brivok_doc::tables::Linetype dots;
+        dots.name = "DOTS";
+        (*d)->linetypes.push_back(dots);
+        (*d)->blocks["TICK"] = block_of("TICK", {});
+    }
+    ent::Dimension dim;
+    dim.overrides = brivok_doc::json::Object(Json::parse(R"({"DIMTXSTY":"notes","DIMLTEX1":"Dots","DIMBLK1":"Tick"})"));
+    const Handle h = add(s, std::move(dim));
+    run(s, "copyclip", "{\"handles\":[" + quoted(h) + "]}");
+    s.new_drawing(false);
+    run(s, "pasteclip", "{}");
+    const auto& d = **s.doc();
+    EXPECT_NE(d.text_style("notes"), nullptr);
+    EXPECT_NE(d.linetype("dots"), nullptr);
+    EXPECT_NE(d.block("tick"), nullptr);
+}
+
 TEST(Clipboard, CopyPasteOffsetsAndAvailability) {
     Session s = session();
     const Handle a = add_line(s, {0, 0}, {10, 0});
