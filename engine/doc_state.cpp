@@ -77,6 +77,9 @@ void DocState::push_undo(Snapshot s) {
 }
 
 void DocState::record(std::string label, std::vector<Handle> selection_before, DrawingPtr before) {
+    // The steps undone are gone for good now: a mark set among them marks no state any more, and
+    // left standing it would become a target of UNDO Back once the new steps reach its depth.
+    std::erase_if(ctl_.marks, [&](std::size_t m) { return m > undo_.size(); });
     redo_.clear();
     push_undo(Snapshot{std::move(label), std::move(selection_before), std::move(before)});
     ++changes;

@@ -129,6 +129,22 @@ TEST(UndoCommand, MarksAboveTheDepthAreNoTargets) {
     d.undo("{}");                   // depth 1: the mark is above
     EXPECT_EQ(d.undo(R"({"mode":"back"})"),
               R"({"marks":0,"message":"a","undoctl":1,"undone":["a"]})");
+
+    // Redone, the marked state is back; once a new step replaces it, the mark goes for good
+    // and is no target when the depth reaches it again.
+    Doc e;
+    e.change("a");
+    e.change("b");
+    e.undo(R"({"mode":"mark"})");
+    e.undo("{}");
+    ASSERT_TRUE(e.doc.redo());
+    EXPECT_EQ(e.doc.undo_marks(), 1u);
+    e.undo("{}");
+    e.change("c");
+    EXPECT_EQ(e.doc.undo_marks(), 0u);
+    e.change("d");
+    EXPECT_EQ(e.undo(R"({"mode":"back"})"),
+              R"({"marks":0,"message":"d, c, a","undoctl":1,"undone":["d","c","a"]})");
 }
 
 TEST(UndoCommand, Groups) {
