@@ -57,6 +57,9 @@ std::expected<std::string, std::string> read_script_file(const std::string& path
     if (!brivok_base::utf8::valid(text)) {
         return std::unexpected(fmt::format("{}: stream did not contain valid UTF-8", path));
     }
+    // Editors that save UTF-8 with a signature put a byte order mark first: it marks the
+    // encoding and is no part of the first command.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     return text;
 }
 

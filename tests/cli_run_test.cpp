@@ -208,6 +208,23 @@ TEST(CliModes, RunOperationsKeepTheirOrderAndTheLastSaveWins) {
     EXPECT_FALSE(std::filesystem::exists(first));
 }
 
+// A script file as editors save it runs as the same lines typed: line ends of either kind, and a
+// byte order mark before the first command.
+TEST(CliModes, ScriptFilesRunAsTheirLinesTyped) {
+    TempDir dir;
+    const std::string script = dir.file("s.scr");
+    for (const std::string text : {"LINE\n0,0\n10,0\n\n", "LINE\r\n0,0\r\n10,0\r\n\r\n", "\xEF\xBB\xBFLINE\n0,0\n10,0\n\n",
+                                   "\xEF\xBB\xBF" "LINE\r\n0,0\r\n10,0\r\n\r\n"}) {
+        SCOPED_TRACE(text);
+        write_file(script, text);
+        auto r = run_cli({"run", "--script-file", script, "--cmd", "entities {}"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const json found = json::parse(r.out);
+        ASSERT_EQ(found["count"], 1);
+        EXPECT_EQ(found["entities"][0]["geometry"]["b"]["x"], 10.0);
+    }
+}
+
 TEST(CliModes, RunOpensFilesAndSamplesInOrder) {
     TempDir dir;
     const std::string plan = dir.file("plan.dxf");
