@@ -52,7 +52,8 @@ std::string internal::parse_error_text(std::string what) {
 
 namespace {
 
-// Line and column (1-based line, column counted in bytes from 1) of a byte offset.
+// Line and column (both counted from 1, the column in bytes) of the byte before `offset`: the
+// last one read when `offset` bytes were read.
 std::pair<std::size_t, std::size_t> line_col(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
     std::size_t line = 1, col = 0;
@@ -190,7 +191,8 @@ std::expected<J, std::string> parse_impl(std::string_view text, ParseOptions opt
     }
     if (ok) return std::move(b.root);
     if (b.syntax_) {
-        auto [line, col] = line_col(text, b.position_ > 0 ? b.position_ - 1 : 0);
+        // The parser counts the bytes it read, the end of the text as one more.
+        auto [line, col] = line_col(text, b.position_);
         return std::unexpected(fmt::format("{} at line {} column {}", b.error_, line, col));
     }
     return std::unexpected(b.error_);

@@ -192,7 +192,7 @@ TEST(NoDrawingValues, EveryFaceRefusesThem) {
     // at the point prompt.
     auto r = run_cli({"run", "--cmd", R"(point {"at":[1e999,1e999]})"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "--cmd point: number overflow parsing '1e999' at line 1 column 11\n");
+    EXPECT_EQ(r.err, "--cmd point: number overflow parsing '1e999' at line 1 column 12\n");
     r = run_cli({"run", "--script", "point 1e999,1e999"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Invalid point.\n");

@@ -48,7 +48,15 @@ TEST(JsonParse, SyntaxErrorsCarryPosition) {
     auto r = dj::parse("{\n  \"a\": }");
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("at line 2 column"), std::string::npos) << r.error();
-    EXPECT_EQ(dj::parse("[1e999]").error(), "number overflow parsing '1e999' at line 1 column 5");
+    // The column of the last byte read, counted from 1, as the reader of typed values gives it.
+    EXPECT_EQ(dj::parse("[1,\n  }").error(),
+              "syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal at line 2 column 3");
+    EXPECT_EQ(dj::parse("{bad").error(),
+              "syntax error while parsing object key - invalid literal; last read: '{b'; expected string literal at line 1 "
+              "column 2");
+    EXPECT_EQ(dj::parse("{\"a\":1").error(),
+              "syntax error while parsing object - unexpected end of input; expected '}' at line 1 column 6");
+    EXPECT_EQ(dj::parse("[1e999]").error(), "number overflow parsing '1e999' at line 1 column 6");
     EXPECT_FALSE(dj::parse(""));
     EXPECT_FALSE(dj::parse("[1] x"));
 }
@@ -60,11 +68,11 @@ TEST(JsonParse, SyntaxErrorsQuoteTheTextLastRead) {
               "syntax error while parsing object key - invalid string: missing closing quote; last read: "
               "'\"~\\x7F'; expected string literal at line 1 column 4");
     EXPECT_EQ(dj::parse("\xc6\x82").error(),
-              "syntax error while parsing value - invalid literal; last read: '\xef\xbf\xbd' at line 1 column 0");
+              "syntax error while parsing value - invalid literal; last read: '\xef\xbf\xbd' at line 1 column 1");
     // A token holding the library's own words is still shown whole and escaped.
     EXPECT_EQ(dj::parse("\"1'; expected 9\xb9").error(),
               "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
-              "'\"1'; expected 9\xef\xbf\xbd' at line 1 column 15");
+              "'\"1'; expected 9\xef\xbf\xbd' at line 1 column 16");
 }
 
 TEST(JsonDump, SortedKeysExactNumbersPrettyForm) {
