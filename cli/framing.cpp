@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -27,7 +28,7 @@ constexpr std::string_view kNoModelView = "--view current: the drawing has no mo
 
 // A decimal floating-point number making up the whole text, with an optional leading "+";
 // "inf", "infinity" and "nan" read as such (the caller refuses them), and so does a value too
-// large for a double.
+// large for a double; one too small reads as what it underflows to.
 std::optional<double> read_number(std::string_view s) {
     if (!s.empty() && s[0] == '+') {
         s.remove_prefix(1);
@@ -37,7 +38,9 @@ std::optional<double> read_number(std::string_view s) {
     double v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (end != s.data() + s.size()) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) return HUGE_VAL;  // over the range: not finite
+    // Beyond the range of a double: strtod gives the infinity (refused by the caller) or, for a
+    // number too small, the value it underflows to.
+    if (ec == std::errc::result_out_of_range) return std::strtod(std::string(s).c_str(), nullptr);
     if (ec != std::errc()) return std::nullopt;
     return v;
 }

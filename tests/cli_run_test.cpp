@@ -90,6 +90,7 @@ TEST(CliModes, FramingOptionsAreCheckedAsTheyAreRead) {
     // the opening of the file that follows.
     for (auto framing : std::vector<std::vector<std::string>>{{"--window", " 1 , 2 , 3 , 4 "},
                                                               {"--view", "CURRENT"},
+                                                              {"--window", "-1e-400,0,1,1"},
                                                               {"--window", "0,0,1,1", "--window", "+1,-2,3e1,4"}}) {
         std::vector<std::string> args{"run", "--export", "out.svg"};
         args.insert(args.end(), framing.begin(), framing.end());
