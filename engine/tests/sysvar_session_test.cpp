@@ -181,3 +181,23 @@ TEST(Options, SettingsAfterTheDefaults) {
     EXPECT_EQ(set(s, "QNEWTEMPLATE", R"(".")"), "ok");
     EXPECT_EQ(get(s, "QNEWTEMPLATE"), R"("")");
 }
+
+TEST(Options, ARefusedSettingLeavesEverySettingAsItWas) {
+    Session s = Session::create();
+    s.settings().orthomode = true;
+    ASSERT_EQ(set(s, "QNEWTEMPLATE", R"("/t/a.dwt")"), "ok");
+    ASSERT_EQ(set(s, "LTSCALE", "2"), "ok");
+    // Each refused last (names apply in order): what came before it, the defaults asked for by
+    // `reset` among them, is put back.
+    for (const char* params : {R"({"PICKBOX":9,"ZZZ":1})", R"({"reset":true,"ZZZ":1})",
+                               R"({"LTSCALE":5,"ORTHOMODE":0,"PICKBOX":-1})",
+                               R"({"QNEWTEMPLATE":"/t/b.dwt","ZZZ":1})"}) {
+        SCOPED_TRACE(params);
+        EXPECT_FALSE(s.execute("options", *dj::parse(params)));
+        EXPECT_EQ(get(s, "PICKBOX"), "3.0");
+        EXPECT_TRUE(s.settings().orthomode);
+        EXPECT_EQ(get(s, "QNEWTEMPLATE"), R"("/t/a.dwt")");
+        EXPECT_EQ(get(s, "LTSCALE"), "2.0");
+    }
+    EXPECT_EQ(set(s, "QNEWTEMPLATE", R"(".")"), "ok");
+}

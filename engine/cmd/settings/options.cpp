@@ -1,6 +1,11 @@
 // OPTIONS: system variables set by name, optionally after the session's defaults.
 #include "engine/cmd/settings/options.hpp"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "doc/json.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
@@ -19,8 +24,21 @@ Json settings_of(const Json& params) {
 
 std::expected<void, EngineError> apply(Session& session, const Json& settings) {
     if (!settings.is_object()) return {};
+    // The values the variables set so far held before, put back when a later one is refused:
+    // the session's settings and the modules' variables live outside the drawing, which is all
+    // a failing command gets back.
+    const Settings kept = session.settings();
+    std::vector<std::pair<std::string, Json>> former;
     for (auto it = settings.begin(); it != settings.end(); ++it) {
-        if (auto r = sysvars::set(session, it.key(), it.value()); !r) return r;
+        std::optional<Json> was = sysvars::get(session, it.key());
+        if (auto r = sysvars::set(session, it.key(), it.value()); !r) {
+            for (auto back = former.rbegin(); back != former.rend(); ++back) {
+                (void)sysvars::set(session, back->first, back->second);
+            }
+            session.settings() = kept;
+            return r;
+        }
+        if (was) former.emplace_back(it.key(), std::move(*was));
     }
     return {};
 }
@@ -37,8 +55,13 @@ std::expected<kit::Answer, EngineError> run_options(Session& session, const kit:
     Json settings = settings_of(p.whole());
     const auto reset = p.opt_boolean("reset");
     if (!reset) return std::unexpected(reset.error());
+    const Settings kept = session.settings();
     if (reset->value_or(false)) session.settings() = Settings{};
-    if (auto r = options::apply(session, settings); !r) return std::unexpected(r.error());
+    if (auto r = options::apply(session, settings); !r) {
+        // A refused setting keeps the defaults from replacing the user's settings too.
+        session.settings() = kept;
+        return std::unexpected(r.error());
+    }
     kit::Answer a = kit::Answer::object();
     a.set_value("settings", settings);
     return a;
