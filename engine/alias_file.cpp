@@ -48,6 +48,8 @@ Aliases load(std::string_view text) {
     std::vector<std::optional<std::pair<std::string, std::string>>> lines;
     std::unordered_map<std::string, std::size_t> live;  // name -> position in `lines`
     bool warned = false;
+    // A file saved with a byte order mark would otherwise lose its first alias to it.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty()) {
         auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);

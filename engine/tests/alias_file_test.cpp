@@ -25,6 +25,8 @@ TEST(AliasFile, ReadsAliasLinesOnly) {
         "ZZ, *zoom.window");
     EXPECT_EQ(a.entries, (Entries{{"l", "line"}, {"co", "copy"}, {"zz", "zoom.window"}}));
     EXPECT_TRUE(a.warnings.empty());
+    // A byte order mark before the first line is not part of its alias.
+    EXPECT_EQ(pgp::load("\xEF\xBB\xBF" "L,*LINE\r\n").entries, (Entries{{"l", "line"}}));
 }
 
 TEST(AliasFile, TheLastDefinitionWins) {
