@@ -139,6 +139,16 @@ TEST_F(Selecting, PicksImpliedWindowsAndWords) {
     EXPECT_EQ(s.output().back(), "got 1");
 }
 
+TEST_F(Selecting, PreviousGivesWhatIsStillThereToBeSeen) {
+    // The previous selection as it was made; since then one line was erased and one hidden.
+    s.remember_selection({lines[0], lines[1], lines[2]});
+    s.doc_mut().value()->remove_entity(lines[1]);
+    s.doc_mut().value()->hidden_objects.insert(lines[2]);
+    type({"t.erase", "p"});
+    EXPECT_EQ(last(), "1 found, 1 total");
+    EXPECT_EQ(s.selection(), (std::vector<Handle>{lines[0]}));
+}
+
 // "all" over a space of many chunks is tested side by side: it still gives the entities
 // Drawing::is_visible lets through, in store order, whatever layer each names (in either letter
 // case, or one the drawing lacks).
