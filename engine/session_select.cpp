@@ -139,14 +139,8 @@ std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(I
         }
         const auto* store = drawing.space(where);
         if (word == "p" || word == "previous") {
-            // What of it is still there to be seen in this space: an object erased since is not
-            // found again, and one made invisible since would be changed unseen.
-            std::vector<Handle> still;
-            for (Handle h : docs_[active_]->previous_selection) {
-                if (store == nullptr) break;
-                if (auto e = store->get(h); e && drawing.is_visible(*e)) still.push_back(h);
-            }
-            return std::optional<Input>(Input::handles(expanded(*this, std::move(still))));
+            return std::optional<Input>(Input::handles(
+                expanded(*this, select::still_visible(drawing, where, docs_[active_]->previous_selection))));
         }
         if ((word == "l" || word == "last") && store != nullptr) {
             // Only what the user can see: an invisible entity would be changed unseen.

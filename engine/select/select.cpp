@@ -369,6 +369,17 @@ std::optional<Handle> last_visible(const brivok_doc::Drawing& drawing, const bri
     return last;
 }
 
+std::vector<Handle> still_visible(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                  std::span<const Handle> handles) {
+    std::vector<Handle> out;
+    const auto* store = drawing.space(space);
+    if (store == nullptr) return out;
+    for (Handle h : handles) {
+        if (auto e = store->get(h); e && drawing.is_visible(*e)) out.push_back(h);
+    }
+    return out;
+}
+
 bool segments_meet(Vec2 p, Vec2 p2, Vec2 q, Vec2 q2) {
     const Vec2 s = p2 - p;
     const Vec2 e = q2 - q;

@@ -87,6 +87,11 @@ std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc:
 // None when the space holds nothing visible or names no layout.
 std::optional<Handle> last_visible(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);
 
+// Of an earlier selection, in its order, what the space still holds visible: an object erased
+// since is not found again, and one made invisible since would be changed unseen.
+std::vector<Handle> still_visible(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                  std::span<const Handle> handles);
+
 // Whether a window (or crossing window) selects the entity.
 bool in_window(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                const std::optional<Bounds2>& given, const Bounds2& rect, bool crossing, double tolerance);

@@ -187,7 +187,7 @@ StepResult StretchM::word(Session& session, const std::string& typed) {
         const brivok_doc::Drawing& drawing = *(*state)->current;
         std::vector<Handle> list;
         if (w == "p" || w == "previous") {
-            list = (*state)->previous_selection;
+            list = select::still_visible(drawing, session.space(), (*state)->previous_selection);
         } else if (w != "all") {
             // As at every selection prompt.
             if (auto last = select::last_visible(drawing, session.space())) list.push_back(*last);

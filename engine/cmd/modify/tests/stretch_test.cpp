@@ -202,6 +202,11 @@ TEST(Stretch, TypedBoxesStretchAndPicksMoveWhole) {
     EXPECT_EQ(line_of(s, a).b, p3(20, 5));
     EXPECT_EQ(line_of(s, b).a, p3(40, 0));
     EXPECT_EQ((**s.state()).previous_selection, (std::vector<Handle>{a, b}));
+    // Previous, as at every selection prompt, leaves out what was erased since.
+    s.doc_mut().value()->remove_entity(b);
+    type(s, {"stretch", "p"});
+    EXPECT_EQ(s.output().back(), "1 found, 1 total");
+    EXPECT_EQ(s.selection(), (std::vector<Handle>{a}));
 }
 
 TEST(Stretch, TypedRemovalAndDisplacements) {
