@@ -124,7 +124,7 @@ public:
     // A new document holding `drawing` as current and saved drawing, appended and made active,
     // with its first view on the drawing's extents (centre of the extents, height 1.1 times the
     // larger of the extents height and the width over the viewport aspect, at least 1e-6; only
-    // for finite extents). Never fails.
+    // for finite extents). A typed command still running is cancelled first. Never fails.
     std::size_t open_drawing(DrawingPtr drawing, std::string name, std::optional<std::string> path);
     // Fits the document's view to its model-space extents as `open_drawing` does; an empty or
     // unbounded model space leaves the view alone.

@@ -45,6 +45,10 @@ std::size_t Session::new_drawing(bool metric) {
 }
 
 std::size_t Session::open_drawing(DrawingPtr drawing, std::string name, std::optional<std::string> path) {
+    // A typed command works on the active document: left running, it would go on in the new one,
+    // its step recorded in the old one. It ends as switching documents ends it. (A command that
+    // opens a drawing itself finds none running.)
+    if (running_) cancel();
     docs_.push_back(std::make_unique<DocState>(std::move(name), std::move(drawing), std::move(path)));
     fit_model_view(docs_.size() - 1);
     active_ = docs_.size() - 1;

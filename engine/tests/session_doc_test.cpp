@@ -35,6 +35,28 @@ TEST(SessionDocuments, FirstViewPixelSizeAndZoom) {
     EXPECT_EQ(s.activate_tile(1).error().text(), "No such viewport.");
 }
 
+// A typed command still running when another document opens ends first, in its own document
+// and as its own step: left running, it drew on into the new document with no step there.
+TEST(SessionDocuments, OpeningADocumentEndsTheRunningCommand) {
+    const std::pair<const char*, std::size_t (*)(Session&)> openers[] = {
+        {"new", [](Session& s) { return s.new_drawing(false); }},
+        {"open", [](Session& s) { return s.open_drawing(lines_drawing(0), "other", std::nullopt); }},
+    };
+    for (const auto& [what, open] : openers) {
+        SCOPED_TRACE(what);
+        Session s = session();
+        ASSERT_TRUE(s.cmdline("t.line"));
+        ASSERT_TRUE(s.cmdline("0,0"));
+        ASSERT_TRUE(s.cmdline("10,0"));
+        const std::size_t other = open(s);
+        EXPECT_EQ(s.running_command(), nullptr);
+        EXPECT_FALSE(s.cmdline("20,20"));  // no command takes it now: an unknown command
+        EXPECT_EQ(s.document(other).current->entity_count(), 0u);
+        EXPECT_EQ(s.document(0).current->entity_count(), 1u);
+        EXPECT_EQ(s.document(0).undo_stack().size(), 1u);
+    }
+}
+
 TEST(SessionDocuments, NewEntitiesTakeTheCurrentProperties) {
     Session s = Session::empty();
     EXPECT_EQ(s.add_entity(line(0, 0, 1, 1)).error(), EngineError::no_document());
