@@ -207,6 +207,33 @@ TEST(MleditVertex, AddsAndDeletes) {
     EXPECT_EQ(m.vertices[0].cuts, (Cuts{{0, 1, 2}}));
     EXPECT_EQ(m.vertices[1].cuts, (Cuts{{1, 2, 4}}));
 
+    // After a corner each element starts where the corner's miter puts it: a gap keeps its place
+    // on its own element's line, and one across the new vertex stays open on both sides of it.
+    const Handle bend = band(s, "[[0,0],[10,0],[10,10]]");
+    MLine b = rec(s, bend);
+    // The second segment's lines start at y 0.5 (left, element 0) and y -0.5 (right, element 1).
+    b.vertices[1].cuts = {{0, 3, 4}, {0, 5, 6}, {1, 3, 6}};
+    ASSERT_TRUE(cmd::draw2::mline::store(s, bend, b));
+    edit(s, one("av", bend, {10.2, 4}));
+    b = rec(s, bend);
+    const struct {
+        std::size_t vertex;
+        Cuts cuts;
+    } want[] = {
+        {1, {{0, 3, 3.5}, {1, 3, 4.5}}},
+        {2, {{0, 0, 0.5}, {0, 1.5, 2.5}, {1, 0, 1.5}}},
+    };
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.vertex);
+        const Cuts& got = b.vertices[w.vertex].cuts;
+        ASSERT_EQ(got.size(), w.cuts.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].element, w.cuts[i].element);
+            EXPECT_NEAR(got[i].start, w.cuts[i].start, 1e-9);
+            EXPECT_NEAR(got[i].end, w.cuts[i].end, 1e-9);
+        }
+    }
+
     // Deleting the first vertex clears the gaps of the new first segment.
     edit(s, one("dv", h, {-1, 0}));
     m = rec(s, h);
