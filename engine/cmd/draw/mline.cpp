@@ -95,6 +95,8 @@ std::vector<ent::Entity> explode(const ent::Entity& entity, const MLine& record)
     using brivok_color::Color;
     const auto g = record.geometry();
     const auto& elements = record.def.elements;
+    // The pieces stand where the multiline is: at the height of its path.
+    const double z = record.vertices.empty() ? 0.0 : record.vertices.front().p.z;
     std::vector<ent::Entity> out;
     out.reserve(g.lines.size() + g.extras.size());
     for (const auto& piece : g.lines) {
@@ -107,14 +109,14 @@ std::vector<ent::Entity> explode(const ent::Entity& entity, const MLine& record)
                 common.linetype = el.linetype;
             }
         }
-        out.push_back({Handle(0), std::move(common), ent::Line{piece.start.to3(), piece.end.to3()}});
+        out.push_back({Handle(0), std::move(common), ent::Line{piece.start.to3(z), piece.end.to3(z)}});
     }
     for (const auto& s : g.extras) {
         if (const auto* l = s.as_line()) {
-            out.push_back({Handle(0), entity.common, ent::Line{l->a.to3(), l->b.to3()}});
+            out.push_back({Handle(0), entity.common, ent::Line{l->a.to3(z), l->b.to3(z)}});
         } else {
             const auto& a = s.as_arc()->arc;
-            out.push_back({Handle(0), entity.common, ent::Arc{a.center.to3(), a.radius, a.start, a.end}});
+            out.push_back({Handle(0), entity.common, ent::Arc{a.center.to3(z), a.radius, a.start, a.end}});
         }
     }
     return out;

@@ -52,7 +52,8 @@ std::expected<void, EngineError> store(Session& session, Handle handle, MLine re
 
 // The pieces of an exploded multiline, handles unassigned: a line per visible element piece with
 // the element's colour and linetype where the element sets its own, then the caps and joints as
-// lines and arcs in the multiline's own properties. The fill is not exploded.
+// lines and arcs in the multiline's own properties, all at the height of its first vertex. The
+// fill is not exploded.
 std::vector<brivok_doc::entity::Entity> explode(const brivok_doc::entity::Entity& entity, const MLine& record);
 
 // ---- the style table (MLSTYLE) ----

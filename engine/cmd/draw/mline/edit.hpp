@@ -68,8 +68,8 @@ void cut_across(MLine& target, std::size_t i, std::span<const std::size_t> eleme
                 std::size_t k);
 // The multiline cut at the point x along segment c (extended when x lies beyond the segment):
 // the part before it when keep_start, else the part after it; a closed multiline is opened there.
-// The cut end has no caps. None when c is no vertex index, the point is not finite, or fewer than
-// two vertices would remain.
+// The cut end has no caps and lies at the height of vertex c. None when c is no vertex index,
+// the point is not finite, or fewer than two vertices would remain.
 std::optional<MLine> trim_at(const MLine& m, std::size_t c, double x, bool keep_start);
 
 // The multiline of the handle for a tool that changes it: refused on a locked layer.

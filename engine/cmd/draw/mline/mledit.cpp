@@ -113,9 +113,11 @@ std::expected<void, EngineError> tee(Tool tool, MLine& stem, std::size_t s1, Vec
     return {};
 }
 
+// Two multilines a corner joint may make one: the same band, at the same height (one joined
+// across heights would not lie in a plane).
 bool same_band(const MLine& a, const MLine& b) {
     return brivok_base::ascii::iequals(a.style, b.style) && a.def == b.def && a.justification == b.justification &&
-           a.scale == b.scale;
+           a.scale == b.scale && a.vertices.front().p.z == b.vertices.front().p.z;
 }
 
 std::expected<void, EngineError> corner(Session& session, Handle h1, MLine& first, std::size_t s1, Vec2 p1,
@@ -247,7 +249,8 @@ std::optional<MLine> trim_at(const MLine& m, std::size_t c, double x, bool keep_
     const Vec2 u = len > 1e-9 ? d / len : Vec2(0.0, 0.0);
     const Vec2 t = a + u * x;
     if (!std::isfinite(t.x) || !std::isfinite(t.y)) return std::nullopt;
-    const MLineVertex cut_point{t.to3(0.0), {}};
+    // The new end lies at the height of the segment it is on.
+    const MLineVertex cut_point{t.to3(m.vertices[c].p.z), {}};
     MLine out = m;
     out.vertices.clear();
     if (m.closed) {

@@ -26,13 +26,18 @@ std::vector<double> heights(const ent::EntityKind& k) {
         case Type::Hatch: return {k.get_if<Type::Hatch>()->elevation};
         case Type::Insert: return {k.get_if<Type::Insert>()->insert.z};
         case Type::Text: return {k.get_if<Type::Text>()->insert.z};
+        case Type::MLine: {
+            std::vector<double> out;
+            for (const auto& v : k.get_if<Type::MLine>()->vertices) out.push_back(v.p.z);
+            return out;
+        }
         default: return {};
     }
 }
 
 struct Scene {
     Session s = session();
-    Handle line, next, other, poly, poly2, arc, ellipse, circle, ref, note;
+    Handle line, next, other, poly, poly2, arc, ellipse, circle, ref, note, wall, stem;
 };
 
 // Objects above the ground, and cutting and boundary lines on it.
@@ -66,6 +71,16 @@ Scene scene() {
     note.height = 1;
     note.contents = "first\\Psecond";
     c.note = add(c.s, note);
+    // Multilines with capped ends, so that their pieces hold arcs too.
+    ent::mline::MLineStyle capped;
+    capped.startCaps.outerArc = true;
+    auto band = [&](std::vector<Vec2> points) {
+        ent::mline::MLine m = ent::mline::MLine::make(capped, points, false, ent::mline::MLineJust::Zero, 1.0);
+        for (auto& v : m.vertices) v.p.z = 7;
+        return add(c.s, m);
+    };
+    c.wall = band({{0, 80}, {20, 80}});
+    c.stem = band({{10, 70}, {10, 76}});
     return c;
 }
 
@@ -111,6 +126,17 @@ TEST(PlanEdits, KeepTheHeightOfWhatTheyWorkOn) {
         {"explode polyline", "explode", [](const Scene& c) { return Json{{"handles", {c.poly.hex()}}}; }, 4},
         {"explode block reference", "explode", [](const Scene& c) { return Json{{"handles", {c.ref.hex()}}}; }, 5},
         {"explode multiline text", "explode", [](const Scene& c) { return Json{{"handles", {c.note.hex()}}}; }, 6},
+        {"explode multiline", "explode", [](const Scene& c) { return Json{{"handles", {c.wall.hex()}}}; }, 7},
+        {"multiline tee", "mledit",
+         [](const Scene& c) {
+             return Json{{"tool", "ot"}, {"first", c.stem.hex()}, {"p1", {10, 71}}, {"second", c.wall.hex()}, {"p2", {5, 80}}};
+         },
+         7},
+        {"multiline corner", "mledit",
+         [](const Scene& c) {
+             return Json{{"tool", "cj"}, {"first", c.wall.hex()}, {"p1", {2, 80}}, {"second", c.stem.hex()}, {"p2", {10, 71}}};
+         },
+         7},
         {"nested copy out of a block reference", "ncopy", [](const Scene& c) { return Json{{"handle", c.ref.hex()}}; }, 5},
         {"divide line", "divide", [](const Scene& c) { return Json{{"handle", c.line.hex()}, {"segments", 3}}; }, 5},
         {"divide line with a block", "divide",
