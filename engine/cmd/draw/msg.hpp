@@ -199,6 +199,8 @@ inline constexpr std::string_view kCapAngles = "cap angles must be 10..170 degre
 // "`{startCaps}.{line}` must be true or false"
 inline constexpr std::string_view kCapFlag = "`{}.{}` must be true or false";
 inline constexpr std::string_view kElementLinetype = "an element's `linetype` must be a linetype name";
+// A linetype the drawing does not hold: a file could not keep the element's name.
+inline constexpr std::string_view kElementLinetypeNotLoaded = "linetype `{}` is not loaded (load it with LINETYPE)";
 
 // ---- MLEDIT ----
 inline constexpr std::string_view kToolParam = "`tool` must be one of CC OC MC CT OT MT CJ AV DV CS CA WA";

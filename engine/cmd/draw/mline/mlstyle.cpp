@@ -156,6 +156,16 @@ std::expected<Json, EngineError> create_or_edit(Session& session, const Json& pa
     }
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
+    if (elements) {
+        // Each element names a linetype of the drawing, in the table's spelling: one it does not
+        // hold has no record for a saved file to refer to.
+        for (MLineElement& e : *elements) {
+            if (ascii::iequals(e.linetype, "ByLayer") || ascii::iequals(e.linetype, "ByBlock")) continue;
+            const auto* lt = (*doc)->linetype(e.linetype);
+            if (lt == nullptr) return std::unexpected(refused(fmt::format(msg::kElementLinetypeNotLoaded, e.linetype)));
+            e.linetype = lt->name;
+        }
+    }
     const MLineStyle* existing = (*doc)->mline_style(name);
     MLineStyle style;
     if (existing != nullptr) {

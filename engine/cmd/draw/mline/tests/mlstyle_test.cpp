@@ -39,9 +39,11 @@ TEST(MlstyleCommand, ListsAndCreates) {
     EXPECT_EQ(style(s, "wall").elements[0].color, brivok_color::Color::index(1));
     EXPECT_EQ(style(s, "wall").elements[1].linetype, "ByLayer");
 
-    // Sorted largest first; colours as numbers and texts; caps in degrees; not made current.
+    // Sorted largest first; colours as numbers and texts; a loaded linetype in the table's
+    // spelling; caps in degrees; not made current.
+    run(s, "linetype", R"({"load":"HIDDEN"})");
     run(s, "mlstyle", R"({"name":"Sorted","current":false,"elements":[{"offset":-1,"color":256},{"offset":2,"color":"red",
-        "linetype":" HIDDEN "},{"offset":0}],"startCaps":{"angle":45,"line":true,"outerArc":null},"fill":true,
+        "linetype":" hidden "},{"offset":0}],"startCaps":{"angle":45,"line":true,"outerArc":null},"fill":true,
         "joints":true,"description":"d"})");
     const MLineStyle& sorted = style(s, "SORTED");
     ASSERT_EQ(sorted.elements.size(), 3u);
@@ -101,6 +103,9 @@ TEST(MlstyleCommand, RefusesBadParameters) {
         {R"({"name":"W","elements":[{"offset":1,"linetype":7}]})", linetype},
         {R"({"name":"W","elements":[{"offset":1,"linetype":"  "}]})", linetype},
         {R"({"name":"W","elements":[{"offset":1,"linetype":"A|B"}]})", linetype},
+        // A linetype the drawing does not hold could not be kept by a saved file.
+        {R"({"name":"W","elements":[{"offset":1,"linetype":"DASHED"}]})",
+         bad + "linetype `DASHED` is not loaded (load it with LINETYPE)"},
     };
     Session s = session();
     for (const auto& [params, text] : cases) EXPECT_EQ(refusal(s, "mlstyle", params), text) << params;
