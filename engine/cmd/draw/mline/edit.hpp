@@ -23,6 +23,7 @@
 
 namespace brivok_engine::cmd::draw2::mline {
 
+using brivok_doc::entity::mline::MLineCut;
 using brivok_doc::entity::mline::MLineVertex;
 using brivok_geom::Vec2;
 using Line = brivok_geom::curve::Line;
@@ -66,10 +67,16 @@ void add_cut(std::vector<MLineVertex>& vertices, std::size_t i, std::size_t e, d
 // multiline's segment k (between its two outermost element lines).
 void cut_across(MLine& target, std::size_t i, std::span<const std::size_t> elements, const MLine& other,
                 std::size_t k);
+// The gaps of segment i of `from` carried to segment k of `to`, a part of the same stretch of
+// path: each gap stays where it was on its element's line, measured again from where that line
+// now starts, and only the part on the new piece is kept. None are carried to a piece that runs
+// the other way. They replace the cuts of vertex k.
+void carry_cuts(const MLine& from, std::size_t i, MLine& to, std::size_t k);
 // The multiline cut at the point x along segment c (extended when x lies beyond the segment):
 // the part before it when keep_start, else the part after it; a closed multiline is opened there.
-// The cut end has no caps and lies at the height of vertex c. None when c is no vertex index,
-// the point is not finite, or fewer than two vertices would remain.
+// The cut end has no caps and lies at the height of vertex c; the gaps of segment c stay where
+// they were on what is left of it. None when c is no vertex index, the point is not finite, or
+// fewer than two vertices would remain.
 std::optional<MLine> trim_at(const MLine& m, std::size_t c, double x, bool keep_start);
 
 // The multiline of the handle for a tool that changes it: refused on a locked layer.

@@ -17,7 +17,6 @@ namespace {
 
 namespace msg = draw::msg;
 namespace num = brivok_geom::num;
-using brivok_doc::entity::mline::MLineCut;
 using kit::message;
 
 // The position of q along the line from its first point, clamped to the line.
@@ -39,36 +38,13 @@ std::expected<void, EngineError> add_vertex(MLine& m, Vec2 q, std::size_t s) {
     const Vec2 b = m.vertices[(s + 1) % n].p.xy();
     const Vec2 f = Line{a, b}.closest(q);
     if (f.dist(a) <= 1e-9 || f.dist(b) <= 1e-9 || n >= kMaxVertices) return std::unexpected(message(msg::kVertexThere));
-    const double d = f.dist(a);
-    // Where the new vertex falls along each element's own line: an element starts where the
-    // segment's first miter puts it, which is ahead of or behind the path's start when that
-    // vertex turns a corner.
-    const Drawn drawn(m);
-    const Vec2 u = (b - a) / a.dist(b);
-    const Vec2 normal(-u.y, u.x);
-    const auto split_at = [&](std::size_t e) {
-        const auto l = drawn.element_line(e, s);
-        if (!l || l->len() <= 1e-9) return d;
-        return (f + normal * drawn.offsets[e] - l->a).dot(l->dir());
-    };
-    MLineVertex added{{f.x, f.y, m.vertices[s].p.z}, {}};
-    std::vector<MLineCut> kept;
-    for (const MLineCut& c : m.vertices[s].cuts) {
-        const double at = split_at(c.element);
-        const double lo = std::min(c.start, c.end);
-        const double hi = std::max(c.start, c.end);
-        if (lo >= at) {
-            added.cuts.push_back({c.element, c.start - at, c.end - at});
-        } else if (hi <= at) {
-            kept.push_back(c);
-        } else {
-            // A gap across the new vertex stays a gap on both sides of it.
-            kept.push_back({c.element, lo, at});
-            added.cuts.push_back({c.element, 0.0, hi - at});
-        }
-    }
-    m.vertices[s].cuts = std::move(kept);
-    m.vertices.insert(m.vertices.begin() + static_cast<std::ptrdiff_t>(s + 1), std::move(added));
+    // The gaps stay where they are: each lies on the part of its element's line before or after
+    // the new vertex, or across it on both.
+    const MLine before = m;
+    m.vertices.insert(m.vertices.begin() + static_cast<std::ptrdiff_t>(s + 1),
+                      MLineVertex{{f.x, f.y, m.vertices[s].p.z}, {}});
+    carry_cuts(before, s, m, s);
+    carry_cuts(before, s, m, s + 1);
     return {};
 }
 

@@ -148,8 +148,13 @@ std::expected<void, EngineError> corner(Session& session, Handle h1, MLine& firs
         if (front.vertices.size() + back.vertices.size() - 1 > kMaxVertices) {
             return std::unexpected(message(msg::kTooManyVertices));
         }
+        const MLine ends = front;
+        const std::size_t corner = front.vertices.size() - 1;
         front.vertices.insert(front.vertices.end(), back.vertices.begin() + 1, back.vertices.end());
         front.noEndCaps = back.noEndCaps;
+        // The corner's miter moves where the lines meeting there end and start.
+        carry_cuts(ends, corner - 1, front, corner - 1);
+        carry_cuts(back, 0, front, corner);
         if (auto ok = store(session, h1, std::move(front)); !ok) return ok;
         auto drawing = session.doc_mut();
         if (!drawing) return std::unexpected(drawing.error());
@@ -257,24 +262,45 @@ std::optional<MLine> trim_at(const MLine& m, std::size_t c, double x, bool keep_
         out.vertices.reserve(n + 2);
         out.vertices.push_back(cut_point);
         for (std::size_t k = 1; k <= n; ++k) out.vertices.push_back(m.vertices[(c + k) % n]);
-        out.vertices.back().cuts.clear();
         out.vertices.push_back(cut_point);
         out.closed = false;
         out.noStartCaps = true;
         out.noEndCaps = true;
+        // Segment c now runs from vertex c to the new end, and on from the new start.
+        carry_cuts(m, c, out, n);
+        carry_cuts(m, c, out, 0);
     } else if (keep_start) {
         out.vertices.assign(m.vertices.begin(), m.vertices.begin() + static_cast<std::ptrdiff_t>(c + 1));
-        out.vertices.back().cuts.clear();
         out.vertices.push_back(cut_point);
         out.noEndCaps = true;
+        carry_cuts(m, c, out, c);
     } else {
         out.vertices.push_back(cut_point);
         out.vertices.insert(out.vertices.end(), m.vertices.begin() + static_cast<std::ptrdiff_t>(c + 1),
                             m.vertices.end());
         out.noStartCaps = true;
+        carry_cuts(m, c, out, 0);
     }
     if (out.vertices.size() < 2) return std::nullopt;
     return out;
+}
+
+void carry_cuts(const MLine& from, std::size_t i, MLine& to, std::size_t k) {
+    if (i >= from.vertices.size() || k >= to.vertices.size()) return;
+    const Drawn was(from);
+    const Drawn now(to);
+    std::vector<MLineCut> kept;
+    for (const MLineCut& c : from.vertices[i].cuts) {
+        const auto a = was.element_line(c.element, i);
+        const auto b = now.element_line(c.element, k);
+        if (!a || !b || a->len() <= 1e-9 || b->len() <= 1e-9 || a->dir().dot(b->dir()) <= 0.0) continue;
+        // Where the element's line now starts, along its old line.
+        const double shift = (b->a - a->a).dot(a->dir());
+        const double lo = num::max(std::min(c.start, c.end) - shift, 0.0);
+        const double hi = num::min(std::max(c.start, c.end) - shift, b->len());
+        if (lo < hi) kept.push_back({c.element, lo, hi});
+    }
+    to.vertices[k].cuts = std::move(kept);
 }
 
 std::expected<MLine, EngineError> editable(const Session& session, Handle handle) {

@@ -159,6 +159,55 @@ TEST(MleditCorner, JoinsOrTrims) {
     EXPECT_TRUE((*s.doc())->entity(paper));
 }
 
+TEST(MleditTrims, KeepTheGapsOnWhatStays) {
+    struct Gap {
+        bool second;
+        Vec2 p1, p2;
+    };
+    struct Case {
+        const char* name;
+        const char* tool;
+        const char* first;
+        const char* second;
+        std::vector<Gap> gaps;  // cut across all elements before the edit
+        Vec2 pick1, pick2;
+        std::vector<std::pair<std::size_t, Cuts>> want;  // on the first afterwards, by vertex
+    };
+    const Case cases[] = {
+        // Extended to the bar: the gap 2 to 3 from the start stays.
+        {"tee keeping the start", "ct", "[[0,-10],[0,-3]]", "[[-10,0],[10,0]]", {{false, {-1, -8}, {1, -7}}},
+         {0, -5}, {5, 0}, {{0, {{0, 2, 3}, {1, 2, 3}}}}},
+        // Cut at the bar's far face (y 0.5): the gap at y 5 to 6 is now measured from there.
+        {"tee keeping the end", "ot", "[[4,-10],[4,10]]", "[[-10,0],[10,0]]", {{false, {3, 5}, {5, 6}}},
+         {4, 5}, {5, 0}, {{0, {{0, 4.5, 5.5}, {1, 4.5, 5.5}}}}},
+        // Joined: past the new corner each element starts where its miter puts it (x 11.5 and
+        // 12.5 at y 0.5 and -0.5), and the second's gap at y 6 to 7 is measured from there.
+        {"corner joint", "cj", "[[0,0],[10,0]]", "[[12,3],[12,10]]",
+         {{false, {2, -1}, {3, 1}}, {true, {11, 6}, {13, 7}}}, {5, 0}, {12, 6},
+         {{0, {{0, 2, 3}, {1, 2, 3}}}, {1, {{0, 5.5, 6.5}, {1, 6.5, 7.5}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle a = band(s, c.first);
+        const Handle b = band(s, c.second);
+        for (const Gap& g : c.gaps) edit(s, one("ca", g.second ? b : a, g.p1, g.p2));
+        edit(s, pair(c.tool, a, c.pick1, b, c.pick2));
+        const MLine m = rec(s, a);
+        for (const auto& [vertex, want] : c.want) {
+            SCOPED_TRACE(vertex);
+            ASSERT_LT(vertex, m.vertices.size());
+            const Cuts& got = m.vertices[vertex].cuts;
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].element, want[i].element);
+                EXPECT_NEAR(got[i].start, want[i].start, 1e-9);
+                EXPECT_NEAR(got[i].end, want[i].end, 1e-9);
+            }
+        }
+    }
+}
+
 TEST(MleditCut, CutsAndWelds) {
     Session s = session();
     const Handle h = band(s, "[[0,0],[10,0],[10,10]]");
