@@ -287,6 +287,10 @@ std::optional<MLine> trim_at(const MLine& m, std::size_t c, double x, bool keep_
 
 void carry_cuts(const MLine& from, std::size_t i, MLine& to, std::size_t k) {
     if (i >= from.vertices.size() || k >= to.vertices.size()) return;
+    if (from.vertices[i].cuts.empty()) {
+        to.vertices[k].cuts.clear();
+        return;
+    }
     const Drawn was(from);
     const Drawn now(to);
     std::vector<MLineCut> kept;
