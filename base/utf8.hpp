@@ -14,6 +14,10 @@ namespace brivok_base::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
+// The byte order mark editors put in front of UTF-8 files they save: it names the encoding and is
+// no part of the text.
+inline constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view s) noexcept;
 

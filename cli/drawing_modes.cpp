@@ -59,7 +59,7 @@ std::expected<std::string, std::string> read_script_file(const std::string& path
     }
     // Editors that save UTF-8 with a signature put a byte order mark first: it marks the
     // encoding and is no part of the first command.
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    if (text.starts_with(brivok_base::utf8::kBom)) text.erase(0, brivok_base::utf8::kBom.size());
     return text;
 }
 

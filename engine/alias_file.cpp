@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "engine/error.hpp"
 
 namespace brivok_engine::pgp {
@@ -49,7 +50,7 @@ Aliases load(std::string_view text) {
     std::unordered_map<std::string, std::size_t> live;  // name -> position in `lines`
     bool warned = false;
     // A file saved with a byte order mark would otherwise lose its first alias to it.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.starts_with(brivok_base::utf8::kBom)) text.remove_prefix(brivok_base::utf8::kBom.size());
     while (!text.empty()) {
         auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);

@@ -86,7 +86,7 @@ std::string line_too_long() { return "line too long; skipped"; }
 std::string bad_header(std::string_view why) { return fmt::format("{}; skipped", why); }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
-    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    while (text.starts_with(brivok_base::utf8::kBom)) text.remove_prefix(brivok_base::utf8::kBom.size());
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {

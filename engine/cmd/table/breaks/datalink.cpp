@@ -123,7 +123,7 @@ std::expected<std::vector<std::vector<std::string>>, EngineError> read_link(cons
     std::string text = brivok_base::utf8::lossy(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     // A leading byte-order mark would stick to the first cell and spoil its number.
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    if (text.starts_with(brivok_base::utf8::kBom)) text.erase(0, brivok_base::utf8::kBom.size());
     return parse(text, separator_of(link.path, text));
 }
 
