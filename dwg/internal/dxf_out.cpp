@@ -434,6 +434,14 @@ void DxfOut::tag(int code, std::string_view text) {
     as_is(code, text);
 }
 
+void DxfOut::caret_text(int code, std::string_view text) {
+    if (text.find('^') != std::string_view::npos) {
+        put(code, [escaped = caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
+        return;
+    }
+    tag(code, text);
+}
+
 void DxfOut::plain_text(int code, std::string_view text) {
     if (text.find_first_of("\r\n") != std::string_view::npos) return tag(code, text);
     as_is(code, text);

@@ -60,10 +60,13 @@ public:
     // One group; every group goes through `put`.
     void tag(int code, std::string_view text);
     // A text group for a text whose reader undoes no caret escapes (a single-line text, an
-    // attribute, a dimension's own text, a multileader's or a table cell's): as it stands, tabs
-    // and carets included, unless it holds a line break, which goes escaped as `tag` writes it so
-    // that the group stays one line.
+    // attribute, a dimension's own text, a multileader's): as it stands, tabs and carets
+    // included, unless it holds a line break, which goes escaped as `tag` writes it so that the
+    // group stays one line.
     void plain_text(int code, std::string_view text);
+    // A text group for a text whose reader undoes the caret escapes (a table cell's): escaped
+    // whenever it holds a control character or a caret, so that a caret reads back as itself.
+    void caret_text(int code, std::string_view text);
     void tag(int code, std::int64_t v);
     void tag(int code, int v) { tag(code, static_cast<std::int64_t>(v)); }
     void real(int code, double v);

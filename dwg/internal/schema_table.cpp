@@ -494,14 +494,14 @@ void table_dxf(DxfOut& w, const Record& r) {
         while (text.size() > 250) {
             std::size_t n = 250;
             while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-            w.plain_text(2, text.substr(0, n));
+            w.caret_text(2, text.substr(0, n));
             text.remove_prefix(n);
         }
-        w.plain_text(1, text);
+        w.caret_text(1, text);
         if (rel >= Release::AC1021) {
             w.tag(94, std::int64_t{0});
             w.tag(300, "");
-            w.plain_text(302, c.text);
+            w.caret_text(302, c.text);
             w.tag(304, "ACVALUE_END");
         }
     }
@@ -589,6 +589,8 @@ void table_in(DxfIn& in) {
     heights.resize(static_cast<std::size_t>(nrows), 0.27);
     widths.resize(static_cast<std::size_t>(ncols), 2.5);
     cells.resize(static_cast<std::size_t>(nrows * ncols));
+    // A cell's control characters and carets stand as caret escapes in DXF, as themselves in DWG.
+    for (CellIn& c : cells) c.text = caret_decoded(c.text);
     in.set("num_rows", nrows);
     in.set("num_columns", ncols);
     in.set("num_cells", nrows * ncols);

@@ -115,3 +115,47 @@ TEST(DwgDxfText, CodePageTextsOfDataKeepTheirCharacters) {
     EXPECT_EQ(brivok_dxf::unescape_unicode(group_of(*dxf, "XRECORD", 1)), "Gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_EQ(brivok_dxf::unescape_unicode(group_of(*dxf, owner->name, 1000)), "Gr\xC3\xBC\xC3\x9F" "e");
 }
+
+// A table cell's text is read back from DXF with its caret escapes undone, so the DWG holds the
+// characters themselves and gives DXF the same escapes again, a caret without a control
+// character beside it included.
+TEST(DwgDxfText, TableCellTextsKeepTheirCarets) {
+    int checked = 0;
+    for (auto [dir, release] : {std::pair{"2000", bd::Release::AC1015}, std::pair{"2018", bd::Release::AC1032}}) {
+        const fs::path path = real_dir() / dir / "TS1.dxf";
+        if (!fs::exists(path)) continue;
+        const bd::Bytes original = read_file(path);
+        for (auto [escaped, held] : {std::pair<std::string, std::string>{"a^Jb^ c", "a\nb^c"}, {"x^ y", "x^y"}}) {
+            SCOPED_TRACE(std::string(dir) + " " + escaped);
+            // Every line "some text" (the title cell's among them) made the escaped text.
+            std::string text(original.begin(), original.end());
+            for (std::size_t at = 0; (at = text.find("\nsome text\r", at)) != std::string::npos;) {
+                text.replace(at + 1, 9, escaped);
+                at += escaped.size();
+            }
+            auto dwg = bd::native::dxf_to_dwg_as(bd::Bytes(text.begin(), text.end()), bd::release_code(release));
+            ASSERT_TRUE(dwg) << dwg.error();
+            if (release == bd::Release::AC1015) {
+                // The older form holds each cell's own text.
+                auto doc = bi::read_dwg(*dwg);
+                ASSERT_TRUE(doc) << doc.error();
+                const bd::Record* table = nullptr;
+                for (const auto& e : doc->entities)
+                    if (!table && e->name == "ACAD_TABLE") table = e.get();
+                ASSERT_NE(table, nullptr);
+                const bi::Block* cell = bi::item_block(table->schema->block, "cells");
+                ASSERT_NE(cell, nullptr);
+                const bd::Items& cells = table->fields[static_cast<std::size_t>(table->schema->slot("cells"))].items();
+                ASSERT_FALSE(cells.empty());
+                EXPECT_EQ(cells[0][static_cast<std::size_t>(cell->slot_of("text"))].text().str(), held);
+            }
+            auto dxf = bd::native::dwg_to_dxf(*dwg);
+            ASSERT_TRUE(dxf) << dxf.error();
+            std::string got = group_of(*dxf, "ACAD_TABLE", 1);
+            if (std::string_view(dir) == "2000") got = brivok_dxf::unescape_unicode(got);
+            EXPECT_EQ(got, escaped);
+            ++checked;
+        }
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}

@@ -181,6 +181,26 @@ TEST(DxfTableStyle, StyleNamedTablexSurvivesASave) {
     EXPECT_EQ(read->rowStyles, t.rowStyles);
 }
 
+// A group's value is one line: cell texts with line breaks, tabs and carets read back as written.
+TEST(DxfTableCells, ControlCharactersAndCaretsReadBack) {
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_metric();
+    Table t = grid(2, 3);
+    t.colWidths = {2, 2, 2};
+    t.rowHeights = {1, 1};
+    const std::vector<std::string> texts = {"line1\nline2", "x\r\ny", "tab\there", "a ^J b ^", "^ ",
+                                            std::string(249, 'a') + "\n" + std::string(9, 'b')};
+    for (std::size_t i = 0; i < texts.size(); ++i) t.cells[i / 3][i % 3].text = texts[i];
+    ASSERT_TRUE(d.add(brivok_doc::Space::model(), {}, brivok_doc::entity::EntityKind(t)));
+    auto bytes = brivok_io::write_with(d, "t.dxf", brivok_io::WriteOptions{});
+    ASSERT_TRUE(bytes) << bytes.error().display();
+    auto back = brivok_io::read(*bytes, "t.dxf");
+    ASSERT_TRUE(back) << back.error().display();
+    ASSERT_EQ(back->model.len(), 1u);
+    const Table* read = (*back->model.begin())->kind.get_if<brivok_doc::entity::EntityKind::Type::Table>();
+    ASSERT_NE(read, nullptr);
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(read->cells[i / 3][i % 3].text, texts[i]) << i;
+}
+
 TEST(DxfTableStyle, CellTypeBlocks) {
     CellStyle c;
     c.align = 0;
