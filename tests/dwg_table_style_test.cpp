@@ -148,3 +148,22 @@ TEST(DwgTableStyle, RealDxfAndDwgTwinsAgree) {
     }
     EXPECT_GT(compared, 20);
 }
+
+// A table style without a title row and with a header row keeps both switches through a DWG save
+// of every release: files of newer releases open the style with a 280 of their own, the object's
+// version, which once read as the title switch.
+TEST(DwgTableStyle, TitleAndHeaderSwitchesSurviveEveryRelease) {
+    TempDir dir;
+    for (const char* version : {"2000", "2007", "2010", "2018"}) {
+        SCOPED_TRACE(version);
+        const std::string dwg = dir.file(std::string(version) + ".dwg");
+        auto r = run_cli({"run", "--cmd", R"(tablestyle {"name":"NoTitle","title":false,"header":true})", "--cmd",
+                          std::string(R"(saveas {"path":")") + dwg + R"(","version":")" + version + R"("})"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = run_cli({"run", dwg, "--cmd", "tablestyle {}"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(R"("header":true,"margin":0.06,"name":"NoTitle","textHeight":0.18,"title":false)"),
+                  std::string::npos)
+            << r.out;
+    }
+}

@@ -381,7 +381,15 @@ TableStyle read_table_style(std::string name, Tags record) {
         if (const Tag* t = first(blocks[0], 140); t != nullptr && dxf_read::num(*t) > 0.0) s.textHeight = dxf_read::num(*t);
     s.margin = 0.06;
     if (const Tag* t = first(head, 40); t != nullptr && dxf_read::num(*t) >= 0.0) s.margin = dxf_read::num(*t);
-    if (const Tag* t = first(head, 280); t != nullptr && t->value.as_i64() != 0) s.title = false;
+    // Files of newer releases open the object with a 280 of its own (the object's version, before
+    // the description 3); the title switch is the 280 after it.
+    Tags after_version = head;
+    for (std::size_t i = 0; i + 1 < head.size(); ++i) {
+        if (head[i].code != 280) continue;
+        if (head[i + 1].code == 3) after_version = head.subspan(i + 1);
+        break;
+    }
+    if (const Tag* t = first(after_version, 280); t != nullptr && t->value.as_i64() != 0) s.title = false;
     if (const Tag* t = first(head, 281); t != nullptr && t->value.as_i64() != 0) s.header = false;
     std::optional<double> margin_v;
     if (const Tag* t = first(head, 41); t != nullptr && dxf_read::num(*t) >= 0.0) margin_v = dxf_read::num(*t);

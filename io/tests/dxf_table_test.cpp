@@ -241,6 +241,12 @@ TEST(DxfTableStyle, ReadingTheObject) {
     EXPECT_EQ(d.borders.top.color, Color::by_block());
     EXPECT_DOUBLE_EQ(d.marginV, 0.2);
 
+    // Newer files open the object with its version, a 280 before the description.
+    const Groups versioned = {{100, "AcDbTableStyle"}, {280, "0"}, {3, ""}, {70, "0"}, {71, "0"}, {280, "1"}, {281, "0"}};
+    const TableStyle v = dt::read_table_style("V", tags_of(versioned));
+    EXPECT_FALSE(v.title);
+    EXPECT_TRUE(v.header);
+
     // Without the marker, from the first group; no 280/281: both rows on; 40 of -1: 0.06;
     // a 140 of 0 gives 0.18.
     const TableStyle plain = dt::read_table_style("P", tags_of({{40, "-1"}, {7, "Standard"}, {140, "0"}}));
