@@ -225,24 +225,28 @@ std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table) 
     std::vector<Entity> out;
     const auto* t = table.kind.get_if<Type::Table>();
     if (t == nullptr) return out;
-    const brivok_render::table::TableGeom g = brivok_render::table::table_geometry(d, *t);
+    // The record is a reference to this block at the table's insertion point, so the block holds
+    // the graphics of the table as if it stood at the origin, as files of other programs hold them.
+    brivok_doc::entity::Table at_origin = *t;
+    at_origin.insert = Vec3(0.0, 0.0, 0.0);
+    const brivok_render::table::TableGeom g = brivok_render::table::table_geometry(d, at_origin);
+    auto at = [](brivok_geom::Vec2 p) { return Vec3(p.x, p.y, 0.0); };
     for (const auto& f : g.fills) {
         brivok_doc::entity::Solid s;
         const auto& p = f.corners;
-        s.corners = {Vec3(p[0].x, p[0].y, 0.0), Vec3(p[1].x, p[1].y, 0.0), Vec3(p[3].x, p[3].y, 0.0),
-                     Vec3(p[2].x, p[2].y, 0.0)};
+        s.corners = {at(p[0]), at(p[1]), at(p[3]), at(p[2])};
         out.push_back(Entity{brivok_doc::Handle(), block_common(table.common.layer, f.color), EntityKind::of<Type::Solid>(s)});
     }
     for (const auto& l : g.lines) {
         auto c = block_common(table.common.layer, l.color);
         c.lineweight = l.lineweight;
-        brivok_doc::entity::Line line{Vec3(l.from.x, l.from.y, 0.0), Vec3(l.to.x, l.to.y, 0.0)};
+        brivok_doc::entity::Line line{at(l.from), at(l.to)};
         out.push_back(Entity{brivok_doc::Handle(), std::move(c), EntityKind(line)});
     }
     for (const auto& tx : g.texts) {
         if (tx.text.empty()) continue;
         brivok_doc::entity::MText m;
-        m.insert = Vec3(tx.pos.x, tx.pos.y, 0.0);
+        m.insert = at(tx.pos);
         m.height = tx.height;
         m.width = 0.0;
         m.rotation = 0.0;

@@ -547,6 +547,47 @@ TEST(DxfWriteOther, TableWipeoutAndViewports) {
     EXPECT_EQ(vps[1].get(90), std::to_string(32768 + 131072));
 }
 
+// A table record refers to its block at the table's insertion point: the block draws the table
+// from that point, its top-left corner at the block's origin.
+TEST(DxfWriteOther, TableBlockDrawsFromTheInsertionPoint) {
+    Drawing d;
+    Table table;
+    table.insert = {10, 20, 0};
+    table.colWidths = {2};
+    table.rowHeights = {1};
+    table.cells = {{TableCell{}}};
+    table.cells[0][0].text = "a";
+    add_model(d, make(0x300, table));
+    d.next_handle.raise_to(0x400);
+    TagList t = write_tags(d);
+
+    auto tables = records_of(section(t, "ENTITIES"), "ACAD_TABLE");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(std::stod(*tables[0].get(10)), 10.0);
+    EXPECT_EQ(std::stod(*tables[0].get(20)), 20.0);
+    const std::string name = *tables[0].get(2);
+    bool in = false;
+    int lines = 0, texts = 0;
+    for (const Rec& r : test::records(section(t, "BLOCKS"))) {
+        if (r.type() == "BLOCK") in = r.get(2) == name;
+        if (!in) continue;
+        if (r.type() == "LINE") {
+            ++lines;
+            for (std::int32_t code : {10, 11}) {
+                const double x = std::stod(*r.get(code)), y = std::stod(*r.get(code + 10));
+                EXPECT_TRUE((x == 0.0 || x == 2.0) && (y == 0.0 || y == -1.0)) << x << " " << y;
+            }
+        }
+        if (r.type() == "MTEXT") {
+            ++texts;
+            EXPECT_DOUBLE_EQ(std::stod(*r.get(10)), 0.06);  // the cell margin from the left edge
+            EXPECT_DOUBLE_EQ(std::stod(*r.get(20)), -0.5);  // the middle of the row
+        }
+    }
+    EXPECT_EQ(lines, 4);
+    EXPECT_EQ(texts, 1);
+}
+
 // Layers frozen in a viewport are named by their layer records (331), where every reader looks;
 // only a name with no record stays in the extended data. Reading takes both, the records' first,
 // and still reads the extended data alone as files written before hold it.
