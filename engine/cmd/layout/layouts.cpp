@@ -10,6 +10,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
@@ -142,11 +143,13 @@ std::expected<std::string, EngineError> copy_layout(Session& session, const std:
     // New handles in store order; a viewport's clip boundary moves to the copy of its boundary,
     // so a copy is never clipped by an object of another layout.
     std::map<Handle, Handle> renamed;
+    std::vector<assoc::CopyPair> pairs;
     std::vector<brivok_doc::entity::Entity> copies;
     for (const auto& e : exact_layout(d, *source)->entities) {
         auto h = d.next_handle.take();
         if (!h) return std::unexpected(EngineError::from(h.error()));
         renamed.emplace(e->handle, *h);
+        pairs.emplace_back(e->handle, *h);
         brivok_doc::entity::Entity c = *e;
         c.handle = *h;
         copies.push_back(std::move(c));
@@ -163,6 +166,10 @@ std::expected<std::string, EngineError> copy_layout(Session& session, const std:
         (void)copy.entities.push(std::move(c));
     }
     d.layouts.push_back(std::move(copy));
+    // Hatches and dimensions follow the copies of the objects they are tied to, and the copies
+    // keep the other applications' data of their sources.
+    assoc::repoint_copies(d, pairs);
+    d.carry_kept(pairs);
     return name;
 }
 

@@ -1,5 +1,6 @@
 // Layout names, the layout a command acts on, scales, and the layout commands.
 #include <limits>
+#include <map>
 
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/tests/layout_support.hpp"
@@ -207,6 +208,39 @@ TEST(LayoutCopy, NamesHandlesAndClips) {
     EXPECT_EQ(fails(s, "layout.copy", R"({"from":"nope"})"), "invalid parameters for `layout.copy`: no layout `nope`");
     EXPECT_EQ(fails(s, "layout.copy", R"({"from":"Layout2","to":"x"})"),
               "invalid parameters for `layout.copy`: layout `x` already exists");
+}
+
+// A copied sheet's hatches and dimensions stay tied to the copies of their objects, so editing
+// the copy's boundary reshapes the copy's hatch and leaves the source's alone.
+TEST(LayoutCopy, TiesFollowTheCopies) {
+    Session s = in_layout1();
+    const Handle circle = hex(run(s, "circle", R"({"center":[3,3],"radius":1})")->at("handle"));
+    const Handle hatch = hex(run(s, "hatch", R"({"handles":[")" + circle.hex() + R"("],"associative":true})")->at("handle"));
+    const Handle line = hex(run(s, "line", R"({"points":[[0,0],[2,0]]})")->at("handles")[0]);
+    const Handle dim = hex(run(s, "dimlinear", R"({"object":")" + line.hex() + R"(","at":[1,-1]})")->at("handle"));
+    ASSERT_FALSE(drawing(s).entity(dim)->kind.get_if<ent::EntityKind::Type::Dimension>()->assoc.empty());
+    ASSERT_TRUE(run(s, "layout.copy", R"({"from":"Layout1","to":"Copy"})"));
+
+    std::map<ent::EntityKind::Type, Handle> copied;
+    for (const auto& e : layout_of(s, "Copy").entities) copied[e->kind.type()] = e->handle;
+    const auto* h = drawing(s).entity(copied.at(ent::EntityKind::Type::Hatch))->kind.get_if<ent::EntityKind::Type::Hatch>();
+    EXPECT_TRUE(h->associative);
+    EXPECT_EQ(h->loops.at(0).sources, std::vector<Handle>{copied.at(ent::EntityKind::Type::Circle)});
+    const auto loops_before = h->loops;
+    const auto* d = drawing(s).entity(copied.at(ent::EntityKind::Type::Dimension))->kind.get_if<ent::EntityKind::Type::Dimension>();
+    ASSERT_FALSE(d->assoc.empty());
+    for (const auto& a : d->assoc) EXPECT_EQ(a.handle, copied.at(ent::EntityKind::Type::Line));
+
+    const auto source_hatch = drawing(s).entity(hatch)->kind;
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Copy"})"));
+    s.take_output();
+    ASSERT_TRUE(run(s, "properties.set",
+                    R"({"handles":[")" + copied.at(ent::EntityKind::Type::Circle).hex() + R"("],"radius":2})"));
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{});
+    const auto* moved = drawing(s).entity(copied.at(ent::EntityKind::Type::Hatch))->kind.get_if<ent::EntityKind::Type::Hatch>();
+    EXPECT_TRUE(moved->associative);
+    EXPECT_NE(moved->loops, loops_before);
+    EXPECT_EQ(drawing(s).entity(hatch)->kind, source_hatch);
 }
 
 TEST(LayoutRename, NamesViewsAndCurrentLayout) {
