@@ -41,7 +41,7 @@ std::optional<EntityKind> read_viewport(Tags tags, const brivok_doc::entity::Com
     if (dxf_ext::is_paper_view(tags)) return std::nullopt;
     Viewport v = read_fields<kViewportFields>(tags);
     const dxf_read::T g(tags);
-    v.viewCenter = brivok_geom::Vec2(g.f(12), g.f(22));
+    v.viewCenter = dxf_read::view_center(g, 12, 17);
     v.viewHeight = g.f(45, 1.0);
     v.id = static_cast<std::uint32_t>(static_cast<std::uint64_t>(g.i(69).value_or(0)) & 0xFFFFFFFFu);
     const std::int64_t status = g.i(90).value_or(0);

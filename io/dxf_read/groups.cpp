@@ -1,5 +1,7 @@
 #include "io/dxf_read/groups.hpp"
 
+#include <cmath>
+
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 
@@ -103,6 +105,13 @@ std::vector<Vec2> T::pts(std::int32_t code) const {
     }
     out.resize(std::min(nx, ny));
     return out;
+}
+
+Vec2 view_center(const T& g, std::int32_t c, std::int32_t t) {
+    const Vec2 centre(g.f(c), g.f(c + 10));
+    const Vec2 target(g.f(t), g.f(t + 10));
+    if (!std::isfinite(target.x) || !std::isfinite(target.y)) return centre;
+    return centre + target;
 }
 
 namespace {

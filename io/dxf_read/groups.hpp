@@ -87,6 +87,11 @@ private:
     Tags tags_;
 };
 
+// The point a view record (VIEW, VPORT, VIEWPORT) shows at its centre, in world coordinates:
+// the stored centre (the codes c and c + 10) is in display coordinates, whose origin is the view
+// target (the codes t and t + 10). A target that is not finite counts as none.
+brivok_geom::Vec2 view_center(const T& g, std::int32_t c, std::int32_t t);
+
 // The extended data of an application: the groups after the first group 1001 whose trimmed text
 // equals `app` ignoring ASCII case, up to the next group 1001 or the end; empty without one.
 Tags xdata(Tags tags, std::string_view app);

@@ -312,8 +312,9 @@ void view(Tags tags, Indexes& ix) {
     v.name = std::move(name);
     v.height = h;
     v.width = w;
-    v.centerX = g.f(10);
-    v.centerY = g.f(20);
+    const brivok_geom::Vec2 centre = view_center(g, 10, 12);
+    v.centerX = centre.x;
+    v.centerY = centre.y;
     const Tags xd = xdata(tags, "BRIVOK");
     if ((g.i(70).value_or(0) & 1) != 0) v.layout = xdata_keyword(xd, "LAYOUT");
     v.layerState = xdata_keyword(xd, "LAYERSTATE");
@@ -364,7 +365,7 @@ void vport_tile(NameIndex<std::vector<brivok_doc::tables::VportConfig>>& configs
     brivok_doc::tables::VportTile tile;
     tile.lowerLeft = brivok_geom::Vec2(std::clamp(x0, 0.0, 1.0), std::clamp(y0, 0.0, 1.0));
     tile.upperRight = brivok_geom::Vec2(std::clamp(x1, 0.0, 1.0), std::clamp(y1, 0.0, 1.0));
-    tile.viewCenter = brivok_geom::Vec2(g.f(12), g.f(22));
+    tile.viewCenter = view_center(g, 12, 17);
     tile.viewHeight = h;
     const double aspect = g.f(41);
     tile.aspect = aspect > 0.0 ? aspect : 0.0;

@@ -126,6 +126,10 @@ TEST(DxfReadViewport, FlagsClipAndPaperView) {
     EXPECT_EQ(v.clip, brivok_doc::Handle(0x1A));
     EXPECT_EQ(v.id, 2u);
     EXPECT_FALSE(as<Type::Viewport>("VIEWPORT", {{90, "81920"}, {340, "0"}}).clip);
+    // The view centre is stored from the view target: the model point shown is their sum.
+    EXPECT_EQ(as<Type::Viewport>("VIEWPORT", {{12, "-49525"}, {22, "10914"}, {17, "61666"}, {27, "-7107"}, {37, "-3"}})
+                  .viewCenter,
+              brivok_geom::Vec2(12141, 3807));
     EXPECT_FALSE(as<Type::Viewport>("VIEWPORT", {{90, "131072"}}).on);
     EXPECT_FALSE(try_read("VIEWPORT", {{1001, "BRIVOK"}, {1000, "  paperview "}}));
     const auto frozen = as<Type::Viewport>("VIEWPORT", {{1001, "BRIVOK"}, {1000, "VPFROZEN"}, {1002, "{"}, {1000, "A"},

@@ -206,7 +206,8 @@ TEST(DxfReadTables, ViewsAndUcss) {
               {0, "VIEW"}, {40, "1"}, {41, "1"},
               {0, "VIEW"}, {2, "Paper"}, {40, "2"}, {41, "3"}, {10, "4"}, {20, "5"}, {70, "1"}, {50, "-90"},
               {1001, "BRIVOK"}, {1000, "LAYOUT"}, {1000, "Layout1"}, {1000, "LAYERSTATE"}, {1000, "*VIEW Paper"},
-              {0, "VIEW"}, {2, "Model"}, {40, "2"}, {41, "3"}, {70, "0"}, {50, "450"},
+              {0, "VIEW"}, {2, "Model"}, {40, "2"}, {41, "3"}, {70, "0"}, {50, "450"}, {10, "1"}, {20, "-2"},
+              {12, "100"}, {22, "200"}, {32, "7"},
               {1001, "BRIVOK"}, {1000, "LAYOUT"}, {1000, "Layout1"},
               {0, "VIEW"}, {2, "Broken"}, {40, "2"}, {41, "3"}, {70, "1"}, {1001, "BRIVOK"}, {1000, "LAYOUT"}, {1040, "1"},
               {0, "UCS"}, {2, "Front"}, {10, "1"}, {0, "UCS"}, {2, "FRONT"}, {10, "2"}, {11, "3"}});
@@ -218,6 +219,9 @@ TEST(DxfReadTables, ViewsAndUcss) {
     EXPECT_NEAR(paper.twist, 270 * brivok_geom::kPi / 180, 1e-12);
     EXPECT_FALSE(t.d.views[1].layout);
     EXPECT_NEAR(t.d.views[1].twist, brivok_geom::kPi / 2, 1e-12);
+    // The centre is kept from the view's target.
+    EXPECT_EQ(t.d.views[1].centerX, 101.0);
+    EXPECT_EQ(t.d.views[1].centerY, 198.0);
     EXPECT_FALSE(t.d.views[2].layout);
     ASSERT_EQ(t.d.ucss.size(), 1u);
     EXPECT_EQ(t.d.ucss[0].name, "FRONT");
@@ -243,6 +247,9 @@ TEST(DxfReadTables, ViewportConfigurations) {
                          vport("Bad", -0.01, 1, 1), vport("Flat", 0.5, 0.5, 1)}));
     ASSERT_EQ(named.d.vport_configs.size(), 1u);
     EXPECT_EQ(named.d.vport_configs[0].tiles[0].lowerLeft.x, 0.0);
+    // A tile's centre is kept from its view's target.
+    Tables aimed(vport("Aimed", 0, 0.5, 10, {{12, "-5"}, {22, "3"}, {17, "20"}, {27, "10"}}));
+    EXPECT_EQ(aimed.d.vport_configs[0].tiles[0].viewCenter, brivok_geom::Vec2(15, 13));
 
     Groups many;
     for (int i = 0; i < 65; ++i) many = concat({many, vport("Many", 0, 1, 1)});
