@@ -33,6 +33,9 @@ std::string viewports_created(std::size_t n) {
 }
 std::string viewports_selected(std::size_t n) { return fmt::format("{} viewport(s) selected.", n); }
 std::string viewport_locked(std::string_view handle) { return fmt::format("viewport {} is locked", handle); }
+std::string scale_too_small(std::string_view handle) {
+    return fmt::format("`scale` is too small for viewport {}: its view height would pass 1e12", handle);
+}
 
 std::string plot_format_unknown(std::string_view path) {
     return fmt::format("cannot write `{}`: a plot is written as PDF (.pdf), PNG (.png) or SVG (.svg)", path);

@@ -114,6 +114,8 @@ std::string bad_colour(std::string_view layer);  // "bad colour for `{}`"
 inline constexpr std::string_view kLogicalColour = "a viewport layer colour must be an index or true colour";
 inline constexpr std::string_view kColourValues = "`colors` values are colours or null";
 std::string viewport_locked(std::string_view handle);  // "viewport {} is locked"
+// "`scale` is too small for viewport {}: its view height would pass 1e12"
+std::string scale_too_small(std::string_view handle);
 
 // ---- clipping a viewport ----
 inline constexpr std::string_view kModelTabSwitch = "** Command not allowed in Model Tab ** (switch to a layout first)";

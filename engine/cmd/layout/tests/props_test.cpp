@@ -67,6 +67,9 @@ TEST(ViewportSet, ViewAndReport) {
     for (const auto& [members, message] : cases) {
         EXPECT_EQ(f.refused(members), std::string("invalid parameters for `viewport.set`: ") + message) << members;
     }
+    // A scale that would take the view height beyond the range (100 / 1e-12) is refused too.
+    EXPECT_EQ(f.refused(R"("scale":1e-12)"), "invalid parameters for `viewport.set`: `scale` is too small for viewport " +
+                                                 f.v.hex() + ": its view height would pass 1e12");
     EXPECT_EQ(f.get().viewHeight, 30);
 
     // A viewport without height keeps its view height under a scale.

@@ -230,6 +230,10 @@ std::expected<Json, EngineError> viewport_set(Session& session, const kit::Param
         if (found->locked && edit->moves_view() && edit->locked != false) {
             return std::unexpected(bad(kViewportSetId, msg::viewport_locked(h.hex())));
         }
+        // A view height from the scale stays within the drawing's range, as a given one must.
+        if (edit->scale && !edit->view_height && found->height / *edit->scale > range::kMaxCoordinate) {
+            return std::unexpected(bad(kViewportSetId, msg::scale_too_small(h.hex())));
+        }
         Viewport vp = *found;
         apply(vp, *edit);
         out.push_back(viewport_json(h, vp));
