@@ -40,6 +40,9 @@ bool names_source(const ent::EntityKind& kind, const CopyMap& map) {
                 if (map.contains(s)) return true;
             }
         }
+    } else if (const auto* v = kind.get_if<Type::Viewport>()) {
+        // A copied viewport's clip moves to the copy of its boundary or goes: it is never shared.
+        return v->clip.has_value();
     }
     return false;
 }
@@ -54,6 +57,8 @@ void repoint_kind(ent::EntityKind& kind, const CopyMap& map) {
         for (ent::HatchLoop& l : h->loops) {
             for (Handle& s : l.sources) repoint(s, map);
         }
+    } else if (auto* v = kind.get_if<Type::Viewport>()) {
+        if (v->clip && !repoint(*v->clip, map)) v->clip.reset();
     }
 }
 

@@ -1,6 +1,8 @@
 // Copies made together keep their ties among themselves: a dimension copied with the object it
 // follows follows the copy of that object, and an associative hatch copied with its boundary
-// objects is bound to their copies. A tie to an object that was not copied is left as it is.
+// objects is bound to their copies. A tie to an object that was not copied is left as it is,
+// except a viewport's clip: an object clips one viewport, so a viewport copied without its
+// boundary is not clipped.
 #pragma once
 
 #include <expected>
@@ -23,7 +25,7 @@ namespace brivok_engine::assoc {
 using CopyPair = std::pair<Handle, Handle>;
 
 // Points the associations of the copies (dimension points and their intersection partners, hatch
-// loop sources) that name a source of `copies` at that source's copy. A source copied more than
+// loop sources, viewport clips) that name a source of `copies` at that source's copy. A source copied more than
 // once in the list counts with its first copy. Copies no space holds are skipped; the drawing is
 // changed only where a tie moves. Answers how many copies changed.
 std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPair> copies);

@@ -91,3 +91,28 @@ TEST(AssocCopies, RepointsHatchSourcesAndIntersectionPartners) {
     EXPECT_EQ(a.handle, Handle(0x20));
     EXPECT_EQ(a.snap.other, Handle(0x21));
 }
+
+// An object clips one viewport: a clipped viewport copied with its boundary is clipped by the
+// copy, one copied alone is not clipped, and the original keeps its own boundary either way.
+TEST(AssocCopies, ACopiedViewportIsNeverClippedByAnotherViewportsBoundary) {
+    Session s = session();
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    const Handle circle = handle_of(run(s, "circle", R"({"center":[3,3],"radius":1})"));
+    const Handle vp = *Handle::parse_hex(run(s, "mview", R"({"option":"object","object":")" + circle.hex() + "\"}")
+                                             .at("viewport")
+                                             .get<std::string>());
+    auto clip_of = [&](Handle h) { return (*s.doc())->entity(h)->kind.get_if<Type::Viewport>()->clip; };
+    auto copies = [&](const std::string& handles) {
+        const Json made = run(s, "copy", R"({"handles":[)" + handles + R"(],"delta":[4,0]})");
+        std::vector<Handle> out;
+        for (const Json& h : made.at("handles")) out.push_back(*Handle::parse_hex(h.get<std::string>()));
+        return out;
+    };
+    const auto both = copies("\"" + circle.hex() + "\",\"" + vp.hex() + "\"");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(clip_of(both[1]), both[0]);
+    const auto alone = copies("\"" + vp.hex() + "\"");
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(clip_of(alone[0]), std::nullopt);
+    EXPECT_EQ(clip_of(vp), circle);
+}

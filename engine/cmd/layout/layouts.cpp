@@ -2,7 +2,6 @@
 // typed face, layout.copy, layout.rename and layout.delete.
 #include <algorithm>
 #include <limits>
-#include <map>
 
 #include <fmt/format.h>
 
@@ -22,7 +21,6 @@ namespace brivok_engine::cmd::layout {
 
 namespace ascii = brivok_base::ascii;
 namespace unicode = brivok_base::unicode;
-using brivok_doc::entity::EntityKind;
 
 namespace {
 
@@ -140,34 +138,19 @@ std::expected<std::string, EngineError> copy_layout(Session& session, const std:
     copy.tabOrder = next_tab_order(d);
     copy.entities = brivok_doc::store::EntityStore();
 
-    // New handles in store order; a viewport's clip boundary moves to the copy of its boundary,
-    // so a copy is never clipped by an object of another layout.
-    std::map<Handle, Handle> renamed;
+    // New handles in store order. Hatches, dimensions and viewport clips then follow the copies
+    // of the objects they are tied to (a clip by another layout's object goes), and the copies
+    // keep the other applications' data of their sources.
     std::vector<assoc::CopyPair> pairs;
-    std::vector<brivok_doc::entity::Entity> copies;
     for (const auto& e : exact_layout(d, *source)->entities) {
         auto h = d.next_handle.take();
         if (!h) return std::unexpected(EngineError::from(h.error()));
-        renamed.emplace(e->handle, *h);
         pairs.emplace_back(e->handle, *h);
         brivok_doc::entity::Entity c = *e;
         c.handle = *h;
-        copies.push_back(std::move(c));
-    }
-    for (auto& c : copies) {
-        if (auto* vp = c.kind.get_if<EntityKind::Type::Viewport>(); vp != nullptr && vp->clip) {
-            auto it = renamed.find(*vp->clip);
-            if (it != renamed.end()) {
-                vp->clip = it->second;
-            } else {
-                vp->clip.reset();
-            }
-        }
         (void)copy.entities.push(std::move(c));
     }
     d.layouts.push_back(std::move(copy));
-    // Hatches and dimensions follow the copies of the objects they are tied to, and the copies
-    // keep the other applications' data of their sources.
     assoc::repoint_copies(d, pairs);
     d.carry_kept(pairs);
     return name;
