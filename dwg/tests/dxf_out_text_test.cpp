@@ -159,3 +159,52 @@ TEST(DwgDxfText, TableCellTextsKeepTheirCarets) {
     }
     if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// A long multiline text goes to DXF in pieces; in an R2000 or R2004 file the characters outside
+// its code page are \U+ escapes, and no piece may end inside one, nor between the two escapes of
+// a surrogate pair, or the text read back shows the escape instead of the character.
+TEST(DwgDxfText, LongMultilineTextKeepsEscapedCharactersWhole) {
+    const std::string a246(246, 'A');
+    const std::string texts[] = {
+        a246 + "\xE2\x88\x85 14 HOLES" + std::string(20, 'B'),          // U+2205 across the cut
+        std::string(240, 'A') + "\xF0\x9F\x98\x80" + std::string(30, 'B'),  // U+1F600: a pair
+        a246 + "\xE2\x88\x85" + a246 + "\xE2\x89\xA5" + a246 + "\xE2\x89\xA4",
+    };
+    // The pieces of the first multiline text of a DXF text, joined.
+    auto mtext_of = [](const bd::Bytes& dxf) {
+        auto parsed = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(dxf.data()), dxf.size()));
+        std::string out = "(unparsed)";
+        if (!parsed) return out;
+        for (const auto& r : brivok_dxf::records(*parsed)) {
+            if (r.type != "MTEXT") continue;
+            out.clear();
+            for (const auto& t : r.tags)
+                if (t.code == 3 || t.code == 1) out += t.str();
+            return out;
+        }
+        return std::string("(none)");
+    };
+    int checked = 0;
+    for (const char* dir : {"2000", "2004", "2018"}) {
+        const fs::path path = real_dir() / dir / "Leader.dwg";
+        if (!fs::exists(path)) continue;
+        const bd::Bytes original = read_file(path);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(dir) + " " + std::to_string(text.size()));
+            auto doc = bi::read_dwg(original);
+            ASSERT_TRUE(doc) << doc.error();
+            bd::Record* rec = nullptr;
+            for (auto& e : doc->entities)
+                if (!rec && e->name == "MTEXT") rec = e.get();
+            ASSERT_NE(rec, nullptr);
+            rec->fields[static_cast<std::size_t>(rec->schema->slot("text"))].v = text;
+            auto dwg = bi::write_document(*doc);
+            ASSERT_TRUE(dwg) << dwg.error();
+            auto dxf = bd::native::dwg_to_dxf(*dwg);
+            ASSERT_TRUE(dxf) << dxf.error();
+            EXPECT_EQ(mtext_of(*dxf), text);
+            ++checked;
+        }
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
