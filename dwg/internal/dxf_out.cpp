@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/error.hpp"
@@ -28,6 +29,7 @@
 #include "dwg/internal/proxy.hpp"
 #include "dwg/internal/record_fetch.hpp"
 #include "dwg/internal/text.hpp"
+#include "dxf/codepage.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -1738,6 +1740,29 @@ void DxfOut::xdata(const Record& r) {
             }
         }
     }
+}
+
+std::size_t dxf_piece_length(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return text.size();
+    std::size_t cut = brivok_base::utf8::prefix_bytes(text, most).size();
+    if (cut == 0) cut = most;  // not UTF-8: bytes as they come
+    for (std::size_t i = cut > 13 ? cut - 13 : 0; i < cut; ++i) {
+        if (text[i] != '\\') continue;
+        std::size_t len = 0;
+        if (auto u = brivok_dxf::escape_at(text, i)) {
+            len = 7;
+            if (*u >= 0xD800 && *u <= 0xDBFF) {
+                auto low = brivok_dxf::escape_at(text, i + 7);
+                if (low && *low >= 0xDC00 && *low <= 0xDFFF) len = 14;
+            }
+        } else if (brivok_dxf::mif_escape_at(text, i)) {
+            len = 8;
+        }
+        if (len == 0) continue;
+        if (i + len > cut) return i > 0 ? i : cut;
+        i += len - 1;
+    }
+    return cut;
 }
 
 void lighting_groups(DxfOut& w, const Record& r) {

@@ -37,6 +37,13 @@ std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& si
 // `DxfOut::let_go_of` tells): the groups are those `write_dxf_tags` makes.
 std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSink& sink);
 
+// The length of the first of the pieces a long text goes to DXF in, at most `most` bytes (the
+// whole text when it is no longer): it ends between characters, and not inside a \U+ or \M+
+// escape nor between the two escapes of a surrogate pair, since the reader resolves escapes one
+// group at a time and keeps a split one as written. Texts of R2000 and R2004 files hold every
+// character outside their code page as such an escape.
+std::size_t dxf_piece_length(std::string_view text, std::size_t most);
+
 class DxfOut;
 // The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
 void lighting_groups(DxfOut& w, const Record& r);

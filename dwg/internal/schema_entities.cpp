@@ -13,7 +13,6 @@
 #include "dwg/internal/registry.hpp"
 #include "dwg/internal/spline_fit.hpp"
 #include "dwg/internal/text.hpp"
-#include "dxf/codepage.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -851,30 +850,6 @@ void helix_dxf(DxfOut& w, const Record& r) {
     w.tag(280, fv(r, "constraint").integer());
 }
 
-// Where a piece of `s` that would end at `cut` ends instead so that no \U+ or \M+ escape, nor
-// the two \U+ escapes of a surrogate pair, is split: the reader resolves escapes one group at a
-// time, so a split one would stay in the text as written. Texts of R2000 and R2004 files hold
-// every character outside their code page as such an escape.
-std::size_t mtext_piece_end(std::string_view s, std::size_t cut) {
-    for (std::size_t i = cut > 13 ? cut - 13 : 0; i < cut; ++i) {
-        if (s[i] != '\\') continue;
-        std::size_t len = 0;
-        if (auto u = brivok_dxf::escape_at(s, i)) {
-            len = 7;
-            if (*u >= 0xD800 && *u <= 0xDBFF) {
-                auto low = brivok_dxf::escape_at(s, i + 7);
-                if (low && *low >= 0xDC00 && *low <= 0xDFFF) len = 14;
-            }
-        } else if (brivok_dxf::mif_escape_at(s, i)) {
-            len = 8;
-        }
-        if (len == 0) continue;
-        if (i + len > cut) return i;
-        i += len - 1;
-    }
-    return cut;
-}
-
 void mtext_dxf(DxfOut& w, const Record& r) {
     thread_local FieldSlots<mCount> slots;
     const auto fs = slots.of(r.schema, mtext_field_names);
@@ -890,8 +865,7 @@ void mtext_dxf(DxfOut& w, const Record& r) {
     std::size_t at = 0;
     while (text.size() - at > 250) {
         // Keep UTF-8 sequences whole.
-        const std::string_view rest = std::string_view(text).substr(at);
-        const std::size_t n = mtext_piece_end(rest, brivok_base::utf8::prefix_bytes(rest, 250).size());
+        const std::size_t n = dxf_piece_length(std::string_view(text).substr(at), 250);
         w.tag(3, std::string_view(text).substr(at, n));
         at += n;
     }

@@ -147,9 +147,7 @@ constexpr std::size_t dxf_piece = 250;
 void long_text(DxfOut& w, int code, int more, std::string_view text) {
     bool first = true;
     do {
-        std::size_t n = std::min(text.size(), dxf_piece);
-        while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-        if (n == 0) n = std::min(text.size(), dxf_piece);
+        const std::size_t n = dxf_piece_length(text, dxf_piece);
         w.tag(first ? code : more, text.substr(0, n));
         text.remove_prefix(n);
         first = false;

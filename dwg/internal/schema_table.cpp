@@ -492,8 +492,7 @@ void table_dxf(DxfOut& w, const Record& r) {
         // Long texts go in pieces of 250 characters, the last as group 1.
         std::string_view text = c.text;
         while (text.size() > 250) {
-            std::size_t n = 250;
-            while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+            const std::size_t n = dxf_piece_length(text, 250);
             w.caret_text(2, text.substr(0, n));
             text.remove_prefix(n);
         }

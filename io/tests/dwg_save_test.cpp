@@ -161,3 +161,52 @@ TEST(DwgSave, TabsOfTextsReadAsTheyStandComeBack) {
         }
     }
 }
+
+// Long texts go from a DWG to the reader in pieces of 250 characters. In a DWG of release 2000
+// or 2004 the characters outside its code page are \U+ escapes, and a piece that ended inside
+// one (or between the two of a surrogate pair) came back with the escape in place of the
+// character: a multiline text and a table cell keep every character in every release.
+TEST(DwgSave, LongTextsKeepTheCharactersOutsideTheCodePage) {
+    using namespace brivok_doc::entity;
+    using Type = EntityKind::Type;
+    const std::string a246(246, 'A');
+    const std::string texts[] = {
+        a246 + "\xE2\x88\x85 14 HOLES" + std::string(20, 'B'),                  // U+2205 across the cut
+        std::string(240, 'A') + "\xF0\x9F\x98\x80" + std::string(30, 'B'),      // U+1F600, a pair
+        a246 + "\xE2\x88\x85" + a246 + "\xE2\x89\xA5" + a246 + "\xE2\x89\xA4",  // several pieces
+    };
+    for (const std::string& text : texts) {
+        brivok_doc::Drawing d = brivok_io::test::annotated_drawing();
+        MText mt;
+        mt.insert = {0, 30, 0};
+        mt.height = 0.25;
+        mt.width = 8;
+        mt.style = "Standard";
+        mt.contents = text;
+        const brivok_doc::Handle note(d.next_handle.next());
+        d.next_handle = brivok_doc::HandleCounter(note.value() + 1);
+        ASSERT_TRUE(d.model.push(Entity{note, {}, mt}));
+        std::vector<brivok_doc::Handle> changed{note};
+        for (const auto& e : d.model)
+            if (e->kind.type() == Type::Table) changed.push_back(e->handle);
+        ASSERT_EQ(changed.size(), 2u);
+        ASSERT_TRUE(d.modify_entity(changed[1], [&](Entity& e) { e.kind.get_if<Type::Table>()->cells.back().back().text = text; }));
+        auto shown = [](const EntityKind& k) -> std::string {
+            if (auto* m = k.get_if<Type::MText>()) return m->contents;
+            if (auto* tb = k.get_if<Type::Table>()) return tb->cells.back().back().text;
+            return "(kind)";
+        };
+        for (std::uint8_t v : dwg_releases) {
+            SCOPED_TRACE(std::to_string(text.size()) + " as release " + std::to_string(v));
+            auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+            ASSERT_TRUE(dwg) << dwg.error().display();
+            auto back = brivok_io::read(*dwg, "out.dwg");
+            ASSERT_TRUE(back) << back.error().display();
+            for (brivok_doc::Handle h : changed) {
+                auto e = back->entity(h);
+                ASSERT_TRUE(e) << h.value();
+                EXPECT_EQ(shown(e->kind), text) << e->kind.type_name();
+            }
+        }
+    }
+}
