@@ -159,7 +159,7 @@ void BitWriter::T(std::string_view s) {
         BS(0);
         return;
     }
-    std::size_t n = s.size() > 0xFFFE ? 0xFFFE : s.size();
+    std::size_t n = s.size() > kMostTextBytes ? kMostTextBytes : s.size();
     BS(static_cast<std::uint16_t>(n + 1));
     bytes({reinterpret_cast<const std::uint8_t*>(s.data()), n});
     RC(0);

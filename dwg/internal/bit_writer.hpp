@@ -15,6 +15,9 @@
 
 namespace brivok_dwg::internal {
 
+// The most bytes a code-page text (T) holds: its 16-bit length counts the terminating NUL.
+inline constexpr std::size_t kMostTextBytes = 0xFFFE;
+
 class BitWriter {
 public:
     BitWriter() = default;
@@ -172,7 +175,8 @@ public:
     // A reference relative to `base` when the offset is smaller than the handle, else absolute
     // with the code `absolute`.
     void H_near(std::uint8_t absolute, std::uint64_t value, std::uint64_t base);
-    // Texts: bytes of the drawing's code page (T), or UTF-16LE (TU) from UTF-8.
+    // Texts: bytes of the drawing's code page (T, at most kMostTextBytes of them), or UTF-16LE
+    // (TU) from UTF-8.
     void T(std::string_view bytes);
     void TU(std::string_view utf8);
     void bytes(std::span<const std::uint8_t> b);

@@ -1886,11 +1886,10 @@ std::string cp_to_utf8(std::string_view bytes, std::uint16_t codepage) {
     return std::string(brivok_dxf::codepage::decode(bytes, d).view());
 }
 
-std::string utf8_to_cp(std::string_view s, std::uint16_t codepage) { return CodepageText(codepage).bytes(s); }
-
-// A UTF-16 text with its 16-bit length at `p[i]`, as code-page bytes; `i` moves past it. None
-// when the data ends first.
-std::optional<std::string> utf16_as_cp(std::span<const std::uint8_t> p, std::size_t& i, std::uint16_t codepage) {
+// A UTF-16 text with its 16-bit length at `p[i]`, as code-page bytes of whole characters, at
+// most `most` of them; `i` moves past it. None when the data ends first.
+std::optional<std::string> utf16_as_cp(std::span<const std::uint8_t> p, std::size_t& i, std::uint16_t codepage,
+                                       std::size_t most) {
     if (p.size() - i < 2) return std::nullopt;
     std::size_t len = le16(&p[i]);
     i += 2;
@@ -1898,7 +1897,7 @@ std::optional<std::string> utf16_as_cp(std::span<const std::uint8_t> p, std::siz
     std::string text;
     utf16_to_utf8(&p[i], len, text);
     i += len * 2;
-    return utf8_to_cp(text, codepage);
+    return CodepageText(codepage).bytes_within(text, most);
 }
 
 }  // namespace
@@ -1915,10 +1914,9 @@ std::vector<std::uint8_t> transcode_eed(std::span<const std::uint8_t> p, bool to
             case 0: {
                 std::string text;
                 if (!to_unicode) {  // from UTF-16
-                    std::optional<std::string> cp = utf16_as_cp(p, i, codepage);
+                    std::optional<std::string> cp = utf16_as_cp(p, i, codepage, 255);
                     if (!cp) return out;
                     std::string& bytes = *cp;
-                    if (bytes.size() > 255) bytes.resize(255);
                     out.push_back(0);
                     out.push_back(static_cast<std::uint8_t>(bytes.size()));
                     put16(out, codepage);
@@ -1969,10 +1967,9 @@ std::vector<std::uint8_t> transcode_xrecord(std::span<const std::uint8_t> p, boo
             in(code, 430, 439) || in(code, 470, 479) || code == 999 || in(code, 1000, 1009)) {
             std::string text;
             if (!to_unicode) {
-                std::optional<std::string> cp = utf16_as_cp(p, i, codepage);
+                std::optional<std::string> cp = utf16_as_cp(p, i, codepage, 0x7FFF);
                 if (!cp) return out;
                 std::string& bytes = *cp;
-                if (bytes.size() > 0x7FFF) bytes.resize(0x7FFF);
                 out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(head), p.begin() + static_cast<std::ptrdiff_t>(head + 2));
                 put16(out, static_cast<std::uint16_t>(bytes.size()));
                 out.push_back(static_cast<std::uint8_t>(codepage));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "dxf/codepage.hpp"
 
 namespace brivok_dwg::internal {
@@ -71,9 +72,23 @@ std::string CodepageText::bytes(std::string_view utf8) const {
     return std::string(utf8);
 }
 
+std::string CodepageText::bytes_within(std::string_view utf8, std::size_t most) const {
+    std::string all = bytes(utf8);
+    if (all.size() <= most) return all;
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = std::max<std::size_t>(1, brivok_base::utf8::sequence_length(utf8, i));
+        const std::string one = bytes(utf8.substr(i, n));
+        if (out.size() + one.size() > most) break;
+        out += one;
+        i += n;
+    }
+    return out;
+}
+
 void CodepageText::write(BitWriter& w, std::string_view utf8) const {
     for (char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80) return w.T(bytes(utf8));
+        if (static_cast<unsigned char>(c) >= 0x80) return w.T(bytes_within(utf8, kMostTextBytes));
     w.T(utf8);
 }
 

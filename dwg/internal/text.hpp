@@ -32,6 +32,11 @@ public:
     ~CodepageText() override;
     void write(BitWriter& w, std::string_view utf8) const override;
     std::string bytes(std::string_view utf8) const;
+    // The bytes of the longest run of whole characters at the start of `utf8` that fits in
+    // `most` bytes, where a file's field holds no more: a cut anywhere else would split a
+    // character of a double-byte code page, or the escape of a character outside the page,
+    // which is then read back as written.
+    std::string bytes_within(std::string_view utf8, std::size_t most) const;
 
 private:
     struct Impl;

@@ -210,3 +210,55 @@ TEST(DwgSave, LongTextsKeepTheCharactersOutsideTheCodePage) {
         }
     }
 }
+
+// A text longer than a field of a DWG of release 2000 or 2004 holds is cut between characters:
+// the characters outside the code page are 7-byte escapes there, and a cut inside one came back
+// as a dangling "\U+" (a layer description, an extended-data string of 255 bytes at most; a
+// multiline text of 65534). Later releases keep the whole text.
+TEST(DwgSave, TextsTooLongForTheReleaseAreCutBetweenCharacters) {
+    using namespace brivok_doc::entity;
+    const std::string description = [] {
+        std::string s;
+        for (int i = 0; i < 60; ++i) s += "\xD0\x96";  // U+0416
+        return s;
+    }();
+    const std::string contents = [] {
+        std::string s = "abc";  // so that the cut falls inside an escape
+        for (int i = 0; i < 9400; ++i) s += "\xE2\x88\x85";  // U+2205
+        return s;
+    }();
+    brivok_doc::Drawing d;
+    brivok_doc::tables::Layer layer("Notes");
+    layer.description = description;
+    d.layers.push_back(layer);
+    MText mt;
+    mt.height = 0.25;
+    mt.width = 8;
+    mt.style = "Standard";
+    mt.contents = contents;
+    const brivok_doc::Handle note(d.next_handle.next());
+    d.next_handle = brivok_doc::HandleCounter(note.value() + 1);
+    ASSERT_TRUE(d.model.push(Entity{note, {}, mt}));
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        const auto l = std::ranges::find(back->layers, std::string("Notes"), &brivok_doc::tables::Layer::name);
+        ASSERT_NE(l, back->layers.end());
+        auto e = back->entity(note);
+        ASSERT_TRUE(e);
+        const auto* m = e->kind.get_if<EntityKind::Type::MText>();
+        ASSERT_NE(m, nullptr);
+        const std::pair<std::string, std::string> kept[] = {{l->description, description}, {m->contents, contents}};
+        for (const auto& [got, whole] : kept) {
+            if (v >= 2) {
+                EXPECT_EQ(got, whole);
+            } else {
+                EXPECT_TRUE(whole.starts_with(got)) << got.substr(got.size() > 40 ? got.size() - 40 : 0);
+                EXPECT_GT(got.size(), whole.size() / 2);
+            }
+        }
+    }
+}
