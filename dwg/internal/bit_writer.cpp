@@ -178,6 +178,8 @@ void BitWriter::TU(std::string_view utf8) {
     u.clear();
     utf8_to_utf16(utf8, u);
     std::size_t n = u.size() > 0xFFFF ? 0xFFFF : u.size();
+    // A cut keeps the two units of a character above U+FFFF together.
+    if (n < u.size() && u[n - 1] >= 0xD800 && u[n - 1] <= 0xDBFF) --n;
     BS(static_cast<std::uint16_t>(n));
     for (std::size_t i = 0; i < n; ++i) RS(static_cast<std::uint16_t>(u[i]));
 }

@@ -211,10 +211,11 @@ TEST(DwgSave, LongTextsKeepTheCharactersOutsideTheCodePage) {
     }
 }
 
-// A text longer than a field of a DWG of release 2000 or 2004 holds is cut between characters:
-// the characters outside the code page are 7-byte escapes there, and a cut inside one came back
-// as a dangling "\U+" (a layer description, an extended-data string of 255 bytes at most; a
-// multiline text of 65534). Later releases keep the whole text.
+// A text longer than a field of a DWG holds is cut between characters: the characters outside
+// the code page are 7-byte escapes in releases 2000 and 2004, and a cut inside one came back as
+// a dangling "\U+" (a layer description, an extended-data string of 255 bytes at most; a
+// multiline text of 65534); later releases hold 65535 UTF-16 units, and a cut between the two
+// of a character above U+FFFF left half of it.
 TEST(DwgSave, TextsTooLongForTheReleaseAreCutBetweenCharacters) {
     using namespace brivok_doc::entity;
     const std::string description = [] {
@@ -239,6 +240,10 @@ TEST(DwgSave, TextsTooLongForTheReleaseAreCutBetweenCharacters) {
     const brivok_doc::Handle note(d.next_handle.next());
     d.next_handle = brivok_doc::HandleCounter(note.value() + 1);
     ASSERT_TRUE(d.model.push(Entity{note, {}, mt}));
+    mt.contents = std::string(65534, 'a') + "\xF0\x9F\x98\x80";  // U+1F600 across the 65535th unit
+    const brivok_doc::Handle wide(d.next_handle.next());
+    d.next_handle = brivok_doc::HandleCounter(wide.value() + 1);
+    ASSERT_TRUE(d.model.push(Entity{wide, {}, mt}));
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
         auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
@@ -251,6 +256,11 @@ TEST(DwgSave, TextsTooLongForTheReleaseAreCutBetweenCharacters) {
         ASSERT_TRUE(e);
         const auto* m = e->kind.get_if<EntityKind::Type::MText>();
         ASSERT_NE(m, nullptr);
+        auto e2 = back->entity(wide);
+        ASSERT_TRUE(e2);
+        const auto* m2 = e2->kind.get_if<EntityKind::Type::MText>();
+        ASSERT_NE(m2, nullptr);
+        EXPECT_EQ(m2->contents, std::string(65534, 'a')) << m2->contents.substr(65530);
         const std::pair<std::string, std::string> kept[] = {{l->description, description}, {m->contents, contents}};
         for (const auto& [got, whole] : kept) {
             if (v >= 2) {
