@@ -18,9 +18,9 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/utf8.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
+#include "base/utf8.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/dxf_in.hpp"

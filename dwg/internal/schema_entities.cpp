@@ -864,7 +864,7 @@ void mtext_dxf(DxfOut& w, const Record& r) {
     const Text& text = field_of(r, fs[mText]).text();
     std::size_t at = 0;
     while (text.size() - at > 250) {
-        // Keep UTF-8 sequences whole.
+        // Characters and escapes stay whole.
         const std::size_t n = dxf_piece_length(std::string_view(text).substr(at), 250);
         w.tag(3, std::string_view(text).substr(at, n));
         at += n;
