@@ -1,4 +1,5 @@
 #include "dwg/internal/dxf_out.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/number.hpp"
 
 #include <algorithm>
@@ -402,35 +403,17 @@ void DxfOut::flush() {
 
 namespace {
 
-// A text as DXF holds it: a group's value is one line, so the control characters U+0000 to
-// U+001F (the line feed between the rows of a tolerance frame, a tab) go as a caret and the
-// character 64 places on ("^J", "^I"), and a caret as a caret and a blank, so that it is not read
-// as one. A text without control characters, by far the most, is written as it is.
+// A text with a control character (the line feed between the rows of a tolerance frame, a tab)
+// goes with caret escapes; one without, by far the most, as it is.
 bool has_control(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-std::string caret_escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20) {
-            out += '^';
-            out += static_cast<char>(u + 0x40);
-        } else if (c == '^') {
-            out += "^ ";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
 
 void DxfOut::tag(int code, std::string_view text) {
     if (has_control(text)) {
-        put(code, [escaped = caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
+        put(code, [escaped = brivok_dxf::caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
         return;
     }
     as_is(code, text);
@@ -438,7 +421,7 @@ void DxfOut::tag(int code, std::string_view text) {
 
 void DxfOut::caret_text(int code, std::string_view text) {
     if (text.find('^') != std::string_view::npos) {
-        put(code, [escaped = caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
+        put(code, [escaped = brivok_dxf::caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
         return;
     }
     tag(code, text);

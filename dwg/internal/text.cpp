@@ -10,27 +10,6 @@ namespace brivok_dwg::internal {
 
 std::string upper(std::string_view s) { return brivok_base::ascii::upper(brivok_base::ascii::trim(s, " ")); }
 
-std::string caret_decoded(std::string_view s) {
-    if (s.find('^') == std::string_view::npos) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char n = i + 1 < s.size() ? s[i + 1] : '\0';
-        if (s[i] != '^' || i + 1 == s.size()) {
-            out += s[i];
-        } else if (n == ' ') {
-            out += '^';
-            ++i;
-        } else if (n >= '@' && n <= '_') {
-            out += static_cast<char>(n - '@');
-            ++i;
-        } else {
-            out += '^';
-        }
-    }
-    return out;
-}
-
 std::string_view codepage_name(std::uint16_t cp) {
     static constexpr std::pair<std::uint16_t, std::string_view> names[] = {
         {1, "ASCII"},       {2, "ISO8859-1"},  {3, "ISO8859-2"},  {4, "ISO8859-3"},

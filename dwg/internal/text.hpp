@@ -8,6 +8,7 @@
 
 #include "dwg/document.hpp"
 #include "dwg/internal/schema.hpp"
+#include "dxf/caret.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -20,10 +21,8 @@ std::string_view codepage_name(std::uint16_t number);
 // The DWG code page number of a DXF code page name ($DWGCODEPAGE); 30 (ANSI_1252) when unknown.
 std::uint16_t codepage_number(std::string_view name);
 
-// A DXF text whose control characters stand as caret escapes ("^J" a line feed, "^I" a tab,
-// "^@" to "^_" the characters 0 to 31, "^ " a caret) as the characters a DWG file holds. A
-// caret before anything else, or at the end, is a caret.
-std::string caret_decoded(std::string_view s);
+// A DXF text whose control characters stand as caret escapes as the characters a DWG file holds.
+using brivok_dxf::caret_decoded;
 
 // Texts written as bytes of a code page, characters outside it as \U+XXXX escapes.
 class CodepageText final : public TextOut {

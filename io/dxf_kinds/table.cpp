@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/entity/table.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/group_code.hpp"
 #include "io/dxf_kinds/fields.hpp"
 #include "io/dxf_kinds/kinds.hpp"
@@ -39,51 +40,6 @@ std::vector<double> sizes(Tags header, std::int32_t code, std::size_t count, dou
         out.push_back(v > 0.0 ? v : fallback);
     }
     out.resize(count, fallback);
-    return out;
-}
-
-// A group's value is one line: a cell text's control characters (its line breaks, which data
-// links and typed cells hold) go as a caret and the character 64 places on ("^J"), and a caret
-// as a caret and a blank, as DXF holds them; reading undoes it.
-std::string escaped_cell_text(std::string_view text) {
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        return c == '^' || static_cast<unsigned char>(c) < 0x20;
-    });
-    if (plain) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20) {
-            out += '^';
-            out += static_cast<char>(u + 0x40);
-        } else if (c == '^') {
-            out += "^ ";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescaped_cell_text(std::string_view s) {
-    if (s.find('^') == std::string_view::npos) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char n = i + 1 < s.size() ? s[i + 1] : '\0';
-        if (s[i] != '^' || i + 1 == s.size()) {
-            out += s[i];
-        } else if (n == ' ') {
-            out += '^';
-            ++i;
-        } else if (n >= '@' && n <= '_') {
-            out += static_cast<char>(n - '@');
-            ++i;
-        } else {
-            out += '^';
-        }
-    }
     return out;
 }
 
@@ -135,7 +91,7 @@ brivok_doc::entity::EntityKind read_table(Tags tags, const brivok_doc::entity::C
             }
         }
         if (last1) cell.text += dxf_read::text_view(*last1, buf);
-        cell.text = unescaped_cell_text(cell.text);
+        cell.text = brivok_dxf::caret_decoded(cell.text);
         // A merge is told by its first cell's span: files of releases before 2010 flag only the
         // cells it covers (173 is 0 on the first cell, whose 175 and 176 give the span), later
         // ones every cell of it.
@@ -239,7 +195,7 @@ void write_table(dxf_write::W& w, const brivok_doc::Drawing&, const brivok_doc::
                 w.i(178, 0);
                 w.f(145, 0.0);
                 if (cell == nullptr || cell->text.empty()) w.s(1, "");
-                else cell_text(w, escaped_cell_text(cell->text));
+                else cell_text(w, brivok_dxf::caret_escaped(cell->text));
             }
         }
     }
