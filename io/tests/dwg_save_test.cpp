@@ -83,6 +83,21 @@ std::size_t modeler_bytes(const brivok_doc::Drawing& d, std::string_view type) {
     return 0;
 }
 
+
+// A multiline text of these contents added to model space under the next handle.
+brivok_doc::Handle push_note(brivok_doc::Drawing& d, std::string contents, brivok_geom::Vec3 at = {}) {
+    brivok_doc::entity::MText mt;
+    mt.insert = at;
+    mt.height = 0.25;
+    mt.width = 8;
+    mt.style = "Standard";
+    mt.contents = std::move(contents);
+    const brivok_doc::Handle h(d.next_handle.next());
+    d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+    EXPECT_TRUE(d.model.push(brivok_doc::entity::Entity{h, {}, mt}));
+    return h;
+}
+
 }  // namespace
 
 // An R2018 DXF keeps the modeler data of its solid and its region in its data store: the drawing
@@ -177,15 +192,7 @@ TEST(DwgSave, LongTextsKeepTheCharactersOutsideTheCodePage) {
     };
     for (const std::string& text : texts) {
         brivok_doc::Drawing d = brivok_io::test::annotated_drawing();
-        MText mt;
-        mt.insert = {0, 30, 0};
-        mt.height = 0.25;
-        mt.width = 8;
-        mt.style = "Standard";
-        mt.contents = text;
-        const brivok_doc::Handle note(d.next_handle.next());
-        d.next_handle = brivok_doc::HandleCounter(note.value() + 1);
-        ASSERT_TRUE(d.model.push(Entity{note, {}, mt}));
+        const brivok_doc::Handle note = push_note(d, text, {0, 30, 0});
         std::vector<brivok_doc::Handle> changed{note};
         for (const auto& e : d.model)
             if (e->kind.type() == Type::Table) changed.push_back(e->handle);
@@ -232,18 +239,9 @@ TEST(DwgSave, TextsTooLongForTheReleaseAreCutBetweenCharacters) {
     brivok_doc::tables::Layer layer("Notes");
     layer.description = description;
     d.layers.push_back(layer);
-    MText mt;
-    mt.height = 0.25;
-    mt.width = 8;
-    mt.style = "Standard";
-    mt.contents = contents;
-    const brivok_doc::Handle note(d.next_handle.next());
-    d.next_handle = brivok_doc::HandleCounter(note.value() + 1);
-    ASSERT_TRUE(d.model.push(Entity{note, {}, mt}));
-    mt.contents = std::string(65534, 'a') + "\xF0\x9F\x98\x80";  // U+1F600 across the 65535th unit
-    const brivok_doc::Handle wide(d.next_handle.next());
-    d.next_handle = brivok_doc::HandleCounter(wide.value() + 1);
-    ASSERT_TRUE(d.model.push(Entity{wide, {}, mt}));
+    const brivok_doc::Handle note = push_note(d, contents);
+    // U+1F600 across the 65535th unit
+    const brivok_doc::Handle wide = push_note(d, std::string(65534, 'a') + "\xF0\x9F\x98\x80");
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
         auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
