@@ -28,8 +28,9 @@ struct Aliases {
 std::optional<std::string> alias_name(std::string_view text);
 // The command of an alias line: "*" then a name (trimmed, ASCII lower case), or none.
 std::optional<std::string> command_id(std::string_view text);
-// Reads alias file text (a leading UTF-8 byte order mark skipped); at most `kMaxAliases` distinct aliases, the rest skipped with the
-// warning "more than 10000 aliases; the rest are skipped".
+// Reads alias file text (a leading UTF-8 byte order mark skipped); at most `kMaxAliases`
+// distinct aliases, the rest skipped with the warning "more than 10000 aliases; the rest are
+// skipped".
 Aliases load(std::string_view text);
 
 // The process-wide store: no aliases until an alias file is installed.
