@@ -170,7 +170,7 @@ std::expected<std::optional<Handle>, EngineError> join_curves(Session& session, 
     std::vector<ent::Entity> found;
     bool curves = false;
     bool all_ellipses = true;
-    for (Handle h : unique_handles(handles)) {
+    for (Handle h : internal::in_first_space(**drawing, unique_handles(handles))) {
         const auto e = (*drawing)->entity(h);
         if (!e) continue;
         const Type t = e->kind.type();

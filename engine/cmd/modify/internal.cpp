@@ -10,6 +10,7 @@
 
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/params.hpp"
@@ -77,6 +78,28 @@ private:
 };
 
 }  // namespace
+
+std::vector<Handle> in_first_space(const brivok_doc::Drawing& drawing, std::span<const Handle> handles) {
+    using Type = brivok_doc::entity::EntityKind::Type;
+    std::vector<Handle> out;
+    std::optional<brivok_doc::Space> first;
+    for (Handle h : handles) {
+        const auto e = drawing.entity(h);
+        const Type t = e ? e->kind.type() : Type::Point;
+        const bool curve = t == Type::Line || t == Type::Arc || t == Type::Ellipse || t == Type::LwPolyline ||
+                           t == Type::Spline;
+        if (curve) {
+            auto space = drawing.space_of(h);
+            if (!first) {
+                first = std::move(space);
+            } else if (space != first) {
+                continue;
+            }
+        }
+        out.push_back(h);
+    }
+    return out;
+}
 
 std::vector<Link> grow_chain(std::span<const Ends> pieces, double tol) {
     if (pieces.empty()) return {};

@@ -52,6 +52,11 @@ using kit::LockTest;
 
 // ---- chains of pieces meeting end to end (JOIN) ----
 
+// The handles in the given order without the curves (lines, arcs, ellipses, 2D polylines and
+// splines) that lie in another space than the first curve listed: a join never pulls an object
+// out of model space into a layout or back.
+std::vector<Handle> in_first_space(const brivok_doc::Drawing& drawing, std::span<const Handle> handles);
+
 // A piece's ends in its direction of travel.
 struct Ends {
     Vec2 start;

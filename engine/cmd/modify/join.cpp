@@ -56,7 +56,8 @@ WidePieces pieces_of(const ent::EntityKind& kind) {
 }  // namespace
 
 std::expected<Handle, EngineError> join(Session& session, std::span<const Handle> handles) {
-    const std::vector<Handle> given = unique_handles(handles);
+    std::vector<Handle> given;
+    if (auto d = session.doc()) given = internal::in_first_space(**d, unique_handles(handles));
     auto curve = modify2::curve_edits::join_curves(session, given);
     if (!curve) return std::unexpected(curve.error());
     if (*curve) return **curve;

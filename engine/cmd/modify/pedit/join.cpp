@@ -6,6 +6,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/plane.hpp"
+#include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/cmd/modify/trim.hpp"
 #include "engine/cmd/modify/pedit/msg.hpp"
@@ -65,8 +66,15 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
     if (poly->closed) return std::unexpected(other(pedit_msg::kClosedTarget));
     const double tol = std::max(fuzz, 1e-6);
 
+    auto current = session.doc();
+    if (!current) return std::unexpected(current.error());
+    std::vector<Handle> listed{target};
+    listed.insert(listed.end(), others.begin(), others.end());
+    listed = modify::internal::in_first_space(**current, listed);
+    current->reset();
+
     std::list<Candidate> candidates;
-    for (Handle h : others) {
+    for (Handle h : listed) {
         if (h == target) continue;
         auto e = curves::entity(session, h);
         // Objects the user locked are neither absorbed nor erased.

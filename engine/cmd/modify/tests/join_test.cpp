@@ -151,6 +151,46 @@ TEST(JoinPolyline, PropertiesAndSpaceOfTheFirstObjectJoined) {
     EXPECT_TRUE((*s.doc())->entity(text));
 }
 
+// A join takes only objects of the first object's space: one in a layout that meets a model
+// space object's end stays in its layout, whichever command joins.
+TEST(JoinAnySpace, ObjectsOfAnotherSpaceStayWhereTheyAre) {
+    const auto spline = brivok_geom::Spline::fit_with(std::vector<Vec2>{{0, 0}, {1, 1}, {2, 0}}, false, {});
+    struct Case {
+        const char* command;
+        ent::EntityKind target;
+        const char* option;
+    };
+    const Case cases[] = {
+        {"join", line({0, 0}, {2, 0}), nullptr},
+        {"join", spline, nullptr},
+        {"pedit", polyline({{0, 0}, {2, 0}}), "join"},
+        {"splinedit", spline, "join"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.target.type() == Type::Spline ? " spline" : ""));
+        Session s = session();
+        const Handle target = add(s, c.target);
+        const Handle paper = add_on(s, "0", line({2, 0}, {5, 0}), Space::paper("Layout1"));
+        const auto before = entity(s, target).kind;
+        Json params = c.option ? Json{{"handle", target.hex()}, {"option", c.option},
+                                      {"handles2", Json::array({paper.hex()})}}
+                               : Json{{"handles", Json::array({target.hex(), paper.hex()})}};
+        auto r = s.execute(c.command, params);
+        if (r && r->contains("joined")) {
+            EXPECT_EQ(r->at("joined"), 0);
+        }
+        ASSERT_TRUE((*s.doc())->entity(paper));
+        EXPECT_EQ((*s.doc())->space_of(paper), Space::paper("Layout1"));
+        EXPECT_EQ(entity(s, paper).kind, line({2, 0}, {5, 0}));
+        EXPECT_EQ((*s.doc())->space_of(target), Space::model());
+        if (c.target.type() != Type::LwPolyline) {
+            EXPECT_EQ(entity(s, target).kind, before);
+        } else {
+            EXPECT_EQ(vertices(s, target).size(), 2u);
+        }
+    }
+}
+
 TEST(JoinCurves, EllipticalArcsOfOneEllipseMerge) {
     struct Case {
         double a0, a1, b0, b1;
