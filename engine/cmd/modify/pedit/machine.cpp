@@ -178,7 +178,7 @@ private:
         if (!handle_) return;
         auto d = session.doc();
         if (!d) return;
-        if (const auto e = (*d)->entity(*handle_)) snapshots_.push_back(e->kind);
+        if (const auto e = (*d)->entity(*handle_)) snapshots_.push_back({e->kind, captured_, fitted_});
     }
 
     // The option's request with the values set by `fill`.
@@ -203,7 +203,31 @@ private:
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
             return std::unexpected(r.error());
         }
+        edited(session, request.option);
         return Step::Continue;
+    }
+
+    // Keeps the vertices Decurve goes back to: those before the first Fit or Spline. An edit of
+    // the curve's vertices makes them the polyline's own; the whole-polyline edits change the
+    // kept vertices as they changed the curve.
+    void edited(const Session& session, std::string_view option) {
+        if (option == "fit" || option == "spline") {
+            fitted_ = true;
+            return;
+        }
+        if (fitted_ && captured_) {
+            if (option == "close" || option == "open" || option == "ltypegen") return;
+            if (option == "width") {
+                for (PolyVertex& v : *captured_) v.start_width = v.end_width = 0;
+                return;
+            }
+            if (option == "reverse") {
+                captured_ = curves::reverse_vertices(*captured_, true);
+                return;
+            }
+        }
+        fitted_ = false;
+        if (const auto p = poly(session)) captured_ = p->vertices;
     }
 
     StepResult select(Session& session, const Input& in) {
@@ -290,6 +314,7 @@ private:
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
             return std::unexpected(r.error());
         }
+        edited(session, "decurve");
         return Step::Continue;
     }
 
@@ -300,8 +325,19 @@ private:
             for (Handle h : splits_.back().added) (void)(*d)->remove_entity(h);
             splits_.pop_back();
         }
+        // The objects a join absorbed come back with their own handles.
+        if (!absorbed_.empty() && absorbed_.back().depth == snapshots_.size()) {
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            for (const auto& [space, entity] : absorbed_.back().removed) {
+                if (auto* store = (*d)->space_mut(space)) (void)store->push(ent::Entity(entity));
+            }
+            absorbed_.pop_back();
+        }
         if (snapshots_.empty() || !handle_) return Step::Continue;
-        if (auto r = write(session, snapshots_.back()); !r) return std::unexpected(r.error());
+        if (auto r = write(session, snapshots_.back().kind); !r) return std::unexpected(r.error());
+        captured_ = std::move(snapshots_.back().captured);
+        fitted_ = snapshots_.back().fitted;
         snapshots_.pop_back();
         return Step::Continue;
     }
@@ -344,6 +380,15 @@ private:
             return std::unexpected(refuse(kit::msg::kLockedLayer));
         }
         const std::size_t depth = snapshots_.size();
+        // What the join may erase, so that Undo can put back what it took.
+        Absorbed absorbed;
+        if (auto d = session.doc()) {
+            for (Handle h : fed->handles) {
+                const auto space = (*d)->space_of(h);
+                const auto e = (*d)->entity(h);
+                if (h != *handle_ && space && e) absorbed.removed.emplace_back(*space, *e);
+            }
+        }
         snapshot(session);
         auto n = pedit_join(session, *handle_, fed->handles, 0.0);
         state_ = State::MainOption;
@@ -351,6 +396,12 @@ private:
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
             return std::unexpected(n.error());
         }
+        if (auto d = session.doc()) {
+            std::erase_if(absorbed.removed, [&](const auto& r) { return (*d)->entity(r.second.handle) != nullptr; });
+        }
+        edited(session, "join");
+        absorbed.depth = snapshots_.size();
+        if (!absorbed.removed.empty()) absorbed_.push_back(std::move(absorbed));
         session.echo(m::segments_added(*n));
         session.mirror_selection({*handle_});
         return Step::Continue;
@@ -474,6 +525,7 @@ private:
                 return std::unexpected(pieces.error());
             }
             splits_.push_back({snapshots_.size(), std::vector<Handle>(pieces->begin() + 1, pieces->end())});
+            edited(session, "break");
         }
         const auto now = poly(session);
         const std::size_t last = now && !now->vertices.empty() ? now->vertices.size() - 1 : 0;
@@ -512,9 +564,22 @@ private:
         std::vector<Handle> added;
     };
 
+    struct Absorbed {
+        std::size_t depth = 0;  // the snapshot count right after the join's snapshot
+        std::vector<std::pair<brivok_doc::Space, ent::Entity>> removed;
+    };
+
+    // The polyline before an edit, with the vertices Decurve went back to then.
+    struct Snapshot {
+        ent::EntityKind kind;
+        std::optional<std::vector<PolyVertex>> captured;
+        bool fitted = false;
+    };
+
     std::optional<Handle> handle_;
-    std::vector<ent::EntityKind> snapshots_;
+    std::vector<Snapshot> snapshots_;
     std::vector<Split> splits_;
+    std::vector<Absorbed> absorbed_;
     std::vector<std::pair<Vec2, Vec2>> tangents_;
     kit::SelectPhase join_select_;
     std::optional<std::vector<PolyVertex>> captured_;
@@ -522,6 +587,8 @@ private:
     std::size_t mark2_ = 0;
     double start_width_ = 0;
     bool breaking_ = false;
+    // Fit or Spline made the current vertices; `captured_` holds those before.
+    bool fitted_ = false;
     State state_ = State::SelectPolyline;
 };
 

@@ -84,6 +84,45 @@ TEST(PeditMachine, FitDecurveUndoAndWidth) {
     EXPECT_EQ(lw(far, e).const_width, 0);
 }
 
+// Decurve takes away what Fit and Spline made and nothing else: the edits before and after them
+// stay, and a join's objects are not lost.
+TEST(PeditMachine, DecurveKeepsTheOtherEdits) {
+    struct Case {
+        std::vector<const char*> typed;
+        std::vector<Vec2> points;
+        double width;
+    };
+    const Case cases[] = {
+        {{"e", "n", "m", "12,0", "x", "d"}, {{0, 0}, {12, 0}, {10, 10}}, 0},
+        {{"e", "n", "m", "12,0", "x", "s", "d"}, {{0, 0}, {12, 0}, {10, 10}}, 0},
+        {{"j", "5,10", "", "d"}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0},
+        {{"j", "5,10", "", "f", "d"}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0},
+        {{"f", "w", "2", "d"}, {{0, 0}, {10, 0}, {10, 10}}, 2},
+        {{"f", "r", "d"}, {{10, 10}, {10, 0}, {0, 0}}, 0},
+        {{"f", "d", "u", "u", "e", "i", "5,-1", "x", "f", "d"}, {{0, 0}, {5, -1}, {10, 0}, {10, 10}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.typed));
+        Session s = session();
+        const Handle h = add(s, poly({{0, 0}, {10, 0}, {10, 10}}));
+        const Handle other = add(s, ent::Line{{10, 10, 0}, {0, 10, 0}});
+        start_on(s, h);
+        for (const char* t : c.typed) type(s, {t});
+        const auto got = lw(s, h);
+        std::vector<Vec2> points;
+        for (const auto& v : got.vertices) {
+            points.push_back(v.p);
+            EXPECT_EQ(v.bulge, 0);
+        }
+        EXPECT_EQ(points, c.points);
+        EXPECT_EQ(got.const_width, c.width);
+        // The line is either in the polyline or still in the drawing.
+        const bool joined = c.points.size() == 4 && c.points.back() == Vec2{0, 10};
+        EXPECT_EQ((*s.doc())->entity(other) == nullptr, joined);
+        type(s, {""});
+    }
+}
+
 TEST(PeditMachine, VertexMarkInsertWidthAndTangent) {
     Session s = session();
     const Handle h = add(s, poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
@@ -147,6 +186,13 @@ TEST(PeditMachine, JoinAndLockedWrites) {
     EXPECT_EQ(s.output().back(), "1 segments added to polyline");
     EXPECT_EQ((*s.doc())->entity(touching), nullptr);
     EXPECT_NE((*s.doc())->entity(far), nullptr);
+    // Undo takes the join back whole: the polyline as it was and the line it took.
+    type(s, {"u"});
+    EXPECT_EQ(lw(s, h), poly({{0, 0}, {10, 0}}));
+    ASSERT_NE((*s.doc())->entity(touching), nullptr);
+    EXPECT_EQ(entity(s, touching).kind, (ent::EntityKind(ent::Line{{10, 0, 0}, {10, 5, 0}})));
+    type(s, {"j", "10,3", ""});
+    EXPECT_EQ((*s.doc())->entity(touching), nullptr);
     type(s, {""});
 
     // The machine's own writes check the lock as the JSON face does.
