@@ -79,6 +79,9 @@ FixedVec<Vec2, 2> circle_circle(const Circle& c1, const Circle& c2) {
     const double scale = num::max(d, num::max(r1, r2));
     const double dd = d / scale, a1 = r1 / scale, a2 = r2 / scale;
     if (dd > a1 + a2 || dd < std::fabs(a1 - a2)) return out;
+    // Centres this close are the same centre: an arc's centre computed from a bulge or three points
+    // misses the true one by rounding, and such a pair would "cross" at points chosen by that noise.
+    if (dd <= 1e-12) return out;
     const double a = (dd * dd + (a1 - a2) * (a1 + a2)) / (2.0 * dd);
     const double h2 = (a1 - a) * (a1 + a);
     if (h2 < -1e-12) return out;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geom/polyline.hpp"
 #include "geom/tests/kit.hpp"
 
 using namespace brivok_geom;
@@ -63,6 +64,11 @@ TEST(CircleCircle, TouchCrossNested) {
     EXPECT_TRUE(is::circle_circle({{0, 0}, -1}, {{1, 0}, 1}).empty());
     EXPECT_TRUE(is::circle_circle({{0, 0}, 1}, {{3, 0}, 1}).empty());
     EXPECT_TRUE(is::circle_circle({{0, 0}, 3}, {{0.5, 0}, 1}).empty());
+    // A semicircle's centre from its bulge is off by rounding: still the same circle, no points.
+    const auto half = curve::bulge_to_arc({-5, 0}, {5, 0}, 1.0);
+    ASSERT_TRUE(half);
+    EXPECT_TRUE(is::circle_circle({{0, 0}, 5}, {half->arc.center, half->arc.radius}).empty());
+    EXPECT_TRUE(is::intersect_segments(Segment::arc({{0, 0}, 5, 0, kTau - 1e-12}, true), *half).empty());
     // Internal tangency at a large scale still touches.
     auto inner = is::circle_circle({{0, 0}, 1e6}, {{1e6 - 1, 0}, 1});
     ASSERT_EQ(inner.size(), 1u);

@@ -171,6 +171,37 @@ TEST(Trim, Polylines) {
     EXPECT_TRUE((*u.doc())->entity(loop));
 }
 
+// A circle and a round polyline on the same circle cut each other nowhere: only the line at x = 3
+// bounds the span under the pick, whichever of the two is trimmed.
+TEST(Trim, TheSameCircleIsNoCuttingEdge) {
+    ent::LwPolyline round;
+    round.vertices = {{{-5, 0}, 1.0}, {{5, 0}, 1.0}};
+    round.closed = true;
+    const double cut = std::atan2(4.0, 3.0);
+    for (const bool trim_circle : {true, false}) {
+        SCOPED_TRACE(trim_circle ? "circle" : "polyline");
+        Session s = session();
+        const Handle c = add(s, ent::Circle{{0, 0, 0}, 5});
+        const Handle p = add(s, round);
+        add_line(s, {3, -10}, {3, 10});
+        auto r = trim(s, trim_circle ? c : p, {4.9, -1});
+        ASSERT_TRUE(r) << r.error();
+        const auto made = answer_handles(*r);
+        ASSERT_EQ(made.size(), 1u);
+        if (trim_circle) {
+            EXPECT_NEAR(arc_of(s, made[0]).start, cut, 1e-9);
+            EXPECT_NEAR(arc_of(s, made[0]).end, 2 * kPi - cut, 1e-9);
+        } else {
+            const auto v = vertices(s, made[0]);
+            const std::vector<Vec2> want = {{3, 4}, {-5, 0}, {3, -4}};
+            ASSERT_EQ(v.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) EXPECT_LT(v[i].p.dist(want[i]), 1e-9) << i;
+            EXPECT_NEAR(v[0].bulge, std::tan((kPi - cut) / 4), 1e-9);
+            EXPECT_NEAR(v[1].bulge, std::tan((kPi - cut) / 4), 1e-9);
+        }
+    }
+}
+
 TEST(Trim, EllipsesGoToTheCurveEdits) {
     Session s = session();
     const Handle e = add(s, ent::Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * kPi});
