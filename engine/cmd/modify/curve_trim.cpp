@@ -49,6 +49,11 @@ double refine(PointAt at, const Segment& edge, double t0, double t1, double esti
     double f_lo = signed_distance(edge, at(lo));
     const double f_hi = signed_distance(edge, at(hi));
     if (!std::isfinite(f_lo) || !std::isfinite(f_hi) || f_lo * f_hi > 0.0) return estimate;
+    // On the edge at a sample: that is the crossing. Bisecting towards it would stop short where the
+    // curve only touches the edge, since the distance there rounds to zero some 1e-8 away, and the
+    // touch would then count as two cuts.
+    if (f_lo == 0.0) return t0;
+    if (f_hi == 0.0) return t1;
     for (int i = 0; i < kBisections; ++i) {
         const double mid = (lo + hi) / 2.0;
         const double f_mid = signed_distance(edge, at(mid));

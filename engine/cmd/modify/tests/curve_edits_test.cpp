@@ -48,6 +48,13 @@ TEST(TrimEllipse, FullEllipseKeepsTheOtherSide) {
     const std::vector<Segment> once = {Segment::line({1, 0}, {1, 5})};
     EXPECT_EQ(error_of(modify2::trim_other(ellipse(0, kTau), once, {2, 0})),
               "Ellipse must intersect cutting edges at two or more points.");
+
+    // A line touching it at the end of an axis, at the seam or elsewhere, meets it once, not twice.
+    for (const Segment& touch : {Segment::line({2, -5}, {2, 5}), Segment::line({-5, 1}, {5, 1})}) {
+        const std::vector<Segment> tangent = {touch};
+        EXPECT_EQ(error_of(modify2::trim_other(ellipse(0, kTau), tangent, {0, -1})),
+                  "Ellipse must intersect cutting edges at two or more points.");
+    }
 }
 
 TEST(TrimEllipse, ArcKeepsThePiecesOutsideThePick) {
