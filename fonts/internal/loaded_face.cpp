@@ -106,6 +106,27 @@ int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 
+// Whether the face's outlines can be read: a font file whose outline data is damaged opens
+// fine, yet would draw every text as nothing (the reader takes a glyph it cannot find for an
+// empty one), so such a face counts as unreadable and its texts fall back to the stroke font.
+// Of the common glyphs tried none may fail, and in a face with TrueType outlines one at least
+// must have ink; a face with none of them only needs its first glyph to load.
+bool outlines_load(FT_Face ft) {
+    bool tried = false;
+    bool ink = false;
+    for (char32_t c : {U'H', U'o', U'0'}) {
+        FT_UInt g = FT_Get_Char_Index(ft, c);
+        if (g == 0) continue;
+        tried = true;
+        if (FT_Load_Glyph(ft, g, kLoadFlags) != 0 || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+        ink = ink || ft->glyph->outline.n_points > 0;
+    }
+    if (!tried) return ft->num_glyphs <= 1 || FT_Load_Glyph(ft, 1, kLoadFlags) == 0;
+    FT_ULong len = 0;
+    const bool glyf = FT_IS_SFNT(ft) && FT_Load_Sfnt_Table(ft, TTAG_glyf, 0, nullptr, &len) == 0 && len > 0;
+    return ink || !glyf;
+}
+
 struct RegistryEntry {
     std::shared_ptr<const FontBytes> keep;  // pins the address the key names
     std::shared_ptr<const LoadedFace> face;
@@ -168,7 +189,7 @@ std::shared_ptr<const LoadedFace> LoadedFace::get(const ttf::Face& face) {
         if (ft_library() && face.index <= 0xFFFF && face.bytes->size() <= static_cast<std::size_t>(LONG_MAX) &&
             FT_New_Memory_Face(ft_library(), face.bytes->data(), static_cast<FT_Long>(face.bytes->size()),
                                static_cast<FT_Long>(face.index), &ft) == 0) {
-            if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
+            if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0 && outlines_load(ft)) {
                 made->ft_face_ = ft;
                 ok = true;
             } else {

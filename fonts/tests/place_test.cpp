@@ -1,6 +1,7 @@
 #include "fonts/place.hpp"
 
 #include <cmath>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,29 @@ TextPlacement at(Vec2 p, double h) {
     tp.insert = p;
     tp.height = h;
     return tp;
+}
+
+// DejaVu Sans with one table's bytes overwritten by `fill`, or with the table's tag renamed
+// (so that the face has no such table) when `rename` is set.
+ttf::Face dejavu_with_damaged_table(const char* tag, std::uint8_t fill, bool rename) {
+    FontBytes bytes = *fonts_test::dejavu_face().bytes;
+    auto u32_at = [&](std::size_t at) {
+        return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) | (std::uint32_t{bytes[at + 2]} << 8) |
+               std::uint32_t{bytes[at + 3]};
+    };
+    const std::size_t tables = (std::size_t{bytes[4]} << 8) | bytes[5];
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t rec = 12 + 16 * i;
+        if (std::string_view(reinterpret_cast<const char*>(&bytes[rec]), 4) != tag) continue;
+        if (rename) {
+            bytes[rec + 3] = 'x';
+        } else {
+            const std::size_t off = u32_at(rec + 8);
+            const std::size_t len = u32_at(rec + 12);
+            for (std::size_t k = off; k < off + len && k < bytes.size(); ++k) bytes[k] = fill;
+        }
+    }
+    return ttf::Face::from_bytes(std::move(bytes));
 }
 
 // Restores FONTFALLBACK after a test that sets it.
@@ -195,6 +219,30 @@ TEST(Place, TrueTypeGlyphsAreOneEmAndListed) {
     // An unreadable face draws with the stroke font.
     Shaped bad = place(TextFont(ttf::Face::from_bytes({0, 1})), "ABCD", at({0, 0}, 2));
     EXPECT_DOUBLE_EQ(bad.advance, 7.2);
+}
+
+TEST(Place, FaceWithUnreadableOutlinesDrawsWithTheStrokeFont) {
+    // Files that open but whose outlines cannot be loaded: drawn as nothing, the text would be
+    // lost from every view and plot.
+    struct Case {
+        const char* what;
+        const char* tag;
+        std::uint8_t fill;
+        bool rename;
+    };
+    for (const Case& c : {Case{"outline data overwritten", "glyf", 0xFF, false},
+                          Case{"outline index overwritten", "loca", 0xFF, false}}) {
+        SCOPED_TRACE(c.what);
+        TextFont font(dejavu_with_damaged_table(c.tag, c.fill, c.rename));
+        Shaped s = place(font, "ABCD", at({0, 0}, 2));
+        EXPECT_TRUE(s.outlines.empty());
+        EXPECT_FALSE(s.strokes.empty());
+        EXPECT_DOUBLE_EQ(s.advance, 7.2);  // four stroke-font characters
+        EXPECT_FALSE(ttf::width(font, "ABCD", 2, 1));
+    }
+    // A damaged table the outlines do not need keeps the face.
+    Shaped kept = place(TextFont(dejavu_with_damaged_table("GPOS", 0, true)), "ABCD", at({0, 0}, 2));
+    EXPECT_EQ(kept.outlines.size(), 4u);
 }
 
 TEST(Place, RightToLeftScriptsRunRightToLeft) {
