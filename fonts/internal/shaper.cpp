@@ -96,9 +96,16 @@ std::shared_ptr<const HbRun> hb_shape_run(const LoadedFace& face, const char32_t
     hb_buffer_add_utf32(buf, reinterpret_cast<const std::uint32_t*>(text), static_cast<int>(len), 0,
                         static_cast<int>(len));
     hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buf, hb_script_from_string(unicode::script_tag(script), -1));
+    const hb_script_t hb_script = hb_script_from_string(unicode::script_tag(script), -1);
+    hb_buffer_set_script(buf, hb_script);
     hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
-    hb_shape(face.hb_font(), buf, nullptr, 0);
+    // Alphabets whose ligatures are optional keep one glyph per character ("fi" stays two): a
+    // glyph names one character, so a ligature's other letters would be lost from the text a
+    // PDF gives to searching and copying.
+    static const hb_feature_t kNoLigatures[] = {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+                                                {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    const bool alphabet = hb_script == HB_SCRIPT_LATIN || hb_script == HB_SCRIPT_GREEK || hb_script == HB_SCRIPT_CYRILLIC;
+    hb_shape(face.hb_font(), buf, alphabet ? kNoLigatures : nullptr, alphabet ? 2u : 0u);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);

@@ -1,6 +1,7 @@
 #include "fonts/place.hpp"
 
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -243,6 +244,14 @@ TEST(Place, FaceWithUnreadableOutlinesDrawsWithTheStrokeFont) {
     // A damaged table the outlines do not need keeps the face.
     Shaped kept = place(TextFont(dejavu_with_damaged_table("GPOS", 0, true)), "ABCD", at({0, 0}, 2));
     EXPECT_EQ(kept.outlines.size(), 4u);
+}
+
+TEST(Place, EachLatinGlyphStandsForOneCharacter) {
+    // Ligatures would name only their first letter, losing the rest from a PDF's text.
+    Shaped s = place(dejavu(), "office flow", at({0, 0}, 1));
+    std::u32string shown;
+    for (const TextGlyph& g : s.glyphs) shown.push_back(g.character);
+    EXPECT_EQ(shown, U"officeflow");
 }
 
 TEST(Place, RightToLeftScriptsRunRightToLeft) {
