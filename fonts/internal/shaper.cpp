@@ -313,6 +313,14 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                 sg.face = face;
                 sg.glyph = h.gid;
                 sg.ch = g == grp.g0 ? atoms[c.atom_begin].ch : kNoChar;
+                // A further glyph of the cluster that is a character's own glyph (a combining
+                // mark after its base) stands for that character, so that the mark is not lost
+                // from a PDF's text.
+                for (std::uint32_t k = c.atom_begin + 1; g != grp.g0 && k < c.atom_end; ++k)
+                    if (face->nominal_glyph(atoms[k].ch) == h.gid) {
+                        sg.ch = atoms[k].ch;
+                        break;
+                    }
                 sg.advance = h.x_adv * xs * st.tracking;
                 sg.x_off = h.x_off * xs;
                 sg.y_off = h.y_off * unit;

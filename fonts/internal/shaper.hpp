@@ -41,7 +41,7 @@ struct Atom {
 struct ShapedGlyph {
     const LoadedFace* face = nullptr;  // null: the stroke font
     std::uint32_t glyph = 0;           // glyph id; the character drawn for the stroke font
-    char32_t ch = kNoChar;             // the character it stands for, on one glyph per cluster
+    char32_t ch = kNoChar;             // the character it stands for: the first glyph of a cluster and marks
     double advance = 0.0;
     double x_off = 0.0;
     double y_off = 0.0;

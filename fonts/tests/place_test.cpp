@@ -246,12 +246,19 @@ TEST(Place, FaceWithUnreadableOutlinesDrawsWithTheStrokeFont) {
     EXPECT_EQ(kept.outlines.size(), 4u);
 }
 
-TEST(Place, EachLatinGlyphStandsForOneCharacter) {
-    // Ligatures would name only their first letter, losing the rest from a PDF's text.
-    Shaped s = place(dejavu(), "office flow", at({0, 0}, 1));
-    std::u32string shown;
-    for (const TextGlyph& g : s.glyphs) shown.push_back(g.character);
-    EXPECT_EQ(shown, U"officeflow");
+TEST(Place, GlyphsNameEveryCharacterTheyShow) {
+    // A PDF's searchable text is made of the characters the glyphs name: a ligature would name
+    // only its first letter, and a combining mark drawn by a glyph of its own none.
+    struct Case {
+        const char* text;
+        std::u32string listed;
+    };
+    for (const Case& c : {Case{"office flow", U"officeflow"}, Case{"x\xCC\x83" "a\xCC\xA7", U"x\u0303a\u0327"}}) {
+        SCOPED_TRACE(c.text);
+        std::u32string listed;
+        for (const TextGlyph& g : place(dejavu(), c.text, at({0, 0}, 1)).glyphs) listed.push_back(g.character);
+        EXPECT_EQ(listed, c.listed);
+    }
 }
 
 TEST(Place, RightToLeftScriptsRunRightToLeft) {
