@@ -421,6 +421,11 @@ struct Layouter {
         }
 
         for (std::size_t r = 0; r < ranges.size(); ++r) {
+            // The white space at which a line wraps takes no room: a right-to-left paragraph
+            // shows it at the line's left end, where it would push the line off its margin.
+            auto& [from, to] = ranges[r];
+            if (r + 1 < ranges.size())
+                while (to > from && shaped.clusters[to - 1].kind == Cluster::Kind::Space) --to;
             Line line;
             line.start_x = r == 0 ? first_start : left;
             line.right_edge = right_edge;

@@ -1,6 +1,8 @@
 #include "fonts/mtext.hpp"
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,32 @@ TEST(MTextLayout, TrueTypePiecesIndexTheirOwnOutlines) {
     MTextLayout bold = mtext::layout_mtext_with("{\\fDejaVu Sans|b1;x}", p);
     ASSERT_EQ(bold.pieces.size(), 1u);
     EXPECT_NE(bold.pieces[0].shaped.glyphs[0].font.get(), fonts_test::dejavu_face().bytes.get());
+}
+
+TEST(MTextLayout, WrappedLinesKeepTheirMargin) {
+    // The blank a line wraps at takes no room: a right-to-left paragraph shows it at the left
+    // end, where it pushed every wrapped line but the last one off the left margin.
+    auto p = params(1.0, 6.0);
+    p.font = TextFont(fonts_test::dejavu_face());
+    const char* word = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // one Hebrew word
+    const std::string text = std::string(word) + " " + word + " " + word;
+    for (std::uint8_t attach : {1, 2, 3}) {
+        SCOPED_TRACE(static_cast<int>(attach));
+        p.attach = attach;
+        MTextLayout m = mtext::layout_mtext_with(text, p);
+        std::map<long, std::pair<double, double>> lines;  // baseline → leftmost and rightmost origin
+        for (const auto& piece : m.pieces)
+            for (const auto& g : piece.shaped.glyphs) {
+                auto [it, added] = lines.try_emplace(std::lround(g.origin.y * 1000), g.origin.x, g.origin.x);
+                it->second.first = std::min(it->second.first, g.origin.x);
+                it->second.second = std::max(it->second.second, g.origin.x);
+            }
+        ASSERT_EQ(lines.size(), 3u);
+        for (const auto& [y, ends] : lines) {
+            EXPECT_NEAR(ends.first, lines.begin()->second.first, 1e-9);
+            EXPECT_NEAR(ends.second, lines.begin()->second.second, 1e-9);
+        }
+    }
 }
 
 // Lines laid out once and placed anywhere give, point for point, what a whole layout at that
