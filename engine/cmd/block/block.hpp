@@ -52,6 +52,7 @@ std::vector<std::string> block_names(const brivok_doc::Drawing& drawing);
 // The name rule, the self-reference test and the placement are the kit's, shared with the
 // families that place or follow references.
 using kit::attribute_of;
+using kit::reference_lift;
 using kit::insert;
 using kit::insert_entity;
 using kit::insert_with;

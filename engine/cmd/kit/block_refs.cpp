@@ -77,15 +77,19 @@ ent::Insert insert_entity(const brivok_doc::tables::Block& block, Vec2 at, doubl
 }
 
 ent::Attrib attribute_of(const ent::Attrib& def, const brivok_geom::Mat3& m, std::string value,
-                         ent::TextMirror mirror) {
+                         ent::TextMirror mirror, double up) {
     auto text = ent::EntityKind::of<Type::Text>(def.text);
-    text.transform(m, mirror);
+    text.transform(m, mirror, up);
     ent::Attrib a;
     a.text = *text.get_if<Type::Text>();
     a.text.value = std::move(value);
     a.tag = def.tag;
     a.invisible = def.invisible;
     return a;
+}
+
+double reference_lift(const ent::Insert& ref, const brivok_doc::tables::Block& block) {
+    return ref.insert.z - ref.scale.z * block.base.z;
 }
 
 std::expected<Handle, EngineError> insert_with(Session& session, std::string_view name, Vec2 at, double sx,
@@ -97,11 +101,12 @@ std::expected<Handle, EngineError> insert_with(Session& session, std::string_vie
     if (!block) return std::unexpected(message(block_msg::not_found(name)));
     ent::Insert ins = insert_entity(*block, at, sx, sy, rotation, base);
     const brivok_geom::Mat3 m = ins.transform(Vec2{block->base.x, block->base.y});
+    const double up = reference_lift(ins, *block);
     for (const auto& e : block->entities) {
         const auto* def = e->kind.get_if<Type::AttDef>();
         if (def == nullptr || def->constant) continue;
         ins.attribs.push_back(attribute_of(*def, m, value_for(tags, def->tag).value_or(def->text.value),
-                                           ent::text_mirror((*drawing)->header)));
+                                           ent::text_mirror((*drawing)->header), up));
     }
     return session.add_entity(ent::EntityKind(std::move(ins)));
 }

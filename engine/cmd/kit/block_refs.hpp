@@ -50,10 +50,13 @@ bool references_block(const brivok_doc::Drawing& drawing, std::span<const brivok
 brivok_doc::entity::Insert insert_entity(const brivok_doc::tables::Block& block, brivok_geom::Vec2 at, double sx,
                                          double sy, double rotation, std::optional<brivok_geom::Vec2> base);
 // The attribute a reference gets from a variable attribute definition: the definition's text
-// placed by the reference transform `m`, the given value, the definition's tag and visibility,
-// no prompt and no property overrides. A mirroring `m` treats the text as `text` says.
+// placed by the reference transform `m` and raised by `up`, the given value, the definition's tag
+// and visibility, no prompt and no property overrides. A mirroring `m` treats the text as `text`
+// says.
 brivok_doc::entity::Attrib attribute_of(const brivok_doc::entity::Attrib& def, const brivok_geom::Mat3& m,
-                                        std::string value, brivok_doc::entity::TextMirror text);
+                                        std::string value, brivok_doc::entity::TextMirror text, double up = 0.0);
+// How far a reference raises what its block holds: its base point is put at the reference's height.
+double reference_lift(const brivok_doc::entity::Insert& ref, const brivok_doc::tables::Block& block);
 // Places a reference of the named block (exact name, else ignoring ASCII case) in the current
 // space with one attribute per variable attribute definition, valued from `tags` (a JSON object
 // of tag values; anything else gives the defaults). Fails with "Block \"{}\" not found.".

@@ -104,13 +104,15 @@ std::expected<std::pair<std::string, std::size_t>, EngineError> sync(Session& se
         auto* ins = e.kind.get_if<Type::Insert>();
         if (ins == nullptr) return;
         const brivok_geom::Mat3 m = ins->transform(base);
+        // Attributes stand at the reference's height, as its block's pieces do.
+        const double up = blocks::reference_lift(*ins, *def);
         std::vector<ent::Attrib> attribs;
         attribs.reserve(defs.size());
         for (const ent::Attrib* a : defs) {
             const auto kept = std::find_if(ins->attribs.begin(), ins->attribs.end(),
                                            [&](const ent::Attrib& old) { return ascii::iequals(old.tag, a->tag); });
             attribs.push_back(blocks::attribute_of(*a, m, kept != ins->attribs.end() ? kept->text.value : a->text.value,
-                                                   text));
+                                                   text, up));
         }
         ins->attribs = std::move(attribs);
     });

@@ -181,3 +181,32 @@ TEST(Attdisp, ModesBothFaces) {
     EXPECT_FALSE(s.running_command());
     EXPECT_EQ((*s.doc())->header.i64("ATTMODE", -1), 2) << "Enter leaves it";
 }
+
+TEST(Attsync, AttributesStandAtTheReferenceHeight) {
+    // A raised reference (as files bring them) keeps its attributes at its height after ATTSYNC,
+    // and a new reference of a block whose base point is raised puts that point at its own height.
+    Session s = door_session();
+    {
+        auto& d = **s.doc_mut();
+        auto b = std::make_shared<brivok_doc::tables::Block>(*d.blocks.at("DOOR"));
+        b->base = {1, 1, 0.5};
+        d.blocks["DOOR"] = b;
+    }
+    const Handle placed = place(s, {5, 5}, "{}", 2, 2);
+    EXPECT_DOUBLE_EQ(reference_of(s, placed).attribs[0].text.insert.z, -1.0) << "0 - 2 x 0.5";
+
+    const Handle raised = place(s, {5, 5});
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(raised, [](ent::Entity& e) {
+        auto& ins = *e.kind.get_if<Type::Insert>();
+        ins.insert.z = 5;
+        ins.scale.z = 2;
+        for (auto& a : ins.attribs) a.text.insert.z = 4;
+    }));
+    ASSERT_TRUE(attribs::sync(s, "DOOR"));
+    const auto& ins = reference_of(s, raised);
+    ASSERT_EQ(ins.attribs.size(), 2u);
+    for (const auto& a : ins.attribs) {
+        EXPECT_DOUBLE_EQ(a.text.insert.z, 4.0) << a.tag << ": 5 - 2 x 0.5";
+    }
+    EXPECT_DOUBLE_EQ(reference_of(s, placed).attribs[0].text.insert.z, -1.0);
+}
