@@ -11,6 +11,10 @@ void serialize_members(brivok_base::json::Sink& s, const Attrib& a) {
     s.member("constant", a.constant);
     s.member("prompt", a.prompt);
     if (!a.props.is_empty()) internal::write_member(s, "props", a.props);
+    // Written only when set, as few attributes carry them.
+    if (a.verify) s.member("verify", true);
+    if (a.preset) s.member("preset", true);
+    if (a.lock_position) s.member("lockPosition", true);
 }
 
 void serialize(brivok_base::json::Sink& s, const Attrib& a) {

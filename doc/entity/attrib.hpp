@@ -18,12 +18,16 @@ struct Attrib {
     bool constant = false;   // the value is fixed
     std::string prompt;      // shown when a value is asked for
     AttribProps props;       // overrides of the owner's properties
+    bool verify = false;         // the value is asked for twice
+    bool preset = false;         // the default is taken without asking
+    bool lock_position = false;  // kept where the block puts it
 
     friend bool operator==(const Attrib&, const Attrib&) = default;
 };
 
-// The members "tag", "text" (an object without "type"), "invisible", "constant", "prompt" and
-// "props" (left out when it holds no override), without braces: an attribute definition writes
+// The members "tag", "text" (an object without "type"), "invisible", "constant", "prompt",
+// "props" (left out when it holds no override) and "verify", "preset", "lockPosition" (each
+// left out when clear), without braces: an attribute definition writes
 // them after its "type". serialize writes them as an object.
 void serialize_members(brivok_base::json::Sink& s, const Attrib& a);
 void serialize(brivok_base::json::Sink& s, const Attrib& a);

@@ -114,15 +114,25 @@ Text read_text(Tags tags, const Vec3& extrusion, Other&& other) {
     return txt;
 }
 
-// An attribute's own groups: tag, flags, prompt.
+// An attribute's own groups: tag, flags, prompt, and the lock-position flag, a 280 after the tag
+// (the 280 before it is the record's version).
 struct AttribGroups {
-    Pick tag, flags, prompt;
+    Pick tag, flags, prompt, lock;
     void take(const brivok_dxf::Tag& t) {
         if (t.code == 2) tag.take(t);
         else if (t.code == 70) flags.take(t);
         else if (t.code == 3) prompt.take(t);
+        else if (t.code == 280 && tag) lock.take(t);
     }
     static std::string text(const Pick& p) { return p ? dxf_read::text_of(*p.t) : std::string(); }
+    // The flags both records share.
+    void apply(Attrib& a) const {
+        const std::int64_t f = flags.i();
+        a.invisible = (f & 1) != 0;
+        a.verify = (f & 4) != 0;
+        a.preset = (f & 8) != 0;
+        a.lock_position = lock.i() != 0;
+    }
 };
 
 enum class TextRecord : std::uint8_t { Text, AttDef, Attrib };
@@ -146,8 +156,9 @@ void write_text_groups(dxf_write::W& w, const Entity& e, const Text& t, TextReco
     case TextRecord::Attrib: w.s(gc::kSubclass, "AcDbAttribute"); break;
     }
     w.s(2, a->tag);
-    w.i(70, (a->invisible ? 1 : 0) + (a->constant ? 2 : 0));
+    w.i(70, (a->invisible ? 1 : 0) + (a->constant ? 2 : 0) + (a->verify ? 4 : 0) + (a->preset ? 8 : 0));
     if (valign != 0) w.i(74, valign);
+    if (a->lock_position) w.i(280, 1);
 }
 
 brivok_doc::entity::EntityKind read_text_kind(Tags tags, const Common& c) {
@@ -165,9 +176,8 @@ brivok_doc::entity::EntityKind read_attdef(Tags tags, const Common& c) {
     Attrib a;
     a.text = read_text(tags, c.extrusion, [&](const brivok_dxf::Tag& t) { g.take(t); });
     a.tag = AttribGroups::text(g.tag);
-    const std::int64_t f = g.flags.i();
-    a.invisible = (f & 1) != 0;
-    a.constant = (f & 2) != 0;
+    g.apply(a);
+    a.constant = (g.flags.i() & 2) != 0;
     a.prompt = AttribGroups::text(g.prompt);
     return brivok_doc::entity::EntityKind::of<Type::AttDef>(std::move(a));
 }
@@ -199,7 +209,7 @@ Attrib read_attrib(Tags tags, std::string_view insert_layer) {
     Attrib a;
     a.text = read_text(tags, c.extrusion, [&](const brivok_dxf::Tag& t) { own.take(t); });
     a.tag = AttribGroups::text(own.tag);
-    a.invisible = (own.flags.i() & 1) != 0;
+    own.apply(a);
     if (auto layer = g.s(8); layer && !layer->empty() && !brivok_doc::tables::same_name(*layer, insert_layer))
         a.props.layer = std::move(*layer);
     if (g.has(62) || g.has(420)) a.props.color = c.color;

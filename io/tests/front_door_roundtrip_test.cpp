@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
 #include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
+#include "doc/tables/block.hpp"
 #include "doc/tables/layer.hpp"
 #include "io/front_door.hpp"
 #include "io/tests/dxf_write_sample.hpp"
@@ -444,6 +446,62 @@ TEST(FrontDoorRoundTrip, PlanesSeenFromBelowKeepTheirHeight) {
         auto back = read(*bytes, name);
         ASSERT_TRUE(back) << back.error().display();
         EXPECT_EQ(heights(*back), want);
+    }
+}
+
+// The flags of attribute definitions and attributes beyond visibility and constancy (verify,
+// preset, lock position) stay through a DXF and a DWG save; a release without the lock keeps the
+// others.
+TEST(FrontDoorRoundTrip, AttributeFlagsComeBack) {
+    using Type = brivok_doc::entity::EntityKind::Type;
+    using brivok_doc::entity::Attrib;
+    auto groups = [](std::initializer_list<std::pair<int, const char*>> g) {
+        std::string out;
+        for (const auto& [code, value] : g) out += std::to_string(code) + "\n" + value + "\n";
+        return out;
+    };
+    auto attdef = [&](const char* handle, const char* tag, const char* flags, const char* lock) {
+        return groups({{0, "ATTDEF"}, {5, handle}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "0"},
+                       {20, "0"}, {30, "0"}, {40, "1"}, {1, "d"}, {100, "AcDbAttributeDefinition"}, {280, "0"},
+                       {3, "p"}, {2, tag}, {70, flags}, {280, lock}});
+    };
+    const std::string file =
+        groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1032"}, {0, "ENDSEC"}}) +
+        groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {5, "20"}, {8, "0"}, {2, "TAGS"}, {70, "2"}, {10, "0"},
+                {20, "0"}, {30, "0"}, {3, "TAGS"}}) +
+        attdef("21", "CHECKED", "5", "1") + attdef("22", "PLAIN", "8", "0") +
+        groups({{0, "ENDBLK"}, {5, "23"}, {8, "0"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"},
+                {5, "2A"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockReference"}, {66, "1"}, {2, "TAGS"},
+                {10, "0"}, {20, "0"}, {30, "0"}, {0, "ATTRIB"}, {5, "2B"}, {330, "2A"}, {100, "AcDbEntity"},
+                {8, "0"}, {100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "v"},
+                {100, "AcDbAttribute"}, {280, "0"}, {2, "CHECKED"}, {70, "4"}, {280, "1"}, {0, "SEQEND"},
+                {5, "2C"}, {330, "2A"}, {100, "AcDbEntity"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}});
+    // (tag, invisible, verify, preset, lock position) of every definition, then of every attribute.
+    auto flags = [](const Drawing& d) {
+        std::vector<std::tuple<std::string, bool, bool, bool, bool>> out;
+        auto add = [&](const Attrib& a) { out.emplace_back(a.tag, a.invisible, a.verify, a.preset, a.lock_position); };
+        for (const auto& e : d.block("TAGS")->entities) {
+            if (const auto* a = e->kind.get_if<Type::AttDef>()) add(*a);
+        }
+        for (const auto& e : d.model) {
+            if (const auto* ins = e->kind.get_if<Type::Insert>()) {
+                for (const auto& a : ins->attribs) add(a);
+            }
+        }
+        return out;
+    };
+    auto d = read(file, "flags.dxf");
+    ASSERT_TRUE(d) << d.error().display();
+    const decltype(flags(*d)) want = {
+        {"CHECKED", true, true, false, true}, {"PLAIN", false, false, true, false}, {"CHECKED", false, true, false, true}};
+    EXPECT_EQ(flags(*d), want);
+    for (const char* name : {"again.dxf", "again.dwg"}) {
+        SCOPED_TRACE(name);
+        auto bytes = write_with(*d, name, WriteOptions{});
+        ASSERT_TRUE(bytes) << bytes.error().display();
+        auto back = read(*bytes, name);
+        ASSERT_TRUE(back) << back.error().display();
+        EXPECT_EQ(flags(*back), want);
     }
 }
 

@@ -85,6 +85,9 @@ ent::Attrib attribute_of(const ent::Attrib& def, const brivok_geom::Mat3& m, std
     a.text.value = std::move(value);
     a.tag = def.tag;
     a.invisible = def.invisible;
+    a.verify = def.verify;
+    a.preset = def.preset;
+    a.lock_position = def.lock_position;
     return a;
 }
 

@@ -51,8 +51,8 @@ brivok_doc::entity::Insert insert_entity(const brivok_doc::tables::Block& block,
                                          double sy, double rotation, std::optional<brivok_geom::Vec2> base);
 // The attribute a reference gets from a variable attribute definition: the definition's text
 // placed by the reference transform `m` and raised by `up`, the given value, the definition's tag
-// and visibility, no prompt and no property overrides. A mirroring `m` treats the text as `text`
-// says.
+// and flags (constant aside), no prompt and no property overrides. A mirroring `m` treats the text
+// as `text` says.
 brivok_doc::entity::Attrib attribute_of(const brivok_doc::entity::Attrib& def, const brivok_geom::Mat3& m,
                                         std::string value, brivok_doc::entity::TextMirror text, double up = 0.0);
 // How far a reference raises what its block holds: its base point is put at the reference's height.

@@ -210,3 +210,31 @@ TEST(Attsync, AttributesStandAtTheReferenceHeight) {
     }
     EXPECT_DOUBLE_EQ(reference_of(s, placed).attribs[0].text.insert.z, -1.0);
 }
+
+TEST(Attsync, AttributesTakeTheDefinitionsFlags) {
+    // Verify, preset and lock position come from the definition at placement and at every sync.
+    Session s = door_session();
+    const Handle ref = place(s, {0, 0});
+    {
+        auto& d = **s.doc_mut();
+        auto b = std::make_shared<brivok_doc::tables::Block>(*d.blocks.at("DOOR"));
+        for (const auto& e : b->entities) {
+            if (e->kind.get_if<Type::AttDef>() == nullptr) continue;
+            ASSERT_TRUE(b->entities.modify(e->handle, [](ent::Entity& x) {
+                auto& a = *x.kind.get_if<Type::AttDef>();
+                a.verify = a.tag == "WIDTH";
+                a.lock_position = a.tag == "WIDTH";
+                a.preset = a.tag == "DEPTH";
+            }));
+        }
+        d.blocks["DOOR"] = b;
+    }
+    const Handle placed = place(s, {5, 0});
+    ASSERT_TRUE(attribs::sync(s, "DOOR"));
+    for (Handle h : {ref, placed}) {
+        const auto& ins = reference_of(s, h);
+        ASSERT_EQ(ins.attribs.size(), 2u);
+        EXPECT_TRUE(ins.attribs[0].verify && ins.attribs[0].lock_position && !ins.attribs[0].preset);
+        EXPECT_TRUE(!ins.attribs[1].verify && !ins.attribs[1].lock_position && ins.attribs[1].preset);
+    }
+}
