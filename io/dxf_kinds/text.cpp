@@ -135,6 +135,13 @@ struct AttribGroups {
     }
 };
 
+// An attribute's groups before a multi-line attribute's embedded text object (101), whose
+// alignment and text groups are not the attribute's own.
+Tags before_embedded_object(Tags tags) {
+    const auto at = std::find_if(tags.begin(), tags.end(), [](const brivok_dxf::Tag& t) { return t.code == 101; });
+    return tags.first(static_cast<std::size_t>(at - tags.begin()));
+}
+
 enum class TextRecord : std::uint8_t { Text, AttDef, Attrib };
 
 // The groups after the head: the table's, then the alignment and, for an attribute, its own
@@ -174,7 +181,7 @@ void write_text_kind(dxf_write::W& w, const Entity& e, std::string_view owner, b
 brivok_doc::entity::EntityKind read_attdef(Tags tags, const Common& c) {
     AttribGroups g;
     Attrib a;
-    a.text = read_text(tags, c.extrusion, [&](const brivok_dxf::Tag& t) { g.take(t); });
+    a.text = read_text(before_embedded_object(tags), c.extrusion, [&](const brivok_dxf::Tag& t) { g.take(t); });
     a.tag = AttribGroups::text(g.tag);
     g.apply(a);
     a.constant = (g.flags.i() & 2) != 0;
@@ -207,7 +214,7 @@ Attrib read_attrib(Tags tags, std::string_view insert_layer) {
     const Common c = dxf_read::common(tags);
     AttribGroups own;
     Attrib a;
-    a.text = read_text(tags, c.extrusion, [&](const brivok_dxf::Tag& t) { own.take(t); });
+    a.text = read_text(before_embedded_object(tags), c.extrusion, [&](const brivok_dxf::Tag& t) { own.take(t); });
     a.tag = AttribGroups::text(own.tag);
     own.apply(a);
     if (auto layer = g.s(8); layer && !layer->empty() && !brivok_doc::tables::same_name(*layer, insert_layer))

@@ -505,6 +505,30 @@ TEST(FrontDoorRoundTrip, AttributeFlagsComeBack) {
     }
 }
 
+// A multi-line attribute definition carries an embedded text object after its own groups; its
+// alignment groups are not the definition's, which keeps its own left baseline and value.
+TEST(FrontDoorRoundTrip, EmbeddedTextOfAnAttributeIsNotItsAlignment) {
+    using Type = brivok_doc::entity::EntityKind::Type;
+    std::string file;
+    for (const auto& [code, value] : std::initializer_list<std::pair<int, const char*>>{
+             {0, "SECTION"}, {2, "ENTITIES"}, {0, "ATTDEF"}, {5, "21"}, {100, "AcDbEntity"}, {8, "0"},
+             {100, "AcDbText"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "1"}, {1, "one"},
+             {100, "AcDbAttributeDefinition"}, {3, "p"}, {2, "NOTE"}, {70, "0"}, {101, "Embedded Object"},
+             {10, "1"}, {20, "2"}, {30, "0"}, {40, "1"}, {41, "10"}, {71, "1"}, {72, "5"}, {1, "one\\Ptwo"},
+             {73, "1"}, {0, "ENDSEC"}, {0, "EOF"}})
+        file += std::to_string(code) + "\n" + value + "\n";
+    auto d = read(file, "multi.dxf");
+    ASSERT_TRUE(d) << d.error().display();
+    ASSERT_EQ(d->model.len(), 1u);
+    const auto* a = (*d->model.begin())->kind.get_if<Type::AttDef>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text.halign, brivok_doc::entity::HAlign::Left);
+    EXPECT_EQ(a->text.valign, brivok_doc::entity::VAlign::Baseline);
+    EXPECT_FALSE(a->text.alignPt);
+    EXPECT_EQ(a->text.value, "one");
+    EXPECT_EQ(a->tag, "NOTE");
+}
+
 TEST(FrontDoorRoundTrip, RecordsKeepTheirHandles) {
     Drawing d = test::sample_drawing();
     auto bytes = write_with(d, "h.dxf", WriteOptions{});
