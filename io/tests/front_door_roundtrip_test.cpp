@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,15 @@ Strings masked(const brivok_dxf::TagList& tags) {
         else out.push_back(xrecord && t.code == 1 ? "1 <seed>" : test::show(t));
     }
     return out;
+}
+
+// The drawing saved under `name` (DXF or DWG by its extension) and read back.
+std::expected<Drawing, std::string> saved_and_read(const Drawing& d, const char* name) {
+    auto bytes = write_with(d, name, WriteOptions{});
+    if (!bytes) return std::unexpected(bytes.error().display());
+    auto back = read(*bytes, name);
+    if (!back) return std::unexpected(back.error().display());
+    return std::move(*back);
 }
 
 // The first differences of two written files, for a failure message.
@@ -440,12 +450,9 @@ TEST(FrontDoorRoundTrip, PlanesSeenFromBelowKeepTheirHeight) {
     const std::vector<double> want = {-3, -3, -3, -3};
     EXPECT_EQ(heights(*d), want);
     for (const char* name : {"again.dxf", "again.dwg"}) {
-        SCOPED_TRACE(name);
-        auto bytes = write_with(*d, name, WriteOptions{});
-        ASSERT_TRUE(bytes) << bytes.error().display();
-        auto back = read(*bytes, name);
-        ASSERT_TRUE(back) << back.error().display();
-        EXPECT_EQ(heights(*back), want);
+        auto back = saved_and_read(*d, name);
+        ASSERT_TRUE(back) << name << ": " << back.error();
+        EXPECT_EQ(heights(*back), want) << name;
     }
 }
 
@@ -496,12 +503,9 @@ TEST(FrontDoorRoundTrip, AttributeFlagsComeBack) {
         {"CHECKED", true, true, false, true}, {"PLAIN", false, false, true, false}, {"CHECKED", false, true, false, true}};
     EXPECT_EQ(flags(*d), want);
     for (const char* name : {"again.dxf", "again.dwg"}) {
-        SCOPED_TRACE(name);
-        auto bytes = write_with(*d, name, WriteOptions{});
-        ASSERT_TRUE(bytes) << bytes.error().display();
-        auto back = read(*bytes, name);
-        ASSERT_TRUE(back) << back.error().display();
-        EXPECT_EQ(flags(*back), want);
+        auto back = saved_and_read(*d, name);
+        ASSERT_TRUE(back) << name << ": " << back.error();
+        EXPECT_EQ(flags(*back), want) << name;
     }
 }
 
