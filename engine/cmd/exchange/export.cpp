@@ -9,7 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/file.hpp"
-#include "base/json_sink.hpp"
+#include "engine/cmd/exchange/lines.hpp"
 #include "engine/cmd/exchange/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_source.hpp"
@@ -39,17 +39,6 @@ std::string format_of(const std::optional<std::string>& given, const std::option
     return {};
 }
 
-// What the picture left out, one line each, as an answer's array of texts.
-struct Notes {
-    const std::vector<std::string>* lines;
-};
-
-void serialize(brivok_base::json::Sink& sink, const Notes& notes) {
-    sink.begin_array();
-    for (const std::string& line : *notes.lines) sink.string(line);
-    sink.end_array();
-}
-
 std::expected<kit::Answer, EngineError> run_export(Session& session, const kit::Params& p) {
     const auto* hooks = kit::io();
     if (hooks == nullptr || hooks->write == nullptr) return std::unexpected(p.bad(kit::msg::kNoFileFormats));
@@ -71,7 +60,7 @@ std::expected<kit::Answer, EngineError> run_export(Session& session, const kit::
     a.set("bytes", bytes->size()).set("format", format);
     if (!notes.empty()) {
         for (const std::string& n : notes) session.echo(n);
-        a.record("warnings", Notes{&notes});
+        a.record("warnings", Lines{&notes});
     }
     if (*path) {
         if (auto written = brivok_base::write_file_atomic(**path, *bytes); !written)

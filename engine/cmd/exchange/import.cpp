@@ -11,6 +11,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/error.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
+#include "engine/cmd/exchange/lines.hpp"
 #include "engine/cmd/exchange/merge.hpp"
 #include "engine/cmd/exchange/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -141,6 +142,12 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     a.set("blocks", names.size()).set("handles", std::span<const Handle>(list)).set("imported", list.size());
     a.set("layers", counts.layers).set("message", msg::imported(list.size(), file_name(source->name)));
     a.set("styles", counts.styles);
+    // A damaged file read only in part is said so: what was repaired or lost is never passed over.
+    if (!warnings.empty()) {
+        const std::string file = file_name(source->name);
+        for (const std::string& w : warnings) session.echo(msg::read_warning(file, w));
+        a.record("warnings", Lines{&warnings});
+    }
     return a;
 }
 

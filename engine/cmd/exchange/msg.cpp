@@ -19,6 +19,10 @@ std::string imported(std::size_t count, std::string_view file) {
     return fmt::format("{} objects imported from {}", count, path_text(file));
 }
 
+std::string read_warning(std::string_view file, std::string_view text) {
+    return fmt::format("{}: warning: {}", path_text(file), text);
+}
+
 std::string unknown_paper(std::string_view name) { return fmt::format("unknown paper size `{}`", brivok_base::quote::text(name)); }
 
 std::string sheet_failed(std::string_view sheet, std::string_view error) { return fmt::format("{}: {}", sheet, error); }

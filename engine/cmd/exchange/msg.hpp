@@ -20,6 +20,8 @@ inline constexpr std::string_view kBadAt = "`at` must be a point [x, y]";
 inline constexpr std::string_view kBadScale = "`scale` must be a non-zero number";
 // "{n} objects imported from {file name}"
 std::string imported(std::size_t count, std::string_view file);
+// "{file name}: warning: {text}": what the reader repaired in the imported file
+std::string read_warning(std::string_view file, std::string_view text);
 
 // ---- preview ----
 // "unknown paper size `{name}`"

@@ -44,10 +44,12 @@ std::string& last_read_name() {
 
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> registry_read(std::span<const std::uint8_t> bytes,
                                                                               std::string_view name,
-                                                                              std::vector<std::string>&) {
+                                                                              std::vector<std::string>& warnings) {
     last_read_name() = name;
     const std::string text(bytes.begin(), bytes.end());
     if (!text.starts_with("drawing:")) return std::unexpected("not a drawing");
+    // A "file" that lost its end is read in part, as a damaged file is.
+    if (text.ends_with(":cut")) warnings.push_back("the file ends early");
     return std::make_shared<brivok_doc::Drawing>(*registry().at(std::stoul(text.substr(8))));
 }
 
@@ -314,6 +316,22 @@ TEST_F(Exchange, ImportLandsInTheCurrentLayout) {
     r = run(s, "import", R"({"data":")" + data + "\"}");
     ASSERT_TRUE(r);
     EXPECT_EQ(last_read_name(), "import.dxf");
+}
+
+TEST_F(Exchange, ImportOfAFileReadInPartSaysSo) {
+    Other other;
+    const std::string p = save(other.d, "other.dxf");
+    std::ofstream(p, std::ios::app) << ":cut";
+    Session s = session();
+    (void)s.take_output();
+    auto r = run(s, "import", R"({"path":")" + p + "\"}");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ((*r)["warnings"], Json::array({"the file ends early"}));
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"other.dxf: warning: the file ends early"});
+
+    auto whole = run(s, "import", R"({"path":")" + save(other.d, "whole.dxf") + "\"}");
+    ASSERT_TRUE(whole) << whole.error().text();
+    EXPECT_FALSE(whole->contains("warnings"));
 }
 
 TEST_F(Exchange, ImportFailuresChangeNothing) {
