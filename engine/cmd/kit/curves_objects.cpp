@@ -37,6 +37,15 @@ std::vector<Handle> handle_list(const Json& value) {
     return unique_handles(std::move(out));
 }
 
+std::expected<void, EngineError> put_back(Session& session, const Absorbed& absorbed) {
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    for (const auto& [space, e] : absorbed) {
+        if (auto* store = (*d)->space_mut(space)) (void)store->push(brivok_doc::entity::Entity(e));
+    }
+    return {};
+}
+
 std::expected<brivok_doc::entity::Entity, EngineError> entity(const Session& session, Handle handle) {
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());

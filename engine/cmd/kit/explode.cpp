@@ -12,6 +12,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/drawing_access.hpp"
 #include "engine/params.hpp"
@@ -114,7 +115,7 @@ Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e,
     }
     const Mat3 one = ref.transform(block->base.xy());
     // The pieces stand where the reference is: raised to its height (the base point at it).
-    const double up = ref.insert.z - ref.scale.z * block->base.z;
+    const double up = reference_lift(ref, *block);
     const double c = std::cos(ref.rotation);
     const double s = std::sin(ref.rotation);
     EntityPieces out;

@@ -327,11 +327,7 @@ private:
         }
         // The objects a join absorbed come back with their own handles.
         if (!absorbed_.empty() && absorbed_.back().depth == snapshots_.size()) {
-            auto d = session.doc_mut();
-            if (!d) return std::unexpected(d.error());
-            for (const auto& [space, entity] : absorbed_.back().removed) {
-                if (auto* store = (*d)->space_mut(space)) (void)store->push(ent::Entity(entity));
-            }
+            if (auto r = curves::put_back(session, absorbed_.back().removed); !r) return std::unexpected(r.error());
             absorbed_.pop_back();
         }
         if (snapshots_.empty() || !handle_) return Step::Continue;
@@ -566,7 +562,7 @@ private:
 
     struct Absorbed {
         std::size_t depth = 0;  // the snapshot count right after the join's snapshot
-        std::vector<std::pair<brivok_doc::Space, ent::Entity>> removed;
+        curves::Absorbed removed;
     };
 
     // The polyline before an edit, with the vertices Decurve went back to then.

@@ -580,11 +580,7 @@ private:
 
     StepResult undo(Session& session) {
         if (!joins_.empty() && joins_.back().depth == history_.size()) {
-            auto d = session.doc_mut();
-            if (!d) return std::unexpected(d.error());
-            for (const auto& [space, entity] : joins_.back().removed) {
-                if (auto* store = (*d)->space_mut(space)) (void)store->push(ent::Entity(entity));
-            }
+            if (auto r = curves::put_back(session, joins_.back().removed); !r) return std::unexpected(r.error());
             joins_.pop_back();
         }
         if (history_.empty()) {
@@ -598,7 +594,7 @@ private:
 
     struct JoinRecord {
         std::size_t depth = 0;
-        std::vector<std::pair<brivok_doc::Space, ent::Entity>> removed;
+        curves::Absorbed removed;
     };
 
     std::optional<Handle> handle_;
