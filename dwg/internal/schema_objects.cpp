@@ -279,7 +279,8 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
 
 void group_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbGroup");
-    w.tag(300, fv(r, "description").text());
+    // Read back from DXF as it stands, as a text's value is: only a line break needs escaping.
+    w.plain_text(300, fv(r, "description").text());
     w.tag(70, fv(r, "unnamed").integer());
     w.tag(71, fv(r, "selectable").integer());
     for (auto e : fv(r, "entities").items()) w.ref(340, e[0].handle());

@@ -159,3 +159,41 @@ TEST(DwgDxfText, TableCellTextsKeepTheirCarets) {
     }
     if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// A group's description is read from DXF as it stands, as a text's value is: a tab and a caret
+// go to DXF and come back from it as themselves, so a description survives a DWG save.
+TEST(DwgDxfText, GroupDescriptionKeepsTabsAndCarets) {
+    const std::string held = "doors\tlevel ^2 ^I";
+    int checked = 0;
+    for (const char* dir : {"2000", "2018"}) {
+        const fs::path path = real_dir() / dir / "Leader.dwg";
+        if (!fs::exists(path)) continue;
+        SCOPED_TRACE(dir);
+        auto doc = bi::read_dwg(read_file(path));
+        ASSERT_TRUE(doc) << doc.error();
+        bd::Record* group = nullptr;
+        for (auto& o : doc->objects)
+            if (!group && o && o->name == "GROUP") group = o.get();
+        ASSERT_NE(group, nullptr);
+        group->fields[static_cast<std::size_t>(group->schema->slot("description"))].v = held;
+        auto dwg = bi::write_document(*doc);
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto dxf = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(dxf) << dxf.error();
+        std::string got = group_of(*dxf, "GROUP", 300);
+        if (std::string_view(dir) == "2000") got = brivok_dxf::unescape_unicode(got);
+        EXPECT_EQ(got, held);
+        // And back: the DWG made from that DXF holds the same description.
+        auto again = bd::native::dxf_to_dwg_as(*dxf, std::string_view(dir) == "2000" ? "AC1015" : "AC1032");
+        ASSERT_TRUE(again) << again.error();
+        auto back = bi::read_dwg(*again);
+        ASSERT_TRUE(back) << back.error();
+        const bd::Record* read = nullptr;
+        for (const auto& o : back->objects)
+            if (!read && o && o->name == "GROUP") read = o.get();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->fields[static_cast<std::size_t>(read->schema->slot("description"))].text().str(), held);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
