@@ -9,6 +9,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/block.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/edit/msg.hpp"
@@ -57,10 +58,12 @@ std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::v
     if (!name) return std::unexpected(kit::message(array::msg::kNoBlockName));
     auto block = std::make_shared<brivok_doc::tables::Block>(*name);
     block->base = {base.x, base.y, 0.0};
+    // The copies keep their ties among themselves (a hatch and its boundary, a dimension and its
+    // object) and what is kept of the objects they come from.
+    auto fresh = assoc::fresh_handles(copies, d.next_handle);
+    if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
+    d.carry_kept(*fresh);
     for (auto& e : copies) {
-        auto h = d.next_handle.take();
-        if (!h) return std::unexpected(EngineError::from(h.error()));
-        e.handle = *h;
         e.kind.transform(m, ent::TextMirror::Readable, dz);
         if (!block->entities.push(std::move(e))) return std::unexpected(kit::message(array::msg::kBadParams));
     }
@@ -110,13 +113,18 @@ std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Ha
     if (!w) return std::unexpected(w.error());
     brivok_doc::Drawing& d = **w;
     std::vector<Handle> copies;
+    std::vector<assoc::CopyPair> pairs;
     for (const auto& e : source->entities) {
         ent::EntityKind kind = e->kind;
         kind.transform(m, ent::TextMirror::Readable, lift);
         auto h = d.add(space, e->common, std::move(kind));
         if (!h) return std::unexpected(EngineError::from(h.error()));
         copies.push_back(*h);
+        pairs.emplace_back(e->handle, *h);
     }
+    // Ties among the source objects hold among the copies, as when an item is exploded.
+    assoc::repoint_copies(d, pairs);
+    d.carry_kept(pairs);
     brivok_doc::tables::Block* block = d.block_mut(array_block);
     if (block == nullptr || !block->array) return std::unexpected(kit::message(msg::kNoArrayBlock));
     block->array->edit = SourceEdit{array, item[0], item[1], item[2], copies, d.next_handle.next(), {}};

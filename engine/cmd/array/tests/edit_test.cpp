@@ -270,6 +270,54 @@ TEST(ArraySource, EmptyOrMissingArrayOnClose) {
     EXPECT_TRUE((*s.doc())->entity(*Handle::parse_hex(again.at("source")[0].get<std::string>())));
 }
 
+// A hatch and its boundary keep their tie through every block that editing makes: the copies
+// opened for editing, the source saved back, and a replacement block.
+TEST(ArraySource, TiesAmongTheObjectsHoldThroughEditing) {
+    Session s = session();
+    const Handle circle = add(s, ent::Circle{{0, 0, 0}, 2});
+    const Json hatch = run(s, "hatch", {{"handles", {circle.hex()}}, {"pattern", "SOLID"}, {"associative", true}});
+    const Json made = run(s, "arrayrect", {{"handles", {circle.hex(), hatch.at("handle")}}, {"rows", 1}, {"cols", 2},
+                                           {"colSpacing", 10}, {"base", {0, 0}}});
+    const std::string h = made.at("handle").get<std::string>();
+    // The hatch among some entities, and the handle of the one object its loop follows.
+    auto tie_of = [](const auto& entities) -> std::pair<Handle, Handle> {
+        Handle bound{0};
+        Handle hatched{0};
+        for (const auto& e : entities) {
+            const ent::Entity& x = *e;
+            if (const auto* hk = x.kind.template get_if<Type::Hatch>()) {
+                EXPECT_TRUE(hk->associative);
+                if (!hk->loops.empty() && hk->loops[0].sources.size() == 1) hatched = hk->loops[0].sources[0];
+            } else {
+                bound = x.handle;
+            }
+        }
+        return {bound, hatched};
+    };
+    auto in_block = [&](const std::string& name) {
+        const auto b = (*s.doc())->block(name);
+        EXPECT_TRUE(b);
+        return b ? tie_of(b->entities) : std::pair<Handle, Handle>{};
+    };
+
+    const Json opened = run(s, "arrayedit", edit_of(h, {{"source", Json::object()}}));
+    std::vector<std::shared_ptr<const ent::Entity>> copies;
+    for (const auto& c : opened.at("source")) copies.push_back((*s.doc())->entity(*Handle::parse_hex(c.get<std::string>())));
+    ASSERT_EQ(copies.size(), 2u);
+    const auto [copy_bound, copy_hatched] = tie_of(copies);
+    EXPECT_EQ(copy_hatched, copy_bound);
+
+    run(s, "arrayclose", Json::object());
+    const auto [saved_bound, saved_hatched] = in_block(the_array(s).first.source);
+    EXPECT_EQ(saved_hatched, saved_bound);
+
+    const Handle other = add(s, ent::Circle{{50, 0, 0}, 1});
+    const Json other_hatch = run(s, "hatch", {{"handles", {other.hex()}}, {"pattern", "SOLID"}, {"associative", true}});
+    run(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {other.hex(), other_hatch.at("handle")}}, {"items", {{1}}}}}}));
+    const auto [new_bound, new_hatched] = in_block(the_array(s).first.replaced.at(0).block);
+    EXPECT_EQ(new_hatched, new_bound);
+}
+
 TEST(ArrayItems, PickingAndPlacing) {
     auto [s, h] = rect_array();
     const Handle ah = *Handle::parse_hex(h);
