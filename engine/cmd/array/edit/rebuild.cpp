@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/block.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/edit/msg.hpp"
@@ -93,6 +94,18 @@ std::optional<EngineError> rebase(Session& session, Handle array, Vec2 point) {
     moved->anonymous = true;
     moved->base.x += d_local.x;
     moved->base.y += d_local.y;
+    // The old source may stay in use (by a copy of the array): the new one's objects take handles
+    // of their own, their ties moving along, so that no handle is held twice.
+    std::vector<ent::Entity> contents;
+    contents.reserve(static_cast<std::size_t>(source->entities.len()));
+    for (const auto& e : source->entities) contents.push_back(*e);
+    auto fresh = assoc::fresh_handles(contents, (*w)->next_handle);
+    if (!fresh) return EngineError::from(fresh.error());
+    (*w)->carry_kept(*fresh);
+    moved->entities = brivok_doc::store::EntityStore{};
+    for (auto& e : contents) {
+        if (!moved->entities.push(std::move(e))) return kit::message(array::msg::kBadParams);
+    }
     (*w)->blocks[*name] = std::move(moved);
     params.source = *name;
     if (auto* polar = std::get_if<brivok_doc::PolarArray>(&params.kind)) polar->center = polar->center - d_local;

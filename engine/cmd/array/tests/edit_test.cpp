@@ -1,6 +1,7 @@
 // Editing arrays: ARRAYEDIT's parameters, rebuilds, base point moves and replaced items, source
 // editing with ARRAYCLOSE, and picking items.
 #include <cmath>
+#include <map>
 #include <tuple>
 
 #include "doc/drawing.hpp"
@@ -126,6 +127,21 @@ TEST(ArrayEdit, BasePointMovesWithoutMovingItems) {
     }
     // The old source went with the rebuild: one source block and one array block are left.
     EXPECT_EQ(anonymous_blocks(s).size(), 2u);
+}
+
+// Moving the base point of one of two arrays that share their source gives the moved one a
+// source of its own whose objects hold handles no other object holds.
+TEST(ArrayEdit, BasePointMoveOfASharedSourceRepeatsNoHandle) {
+    auto [s, h] = rect_array();
+    run(s, "copy", {{"handles", {h}}, {"delta", {0, 50}}});
+    run(s, "arrayedit", edit_of(h, {{"base", {3, 4}}}));
+    std::map<Handle, int> held;
+    for (const auto& e : (*s.doc())->model) ++held[e->handle];
+    for (const auto& [name, b] : (*s.doc())->blocks) {
+        for (const auto& e : b->entities) ++held[e->handle];
+    }
+    for (const auto& [handle, times] : held) EXPECT_EQ(times, 1) << handle.hex();
+    EXPECT_EQ(shown_lines(s).size(), 12u);
 }
 
 TEST(ArrayEdit, ReplacedItemsAndReset) {
