@@ -1,5 +1,6 @@
 // Regenerating an array from changed parameters, moving its base point, and dropping the
 // anonymous blocks that editing leaves unused.
+#include <map>
 #include <set>
 
 #include "base/ascii.hpp"
@@ -64,6 +65,36 @@ std::optional<EngineError> rebuild(Session& session, Handle array, brivok_doc::A
     return std::nullopt;
 }
 
+namespace {
+
+// A copy of a block under a new anonymous name with its base point moved by d; its objects take
+// handles of their own, their ties moving along, as the block copied may stay in use (by a copy
+// of the array) and no handle may be held twice.
+std::expected<std::string, EngineError> moved_copy(brivok_doc::Drawing& d, const brivok_doc::tables::Block& from,
+                                                   Vec2 by) {
+    auto name = d.anonymous_block_name("*U");
+    if (!name) return std::unexpected(kit::message(array::msg::kNoBlockName));
+    auto moved = std::make_shared<brivok_doc::tables::Block>(from);
+    moved->name = *name;
+    moved->anonymous = true;
+    moved->base.x += by.x;
+    moved->base.y += by.y;
+    std::vector<ent::Entity> contents;
+    contents.reserve(static_cast<std::size_t>(from.entities.len()));
+    for (const auto& e : from.entities) contents.push_back(*e);
+    auto fresh = assoc::fresh_handles(contents, d.next_handle);
+    if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
+    d.carry_kept(*fresh);
+    moved->entities = brivok_doc::store::EntityStore{};
+    for (auto& e : contents) {
+        if (!moved->entities.push(std::move(e))) return std::unexpected(kit::message(array::msg::kBadParams));
+    }
+    d.blocks[*name] = std::move(moved);
+    return *name;
+}
+
+}  // namespace
+
 std::optional<EngineError> rebase(Session& session, Handle array, Vec2 point) {
     brivok_doc::ArrayParams params;
     Vec2 d_local;
@@ -87,27 +118,25 @@ std::optional<EngineError> rebase(Session& session, Handle array, Vec2 point) {
     }
     auto w = session.doc_mut();
     if (!w) return w.error();
-    auto name = (*w)->anonymous_block_name("*U");
-    if (!name) return kit::message(array::msg::kNoBlockName);
-    auto moved = std::make_shared<brivok_doc::tables::Block>(*source);
-    moved->name = *name;
-    moved->anonymous = true;
-    moved->base.x += d_local.x;
-    moved->base.y += d_local.y;
-    // The old source may stay in use (by a copy of the array): the new one's objects take handles
-    // of their own, their ties moving along, so that no handle is held twice.
-    std::vector<ent::Entity> contents;
-    contents.reserve(static_cast<std::size_t>(source->entities.len()));
-    for (const auto& e : source->entities) contents.push_back(*e);
-    auto fresh = assoc::fresh_handles(contents, (*w)->next_handle);
-    if (!fresh) return EngineError::from(fresh.error());
-    (*w)->carry_kept(*fresh);
-    moved->entities = brivok_doc::store::EntityStore{};
-    for (auto& e : contents) {
-        if (!moved->entities.push(std::move(e))) return kit::message(array::msg::kBadParams);
-    }
-    (*w)->blocks[*name] = std::move(moved);
+    brivok_doc::Drawing& d = **w;
+    auto name = moved_copy(d, *source, d_local);
+    if (!name) return name.error();
     params.source = *name;
+    // A replaced item moves back by as much as the reference moves, like the others: its block's
+    // base point moves too, each block once.
+    std::map<std::string, std::string> moved;  // upper-cased old name to the new one
+    for (auto& r : params.replaced) {
+        const std::string key = ascii::upper(r.block);
+        auto it = moved.find(key);
+        if (it == moved.end()) {
+            const auto block = d.block(r.block);
+            if (!block) continue;  // a missing block places nothing, wherever its base is
+            auto copy = moved_copy(d, *block, d_local);
+            if (!copy) return copy.error();
+            it = moved.emplace(key, *copy).first;
+        }
+        r.block = it->second;
+    }
     if (auto* polar = std::get_if<brivok_doc::PolarArray>(&params.kind)) polar->center = polar->center - d_local;
     return rebuild(session, array, std::move(params), point);
 }

@@ -1,5 +1,6 @@
 // Editing arrays: ARRAYEDIT's parameters, rebuilds, base point moves and replaced items, source
 // editing with ARRAYCLOSE, and picking items.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -142,6 +143,43 @@ TEST(ArrayEdit, BasePointMoveOfASharedSourceRepeatsNoHandle) {
     }
     for (const auto& [handle, times] : held) EXPECT_EQ(times, 1) << handle.hex();
     EXPECT_EQ(shown_lines(s).size(), 12u);
+}
+
+// A replaced item stays where it is drawn when the base point moves, as the other items do.
+TEST(ArrayEdit, BasePointMoveKeepsReplacedItemsInPlace) {
+    auto [s, h] = rect_array();
+    const Handle mark = add_line(s, {50, 50}, {52, 50});
+    run(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {mark.hex()}}, {"items", {{1, 1}}}}}}));
+    run(s, "erase", {{"handles", {mark.hex()}}});
+    // Every line the array draws, its replaced items' contents too: exploded twice, then undone.
+    auto drawn = [&s, &h] {
+        run(s, "explode", {{"handles", {h}}});
+        std::vector<std::string> refs;
+        for (const auto& e : model(s)) {
+            if (e.kind.get_if<Type::Insert>() != nullptr) refs.push_back(e.handle.hex());
+        }
+        run(s, "explode", {{"handles", refs}});
+        auto lines = model_lines(s);
+        EXPECT_TRUE(s.undo());
+        EXPECT_TRUE(s.undo());
+        std::ranges::sort(lines, [](const auto& x, const auto& y) {
+            return std::tie(x.first.x, x.first.y) < std::tie(y.first.x, y.first.y);
+        });
+        return lines;
+    };
+    const auto before = drawn();
+    ASSERT_EQ(before.size(), 6u);
+    run(s, "arrayedit", edit_of(h, {{"base", {3, 4}}}));
+    EXPECT_DOUBLE_EQ(the_array(s).second.insert.x, 3.0);
+    const auto after = drawn();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(after[i].first.x, before[i].first.x, 1e-9) << i;
+        EXPECT_NEAR(after[i].first.y, before[i].first.y, 1e-9) << i;
+        EXPECT_NEAR(after[i].second.x, before[i].second.x, 1e-9) << i;
+    }
+    // The old source and replacement blocks went with the rebuild.
+    EXPECT_EQ(anonymous_blocks(s).size(), 3u);
 }
 
 TEST(ArrayEdit, ReplacedItemsAndReset) {
