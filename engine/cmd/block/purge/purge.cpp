@@ -233,6 +233,8 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
         if (seen.size() > kMaxBlockNames) return std::nullopt;
         if (const auto b = d.block(name)) {
             for (const auto& e : b->entities) push_blocks(*e, seen, work);
+            // An array keeps its source even while every item shows another block.
+            if (b->array && !seen.contains(folded(b->array->source))) work.push_back(b->array->source);
         }
     }
     std::vector<std::string> out;
@@ -265,15 +267,15 @@ BlockUsers::BlockUsers(const brivok_doc::Drawing& d, std::span<const std::string
     if (users_.empty()) return;
     for (const auto& [key, b] : d.blocks) {
         const std::string self = folded(b->name);
-        for (const auto& e : b->entities) {
-            each_block_named(*e, [&](const std::string& name) {
-                std::string used = folded(name);
-                if (used == self) return;
-                const auto it = users_.find(used);
-                if (it == users_.end()) return;
-                if (it->second.empty() || it->second.back() != key) it->second.push_back(key);
-            });
-        }
+        auto note = [&](const std::string& name) {
+            std::string used = folded(name);
+            if (used == self) return;
+            const auto it = users_.find(used);
+            if (it == users_.end()) return;
+            if (it->second.empty() || it->second.back() != key) it->second.push_back(key);
+        };
+        for (const auto& e : b->entities) each_block_named(*e, note);
+        if (b->array) note(b->array->source);
     }
 }
 

@@ -267,6 +267,25 @@ TEST(Purge, BlocksThatKeptBlocksAndStylesNameStay) {
     EXPECT_TRUE((*s.doc())->blocks.contains("INNER"));
 }
 
+// An array keeps its source block while every item shows a replacement; once the array is gone
+// its blocks go together.
+TEST(Purge, AnArraysSourceStaysWhileTheArrayDoes) {
+    Session s = session();
+    const Handle line = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    const Handle mark = add(s, ent::Line{{5, 5, 0}, {6, 6, 0}});
+    const std::string array =
+        run(s, "arrayrect", R"({"handles":[")" + line.hex() + R"("],"rows":1,"cols":2})").at("handle").get<std::string>();
+    run(s, "arrayedit", R"({"handle":")" + array + R"(","replace":{"handles":[")" + mark.hex() + R"("],"items":[[0],[1]]}})");
+    const std::string source = (*s.doc())->array_params(*(*s.doc())->entity(*Handle::parse_hex(array)))->source;
+    EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::object());
+    EXPECT_TRUE((*s.doc())->blocks.contains(source));
+    run(s, "arrayedit", R"({"handle":")" + array + R"(","reset":true})");
+
+    run(s, "erase", R"({"handles":[")" + array + R"("]})");
+    EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged").at("blocks").size(), 2u);
+    EXPECT_TRUE((*s.doc())->blocks.empty());
+}
+
 TEST(Purge, TypedDialogue) {
     Session s = fixture();
     type(s, {"purge"});
