@@ -177,6 +177,8 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
             ++own.entities;
             own.used.note(*e, own.refs);
         }
+        // An array's source goes with it, even while every item shows another block.
+        if (block->array) own.refs.push_back(block->array->source);
         used.add(own.used);
         stack.insert(stack.end(), own.refs.begin(), own.refs.end());
         if (memo != nullptr && whole) kept.emplace(block.get(), std::pair(block, std::move(own)));

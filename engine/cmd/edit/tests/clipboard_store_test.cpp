@@ -183,6 +183,28 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
     EXPECT_EQ(block_of_ref(s, twice[0]), "*U5");
 }
 
+// An array whose items all show a replacement takes its source along: pasted into another
+// drawing it can still be reset to show the source.
+TEST(Clipboard, AnArrayTakesItsSourceAlong) {
+    Session s = session();
+    const Handle line = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    const Handle mark = add(s, ent::Line{{5, 5, 0}, {6, 6, 0}});
+    const std::string array =
+        run(s, "arrayrect", "{\"handles\":[" + quoted(line) + "],\"rows\":1,\"cols\":2}").at("handle").get<std::string>();
+    run(s, "arrayedit", "{\"handle\":\"" + array + "\",\"replace\":{\"handles\":[" + quoted(mark) + "],\"items\":[[0],[1]]}}");
+    run(s, "copyclip", "{\"handles\":[\"" + array + "\"]}");
+
+    s.new_drawing(false);
+    const auto pasted = answer_handles(run(s, "pasteclip", "{}"));
+    ASSERT_EQ(pasted.size(), 1u);
+    const auto params = (*s.doc())->array_params(entity(s, pasted[0]));
+    ASSERT_TRUE(params);
+    EXPECT_TRUE((*s.doc())->block(params->source)) << params->source;
+    run(s, "arrayedit", "{\"handle\":" + quoted(pasted[0]) + ",\"reset\":true}");
+    run(s, "explode", "{\"handles\":[" + quoted(pasted[0]) + "]}");
+    EXPECT_EQ(model_lines(s).size(), 2u);
+}
+
 TEST(Clipboard, PasteAsBlock) {
     Session s = session();
     const Handle a = add_line(s, {10, 5}, {20, 5});
