@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/json_sink.hpp"
 #include "base/unicode.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/internal/array_items.hpp"
@@ -47,6 +48,16 @@ bool ArrayParams::is_valid() const {
         if (!finite_all({p.center.x, p.center.y, p.fill, p.rowSpacing, p.rowElevation})) return false;
     }
     return std::isfinite(levelSpacing) && replaced.size() <= kMaxItems;
+}
+
+bool ArrayParams::fits_a_file() const {
+    const std::string text = brivok_base::json::to_text(*this);
+    std::size_t weight = 0;
+    for (const char c : text) {
+        weight += c == '\\' ? 6 : static_cast<unsigned char>(c) < 0x80 ? 1 : 7;
+        if (weight > kMaxFileWeight) return false;
+    }
+    return true;
 }
 
 std::optional<std::vector<ArrayItem>> ArrayParams::items() const {

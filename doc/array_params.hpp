@@ -100,9 +100,15 @@ struct ArrayParams {
     std::vector<ReplacedItem> replaced;
     std::optional<SourceEdit> edit;  // set while the source objects are open for editing
 
+    // The most a drawing file keeps of the record: its JSON text weighed as the file's text
+    // groups weigh it, counting a byte beyond ASCII as 7 and a backslash as 6 (never less).
+    static constexpr std::size_t kMaxFileWeight = 4095 * 227;
+
     // Counts at least 1 with a product of at most kMaxItems, a source name that is not blank,
     // finite numbers, and at most kMaxItems replaced entries.
     bool is_valid() const;
+    // Whether a drawing file keeps the whole record: a long replaced list can outgrow it.
+    bool fits_a_file() const;
     // (columns or items) x rows x levels; the largest 64-bit value when that overflows.
     std::uint64_t item_count() const;
     // The items level by level, row by row, column by column (ring position); none when the

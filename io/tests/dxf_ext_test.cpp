@@ -213,6 +213,33 @@ TEST(DxfExtKeywords, ArrayParametersRoundTripWithBackslashes) {
     EXPECT_TRUE(dx::array_xdata(a).empty());
 }
 
+// The longest replaced list the commands keep (ArrayParams::fits_a_file) is written whole and
+// read back, with names that escape and weigh more than plain text.
+TEST(DxfExtKeywords, ArrayParametersThatFitAFileRoundTrip) {
+    brivok_doc::ArrayParams a{std::string("*U1"), brivok_doc::RectArray{200, 200, 10, 5, 0.0, 0.0}, 1, 0.0, {}, std::nullopt};
+    const std::string names[] = {"*U2", "*U\"3", "*U\u00e9", "*U\\4"};
+    std::vector<brivok_doc::ReplacedItem> all;
+    for (std::uint32_t n = 0; n < 100'000; ++n) all.push_back({n % 200, n / 200, 0, names[n % 4]});
+    auto fits = [&](std::size_t k) {
+        a.replaced.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(k));
+        return a.fits_a_file();
+    };
+    std::size_t lo = 0;
+    std::size_t hi = all.size();  // lo fits, hi does not
+    ASSERT_FALSE(fits(hi));
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    ASSERT_TRUE(fits(lo));
+    ASSERT_GT(lo, 1000u);
+    const TagList written = dx::array_xdata(a);
+    ASSERT_FALSE(written.empty());
+    const auto back = dx::read_array(record_with(written));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, a);
+}
+
 // ---- Dimension-style variables ----
 
 TEST(DxfExtDimVars, DecodeTable) {

@@ -19,6 +19,9 @@ inline constexpr const char* kOnlyArray = "Select objects other than the array."
 inline constexpr const char* kSelfItem = "An array's items can't contain the array itself.";
 inline constexpr const char* kOpened = "Edit the source objects, then enter ARRAYCLOSE to save or discard the changes.";
 inline constexpr const char* kDiscarded = "The changes to the array were discarded.";
+inline constexpr const char* kTooLongForFile =
+    "The array's replaced items would not fit in a drawing file, which keeps at most {} characters of an "
+    "array's parameters; restore some items first.";
 inline constexpr const char* kArrayGone = "The array no longer exists; the edited objects stay in the drawing.";
 
 }  // namespace brivok_engine::cmd::array::edit::msg

@@ -1,5 +1,6 @@
 // Regenerating an array from changed parameters, moving its base point, and dropping the
 // anonymous blocks that editing leaves unused.
+#include <fmt/format.h>
 #include <map>
 #include <set>
 
@@ -25,6 +26,10 @@ namespace ascii = brivok_base::ascii;
 std::optional<EngineError> rebuild(Session& session, Handle array, brivok_doc::ArrayParams params,
                                    std::optional<Vec2> insert) {
     if (!params.is_valid()) return kit::message(array::msg::kBadParams);
+    // What a save would drop (the array saved as a plain block) is refused here instead.
+    if (!params.fits_a_file()) {
+        return kit::message(fmt::format(msg::kTooLongForFile, brivok_doc::ArrayParams::kMaxFileWeight));
+    }
     std::vector<std::string> old_names;
     {
         auto drawing = session.doc();

@@ -220,6 +220,28 @@ TEST(ArrayEdit, ReplacedItemsAndReset) {
     EXPECT_TRUE(shown_lines(s).empty());
 }
 
+// More replaced items than a drawing file keeps of an array are refused, not dropped on saving.
+TEST(ArrayEdit, ReplacedItemsBeyondWhatAFileKeepsAreRefused) {
+    Session s = session();
+    const Handle line = add_line(s, {0, 0}, {1, 0});
+    const Handle mark = add_line(s, {5, 5}, {6, 6});
+    const std::string h = run(s, "arrayrect", {{"handles", {line.hex()}}, {"rows", 150}, {"cols", 200}})
+                              .at("handle")
+                              .get<std::string>();
+    Json items = Json::array();
+    for (int i = 0; i < 200; ++i) {
+        for (int j = 0; j < 150; ++j) items.push_back({i, j, 0});
+    }
+    const auto before = *s.doc();
+    EXPECT_EQ(refusal(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {mark.hex()}}, {"items", items}}}})),
+              "The array's replaced items would not fit in a drawing file, which keeps at most 929565 characters of "
+              "an array's parameters; restore some items first.");
+    EXPECT_EQ(*s.doc(), before);
+    items.erase(items.begin() + 1000, items.end());
+    run(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {mark.hex()}}, {"items", items}}}}));
+    EXPECT_EQ(the_array(s).first.replaced.size(), 1000u);
+}
+
 TEST(ArraySource, RoundTripThroughARotatedScaledArray) {
     auto [s, h] = rect_array();
     const Handle ah = *Handle::parse_hex(h);
