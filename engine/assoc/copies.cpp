@@ -126,6 +126,46 @@ void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle
     }
 }
 
+namespace {
+
+// A hatch loop bounded by a replaced object is bounded by its pieces, each named once; the
+// hatch step then refills the loop from them.
+void follow_pieces_hatches(brivok_doc::Drawing& drawing,
+                           const std::unordered_map<Handle, const Replaced*>& by_source) {
+    auto names = [&](const ent::Entity& e) {
+        const auto* h = e.kind.get_if<Type::Hatch>();
+        return h != nullptr && std::ranges::any_of(h->loops, [&](const ent::HatchLoop& l) {
+                   return std::ranges::any_of(l.sources, [&](Handle s) { return by_source.contains(s); });
+               });
+    };
+    std::vector<brivok_doc::store::EntityPtr> tied;
+    for (auto& e : filter_entities(drawing.model, names)) tied.push_back(std::move(e));
+    for (const auto& layout : drawing.layouts) {
+        for (auto& e : filter_entities(layout.entities, names)) tied.push_back(std::move(e));
+    }
+    for (const auto& e : tied) {
+        ent::EntityKind kind = e->kind;
+        for (ent::HatchLoop& l : kind.get_if<Type::Hatch>()->loops) {
+            std::vector<Handle> sources;
+            auto add = [&](Handle h) {
+                if (std::ranges::find(sources, h) == sources.end()) sources.push_back(h);
+            };
+            for (Handle s : l.sources) {
+                const auto r = by_source.find(s);
+                if (r == by_source.end()) {
+                    add(s);
+                } else {
+                    for (Handle p : r->second->pieces) add(p);
+                }
+            }
+            l.sources = std::move(sources);
+        }
+        (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) { x.kind = std::move(kind); });
+    }
+}
+
+}  // namespace
+
 void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> replaced) {
     using Tag = ent::AssocSnap::Tag;
     std::unordered_map<Handle, const Replaced*> by_source;
@@ -145,6 +185,7 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
     };
     visit(drawing.model);
     for (const auto& layout : drawing.layouts) visit(layout.entities);
+    follow_pieces_hatches(drawing, by_source);
     if (tied.empty()) return;
     // The piece's point where the tie's point was: of the same sort first, then of any.
     auto follow = [&](const ent::DimAssoc& a, const Replaced& r) -> std::optional<std::pair<Handle, ent::AssocSnap>> {

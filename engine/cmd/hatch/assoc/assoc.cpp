@@ -188,16 +188,20 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
         for (const auto& e : hatches) {
             const auto* hp = e->kind.get_if<Type::Hatch>();
             const ent::Hatch& h = *hp;
+            const auto was_entity = before.entity(e->handle);
+            const ent::Hatch* was = was_entity ? was_entity->kind.get_if<Type::Hatch>() : nullptr;
             bool touched = false;
             for (const auto& l : h.loops) {
-                // Changed, or held by another space now.
+                // Changed, or held by another space now; or, for a hatch that was there, made by
+                // the command (the pieces an object was cut or joined into).
                 touched = std::any_of(l.sources.begin(), l.sources.end(), [&](Handle s) {
-                    return changed(before, now, s) || (!store.contains(s) && now.entity(s) != nullptr);
+                    if (changed(before, now, s)) return true;
+                    if (!store.contains(s) && now.entity(s) != nullptr) return true;
+                    return was != nullptr && was_entity != e && before.entity(s) == nullptr &&
+                           now.entity(s) != nullptr;
                 });
                 if (touched) break;
             }
-            const auto was_entity = before.entity(e->handle);
-            const ent::Hatch* was = was_entity ? was_entity->kind.get_if<Type::Hatch>() : nullptr;
             if (!touched) {
                 if (was_entity == e) continue;
                 if (was != nullptr) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/cmd/hatch/assoc/assoc.hpp"
@@ -279,4 +280,72 @@ TEST(HatchAssoc, PickedInsideClosedObjectsFollowsThem) {
             }
         }
     }
+}
+
+// An object of the boundary replaced by pieces of it (trimmed, broken, joined, exploded) hands
+// the hatch on to the pieces: while they still enclose the area the hatch stays associative with
+// its loop as it was, in one undo step, and follows them afterwards; a cut that opens the area
+// releases it with the message.
+TEST(HatchAssoc, FollowsTheObjectsItsBoundaryIsCutOrJoinedInto) {
+    struct Case {
+        const char* what;
+        bool polyline;        // the boundary: a closed polyline with an arc side, else four lines
+        const char* id;       // the command, on the first object (100)
+        const char* params;   // after {"handle":"100" or {"handles":["100"...]
+        std::size_t sources;  // of the loop afterwards
+    };
+    const Case cases[] = {
+        {"trim of an overhang", false, "trim", R"("handle":"100","pick":[11,0]})", 4},
+        {"break at a point", false, "breakatpoint", R"("handle":"100","at":[5,0]})", 5},
+        {"join", false, "join", R"("handles":["100","101","102","103"]})", 1},
+        {"explode", true, "explode", R"("handles":["100"]})", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        if (c.polyline) {
+            ent::LwPolyline p;
+            p.closed = true;
+            p.vertices = {{{0, 0}, 0.5, 0, 0}, {{10, 0}, 0, 0, 0}, {{10, 10}, 0, 0, 0}, {{0, 10}, 0, 0, 0}};
+            ASSERT_EQ(s.add_entity(std::move(p))->hex(), "100");
+        } else {
+            // The first line overhangs the square at its right end.
+            ASSERT_EQ(add_line(s, 0, 0, 12, 0).hex(), "100");
+            add_line(s, 10, 0, 10, 10);
+            add_line(s, 10, 10, 0, 10);
+            add_line(s, 0, 10, 0, 0);
+        }
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[5,5]]})"));
+        const ent::Hatch was = hatch_of(s, h);
+        ASSERT_TRUE(was.associative);
+        (void)s.take_output();
+        run(s, c.id, std::string("{") + c.params);
+        EXPECT_TRUE(s.take_output().empty());
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative);
+        EXPECT_EQ(now.loops[0].vertices, was.loops[0].vertices);
+        const std::vector<Handle> sources = now.loops[0].sources;
+        ASSERT_EQ(sources.size(), c.sources);
+        run(s, "move", R"({"handles":)" + hexes(sources) + R"(,"delta":[0,5]})");
+        const auto moved = brivok_geom::Bounds2::from_points(assoc::outline_of(hatch_of(s, h).loops[0].vertices, 0.01));
+        EXPECT_TRUE(hatch_of(s, h).associative);
+        EXPECT_NEAR(moved.max.y, 15, 1e-6);
+        run(s, "u", "{}");
+        run(s, "u", "{}");
+        EXPECT_EQ(hatch_of(s, h), was);
+    }
+
+    // A cut through the boundary opens it.
+    Session s = session();
+    for (auto [x0, y0, x1, y1] : {std::array{0., 0., 10., 0.}, {10., 0., 10., 10.}, {10., 10., 0., 10.}, {0., 10., 0., 0.}}) {
+        add_line(s, x0, y0, x1, y1);
+    }
+    add_line(s, 5, -1, 5, 1);
+    const Handle h = handle_of(run(s, "hatch", R"({"points":[[2,5]]})"));
+    (void)s.take_output();
+    run(s, "trim", R"({"handle":"100","pick":[8,0]})");
+    EXPECT_EQ(s.take_output(),
+              std::vector<std::string>{fmt::format(
+                  "Hatch {}: its boundary no longer encloses an area; the hatch is no longer associative.", h.hex())});
+    EXPECT_FALSE(hatch_of(s, h).associative);
 }
