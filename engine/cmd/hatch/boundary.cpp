@@ -8,6 +8,7 @@
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/locks.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
@@ -114,7 +115,8 @@ std::expected<kit::Answer, EngineError> run_region(Session& session, const kit::
     auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     std::size_t count = 0;
-    for (Handle h : *handles) {
+    // Objects on locked layers are passed over, not counted.
+    for (Handle h : kit::unlocked(session, *handles)) {
         auto doc = session.doc();
         if (!doc) return std::unexpected(doc.error());
         const auto e = (*doc)->entity(h);

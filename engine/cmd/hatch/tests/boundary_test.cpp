@@ -93,6 +93,16 @@ TEST(Region, ClosedObjectsInPlace) {
     EXPECT_NE(entity(s, meeting).kind.get_if<Type::Region>(), nullptr);
     // Regions are not closed objects of their own.
     EXPECT_EQ(run(s, "region", handles({circle})).at("message"), "0 Region(s) created.");
+
+    // Objects on a locked layer are passed over, not counted.
+    const Handle square = add_square(s, 20, 0, 5);
+    const Handle ring = add_circle(s, 40, 0, 2);
+    run(s, "layer.new", R"({"name":"L"})");
+    run(s, "laymch", fmt::format(R"({{"handles":["{}"],"layer":"L"}})", square.hex()));
+    run(s, "layer.set", R"({"name":"L","locked":true})");
+    EXPECT_EQ(run(s, "region", handles({square, ring})).at("message"), "1 Region(s) created.");
+    EXPECT_NE(entity(s, square).kind.get_if<Type::LwPolyline>(), nullptr);
+    EXPECT_NE(entity(s, ring).kind.get_if<Type::Region>(), nullptr);
 }
 
 // A region (or a hatch) of an ellipse holds the ellipse's area and lies on the curve: straight
