@@ -171,8 +171,9 @@ struct Linker {
             return closed && assoc::same_shape(*closed, loop.vertices, slack);
         };
         if (boundary) {
+            // An object of another space never bounds the hatch (the hatch step would release it).
             for (Handle h : *boundary) {
-                const auto e = drawing.entity(h);
+                const auto e = store != nullptr && store->contains(h) ? drawing.entity(h) : nullptr;
                 if (e && fits(e)) return h;
             }
         } else if (store != nullptr) {

@@ -175,6 +175,17 @@ TEST(HatchEdit, Linking) {
     EXPECT_FALSE(x.associative);
     for (const auto& l : x.loops) EXPECT_TRUE(l.sources.empty());
     EXPECT_TRUE((*s.doc())->entity(circle));
+
+    // An object of another space bounds no hatch: listed for a hatch in a layout, it links nothing.
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    const Handle paper = add_hatch(s, {square_loop(0, 0, 10)});
+    (void)s.take_output();
+    const Json across = run(s, "hatchedit", on({paper}, fmt::format(R"("associative":true,"boundary":["{}"])", frame.hex())));
+    const std::string none = fmt::format(
+        "Hatch {}: no boundary object found for 1 loop(s); it stays non-associative.", paper.hex());
+    EXPECT_EQ(across.at("messages"), Json::array({none}));
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{none});
+    EXPECT_FALSE(hatch_of(s, paper).associative);
 }
 
 TEST(HatchEdit, LinkSearchBudgetIsSharedByTheCall) {
