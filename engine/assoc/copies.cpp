@@ -250,6 +250,29 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
     }
 }
 
+void bridge_ties(brivok_doc::Drawing& drawing, Handle a, Handle b, Handle bridge) {
+    auto bridged = [&](const ent::HatchLoop& l) {
+        return std::ranges::find(l.sources, a) != l.sources.end() && std::ranges::find(l.sources, b) != l.sources.end() &&
+               std::ranges::find(l.sources, bridge) == l.sources.end();
+    };
+    auto names = [&](const ent::Entity& e) {
+        const auto* h = e.kind.get_if<Type::Hatch>();
+        return h != nullptr && std::ranges::any_of(h->loops, bridged);
+    };
+    std::vector<brivok_doc::store::EntityPtr> tied;
+    for (auto& e : filter_entities(drawing.model, names)) tied.push_back(std::move(e));
+    for (const auto& layout : drawing.layouts) {
+        for (auto& e : filter_entities(layout.entities, names)) tied.push_back(std::move(e));
+    }
+    for (const auto& e : tied) {
+        (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) {
+            for (ent::HatchLoop& l : x.kind.get_if<Type::Hatch>()->loops) {
+                if (bridged(l)) l.sources.push_back(bridge);
+            }
+        });
+    }
+}
+
 void keep_ties_among(std::span<ent::Entity> entities) {
     std::unordered_set<Handle> held;
     for (const ent::Entity& e : entities) held.insert(e.handle);

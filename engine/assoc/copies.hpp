@@ -54,6 +54,10 @@ struct Replaced {
 };
 void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> replaced);
 
+// A piece made to join two objects where they met (a fillet's arc, a chamfer's line): a hatch
+// loop bounded by both is bounded by the piece too, which closes the gap between them.
+void bridge_ties(brivok_doc::Drawing& drawing, Handle a, Handle b, Handle bridge);
+
 // Ties among the entities only: a dimension's association or a hatch loop's source naming an
 // object the list does not hold goes (the entities are written to a file of their own).
 void keep_ties_among(std::span<brivok_doc::entity::Entity> entities);

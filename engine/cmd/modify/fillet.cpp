@@ -7,6 +7,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -171,7 +172,16 @@ std::expected<std::optional<Handle>, EngineError> fillet_corner(Session& session
     } else {
         made = modify2::fillet_curves(session, h1, p1, h2, p2, radius);
     }
-    if (!made || trim) return made;
+    if (!made) return made;
+    if (trim) {
+        // The piece closes the gap the trimmed objects leave in a hatch's boundary.
+        if (*made) {
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            assoc::bridge_ties(**d, h1, h2, **made);
+        }
+        return made;
+    }
 
     // Trimming off: the objects get their geometry back and only the new piece stays.
     auto s = session.state();

@@ -349,3 +349,39 @@ TEST(HatchAssoc, FollowsTheObjectsItsBoundaryIsCutOrJoinedInto) {
                   "Hatch {}: its boundary no longer encloses an area; the hatch is no longer associative.", h.hex())});
     EXPECT_FALSE(hatch_of(s, h).associative);
 }
+
+// A fillet's arc or a chamfer's line between two objects of the boundary closes the gap they
+// leave when trimmed: the hatch stays associative, fills the rounded or cut corner, and follows
+// the new piece too; trimming off, the objects keep their corner and the hatch is left alone.
+TEST(HatchAssoc, FilletOrChamferOfTwoBoundaryObjectsKeepsTheAreaClosed) {
+    struct Case {
+        const char* id;
+        const char* params;
+        double area;
+    };
+    const Case cases[] = {
+        {"fillet", R"({"h1":"100","p1":[5,0],"h2":"101","p2":[10,5],"radius":3})", 100 - 9 * (1 - brivok_geom::kPi / 4)},
+        {"chamfer", R"({"h1":"100","p1":[5,0],"h2":"101","p2":[10,5],"d1":2,"d2":2})", 98},
+        {"fillet", R"({"h1":"100","p1":[5,0],"h2":"101","p2":[10,5],"radius":3,"trim":false})", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        Session s = session();
+        add_line(s, 0, 0, 10, 0);
+        add_line(s, 10, 0, 10, 10);
+        add_line(s, 10, 10, 0, 10);
+        add_line(s, 0, 10, 0, 0);
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[5,5]]})"));
+        const ent::Hatch was = hatch_of(s, h);
+        (void)s.take_output();
+        run(s, c.id, c.params);
+        EXPECT_TRUE(s.take_output().empty());
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative);
+        const double area = cmd::hatch::area(assoc::outline_of(now.loops[0].vertices, 1e-4));
+        EXPECT_NEAR(area, c.area, 0.01);
+        EXPECT_EQ(now.loops[0].sources.size(), c.area < 100 ? 5u : 4u);
+        run(s, "u", "{}");
+        EXPECT_EQ(hatch_of(s, h), was);
+    }
+}
