@@ -2,6 +2,7 @@
 // boundaries, splitting into areas, and the refusals that leave the drawing as it was.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -236,6 +237,9 @@ TEST(HatchSeparate, Areas) {
         std::vector<std::vector<std::size_t>> pieces;
     };
     ent::HatchLoop empty;
+    // The frame's outline from its lower right corner, as a pick inside it gives it.
+    ent::HatchLoop left_room = frame;
+    std::rotate(left_room.vertices.begin(), left_room.vertices.begin() + 1, left_room.vertices.end());
     const std::vector<Case> cases = {
         {"two areas", two_areas(), {{0, 1}, {2, 3}}},
         {"holes of one area", {frame, square_loop(1, 1, 2), square_loop(5, 5, 2)}, {{0, 1, 2}}},
@@ -246,6 +250,11 @@ TEST(HatchSeparate, Areas) {
         {"inside crossing holes",
          {frame, square_loop(1, 1, 5), square_loop(3, 0.5, 5), square_loop(4, 2, 1), square_loop(30, 0, 1)},
          {{0, 1, 2, 3}, {4}}},
+        // Loops that meet: a first point on another loop's outline says nothing of where the
+        // loop lies (rooms side by side, a hole in the frame's corner, one along its edge).
+        {"areas side by side", {left_room, square_loop(10, 0, 10), square_loop(-10, 0, 10)}, {{0}, {1}, {2}}},
+        {"hole in a corner", {frame, square_loop(0, 0, 2)}, {{0, 1}}},
+        {"hole along an edge", {frame, square_loop(4, 0, 2), square_loop(10, 4, 2)}, {{0, 1}, {2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
