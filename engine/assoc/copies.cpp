@@ -168,9 +168,15 @@ void follow_pieces_hatches(brivok_doc::Drawing& drawing,
 
 void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> replaced) {
     using Tag = ent::AssocSnap::Tag;
-    std::unordered_map<Handle, const Replaced*> by_source;
+    std::unordered_map<Handle, const Replaced*> everything;
     for (const Replaced& r : replaced) {
-        if (r.was && !r.pieces.empty()) by_source.emplace(r.was->handle, &r);
+        if (r.was && !r.pieces.empty()) everything.emplace(r.was->handle, &r);
+    }
+    follow_pieces_hatches(drawing, everything);
+    // A dimension on a block reference keeps its tie: its points are not those of the pieces.
+    std::unordered_map<Handle, const Replaced*> by_source;
+    for (const auto& [h, r] : everything) {
+        if (r->was->kind.type() != Type::Insert) by_source.emplace(h, r);
     }
     if (by_source.empty()) return;
     auto names = [&](const ent::Entity& e) {
@@ -185,7 +191,6 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
     };
     visit(drawing.model);
     for (const auto& layout : drawing.layouts) visit(layout.entities);
-    follow_pieces_hatches(drawing, by_source);
     if (tied.empty()) return;
     // The piece's point where the tie's point was: of the same sort first, then of any.
     auto follow = [&](const ent::DimAssoc& a, const Replaced& r) -> std::optional<std::pair<Handle, ent::AssocSnap>> {

@@ -41,13 +41,13 @@ std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(
 // tied to an end of one are tied to the other end, where the point they were on went.
 void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs);
 
-// An object was replaced by pieces of it, already in the drawing (TRIM, BREAK, JOIN, EXPLODE of a
-// polyline; `was` the object as it was): each dimension point tied to one of its points follows
+// An object was replaced by pieces of it, already in the drawing (TRIM, BREAK, JOIN, EXPLODE;
+// `was` the object as it was): each dimension point tied to one of its points follows
 // the piece holding that point, as the same sort of point where the piece has one there (a line's
 // end, an arc's centre) and else as whatever point of the piece lies there (a polyline's vertex);
 // a start or an end that went follows the first piece's start or the last piece's end. A tie
-// that finds no piece is left, and goes as before. A hatch loop bounded by the object is bounded
-// by all of its pieces.
+// that finds no piece is left, and goes as before; so does every tie to a block reference. A
+// hatch loop bounded by the object is bounded by all of its pieces.
 struct Replaced {
     std::shared_ptr<const brivok_doc::entity::Entity> was;
     std::vector<Handle> pieces;

@@ -330,9 +330,9 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         tie();
         out.carry_kept(carried);
         gone.push_back({h, first, made.size() - first});
-        // Dimensions on a polyline follow its points onto the lines and arcs it became.
-        if (e->kind.type() != Type::Insert)
-            replaced.push_back({e, std::vector<Handle>(made.begin() + static_cast<std::ptrdiff_t>(first), made.end())});
+        // Dimensions on a polyline follow its points onto the lines and arcs it became; a hatch
+        // bounded by a polyline or a block reference is bounded by what it became.
+        replaced.push_back({e, std::vector<Handle>(made.begin() + static_cast<std::ptrdiff_t>(first), made.end())});
     }
     if (!gone.empty()) {
         // The pieces are drawn and grouped where their objects were, all in one pass.

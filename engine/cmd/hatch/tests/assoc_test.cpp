@@ -287,30 +287,38 @@ TEST(HatchAssoc, PickedInsideClosedObjectsFollowsThem) {
 // its loop as it was, in one undo step, and follows them afterwards; a cut that opens the area
 // releases it with the message.
 TEST(HatchAssoc, FollowsTheObjectsItsBoundaryIsCutOrJoinedInto) {
+    enum class Figure : std::uint8_t { Lines, Polyline, Block };
     struct Case {
         const char* what;
-        bool polyline;        // the boundary: a closed polyline with an arc side, else four lines
-        const char* id;       // the command, on the first object (100)
-        const char* params;   // after {"handle":"100" or {"handles":["100"...]
+        Figure figure;        // four lines, a closed polyline with an arc side, or a block of it
+        const char* id;       // the command; {} stands for the first object
+        const char* params;
         std::size_t sources;  // of the loop afterwards
     };
     const Case cases[] = {
-        {"trim of an overhang", false, "trim", R"("handle":"100","pick":[11,0]})", 4},
-        {"break at a point", false, "breakatpoint", R"("handle":"100","at":[5,0]})", 5},
-        {"join", false, "join", R"("handles":["100","101","102","103"]})", 1},
-        {"explode", true, "explode", R"("handles":["100"]})", 4},
+        {"trim of an overhang", Figure::Lines, "trim", R"({{"handle":"{}","pick":[11,0]}})", 4},
+        {"break at a point", Figure::Lines, "breakatpoint", R"({{"handle":"{}","at":[5,0]}})", 5},
+        {"join", Figure::Lines, "join", R"({{"handles":["{}","101","102","103"]}})", 1},
+        {"explode of a polyline", Figure::Polyline, "explode", R"({{"handles":["{}"]}})", 4},
+        {"explode of a block reference", Figure::Block, "explode", R"({{"handles":["{}"]}})", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session s = session();
-        if (c.polyline) {
+        Handle first;
+        if (c.figure != Figure::Lines) {
             ent::LwPolyline p;
             p.closed = true;
             p.vertices = {{{0, 0}, 0.5, 0, 0}, {{10, 0}, 0, 0, 0}, {{10, 10}, 0, 0, 0}, {{0, 10}, 0, 0, 0}};
-            ASSERT_EQ(s.add_entity(std::move(p))->hex(), "100");
+            first = *s.add_entity(std::move(p));
+            if (c.figure == Figure::Block) {
+                run(s, "block", fmt::format(R"({{"name":"B","base":[0,0],"handles":["{}"],"keep":"delete"}})", first.hex()));
+                first = handle_of(run(s, "insert", R"({"name":"B","at":[0,0]})"));
+            }
         } else {
             // The first line overhangs the square at its right end.
-            ASSERT_EQ(add_line(s, 0, 0, 12, 0).hex(), "100");
+            first = add_line(s, 0, 0, 12, 0);
+            ASSERT_EQ(first.hex(), "100");
             add_line(s, 10, 0, 10, 10);
             add_line(s, 10, 10, 0, 10);
             add_line(s, 0, 10, 0, 0);
@@ -319,7 +327,7 @@ TEST(HatchAssoc, FollowsTheObjectsItsBoundaryIsCutOrJoinedInto) {
         const ent::Hatch was = hatch_of(s, h);
         ASSERT_TRUE(was.associative);
         (void)s.take_output();
-        run(s, c.id, std::string("{") + c.params);
+        run(s, c.id, fmt::format(fmt::runtime(c.params), first.hex()));
         EXPECT_TRUE(s.take_output().empty());
         const ent::Hatch now = hatch_of(s, h);
         EXPECT_TRUE(now.associative);
