@@ -20,6 +20,7 @@
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/kit/locks.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -284,11 +285,16 @@ std::expected<EditDone, EngineError> hatchedit_apply(Session& session, std::span
             }
         }
         if (e.recreate) {
+            // Polylines the hatch is to follow go to its own space (it follows no other); the
+            // others to the current space.
+            const auto own = (**now).space_of(h);
+            const bool elsewhere = e.associate && own && *own != session.space();
             for (auto& loop : w.loops) {
                 ent::LwPolyline p;
                 p.vertices = loop.vertices;
                 p.closed = true;
-                auto added = session.add_entity(std::move(p));
+                auto added = elsewhere ? kit::push_entity(session, *own, session.current_common(), std::move(p))
+                                       : session.add_entity(std::move(p));
                 if (!added) return std::unexpected(added.error());
                 made.push_back(*added);
                 if (e.associate) loop.sources = {*added};

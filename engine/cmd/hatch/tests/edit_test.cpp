@@ -226,6 +226,25 @@ TEST(HatchEdit, RecreateBoundaries) {
     EXPECT_EQ(piece.loops[1].sources, std::vector<Handle>{made[3]});
     // `true` reads as "polyline".
     EXPECT_EQ(answer_handles(run(s, "hatchedit", on({made[4]}, R"("recreate":true)"))).size(), 2u);
+
+    // A hatch in a layout, edited from model space: the polylines go to model space, but those it
+    // is to follow go to its layout, where it follows them.
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    const Handle paper = add_hatch(s, {square_loop(0, 0, 10)});
+    run(s, "layout.set", R"({"name":"Model"})");
+    const brivok_doc::Space layout = *(*s.doc())->space_of(paper);
+    const auto plain = answer_handles(run(s, "hatchedit", on({paper}, R"("recreate":true)")));
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ((*s.doc())->space_of(plain[0]), brivok_doc::Space::model());
+    (void)s.take_output();
+    const auto linked = answer_handles(run(s, "hatchedit", on({paper}, R"("recreate":true,"associate":true)")));
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ((*s.doc())->space_of(linked[0]), layout);
+    EXPECT_TRUE(s.take_output().empty());
+    EXPECT_TRUE(hatch_of(s, paper).associative);
+    EXPECT_EQ(hatch_of(s, paper).loops[0].sources, linked);
+    run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[0,5]}})", linked[0].hex()));
+    EXPECT_EQ(hatch_of(s, paper).loops[0].vertices[0].p.y, 5);
 }
 
 TEST(HatchSeparate, Areas) {
