@@ -80,6 +80,17 @@ void shift(Vec3& p, Vec2 d) {
     p.y += d.y;
 }
 
+// The marks placed on the dimension's lines (jogs, breaks) go where its lines go, as when the
+// dimension itself is moved.
+void shift_marks(ent::DimMarks& m, Vec2 d) {
+    if (m.jogLine) shift(*m.jogLine, d);
+    if (m.jogged) {
+        shift(m.jogged->center, d);
+        shift(m.jogged->jog, d);
+    }
+    for (auto& b : m.breaks) shift(b.at, d);
+}
+
 // The association's snap once its object was edited from `was` to `is` (see renumbered_point).
 std::optional<AssocSnap> renumbered(const AssocSnap& snap, const ent::EntityKind& was, const ent::EntityKind& is) {
     using Tag = AssocSnap::Tag;
@@ -191,6 +202,7 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
             if (unrecorded("p15")) shift(out.p15, d0);
             if (unrecorded("p16")) shift(out.p16, d0);
             shift(out.textMid, d0);
+            shift_marks(out.marks, d0);
         }
     }
     // A change of associations alone leaves the picture, and so the block, as it was.

@@ -50,8 +50,8 @@ std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before);
 
 // The dimension as its kept associations place it now: associations that no longer hold are
 // dropped, the associated points follow their objects, and when they all moved by one offset the
-// dimension's other points move with them; a point the command turned or mirrored together with
-// its object keeps its place, its snap read again there. `before_dim` is the dimension as it was
+// dimension's other points and its marks (jogs, breaks) move with them; a point the command
+// turned or mirrored together with its object keeps its place, its snap read again there. `before_dim` is the dimension as it was
 // before the command, when it existed. `space` is the dimension's space in `drawing`: an object
 // it does not hold (moved to another space) frees its point.
 brivok_doc::entity::Dimension recompute(const brivok_doc::entity::Dimension& dim,

@@ -62,6 +62,36 @@ TEST(AssocUpdate, MoveCarriesTheWholeDimensionInTheMoveStep) {
     expect_xy(t.get().defpt, {5, 3}, "undone defpt");
 }
 
+// The jog and the breaks on a dimension's lines go where its lines go when its objects carry it,
+// as when the dimension itself is moved; a stretch, which leaves the dimension line, leaves them.
+TEST(AssocUpdate, MarksGoWithTheLinesTheySitOn) {
+    LineDim t;
+    const std::string dim = R"({"handles":[")" + t.dim.hex() + R"("])";
+    run(t.s, "dimbreak", dim + R"(,"mode":"manual","first":[2,3],"second":[3,3]})");
+    run(t.s, "dimjogline", dim + R"(,"at":[6,3]})");
+    const Handle circle = *t.s.add_entity(ent::Circle{{20, 0, 0}, 2});
+    const Handle jogged = handle_of(run(
+        t.s, "dimjogged", R"({"handle":")" + circle.hex() + R"(","centerOverride":[25,5],"at":[24,0],"jog":[24,3]})"));
+    ASSERT_FALSE(dimension(t.s, jogged).assoc.empty());
+
+    run(t.s, "move", R"({"handles":[")" + t.line.hex() + R"(",")" + circle.hex() + R"("],"delta":[1,-4]})");
+    auto d = t.get();
+    ASSERT_EQ(d.marks.breaks.size(), 1u);
+    expect_xy(d.marks.breaks[0].at, {3.5, -1}, "break");
+    ASSERT_TRUE(d.marks.jogLine);
+    expect_xy(*d.marks.jogLine, {7, -1}, "jog line");
+    const auto j = dimension(t.s, jogged);
+    ASSERT_TRUE(j.marks.jogged);
+    expect_xy(j.marks.jogged->center, {26, 1}, "centre override");
+    expect_xy(j.marks.jogged->jog, {25, -1}, "jog");
+
+    run(t.s, "stretch", R"({"window":[[10,-5],[12,-3]],"delta":[5,0]})");
+    d = t.get();
+    expect_xy(d.p14, {16, -4}, "the stretched end");
+    expect_xy(d.marks.breaks[0].at, {3.5, -1}, "break stays");
+    expect_xy(*d.marks.jogLine, {7, -1}, "jog line stays");
+}
+
 TEST(AssocUpdate, StretchedEndMovesItsPointAlone) {
     LineDim t;
     run(t.s, "stretch", R"({"window":[[9,-1],[11,1]],"delta":[5,0]})");
