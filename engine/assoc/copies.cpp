@@ -102,10 +102,10 @@ std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(std::sp
     return pairs;
 }
 
-void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs) {
+void swap_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& turned) {
     using Tag = ent::AssocSnap::Tag;
     auto end = [&](const ent::DimAssoc& a) {
-        return arcs.contains(a.handle) && (a.snap.tag == Tag::Start || a.snap.tag == Tag::End);
+        return turned.contains(a.handle) && (a.snap.tag == Tag::Start || a.snap.tag == Tag::End);
     };
     std::vector<Handle> tied;
     auto visit = [&](const brivok_doc::store::EntityStore& store) {

@@ -37,9 +37,10 @@ std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPai
 std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(
     std::span<brivok_doc::entity::Entity> entities, brivok_doc::HandleCounter& counter);
 
-// A mirror swapped the ends of these arcs (arcs run counter-clockwise): the dimension points
-// tied to an end of one are tied to the other end, where the point they were on went.
-void swap_arc_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& arcs);
+// A command swapped the ends of these objects (a mirror of an arc, which runs counter-clockwise;
+// a line rewritten from its other end): the dimension points tied to an end of one are tied to
+// the other end, where the point they were on went.
+void swap_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& turned);
 
 // An object was replaced by pieces of it, already in the drawing (TRIM, BREAK, JOIN, EXPLODE;
 // `was` the object as it was): each dimension point tied to one of its points follows

@@ -188,6 +188,36 @@ TEST(AssocUpdate, ReversedLineKeepsItsDimension) {
     EXPECT_EQ(t.get(), before);
 }
 
+// FILLET and CHAMFER rewrite a line from its kept end, turning round one kept at its end: the
+// dimension points on that line stay on the point they were on (the corner's end goes to the
+// cut), and a MOVE afterwards shows they name the right ends.
+TEST(AssocUpdate, LineTurnedByACornerKeepsItsDimensions) {
+    struct Case {
+        const char* command;
+        const char* params;
+        double cut;  // where the vertical line now ends at the corner
+    };
+    const Case cases[] = {
+        {"fillet", R"({"h1":"100","p1":[5,0],"h2":"101","p2":[10,5],"radius":2})", 2},
+        {"chamfer", R"({"h1":"100","p1":[5,0],"h2":"101","p2":[10,5],"d1":1,"d2":1})", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Session s = session();
+        ASSERT_EQ(add_line(s, 0, 0, 10, 0), Handle(0x100));
+        ASSERT_EQ(add_line(s, 10, 0, 10, 10), Handle(0x101));
+        const Handle across = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,-3]})"));
+        const Handle up = handle_of(run(s, "dimaligned", R"({"p1":[10,0],"p2":[10,10],"at":[13,5]})"));
+        run(s, c.command, c.params);
+        expect_xy(dimension(s, across).p14, {10, c.cut}, "across: at the corner's cut");
+        expect_xy(dimension(s, up).p13, {10, c.cut}, "up: p13 at the corner's cut");
+        expect_xy(dimension(s, up).p14, {10, 10}, "up: p14 stays at the far end");
+        run(s, "move", R"({"handles":["101"],"delta":[1,0]})");
+        expect_xy(dimension(s, up).p13, {11, c.cut}, "moved p13");
+        expect_xy(dimension(s, up).p14, {11, 10}, "moved p14");
+    }
+}
+
 // Commands that number a polyline's vertices anew leave its dimension on the vertices it measured
 // (a vertex gone frees its point); a vertex moved carries its point. A MOVE afterwards shows the
 // associations name the right vertices.

@@ -120,27 +120,6 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
     return out;
 }
 
-// A mirror turns an arc's ends round (arcs run counter-clockwise): the constraints and the
-// dimension points on its start and its end follow the points they were on.
-void swap_mirrored_ends(brivok_doc::Drawing& drawing, std::span<const Handle> mirrored_arcs) {
-    using Kind = brivok_doc::constraint::Sub::Kind;
-    if (mirrored_arcs.empty()) return;
-    const std::unordered_set<Handle> arcs(mirrored_arcs.begin(), mirrored_arcs.end());
-    assoc::swap_arc_ends(drawing, arcs);
-    if (drawing.constraints.empty()) return;
-    auto end = [&](const brivok_doc::constraint::GeomRef& r) {
-        return arcs.contains(r.handle) && (r.sub.kind == Kind::Start || r.sub.kind == Kind::End);
-    };
-    for (auto& c : drawing.constraints) {
-        if (std::ranges::none_of(c->refs, end)) continue;
-        brivok_doc::constraint::Constraint next = *c;
-        for (auto& r : next.refs) {
-            if (end(r)) r.sub.kind = r.sub.kind == Kind::Start ? Kind::End : Kind::Start;
-        }
-        c = std::make_shared<const brivok_doc::constraint::Constraint>(std::move(next));
-    }
-}
-
 }  // namespace
 
 std::expected<std::vector<Handle>, EngineError> transform_entities(Session& session, std::span<const Handle> handles,
@@ -151,7 +130,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     if (!copy && handles.size() >= kSideBySideFrom) {
         std::vector<Handle> arcs;
         if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header), arcs)) {
-            if (mirrored) swap_mirrored_ends(access->write(), arcs);
+            if (mirrored) swap_turned_ends(access->write(), arcs);
             return std::move(*moved);
         }
     }
@@ -188,8 +167,27 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         assoc::repoint_copies(access->write(), copies);
         access->write().carry_kept(copies);
     }
-    if (mirrored) swap_mirrored_ends(access->write(), arcs);
+    if (mirrored) swap_turned_ends(access->write(), arcs);
     return out;
+}
+
+void swap_turned_ends(brivok_doc::Drawing& drawing, std::span<const Handle> turned) {
+    using Kind = brivok_doc::constraint::Sub::Kind;
+    if (turned.empty()) return;
+    const std::unordered_set<Handle> objects(turned.begin(), turned.end());
+    assoc::swap_ends(drawing, objects);
+    if (drawing.constraints.empty()) return;
+    auto end = [&](const brivok_doc::constraint::GeomRef& r) {
+        return objects.contains(r.handle) && (r.sub.kind == Kind::Start || r.sub.kind == Kind::End);
+    };
+    for (auto& c : drawing.constraints) {
+        if (std::ranges::none_of(c->refs, end)) continue;
+        brivok_doc::constraint::Constraint next = *c;
+        for (auto& r : next.refs) {
+            if (end(r)) r.sub.kind = r.sub.kind == Kind::Start ? Kind::End : Kind::Start;
+        }
+        c = std::make_shared<const brivok_doc::constraint::Constraint>(std::move(next));
+    }
 }
 
 std::expected<std::size_t, EngineError> erase(Session& session, std::span<const Handle> handles) {

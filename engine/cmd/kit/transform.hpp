@@ -39,6 +39,12 @@ namespace brivok_engine::cmd::kit {
 std::expected<std::vector<Handle>, EngineError> transform_entities(Session& session, std::span<const Handle> handles,
                                                                    const brivok_geom::Mat3& matrix, bool copy);
 
+// The objects' start and end were turned round, their points staying where they were (a mirror
+// of an arc, which runs counter-clockwise; a line rewritten from its other end): the constraints
+// and dimension points on the start of one are put on its end, and the other way round, so that
+// they stay on the points they were on.
+void swap_turned_ends(brivok_doc::Drawing& drawing, std::span<const Handle> turned);
+
 // Removes the entities of the handles from whichever space holds them, except those on locked
 // layers; then empties the selection (also when nothing was removed). Gives the number removed;
 // a handle that no space holds (or one listed again after its removal) removes nothing. Fails with

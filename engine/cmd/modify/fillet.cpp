@@ -12,6 +12,7 @@
 #include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/plane.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -72,6 +73,12 @@ std::expected<void, EngineError> rewrite_line(Session& session, Handle h, const 
     if (!d) return std::unexpected(d.error());
     auto r = (*d)->modify_entity(h, [&](ent::Entity& x) { x.kind = line; });
     if (!r) return std::unexpected(EngineError::from(r.error()));
+    // Kept at its end, the line now starts there: what was on its start or end stays on that point.
+    const auto* was = now.kind.get_if<Type::Line>();
+    if (was != nullptr && from == was->b.xy() && !(from == was->a.xy())) {
+        const Handle turned[] = {h};
+        kit::swap_turned_ends(**d, turned);
+    }
     return {};
 }
 
