@@ -8,6 +8,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/assoc/update.hpp"
+#include "engine/helpers.hpp"
 #include "engine/store_filter.hpp"
 
 namespace brivok_engine::assoc {
@@ -60,6 +61,32 @@ void repoint_kind(ent::EntityKind& kind, const CopyMap& map) {
     } else if (auto* v = kind.get_if<Type::Viewport>()) {
         if (v->clip && !repoint(*v->clip, map)) v->clip.reset();
     }
+}
+
+// A point at an angle on a circle or arc replaced by arcs of its circle (TRIM, BREAK) keeps its
+// angle on the piece that holds it, else on the first piece of that circle: no piece has such a
+// point among its candidates, so it would otherwise be left to go.
+std::optional<std::pair<Handle, ent::AssocSnap>> on_circle_piece(const brivok_doc::Drawing& drawing,
+                                                                  const ent::DimAssoc& a,
+                                                                  std::span<const Handle> pieces,
+                                                                  const ent::EntityKind& was) {
+    const auto circle = helpers::circle_of(was);
+    if (!circle) return std::nullopt;
+    std::optional<Handle> first;
+    for (Handle h : pieces) {
+        const auto e = drawing.entity(h);
+        const auto c = e ? helpers::circle_of(e->kind) : std::nullopt;
+        // The same stored radius, sign included: the angle is read along it.
+        if (!c || !close(circle->center, c->center) || !close_radius(circle->radius, c->radius)) continue;
+        const auto* arc = e->kind.get_if<Type::Arc>();
+        const auto at = snap_point(drawing, ent::DimAssoc{a.point, h, a.snap});
+        if (arc == nullptr || (at && arc_geom(*arc).contains_angle((*at - arc_geom(*arc).center).angle()))) {
+            return std::pair{h, a.snap};
+        }
+        if (!first) first = h;
+    }
+    if (first) return std::pair{*first, a.snap};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -194,6 +221,7 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
     if (tied.empty()) return;
     // The piece's point where the tie's point was: of the same sort first, then of any.
     auto follow = [&](const ent::DimAssoc& a, const Replaced& r) -> std::optional<std::pair<Handle, ent::AssocSnap>> {
+        if (a.snap.tag == Tag::OnCircle) return on_circle_piece(drawing, a, r.pieces, r.was->kind);
         const std::vector<Candidate> before = candidates(r.was->kind);
         const auto at = std::ranges::find_if(before, [&](const Candidate& c) { return c.snap == a.snap; });
         if (at == before.end()) return std::nullopt;

@@ -46,9 +46,10 @@ void swap_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& t
 // `was` the object as it was): each dimension point tied to one of its points follows
 // the piece holding that point, as the same sort of point where the piece has one there (a line's
 // end, an arc's centre) and else as whatever point of the piece lies there (a polyline's vertex);
-// a start or an end that went follows the first piece's start or the last piece's end. A tie
-// that finds no piece is left, and goes as before; so does every tie to a block reference. A
-// hatch loop bounded by the object is bounded by all of its pieces.
+// a start or an end that went follows the first piece's start or the last piece's end; a point
+// at an angle on a circle or arc follows the arc piece of that circle holding the angle (else the
+// first one). A tie that finds no piece is left, and goes as before; so does every tie to a block
+// reference. A hatch loop bounded by the object is bounded by all of its pieces.
 struct Replaced {
     std::shared_ptr<const brivok_doc::entity::Entity> was;
     std::vector<Handle> pieces;

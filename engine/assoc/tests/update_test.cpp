@@ -335,6 +335,45 @@ TEST(AssocUpdate, PiecesCarryTheDimensionsOfWhatTheyReplace) {
     EXPECT_NE(d.assoc[0].handle, d.assoc[1].handle);
 }
 
+// A circle or arc cut into arcs of it keeps its radius and diameter dimensions: their points at an
+// angle on it follow the piece holding that angle, so they still follow when the pieces are scaled.
+TEST(AssocUpdate, CircleCutIntoArcsKeepsItsRadialDimensions) {
+    struct Case {
+        const char* what;
+        ent::EntityKind curve;  // "100", centred on the origin with radius 5
+        const char* command;
+        const char* params;
+    };
+    const Case cases[] = {
+        {"circle trimmed", ent::Circle{{0, 0, 0}, 5}, "trim", R"({"handle":"100","pick":[0,5],"edges":["101"]})"},
+        {"arc broken", ent::Arc{{0, 0, 0}, 5, 0, brivok_geom::kPi}, "breakatpoint",
+         R"({"handle":"100","at":[3.5355339059327378,3.5355339059327378]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        ASSERT_EQ(*s.add_entity(c.curve), Handle(0x100));
+        add_line(s, -10, 3, 10, 3);
+        const Handle radius = handle_of(run(s, "dimradius", R"({"handle":"100","at":[0,10]})"));
+        const Handle diameter = handle_of(run(s, "dimdiameter", R"({"handle":"100","at":[-10,0]})"));
+        run(s, c.command, c.params);
+        for (Handle h : {radius, diameter}) {
+            const auto d = dimension(s, h);
+            EXPECT_EQ(d.assoc.size(), 2u);
+            for (const auto& a : d.assoc) EXPECT_NE(a.handle, Handle(0x100));
+        }
+        std::vector<std::string> pieces;
+        for (const auto& e : model(s)) {
+            if (e.kind.type() == Type::Arc) pieces.push_back(e.handle.hex());
+        }
+        run(s, "scale", Json{{"handles", pieces}, {"base", {0, 0}}, {"factor", 2}}.dump());
+        expect_xy(dimension(s, radius).defpt, {0, 0}, "radius: centre");
+        expect_xy(dimension(s, radius).p15, {0, 10}, "radius: on the grown circle");
+        expect_xy(dimension(s, diameter).defpt, {10, 0}, "diameter: one end");
+        expect_xy(dimension(s, diameter).p15, {-10, 0}, "diameter: the other end");
+    }
+}
+
 // Dimensions turned or mirrored together with the circle or arc they measure, or copied so: the
 // angle on the circle and the end of the arc are read again where the dimension's point went, so
 // the point stays where the command put it (on a mirrored arc, not off its ends) and follows its
