@@ -63,6 +63,19 @@ std::optional<std::size_t> renumbered_point(const ent::EntityKind& was_kind, con
         if (all(false) || !all(true)) return k;
         return n - 1 - k;
     }
+    // All the old points kept in one run, with points added on both sides of it (a polyline joined
+    // on at both ends): each is found at its offset.
+    if (m > n) {
+        for (bool reversed : {false, true}) {
+            auto old_at = [&](std::size_t i) { return was.at(reversed ? n - 1 - i : i); };
+            for (std::size_t o = 1; o + n < m; ++o) {
+                if (!close(old_at(0), is.at(o))) continue;
+                std::size_t i = 1;
+                while (i < n && close(old_at(i), is.at(o + i))) ++i;
+                if (i == n) return o + (reversed ? n - 1 - k : k);
+            }
+        }
+    }
     // The run of points kept at each end, reading the old points either way round.
     struct Fit {
         std::size_t head = 0, tail = 0;

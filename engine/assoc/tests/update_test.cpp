@@ -188,6 +188,26 @@ TEST(AssocUpdate, ReversedLineKeepsItsDimension) {
     EXPECT_EQ(t.get(), before);
 }
 
+// A polyline joined on at both of its ends keeps its dimension on the vertices it measured, now
+// numbered past the ones added before them.
+TEST(AssocUpdate, PolylineJoinedOnAtBothEndsKeepsItsDimension) {
+    Session s = session();
+    const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[10,0],[20,0]]})"));
+    const Handle dim = handle_of(run(s, "dimlinear", R"({"p1":[10,0],"p2":[20,0],"at":[15,-3]})"));
+    add_line(s, 0, 0, 10, 0);
+    add_line(s, 20, 0, 30, 0);
+    run(s, "pedit", R"({"handle":")" + poly.hex() + R"(","option":"join","handles2":["102","103"]})");
+    ASSERT_EQ(entity(s, poly).kind.get_if<Type::LwPolyline>()->vertices.size(), 4u);
+    auto d = dimension(s, dim);
+    ASSERT_EQ(d.assoc.size(), 2u);
+    EXPECT_EQ(d.assoc[0].snap, ent::AssocSnap::vertex(1));
+    EXPECT_EQ(d.assoc[1].snap, ent::AssocSnap::vertex(2));
+    run(s, "move", R"({"handles":[")" + poly.hex() + R"("],"delta":[0,1]})");
+    d = dimension(s, dim);
+    expect_xy(d.p13, {10, 1}, "p13");
+    expect_xy(d.p14, {20, 1}, "p14");
+}
+
 // FILLET and CHAMFER rewrite a line from its kept end, turning round one kept at its end: the
 // dimension points on that line stay on the point they were on (the corner's end goes to the
 // cut), and a MOVE afterwards shows they name the right ends.
