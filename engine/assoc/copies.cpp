@@ -306,6 +306,24 @@ void bridge_ties(brivok_doc::Drawing& drawing, Handle a, Handle b, Handle bridge
     }
 }
 
+std::vector<brivok_doc::store::EntityPtr> tied_to(const brivok_doc::Drawing& drawing, std::span<const Handle> objects) {
+    std::vector<brivok_doc::store::EntityPtr> out;
+    if (objects.empty()) return out;
+    const std::unordered_set<Handle> named(objects.begin(), objects.end());
+    auto names = [&](const ent::Entity& e) {
+        const auto* d = e.kind.get_if<Type::Dimension>();
+        return d != nullptr && std::ranges::any_of(d->assoc, [&](const ent::DimAssoc& a) {
+                   return named.contains(a.handle) ||
+                          (a.snap.tag == ent::AssocSnap::Tag::Intersection && named.contains(a.snap.other));
+               });
+    };
+    for (auto& e : filter_entities(drawing.model, names)) out.push_back(std::move(e));
+    for (const auto& layout : drawing.layouts) {
+        for (auto& e : filter_entities(layout.entities, names)) out.push_back(std::move(e));
+    }
+    return out;
+}
+
 void keep_ties_among(std::span<ent::Entity> entities) {
     std::unordered_set<Handle> held;
     for (const ent::Entity& e : entities) held.insert(e.handle);

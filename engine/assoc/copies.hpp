@@ -60,6 +60,11 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
 // loop bounded by both is bounded by the piece too, which closes the gap between them.
 void bridge_ties(brivok_doc::Drawing& drawing, Handle a, Handle b, Handle bridge);
 
+// The dimensions tied to any of the objects, as they stand: what an edit that reties them (a join
+// inside PEDIT) puts back when it is undone.
+std::vector<std::shared_ptr<const brivok_doc::entity::Entity>> tied_to(const brivok_doc::Drawing& drawing,
+                                                                        std::span<const Handle> objects);
+
 // Ties among the entities only: a dimension's association or a hatch loop's source naming an
 // object the list does not hold goes (the entities are written to a file of their own).
 void keep_ties_among(std::span<brivok_doc::entity::Entity> entities);

@@ -148,9 +148,24 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
         // Where the point was tied before the command: as the association read then, which the
         // command may have retagged (a mirror swaps an arc's ends).
         const DimAssoc* prior = &held;
+        // Tied by the command to the object it merged the old one into (a join onto a polyline
+        // that keeps its handle): it held where the old tie was, and its snap already names the
+        // point as the object now numbers it.
+        bool retied = false;
         if (before_dim != nullptr) {
-            for (const auto& b : before_dim->assoc)
-                if (b.point == held.point && b.handle == held.handle) prior = &b;
+            const DimAssoc* elsewhere = nullptr;
+            for (const auto& b : before_dim->assoc) {
+                if (b.point != held.point) continue;
+                if (b.handle == held.handle) {
+                    prior = &b;
+                } else if (elsewhere == nullptr && !drawing.entity(b.handle)) {
+                    elsewhere = &b;
+                }
+            }
+            if (prior == &held && elsewhere != nullptr) {
+                prior = elsewhere;
+                retied = true;
+            }
         }
         const auto s = snap_point(before, *prior);
         if (s) {
@@ -160,7 +175,7 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
         DimAssoc a = held;
         const auto was = before.entity(a.handle);
         const auto is = drawing.entity(a.handle);
-        if (was && is && was != is) {
+        if (was && is && was != is && !retied) {
             auto snap = renumbered(a.snap, was->kind, is->kind);
             if (!snap) continue;
             a.snap = *snap;

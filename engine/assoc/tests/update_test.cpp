@@ -208,6 +208,63 @@ TEST(AssocUpdate, PolylineJoinedOnAtBothEndsKeepsItsDimension) {
     expect_xy(d.p14, {20, 1}, "p14");
 }
 
+// PEDIT's join keeps the polyline and takes in the objects joined on: a dimension on one of those
+// follows its points onto the polyline's vertices (numbered anew when joined on at the start),
+// typed or by JSON, and an Undo inside PEDIT gives it back its own object.
+TEST(AssocUpdate, PolylineJoinCarriesTheDimensionsOfWhatItTakesIn) {
+    struct Drawn {
+        Handle after, before;    // the lines joined on at the polyline's end and at its start
+        Handle on_after, on_before;
+    };
+    auto draw = [](Session& s) {
+        Drawn d;
+        EXPECT_EQ(handle_of(run(s, "pline", R"({"vertices":[[0,0],[10,0]]})")), Handle(0x100));
+        d.after = add_line(s, 10, 0, 10, 10);
+        d.before = add_line(s, 0, 0, 0, 10);
+        d.on_after = handle_of(run(s, "dimaligned", R"({"p1":[10,0],"p2":[10,10],"at":[13,5]})"));
+        d.on_before = handle_of(run(s, "dimaligned", R"({"p1":[0,0],"p2":[0,10],"at":[-3,5]})"));
+        return d;
+    };
+    // Each point, one unit to the right of where it was drawn.
+    auto moved_right = [](const Session& s, const Drawn& d) {
+        expect_xy(dimension(s, d.on_after).p13, {11, 0}, "after: p13");
+        expect_xy(dimension(s, d.on_after).p14, {11, 10}, "after: p14");
+        expect_xy(dimension(s, d.on_before).p13, {1, 0}, "before: p13");
+        expect_xy(dimension(s, d.on_before).p14, {1, 10}, "before: p14");
+    };
+    {
+        SCOPED_TRACE("json");
+        Session s = session();
+        const Drawn d = draw(s);
+        run(s, "pedit", R"({"handle":"100","option":"join","handles2":)" + hexes({d.after, d.before}) + "}");
+        ASSERT_EQ((*s.doc())->entity(d.after), nullptr);
+        for (Handle h : {d.on_after, d.on_before}) {
+            const auto a = dimension(s, h).assoc;
+            ASSERT_EQ(a.size(), 2u);
+            EXPECT_EQ(a[0].handle, Handle(0x100));
+            EXPECT_EQ(a[1].handle, Handle(0x100));
+        }
+        EXPECT_EQ(dimension(s, d.on_before).assoc[1].snap, ent::AssocSnap::vertex(0));
+        run(s, "move", R"({"handles":["100"],"delta":[1,0]})");
+        moved_right(s, d);
+    }
+    for (bool undone : {false, true}) {
+        SCOPED_TRACE(undone ? "typed, undone" : "typed");
+        Session s = session();
+        const Drawn d = draw(s);
+        s.set_selection({});
+        type(s, {"pedit", "5,0", "j", "10,5", "0,5", ""});
+        if (undone) type(s, {"u"});
+        type(s, {""});
+        ASSERT_EQ((*s.doc())->entity(d.after) != nullptr, undone);
+        EXPECT_EQ(dimension(s, d.on_after).assoc[0].handle, undone ? d.after : Handle(0x100));
+        std::vector<Handle> all{Handle(0x100)};
+        if (undone) all.insert(all.end(), {d.after, d.before});
+        run(s, "move", R"({"handles":)" + hexes(all) + R"(,"delta":[1,0]})");
+        moved_right(s, d);
+    }
+}
+
 // FILLET and CHAMFER rewrite a line from its kept end, turning round one kept at its end: the
 // dimension points on that line stay on the point they were on (the corner's end goes to the
 // cut), and a MOVE afterwards shows they name the right ends.

@@ -4,6 +4,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/internal.hpp"
@@ -137,7 +138,12 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
     if (auto w = set_kind(session, target, std::move(out)); !w) return std::unexpected(w.error());
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
-    for (Handle h : joined) (void)(*drawing)->remove_entity(h);
+    // Dimensions on the objects absorbed follow their points onto the polyline.
+    std::vector<assoc::Replaced> replaced;
+    for (Handle h : joined) {
+        if (auto e = (*drawing)->remove_entity(h)) replaced.push_back({std::move(e), {target}});
+    }
+    assoc::follow_pieces(**drawing, replaced);
     return joined.size();
 }
 

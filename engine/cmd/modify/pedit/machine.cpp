@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/in_range.hpp"
@@ -328,6 +329,13 @@ private:
         // The objects a join absorbed come back with their own handles.
         if (!absorbed_.empty() && absorbed_.back().depth == snapshots_.size()) {
             if (auto r = curves::put_back(session, absorbed_.back().removed); !r) return std::unexpected(r.error());
+            if (!absorbed_.back().ties.empty()) {
+                auto d = session.doc_mut();
+                if (!d) return std::unexpected(d.error());
+                for (const auto& e : absorbed_.back().ties) {
+                    (void)(*d)->modify_entity(e->handle, [&](ent::Entity& x) { x.kind = e->kind; });
+                }
+            }
             absorbed_.pop_back();
         }
         if (snapshots_.empty() || !handle_) return Step::Continue;
@@ -379,11 +387,16 @@ private:
         // What the join may erase, so that Undo can put back what it took.
         Absorbed absorbed;
         if (auto d = session.doc()) {
+            std::vector<Handle> taken;
             for (Handle h : fed->handles) {
                 const auto space = (*d)->space_of(h);
                 const auto e = (*d)->entity(h);
-                if (h != *handle_ && space && e) absorbed.removed.emplace_back(*space, *e);
+                if (h != *handle_ && space && e) {
+                    absorbed.removed.emplace_back(*space, *e);
+                    taken.push_back(h);
+                }
             }
+            absorbed.ties = assoc::tied_to(**d, taken);
         }
         snapshot(session);
         auto n = pedit_join(session, *handle_, fed->handles, 0.0);
@@ -563,6 +576,8 @@ private:
     struct Absorbed {
         std::size_t depth = 0;  // the snapshot count right after the join's snapshot
         curves::Absorbed removed;
+        // The dimensions on what the join may absorb, before it tied them to the polyline.
+        std::vector<std::shared_ptr<const ent::Entity>> ties;
     };
 
     // The polyline before an edit, with the vertices Decurve went back to then.
