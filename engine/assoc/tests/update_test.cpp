@@ -265,6 +265,44 @@ TEST(AssocUpdate, PolylineJoinCarriesTheDimensionsOfWhatItTakesIn) {
     }
 }
 
+// PEDIT's vertex break keeps the polyline as its first piece and adds the rest: a dimension on the
+// vertices that went to the new piece follows it there, typed or by JSON, and an Undo inside PEDIT
+// ties it to the whole polyline again.
+TEST(AssocUpdate, PolylineBrokenByPeditCarriesTheDimensionsOnItsPieces) {
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> typed;  // none: by JSON
+        bool undone;
+    };
+    const Case cases[] = {
+        {"json", {}, false},
+        {"typed", {"pedit", "5,0", "e", "n", "b", "n", "g", "x", ""}, false},
+        {"typed, undone", {"pedit", "5,0", "e", "n", "b", "n", "g", "x", "u", ""}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[0,0],[10,0],[20,0],[30,0]]})"));
+        const Handle dim = handle_of(run(s, "dimlinear", R"({"p1":[20,0],"p2":[30,0],"at":[25,3]})"));
+        if (c.typed.size() == 0) {
+            run(s, "pedit",
+                R"({"handle":")" + poly.hex() + R"(","option":"vertex","action":"break","index":1,"index2":2})");
+        } else {
+            s.set_selection({});
+            type(s, c.typed);
+        }
+        const auto objects = model(s);
+        ASSERT_EQ(objects.size(), c.undone ? 2u : 3u);
+        const Handle piece = c.undone ? poly : objects.back().handle;
+        const auto d = dimension(s, dim);
+        ASSERT_EQ(d.assoc.size(), 2u);
+        EXPECT_EQ(d.assoc[0].handle, piece);
+        run(s, "move", R"({"handles":[")" + piece.hex() + R"("],"delta":[0,1]})");
+        expect_xy(dimension(s, dim).p13, {20, 1}, "p13");
+        expect_xy(dimension(s, dim).p14, {30, 1}, "p14");
+    }
+}
+
 // FILLET and CHAMFER rewrite a line from its kept end, turning round one kept at its end: the
 // dimension points on that line stay on the point they were on (the corner's end goes to the
 // cut), and a MOVE afterwards shows they name the right ends.

@@ -319,11 +319,20 @@ private:
         return Step::Continue;
     }
 
+    // The dimensions as they were tied before an edit that tied them elsewhere.
+    static void put_ties_back(brivok_doc::Drawing& drawing,
+                              const std::vector<std::shared_ptr<const ent::Entity>>& ties) {
+        for (const auto& e : ties) {
+            (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) { x.kind = e->kind; });
+        }
+    }
+
     StepResult undo(Session& session) {
         if (!splits_.empty() && splits_.back().depth == snapshots_.size()) {
             auto d = session.doc_mut();
             if (!d) return std::unexpected(d.error());
             for (Handle h : splits_.back().added) (void)(*d)->remove_entity(h);
+            put_ties_back(**d, splits_.back().ties);
             splits_.pop_back();
         }
         // The objects a join absorbed come back with their own handles.
@@ -332,9 +341,7 @@ private:
             if (!absorbed_.back().ties.empty()) {
                 auto d = session.doc_mut();
                 if (!d) return std::unexpected(d.error());
-                for (const auto& e : absorbed_.back().ties) {
-                    (void)(*d)->modify_entity(e->handle, [&](ent::Entity& x) { x.kind = e->kind; });
-                }
+                put_ties_back(**d, absorbed_.back().ties);
             }
             absorbed_.pop_back();
         }
@@ -527,13 +534,16 @@ private:
             const auto p = poly(session);
             if (!p) return std::unexpected(refuse(m::kNoPolyline));
             const std::size_t depth = snapshots_.size();
+            std::vector<std::shared_ptr<const ent::Entity>> ties;
+            if (auto d = session.doc()) ties = assoc::tied_to(**d, {&*handle_, 1});
             snapshot(session);
             auto pieces = pedit_vertex::break_poly(session, *handle_, *p, mark_, mark2_);
             if (!pieces) {
                 snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
                 return std::unexpected(pieces.error());
             }
-            splits_.push_back({snapshots_.size(), std::vector<Handle>(pieces->begin() + 1, pieces->end())});
+            splits_.push_back(
+                {snapshots_.size(), std::vector<Handle>(pieces->begin() + 1, pieces->end()), std::move(ties)});
             edited(session, "break");
         }
         const auto now = poly(session);
@@ -571,6 +581,8 @@ private:
     struct Split {
         std::size_t depth = 0;  // the snapshot count right after the break's snapshot
         std::vector<Handle> added;
+        // The dimensions on the polyline before the break tied some of them to the pieces added.
+        std::vector<std::shared_ptr<const ent::Entity>> ties;
     };
 
     struct Absorbed {

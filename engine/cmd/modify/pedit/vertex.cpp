@@ -4,6 +4,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
@@ -77,6 +78,14 @@ std::expected<std::vector<Handle>, EngineError> break_poly(Session& session, Han
         auto h = push_entity(session, *space, found->common, piece_of(poly, std::move(pieces[i])));
         if (!h) return std::unexpected(h.error());
         out.push_back(*h);
+    }
+    // Dimensions on the vertices that went to a new piece follow them there; those on the part the
+    // polyline keeps stay on it.
+    if (out.size() > 1) {
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        const assoc::Replaced split{std::make_shared<const ent::Entity>(*found), {out.begin() + 1, out.end()}};
+        assoc::follow_pieces(**d, {&split, 1});
     }
     return out;
 }
