@@ -303,6 +303,40 @@ TEST(AssocUpdate, PolylineBrokenByPeditCarriesTheDimensionsOnItsPieces) {
     }
 }
 
+// FILLET and CHAMFER of a polyline with a line take the line into the polyline: a dimension point
+// on the line's kept end follows onto the polyline's vertex there, whichever way the polyline runs.
+TEST(AssocUpdate, PolylineCornerTakesInTheLineWithItsDimension) {
+    struct Case {
+        const char* what;
+        const char* vertices;
+        const char* corner;  // the polyline is "100", the line "101"
+        std::uint64_t vertex;
+    };
+    const Case cases[] = {
+        {"fillet", "[[0,0],[10,0]]", R"(fillet {"h1":"100","p1":[5,0],"h2":"101","p2":[12,5],"radius":1})", 3},
+        {"chamfer, polyline run backwards", "[[10,0],[0,0]]",
+         R"(chamfer {"h1":"101","p1":[12,5],"h2":"100","p2":[5,0],"d1":1,"d2":1})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        ASSERT_EQ(handle_of(run(s, "pline", std::string(R"({"vertices":)") + c.vertices + "}")), Handle(0x100));
+        add_line(s, 12, -5, 12, 10);
+        const Handle dim = handle_of(run(s, "dimaligned", R"({"p1":[12,-5],"p2":[12,10],"at":[15,5]})"));
+        const std::string corner = c.corner;
+        const auto space = corner.find(' ');
+        run(s, corner.substr(0, space), corner.substr(space + 1));
+        ASSERT_EQ((*s.doc())->entity(Handle(0x101)), nullptr) << "the line is taken in";
+        const auto d = dimension(s, dim);
+        ASSERT_EQ(d.assoc.size(), 1u);
+        EXPECT_EQ(d.assoc[0].point, "p14");
+        EXPECT_EQ(d.assoc[0].handle, Handle(0x100));
+        EXPECT_EQ(d.assoc[0].snap, ent::AssocSnap::vertex(c.vertex));
+        run(s, "move", R"({"handles":["100"],"delta":[0,1]})");
+        expect_xy(dimension(s, dim).p14, {12, 11}, "p14");
+    }
+}
+
 // FILLET and CHAMFER rewrite a line from its kept end, turning round one kept at its end: the
 // dimension points on that line stay on the point they were on (the corner's end goes to the
 // cut), and a MOVE afterwards shows they name the right ends.

@@ -5,6 +5,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/plane.hpp"
@@ -359,7 +360,11 @@ std::expected<Outcome, EngineError> polyline_and_line(Session& session, const en
     if (!w) return std::unexpected(w.error());
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    (*d)->remove_entity(lh);
+    // The polyline takes the line in: dimensions on its kept end follow onto the polyline.
+    if (auto gone = (*d)->remove_entity(lh)) {
+        const assoc::Replaced taken{std::move(gone), {ph}};
+        assoc::follow_pieces(**d, {&taken, 1});
+    }
     return Outcome{Outcome::Kind::Made, ph};
 }
 
