@@ -31,6 +31,7 @@ public:
         if (poly_ != nullptr) return poly_->vertices.size();
         return points_ != nullptr ? points_->size() : 0;
     }
+    bool closed() const { return poly_ != nullptr && poly_->closed; }
     Vec2 at(std::size_t i) const {
         if (line_ != nullptr) return i == 0 ? line_->a.xy() : line_->b.xy();
         if (poly_ != nullptr) return poly_->vertices[i].p;
@@ -59,10 +60,24 @@ std::optional<std::size_t> renumbered_point(const ent::EntityKind& was_kind, con
             if (!close(was.at(reversed ? n - 1 - i : i), is.at(i))) return false;
         return true;
     };
-    if (n == m) {
-        if (all(false) || !all(true)) return k;
-        return n - 1 - k;
+    if (n == m && all(false)) return k;
+    if (n == m && all(true)) return n - 1 - k;
+    // A closed polyline opened at a vertex (PEDIT's break) starts its points elsewhere on its ring:
+    // the points kept are one run of the ring, read either way round.
+    if (was.closed() && m <= n) {
+        for (bool reversed : {false, true}) {
+            auto ring_at = [&](std::size_t i) { return was.at(reversed ? (n - i) % n : i); };
+            for (std::size_t o = 0; o < n; ++o) {
+                std::size_t i = 0;
+                while (i < m && close(ring_at((o + i) % n), is.at(i))) ++i;
+                if (i < m) continue;
+                const std::size_t j = ((reversed ? (n - k) % n : k) + n - o) % n;
+                if (j < m) return j;
+                return std::nullopt;
+            }
+        }
     }
+    if (n == m) return k;
     // All the old points kept in one run, with points added on both sides of it (a polyline joined
     // on at both ends): each is found at its offset.
     if (m > n) {
