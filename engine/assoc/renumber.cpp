@@ -63,8 +63,9 @@ std::optional<std::size_t> renumbered_point(const ent::EntityKind& was_kind, con
     if (n == m && all(false)) return k;
     if (n == m && all(true)) return n - 1 - k;
     // A closed polyline opened at a vertex (PEDIT's break) starts its points elsewhere on its ring:
-    // the points kept are one run of the ring, read either way round.
-    if (was.closed() && m <= n) {
+    // the points kept are one run of the ring, read either way round (the first one again at its
+    // end when it was opened at a single vertex).
+    if (was.closed() && m <= n + 1) {
         for (bool reversed : {false, true}) {
             auto ring_at = [&](std::size_t i) { return was.at(reversed ? (n - i) % n : i); };
             for (std::size_t o = 0; o < n; ++o) {

@@ -338,19 +338,22 @@ TEST(AssocUpdate, PolylineCornerTakesInTheLineWithItsDimension) {
 }
 
 // A closed polyline that PEDIT breaks open starts at the break: its dimensions stay on the vertices
-// they measured, now numbered from there.
+// they measured, now numbered from there, whether a side was taken out or it was opened at a vertex.
 TEST(AssocUpdate, ClosedPolylineBrokenOpenKeepsItsDimensions) {
-    Session s = session();
-    const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[0,0],[10,0],[10,10],[0,10]],"closed":true})"));
-    const Handle top = handle_of(run(s, "dimlinear", R"({"p1":[10,10],"p2":[0,10],"at":[5,13]})"));
-    const Handle bottom = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,-3]})"));
-    run(s, "pedit", R"({"handle":")" + poly.hex() + R"(","option":"vertex","action":"break","index":0,"index2":1})");
-    ASSERT_FALSE(entity(s, poly).kind.get_if<Type::LwPolyline>()->closed);
-    run(s, "move", R"({"handles":[")" + poly.hex() + R"("],"delta":[0,1]})");
-    expect_xy(dimension(s, top).p13, {10, 11}, "top p13");
-    expect_xy(dimension(s, top).p14, {0, 11}, "top p14");
-    expect_xy(dimension(s, bottom).p13, {0, 1}, "bottom p13");
-    expect_xy(dimension(s, bottom).p14, {10, 1}, "bottom p14");
+    for (const char* between : {R"("index":0,"index2":1)", R"("index":2,"index2":2)"}) {
+        SCOPED_TRACE(between);
+        Session s = session();
+        const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[0,0],[10,0],[10,10],[0,10]],"closed":true})"));
+        const Handle top = handle_of(run(s, "dimlinear", R"({"p1":[10,10],"p2":[0,10],"at":[5,13]})"));
+        const Handle bottom = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,-3]})"));
+        run(s, "pedit", R"({"handle":")" + poly.hex() + R"(","option":"vertex","action":"break",)" + between + "}");
+        ASSERT_FALSE(entity(s, poly).kind.get_if<Type::LwPolyline>()->closed);
+        run(s, "move", R"({"handles":[")" + poly.hex() + R"("],"delta":[0,1]})");
+        expect_xy(dimension(s, top).p13, {10, 11}, "top p13");
+        expect_xy(dimension(s, top).p14, {0, 11}, "top p14");
+        expect_xy(dimension(s, bottom).p13, {0, 1}, "bottom p13");
+        expect_xy(dimension(s, bottom).p14, {10, 1}, "bottom p14");
+    }
 }
 
 // FILLET and CHAMFER rewrite a line from its kept end, turning round one kept at its end: the
