@@ -1,6 +1,7 @@
 // Entity transforms: every kind mapped in place by a plane affine transform, keeping each kind's
 // sizes, angles and orientation in a form the kind can represent.
 #include <cmath>
+#include <optional>
 
 #include "doc/entity/kind.hpp"
 #include "doc/header.hpp"
@@ -342,17 +343,61 @@ void apply(const Xform& x, MLine& r) {
 void apply(const Xform& x, Leader& r) {
     for (auto& p : r.vertices) x.map(p);
 }
+// The side of the landing a multileader's content lies on, away from its first leader line; none
+// without a leader line or when it leaves the landing vertically.
+std::optional<double> side_from_leader(const MLeader& r) {
+    for (const auto& leader : r.leaders) {
+        if (leader.empty()) continue;
+        if (leader.front().x > r.landing.x) return -1.0;
+        if (leader.front().x < r.landing.x) return 1.0;
+        break;
+    }
+    return std::nullopt;
+}
+
+double content_side(const MLeader& r) {
+    if (const auto side = side_from_leader(r)) return *side;
+    const double cx = r.block ? r.block->insert.x : r.text ? r.text->insert.x : r.landing.x;
+    return cx < r.landing.x ? -1.0 : 1.0;
+}
+
+// The landing line stays horizontal and the text upright, so the content is put back at the end
+// of the mapped landing line on the side away from the leader: mapped with the points it would
+// sit beside or on top of its own leader after a rotation or a mirror.
 void apply(const Xform& x, MLeader& r) {
+    const double before = content_side(r);
+    const Vec2 end_before{r.landing.x + before * r.dogleg, r.landing.y};
     for (auto& leader : r.leaders) {
         for (auto& p : leader) x.map(p);
     }
     x.map(r.landing);
-    if (r.text) {
-        // Its direction is kept.
-        x.map(r.text->insert);
-        scale_sizes(x, *r.text);
+    r.dogleg *= x.s;
+    r.arrowSize *= x.s;
+    double after = before;
+    if (!r.leaders.empty()) {
+        const double turned = x.lin({before, 0.0}).x;
+        after = side_from_leader(r).value_or(turned < 0.0 ? -1.0 : turned > 0.0 ? 1.0 : before);
     }
-    if (r.block) apply(x, *r.block);
+    const Vec2 end_after{r.landing.x + after * r.dogleg, r.landing.y};
+    const double flip = after == before ? 1.0 : -1.0;
+    if (r.text) {
+        const Vec2 off = r.text->insert.xy() - end_before;
+        const Vec2 placed = end_after + Vec2(off.x * x.s * flip, off.y * x.s);
+        r.text->insert = {placed.x, placed.y, r.text->insert.z + x.dz};
+        scale_sizes(x, *r.text);
+        // Left and right attachment swap with the side.
+        if (flip < 0.0 && r.text->attach >= 1 && r.text->attach <= 9) {
+            const int a = r.text->attach - 1;
+            r.text->attach = static_cast<std::uint8_t>(a / 3 * 3 + (2 - a % 3) + 1);
+        }
+    }
+    if (r.block) {
+        // The block turns and mirrors with the drawing, about the end of the landing line.
+        apply(x, *r.block);
+        const Vec2 shift = end_after - x.map(end_before);
+        r.block->insert.x += shift.x;
+        r.block->insert.y += shift.y;
+    }
 }
 void apply(const Xform& x, Hatch& r) {
     map_loops(x, r.loops);

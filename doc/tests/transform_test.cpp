@@ -436,3 +436,60 @@ TEST(Transform, MirroredMultilineTextSwapsItsAttachment) {
         }
     }
 }
+
+namespace {
+
+// A multileader as MLEADER lays it out: arrow at (0, 0), landing (2, 1), text beyond the landing
+// line, or a block whose insertion point ends it.
+be::MLeader text_multileader() {
+    be::MLeader m;
+    m.leaders = {{{0, 0, 0}}};
+    m.landing = {2, 1, 0};
+    m.dogleg = 0.36;
+    m.arrowSize = 0.18;
+    m.text = be::MText{};
+    m.text->insert = {2.45, 1, 0};
+    m.text->height = 0.18;
+    m.text->attach = 4;
+    return m;
+}
+
+}  // namespace
+
+TEST(Transform, MultileaderContentStaysAtTheEndOfItsLandingLine) {
+    struct Case {
+        const char* name;
+        Mat3 m;
+        Vec3 landing;
+        double dogleg;
+        Vec3 text;
+        int attach;
+    };
+    const Case cases[] = {
+        {"scale 2", Mat3::scale_about({0, 0}, 2), {4, 2, 0}, 0.72, {4.9, 2, 0}, 4},
+        {"mirror in the y axis", kMirrorY, {-2, 1, 0}, 0.36, {-2.45, 1, 0}, 6},
+        {"half turn", Mat3::rotate_about({0, 0}, kPi), {-2, -1, 0}, 0.36, {-2.45, -1, 0}, 6},
+        // The leader now comes from the right of the landing: the text goes left of it.
+        {"quarter turn", Mat3::rotate_about({0, 0}, kPi / 2), {-1, 2, 0}, 0.36, {-1.45, 2, 0}, 6},
+        {"mirror in the x axis", kMirrorX, {2, -1, 0}, 0.36, {2.45, -1, 0}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const be::MLeader m = moved(text_multileader(), c.m);
+        expect_near(m.landing, c.landing, 1e-12);
+        EXPECT_NEAR(m.dogleg, c.dogleg, 1e-12);
+        EXPECT_NEAR(m.arrowSize, 0.18 * c.dogleg / 0.36, 1e-12);
+        expect_near(m.text->insert, c.text, 1e-12);
+        EXPECT_EQ(m.text->attach, c.attach);
+        EXPECT_EQ(m.text->rotation, 0.0);
+    }
+
+    // A block ending the landing line is mirrored with the drawing and still ends it.
+    be::MLeader b = text_multileader();
+    b.text.reset();
+    b.block = be::Insert{};
+    b.block->insert = {2.36, 1, 0};
+    const be::MLeader mb = moved(b, kMirrorY);
+    expect_near(mb.block->insert, Vec3(-2.36, 1, 0), 1e-12);
+    EXPECT_EQ(mb.block->scale.y, -1.0);
+}
