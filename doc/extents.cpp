@@ -595,6 +595,7 @@ Bounds2 Ctx::kind(const EntityKind& k, std::uint64_t depth) {
             for (const Vec3& p : path) b.add(p.xy());
         }
         b.add(m.landing.xy());
+        b.add(m.landing_end());
         if (m.text) {
             b.add(m.text->insert.xy());
             if (!blank(m.text->contents)) unite(b, mtext_box(*m.text));

@@ -20,14 +20,6 @@ namespace {
 
 using internal::xy;
 
-// The dogleg from the landing point, pointing toward the content at content_x.
-void dogleg(Builder& b, const Ctx& ctx, const internal::Drawn& d, const be::MLeader& m, double content_x) {
-    const Vec2 land = xy(m.landing);
-    const double len = land.x > content_x ? -m.dogleg : m.dogleg;
-    const std::array<Vec2, 2> pts{land, land + Vec2(len, 0)};
-    b.polyline(ctx, d.props.ink, d.w, pts);
-}
-
 }  // namespace
 
 double leader_scale(const brivok_doc::Drawing& drawing, const DimStyle* style) {
@@ -71,15 +63,14 @@ void draw_mleader(Builder& b, const Ctx& ctx, const be::Entity& e, const interna
         const std::array<Vec2, 3> head{tip, tip - u * a + n * (a / 6.0), tip - u * a - n * (a / 6.0)};
         b.tris(ctx, d.props.ink, head);
     }
+    // The landing line runs away from the leader whatever the content is, or without any.
+    if (m.dogleg > 0.0) {
+        const std::array<Vec2, 2> pts{xy(m.landing), m.landing_end()};
+        b.polyline(ctx, d.props.ink, d.w, pts);
+    }
     // Text content does not depend on the text switch: it is the multileader's own annotation.
-    if (m.text) {
-        dogleg(b, ctx, d, m, m.text->insert.x);
-        mtext(b, ctx, *m.text, d.props.ink, d.w, e.common.layer);
-    }
-    if (m.block) {
-        if (m.dogleg > 0.0 && !m.leaders.empty()) dogleg(b, ctx, d, m, m.block->insert.x);
-        insert(b, ctx, e, *m.block, d.props.ink);
-    }
+    if (m.text) mtext(b, ctx, *m.text, d.props.ink, d.w, e.common.layer);
+    if (m.block) insert(b, ctx, e, *m.block, d.props.ink);
 }
 
 }  // namespace brivok_render

@@ -21,6 +21,19 @@ std::vector<std::vector<brivok_geom::Vec2>> MLeader::leader_paths() const {
     return out;
 }
 
+double MLeader::content_side() const {
+    for (const auto& leader : leaders) {
+        if (leader.empty()) continue;
+        if (leader.front().x > landing.x) return -1.0;
+        if (leader.front().x < landing.x) return 1.0;
+        break;
+    }
+    const double cx = block ? block->insert.x : text ? text->insert.x : landing.x;
+    return cx < landing.x ? -1.0 : 1.0;
+}
+
+brivok_geom::Vec2 MLeader::landing_end() const { return {landing.x + content_side() * dogleg, landing.y}; }
+
 void serialize_members(brivok_base::json::Sink& s, const Leader& l) {
     s.key("vertices");
     internal::write_list(s, l.vertices);

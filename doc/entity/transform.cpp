@@ -1,7 +1,7 @@
 // Entity transforms: every kind mapped in place by a plane affine transform, keeping each kind's
 // sizes, angles and orientation in a form the kind can represent.
+#include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "doc/entity/kind.hpp"
 #include "doc/header.hpp"
@@ -343,30 +343,12 @@ void apply(const Xform& x, MLine& r) {
 void apply(const Xform& x, Leader& r) {
     for (auto& p : r.vertices) x.map(p);
 }
-// The side of the landing a multileader's content lies on, away from its first leader line; none
-// without a leader line or when it leaves the landing vertically.
-std::optional<double> side_from_leader(const MLeader& r) {
-    for (const auto& leader : r.leaders) {
-        if (leader.empty()) continue;
-        if (leader.front().x > r.landing.x) return -1.0;
-        if (leader.front().x < r.landing.x) return 1.0;
-        break;
-    }
-    return std::nullopt;
-}
-
-double content_side(const MLeader& r) {
-    if (const auto side = side_from_leader(r)) return *side;
-    const double cx = r.block ? r.block->insert.x : r.text ? r.text->insert.x : r.landing.x;
-    return cx < r.landing.x ? -1.0 : 1.0;
-}
-
 // The landing line stays horizontal and the text upright, so the content is put back at the end
 // of the mapped landing line on the side away from the leader: mapped with the points it would
 // sit beside or on top of its own leader after a rotation or a mirror.
 void apply(const Xform& x, MLeader& r) {
-    const double before = content_side(r);
-    const Vec2 end_before{r.landing.x + before * r.dogleg, r.landing.y};
+    const double before = r.content_side();
+    const Vec2 end_before = r.landing_end();
     for (auto& leader : r.leaders) {
         for (auto& p : leader) x.map(p);
     }
@@ -375,8 +357,12 @@ void apply(const Xform& x, MLeader& r) {
     r.arrowSize *= x.s;
     double after = before;
     if (!r.leaders.empty()) {
+        // Away from the mapped leader; one that now leaves the landing vertically keeps the
+        // content on the side the transform takes it to.
         const double turned = x.lin({before, 0.0}).x;
-        after = side_from_leader(r).value_or(turned < 0.0 ? -1.0 : turned > 0.0 ? 1.0 : before);
+        after = turned < 0.0 ? -1.0 : turned > 0.0 ? 1.0 : before;
+        const auto first = std::find_if(r.leaders.begin(), r.leaders.end(), [](const auto& l) { return !l.empty(); });
+        if (first != r.leaders.end() && first->front().x != r.landing.x) after = r.content_side();
     }
     const Vec2 end_after{r.landing.x + after * r.dogleg, r.landing.y};
     const double flip = after == before ? 1.0 : -1.0;

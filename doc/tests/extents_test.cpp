@@ -356,6 +356,10 @@ TEST(Extents, MultiLeader) {
     m.leaders = {{{0, 0, 0}, {1, -3, 0}}};
     m.landing = {2, 2, 0};
     expect_box(box(d, m), {0, -3}, {2, 2});
+    // The landing line runs away from the leader, and counts.
+    m.dogleg = 1.5;
+    expect_box(box(d, m), {0, -3}, {3.5, 2});
+    m.dogleg = 0;
     m.text = be::MText{};
     m.text->insert = {5, 5, 0};
     m.text->height = 1;

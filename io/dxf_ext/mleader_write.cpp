@@ -48,11 +48,7 @@ TagList entity_tags(const brivok_doc::Drawing& d, const entity::MLeader& m, cons
     const bool text = !block && m.text.has_value();
     const bool lines = !m.leaders.empty();
 
-    double dir = 1.0;
-    if (block || text) {
-        const double cx = block ? m.block->insert.x : m.text->insert.x;
-        if (m.landing.x > cx) dir = -1.0;
-    }
+    const double dir = m.content_side();
     std::int64_t V = 0, H = 0;
     if (text && m.text->attach != 0) {
         const int a = m.text->attach;

@@ -97,6 +97,32 @@ TEST(DxfMLeader, WritesAttachmentDoglegAndLeaderBlocks) {
     }
 }
 
+// The landing line's direction and the content base point follow the side away from the leader,
+// also without content and for a block whose insertion point lies on the leader's side.
+TEST(DxfMLeader, WritesTheLandingLineAwayFromTheLeader) {
+    Drawing d = Drawing::bare();
+    entity::MLeader m;
+    m.leaders = {{{20, 0, 0}}};
+    m.landing = {10, 5, 0};
+    m.dogleg = 2.0;
+    m.arrowSize = 0.25;
+    m.style = "Standard";
+    for (const bool block : {false, true}) {
+        SCOPED_TRACE(block ? "block" : "no content");
+        if (block) {
+            m.block = entity::Insert{};
+            m.block->block = "B";
+            m.block->insert = {11, 5, 0};
+        }
+        const dm::Refs refs{"1F", std::nullopt, block ? std::optional<std::string>("2A") : std::nullopt};
+        const auto s = strs(dm::entity_tags(d, m, refs));
+        const auto context = between(s, "300 CONTEXT_DATA{", "302 LEADER{");
+        EXPECT_TRUE(has(context, "10 8.0"));
+        const auto leader = between(s, "302 LEADER{", "303 }");
+        EXPECT_TRUE(has(leader, "11 -1.0"));
+    }
+}
+
 TEST(DxfMLeader, ReadsBackWhatItWrites) {
     Drawing d = Drawing::bare();
     const entity::MLeader m = text_leader();

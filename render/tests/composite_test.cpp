@@ -92,11 +92,10 @@ TEST(Composite, MultileaderContent) {
     m.block = content;
     s.options.text = false;  // multileader content does not follow it
     const br::DisplayList l = s.draw(make(m));
-    // Leader, arrowhead, dogleg toward the text (left), the text, dogleg toward the block, block.
-    ASSERT_EQ(l.prims.size(), 6u);
-    EXPECT_EQ(verts(l, 2), (std::vector<Vec2>{{10, 0}, {8, 0}}));
-    EXPECT_EQ(verts(l, 4), (std::vector<Vec2>{{10, 0}, {12, 0}}));
-    EXPECT_EQ(verts(l, 5), (std::vector<Vec2>{{20, 0}, {21, 0}}));
+    // Leader, arrowhead, one landing line away from the leader, the text, the block.
+    ASSERT_EQ(l.prims.size(), 5u);
+    EXPECT_EQ(verts(l, 2), (std::vector<Vec2>{{10, 0}, {12, 0}}));
+    EXPECT_EQ(verts(l, 4), (std::vector<Vec2>{{20, 0}, {21, 0}}));
 }
 
 TEST(Composite, Leaders) {

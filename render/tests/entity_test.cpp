@@ -411,10 +411,31 @@ TEST(EntityParts, MultileaderLeadersAndDogleg) {
     t.insert = {20, 0, 0};
     m.text = t;
     const br::DisplayList l = s.draw(make(m));
-    ASSERT_EQ(l.prims.size(), 3u);  // leader, arrowhead, dogleg of two equal points
+    ASSERT_GE(l.prims.size(), 2u);  // leader, arrowhead, then the text: no landing line of length 0
     EXPECT_EQ(l.prims[1].kind, PrimKind::Triangles);
     EXPECT_EQ(verts(l, 1), (std::vector<Vec2>{{0, 0}, {3, -0.5}, {3, 0.5}}));
-    EXPECT_EQ(verts(l, 2), (std::vector<Vec2>{{10, 0}, {10, 0}}));
+    for (std::size_t i = 2; i < l.prims.size(); ++i) EXPECT_NE(verts(l, i), (std::vector<Vec2>{{10, 0}, {10, 0}}));
+}
+
+// The landing line runs away from the leader: with no content at all, and with a centred block
+// whose insertion point lies on the leader's side of the landing.
+TEST(EntityParts, MultileaderLandingLineRunsAwayFromTheLeader) {
+    EntityScene s;
+    be::MLeader m;
+    m.leaders = {{Vec3{20, -5, 0}}};
+    m.landing = {10, 0, 0};
+    m.arrowSize = 1;
+    m.dogleg = 2;
+    const br::DisplayList bare = s.draw(make(m));
+    ASSERT_EQ(bare.prims.size(), 3u);  // leader, arrowhead, landing line
+    EXPECT_EQ(verts(bare, 2), (std::vector<Vec2>{{10, 0}, {8, 0}}));
+
+    m.block = be::Insert{};
+    m.block->block = "B";
+    m.block->insert = {11, 0, 0};  // a block drawn left of its insertion point
+    const br::DisplayList with_block = s.draw(make(m));
+    ASSERT_GE(with_block.prims.size(), 3u);
+    EXPECT_EQ(verts(with_block, 2), (std::vector<Vec2>{{10, 0}, {8, 0}}));
 }
 
 TEST(EntityParts, LineMatchesTheGenericPath) {
