@@ -1,5 +1,7 @@
 #include "doc/entity/leader.hpp"
 
+#include <cmath>
+
 #include "doc/internal/json_write.hpp"
 #include "geom/spline.hpp"
 
@@ -33,6 +35,14 @@ double MLeader::content_side() const {
 }
 
 brivok_geom::Vec2 MLeader::landing_end() const { return {landing.x + content_side() * dogleg, landing.y}; }
+
+void MLeader::set_dogleg(double length) {
+    const double shift = content_side() * (length - dogleg);
+    dogleg = length;
+    if (!std::isfinite(shift)) return;
+    if (text) text->insert.x += shift;
+    if (block) block->insert.x += shift;
+}
 
 void serialize_members(brivok_base::json::Sink& s, const Leader& l) {
     s.key("vertices");

@@ -43,6 +43,8 @@ struct MLeader {
     double content_side() const;
     // The far end of the landing line, where the content attaches.
     brivok_geom::Vec2 landing_end() const;
+    // A new landing line length, the content moved along with the line's end.
+    void set_dogleg(double length);
 
     friend bool operator==(const MLeader&, const MLeader&) = default;
 };

@@ -126,7 +126,7 @@ void copy_kind(const ent::EntityKind& s, ent::EntityKind& d, const MatchProps& g
         const auto* sm = s.get_if<Type::MLeader>();
         if (auto* dm = d.get_if<Type::MLeader>(); sm != nullptr && dm != nullptr) {
             dm->style = sm->style;
-            dm->dogleg = sm->dogleg;
+            dm->set_dogleg(sm->dogleg);
             dm->arrowSize = sm->arrowSize;
             dm->spline = sm->spline;
         }

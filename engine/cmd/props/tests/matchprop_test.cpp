@@ -156,6 +156,23 @@ TEST(MatchProp, KindGroups) {
     EXPECT_EQ(got.style, "Fine");
     EXPECT_EQ(got.overrides, dim.overrides);
     EXPECT_FALSE(got.block.has_value());
+
+    // A multileader's content stays at the end of the landing line it takes over, on its side.
+    ent::MLeader long_landing;
+    long_landing.dogleg = 1.5;
+    long_landing.style = "Big";
+    ent::MLeader left;
+    left.leaders = {{{5, 0, 0}}};
+    left.landing = {2, 1, 0};
+    left.dogleg = 0.36;
+    left.text = ent::MText{};
+    left.text->insert = {1.55, 1, 0};
+    const Handle l0 = add(s, long_landing);
+    const Handle l1 = add(s, left);
+    ASSERT_TRUE(run(s, "matchprop", match(l0, l1, R"(["multileader"])")));
+    const auto ml = kind_of<Type::MLeader>(s, l1);
+    EXPECT_EQ(ml.dogleg, 1.5);
+    EXPECT_NEAR(ml.text->insert.x, 2 - 1.5 - 0.09, 1e-12);
 }
 
 TEST(MatchProp, TypedSettingsLastForTheSession) {
