@@ -66,7 +66,7 @@ std::expected<std::optional<AnnoScale>, EngineError> addition_value(const Json* 
 // ---- scales of annotative objects ----
 struct Targets {
     std::vector<Handle> annotative;  // in target order
-    std::size_t given = 0;           // targets before filtering
+    std::size_t given = 0;           // targets on unlocked layers, before keeping the annotative
 };
 // The annotative objects among the given ones; "nothing selected" under `id` when none is given.
 std::expected<Targets, EngineError> annotative_targets(Session& session, const std::vector<Handle>& given,

@@ -44,8 +44,10 @@ std::expected<Targets, EngineError> annotative_targets(Session& session, const s
     if (given.empty()) return std::unexpected(bad(id, msg::kNothingSelected));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    // Objects on locked layers keep their scales.
-    return Targets{keep_annotative(**doc, kit::unlocked(session, given)), given.size()};
+    // Objects on locked layers keep their scales and, as in every edit of many objects, are not
+    // counted: neither as targets nor as objects that are not annotative.
+    const std::vector<Handle> unlocked = kit::unlocked(session, given);
+    return Targets{keep_annotative(**doc, unlocked), unlocked.size()};
 }
 
 bool add_scale(brivok_doc::Drawing& drawing, Handle h, const AnnoScale& scale) {

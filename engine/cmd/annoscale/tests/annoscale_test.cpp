@@ -182,6 +182,23 @@ TEST(ObjectScale, AddsAndRemovesScalesOfAnnotativeObjectsOnly) {
     EXPECT_EQ(r.at("message"), "0 of 1 object(s) changed, 1 not annotative");
 }
 
+// An annotative object on a locked layer keeps its scales and is not counted, least of all as an
+// object that is not annotative.
+TEST(ObjectScale, PassesOverObjectsOnLockedLayersWithoutCountingThem) {
+    Session s = session();
+    (*s.doc_mut())->ensure_layer("locked");
+    (*s.doc_mut())->layer("locked")->locked = true;
+    const Handle open = add_scaled(s, text(), {kOne});
+    const Handle held = add_scaled(s, text(), {kOne}, "locked");
+    Json params = {{"handles", {open.hex(), held.hex()}}, {"add", "1:50"}};
+    Json r = run(s, "objectscale", params.dump());
+    EXPECT_EQ(r.at("message"), "1 of 1 object(s) changed");
+    EXPECT_EQ(scales_of(s, held), std::vector<std::string>{"1:1"});
+    params["handles"] = {held.hex()};
+    EXPECT_EQ(run(s, "objectscale", params.dump()).at("message"), "0 of 0 object(s) changed");
+    EXPECT_EQ(run(s, "annoreset", params.dump()).at("objects"), 0);
+}
+
 TEST(CurrentScale, SetvarTakesOnlyListedScalesAndAutoScalesUsableModelObjects) {
     Session s = session();
     run(s, "scalelistedit", R"({"add":{"name":"Twenty","ratio":"1:20"}})");
