@@ -9,6 +9,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/annoscale/annoscale.hpp"
 #include "engine/cmd/annoscale/msg.hpp"
+#include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/session.hpp"
 
@@ -27,7 +28,8 @@ std::expected<kit::Answer, EngineError> run_annoupdate(Session& session, const k
     const AnnoScale current = (*doc)->current_anno_scale();
     using T = brivok_doc::entity::EntityKind::Type;
     std::vector<std::pair<Handle, bool>> taking_part;
-    for (Handle h : *given) {
+    // Objects on locked layers are passed over, as every edit of many objects does.
+    for (Handle h : kit::unlocked(session, *given)) {
         const auto e = (*doc)->entity(h);
         if (!e) continue;
         const T type = e->kind.type();

@@ -197,6 +197,9 @@ TEST(ObjectScale, PassesOverObjectsOnLockedLayersWithoutCountingThem) {
     params["handles"] = {held.hex()};
     EXPECT_EQ(run(s, "objectscale", params.dump()).at("message"), "0 of 0 object(s) changed");
     EXPECT_EQ(run(s, "annoreset", params.dump()).at("objects"), 0);
+    // Nor does ANNOUPDATE strip the scales its style no longer asks for.
+    EXPECT_EQ(run(s, "annoupdate", Json{{"handles", {held.hex()}}}.dump()).at("updated"), 0);
+    EXPECT_EQ(scales_of(s, held), std::vector<std::string>{"1:1"});
 }
 
 TEST(CurrentScale, SetvarTakesOnlyListedScalesAndAutoScalesUsableModelObjects) {
