@@ -41,6 +41,10 @@ struct MLeaderSettings {
     friend bool operator==(const MLeaderSettings&, const MLeaderSettings&) = default;
 };
 
+// The most points a multileader is made from: its leader vertices stay within what the file
+// readers keep of one multileader (100000), so a saved one reads back whole.
+inline constexpr std::size_t kMaxMLeaderPoints = 100'000;
+
 // The session's settings (made with the start values on first use).
 MLeaderSettings& mleader_settings(Session& session);
 

@@ -70,6 +70,7 @@ std::expected<mleader_content::MLeaderContent, EngineError> content_of(const Ses
 std::expected<kit::Answer, EngineError> run_mleader(Session& session, const kit::Params& p) {
     auto points = p.points("points");
     if (!points) return std::unexpected(points.error());
+    if (points->size() > kMaxMLeaderPoints) return std::unexpected(p.bad(lmsg::kTooManyPoints));
     auto content = content_of(session, p);
     if (!content) return std::unexpected(content.error());
     const bool none = content->leaderType == LeaderType::None;

@@ -12,6 +12,7 @@ inline constexpr std::string_view kLeaderTwoPoints = "need 2+ points";
 inline constexpr std::string_view kArrowAndLanding = "need an arrowhead and a landing point";
 inline constexpr std::string_view kBadPoints = "bad points";
 inline constexpr std::string_view kBadLeader = "bad leader";
+inline constexpr std::string_view kTooManyPoints = "a multileader takes at most 100000 `points`";
 // The rules of "`leaderType` must be ..." and "`blockAttach` must be ...".
 inline constexpr std::string_view kLeaderTypeRule = "\"straight\", \"spline\" or \"none\"";
 inline constexpr std::string_view kBlockAttachRule = "\"center\" or \"insertion\"";

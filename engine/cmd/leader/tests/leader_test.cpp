@@ -158,7 +158,13 @@ TEST(MLeader, RefusalsLeaveTheDrawingAsItWas) {
          "A multileader needs a leader line or content; nothing was drawn."},
     };
     for (const auto& [params, want] : cases) EXPECT_EQ(fails(s, "mleader", params), want) << params;
+    // More leader vertices than a file keeps of one multileader would not read back whole.
+    Json many = {{"points", Json::array()}};
+    for (std::size_t i = 0; i <= cmd::annotate::kMaxMLeaderPoints; ++i) many["points"].push_back({i, 0});
+    EXPECT_EQ(fails(s, "mleader", many.dump()), "invalid parameters for `mleader`: a multileader takes at most 100000 `points`");
     EXPECT_EQ(*s.doc(), before);
+    many["points"].erase(many["points"].size() - 1);
+    EXPECT_EQ(mleader_of(s, handle_of(run(s, "mleader", many.dump()))).leaders.at(0).size(), 99'999u);
 }
 
 TEST(Leader, AddsThePathAndTheTextAsOneStep) {
