@@ -30,8 +30,8 @@ double MLeader::content_side() const {
         if (leader.front().x < landing.x) return 1.0;
         break;
     }
-    const double cx = block ? block->insert.x : text ? text->insert.x : landing.x;
-    return cx < landing.x ? -1.0 : 1.0;
+    // A centred block's insertion point tells nothing of the side: MLEADER then puts it right.
+    return text && text->insert.x < landing.x ? -1.0 : 1.0;
 }
 
 brivok_geom::Vec2 MLeader::landing_end() const { return {landing.x + content_side() * dogleg, landing.y}; }

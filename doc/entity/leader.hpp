@@ -39,7 +39,8 @@ struct MLeader {
     std::vector<std::vector<brivok_geom::Vec2>> leader_paths() const;
     // The side of the landing point the landing line runs to and the content sits on: +1 right,
     // -1 left. It is away from the first leader line; without one that leaves the landing
-    // sideways, towards the content. A centred block's insertion point may lie on either side.
+    // sideways, towards the text, else right (a centred block's insertion point may lie on
+    // either side).
     double content_side() const;
     // The far end of the landing line, where the content attaches.
     brivok_geom::Vec2 landing_end() const;

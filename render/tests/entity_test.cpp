@@ -436,6 +436,12 @@ TEST(EntityParts, MultileaderLandingLineRunsAwayFromTheLeader) {
     const br::DisplayList with_block = s.draw(make(m));
     ASSERT_GE(with_block.prims.size(), 3u);
     EXPECT_EQ(verts(with_block, 2), (std::vector<Vec2>{{10, 0}, {8, 0}}));
+    // A vertical leader: right, as MLEADER placed the block.
+    m.leaders = {{Vec3{10, -5, 0}}};
+    m.block->insert = {9, 0, 0};
+    const br::DisplayList below = s.draw(make(m));
+    ASSERT_GE(below.prims.size(), 3u);
+    EXPECT_EQ(verts(below, 2), (std::vector<Vec2>{{10, 0}, {12, 0}}));
 }
 
 TEST(EntityParts, LineMatchesTheGenericPath) {
