@@ -249,8 +249,12 @@ entity::MLeader read(Tags tags) {
         m.dogleg = std::max(len.value_or(0.0), 0.0);
     }
 
+    // A size of 0 written as such is a multileader without arrowheads; only a missing or
+    // negative size takes the default.
+    const auto zero = [](const std::optional<double>& v) { return v && *v == 0.0; };
     m.arrowSize = p.arrow_size_context && *p.arrow_size_context > 0.0 ? *p.arrow_size_context
                   : p.arrow_size && *p.arrow_size > 0.0               ? *p.arrow_size
+                  : zero(p.arrow_size_context) || zero(p.arrow_size)  ? 0.0
                                                                       : 0.18;
     m.spline = p.leader_type && *p.leader_type == 2;
 

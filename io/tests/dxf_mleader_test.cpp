@@ -127,6 +127,10 @@ TEST(DxfMLeader, ReadsBackWhatItWrites) {
     Drawing d = Drawing::bare();
     const entity::MLeader m = text_leader();
     const entity::MLeader back = dm::read(through_text(dm::entity_tags(d, m, {"1F", {}, {}})));
+    // A multileader drawn without arrowheads stays so.
+    entity::MLeader headless = m;
+    headless.arrowSize = 0.0;
+    EXPECT_EQ(dm::read(through_text(dm::entity_tags(d, headless, {"1F", {}, {}}))).arrowSize, 0.0);
     EXPECT_EQ(back.leaders, m.leaders);
     EXPECT_EQ(back.landing, m.landing);
     EXPECT_DOUBLE_EQ(back.dogleg, m.dogleg);
