@@ -1,7 +1,7 @@
 // Leaders and multileaders. A leader is its path, stroked with the entity's linetype, and an
 // arrowhead of its dimension style at the first vertex. A multileader draws its leader lines with
-// small filled arrowheads of its own size, then its text content and its block content, each
-// with a dogleg from the landing point toward the content.
+// small filled arrowheads of its own size, its landing line from the landing point away from the
+// leader, then its text content and its block content.
 #pragma once
 
 #include <optional>
