@@ -466,10 +466,13 @@ void write_slot(const Model& m, const Slot& s, std::span<const double> x, Entity
         break;
     case SlotKind::Arc:
         if (auto* r = k.get_if<Type::Arc>(); r != nullptr && s.len == 5) {
+            // A radius the solve took below zero puts every point on the far side of the
+            // centre: the arc keeps those points with the positive radius turned half round.
+            const double flip = v[2] < 0.0 ? kPi : 0.0;
             set_xy(r->center, at2(v, 0));
             r->radius = std::max(std::fabs(v[2]), 1e-12);
-            r->start = norm_angle(v[3]);
-            r->end = norm_angle(v[4]);
+            r->start = norm_angle(v[3] + flip);
+            r->end = norm_angle(v[4] + flip);
         }
         break;
     case SlotKind::Ellipse: {

@@ -370,6 +370,30 @@ TEST(Model, WriteBack) {
     EXPECT_NEAR(d.entity(ins)->kind.get_if<EntityKind::Type::Insert>()->rotation, 7 - kTau, 1e-12);
 }
 
+// A solve may take an arc's radius below zero (an end dragged across the centre); the written
+// arc must keep the points the solver saw, each end still the same end, not their mirror images.
+TEST(Model, WriteBackKeepsArcPointsOfNegativeRadius) {
+    Drawing d = Drawing::bare();
+    const Handle a = add(d, arc({1, 2}, 5, 0.25, kPi / 2));
+    const Handle wide = add(d, arc({0, 0}, 2, kPi, 0.5));
+    const Model m = build(d, {a, wide});
+    std::vector<double> x = m.values;
+    x[m.slot(a)->start + 2] = -3;
+    x[m.slot(wide)->start + 2] = -0.5;
+    (void)m.write_back(d, x);
+    const Model after = build(d, {a, wide});
+    for (Handle h : {a, wide}) {
+        for (SK k : {SK::Start, SK::End, SK::Mid, SK::Center}) {
+            SCOPED_TRACE(testing::Message() << h.hex() << " " << int(k));
+            const auto want = m.point(x, sub(h, k));
+            const auto got = after.point(after.values, sub(h, k));
+            ASSERT_TRUE(want && got);
+            expect_near(*got, *want, 1e-12);
+        }
+    }
+    EXPECT_EQ(d.entity(a)->kind.get_if<EntityKind::Type::Arc>()->radius, 3.0);
+}
+
 TEST(Model, WriteBackSplines) {
     Drawing d = Drawing::bare();
     const Handle fs = add(d, fit_spline(5));
