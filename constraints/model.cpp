@@ -275,7 +275,9 @@ std::optional<curves::Ell> Model::ellipse(std::span<const double> x, const GeomR
     if (sp == nullptr || !fits(*sp, x) || ref.sub.kind != SubKind::Whole) return std::nullopt;
     if (sp->kind != SlotKind::Ellipse) return std::nullopt;
     const std::size_t b = sp->start;
-    curves::Ell e{at2(x, b), at2(x, b + 2), x[b + 4]};
+    // The ratio's sign is not the solver's to use: below zero it would mirror the minor axis and
+    // turn the curve's direction round, which no stored ellipse can hold.
+    curves::Ell e{at2(x, b), at2(x, b + 2), std::fabs(x[b + 4])};
     if (sp->flag && sp->len >= 7) {
         e.start = x[b + 5];
         e.end = x[b + 6];

@@ -225,7 +225,9 @@ struct GeoD {
         const model::Slot* s = slot(i);
         if (s == nullptr || s->kind != model::SlotKind::Ellipse || refs[i].sub.kind != Sub::Kind::Whole) return std::nullopt;
         const std::size_t b = s->start;
-        EllT<Dual> e{at2(b), at2(b + 2), at(b + 4), Dual(0.0), Dual(kTau)};
+        // As Model::ellipse: the size of the ratio, never a mirrored minor axis.
+        const Dual ratio = at(b + 4);
+        EllT<Dual> e{at2(b), at2(b + 2), ratio.v < 0.0 ? -ratio : ratio, Dual(0.0), Dual(kTau)};
         if (s->flag && s->len >= 7) {
             e.start = at(b + 5);
             e.end = at(b + 6);

@@ -370,25 +370,34 @@ TEST(Model, WriteBack) {
     EXPECT_NEAR(d.entity(ins)->kind.get_if<EntityKind::Type::Insert>()->rotation, 7 - kTau, 1e-12);
 }
 
-// A solve may take an arc's radius below zero (an end dragged across the centre); the written
-// arc must keep the points the solver saw, each end still the same end, not their mirror images.
-TEST(Model, WriteBackKeepsArcPointsOfNegativeRadius) {
+// A solve may take an arc's radius below zero (an end dragged across the centre), or an
+// ellipse's ratio; the written curve must keep the points the solver saw, each named point
+// still the same one, not their mirror images.
+TEST(Model, WriteBackKeepsThePointsTheSolverSaw) {
     Drawing d = Drawing::bare();
     const Handle a = add(d, arc({1, 2}, 5, 0.25, kPi / 2));
     const Handle wide = add(d, arc({0, 0}, 2, kPi, 0.5));
-    const Model m = build(d, {a, wide});
+    const Handle e = add(d, ellipse({0, 0}, {5, 0}, 0.4));
+    const Handle ea = add(d, ellipse({3, 1}, {2, 1}, 0.5, 0.2, 2.5));
+    const Model m = build(d, {a, wide, e, ea});
     std::vector<double> x = m.values;
     x[m.slot(a)->start + 2] = -3;
     x[m.slot(wide)->start + 2] = -0.5;
+    x[m.slot(e)->start + 4] = -0.3;
+    x[m.slot(ea)->start + 4] = -0.6;
     (void)m.write_back(d, x);
-    const Model after = build(d, {a, wide});
-    for (Handle h : {a, wide}) {
-        for (SK k : {SK::Start, SK::End, SK::Mid, SK::Center}) {
-            SCOPED_TRACE(testing::Message() << h.hex() << " " << int(k));
-            const auto want = m.point(x, sub(h, k));
-            const auto got = after.point(after.values, sub(h, k));
-            ASSERT_TRUE(want && got);
-            expect_near(*got, *want, 1e-12);
+    const Model after = build(d, {a, wide, e, ea});
+    const std::vector<Sub> subs = {Sub::of(SK::Start), Sub::of(SK::End), Sub::of(SK::Mid), Sub::of(SK::Center),
+                                   Sub::vertex(0),     Sub::vertex(1),    Sub::vertex(2),    Sub::vertex(3)};
+    for (Handle h : {a, wide, e, ea}) {
+        for (const Sub& s : subs) {
+            SCOPED_TRACE(testing::Message() << h.hex() << " " << s.label());
+            const auto want = m.point(x, {h, s});
+            const auto got = after.point(after.values, {h, s});
+            ASSERT_EQ(want.has_value(), got.has_value());
+            if (want) {
+                expect_near(*got, *want, 1e-12);
+            }
         }
     }
     EXPECT_EQ(d.entity(a)->kind.get_if<EntityKind::Type::Arc>()->radius, 3.0);

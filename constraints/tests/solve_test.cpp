@@ -449,6 +449,38 @@ TEST(Solve, ExactDerivativesMatchTheDifferences) {
     }
 }
 
+// An ellipse's ratio counts by its size alone, in the values and in their derivatives: a solve
+// that takes it below zero must not see a mirrored ellipse that no stored one can be.
+TEST(Solve, EllipseRatioBelowZeroIsNoMirror) {
+    Drawing d = Drawing::bare();
+    const Handle e = add(d, ellipse({0, 0}, {5, 0}, 0.4, 0.3, 2.0));
+    const Handle p = add(d, point({0, 2}));
+    const Handle l = add(d, line({-6, -3}, {6, -2}));
+    push(d, 1, Tag::Coincident, {whole(p), {e, Sub::vertex(1)}});
+    push(d, 2, Tag::Coincident, {start(l), sub(e, Sub::Kind::End)});
+    push(d, 3, Tag::Tangent, {whole(l), whole(e)});
+    auto b = bc::build(d, all(d), {});
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->comps.size(), 1u);
+    const bc::Comp& comp = b->comps[0];
+    std::vector<double> x = comp.model.values;
+    const std::size_t ratio = comp.model.slot(e)->start + 4;
+    x[ratio] = -0.4;
+    std::vector<double> rows, mirrored;
+    comp.eval(comp.model.values, rows);
+    comp.eval(x, mirrored);
+    ASSERT_EQ(rows.size(), mirrored.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_DOUBLE_EQ(rows[i], mirrored[i]) << "row " << i;
+    const auto cols = comp.free();
+    const auto exact = comp.jacobian(x, cols);
+    const auto dense = bc::lm::jacobian([&](std::span<const double> v, std::vector<double>& out) { comp.eval(v, out); },
+                                        x, cols, comp.rows());
+    ASSERT_EQ(exact.size(), dense.size());
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        EXPECT_NEAR(exact[i], dense[i], 1e-6 * std::max(1.0, std::fabs(dense[i]))) << "entry " << i;
+    }
+}
+
 // The sparse solve and the dense one, the slow reference, reach the same geometry.
 TEST(Solve, SparseSolveMatchesTheDenseOne) {
     Drawing d = Drawing::bare();
