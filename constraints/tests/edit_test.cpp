@@ -157,6 +157,33 @@ TEST(Add, Refusals) {
     }
 }
 
+// Where an arc meets a line at its end, the coincidence and the tangency share their first
+// derivatives there although neither implies the other (a fillet): both are taken, in either
+// order, while a true repetition is still refused and named.
+TEST(Add, ContactIsNoRepetition) {
+    struct Case {
+        const char* name;
+        bool tangent_first;
+    } cases[] = {{"coincident, then tangent", false}, {"tangent, then coincident", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing d = Drawing::bare();
+        const Handle l = add(d, line({0, 0}, {10, 0}));
+        const Handle a = add(d, arc({10, 5}, 5, 1.5 * brivok_geom::kPi, 0));
+        const Constraint meet = make(Tag::Coincident, {end(l), start(a)});
+        const Constraint touch = make(Tag::Tangent, {whole(l), whole(a)});
+        const auto first = bc::add(d, k.tangent_first ? touch : meet, {.held = {l}, .movable = {a}});
+        ASSERT_TRUE(first) << first.error().message();
+        const auto second = bc::add(d, k.tangent_first ? meet : touch, {.held = {l}, .movable = {a}});
+        ASSERT_TRUE(second) << second.error().message();
+        EXPECT_TRUE(bc::all_satisfied(d));
+        const auto again = bc::add(d, touch, {});
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().message(), k.tangent_first ? "constraint would over-constrain the geometry (redundant with #1)"
+                                                           : "constraint would over-constrain the geometry (redundant with #2)");
+    }
+}
+
 // Constraints that tie an object to itself are refused, and say why; references to different
 // points of a polyline that are not neighbours may still meet.
 TEST(Add, TiesToItself) {
