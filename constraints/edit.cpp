@@ -118,7 +118,7 @@ bool repeats(const lm::Sparse& j, std::span<const std::size_t> base, std::span<c
 // holds again at a nearby point that the other constraints settle anew from a small spread of
 // the unknowns, where such a coincidence of derivatives is gone. Answers the point where the
 // repetition holds (x itself when that point cannot be reached), or none.
-std::optional<std::vector<double>> repeats_nearby_too(const Comp& comp, std::size_t at, std::span<const double> x) {
+std::optional<std::vector<double>> repeats_away_from_contact(const Comp& comp, std::size_t at, std::span<const double> x) {
     Comp near = comp;
     near.model.values.assign(x.begin(), x.end());
     // A fixed, spread-out sequence (a 64-bit linear congruential one): the same answer every time.
@@ -320,7 +320,7 @@ std::expected<std::uint32_t, SolveError> add(Drawing& drawing, Constraint c, con
         std::vector<std::size_t> base, mine_rows;
         for (std::size_t i = 0; i < J.rows; ++i) (i >= begin && i < begin + added.rows ? mine_rows : base).push_back(i);
         std::optional<std::vector<double>> where;
-        if (repeats(J, base, mine_rows)) where = repeats_nearby_too(*comp, at, x);
+        if (repeats(J, base, mine_rows)) where = repeats_away_from_contact(*comp, at, x);
         if (where) {
             if (refusals == Refusals::Quiet) return std::unexpected(SolveError::redundant({}));
             std::vector<const Built*> ordered;
@@ -390,7 +390,10 @@ bool repeats_nearby(const Drawing& drawing, const Constraint& c) {
     for (std::size_t i = 0; i < J.rows; ++i) (i + added.rows < J.rows ? base : last).push_back(i);
     // Rows these few constraints repeat, every larger set of rows repeats as well.
     const std::optional<bool> independent = lm::adds_rank(J, base, last);
-    return independent && !*independent;
+    if (!independent || *independent) return false;
+    local.weights.assign(local.model.values.size(), 1.0);
+    local.tol = 1e-9 * internal::value_scale(local.model.values);
+    return repeats_away_from_contact(local, local.builts.size() - 1, x).has_value();
 }
 
 std::vector<std::uint32_t> purge_invalid(Drawing& drawing) {

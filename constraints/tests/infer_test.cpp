@@ -103,3 +103,17 @@ TEST(Infer, AutoconstrainAddsWhatTheSolverAccepts) {
     EXPECT_TRUE(infer::autoconstrain(d, {a, b}, {}).empty());
     EXPECT_EQ(d.constraints.size(), 2u);
 }
+
+// A fillet arc: its end meets the line's end and it is tangent there. The tangency shares its
+// first derivatives with the coincidence at the contact without following from it, so it is
+// proposed and kept; asked again, everything is already there.
+TEST(Infer, AutoconstrainKeepsTheTangencyOfAFillet) {
+    Drawing d;
+    Handle l = add(d, line({0, 0}, {10, 0}));
+    Handle a = add(d, arc({10, 5}, 5, 1.5 * brivok_geom::kPi, 0));
+    const auto ids = infer::autoconstrain(d, {l, a}, {{"coincident", "tangent"}, 0.05, 1.0});
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(d.constraints[0]->kind.tag, Tag::Coincident);
+    EXPECT_EQ(d.constraints[1]->kind.tag, Tag::Tangent);
+    EXPECT_TRUE(infer::autoconstrain(d, {l, a}, {{"coincident", "tangent"}, 0.05, 1.0}).empty());
+}
