@@ -4,10 +4,12 @@
 #include <limits>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "constraints/internal/components.hpp"
 #include "constraints/lm.hpp"
 #include "constraints/solve.hpp"
 #include "doc/drawing.hpp"
@@ -104,15 +106,26 @@ std::expected<DofReport, SolveError> dof(const Drawing& drawing, std::span<const
         if (large) {
             too_large = true;
         } else {
-            std::vector<double> x = comp.model.values;
-            const lm::Matrix J = comp.jacobian(x, cols);
-            std::size_t rank = 0;
+            auto analyse = [&](std::vector<double> x) {
+                const lm::Matrix J = comp.jacobian(x, cols);
+                std::pair<std::size_t, lm::Rows> out;
+                if (n <= kMaxNullSpaceColumns) {
+                    out = lm::null_space(J, m, n);
+                } else {
+                    out.first = lm::rank_qr(J, m, n);
+                }
+                return out;
+            };
+            auto [rank, basis] = analyse(comp.model.values);
+            if (rank < m) {
+                // Rows that look dependent may only touch here: read them again nearby.
+                if (auto y = internal::settled_nearby(comp, std::nullopt, comp.model.values)) {
+                    auto again = analyse(std::move(*y));
+                    if (again.first > rank) std::tie(rank, basis) = std::move(again);
+                }
+            }
             if (n <= kMaxNullSpaceColumns) {
-                lm::Rows basis;
-                std::tie(rank, basis) = lm::null_space(J, m, n);
                 for (std::size_t i = 0; i < slots.size(); ++i) per_object[i] = object_dof(slots[i], cols, basis);
-            } else {
-                rank = lm::rank_qr(J, m, n);
             }
             total = add_sat(total, n > rank ? n - rank : 0);
             comp_redundant = m > rank ? m - rank : 0;

@@ -1,7 +1,6 @@
 #include "constraints/edit.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -111,30 +110,15 @@ bool repeats(const lm::Sparse& j, std::span<const std::size_t> base, std::span<c
     return r_all < r_base + added.size();
 }
 
-// The rank test reads first derivatives only, and where curves touch, two constraints can share
-// them without one implying the other: an arc's end on a line and the arc tangent to it there
-// (a fillet) have the same derivatives at the contact, yet turning the arc about that end keeps
-// the one and breaks the other. So a repetition found at the solution is believed only when it
-// holds again at a nearby point that the other constraints settle anew from a small spread of
-// the unknowns, where such a coincidence of derivatives is gone. Answers the point where the
-// repetition holds (x itself when that point cannot be reached), or none.
+// A repetition found at the solution x counts only when it holds again at a nearby point the
+// other constraints settle (internal::settled_nearby), where a contact no longer makes two
+// constraints share their derivatives. Answers the point where it holds (x itself when no such
+// point is reached), or none.
 std::optional<std::vector<double>> repeats_away_from_contact(const Comp& comp, std::size_t at, std::span<const double> x) {
-    Comp near = comp;
-    near.model.values.assign(x.begin(), x.end());
-    // A fixed, spread-out sequence (a 64-bit linear congruential one): the same answer every time.
-    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
-    for (std::size_t i : comp.unknowns(at)) {
-        if (i >= near.model.values.size()) continue;
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        const double u = static_cast<double>(seed >> 11) * 0x1p-53 * 2.0 - 1.0;
-        double& v = near.model.values[i];
-        v += u * 1e-3 * std::max(1.0, std::fabs(v));
-    }
-    auto moved = near.run(at);
-    if (!moved || !moved->second) return std::vector<double>(x.begin(), x.end());
-    std::vector<double> y = std::move(moved->first);
+    std::optional<std::vector<double>> y = internal::settled_nearby(comp, at, x);
+    if (!y) return std::vector<double>(x.begin(), x.end());
     const std::vector<std::size_t> cols = comp.free();
-    const lm::Sparse J = comp.sparse_jacobian(y, cols);
+    const lm::Sparse J = comp.sparse_jacobian(*y, cols);
     std::size_t begin = 0;
     for (std::size_t k = 0; k < at; ++k) begin += comp.builts[k].rows;
     std::vector<std::size_t> base, mine;

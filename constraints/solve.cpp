@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -298,6 +299,26 @@ std::expected<std::optional<Comp>, SolveError> build_component(const Drawing& dr
     }
     comp.tol = 1e-9 * value_scale(comp.model.values);
     return std::optional<Comp>{std::move(comp)};
+}
+
+std::optional<std::vector<double>> settled_nearby(const Comp& comp, std::optional<std::size_t> excluded,
+                                                  std::span<const double> x) {
+    Comp near = comp;
+    near.model.values.assign(x.begin(), x.end());
+    // A fixed, spread-out sequence (a 64-bit linear congruential one): the same answer every
+    // time. A thousandth of each value's size is far above the rank tolerance (1e-7) and well
+    // inside the neighbourhood the solve keeps to.
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i : comp.unknowns(excluded)) {
+        if (i >= near.model.values.size()) continue;
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double u = static_cast<double>(seed >> 11) * 0x1p-53 * 2.0 - 1.0;
+        double& v = near.model.values[i];
+        v += u * 1e-3 * std::max(1.0, std::fabs(v));
+    }
+    auto moved = near.run(excluded);
+    if (!moved || !moved->second) return std::nullopt;
+    return std::move(moved->first);
 }
 
 }  // namespace internal

@@ -35,4 +35,12 @@ std::expected<std::optional<Comp>, SolveError> build_component(const brivok_doc:
 // max(1, largest |v|), NaN ignored.
 double value_scale(std::span<const double> values);
 
+// A point near x that the component's constraints (all but `excluded`) settle again after a
+// small, fixed spread of the unknowns; none when the solve does not get there. Rank tests read
+// first derivatives, and where curves touch two constraints can share them without one implying
+// the other (an arc's end on a line and the arc tangent there): at such a point the rank is
+// read again, away from the coincidence of derivatives.
+std::optional<std::vector<double>> settled_nearby(const Comp& comp, std::optional<std::size_t> excluded,
+                                                  std::span<const double> x);
+
 }  // namespace brivok_constraints::internal

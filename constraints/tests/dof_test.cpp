@@ -79,6 +79,25 @@ TEST(Dof, States) {
     }
 }
 
+// A fillet: the arc's end on the line's end and the arc tangent there. At the contact the two
+// share their first derivatives, yet neither implies the other: 9 values, 3 equations, 6 left,
+// nothing redundant; a second tangency on top is.
+TEST(Dof, FilletIsNotOverConstrained) {
+    Drawing d = Drawing::bare();
+    const Handle l = add(d, line({0, 0}, {10, 0}));
+    const Handle a = add(d, arc({10, 5}, 5, 1.5 * brivok_geom::kPi, 0));
+    push(d, 1, Tag::Coincident, {end(l), start(a)});
+    push(d, 2, Tag::Tangent, {whole(l), whole(a)});
+    auto r = run(d);
+    EXPECT_EQ(r.status, DofStatus::Under);
+    EXPECT_EQ(r.dof, 6u);
+    EXPECT_EQ(r.redundant, 0u);
+    push(d, 3, Tag::Tangent, {whole(l), whole(a)});
+    r = run(d);
+    EXPECT_EQ(r.status, DofStatus::Over);
+    EXPECT_EQ(r.redundant, 1u);
+}
+
 TEST(Dof, PerObject) {
     // Two lines joined end to start; the first is fixed: the second keeps its free end (2).
     Drawing d = Drawing::bare();
