@@ -168,8 +168,10 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
         auto solved = std::make_shared<brivok_doc::Drawing>(*copy);
         if (auto r = brivok_constraints::solve(*solved, options)) {
             copy = std::move(solved);
-        } else if (brivok_constraints::all_satisfied(*before)) {
+        } else if (r.error().kind() != brivok_constraints::SolveError::Kind::Param && brivok_constraints::all_satisfied(*before)) {
             // The edit left the constraints no solution: it is refused rather than half kept.
+            // An expression that cannot be evaluated (a file can hold one) fails every solve,
+            // whatever was edited: that is no answer to this edit, so the command stands.
             return refuse(r.error());
         } else {
             // They had none before the command either: the command stands, as it would without them.

@@ -3,6 +3,8 @@
 // constraints cannot follow is refused whole.
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -240,4 +242,22 @@ TEST(ConstraintHolds, SelfCoincidenceIsRefused) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "constraint 1: Coincident would collapse the Line");
     EXPECT_EQ(s.doc()->get(), before.get());
+}
+
+// An expression that no longer evaluates (as a file can hold) fails every solve whatever the
+// edit: the edit stands, with the reason, rather than every constrained object being frozen.
+TEST(ConstraintHolds, BrokenExpressionDoesNotFreezeTheDrawing) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{10, 0}, {10, 5}}, {{20, 0}, {30, 0}}});
+    run(s, "gccoincident", R"({"h1":"100","p1":"end","h2":"101","p2":"start"})");
+    run(s, "dcaligned", R"({"h1":"102","expr":"10"})");
+    auto broken = std::make_shared<brivok_doc::Drawing>(**s.doc());
+    auto c = *broken->constraints.back();
+    c.expr = "missing + 1";
+    broken->constraints.back() = std::make_shared<const brivok_doc::constraint::Constraint>(std::move(c));
+    (**s.state()).current = broken;
+    run(s, "move", R"({"handles":["100"],"delta":[0,2]})");
+    EXPECT_EQ(line_at(s, 0x100).a, (Vec3{0, 2, 0}));
+    EXPECT_EQ(s.take_output(),
+              std::vector<std::string>{"Constraints could not be satisfied: parameter `d1`: unknown parameter `missing`"});
+    EXPECT_EQ(constraint_count(s), 2u);
 }
