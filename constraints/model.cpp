@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -447,7 +450,10 @@ void set_xy(brivok_geom::Vec3& p, Vec2 v) {
 }
 
 // Puts a slot's solved values v into the entity's record when the kind still matches.
-void write_slot(const Model& m, const Slot& s, std::span<const double> x, Entity& e) {
+// Writes one object's values into its entity. Answers true when an ellipse came out with its
+// axes exchanged (its minor axis became the longer), which renumbers its vertices.
+bool write_slot(const Model& m, const Slot& s, std::span<const double> x, Entity& e) {
+    bool turned = false;
     const std::span<const double> v = x.subspan(s.start, s.len);
     EntityKind& k = e.kind;
     switch (s.kind) {
@@ -490,6 +496,7 @@ void write_slot(const Model& m, const Slot& s, std::span<const double> x, Entity
             // shift by a quarter turn so that every point stays where it was.
             major = Vec2(-major.y * e, major.x * e);
             e = 1.0 / e;
+            turned = true;
             if (arc) {
                 t0 -= kPi / 2.0;
                 t1 -= kPi / 2.0;
@@ -525,12 +532,31 @@ void write_slot(const Model& m, const Slot& s, std::span<const double> x, Entity
         }
         break;
     }
+    return turned;
+}
+
+// After an ellipse's axes were exchanged, its old vertex i is its new vertex (i + 3) mod 4 (the
+// old end of the minor axis now ends the major one): the constraints follow their points.
+void renumber_turned_vertices(Drawing& drawing, const std::vector<Handle>& turned) {
+    if (turned.empty()) return;
+    for (auto& c : drawing.constraints) {
+        auto hit = [&](const GeomRef& r) {
+            return r.sub.kind == SubKind::Vertex && r.sub.index < 4 && std::ranges::find(turned, r.handle) != turned.end();
+        };
+        if (!std::ranges::any_of(c->refs, hit)) continue;
+        brivok_doc::constraint::Constraint next = *c;
+        for (GeomRef& r : next.refs) {
+            if (hit(r)) r.sub = Sub::vertex((r.sub.index + 3) % 4);
+        }
+        c = std::make_shared<const brivok_doc::constraint::Constraint>(std::move(next));
+    }
 }
 
 }  // namespace
 
 std::vector<Handle> Model::write_back(Drawing& drawing, std::span<const double> x) const {
     std::vector<Handle> written;
+    std::vector<Handle> turned;
     for (const Slot& s : slots) {
         if (!fits(s, x) || !fits(s, values)) continue;
         const std::span<const double> now = x.subspan(s.start, s.len);
@@ -541,8 +567,13 @@ std::vector<Handle> Model::write_back(Drawing& drawing, std::span<const double> 
         bool moved = false;
         for (std::size_t i = 0; i < s.len && !moved; ++i) moved = std::fabs(now[i] - was[i]) > 1e-13 * scale;
         if (!moved) continue;
-        if (drawing.modify_entity(s.handle, [&](Entity& e) { write_slot(*this, s, x, e); })) written.push_back(s.handle);
+        bool turned_now = false;
+        if (drawing.modify_entity(s.handle, [&](Entity& e) { turned_now = write_slot(*this, s, x, e); })) {
+            written.push_back(s.handle);
+            if (turned_now) turned.push_back(s.handle);
+        }
     }
+    renumber_turned_vertices(drawing, turned);
     return written;
 }
 

@@ -403,6 +403,31 @@ TEST(Model, WriteBackKeepsThePointsTheSolverSaw) {
     EXPECT_EQ(d.entity(a)->kind.get_if<EntityKind::Type::Arc>()->radius, 3.0);
 }
 
+// An ellipse solved past ratio 1 is stored with its axes exchanged, which numbers its vertices
+// anew; the constraints on them follow their points.
+TEST(Model, WriteBackRenumbersTheVerticesOfATurnedEllipse) {
+    Drawing d = Drawing::bare();
+    const Handle e = add(d, ellipse({1, 2}, {5, 0}, 0.4, 0.3, 2.0));
+    const Handle p = add(d, point({1, 4}));
+    push(d, 1, Tag::Coincident, {whole(p), {e, Sub::vertex(1)}});
+    push(d, 2, Tag::Fix, {{e, Sub::vertex(3)}});
+    push(d, 3, Tag::Coincident, {whole(p), sub(e, SK::Start)});
+    const Model m = build(d, {e, p});
+    std::vector<double> x = m.values;
+    x[m.slot(e)->start + 4] = 2.5;
+    (void)m.write_back(d, x);
+    const Model after = build(d, {e, p});
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const GeomRef was = k == 0 ? GeomRef{e, Sub::vertex(1)} : k == 1 ? GeomRef{e, Sub::vertex(3)} : sub(e, SK::Start);
+        const GeomRef& now = d.constraints[k]->refs.back();
+        expect_near(*after.point(after.values, now), *m.point(x, was), 1e-12);
+    }
+    EXPECT_EQ(d.constraints[0]->refs.back().sub, Sub::vertex(0));
+    EXPECT_EQ(d.constraints[1]->refs.back().sub, Sub::vertex(2));
+    EXPECT_EQ(d.constraints[2]->refs.back().sub, Sub::of(SK::Start));
+}
+
 TEST(Model, WriteBackSplines) {
     Drawing d = Drawing::bare();
     const Handle fs = add(d, fit_spline(5));
