@@ -161,12 +161,18 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
     std::vector<std::string> messages;
     if (removed != 0) messages.push_back(msg::removed(removed));
     if (!satisfied) {
-        // What the command changed stays exactly where it put it; the rest follows.
+        // What the command changed stays exactly where it put it, whole (a moved arc keeps its
+        // radius and sweep to the bit), and the rest follows; when the rest cannot, the objects
+        // are held only in the points and values the command changed.
         brivok_constraints::SolveOptions options;
         options.held = moved_objects(*before, *copy);
-        options.before = before.get();
         auto solved = std::make_shared<brivok_doc::Drawing>(*copy);
-        if (auto r = brivok_constraints::solve(*solved, options)) {
+        auto r = brivok_constraints::solve(*solved, options);
+        if (!r && !options.held.empty() && r.error().kind() != brivok_constraints::SolveError::Kind::Param) {
+            options.before = before.get();
+            r = brivok_constraints::solve(*solved, options);
+        }
+        if (r) {
             copy = std::move(solved);
         } else if (r.error().kind() != brivok_constraints::SolveError::Kind::Param && brivok_constraints::all_satisfied(*before)) {
             // The edit left the constraints no solution: it is refused rather than half kept.

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "constraints/solve.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/constraint/tests/support.hpp"
 
@@ -260,4 +261,23 @@ TEST(ConstraintHolds, BrokenExpressionDoesNotFreezeTheDrawing) {
     EXPECT_EQ(s.take_output(),
               std::vector<std::string>{"Constraints could not be satisfied: parameter `d1`: unknown parameter `missing`"});
     EXPECT_EQ(constraint_count(s), 2u);
+}
+
+// A moved arc keeps its shape to the bit, radius and both angles: only what the command changed
+// is its own; the line tangent to it and meeting its end follows.
+TEST(ConstraintHolds, MovedArcKeepsItsShape) {
+    Session s = with_lines({{{0, 0}, {10, 0}}});
+    run(s, "arc", R"({"center":[10,5],"radius":5,"start":270,"end":0})");
+    run(s, "gccoincident", R"({"h1":"100","p1":"end","h2":"101","p2":"start"})");
+    run(s, "gctangent", R"({"h1":"100","h2":"101"})");
+    const ent::Arc was = *entity(s, Handle(0x101)).kind.get_if<Kind::Arc>();
+    run(s, "move", R"({"handles":["101"],"delta":[3,2]})");
+    const ent::Arc now = *entity(s, Handle(0x101)).kind.get_if<Kind::Arc>();
+    EXPECT_EQ(std::memcmp(&now.radius, &was.radius, sizeof was.radius), 0);
+    EXPECT_EQ(std::memcmp(&now.start, &was.start, sizeof was.start), 0);
+    EXPECT_EQ(std::memcmp(&now.end, &was.end, sizeof was.end), 0);
+    EXPECT_EQ(now.center, (Vec3{was.center.x + 3, was.center.y + 2, 0}));
+    EXPECT_NEAR(line_at(s, 0x100).b.x, 13.0, 1e-9);
+    EXPECT_NEAR(line_at(s, 0x100).b.y, 2.0, 1e-9);
+    EXPECT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
 }
