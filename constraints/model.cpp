@@ -535,19 +535,24 @@ bool write_slot(const Model& m, const Slot& s, std::span<const double> x, Entity
     return turned;
 }
 
-// After an ellipse's axes were exchanged, its old vertex i is its new vertex (i + 3) mod 4 (the
-// old end of the minor axis now ends the major one): the constraints follow their points.
-void renumber_turned_vertices(Drawing& drawing, const std::vector<Handle>& turned) {
+// After an ellipse's axes were exchanged its points are where they were, but they are named
+// anew, and the constraints follow them: its old vertex i is its new vertex (i + 3) mod 4 (the
+// old end of the minor axis now ends the major one), and a Horizontal or Vertical that held the
+// old major axis holds the same direction, now the minor one, as the other of the two.
+void follow_turned_ellipses(Drawing& drawing, const std::vector<Handle>& turned) {
+    using Tag = brivok_doc::constraint::ConstraintKind::Tag;
     if (turned.empty()) return;
+    auto on_turned = [&](const GeomRef& r) { return std::ranges::find(turned, r.handle) != turned.end(); };
     for (auto& c : drawing.constraints) {
-        auto hit = [&](const GeomRef& r) {
-            return r.sub.kind == SubKind::Vertex && r.sub.index < 4 && std::ranges::find(turned, r.handle) != turned.end();
-        };
-        if (!std::ranges::any_of(c->refs, hit)) continue;
+        auto vertex = [&](const GeomRef& r) { return r.sub.kind == SubKind::Vertex && r.sub.index < 4 && on_turned(r); };
+        const bool axis = (c->kind.tag == Tag::Horizontal || c->kind.tag == Tag::Vertical) && c->refs.size() == 1 &&
+                          c->refs[0].sub.kind == SubKind::Whole && on_turned(c->refs[0]);
+        if (!axis && !std::ranges::any_of(c->refs, vertex)) continue;
         brivok_doc::constraint::Constraint next = *c;
         for (GeomRef& r : next.refs) {
-            if (hit(r)) r.sub = Sub::vertex((r.sub.index + 3) % 4);
+            if (vertex(r)) r.sub = Sub::vertex((r.sub.index + 3) % 4);
         }
+        if (axis) next.kind.tag = c->kind.tag == Tag::Horizontal ? Tag::Vertical : Tag::Horizontal;
         c = std::make_shared<const brivok_doc::constraint::Constraint>(std::move(next));
     }
 }
@@ -573,7 +578,7 @@ std::vector<Handle> Model::write_back(Drawing& drawing, std::span<const double> 
             if (turned_now) turned.push_back(s.handle);
         }
     }
-    renumber_turned_vertices(drawing, turned);
+    follow_turned_ellipses(drawing, turned);
     return written;
 }
 

@@ -118,7 +118,7 @@ public:
     // Writes the solved values of every slot that moved into its entity (copy on write) and
     // returns the handles written, in slot order. Records stay valid: radii are stored positive
     // (at least 1e-12), angles in [0, 2π), an ellipse solved past ratio 1 swaps its axes (and the
-    // drawing's constraints on its vertices are renumbered to follow their points).
+    // drawing's constraints on its vertices and its axis follow their points and direction).
     std::vector<Handle> write_back(brivok_doc::Drawing& drawing, std::span<const double> x) const;
 
 private:

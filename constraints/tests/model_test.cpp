@@ -403,15 +403,16 @@ TEST(Model, WriteBackKeepsThePointsTheSolverSaw) {
     EXPECT_EQ(d.entity(a)->kind.get_if<EntityKind::Type::Arc>()->radius, 3.0);
 }
 
-// An ellipse solved past ratio 1 is stored with its axes exchanged, which numbers its vertices
-// anew; the constraints on them follow their points.
-TEST(Model, WriteBackRenumbersTheVerticesOfATurnedEllipse) {
+// An ellipse solved past ratio 1 is stored with its axes exchanged, which names its vertices
+// and its major axis anew; the constraints on them follow their points and direction.
+TEST(Model, WriteBackRenamesThePartsOfATurnedEllipse) {
     Drawing d = Drawing::bare();
     const Handle e = add(d, ellipse({1, 2}, {5, 0}, 0.4, 0.3, 2.0));
     const Handle p = add(d, point({1, 4}));
     push(d, 1, Tag::Coincident, {whole(p), {e, Sub::vertex(1)}});
     push(d, 2, Tag::Fix, {{e, Sub::vertex(3)}});
     push(d, 3, Tag::Coincident, {whole(p), sub(e, SK::Start)});
+    push(d, 4, Tag::Horizontal, {whole(e)});
     const Model m = build(d, {e, p});
     std::vector<double> x = m.values;
     x[m.slot(e)->start + 4] = 2.5;
@@ -426,6 +427,9 @@ TEST(Model, WriteBackRenumbersTheVerticesOfATurnedEllipse) {
     EXPECT_EQ(d.constraints[0]->refs.back().sub, Sub::vertex(0));
     EXPECT_EQ(d.constraints[1]->refs.back().sub, Sub::vertex(2));
     EXPECT_EQ(d.constraints[2]->refs.back().sub, Sub::of(SK::Start));
+    // The old major axis, horizontal, is the minor one now: the major one stands vertical.
+    EXPECT_EQ(d.constraints[3]->kind.tag, Tag::Vertical);
+    EXPECT_EQ(d.entity(e)->kind.get_if<EntityKind::Type::Ellipse>()->major.x, 0.0);
 }
 
 TEST(Model, WriteBackSplines) {
