@@ -293,6 +293,16 @@ std::expected<std::uint32_t, SolveError> add(Drawing& drawing, Constraint c, con
         }
         return std::unexpected(SolveError::conflict(std::move(ids)));
     }
+    // Met only by geometry no record can hold (an ellipse shrunk to nothing): not met.
+    if (const std::vector<Handle> bad = comp->model.unwritable(x); !bad.empty()) {
+        std::vector<std::uint32_t> ids{c.id};
+        if (refusals == Refusals::Explain) {
+            const std::vector<std::uint32_t> others =
+                sharing(comp->builts, std::unordered_set<Handle>(bad.begin(), bad.end()), c.id);
+            ids.insert(ids.end(), others.begin(), others.end());
+        }
+        return std::unexpected(SolveError::conflict(std::move(ids)));
+    }
 
     const Built& added = comp->builts[at];
     if (added.rows > 0) {

@@ -559,6 +559,22 @@ void follow_turned_ellipses(Drawing& drawing, const std::vector<Handle>& turned)
 
 }  // namespace
 
+std::vector<Handle> Model::unwritable(std::span<const double> x) const {
+    std::vector<Handle> out;
+    for (const Slot& s : slots) {
+        if (!fits(s, x) || !fits(s, values)) continue;
+        const std::span<const double> v = x.subspan(s.start, s.len);
+        bool bad = !std::ranges::all_of(v, [](double a) { return std::isfinite(a); });
+        if (!bad && s.kind == SlotKind::Ellipse && s.len >= 5) {
+            // As write_slot stores it: past ratio 1 the minor axis is the major one.
+            const double e = std::fabs(v[4]);
+            bad = !(at2(v, 2).len() * std::max(e, 1.0) > 1e-12);
+        }
+        if (bad) out.push_back(s.handle);
+    }
+    return out;
+}
+
 std::vector<Handle> Model::write_back(Drawing& drawing, std::span<const double> x) const {
     std::vector<Handle> written;
     std::vector<Handle> turned;

@@ -120,6 +120,10 @@ public:
     // (at least 1e-12), angles in [0, 2π), an ellipse solved past ratio 1 swaps its axes (and the
     // drawing's constraints on its vertices and its axis follow their points and direction).
     std::vector<Handle> write_back(brivok_doc::Drawing& drawing, std::span<const double> x) const;
+    // The objects whose values at x no record can hold, in slot order: a value that is not
+    // finite, or an ellipse whose axes shrank to nothing. write_back would leave them as they
+    // were, out of step with the rest, so a solve that ends there has not met its constraints.
+    std::vector<Handle> unwritable(std::span<const double> x) const;
 
 private:
     struct Fit {

@@ -455,6 +455,16 @@ std::expected<SolveReport, SolveError> solve(Drawing& drawing, const SolveOption
         auto r = comp.run();
         if (!r) return std::unexpected(std::move(r.error()));
         if (!r->second) return std::unexpected(SolveError::conflict(comp.conflicts(r->first)));
+        // Met only by geometry no record can hold (an ellipse shrunk to nothing): not met.
+        if (const std::vector<Handle> bad = comp.model.unwritable(r->first); !bad.empty()) {
+            std::vector<std::uint32_t> ids;
+            for (const residual::Built& b : comp.builts) {
+                if (std::ranges::any_of(b.refs, [&](const auto& ref) { return std::ranges::find(bad, ref.handle) != bad.end(); })) {
+                    ids.push_back(b.id);
+                }
+            }
+            return std::unexpected(SolveError::conflict(std::move(ids)));
+        }
         solutions.push_back(std::move(r->first));
     }
     // Only now, with every component converged, is anything written.

@@ -184,6 +184,29 @@ TEST(Add, ContactIsNoRepetition) {
     }
 }
 
+// Constraints met only by an ellipse shrunk to nothing (an end of its axis on its own centre)
+// are not met: no ellipse can be stored so, and the drawing would be left out of step with
+// what the solver found. The request is refused as a conflict; whole drawings fail the same way.
+TEST(Add, CollapsedEllipseIsNoSolution) {
+    for (const Sub axis_end : {Sub::vertex(0), Sub::of(Sub::Kind::Start)}) {
+        SCOPED_TRACE(axis_end.label());
+        Drawing d = Drawing::bare();
+        const Handle e = add(d, ellipse({0, 0}, {5, 0}, 0.5, 0.0, 1.0));
+        const Handle p = add(d, point({0, 0}));
+        ASSERT_TRUE(bc::add(d, make(Tag::Coincident, {whole(p), centre(e)}), {}));
+        const Drawing before = d;
+        const auto r = bc::add(d, make(Tag::Coincident, {whole(p), {e, axis_end}}), {});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), "constraints conflict: #2, #1");
+        EXPECT_EQ(d.constraints, before.constraints);
+        EXPECT_TRUE(d.model.same_as(before.model));
+        push(d, 2, Tag::Coincident, {whole(p), {e, axis_end}});
+        const Drawing stored = d;
+        EXPECT_FALSE(bc::solve(d, {}));
+        EXPECT_TRUE(d.model.same_as(stored.model));
+    }
+}
+
 // Constraints that tie an object to itself are refused, and say why; references to different
 // points of a polyline that are not neighbours may still meet.
 TEST(Add, TiesToItself) {
