@@ -118,6 +118,15 @@ bool inside_out(std::span<const Segment> pieces, std::span<const std::size_t> ke
     return straight > 0;
 }
 
+// Whether a loop of signed area `before` came out of its offset with no area on the same side; a
+// loop that encloses nothing to begin with is not judged.
+bool collapsed(double before, double after) {
+    constexpr double kFlat = 1e-9;  // of the source's area
+    if (!(std::fabs(before) > 0.0)) return false;
+    const double same_side = before < 0.0 ? -after : after;
+    return !(same_side > kFlat * std::fabs(before));
+}
+
 std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, double d, Vec2 side) {
     std::vector<std::size_t> starts;
     const std::vector<Segment> pieces = source.polyline().segments(starts);
@@ -172,6 +181,9 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
     // A loop offset inward past its middle comes out turned round, every straight piece running
     // back against the one it comes from (or shrunk to a point): there is no such offset.
     if (source.closed && inside_out(pieces, kept, out.vertices)) return std::nullopt;
+    // Nor when it comes out flat or wound the other way, as when its rounded ends vanished and the
+    // sides that are left passed each other (those never cross, so no piece runs back).
+    if (source.closed && collapsed(source.polyline().area(), out.polyline().area())) return std::nullopt;
     return out;
 }
 

@@ -97,6 +97,20 @@ TEST(OffsetGeometry, Polylines) {
     EXPECT_FALSE(offset_kind(square, 6, {5, 5}));
     EXPECT_TRUE(offset_kind(square, 6, {50, 5}));
 
+    // A loop with rounded ends: inward as far as its half width its ends vanish, and the sides
+    // left meet nowhere; there is no offset then, nor past it, only short of it.
+    const auto stadium = poly({{{0, 0}}, {{10, 0}, 1}, {{10, 10}}, {{0, 10}, 1}}, true);
+    EXPECT_TRUE(offset_kind(stadium, 4.9, {5, 5}));
+    EXPECT_FALSE(offset_kind(stadium, 5, {5, 5}));
+    EXPECT_FALSE(offset_kind(stadium, 7, {5, 5}));
+    EXPECT_TRUE(offset_kind(stadium, 7, {5, -1}));
+    // Rounded corners that vanish, the long sides passing each other while the short ones do not.
+    const auto rounded = poly({{{1, 0}}, {{9, 0}, 0.41421356237309503}, {{10, 1}}, {{10, 3}, 0.41421356237309503},
+                               {{9, 4}}, {{1, 4}, 0.41421356237309503}, {{0, 3}}, {{0, 1}, 0.41421356237309503}},
+                              true);
+    EXPECT_TRUE(offset_kind(rounded, 1.5, {5, 2}));
+    EXPECT_FALSE(offset_kind(rounded, 3, {5, 2}));
+
     // A turn back on itself: parallel offset pieces never meet; the vertex is the later piece's start.
     auto back = offset_kind(poly({{{0, 0}}, {{10, 0}}, {{0, 0}}}), 1, {5, 1});
     const auto& b = back->get_if<Type::LwPolyline>()->vertices;
