@@ -102,11 +102,14 @@ std::expected<Pieces, EngineError> pieces_of(const ent::EntityKind& kind, Vec2 p
         case Type::Arc: return break_arc(*kind.get_if<Type::Arc>(), p1, p2);
         case Type::Circle: {
             const auto& c = *kind.get_if<Type::Circle>();
-            if (p1.dist(p2) <= 1e-12) return refuse_break(msg::kFullArc);
             const Vec2 centre = c.center.xy();
+            const double from = norm_angle(centre.angle_to(p1));
+            const double to = norm_angle(centre.angle_to(p2));
+            // Two points in one direction from the centre cut nothing out: the arc left would be
+            // the whole turn, as for one point.
+            if (p1.dist(p2) <= 1e-12 || norm_angle(from - to) <= 1e-9) return refuse_break(msg::kFullArc);
             // The part running counter-clockwise from p1 to p2 goes.
-            return Pieces{ent::Arc{centre.to3(), std::fabs(c.radius), norm_angle(centre.angle_to(p2)),
-                                   norm_angle(centre.angle_to(p1))}};
+            return Pieces{ent::Arc{centre.to3(), std::fabs(c.radius), to, from}};
         }
         case Type::LwPolyline: {
             const auto& p = *kind.get_if<Type::LwPolyline>();

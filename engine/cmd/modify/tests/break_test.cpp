@@ -144,6 +144,14 @@ TEST(Break, RefusalsLeaveTheDrawing) {
     EXPECT_EQ(brk(s, poly, {0.5, 0}, Vec2{1, 0.5}).error(), "Cannot break that object.");
     EXPECT_EQ(brk(s, spline_less, {2, 0}, Vec2{0, 1}).error(), "Cannot break that object.");
     EXPECT_EQ(brk(s, circle, {1, 0}, std::nullopt).error(), "Arc cannot be full 360 degrees.");
+    // Points in one direction from the centre, or the second a hair short of the first going
+    // round, would leave the whole turn.
+    const std::pair<Vec2, Vec2> whole_turn[] = {{{1, 0}, {3, 0}}, {polar(30), polar(30) * 0.5}, {{1, 1e-11}, {1, 0}}};
+    for (const auto& [p1, p2] : whole_turn) {
+        const auto r = brk(s, circle, p1, p2);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "Arc cannot be full 360 degrees.");
+    }
     EXPECT_EQ(brk(s, locked, {2, 0}, Vec2{4, 0}).error(), "The object is on a locked layer.");
     EXPECT_EQ(brk(s, Handle(0x9999), {2, 0}, std::nullopt).error(), "no such object");
     EXPECT_EQ(s.execute("break", Json{{"handle", poly.hex()}}).error().text(),
