@@ -145,11 +145,16 @@ void add_segment(Integrals& in, Vec2 a, Vec2 b, double bulge, double k) {
 
 }  // namespace
 
-// Exact for straight and bulge pieces alike: each piece's triangle with the origin, and each
-// arc's segment beyond its chord.
+// Exact for straight and bulge pieces alike: each piece's triangle with a reference point, and
+// each arc's segment beyond its chord. The reference is the box's centre: integrals about a
+// far origin lose every digit of the centroid moments to cancellation.
 RegionProps Region::props() const {
     RegionProps p;
     p.bounds = bounds();
+    const Vec2 ref = p.bounds.is_empty() || !std::isfinite(p.bounds.min.x) || !std::isfinite(p.bounds.min.y) ||
+                             !std::isfinite(p.bounds.max.x) || !std::isfinite(p.bounds.max.y)
+                         ? Vec2{0, 0}
+                         : (p.bounds.min + p.bounds.max) * 0.5;
     Integrals in;
     for (const HatchLoop& l : loops) {
         const std::size_t n = l.vertices.size();
@@ -160,19 +165,30 @@ RegionProps Region::props() const {
         const double k = clockwise_or_nan != l.outer ? 1.0 : -1.0;
         for (std::size_t i = 0; i < n; ++i) {
             const auto& va = l.vertices[i];
-            const Vec2 b = l.vertices[(i + 1) % n].p;
-            add_triangle(in, va.p, b, k);
-            add_segment(in, va.p, b, va.bulge, k);
+            const Vec2 a = va.p - ref;
+            const Vec2 b = l.vertices[(i + 1) % n].p - ref;
+            add_triangle(in, a, b, k);
+            add_segment(in, a, b, va.bulge, k);
         }
     }
-    if (std::fabs(in.a) > 1e-300) p.centroid = {in.sx / in.a, in.sy / in.a};
     p.area = area();
     p.perimeter = perimeter();
-    p.originMoments = {in.iyy, in.ixx};
-    p.originProduct = in.ixy;
-    const Vec2 c = p.centroid;
-    p.centroidMoments = {in.iyy - in.a * c.y * c.y, in.ixx - in.a * c.x * c.x};
-    p.centroidProduct = in.ixy - in.a * c.x * c.y;
+    // About the reference: the centroid's offset d, then the moments shifted to the origin.
+    Vec2 d{0, 0};
+    if (std::fabs(in.a) > 1e-300) {
+        d = {in.sx / in.a, in.sy / in.a};
+        p.centroid = ref + d;
+    }
+    p.originMoments = {in.iyy + 2.0 * ref.y * in.sy + in.a * ref.y * ref.y,
+                       in.ixx + 2.0 * ref.x * in.sx + in.a * ref.x * ref.x};
+    p.originProduct = in.ixy + ref.x * in.sy + ref.y * in.sx + in.a * ref.x * ref.y;
+    if (std::fabs(in.a) > 1e-300) {
+        p.centroidMoments = {in.iyy - in.a * d.y * d.y, in.ixx - in.a * d.x * d.x};
+        p.centroidProduct = in.ixy - in.a * d.x * d.y;
+    } else {
+        p.centroidMoments = p.originMoments;
+        p.centroidProduct = p.originProduct;
+    }
     return p;
 }
 

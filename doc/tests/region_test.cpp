@@ -147,6 +147,36 @@ TEST(Region, ArcMeasuresAreExact) {
     }
 }
 
+// Far from the origin the centroid moments keep their digits: a ring of radii 5 and 2 centred
+// at (1e7, 1e7), and a 4 by 2 rectangle there.
+TEST(Region, MeasuresFarFromTheOrigin) {
+    constexpr double pi = brivok_geom::kPi;
+    constexpr double c = 1e7;
+    rg::Region ring = rg::Region::from_loop({{{c - 5, c}, 1.0}, {{c + 5, c}, 1.0}});
+    ring.loops.push_back({{{{c - 2, c}, 1.0}, {{c + 2, c}, 1.0}}, false, {}});
+    const rg::RegionProps r = ring.props();
+    const double area = pi * 21;
+    const double about_centre = pi / 4 * (625 - 16);
+    EXPECT_NEAR(r.area, area, 1e-9);
+    EXPECT_NEAR(r.centroid.x, c, 1e-7);
+    EXPECT_NEAR(r.centroid.y, c, 1e-7);
+    EXPECT_NEAR(r.centroidMoments[0], about_centre, 1e-6 * about_centre);
+    EXPECT_NEAR(r.centroidMoments[1], about_centre, 1e-6 * about_centre);
+    EXPECT_NEAR(r.centroidProduct, 0.0, 1e-6 * about_centre);
+    const double origin = about_centre + area * c * c;
+    EXPECT_NEAR(r.originMoments[0], origin, 1e-12 * origin);
+    EXPECT_NEAR(r.originMoments[1], origin, 1e-12 * origin);
+    EXPECT_NEAR(r.originProduct, area * c * c, 1e-12 * origin);
+
+    const rg::Region box = rg::Region::from_loop({{{c, c}}, {{c + 4, c}}, {{c + 4, c + 2}}, {{c, c + 2}}});
+    const rg::RegionProps b = box.props();
+    EXPECT_NEAR(b.centroid.x, c + 2, 1e-7);
+    EXPECT_NEAR(b.centroid.y, c + 1, 1e-7);
+    EXPECT_NEAR(b.centroidMoments[0], 8.0 / 3.0, 1e-6);
+    EXPECT_NEAR(b.centroidMoments[1], 32.0 / 3.0, 1e-6);
+    EXPECT_NEAR(b.centroidProduct, 0.0, 1e-6);
+}
+
 TEST(Region, Json) {
     rg::Region r = rg::Region::from_loop({{{0, 0}}, {{1, 0}}, {{0, 1}}});
     r.loops.push_back({{{{0.1, 0.1}}}, false, {Handle(26)}});
