@@ -175,6 +175,30 @@ TEST(Area, Objects) {
     EXPECT_EQ((*r)["message"], "Area = 144.0000, Perimeter = 4'-0\"");
 }
 
+// Loops that meet: a loop's first point on another loop's outline says nothing of where it lies.
+TEST(Area, HatchLoopsThatMeet) {
+    Session s = view_session();
+    const struct {
+        const char* name;
+        std::vector<ent::LwPolyline> loops;
+        double area;
+    } cases[] = {
+        {"hole in the frame's corner", {rect(0, 0, 10, 10), rect(0, 0, 2, 2)}, 96},
+        {"hole along the frame's edge", {rect(0, 0, 10, 10), rect(4, 0, 6, 2)}, 96},
+        {"areas side by side", {rect(0, 0, 10, 10), rect(10, 0, 20, 10)}, 200},
+        {"far from the origin", {rect(1e7, 1e7, 1e7 + 10, 1e7 + 10), rect(1e7, 1e7, 1e7 + 2, 1e7 + 2)}, 96},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ent::Hatch hatch;
+        for (const auto& l : c.loops) hatch.loops.push_back({l.vertices, true, {}});
+        const Handle h = add_current(s, hatch);
+        auto r = run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex()));
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_DOUBLE_EQ((*r)["area"], c.area);
+    }
+}
+
 TEST(Area, TypedModes) {
     Session s = view_session();
     EXPECT_EQ(typed(s, "area\n0,0\n4,0\n4,3\n\n"), std::vector<std::string>{"Area = 6.0000, Perimeter = 12.0000"});
