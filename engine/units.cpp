@@ -85,6 +85,13 @@ std::string fixed(double v, int decimals) { return fmt::format("{:.{}f}", v, dec
 
 int clamp_prec(int p) { return p < 0 ? 0 : (p > 8 ? 8 : p); }
 
+// An angle of one turn less a little, in a unit of `turn` per turn: what rounds to the full turn
+// shows as 0, the same direction.
+std::string in_turn(double v, double turn, int decimals) {
+    std::string text = fixed(v, decimals);
+    return text == fixed(turn, decimals) ? fixed(0.0, decimals) : text;
+}
+
 }  // namespace
 
 AngleSettings AngleSettings::from_header(const brivok_doc::header::Header& header) {
@@ -255,7 +262,8 @@ std::string format_angle(double radians, int aunits, int auprec) {
             // Rounded once, on the seconds, so that 59.9999" carries into the minutes.
             const int dec = prec > 4 ? prec - 4 : 0;
             const auto per = static_cast<std::int64_t>(std::pow(10, dec));
-            const auto scaled = static_cast<std::int64_t>(std::llround(deg * 3600.0 * per));
+            auto scaled = static_cast<std::int64_t>(std::llround(deg * 3600.0 * per));
+            if (scaled >= 360 * 3600 * per) scaled = 0;
             const std::int64_t d = scaled / (3600 * per);
             const std::int64_t m = scaled % (3600 * per) / (60 * per);
             const std::int64_t s = scaled % (60 * per);
@@ -263,8 +271,8 @@ std::string format_angle(double radians, int aunits, int auprec) {
             if (dec > 0) secs += fmt::format(".{:0{}}", s % per, dec);
             return fmt::format("{}d{}'{}\"", d, m, secs);
         }
-        case 2: return fixed(a * 200.0 / std::numbers::pi, prec) + "g";
-        case 3: return fixed(a, prec) + "r";
+        case 2: return in_turn(a * 200.0 / std::numbers::pi, 400.0, prec) + "g";
+        case 3: return in_turn(a, 2 * std::numbers::pi, prec) + "r";
         case 4: {
             const char* ns = "N";
             const char* ew = "E";
@@ -284,7 +292,7 @@ std::string format_angle(double radians, int aunits, int auprec) {
             }
             return fmt::format("{} {}d {}", ns, fixed(b, prec), ew);
         }
-        default: return fixed(deg, prec);
+        default: return in_turn(deg, 360.0, prec);
     }
 }
 

@@ -110,6 +110,13 @@ TEST(Units, FormatAngle) {
         {12.3456, 0, 12, "12.34560000"},  // precision clamped to 8
         {-0.0, 0, 0, "0"},                // a clockwise default of 0
         {-0.0, 2, 1, "0.0g"},
+        // Just short of a full turn rounds to the same direction as 0, never to a full turn.
+        {359.9999, 0, 0, "0"},
+        {359.99996, 0, 4, "0.0000"},
+        {359.9999, 0, 4, "359.9999"},
+        {359.99999, 1, 4, "0d0'0\""},
+        {359.9999, 2, 0, "0g"},
+        {-1e-9, 3, 4, "0.0000r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
