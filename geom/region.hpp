@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/bounds.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_geom::region {
@@ -126,5 +127,11 @@ std::optional<std::vector<Vec2>> outline(std::span<const std::vector<Vec2>> poly
 // A point strictly inside the polygon: the middle of the widest inside span on five horizontal
 // probe lines.
 std::optional<Vec2> interior_point(std::span<const Vec2> polygon);
+
+// Whether the closed outline `loop` lies inside the closed `outline`, whose bounds are `box`, by
+// the crossing rule. A point of the loop on the outline tells nothing (areas side by side, a hole
+// in a frame's corner): the loop's next vertices, then the middles of its first edges, are tried
+// instead, a few at most; a loop lying on the outline throughout is not inside it.
+bool loop_inside(std::span<const Vec2> loop, std::span<const Vec2> outline, const Bounds2& box);
 
 }  // namespace brivok_geom::region

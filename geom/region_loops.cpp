@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "geom/bounds.hpp"
+#include "geom/curve.hpp"
 #include "geom/num.hpp"
 #include "geom/region.hpp"
 
@@ -334,6 +335,30 @@ std::optional<Vec2> interior_point(std::span<const Vec2> poly) {
     }
     if (best && best_width > 0.0) return best;
     return std::nullopt;
+}
+
+bool loop_inside(std::span<const Vec2> loop, std::span<const Vec2> outline, const Bounds2& box) {
+    if (loop.empty() || outline.size() < 3) return false;
+    enum class Where : std::uint8_t { Out, In, On };
+    const double tol = std::max(1e-9 * (box.width() + box.height()), 1e-12);
+    auto where = [&](Vec2 p) {
+        if (p.x < box.min.x - tol || p.x > box.max.x + tol || p.y < box.min.y - tol || p.y > box.max.y + tol) {
+            return Where::Out;
+        }
+        bool in = false;
+        for (std::size_t k = 0, m = outline.size() - 1; k < outline.size(); m = k++) {
+            const Vec2 a = outline[k], c = outline[m];
+            if (curve::Line{c, a}.dist(p) <= tol) return Where::On;
+            if ((a.y > p.y) != (c.y > p.y) && p.x < a.x + (p.y - a.y) * (c.x - a.x) / (c.y - a.y)) in = !in;
+        }
+        return in ? Where::In : Where::Out;
+    };
+    constexpr std::size_t kProbes = 4;
+    const std::size_t n = std::min(loop.size(), kProbes);
+    Where w = where(loop.front());
+    for (std::size_t k = 1; w == Where::On && k < n; ++k) w = where(loop[k]);
+    for (std::size_t k = 0; w == Where::On && k < n; ++k) w = where((loop[k] + loop[(k + 1) % loop.size()]) * 0.5);
+    return w == Where::In;
 }
 
 }  // namespace brivok_geom::region

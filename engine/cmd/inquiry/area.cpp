@@ -2,7 +2,6 @@
 // totals in the add and subtract modes.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/region.hpp"
-#include "geom/curve.hpp"
+#include "geom/region.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -33,33 +32,6 @@ using brivok_geom::Polyline;
 constexpr std::string_view kNoArea = "object has no area";
 constexpr std::string_view kNoAreaSource = "`points` or `handle` is required";
 
-enum class Where : std::uint8_t { Out, In, On };
-
-// Where the point lies against the outline by the crossing rule; On within a tolerance of the
-// outline's size, where the rule's answer means nothing.
-Where where(Vec2 t, const std::vector<Vec2>& q, const brivok_geom::Bounds2& box) {
-    const double tol = std::max(1e-9 * (box.width() + box.height()), 1e-12);
-    bool in = false;
-    for (std::size_t i = 0, j = q.size() - 1; i < q.size(); j = i++) {
-        if (brivok_geom::curve::Line{q[j], q[i]}.dist(t) <= tol) return Where::On;
-        if ((q[i].y > t.y) != (q[j].y > t.y) && t.x < (q[j].x - q[i].x) * (t.y - q[i].y) / (q[j].y - q[i].y) + q[i].x) {
-            in = !in;
-        }
-    }
-    return in ? Where::In : Where::Out;
-}
-
-// Whether loop o lies inside outline q. Its first point decides unless it lies on q (a hole in
-// the frame's corner or along its edge); then its next points and edge middles, a few at most.
-bool loop_inside(const std::vector<Vec2>& o, const std::vector<Vec2>& q, const brivok_geom::Bounds2& box) {
-    constexpr std::size_t kProbes = 4;
-    const std::size_t n = std::min(o.size(), kProbes);
-    Where w = where(o.front(), q, box);
-    for (std::size_t k = 1; w == Where::On && k < n; ++k) w = where(o[k], q, box);
-    for (std::size_t k = 0; w == Where::On && k < n; ++k) w = where((o[k] + o[(k + 1) % o.size()]) * 0.5, q, box);
-    return w == Where::In;
-}
-
 // Holes are found from the geometry, not from the loops' own flags.
 Measure hatch_measure(const ent::Hatch& hatch) {
     std::vector<Polyline> lines;
@@ -79,10 +51,8 @@ Measure hatch_measure(const ent::Hatch& hatch) {
     Measure m;
     for (std::size_t j = 0; j < lines.size(); ++j) {
         std::size_t around = 0;
-        if (!outlines[j].empty()) {
-            for (std::size_t k = 0; k < lines.size(); ++k) {
-                if (k != j && outlines[k].size() >= 3 && loop_inside(outlines[j], outlines[k], boxes[k])) ++around;
-            }
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (k != j && brivok_geom::region::loop_inside(outlines[j], outlines[k], boxes[k])) ++around;
         }
         const double a = std::abs(lines[j].area());
         m.area += around % 2 == 1 ? -a : a;

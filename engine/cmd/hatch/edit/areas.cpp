@@ -2,7 +2,6 @@
 // them, each group written back as a hatch of its own.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <unordered_map>
 
 
@@ -15,7 +14,7 @@
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 #include "geom/bounds.hpp"
-#include "geom/curve.hpp"
+#include "geom/region.hpp"
 
 namespace brivok_engine::cmd::hatch::edit {
 
@@ -37,38 +36,13 @@ std::vector<std::vector<HatchLoop>> areas(std::span<const HatchLoop> loops) {
         outlines.push_back(outline(l));
         boxes.push_back(Bounds2::from_points(outlines.back()));
     }
-    // Containers of each loop, in ascending index order: the outlines that enclose its first
-    // point by the crossing rule. A point on the other outline tells nothing (areas side by
-    // side, a hole in the frame's corner): the loop's next vertices, then the middles of its
-    // first edges, are tried instead, a few at most. The box test only skips outlines that
-    // cannot enclose the point.
-    enum class Where : std::uint8_t { Out, In, On };
-    auto where = [&](std::size_t j, Vec2 p) {
-        const Bounds2& b = boxes[j];
-        if (!(p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y)) return Where::Out;
-        const std::vector<Vec2>& o = outlines[j];
-        const double tol = std::max(1e-9 * (b.width() + b.height()), 1e-12);
-        bool in = false;
-        for (std::size_t k = 0, m = o.size() - 1; k < o.size(); m = k++) {
-            const Vec2 a = o[k], c = o[m];
-            if (brivok_geom::curve::Line{c, a}.dist(p) <= tol) return Where::On;
-            if ((a.y > p.y) != (c.y > p.y) && p.x < a.x + (p.y - a.y) * (c.x - a.x) / (c.y - a.y)) in = !in;
-        }
-        return in ? Where::In : Where::Out;
-    };
-    constexpr std::size_t kProbes = 4;
+    // Containers of each loop, in ascending index order: the outlines that enclose it.
     std::vector<std::vector<std::size_t>> containers(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::vector<Vec2>& o = outlines[i];
-        if (o.empty()) continue;
+        if (outlines[i].empty()) continue;
         for (std::size_t j = 0; j < n; ++j) {
-            if (j == i || outlines[j].size() <= 2) continue;
-            Where w = where(j, o.front());
-            for (std::size_t k = 1; w == Where::On && k < std::min(o.size(), kProbes); ++k) w = where(j, o[k]);
-            for (std::size_t k = 0; w == Where::On && k < std::min(o.size(), kProbes); ++k) {
-                w = where(j, (o[k] + o[(k + 1) % o.size()]) * 0.5);
-            }
-            if (w == Where::In) containers[i].push_back(j);
+            if (j == i) continue;
+            if (brivok_geom::region::loop_inside(outlines[i], outlines[j], boxes[j])) containers[i].push_back(j);
         }
     }
     auto even = [&](std::size_t i) { return containers[i].size() % 2 == 0; };
