@@ -31,6 +31,14 @@ namespace ascii = brivok_base::ascii;
 
 bool blank(std::string_view s) { return brivok_base::unicode::trim(s).empty(); }
 
+// The names the writers give the block records of model space and of the layouts. A block of
+// such a name would be written beside the space's own record and read back as the space, so a
+// reference naming one is removed rather than given an empty definition.
+bool names_a_space(std::string_view name) {
+    const std::string u = ascii::upper(name);
+    return u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
+}
+
 // (reference word, name) -> (count, label of the first location counted), in byte order.
 using Tally = std::map<std::pair<std::string, std::string>, std::pair<std::uint64_t, std::string>>;
 
@@ -197,17 +205,29 @@ private:
 
 void missing_blocks(Drawing& d, std::vector<Issue>& out) {
     std::map<std::string, std::uint64_t> missing;  // byte order of the exact name
-    each_entity(d, [&](const Entity& e) {
-        const auto* ins = e.kind.get_if<EntityKind::Type::Insert>();
-        if (ins != nullptr && d.block(ins->block) == nullptr) ++missing[ins->block];
-    });
+    // References to a space's own name, per location: no block may take such a name.
+    std::vector<std::pair<Loc, std::vector<Action>>> to_spaces;
+    for (const Loc& loc : locations(d)) {
+        const auto* store = store_of(d, loc);
+        if (store == nullptr) continue;
+        std::vector<Action> actions;
+        for (const auto& e : *store) {
+            const auto* ins = e->kind.get_if<EntityKind::Type::Insert>();
+            if (ins == nullptr || d.block(ins->block) != nullptr) continue;
+            ++missing[ins->block];
+            if (names_a_space(ins->block)) actions.push_back(Action{Action::Remove{e->handle}});
+        }
+        if (!actions.empty()) to_spaces.emplace_back(loc, std::move(actions));
+    }
     for (const auto& [name, n] : missing) {
+        const bool space = names_a_space(name);
         out.push_back(issue(Kind::MissingBlock, "tables", std::nullopt,
                             std::to_string(n) + " block reference" + (n == 1 ? "" : "s") + " to " + in_quotes(name) +
                                 ", which has no definition",
-                            "created an empty block definition"));
-        d.blocks.emplace(name, std::make_shared<brivok_doc::tables::Block>(name));
+                            space ? "removed" : "created an empty block definition"));
+        if (!space) d.blocks.emplace(name, std::make_shared<brivok_doc::tables::Block>(name));
     }
+    for (auto& [loc, actions] : to_spaces) apply(d, loc, std::move(actions));
 }
 
 void missing_layers(Drawing& d, std::vector<Issue>& out) {

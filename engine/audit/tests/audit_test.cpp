@@ -275,3 +275,28 @@ TEST(Audit, DanglingReferencesCyclesGroupsAndConstraints) {
     ASSERT_EQ(d.constraints.size(), 1u);
     EXPECT_EQ(d.constraints[0]->id, 5u);
 }
+
+TEST(Audit, ReferencesNamingASpaceAreRemovedNotDefined) {
+    Drawing d = Drawing::new_imperial();
+    const Handle in_model = *d.add(Space::model(), {}, block_ref("*Model_Space"));
+    put_in_block(d, "Wing", Handle(0x900), block_ref("*paper_space0"));
+    const Handle door = *d.add(Space::model(), {}, block_ref("Door"));
+    d.next_handle = brivok_doc::HandleCounter(0x1000);
+    const std::size_t blocks = d.blocks.size();
+
+    auto issues = repair(d);
+    EXPECT_EQ(messages(issues), (std::vector<std::string>{
+                                    "tables: 1 block reference to \"*Model_Space\", which has no definition",
+                                    "tables: 1 block reference to \"*paper_space0\", which has no definition",
+                                    "tables: 1 block reference to \"Door\", which has no definition",
+                                }));
+    EXPECT_EQ(issues[0].fix, "removed");
+    EXPECT_EQ(issues[2].fix, "created an empty block definition");
+    // Only "Door" is defined: a block named for a space would be saved beside the space's own.
+    EXPECT_EQ(d.blocks.size(), blocks + 1);
+    EXPECT_EQ(d.block("*Model_Space"), nullptr);
+    EXPECT_FALSE(d.model.contains(in_model));
+    EXPECT_TRUE(d.model.contains(door));
+    EXPECT_TRUE(d.block("Wing")->entities.empty());
+    EXPECT_TRUE(repair(d).empty());
+}
