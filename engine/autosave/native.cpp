@@ -109,7 +109,12 @@ std::optional<std::string> discard(const std::string& path) {
 
 void prune_locks(const std::string& folder) {
     std::vector<std::string> names;
-    each_entry(folder, [&](const fs::directory_entry&, const std::string& name) { names.push_back(name); });
+    std::unordered_set<std::string> files;  // the names that are plain files, not folders or links
+    each_entry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
+        names.push_back(name);
+        std::error_code ec;
+        if (entry.symlink_status(ec).type() == fs::file_type::regular) files.insert(name);
+    });
     std::unordered_set<std::string> with_copies;
     for (const auto& name : names) {
         if (auto parsed = parse_file_name(name)) with_copies.emplace(parsed->instance);
@@ -117,6 +122,8 @@ void prune_locks(const std::string& folder) {
     for (const auto& name : names) {
         auto instance = parse_lock_name(name);
         if (!instance || with_copies.contains(std::string(*instance)) || live(folder, *instance)) continue;
+        // Only a file is a lock: a folder or link that merely carries a lock's name stays.
+        if (!files.contains(name)) continue;
         std::error_code ec;
         fs::remove(fs::path(folder) / name, ec);
     }

@@ -124,6 +124,20 @@ TEST_F(Folder, DiscardDeletesOnlyCopiesAndStaleLocks) {
     EXPECT_FALSE(native::discard(copy));  // already gone: nothing to say
 }
 
+TEST_F(Folder, PruningLeavesFoldersAndLinksNamedLikeLocks) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    fs::create_directory(dir / "4-d.lock");
+    fs::last_write_time(dir / "4-d.lock", old);
+    const std::string target = file("notes.txt", std::chrono::minutes(10));
+    fs::create_symlink(target, dir / "5-e.lock");
+    file("6-f.lock", std::chrono::minutes(10));
+    native::prune_locks(dir.string());
+    EXPECT_TRUE(fs::is_directory(dir / "4-d.lock"));
+    EXPECT_TRUE(fs::is_symlink(dir / "5-e.lock"));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(dir / "6-f.lock"));
+}
+
 TEST_F(Folder, DrawingRecoveryCommand) {
     Session s = Session::create();
     auto run = [&](Json params) {
