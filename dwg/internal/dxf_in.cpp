@@ -1454,8 +1454,10 @@ private:
             t = {entity ? proxy_entity_type : proxy_object_type, &proxy_schema(entity)};
         }
         std::uint64_t handle = handle_at < xd ? DxfIn::hex(&all[handle_at]) : 0;
-        // Handles past 2^48 are treated as absent: the record gets a new one.
-        if (handle >= (std::uint64_t{1} << 48)) handle = 0;
+        // A handle is kept as it is, however large, as the records that refer to it name it so;
+        // only one past 2^63 is treated as absent (the record gets a new one), so that the seed
+        // after the largest handle still fits.
+        if (handle >= (std::uint64_t{1} << 63)) handle = 0;
         r_.max_handle = std::max(r_.max_handle, handle);
         if (!t.schema) {
             ++r_.stats.records_left_out;

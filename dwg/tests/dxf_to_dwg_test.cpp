@@ -682,3 +682,27 @@ TEST(RecordRun, SameRecordsAsOnePass) {
     tags.push_back(Tag::text(0, "EOF"));
     check(tags);
 }
+
+// Handles past 2^48 (a drawing whose handle counter was seeded near there hands them out) stay
+// as they are: the block record given a new one left the entities that name it as their owner
+// behind, and the DWG held none.
+TEST(DxfToDwg, HandlesPast48BitsKeepTheirRecordsTogether) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n9\n$HANDSEED\n5\n1000000000010\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nBLOCK_RECORD\n5\n1000000000001\n330\n0\n100\nAcDbSymbolTable\n"
+        "0\nBLOCK_RECORD\n5\n1000000000002\n330\n1000000000001\n100\nAcDbSymbolTableRecord\n"
+        "100\nAcDbBlockTableRecord\n2\n*Model_Space\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n1000000000003\n330\n1000000000002\n100\nAcDbEntity\n8\n0\n"
+        "100\nAcDbLine\n10\n1\n20\n2\n11\n3\n21\n4\n0\nENDSEC\n0\nEOF\n";
+    const bd::Bytes bytes(dxf.begin(), dxf.end());
+    for (bd::Release r : bd::all_releases) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto dwg = bd::native::dxf_to_dwg_as(bytes, bd::release_code(r));
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bi::read_dwg(*dwg);
+        ASSERT_TRUE(doc) << doc.error();
+        auto s = summary(*doc);
+        EXPECT_EQ(s["entity LINE in *MODEL_SPACE"], 1u);
+        EXPECT_EQ(s["BLOCK_RECORD *Model_Space"], 1u);
+    }
+}
