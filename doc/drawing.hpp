@@ -280,4 +280,9 @@ private:
 // Drawing must be compared here too (doc/drawing_compare.cpp).
 bool same_content(const Drawing& a, const Drawing& b);
 
+// Whether `after` holds what `before` held and differs only in its handle counter, moved on by
+// objects made and removed again (a typed line undone to its start). `before`'s counter must lie
+// past every handle in use, so that going back to it gives no live handle out twice.
+bool same_but_spent_handles(const Drawing& before, const Drawing& after);
+
 }  // namespace brivok_doc

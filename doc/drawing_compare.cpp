@@ -55,19 +55,46 @@ bool same_layouts(const Drawing& a, const Drawing& b) {
     return true;
 }
 
-}  // namespace
-
-bool same_content(const Drawing& a, const Drawing& b) {
-    if (&a == &b) return true;
-    return a.model.same_entities(b.model) && same_layouts(a, b) && a.next_handle == b.next_handle &&
-           a.header == b.header && same_blocks(a, b) && a.layers == b.layers && a.groups == b.groups &&
-           a.hidden_objects == b.hidden_objects && a.linetypes == b.linetypes && a.text_styles == b.text_styles &&
-           a.dim_styles == b.dim_styles && a.mleader_styles == b.mleader_styles &&
-           a.table_styles == b.table_styles && a.mline_styles == b.mline_styles && a.views == b.views &&
+// Every member but the handle counter.
+bool same_apart_from_counter(const Drawing& a, const Drawing& b) {
+    return a.model.same_entities(b.model) && same_layouts(a, b) && a.header == b.header && same_blocks(a, b) &&
+           a.layers == b.layers && a.groups == b.groups && a.hidden_objects == b.hidden_objects &&
+           a.linetypes == b.linetypes && a.text_styles == b.text_styles && a.dim_styles == b.dim_styles &&
+           a.mleader_styles == b.mleader_styles && a.table_styles == b.table_styles && a.mline_styles == b.mline_styles && a.views == b.views &&
            a.vport_configs == b.vport_configs && a.ucss == b.ucss && a.layer_states == b.layer_states &&
            same_records(a.plot_style_tables, b.plot_style_tables) && same_records(a.constraints, b.constraints) &&
            same_shared(a.parametric, b.parametric) && a.anno_scales == b.anno_scales &&
            same_shared(a.foreign, b.foreign);
+}
+
+bool below_counter(const store::EntityStore& store, std::uint64_t next) {
+    for (const auto& e : store) {
+        if (e->handle.value() >= next) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool same_content(const Drawing& a, const Drawing& b) {
+    if (&a == &b) return true;
+    return a.next_handle == b.next_handle && same_apart_from_counter(a, b);
+}
+
+bool same_but_spent_handles(const Drawing& before, const Drawing& after) {
+    if (&before == &after || before.next_handle.exhausted()) return false;
+    const std::uint64_t next = before.next_handle.next();
+    if (!after.next_handle.exhausted() && after.next_handle.next() <= next) return false;
+    if (!same_apart_from_counter(before, after)) return false;
+    // A counter that a repair moved past handles in use must stay moved.
+    if (!below_counter(before.model, next)) return false;
+    for (const auto& layout : before.layouts) {
+        if (!below_counter(layout.entities, next)) return false;
+    }
+    for (const auto& [name, block] : before.blocks) {
+        if (block && !below_counter(block->entities, next)) return false;
+    }
+    return true;
 }
 
 }  // namespace brivok_doc

@@ -53,10 +53,12 @@ auto guarded(F&& f, std::optional<std::string>& fault) -> decltype(f()) {
 // A command that took the drawing for writing and yet changed nothing gets the drawing it started
 // with back, so that it records no undo step and leaves the document as unmodified as it was:
 // every command family is covered here, whether or not it writes lazily. A command that also made
-// its result the saved drawing (a reload) is left as it is.
+// its result the saved drawing (a reload) is left as it is. Handles given to objects that are gone
+// again by the command's end (a typed line undone to its start) are no change.
 void keep_unchanged(DocState* doc, const DrawingPtr& before) {
     if (doc == nullptr || !before || !doc->current || doc->current == before || doc->current == doc->saved) return;
-    if (brivok_doc::same_content(*before, *doc->current)) doc->current = before;
+    const brivok_doc::Drawing& now = *doc->current;
+    if (brivok_doc::same_content(*before, now) || brivok_doc::same_but_spent_handles(*before, now)) doc->current = before;
 }
 
 }  // namespace

@@ -116,3 +116,34 @@ TEST(Unchanged, CommandsThatRewriteWhatIsThere) {
     EXPECT_EQ(doc.undo_depth(), k.depth);
     EXPECT_FALSE(doc.modified());
 }
+
+TEST(Unchanged, TypedDrawingUndoneToItsStart) {
+    // The object was added and removed again: only handles were spent, and that is no change.
+    const char* const scripts[] = {"line\n0,0\n10,0\nu\n\n", "pline\n0,0\n10,0\n20,5\nu\nu\n\n",
+                                   "3dpoly\n0,0,0\n10,0,2\nu\n\n"};
+    for (const char* script : scripts) {
+        Session s = fresh();
+        ASSERT_TRUE(s.execute("circle", Json::parse(R"({"center":[50,50],"radius":1})")));
+        DocState& doc = **s.state();
+        doc.saved = doc.current;
+        const Kept k = keep(s);
+        ASSERT_TRUE(s.script(script)) << script;
+        EXPECT_TRUE(doc.current == k.drawing) << script;
+        EXPECT_EQ(doc.undo_depth(), k.depth) << script;
+        EXPECT_FALSE(doc.modified()) << script;
+        // U then takes back the circle, the command before.
+        ASSERT_TRUE(s.script("u\n")) << script;
+        EXPECT_EQ(doc.current->model.len(), 0u) << script;
+    }
+}
+
+TEST(Unchanged, AuditKeepsAHandleCounterItMoved) {
+    Session s = fresh();
+    ASSERT_TRUE(s.execute("line", Json::parse(R"({"points":[[0,0],[10,0]]})")));
+    DocState& doc = **s.state();
+    auto low = std::make_shared<brivok_doc::Drawing>(*doc.current);
+    low->next_handle = brivok_doc::HandleCounter(brivok_doc::HandleCounter::kFirst);
+    doc.current = low;
+    ASSERT_TRUE(s.execute("audit", Json::parse(R"({"fix":true})")));
+    EXPECT_GT(doc.current->next_handle.next(), 0x100u);
+}
