@@ -25,14 +25,10 @@ Vec2 ellipse_derivative(const Param& p, double t) {
 
 Vec2 spline_point(const void* c, double t) { return static_cast<const Spline*>(c)->eval(t); }
 
-Vec2 spline_derivative(const Param& p, double t) {
-    const auto& s = *static_cast<const Spline*>(p.curve);
-    const double h = (p.t1 - p.t0) * 1e-7;
-    const double hi = std::fmin(t + h, p.t1);
-    const double lo = std::fmax(t - h, p.t0);
-    if (!(hi > lo)) return {};
-    return (s.eval(hi) - s.eval(lo)) / (hi - lo);
-}
+// The exact derivative: a difference of two points a step apart loses the digits the
+// coordinates' size takes, so far from the origin the feet and tangent points went astray or
+// were not found at all.
+Vec2 spline_derivative(const Param& p, double t) { return static_cast<const Spline*>(p.curve)->derivative(t); }
 
 double probe(const Param& p, std::size_t i) {
     return p.t0 + static_cast<double>(i) * (p.t1 - p.t0) / static_cast<double>(kProbeIntervals);

@@ -50,8 +50,7 @@ struct Param {
 
     // centre + major·cos t + minor·sin t, derivative minor·cos t − major·sin t.
     static Param ellipse(const brivok_geom::curve::Ellipse& e, double t0, double t1);
-    // Spline::eval; the derivative by a central difference of step (t1 − t0)·1e-7 kept inside
-    // [t0, t1] ((0, 0) when that leaves no room).
+    // Spline::eval and Spline::derivative.
     static Param spline(const brivok_geom::Spline& s, double t0, double t1);
 
     Vec2 point(double t) const { return point_fn(curve, t); }

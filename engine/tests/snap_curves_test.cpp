@@ -106,6 +106,25 @@ TEST(SnapCurves, SplinePerpendicularsAndTangents) {
     expect_near(tangents[1], {std::cos(kPi / 2 + a), std::sin(kPi / 2 + a)}, 1e-6);
 }
 
+// Far from the origin, where drawings in millimetres or survey units lie, the points are as
+// exact as near it: (4t, 8t(1 − t)) moved by an offset, i.e. y = 2x − x²/2 about the offset.
+TEST(SnapCurves, SplinePointsFarFromTheOrigin) {
+    const double x_touch = 6.0 - std::sqrt(12.0);  // touched from (6, 0)
+    for (double o : {0.0, 1e3, 1e5, 1e6}) {
+        SCOPED_TRACE(o);
+        Spline arch;
+        arch.degree = 2;
+        arch.control = {{o, o}, {o + 2, o + 4}, {o + 4, o}};
+        arch.knots = {0, 0, 0, 1, 1, 1};
+        const auto feet = spline_perpendiculars(arch, {o + 2, o + 6});
+        ASSERT_EQ(feet.size(), 1u);
+        expect_near(feet[0], {o + 2, o + 2}, 1e-8);
+        const auto touch = spline_tangents(arch, {o + 6, o});
+        ASSERT_EQ(touch.size(), 1u);
+        expect_near(touch[0], {o + x_touch, o + 2 * x_touch - x_touch * x_touch / 2}, 1e-8);
+    }
+}
+
 TEST(SnapCurves, InvalidSplinesGiveNothing) {
     struct Case {
         const char* name;
