@@ -139,20 +139,24 @@ void candidates_of(Sink& sink, const Prim& prim, Type type) {
     }
 }
 
+// The shoelace sums are taken about the outline's first point: about the origin their terms
+// grow with the square of the coordinates and swamp the area of an outline far from it.
+
 // The area centroid of a closed outline by the shoelace sums; none for a vanishing area.
 std::optional<Vec2> centroid(const std::vector<Vec2>& pts) {
     if (pts.size() < 3) return std::nullopt;
+    const Vec2 o = pts.front();
     double a2 = 0.0, cx = 0.0, cy = 0.0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        const Vec2 p = pts[i];
-        const Vec2 q = pts[(i + 1) % pts.size()];
+        const Vec2 p = pts[i] - o;
+        const Vec2 q = pts[(i + 1) % pts.size()] - o;
         const double cr = p.x * q.y - q.x * p.y;
         a2 += cr;
         cx += (p.x + q.x) * cr;
         cy += (p.y + q.y) * cr;
     }
     if (!(std::fabs(a2) >= 1e-12)) return std::nullopt;
-    return Vec2{cx / (3.0 * a2), cy / (3.0 * a2)};
+    return o + Vec2{cx / (3.0 * a2), cy / (3.0 * a2)};
 }
 
 // The area centroid of a closed outline of straight and arc pieces, exactly: the polygon of the
@@ -161,13 +165,14 @@ std::optional<Vec2> centroid(const std::vector<Vec2>& pts) {
 // put the centre of a round outline off by a good part of their sag.
 std::optional<Vec2> outline_centroid(const std::vector<Segment>& pieces) {
     if (pieces.empty()) return std::nullopt;
+    const Vec2 o = pieces.front().start();
     double a2 = 0.0;
     Vec2 m6;  // six times the first moment of the polygon
     Vec2 mseg;
     double aseg = 0.0;
     for (const Segment& piece : pieces) {
-        const Vec2 p = piece.start();
-        const Vec2 q = piece.end();
+        const Vec2 p = piece.start() - o;
+        const Vec2 q = piece.end() - o;
         const double cr = p.x * q.y - q.x * p.y;
         a2 += cr;
         m6 = m6 + (p + q) * cr;
@@ -199,7 +204,7 @@ std::optional<Vec2> outline_centroid(const std::vector<Segment>& pieces) {
     }
     const double area2 = a2 + 2.0 * aseg;
     if (!(std::fabs(area2) >= 1e-12)) return std::nullopt;
-    const Vec2 c = (m6 / 6.0 + mseg) / (area2 / 2.0);
+    const Vec2 c = o + (m6 / 6.0 + mseg) / (area2 / 2.0);
     if (!finite(c)) return std::nullopt;
     return c;
 }

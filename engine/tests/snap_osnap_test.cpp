@@ -319,6 +319,35 @@ TEST(Osnap, GeometricCenterOfArcOutlines) {
     }
 }
 
+// Far from the origin the centre is as exact as near it, for straight, arc and spline outlines.
+TEST(Osnap, GeometricCenterFarFromTheOrigin) {
+    const Vec2 o{1234567.891, 1234567.891};
+    const auto moved = [&](std::vector<brivok_geom::PolyVertex> vs) {
+        ent::LwPolyline pl;
+        for (auto& v : vs) v.p = v.p + o;
+        pl.vertices = std::move(vs);
+        pl.closed = true;
+        return ent::EntityKind(pl);
+    };
+    const std::vector<Vec2> ring{o + Vec2{0, 0}, o + Vec2{4, 0}, o + Vec2{4, 4}, o + Vec2{0, 4}};
+    struct Case {
+        const char* name;
+        ent::EntityKind kind;
+        Vec2 want;  // from o
+    };
+    const Case cases[] = {
+        {"rectangle", moved({{{0, 0}}, {{4, 0}}, {{4, 3}}, {{0, 3}}}), {2, 1.5}},
+        {"half disc", moved({{{0, 0}}, {{10, 0}, 1.0}}), {5, 20.0 / (3.0 * kPi)}},
+        {"closed spline", brivok_geom::Spline::from_fit(ring, true), {2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::new_imperial();
+        add(d, c.kind);
+        expect_at(at(d, o + c.want + Vec2{0.05, 0.03}, 0.125, kGeometricCenter), o + c.want, kGeometricCenter, 1e-7);
+    }
+}
+
 TEST(Osnap, ClipWindowAndFrozenLayers) {
     Drawing d = Drawing::new_imperial();
     add(d, line({0, 0}, {10, 0}), "A");
