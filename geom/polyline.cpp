@@ -1,5 +1,6 @@
 #include "geom/polyline.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brivok_geom {
@@ -35,6 +36,14 @@ std::optional<Segment::Arc> bulge_to_arc(Vec2 p0, Vec2 p1, double bulge) {
                                    : Segment::Arc{{center, std::fabs(r), a1, a0}, false};
     // A short arc whose end angles round together would read as a full circle: keep it straight.
     if (std::fabs(theta) < kPi && norm_angle(arc.arc.end - arc.arc.start) <= 1e-9) return std::nullopt;
+    // A nearly flat arc has its centre so far off that its ends, found again from the centre and
+    // angles, can miss the vertices by more than the arc departs from its chord (the sagitta,
+    // |bulge| × chord / 2): the chord is then the truer piece, and its ends are the vertices.
+    if (std::fabs(theta) < 1e-3) {
+        const Segment piece(arc);
+        const double miss = std::max(piece.start().dist(p0), piece.end().dist(p1));
+        if (miss > std::fabs(bulge) * c / 2.0) return std::nullopt;
+    }
     return arc;
 }
 

@@ -55,6 +55,23 @@ TEST(Bulge, ToArc) {
     EXPECT_NEAR(curve::arc_to_bulge(kPi), 1.0, 1e-15);
 }
 
+// A nearly flat bulge: the piece, arc or chord, keeps its ends at the vertices at least as well
+// as the chord would, that is within the sagitta |bulge| × chord / 2.
+TEST(Bulge, NearlyFlatArcsKeepTheirEnds) {
+    for (const Vec2 p0 : {Vec2{0, 0}, Vec2{1234.5, -678.9}}) {
+        for (double b : {1e-9, -3e-9, 1e-8, 1e-7, -1e-6, 1e-4}) {
+            SCOPED_TRACE(testing::Message() << "bulge " << b << " from " << p0.x);
+            const Vec2 p1 = p0 + Vec2{10, 0};
+            const double sag = std::fabs(b) * 5.0;
+            const Polyline pl{{{p0, b}, {p1}}, false};
+            const auto pieces = pl.segments();
+            ASSERT_EQ(pieces.size(), 1u);
+            EXPECT_LE(pieces[0].start().dist(p0), sag);
+            EXPECT_LE(pieces[0].end().dist(p1), sag);
+        }
+    }
+}
+
 TEST(Polyline, TwoBulgeCircle) {
     Polyline p{{{{0, 0}, 1}, {{2, 0}, 1}}, true};
     EXPECT_NEAR(p.area(), kPi, 1e-12);
