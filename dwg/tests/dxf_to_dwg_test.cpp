@@ -118,6 +118,18 @@ std::map<std::string, std::size_t> summary(const bd::Document& doc) {
     return out;
 }
 
+// DXF text written as a DWG of release `r` and read back: the summary of what the file holds,
+// or the writer's or reader's error; `dwg` gets the file.
+std::expected<std::map<std::string, std::size_t>, std::string> through_dwg_summary(const bd::Bytes& dxf, bd::Release r,
+                                                                                    bd::Bytes* dwg = nullptr) {
+    auto written = bd::native::dxf_to_dwg_as(dxf, bd::release_code(r));
+    if (!written) return std::unexpected(written.error());
+    auto doc = bi::read_dwg(*written);
+    if (!doc) return std::unexpected(doc.error());
+    if (dwg) *dwg = std::move(*written);
+    return summary(*doc);
+}
+
 std::string difference(const std::map<std::string, std::size_t>& a, const std::map<std::string, std::size_t>& b) {
     std::string out;
     for (const auto& [k, n] : a)
@@ -162,17 +174,16 @@ TEST(DxfToDwg, ABareDxfBecomesACompleteDwg) {
     const bd::Bytes bytes(dxf.begin(), dxf.end());
     for (bd::Release r : bd::all_releases) {
         SCOPED_TRACE(std::string(bd::release_code(r)));
-        auto dwg = bd::native::dxf_to_dwg_as(bytes, bd::release_code(r));
-        ASSERT_TRUE(dwg) << dwg.error();
-        auto doc = bi::read_dwg(*dwg);
-        ASSERT_TRUE(doc) << doc.error();
-        auto s = summary(*doc);
+        bd::Bytes dwg;
+        auto summed = through_dwg_summary(bytes, r, &dwg);
+        ASSERT_TRUE(summed) << summed.error();
+        auto& s = *summed;
         EXPECT_EQ(s["entity LINE in *MODEL_SPACE"], 1u);
         EXPECT_EQ(s["LAYER Walls"], 1u);
         EXPECT_EQ(s["LAYER 0"], 1u);
         EXPECT_EQ(s["BLOCK_RECORD *Model_Space"], 1u);
         EXPECT_EQ(s["dictionary entry ACAD_LAYOUT"], 1u);
-        auto text = bd::native::dwg_to_dxf(*dwg);
+        auto text = bd::native::dwg_to_dxf(dwg);
         ASSERT_TRUE(text) << text.error();
         EXPECT_NE(std::string(text->begin(), text->end()).find("Walls"), std::string::npos);
     }
@@ -697,12 +708,9 @@ TEST(DxfToDwg, HandlesPast48BitsKeepTheirRecordsTogether) {
     const bd::Bytes bytes(dxf.begin(), dxf.end());
     for (bd::Release r : bd::all_releases) {
         SCOPED_TRACE(std::string(bd::release_code(r)));
-        auto dwg = bd::native::dxf_to_dwg_as(bytes, bd::release_code(r));
-        ASSERT_TRUE(dwg) << dwg.error();
-        auto doc = bi::read_dwg(*dwg);
-        ASSERT_TRUE(doc) << doc.error();
-        auto s = summary(*doc);
-        EXPECT_EQ(s["entity LINE in *MODEL_SPACE"], 1u);
-        EXPECT_EQ(s["BLOCK_RECORD *Model_Space"], 1u);
+        auto s = through_dwg_summary(bytes, r);
+        ASSERT_TRUE(s) << s.error();
+        EXPECT_EQ((*s)["entity LINE in *MODEL_SPACE"], 1u);
+        EXPECT_EQ((*s)["BLOCK_RECORD *Model_Space"], 1u);
     }
 }
