@@ -60,7 +60,8 @@ bool same_apart_from_counter(const Drawing& a, const Drawing& b) {
     return a.model.same_entities(b.model) && same_layouts(a, b) && a.header == b.header && same_blocks(a, b) &&
            a.layers == b.layers && a.groups == b.groups && a.hidden_objects == b.hidden_objects &&
            a.linetypes == b.linetypes && a.text_styles == b.text_styles && a.dim_styles == b.dim_styles &&
-           a.mleader_styles == b.mleader_styles && a.table_styles == b.table_styles && a.mline_styles == b.mline_styles && a.views == b.views &&
+           a.mleader_styles == b.mleader_styles && a.table_styles == b.table_styles &&
+           a.mline_styles == b.mline_styles && a.views == b.views &&
            a.vport_configs == b.vport_configs && a.ucss == b.ucss && a.layer_states == b.layer_states &&
            same_records(a.plot_style_tables, b.plot_style_tables) && same_records(a.constraints, b.constraints) &&
            same_shared(a.parametric, b.parametric) && a.anno_scales == b.anno_scales &&
