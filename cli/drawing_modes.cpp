@@ -21,6 +21,7 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/error.hpp"
+#include "engine/hooks.hpp"
 #include "engine/input_limits.hpp"
 #include "engine/sample.hpp"
 #include "engine/session.hpp"
@@ -85,6 +86,15 @@ std::string cannot_open(std::string_view path, const brivok_engine::EngineError&
         reason.erase(0, said.size());
     if (path.empty()) return "cannot open: " + reason;
     return fmt::format("cannot open {}: {}", brivok_base::quote::path(path), reason);
+}
+
+// A drawing file written to another folder than its own takes its relative xref paths along,
+// rewritten to name the same files from there.
+void take_xref_paths_to(Session& session, const std::string& path) {
+    const auto rebase = brivok_engine::hooks::rebase();
+    auto state = session.state();
+    if (rebase == nullptr || !state || !file::is_drawing_file(path)) return;
+    if (auto moved = rebase(*(*state)->current, (*state)->path, path)) (*state)->current = std::move(moved);
 }
 
 }  // namespace
@@ -223,6 +233,7 @@ Outcome mode_run(Args args) {
     };
     if (save_path) {
         if (!export_path) last_file();
+        take_xref_paths_to(session, *save_path);
         if (auto ok = export_framed(session, *save_path, std::nullopt); !ok) return ok;
     }
     if (export_path) {

@@ -1,6 +1,6 @@
 // Registration points through which the session core calls subsystems that are built on top of
 // it: the after-command updates (groups, then parametric constraints, then associative
-// dimensions and hatches, then an open array source edit), the loading of external references after `open`, the group
+// dimensions and hatches, then an open array source edit), the loading of external references after `open` and the rewriting of their paths for a save elsewhere, the group
 // expansion of object selections, and the live model tiles of a document. Each slot is filled
 // once, by the module that owns the function, from its `install` entry in the module list
 // (engine/cmd/modules.cpp); the first installation wins. An empty slot is skipped, so the core
@@ -12,6 +12,8 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
@@ -40,6 +42,10 @@ using AssocFn = void (*)(Session& session, const DrawingPtr& before,
 using ArrayEditFn = void (*)(Session& session, const DrawingPtr& before);
 // Loads the external references of the document at this index after it was opened.
 using AfterOpenFn = std::expected<void, EngineError> (*)(Session& session, std::size_t index);
+// The drawing as it is to be written to `to_path` when its file was `from_path` (none: never
+// saved): relative external-reference paths rewritten for the new folder; null when none changes.
+using RebaseFn = DrawingPtr (*)(const brivok_doc::Drawing& drawing, const std::optional<std::string>& from_path,
+                                std::string_view to_path);
 // Adds the other members of the groups that selected objects belong to (object selection by
 // pick, implied window, Previous, Last and All).
 using ExpandFn = std::vector<Handle> (*)(const Session& session, std::vector<Handle> handles);
@@ -52,6 +58,7 @@ void set_constraints(ConstraintsFn fn);
 void set_assoc(AssocFn fn);
 void set_array_edit(ArrayEditFn fn);
 void set_after_open(AfterOpenFn fn);
+void set_rebase(RebaseFn fn);
 void set_expand(ExpandFn fn);
 void set_live_tiles(LiveTilesFn fn);
 
@@ -61,6 +68,7 @@ ConstraintsFn constraints();
 AssocFn assoc();
 ArrayEditFn array_edit();
 AfterOpenFn after_open();
+RebaseFn rebase();
 ExpandFn expand();
 LiveTilesFn live_tiles();
 

@@ -256,6 +256,35 @@ TEST(XrefCli, BackslashPathsAreFoundAsTheirFolders) {
     EXPECT_TRUE(has(out, "\"B\" loaded from " + dir.file("sub/b.dxf") + ".")) << out;
 }
 
+// A host saved in another folder keeps showing the files its relative xref paths named: the
+// paths are rewritten from the new folder, whether by --save or by SAVEAS; an absolute path and a
+// path that names no file stay as written.
+TEST(XrefCli, RelativePathsFollowTheHostSavedInAnotherFolder) {
+    TempDir dir;
+    ::mkdir(dir.file("pl äne").c_str(), 0755);
+    ::mkdir(dir.file("out").c_str(), 0755);
+    write_file(dir.file("pl äne/ü a.dxf"), plan());
+    write_file(dir.file("b.dxf"), plan());
+    write_file(dir.file("host.dxf"),
+               host({{"A", "pl äne/ü a.dxf"}, {"B", dir.file("b.dxf")}, {"C", "gone.dxf"}}));
+    const std::string saved = dir.file("out/by save.dxf");
+    const std::string saved_as = dir.file("out/by saveas.dwg");
+    std::string out = said({"run", dir.file("host.dxf"), "--save", saved});
+    ASSERT_TRUE(has(out, "wrote " + saved)) << out;
+    out = said({"run", dir.file("host.dxf"), "--cmd", R"(saveas {"path":")" + saved_as + R"("})", "--cmd",
+                R"(-xref {"option":"reload","names":"A"})"});
+    EXPECT_TRUE(has(out, R"({"xrefs":[{"detail":")" + dir.file("out/../pl äne/ü a.dxf") +
+                             R"(","name":"A","status":"Loaded"}]})"))
+        << out;
+    for (const std::string& h : {saved, saved_as}) {
+        out = said({"run", h, "--cmd", "xref {}"});
+        EXPECT_TRUE(has(out, R"("name":"A","objects":3,"path":"../pl äne/ü a.dxf","references":1,"status":"Loaded")"))
+            << out;
+        EXPECT_TRUE(has(out, R"("name":"B","objects":3,"path":")" + dir.file("b.dxf") + "\"")) << out;
+        EXPECT_TRUE(has(out, R"("name":"C","objects":0,"path":"gone.dxf")")) << out;
+    }
+}
+
 TEST(XrefCli, BindingWholeXrefsAndSingleSymbols) {
     TempDir dir;
     write_file(dir.file("x1.dxf"), plan());

@@ -17,6 +17,7 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/hooks.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file {
@@ -200,8 +201,10 @@ std::optional<std::expected<std::uint64_t, EngineError>> write_as_made(Session& 
 
 }  // namespace
 
-std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id, std::string_view path,
-                                                  const SaveAs& options, NotSaved* not_saved_into) {
+namespace {
+
+std::expected<std::uint64_t, EngineError> save_as_is(Session& session, std::string_view id, std::string_view path,
+                                                     const SaveAs& options, NotSaved* not_saved_into) {
     const std::string target(path);
     std::uint64_t size = 0;
     if (not_saved_into != nullptr && !drops_unknown(path)) not_saved_into = nullptr;
@@ -240,6 +243,28 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
         }
     }
     return size;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id, std::string_view path,
+                                                  const SaveAs& options, NotSaved* not_saved_into) {
+    // A drawing file written to another folder takes its relative xref paths along, rewritten
+    // to name the same files from there; a failed write puts the drawing back as it was.
+    DrawingPtr before;
+    const auto rebase = hooks::rebase();
+    if (auto s = session.state(); s && rebase != nullptr && is_drawing_file(path)) {
+        DocState& doc = **s;
+        if (auto moved = rebase(*doc.current, doc.path, path)) {
+            before = doc.current;
+            doc.current = std::move(moved);
+        }
+    }
+    auto n = save_as_is(session, id, path, options, not_saved_into);
+    if (!n && before) {
+        if (auto s = session.state()) (*s)->current = std::move(before);
+    }
+    return n;
 }
 
 namespace {

@@ -1,11 +1,29 @@
 // The blocks module's start-up, kept with the external references it loads: the external
-// references of a drawing load when it is opened.
+// references of a drawing load when it is opened, and their relative paths follow a save to
+// another folder.
+#include <memory>
+
+#include "doc/drawing.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/hooks.hpp"
 
 namespace brivok_engine::cmd::blocks {
 
-void install() { hooks::set_after_open(&xref::after_open); }
+namespace {
+
+hooks::DrawingPtr rebase_xrefs(const brivok_doc::Drawing& drawing, const std::optional<std::string>& from_path,
+                               std::string_view to_path) {
+    auto r = xref::load::rebased(drawing, from_path, to_path);
+    if (!r) return nullptr;
+    return std::make_shared<const brivok_doc::Drawing>(std::move(*r));
+}
+
+}  // namespace
+
+void install() {
+    hooks::set_after_open(&xref::after_open);
+    hooks::set_rebase(&rebase_xrefs);
+}
 
 }  // namespace brivok_engine::cmd::blocks

@@ -56,6 +56,42 @@ std::optional<fs::path> find(std::string_view xref_path, const std::optional<fs:
     return std::nullopt;
 }
 
+namespace {
+
+// A folder as an absolute, normal path, so two spellings of one folder compare equal.
+fs::path absolute_folder(const std::optional<fs::path>& folder) {
+    std::error_code ec;
+    fs::path p = fs::absolute(folder.value_or(fs::path(".")), ec);
+    return (ec ? folder.value_or(fs::path(".")) : p).lexically_normal();
+}
+
+}  // namespace
+
+std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::string>& from_host,
+                               std::string_view to_host) {
+    const std::optional<fs::path> from = folder_of(from_host);
+    const fs::path from_abs = absolute_folder(from);
+    const fs::path to_abs = absolute_folder(folder_of(std::string(to_host)));
+    if (from_abs == to_abs) return std::nullopt;
+    std::optional<Drawing> out;
+    for (const auto& [key, block] : drawing.blocks) {
+        if (!is_xref(*block)) continue;
+        const std::string_view stored = brivok_base::unicode::trim(*block->xrefPath);
+        if (stored.empty() || fs::path(std::string(stored)).is_absolute()) continue;
+        // The file the path shows now; a path that names no file is left as it was written.
+        auto found = find(stored, from);
+        if (!found) continue;
+        std::error_code ec;
+        const fs::path file = fs::absolute(*found, ec).lexically_normal();
+        if (ec) continue;
+        const fs::path rel = file.lexically_relative(to_abs);
+        if (rel.empty()) continue;
+        if (!out) out = drawing;
+        brivok_doc::cow::make_mut(out->blocks.at(key))->xrefPath = rel.generic_string();
+    }
+    return out;
+}
+
 void clear(Drawing& drawing, std::string_view name) {
     const std::string prefix = dependent(name, "");
     std::erase_if(drawing.blocks, [&](const auto& entry) { return has_prefix(entry.first, prefix); });
