@@ -85,6 +85,15 @@ void DocState::record(std::string label, std::vector<Handle> selection_before, D
     ++changes;
 }
 
+void DocState::rewrite_steps(brivok_base::FunctionRef<DrawingPtr(const brivok_doc::Drawing&)> fn) {
+    for (auto* steps : {&undo_, &redo_}) {
+        for (Snapshot& s : *steps) {
+            if (!s.drawing) continue;
+            if (DrawingPtr d = fn(*s.drawing)) s.drawing = std::move(d);
+        }
+    }
+}
+
 std::optional<std::string> DocState::undo() {
     if (undo_.empty()) return std::nullopt;
     Snapshot step = std::move(undo_.back());

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/function_ref.hpp"
+
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
@@ -149,6 +151,9 @@ public:
     std::optional<std::string> undo();
     // The reverse of `undo`.
     std::optional<std::string> redo();
+    // Puts in place of each drawing the undo and redo steps hold what `fn` gives for it (null:
+    // keep it); for a change that every state of the document must take, as its folder moving.
+    void rewrite_steps(brivok_base::FunctionRef<DrawingPtr(const brivok_doc::Drawing&)> fn);
     // Closes any open group, then opens one at the current depth.
     void begin_undo_group();
     // Closes the open group: the steps recorded since it began become one step labelled "Group"

@@ -276,7 +276,12 @@ TEST(XrefCli, RelativePathsFollowTheHostSavedInAnotherFolder) {
     EXPECT_TRUE(has(out, R"({"xrefs":[{"detail":")" + dir.file("out/../pl äne/ü a.dxf") +
                              R"(","name":"A","status":"Loaded"}]})"))
         << out;
-    for (const std::string& h : {saved, saved_as}) {
+    // A step undone after the save comes back with the paths of the new folder too.
+    const std::string undone = dir.file("out/undone.dxf");
+    out = said({"run", dir.file("host.dxf"), "--cmd", R"(line {"points":[[0,0],[1,1]]})", "--cmd",
+                R"(saveas {"path":")" + undone + R"("})", "--cmd", "u {}", "--cmd", "save {}"});
+    ASSERT_TRUE(has(out, R"("undone":["Line"])")) << out;
+    for (const std::string& h : {saved, saved_as, undone}) {
         out = said({"run", h, "--cmd", "xref {}"});
         EXPECT_TRUE(has(out, R"("name":"A","objects":3,"path":"../pl äne/ü a.dxf","references":1,"status":"Loaded")"))
             << out;

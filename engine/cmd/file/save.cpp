@@ -251,19 +251,27 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
                                                   const SaveAs& options, NotSaved* not_saved_into) {
     // A drawing file written to another folder takes its relative xref paths along, rewritten
     // to name the same files from there; a failed write puts the drawing back as it was.
+    // The steps undo and redo bring back take the same paths, or they would name the files from
+    // the old folder.
     DrawingPtr before;
-    const auto rebase = hooks::rebase();
-    if (auto s = session.state(); s && rebase != nullptr && is_drawing_file(path)) {
+    std::optional<std::string> was;
+    const auto rebase = is_drawing_file(path) ? hooks::rebase() : nullptr;
+    if (auto s = session.state(); s && rebase != nullptr) {
         DocState& doc = **s;
-        if (auto moved = rebase(*doc.current, doc.path, path)) {
+        was = doc.path;
+        if (auto moved = rebase(*doc.current, was, path)) {
             before = doc.current;
             doc.current = std::move(moved);
         }
     }
     auto n = save_as_is(session, id, path, options, not_saved_into);
-    if (!n && before) {
-        if (auto s = session.state()) (*s)->current = std::move(before);
+    auto s = session.state();
+    if (!s || rebase == nullptr) return n;
+    if (!n) {
+        if (before) (*s)->current = std::move(before);
+        return n;
     }
+    (*s)->rewrite_steps([&](const brivok_doc::Drawing& d) { return rebase(d, was, path); });
     return n;
 }
 
