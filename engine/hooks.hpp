@@ -1,6 +1,6 @@
 // Registration points through which the session core calls subsystems that are built on top of
 // it: the after-command updates (groups, then parametric constraints, then associative
-// dimensions and hatches, then an open array source edit), the loading of external references after `open` and the rewriting of their paths for a save elsewhere, the group
+// dimensions and hatches, then an open array source edit), the loading of external references after `open` the rewriting of their paths for a save elsewhere and of their dependent names after a rename, the group
 // expansion of object selections, and the live model tiles of a document. Each slot is filled
 // once, by the module that owns the function, from its `install` entry in the module list
 // (engine/cmd/modules.cpp); the first installation wins. An empty slot is skipped, so the core
@@ -52,6 +52,8 @@ using ExpandFn = std::vector<Handle> (*)(const Session& session, std::vector<Han
 // The tiled model viewports the active document shows now, for a drawing window of this size in
 // pixels.
 using LiveTilesFn = ModelTiles (*)(const Session& session, Vec2 pixels);
+// After the external reference `old` was renamed `now`: its dependent symbols follow the name.
+using XrefRenamedFn = void (*)(brivok_doc::Drawing& drawing, std::string_view old, std::string_view now);
 
 void set_groups(GroupsFn fn);
 void set_constraints(ConstraintsFn fn);
@@ -59,6 +61,7 @@ void set_assoc(AssocFn fn);
 void set_array_edit(ArrayEditFn fn);
 void set_after_open(AfterOpenFn fn);
 void set_rebase(RebaseFn fn);
+void set_xref_renamed(XrefRenamedFn fn);
 void set_expand(ExpandFn fn);
 void set_live_tiles(LiveTilesFn fn);
 
@@ -69,6 +72,7 @@ AssocFn assoc();
 ArrayEditFn array_edit();
 AfterOpenFn after_open();
 RebaseFn rebase();
+XrefRenamedFn xref_renamed();
 ExpandFn expand();
 LiveTilesFn live_tiles();
 

@@ -1,6 +1,6 @@
 // The blocks module's start-up, kept with the external references it loads: the external
 // references of a drawing load when it is opened, and their relative paths follow a save to
-// another folder.
+// another folder, their dependent names a rename.
 #include <memory>
 
 #include "doc/drawing.hpp"
@@ -24,6 +24,7 @@ hooks::DrawingPtr rebase_xrefs(const brivok_doc::Drawing& drawing, const std::op
 void install() {
     hooks::set_after_open(&xref::after_open);
     hooks::set_rebase(&rebase_xrefs);
+    hooks::set_xref_renamed(&xref::bind::follow_rename);
 }
 
 }  // namespace brivok_engine::cmd::blocks

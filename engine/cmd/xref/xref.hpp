@@ -205,6 +205,9 @@ std::string bound_name(std::string_view xref, int n, std::string_view rest);
 // Binds a loaded xref: its dependent symbols get ordinary names (XREF$n$NAME, or NAME with
 // `insert`), and the block becomes an ordinary definition. Refusals change nothing.
 std::expected<void, std::string> bind(brivok_doc::Drawing& drawing, std::string_view name, bool insert);
+// After the xref OLD was renamed NOW: its dependent symbols and blocks "OLD|..." become
+// "NOW|..." and everything that named them follows.
+void follow_rename(brivok_doc::Drawing& drawing, std::string_view old, std::string_view now);
 // Binds one dependent symbol as XREF$0$NAME with what it needs; gives the bound name.
 std::expected<std::string, std::string> xbind(brivok_doc::Drawing& drawing, load::Sym kind, std::string_view name);
 }  // namespace bind

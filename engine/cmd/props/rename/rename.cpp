@@ -18,6 +18,7 @@
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
 #include "engine/command.hpp"
+#include "engine/hooks.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -99,7 +100,11 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     auto node = drawing.blocks.extract(*old);
     auto moved = std::make_shared<brivok_doc::tables::Block>(*node.mapped());
     moved->name = name;
+    const bool xref = moved->xrefPath.has_value() && old->find('|') == std::string::npos;
     drawing.blocks.emplace(name, std::move(moved));
+    // An xref's symbols carry its name ("OLD|WALL"): they follow it, or loading, binding and
+    // detaching under the new name would never find them again.
+    if (const auto renamed = hooks::xref_renamed(); xref && renamed != nullptr) renamed(drawing, *old, name);
     drawing.rename_kept(brivok_doc::Drawing::Named::Block, *old, name);
     repoint(drawing, Ref::Block, *old, name);
     if (same_name(drawing.header.str("INSNAME", ""), *old)) drawing.header.set_str("INSNAME", name);

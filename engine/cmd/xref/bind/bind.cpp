@@ -241,6 +241,68 @@ std::string bound_name(std::string_view xref, int n, std::string_view rest) {
     return fmt::format("{}${}${}", xref, n, rest);
 }
 
+namespace {
+
+// Moves the rows of one table named "OLD|..." to "NOW|...", dropping those whose new name the
+// table already has (the two were the same symbol).
+template <class Row>
+void move_rows(std::vector<Row>& rows, Sym kind, std::string_view old, std::string_view now, RenameMap& map) {
+    const std::string prefix = load::dependent(old, "");
+    std::set<std::string> taken = taken_names(rows);
+    std::vector<bool> drop(rows.size(), false);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string was = rows[i].name;
+        if (!load::has_prefix(was, prefix)) continue;
+        std::string m = load::dependent(now, std::string_view(was).substr(prefix.size()));
+        taken.erase(ascii::upper(was));
+        if (taken.contains(ascii::upper(m))) {
+            drop[i] = true;
+        } else {
+            rows[i].name = m;
+            taken.insert(ascii::upper(m));
+        }
+        map[key_of(kind, was)] = std::move(m);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
+}
+
+}  // namespace
+
+void follow_rename(Drawing& d, std::string_view old, std::string_view now) {
+    if (old == now) return;
+    RenameMap map;
+    move_rows(d.layers, Sym::Layer, old, now, map);
+    move_rows(d.linetypes, Sym::Linetype, old, now, map);
+    move_rows(d.text_styles, Sym::TextStyle, old, now, map);
+    move_rows(d.dim_styles, Sym::DimStyle, old, now, map);
+    move_rows(d.mleader_styles, Sym::MLeaderStyle, old, now, map);
+    move_rows(d.table_styles, Sym::TableStyle, old, now, map);
+    const std::string prefix = load::dependent(old, "");
+    std::vector<std::string> blocks;
+    for (const auto& [key, block] : d.blocks) {
+        if (load::has_prefix(key, prefix)) blocks.push_back(key);
+    }
+    for (const std::string& was : blocks) {
+        std::string m = load::dependent(now, std::string_view(was).substr(prefix.size()));
+        auto node = d.blocks.extract(was);
+        auto copy = std::make_shared<brivok_doc::tables::Block>(*node.mapped());
+        copy->name = m;
+        d.blocks.insert_or_assign(m, std::move(copy));
+        map[key_of(Sym::Block, was)] = std::move(m);
+    }
+    if (map.empty()) return;
+    for (auto& l : d.layers) rename_in(l.linetype, Sym::Linetype, map);
+    for (auto& s : d.dim_styles) rename_in(s.textStyle, Sym::TextStyle, map);
+    for (auto& s : d.mleader_styles) rename_in(s.textStyle, Sym::TextStyle, map);
+    follow_everywhere(d, map, {});
+}
+
 std::expected<void, std::string> bind(Drawing& d, std::string_view name, bool insert) {
     const auto block = d.block(name);
     if (!block) return std::unexpected(msg::no_xref(name));

@@ -360,3 +360,32 @@ TEST(XrefXbind, BindsWhatTheSymbolNeedsAndRecognisesItsOwnCopy) {
                     {"X1|NOPE", "no symbol \"X1|NOPE\""}};
     for (const auto& c : refusals) EXPECT_EQ(xref::bind::xbind(writable(s), load::Sym::Layer, c.name).error(), c.want);
 }
+
+// Renaming an xref takes its dependent symbols and blocks along: loading, binding and detaching
+// under the new name find them, and nothing is left naming the old ones.
+TEST(XrefRename, DependentNamesFollowTheXref) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    Drawing& d = writable(s);
+    push_new(d, d.model, ref("A"));
+    const Handle mine = push_new(d, d.model, line(), "A|WALL");
+    d.header.set_str("CLAYER", "A|WALL");
+    const Handle vp = viewport(s, {"A|WALL"});
+    ASSERT_TRUE(s.execute("rename", Json::parse(R"({"table":"block","from":"a","to":"B"})")));
+
+    EXPECT_TRUE(names_with(s, "A|").empty());
+    EXPECT_EQ(drawing(s).block("A|DOOR"), nullptr);
+    ASSERT_NE(drawing(s).block("B|DOOR"), nullptr);
+    ASSERT_NE(drawing(s).layer("B|WALL"), nullptr);
+    EXPECT_EQ(drawing(s).layer("B|WALL")->linetype, "B|DASHED");
+    EXPECT_NE(drawing(s).linetype("B|DASHED"), nullptr);
+    EXPECT_EQ(last_of(drawing(s).block("B")->entities).kind.get_if<Type::Insert>()->block, "B|DOOR");
+    EXPECT_EQ(layer_of(s, mine), "B|WALL");
+    EXPECT_EQ(*drawing(s).header.get("CLAYER")->if_text(), "B|WALL");
+    EXPECT_EQ(drawing(s).entity(vp)->kind.get_if<Type::Viewport>()->frozenLayers, std::vector<std::string>{"B|WALL"});
+
+    EXPECT_EQ(load::detach(writable(s), "B"), 1u);
+    EXPECT_TRUE(names_with(s, "B|").empty());
+    Drawing after = drawing(s);
+    for (const auto& issue : brivok_engine::audit::repair(after)) ADD_FAILURE() << issue.message;
+}
