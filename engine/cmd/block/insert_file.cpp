@@ -136,9 +136,10 @@ std::expected<std::vector<Handle>, EngineError> explode_insert(Session& session,
     if (!e) return std::unexpected(kit::message(brivok_engine::msg::kNoSuchObject));
     auto pieces = kit::explode_kind(**d, *e, session.settings().maxarray);
     if (!pieces) return std::unexpected(pieces.error());
-    (void)(*d)->remove_entity(handle);
     std::vector<Handle> made;
+    // A reference that does not come apart (an xref's) stays as it was placed.
     if (!*pieces) return made;
+    (void)(*d)->remove_entity(handle);
     for (ent::Entity& piece : **pieces) {
         auto h = (*d)->add_as_is(destination, std::move(piece.common), std::move(piece.kind));
         if (!h) return std::unexpected(EngineError::from(h.error()));

@@ -105,6 +105,9 @@ Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e,
     if (auto items = through(array_slot, drawing, e)) return items;
     const auto block = drawing.block(ref.block);
     if (!block) return std::nullopt;
+    // An xref shows another file: its pieces would be host objects on symbols and blocks that
+    // belong to that file and go when it is unloaded, reloaded or saved.
+    if (block->xrefPath) return std::nullopt;
     const std::uint64_t cols = std::max<std::uint32_t>(ref.cols, 1);
     const std::uint64_t rows = std::max<std::uint32_t>(ref.rows, 1);
     const std::uint64_t cells = cols * rows;  // each below 2^32: no overflow

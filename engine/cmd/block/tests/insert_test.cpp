@@ -223,6 +223,18 @@ TEST(InsertTyped, NamesStarsAndSharedTags) {
     ASSERT_FALSE(s.running_command());
     EXPECT_GT(model(s).size(), count);
     EXPECT_FALSE(model(s).back().kind.get_if<Type::Insert>());
+
+    // An xref does not come apart: its starred reference stays placed.
+    {
+        auto plan = std::make_shared<brivok_doc::tables::Block>("PLAN");
+        plan->xrefPath = "plan.dxf";
+        (void)plan->entities.push(ent::Entity{*(*s.doc_mut())->next_handle.take(), {}, ent::Line{{0, 0, 0}, {1, 0, 0}}});
+        (*s.doc_mut())->blocks.insert_or_assign("PLAN", std::move(plan));
+    }
+    type(s, {"insert", "*PLAN", "0,0", "", ""});
+    ASSERT_FALSE(s.running_command());
+    ASSERT_TRUE(model(s).back().kind.get_if<Type::Insert>());
+    EXPECT_EQ(as_insert(model(s).back()).block, "PLAN");
 }
 
 TEST(InsertTyped, StartsAtThePointWithAChosenBlock) {

@@ -304,9 +304,16 @@ TEST(Explode, WhatCannotBeExplodedStays) {
     locked_poly.vertices = {{{0, 0}}, {{1, 0}}, {{1, 1}}};
     ent::Insert missing;
     missing.block = "Nowhere";
+    // An xref shows another file, whose symbols and blocks go with it: its reference stays whole.
+    auto plan = std::make_shared<brivok_doc::tables::Block>("PLAN");
+    plan->xrefPath = "plan.dxf";
+    brivok_engine::test::draw::push_new(**d, plan->entities, ent::Line{{0, 0, 0}, {1, 0, 0}}, "PLAN|WALL");
+    (*d)->blocks.insert_or_assign("PLAN", std::move(plan));
+    ent::Insert xref;
+    xref.block = "PLAN";
     const std::vector<Handle> kept = {
         add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}), add(s, ent::Circle{{0, 0, 0}, 1}),
-        add(s, locked_poly, on("LOCKED")), add(s, missing),
+        add(s, locked_poly, on("LOCKED")), add(s, missing), add(s, xref),
         // A multiline with nothing to draw, and a tolerance frame (its family not installed here).
         add(s, ent::MLine{}), add(s, ent::EntityKind::of<Type::Tolerance>({}))};
     Json handles = Json::array();
