@@ -24,6 +24,7 @@ namespace raster = brivok_render::raster;
 constexpr double kMaxWindowCoordinate = 1e12;
 // The free border of a PNG fitted to the drawing, a fraction of the image.
 constexpr double kPngMargin = 0.05;
+constexpr double kPngWindowRefine = 256.0;
 
 // ---- The export messages ----
 
@@ -50,7 +51,9 @@ double png_scale(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
 }  // namespace
 
 // Curves are tessellated no finer than a 32nd of a pixel of the image: finer steps paint the same
-// pixels and only cost time and memory in large drawings.
+// pixels and only cost time and memory in large drawings. Nor coarser than a quarter pixel, or small
+// drawings and close windows show circles as polygons; a window refines at most kPngWindowRefine
+// times past the fitted picture, since the whole space is tessellated, not only what it shows.
 brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                          std::uint32_t width, std::uint32_t height,
                                          const std::optional<ExportWindow>& window,
@@ -58,7 +61,17 @@ brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, con
     brivok_render::RenderOptions options = brivok_render::RenderOptions::standard();
     const double scale = png_scale(drawing, space, width, height, window, window ? 0.0 : kPngMargin, extents);
     const double fine = 1.0 / (32.0 * scale);
-    if (std::isfinite(fine) && fine > options.chord_tolerance) options.chord_tolerance = fine;
+    double coarse = 1.0 / (4.0 * scale);
+    if (std::isfinite(fine) && fine > options.chord_tolerance) {
+        options.chord_tolerance = fine;
+    } else if (std::isfinite(coarse) && coarse > 0.0 && coarse < options.chord_tolerance) {
+        if (window) {
+            const double fitted = png_scale(drawing, space, width, height, std::nullopt, kPngMargin, extents);
+            const double floor = 1.0 / (4.0 * kPngWindowRefine * fitted);
+            if (std::isfinite(floor)) coarse = std::max(coarse, floor);
+        }
+        options.chord_tolerance = std::min(coarse, options.chord_tolerance);
+    }
     return options;
 }
 

@@ -179,3 +179,32 @@ TEST(WriteFramed, PicturesNoteTheNestingCut) {
     }
     EXPECT_TRUE(brivok_io::write_framed(d, "a.png", std::nullopt));  // no notes asked for
 }
+
+// Curves stay round at any size of drawing and any window: a tiny circle was a two-point line and a
+// close window showed a circle's chords several pixels inside it.
+TEST(WriteFramed, PngCurvesFollowThePixels) {
+    struct Case {
+        const char* name;
+        double radius;
+        std::optional<ExportWindow> window;
+        std::uint32_t x, y;  // a pixel on the circle
+    };
+    const Case cases[] = {
+        // 1e-3 fitted with the 5% margin: 760 pixels of radius, the top on row 40.
+        {"tiny drawing", 1e-3, std::nullopt, 1200, 40},
+        // 10 000 pixels per unit around the top of a circle of radius 10: the top on row 800.
+        {"close window", 10.0, ExportWindow{-0.12, 9.92, 0.12, 10.08}, 1200, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::bare();
+        add(d, be::Circle{{0, 0, 0}, c.radius});
+        const auto bytes = brivok_io::write_framed(d, "x.png", c.window);
+        ASSERT_TRUE(bytes);
+        const Png png = decode(*bytes);
+        ASSERT_EQ(png.width, 2400u);
+        int brightest = 0;
+        for (std::uint32_t y = c.y - 1; y <= c.y + 1; ++y) brightest = std::max(brightest, png.at(c.x, y)[0]);
+        EXPECT_GT(brightest, 150);
+    }
+}
