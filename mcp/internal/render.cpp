@@ -8,6 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/session.hpp"
+#include "io/export/framed.hpp"
 #include "mcp/error.hpp"
 #include "render/raster.hpp"
 #include "render/space.hpp"
@@ -36,22 +37,27 @@ brivok_engine::View layout_view(const brivok_engine::DocState& doc) {
 std::optional<std::string> paint(const brivok_engine::Session& session, const brivok_engine::DocState& doc,
                                  const Json& params, PixelSize size, brivok_render::PictureNotes& notes) {
     const brivok_doc::Space space = session.layout_space();
-    const brivok_render::DisplayList list =
-        brivok_render::build_space(*doc.current, space, brivok_render::RenderOptions::standard(), false);
-    brivok_render::PictureNotes::take(&notes, list);
     namespace raster = brivok_render::raster;
-    raster::View view;
     const auto fit = params.is_object() ? params.find("fit") : params.end();
-    if (fit != params.end() && fit->is_boolean() && !fit->get<bool>()) {
+    const bool stored_view = fit != params.end() && fit->is_boolean() && !fit->get<bool>();
+    raster::View view;
+    std::optional<brivok_io::ExportWindow> window;
+    if (stored_view) {
         const brivok_engine::View v = layout_view(doc);
         view.cx = v.center.x;
         view.cy = v.center.y;
         view.scale = static_cast<double>(size.height) / std::max(v.height, 1e-12);
         view.width = size.width;
         view.height = size.height;
-    } else {
-        view = raster::View::fit(list.extents, size.width, size.height, 0.05);
+        const double hw = size.width / view.scale / 2.0;
+        const double hh = size.height / view.scale / 2.0;
+        window = brivok_io::ExportWindow{view.cx - hw, view.cy - hh, view.cx + hw, view.cy + hh};
     }
+    // Curves tessellated to the picture's pixels, as the PNG export does.
+    const brivok_render::DisplayList list = brivok_render::build_space(
+        *doc.current, space, brivok_io::png_options(*doc.current, space, size.width, size.height, window), false);
+    brivok_render::PictureNotes::take(&notes, list);
+    if (!stored_view) view = raster::View::fit(list.extents, size.width, size.height, 0.05);
     return raster::render_png(list, view, brivok_render::RasterOptions::export_png());
 }
 

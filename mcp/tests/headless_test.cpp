@@ -10,6 +10,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/session.hpp"
+#include "io/export/framed.hpp"
 #include "mcp/internal/render.hpp"
 #include "mcp/tests/kit.hpp"
 
@@ -221,6 +222,23 @@ TEST_F(HeadlessTest, RenderNotesTheNestingCut) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ((*r)["notes"], j(R"(["blocks nest more than 16 levels deep: the deeper levels are not drawn"])"));
     EXPECT_FALSE(ok("ui.render").contains("notes"));
+}
+
+// The render tool paints what the PNG export paints: a circle of radius 0.001 is round in both,
+// not the two-point line that the fixed 0.001 chord tolerance made of it.
+TEST(HeadlessRender, TinyCurvesAsTheExportDrawsThem) {
+    auto d = std::make_shared<brivok_doc::Drawing>(brivok_doc::Drawing::bare());
+    (void)d->add(brivok_doc::Space::model(), {}, brivok_doc::entity::Circle{{0, 0, 0}, 1e-3});
+    brivok_engine::Session s = brivok_engine::Session::empty();
+    s.open_drawing(d, "tiny", std::nullopt);
+    Headless tiny(std::move(s));
+    auto r = tiny.call("ui.render", Json::object());
+    ASSERT_TRUE(r) << r.error();
+    const auto painted = brivok_base::base64_decode((*r)["pngBase64"].get<std::string>());
+    ASSERT_TRUE(painted);
+    const auto exported = brivok_io::png_framed(*d, brivok_doc::Space::model(), 1600, 1000, std::nullopt);
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(std::string(painted->begin(), painted->end()) == *exported);
 }
 
 TEST_F(HeadlessTest, RenderGivesAPng) {
