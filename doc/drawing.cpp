@@ -452,7 +452,20 @@ std::shared_ptr<Foreign> Drawing::foreign_to_write() const {
 }
 
 void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to) {
-    if (!foreign || identity_name(from) == identity_name(to)) return;
+    if (identity_name(from) == identity_name(to)) return;
+    if (kind == Named::Layer && kept_copies) {
+        // What copies took of other applications' data names layers too.
+        std::shared_ptr<KeptCopies> next;
+        for (const auto& [h, x] : *kept_copies) {
+            if (!xdata_names_layer(x->xdata, from)) continue;
+            auto edited = std::make_shared<ForeignExtra>(*x);
+            rename_xdata_layer(edited->xdata, from, to);
+            if (!next) next = std::make_shared<KeptCopies>(*kept_copies);
+            next->insert_or_assign(h, std::move(edited));
+        }
+        if (next) kept_copies = std::move(next);
+    }
+    if (!foreign) return;
     const auto tables = record_tables(kind);
     const bool active = kind == Named::Layout && foreign->active_layout && tables::same_name(*foreign->active_layout, from);
     if (!active && std::none_of(tables.begin(), tables.end(), [&](std::string_view t) { return foreign->keeps(t, from); }))

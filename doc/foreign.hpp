@@ -57,6 +57,12 @@ struct ForeignExtra {
     friend bool operator==(const ForeignExtra&, const ForeignExtra&) = default;
 };
 
+// Other applications' data names layers by their names (group 1003): whether one of those names
+// is `layer`, and each that is becomes `to`, as a layer rename makes it (names compared as
+// identities are); the second answers whether anything changed.
+bool xdata_names_layer(const std::vector<entity::RawTag>& xdata, std::string_view layer);
+bool rename_xdata_layer(std::vector<entity::RawTag>& xdata, std::string_view from, std::string_view to);
+
 struct Foreign {
     std::vector<std::vector<entity::RawTag>> classes;  // bodies of kept CLASS records
     std::vector<ForeignObject> objects;                // in file order
@@ -90,7 +96,8 @@ struct Foreign {
     // What is kept of the named record of `table` called `from` (its extras, the handles it and the
     // records below it were read with, the kept data that names it) goes to the name `to`: a record
     // renamed keeps its handle, its extension dictionary and other applications' data. For a
-    // block, give its three tables (BLOCK_RECORD, BLOCK, ENDBLK) one by one.
+    // block, give its three tables (BLOCK_RECORD, BLOCK, ENDBLK) one by one. For a layer
+    // ("LAYER"), the layer names in other applications' data follow too.
     void rename(std::string_view table, std::string_view from, std::string_view to);
     // Whether there is anything kept of that record to move.
     bool keeps(std::string_view table, std::string_view name) const;

@@ -278,3 +278,38 @@ TEST(Rename, KeptDataOfTheFileFollowsEveryRename) {
     for (std::size_t i = 0; i < std::size(cases); ++i) ASSERT_TRUE(run(s, "u", "{}"));
     EXPECT_EQ(drawing(s).foreign, foreign);
 }
+
+TEST(Rename, LayerNamesInOtherApplicationsDataFollow) {
+    using brivok_doc::entity::RawTag;
+    Session s = session();
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Walls"})"));
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Doors"})"));
+    const Handle read = add(s, line());
+    const Handle copied = add(s, line());
+    const std::vector<RawTag> xdata = {{1001, "MYAPP"}, {1003, "walls"}, {1000, "Walls"}, {1003, "Doors"}};
+    brivok_doc::Drawing& d = writable(s);
+    auto foreign = std::make_shared<brivok_doc::Foreign>();
+    foreign->by_handle[read].xdata = xdata;
+    foreign->by_name[{"LAYER", "DOORS"}].xdata = xdata;
+    d.foreign = foreign;
+    auto copies = std::make_shared<brivok_doc::KeptCopies>();
+    brivok_doc::ForeignExtra extra;
+    extra.xdata = xdata;
+    copies->emplace(copied, std::make_shared<const brivok_doc::ForeignExtra>(extra));
+    d.kept_copies = copies;
+
+    auto done = run(s, "rename", R"({"table":"layer","from":"WALLS","to":"Outer"})");
+    ASSERT_TRUE(done) << done.error().text();
+    // Only the layer names (group 1003) of the renamed layer change; a plain text stays.
+    const std::vector<RawTag> want = {{1001, "MYAPP"}, {1003, "Outer"}, {1000, "Walls"}, {1003, "Doors"}};
+    const auto& now = drawing(s);
+    EXPECT_EQ(now.foreign->by_handle.at(read).xdata, want);
+    EXPECT_EQ(now.foreign->by_name.at({"LAYER", "DOORS"}).xdata, want);
+    EXPECT_EQ(now.kept_copies->at(copied)->xdata, want);
+    EXPECT_EQ(foreign->by_handle.at(read).xdata, xdata) << "the drawing before keeps its own";
+    EXPECT_EQ(copies->at(copied)->xdata, xdata);
+
+    ASSERT_TRUE(run(s, "u", "{}"));
+    EXPECT_EQ(drawing(s).foreign, foreign);
+    EXPECT_EQ(drawing(s).kept_copies, copies);
+}
