@@ -451,10 +451,9 @@ std::shared_ptr<Foreign> Drawing::foreign_to_write() const {
     return out;
 }
 
-void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to) {
+void Drawing::rename_kept_layer_refs(std::string_view from, std::string_view to) {
     if (identity_name(from) == identity_name(to)) return;
-    if (kind == Named::Layer && kept_copies) {
-        // What copies took of other applications' data names layers too.
+    if (kept_copies) {
         std::shared_ptr<KeptCopies> next;
         for (const auto& [h, x] : *kept_copies) {
             if (!xdata_names_layer(x->xdata, from)) continue;
@@ -465,6 +464,16 @@ void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to
         }
         if (next) kept_copies = std::move(next);
     }
+    if (!foreign || !foreign->names_layer(from)) return;
+    // Shared with the drawings undo keeps: changed in a copy of its own.
+    auto kept = std::make_shared<Foreign>(*foreign);
+    kept->rename_layer_refs(from, to);
+    foreign = std::move(kept);
+}
+
+void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to) {
+    if (identity_name(from) == identity_name(to)) return;
+    if (kind == Named::Layer) rename_kept_layer_refs(from, to);
     if (!foreign) return;
     const auto tables = record_tables(kind);
     const bool active = kind == Named::Layout && foreign->active_layout && tables::same_name(*foreign->active_layout, from);

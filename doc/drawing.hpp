@@ -201,6 +201,9 @@ struct Drawing {
     // A named record was renamed: what the drawing keeps of it from the file it was read from
     // (its handle, extension dictionary, other applications' data: Foreign::rename) follows it.
     void rename_kept(Named kind, std::string_view from, std::string_view to);
+    // What the drawing keeps from the file that names the layer `from` by name (other
+    // applications' data, group 1003) names `to`: a layer renamed, or merged into `to`.
+    void rename_kept_layer_refs(std::string_view from, std::string_view to);
     // Each pair's second entity was made from its first (a copy, a piece, the same object under a
     // new handle): it takes what the drawing keeps of the first from the file it was read from and
     // that goes with any copy of it (other applications' extended data, its colour-book name, its

@@ -33,7 +33,6 @@ std::size_t named_part(std::string_view key, std::string_view named) {
 }
 
 constexpr std::int32_t kXdataLayerCode = 1003;
-constexpr std::string_view kLayerTable = "LAYER";
 
 }  // namespace
 
@@ -54,14 +53,21 @@ bool rename_xdata_layer(std::vector<entity::RawTag>& xdata, std::string_view fro
     return changed;
 }
 
+bool Foreign::names_layer(std::string_view layer) const {
+    const auto names = [&](const auto& entry) { return xdata_names_layer(entry.second.xdata, layer); };
+    return std::any_of(by_handle.begin(), by_handle.end(), names) || std::any_of(by_name.begin(), by_name.end(), names);
+}
+
+void Foreign::rename_layer_refs(std::string_view from, std::string_view to) {
+    // Copies: `from` may be the text of a kept group renamed here.
+    const std::string old_name(from), new_name(to);
+    for (auto& [h, x] : by_handle) rename_xdata_layer(x.xdata, old_name, new_name);
+    for (auto& [id, x] : by_name) rename_xdata_layer(x.xdata, old_name, new_name);
+}
+
 bool Foreign::keeps(std::string_view table, std::string_view name) const {
     const Identity id{std::string(table), identity_name(name)};
     if (by_name.contains(id)) return true;
-    if (table == kLayerTable) {
-        const auto names = [&](const auto& entry) { return xdata_names_layer(entry.second.xdata, name); };
-        if (std::any_of(by_handle.begin(), by_handle.end(), names) || std::any_of(by_name.begin(), by_name.end(), names))
-            return true;
-    }
     if (std::any_of(refs.begin(), refs.end(), [&](const auto& r) { return r.second == id; })) return true;
     std::string named;
     put_named_key(named, id);
@@ -73,12 +79,6 @@ void Foreign::rename(std::string_view table, std::string_view from, std::string_
     const Identity old_id{std::string(table), identity_name(from)};
     const Identity new_id{std::string(table), identity_name(to)};
     if (old_id == new_id) return;
-    if (table == kLayerTable) {
-        // Copies: `from` may be the text of a record renamed below.
-        const std::string old_name(from), new_name(to);
-        for (auto& [h, x] : by_handle) rename_xdata_layer(x.xdata, old_name, new_name);
-        for (auto& [id, x] : by_name) rename_xdata_layer(x.xdata, old_name, new_name);
-    }
     if (auto node = by_name.extract(old_id)) by_name.insert_or_assign(new_id, std::move(node.mapped()));
     for (auto& [h, id] : refs)
         if (id == old_id) id = new_id;

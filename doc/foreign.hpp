@@ -96,11 +96,13 @@ struct Foreign {
     // What is kept of the named record of `table` called `from` (its extras, the handles it and the
     // records below it were read with, the kept data that names it) goes to the name `to`: a record
     // renamed keeps its handle, its extension dictionary and other applications' data. For a
-    // block, give its three tables (BLOCK_RECORD, BLOCK, ENDBLK) one by one. For a layer
-    // ("LAYER"), the layer names in other applications' data follow too.
+    // block, give its three tables (BLOCK_RECORD, BLOCK, ENDBLK) one by one.
     void rename(std::string_view table, std::string_view from, std::string_view to);
     // Whether there is anything kept of that record to move.
     bool keeps(std::string_view table, std::string_view name) const;
+    // Whether other applications' data names the layer, and that data naming `from` names `to`.
+    bool names_layer(std::string_view layer) const;
+    void rename_layer_refs(std::string_view from, std::string_view to);
 
     // Nothing to merge back into a written file (the handles are not merged: the writer uses them).
     bool nothing_to_merge() const {

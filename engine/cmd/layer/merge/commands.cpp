@@ -111,6 +111,7 @@ std::expected<kit::Answer, EngineError> run_laymrg(Session& session, const kit::
     brivok_doc::Drawing& drawing = **d;
     const std::uint64_t moved = walk(drawing, set, &target);
     forget_in_viewports(drawing, set);
+    for (const auto& s : *sources) drawing.rename_kept_layer_refs(s, target);
     remove_layers(drawing, set);
     std::string message = msg::merged(quoted(*sources), target, plural(moved));
     if (in_set(set, current_layer(drawing))) {

@@ -1,5 +1,6 @@
 // Merging layers into another and deleting layers with their objects: the JSON commands and the
 // typed machine they share.
+#include "doc/foreign.hpp"
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/tests/support.hpp"
 
@@ -155,4 +156,27 @@ TEST(LayerRemoval, AttributesOnLayersOfTheirOwn) {
     EXPECT_EQ((*run(s, "laydel", R"({"names":"B"})")).at("erased"), 1);
     ASSERT_EQ(attribs_of(s, ins).size(), 1u);
     EXPECT_EQ(attribs_of(s, ins)[0].tag, "0");
+}
+
+TEST(LayerMerge, LayerNamesInOtherApplicationsDataFollowTheTarget) {
+    using brivok_doc::entity::RawTag;
+    Session s = with_layers({"A", "B", "C"});
+    const Handle read = line_on(s, "0");
+    const Handle copied = line_on(s, "0");
+    const std::vector<RawTag> xdata = {{1001, "MYAPP"}, {1003, "a"}, {1003, "C"}, {1000, "A"}};
+    auto foreign = std::make_shared<brivok_doc::Foreign>();
+    foreign->by_handle[read].xdata = xdata;
+    writable(s).foreign = foreign;
+    brivok_doc::ForeignExtra extra;
+    extra.xdata = xdata;
+    writable(s).kept_copies = std::make_shared<brivok_doc::KeptCopies>(
+        brivok_doc::KeptCopies{{copied, std::make_shared<const brivok_doc::ForeignExtra>(extra)}});
+
+    ASSERT_TRUE(run(s, "laymrg", R"({"from":["A"],"to":"B"})"));
+    const std::vector<RawTag> want = {{1001, "MYAPP"}, {1003, "B"}, {1003, "C"}, {1000, "A"}};
+    EXPECT_EQ(drawing(s).foreign->by_handle.at(read).xdata, want);
+    EXPECT_EQ(drawing(s).kept_copies->at(copied)->xdata, want);
+    EXPECT_EQ(foreign->by_handle.at(read).xdata, xdata) << "the drawing before keeps its own";
+    ASSERT_TRUE(run(s, "u"));
+    EXPECT_EQ(drawing(s).foreign, foreign);
 }
