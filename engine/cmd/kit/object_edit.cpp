@@ -1,5 +1,7 @@
 #include "engine/cmd/kit/object_edit.hpp"
 
+#include <limits>
+
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -45,7 +47,14 @@ std::optional<std::pair<Vec2, Vec2>> curve_end(const brivok_doc::entity::EntityK
     const brivok_geom::Segment& last = chain->segments.back();
     const Vec2 start = first.start();
     const Vec2 end = last.end();
-    if (near.dist(end) <= near.dist(start)) return std::pair{end, last.tangent(1.0)};
+    const bool at_end = near.dist(end) <= near.dist(start);
+    // An ellipse's or spline's end chord leans off its tangent: the direction is the curve's own.
+    if (chain->curve) {
+        if (const auto pd = chain->at_length(at_end ? std::numeric_limits<double>::quiet_NaN() : 0.0)) {
+            return at_end ? std::pair{end, pd->second} : std::pair{start, -pd->second};
+        }
+    }
+    if (at_end) return std::pair{end, last.tangent(1.0)};
     return std::pair{start, -first.tangent(0.0)};
 }
 

@@ -189,6 +189,36 @@ TEST(Blend, ControlPointsAndRefusals) {
     }
 }
 
+// The blend leaves an elliptical arc or a spline along the curve's own tangent at its end, not
+// along the chord that approximates its last stretch.
+TEST(Blend, LeavesCurvedEndsAlongTheirTangents) {
+    Session s = session();
+    const Handle quarter = add(s, ent::Ellipse{{0, 0, 0}, {10, 0, 0}, 0.5, 0, kPi / 2});
+    const Handle bow = add(s, brivok_geom::Spline::from_control({{40, 0}, {40, 10}, {50, 10}, {50, 0}}, 3));
+    const Handle far = add_line(s, {20, 20}, {30, 20});
+    struct Case {
+        Handle h;
+        Vec2 pick, end, out;
+    } cases[] = {
+        {quarter, {0, 5}, {0, 5}, {-1, 0}},  // the arc's end
+        {quarter, {10, 0}, {10, 0}, {0, -1}},  // its start
+        {bow, {50, 0}, {50, 0}, {0, -1}},
+        {bow, {40, 0}, {40, 0}, {0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pick.x << "," << c.pick.y);
+        const std::string params = "{\"h1\":" + quoted(c.h) + ",\"p1\":" + pt(c.pick).dump() + ",\"h2\":" +
+                                   quoted(far) + ",\"p2\":[20,20]}";
+        const auto made = entity(s, *Handle::parse_hex(run(s, "blend", params).at("handle").get<std::string>()));
+        const auto& control = made.kind.get_if<Type::Spline>()->control;
+        ASSERT_EQ(control.size(), 4u);
+        expect_near(control[0], c.end);
+        const Vec2 step = control[1] - control[0];
+        EXPECT_NEAR(step.x / step.len(), c.out.x, 1e-9);
+        EXPECT_NEAR(step.y / step.len(), c.out.y, 1e-9);
+    }
+}
+
 TEST(Blend, TypedFace) {
     Session s = session();
     (void)add_line(s, {0, 0}, {1, 0});
