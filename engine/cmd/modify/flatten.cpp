@@ -81,6 +81,13 @@ bool flatten_kind(ent::EntityKind& kind) {
                 moved = moved || p->z != 0.0;
                 flat(*p);
             }
+            // Its marks sit on its lines: left up there they would float above it.
+            if (d.marks.jogLine) flat(*d.marks.jogLine);
+            if (d.marks.jogged) {
+                flat(d.marks.jogged->center);
+                flat(d.marks.jogged->jog);
+            }
+            for (auto& b : d.marks.breaks) flat(b.at);
             // A dimension flat already is drawn as it was: its block still fits.
             if (moved) d.block.reset();
             return true;
@@ -97,6 +104,8 @@ bool flatten_kind(ent::EntityKind& kind) {
                 for (auto& v : line) flat(v);
             }
             flat(m.landing);
+            // The content goes down with its landing.
+            if (m.text) flat(m.text->insert);
             if (m.block) flat(m.block->insert);
             return true;
         }

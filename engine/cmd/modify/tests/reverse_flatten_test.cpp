@@ -123,11 +123,19 @@ TEST(Flatten, KindsWithSeveralPoints) {
     dim.p13 = {1, 1, 2};
     dim.textMid = {0, 0, 5};
     dim.block = "*D7";
+    dim.marks.jogLine = Vec3{1, 1, 2};
+    dim.marks.jogged = ent::JoggedRadius{{0, 0, 2}, {1, 0, 2}};
+    dim.marks.breaks.push_back(ent::DimBreak{{1, 1, 2}, 0.5});
     ent::EntityKind dimension(dim);
     ASSERT_TRUE(cmd::modify2::flatten_kind(dimension));
     const auto& flat_dim = *dimension.get_if<Type::Dimension>();
     EXPECT_EQ(flat_dim.p13, (Vec3{1, 1, 0}));
     EXPECT_EQ(flat_dim.textMid.z, 0);
+    // Its marks go down with it.
+    EXPECT_EQ(flat_dim.marks.jogLine->z, 0);
+    EXPECT_EQ(flat_dim.marks.jogged->center.z, 0);
+    EXPECT_EQ(flat_dim.marks.jogged->jog.z, 0);
+    EXPECT_EQ(flat_dim.marks.breaks[0].at.z, 0);
     EXPECT_FALSE(flat_dim.block.has_value());
     // One flat already keeps the block it is drawn with.
     ent::Dimension level;
@@ -141,12 +149,15 @@ TEST(Flatten, KindsWithSeveralPoints) {
     ml.landing = {2, 2, 3};
     ml.block = ent::Insert{};
     ml.block->insert = {5, 5, 5};
+    ml.text = ent::MText{};
+    ml.text->insert = {2, 2, 3};
     ent::EntityKind mleader(ml);
     ASSERT_TRUE(cmd::modify2::flatten_kind(mleader));
     const auto& flat_ml = *mleader.get_if<Type::MLeader>();
     EXPECT_EQ(flat_ml.leaders[0][1], (Vec3{1, 1, 0}));
     EXPECT_EQ(flat_ml.landing.z, 0);
     EXPECT_EQ(flat_ml.block->insert.z, 0);
+    EXPECT_EQ(flat_ml.text->insert.z, 0);
 
     ent::Image img;
     img.insert = {0, 0, 1};
