@@ -72,6 +72,18 @@ Drawing::Named named_of(Sym kind) {
     return Drawing::Named::Layer;
 }
 
+// The rows not marked, in their order.
+template <class Row>
+void remove_marked(std::vector<Row>& rows, const std::vector<bool>& drop) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
+}
+
 template <class Row>
 std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, Sym kind, std::string_view xref,
                                            bool insert, RenameMap& map) {
@@ -94,13 +106,7 @@ std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, S
         }
         map[key_of(kind, old)] = std::move(*m);
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (drop[i]) continue;
-        if (kept != i) rows[kept] = std::move(rows[i]);
-        ++kept;
-    }
-    rows.resize(kept);
+    remove_marked(rows, drop);
     return {};
 }
 
@@ -263,13 +269,7 @@ void move_rows(std::vector<Row>& rows, Sym kind, std::string_view old, std::stri
         }
         map[key_of(kind, was)] = std::move(m);
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (drop[i]) continue;
-        if (kept != i) rows[kept] = std::move(rows[i]);
-        ++kept;
-    }
-    rows.resize(kept);
+    remove_marked(rows, drop);
 }
 
 }  // namespace
