@@ -126,6 +126,9 @@ std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(std::sp
     for (ent::Entity& e : entities) {
         if (names_source(e.kind, map)) repoint_kind(e.kind, map);
     }
+    // A block's contents cannot follow an object outside them: each reference would be dragged
+    // back to that one object.
+    keep_ties_among(entities);
     return pairs;
 }
 

@@ -31,8 +31,8 @@ using CopyPair = std::pair<Handle, Handle>;
 std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPair> copies);
 
 // Entities not placed in a space (a block's contents, a file's objects being made from them)
-// take fresh handles from the counter, their ties to one another moving along; nothing is read
-// again. Answers each old handle with its new one. Fails, with some handles taken, when the
+// take fresh handles from the counter, their ties to one another moving along and their ties to
+// anything else going; nothing is read again. Answers each old handle with its new one. Fails, with some handles taken, when the
 // counter has none left.
 std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(
     std::span<brivok_doc::entity::Entity> entities, brivok_doc::HandleCounter& counter);

@@ -71,6 +71,53 @@ TEST(AssocCopies, ADimensionCopiedAloneKeepsItsTies) {
     for (const ent::DimAssoc& a : dimension(s, *Handle::parse_hex("102")).assoc) EXPECT_EQ(a.handle.hex(), "100");
 }
 
+// A block made of a dimension without its line cannot follow the line: every reference of it
+// would be dragged back onto that one line. Its contents and what they explode into hold no tie,
+// while a dimension taken in with its line still follows the line's piece.
+TEST(AssocCopies, BlockContentsKeepNoTieToObjectsOutsideThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> commands;  // run in order
+        bool withLine;
+    };
+    const Case cases[] = {
+        {"block, dimension alone",
+         {{"block", R"({"name":"B","base":[0,0],"handles":["101"],"keep":"delete"})"},
+          {"insert", R"({"name":"*B","at":[100,0]})"}},
+         false},
+        {"block with its line",
+         {{"block", R"({"name":"B","base":[0,0],"handles":["100","101"],"keep":"retain"})"},
+          {"insert", R"({"name":"*B","at":[100,0]})"}},
+         true},
+        {"array of the dimension alone, exploded",
+         {{"arrayrect", R"({"handles":["101"],"rows":1,"cols":2,"rowSpacing":1,"colSpacing":100})"},
+          {"explode", R"({"handles":["105"]})"}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        const Handle line = add_line(s, 0, 0, 10, 0);
+        const Handle dim = handle_of(run(s, "dimlinear", R"({"object":"100","at":[5,-3]})"));
+        for (const auto& [id, params] : c.commands) run(s, id, params);
+        for (const auto& [name, block] : (*s.doc())->blocks) {
+            for (const auto& e : block->entities) {
+                if (const auto* d = e->kind.get_if<Type::Dimension>()) {
+                    for (const ent::DimAssoc& a : d->assoc) EXPECT_NE(a.handle, line) << name;
+                }
+            }
+        }
+        const auto dims = others_of(s, Type::Dimension, {dim});
+        ASSERT_FALSE(dims.empty());
+        const auto lines = others_of(s, Type::Line, {line});
+        for (Handle h : dims) {
+            const ent::Dimension d = dimension(s, h);
+            EXPECT_EQ(d.assoc.empty(), !c.withLine);
+            for (const ent::DimAssoc& a : d.assoc) EXPECT_EQ(std::vector<Handle>{a.handle}, lines);
+        }
+    }
+}
+
 TEST(AssocCopies, RepointsHatchSourcesAndIntersectionPartners) {
     brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
     ent::Hatch h;
