@@ -337,7 +337,14 @@ void keep_ties_among(std::span<ent::Entity> entities) {
                        (a.snap.tag == ent::AssocSnap::Tag::Intersection && !held.contains(a.snap.other));
             });
         } else if (auto* h = e.kind.get_if<Type::Hatch>()) {
-            for (ent::HatchLoop& l : h->loops) std::erase_if(l.sources, [&](Handle s) { return !held.contains(s); });
+            // A loop refilled from only some of its objects would not close: it keeps none. A
+            // hatch left following nothing is no longer associative.
+            bool any = false;
+            for (ent::HatchLoop& l : h->loops) {
+                if (std::ranges::any_of(l.sources, [&](Handle s) { return !held.contains(s); })) l.sources.clear();
+                any = any || !l.sources.empty();
+            }
+            if (!any) h->associative = false;
         }
     }
 }

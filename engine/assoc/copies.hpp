@@ -65,8 +65,10 @@ void bridge_ties(brivok_doc::Drawing& drawing, Handle a, Handle b, Handle bridge
 std::vector<std::shared_ptr<const brivok_doc::entity::Entity>> tied_to(const brivok_doc::Drawing& drawing,
                                                                         std::span<const Handle> objects);
 
-// Ties among the entities only: a dimension's association or a hatch loop's source naming an
-// object the list does not hold goes (the entities are written to a file of their own).
+// Ties among the entities only: a dimension's association naming an object the list does not
+// hold goes, and so do all the sources of a hatch loop when one of them is not held; a hatch
+// left with no source is not associative (the entities are written to a file of their own, or
+// made into a block).
 void keep_ties_among(std::span<brivok_doc::entity::Entity> entities);
 
 }  // namespace brivok_engine::assoc

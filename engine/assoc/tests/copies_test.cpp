@@ -139,6 +139,35 @@ TEST(AssocCopies, RepointsHatchSourcesAndIntersectionPartners) {
     EXPECT_EQ(a.snap.other, Handle(0x21));
 }
 
+// Entities set apart from the drawing keep only whole ties: a hatch loop with one of its objects
+// left behind could not be refilled, and a hatch with nothing left to follow is not associative.
+TEST(AssocCopies, KeptApartAHatchKeepsWholeLoopsOnly) {
+    struct Case {
+        const char* what;
+        std::vector<Handle> lines;  // the loop's objects taken along
+        bool associative;
+    };
+    const std::vector<Handle> square = {Handle(0x10), Handle(0x11), Handle(0x12), Handle(0x13)};
+    const Case cases[] = {
+        {"all four sides", square, true},
+        {"two of them", {Handle(0x10), Handle(0x11)}, false},
+        {"none", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ent::Hatch h;
+        h.associative = true;
+        h.loops.push_back(ent::HatchLoop{{}, true, square});
+        std::vector<ent::Entity> list;
+        for (Handle l : c.lines) list.push_back(ent::Entity{l, {}, ent::Line{}});
+        list.push_back(ent::Entity{Handle(0x20), {}, h});
+        assoc::keep_ties_among(list);
+        const auto& kept = *list.back().kind.get_if<Type::Hatch>();
+        EXPECT_EQ(kept.associative, c.associative);
+        EXPECT_EQ(kept.loops[0].sources, c.associative ? square : std::vector<Handle>{});
+    }
+}
+
 // An object clips one viewport: a clipped viewport copied with its boundary is clipped by the
 // copy, one copied alone is not clipped, and the original keeps its own boundary either way.
 TEST(AssocCopies, ACopiedViewportIsNeverClippedByAnotherViewportsBoundary) {
