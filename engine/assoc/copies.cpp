@@ -20,6 +20,16 @@ namespace {
 
 using CopyMap = std::unordered_map<Handle, Handle>;
 
+// The entities of every space, model space then each layout, for which keep(entity) holds.
+template <class Keep>
+std::vector<brivok_doc::store::EntityPtr> in_every_space(const brivok_doc::Drawing& drawing, const Keep& keep) {
+    std::vector<brivok_doc::store::EntityPtr> out = filter_entities(drawing.model, keep);
+    for (const auto& layout : drawing.layouts) {
+        for (auto& e : filter_entities(layout.entities, keep)) out.push_back(std::move(e));
+    }
+    return out;
+}
+
 // Replaces a handle that the map holds; true when it did.
 bool repoint(Handle& h, const CopyMap& map) {
     const auto it = map.find(h);
@@ -137,18 +147,12 @@ void swap_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& t
     auto end = [&](const ent::DimAssoc& a) {
         return turned.contains(a.handle) && (a.snap.tag == Tag::Start || a.snap.tag == Tag::End);
     };
-    std::vector<Handle> tied;
-    auto visit = [&](const brivok_doc::store::EntityStore& store) {
-        const auto dims = filter_entities(store, [&](const ent::Entity& e) {
-            const auto* d = e.kind.get_if<Type::Dimension>();
-            return d != nullptr && std::ranges::any_of(d->assoc, end);
-        });
-        for (const auto& e : dims) tied.push_back(e->handle);
-    };
-    visit(drawing.model);
-    for (const auto& layout : drawing.layouts) visit(layout.entities);
-    for (Handle h : tied) {
-        (void)drawing.modify_entity(h, [&](ent::Entity& x) {
+    const auto tied = in_every_space(drawing, [&](const ent::Entity& e) {
+        const auto* d = e.kind.get_if<Type::Dimension>();
+        return d != nullptr && std::ranges::any_of(d->assoc, end);
+    });
+    for (const auto& e : tied) {
+        (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) {
             for (auto& a : x.kind.get_if<Type::Dimension>()->assoc) {
                 if (end(a)) a.snap.tag = a.snap.tag == Tag::Start ? Tag::End : Tag::Start;
             }
@@ -168,11 +172,7 @@ void follow_pieces_hatches(brivok_doc::Drawing& drawing,
                    return std::ranges::any_of(l.sources, [&](Handle s) { return by_source.contains(s); });
                });
     };
-    std::vector<brivok_doc::store::EntityPtr> tied;
-    for (auto& e : filter_entities(drawing.model, names)) tied.push_back(std::move(e));
-    for (const auto& layout : drawing.layouts) {
-        for (auto& e : filter_entities(layout.entities, names)) tied.push_back(std::move(e));
-    }
+    const auto tied = in_every_space(drawing, names);
     for (const auto& e : tied) {
         ent::EntityKind kind = e->kind;
         for (ent::HatchLoop& l : kind.get_if<Type::Hatch>()->loops) {
@@ -215,12 +215,7 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
                    return by_source.contains(a.handle) || (a.snap.tag == Tag::Intersection && by_source.contains(a.snap.other));
                });
     };
-    std::vector<brivok_doc::store::EntityPtr> tied;
-    auto visit = [&](const brivok_doc::store::EntityStore& store) {
-        for (auto& e : filter_entities(store, names)) tied.push_back(std::move(e));
-    };
-    visit(drawing.model);
-    for (const auto& layout : drawing.layouts) visit(layout.entities);
+    const auto tied = in_every_space(drawing, names);
     if (tied.empty()) return;
     // The piece's point where the tie's point was: of the same sort first, then of any.
     auto follow = [&](const ent::DimAssoc& a, const Replaced& r) -> std::optional<std::pair<Handle, ent::AssocSnap>> {
@@ -295,11 +290,7 @@ void bridge_ties(brivok_doc::Drawing& drawing, Handle a, Handle b, Handle bridge
         const auto* h = e.kind.get_if<Type::Hatch>();
         return h != nullptr && std::ranges::any_of(h->loops, bridged);
     };
-    std::vector<brivok_doc::store::EntityPtr> tied;
-    for (auto& e : filter_entities(drawing.model, names)) tied.push_back(std::move(e));
-    for (const auto& layout : drawing.layouts) {
-        for (auto& e : filter_entities(layout.entities, names)) tied.push_back(std::move(e));
-    }
+    const auto tied = in_every_space(drawing, names);
     for (const auto& e : tied) {
         (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) {
             for (ent::HatchLoop& l : x.kind.get_if<Type::Hatch>()->loops) {
@@ -310,8 +301,7 @@ void bridge_ties(brivok_doc::Drawing& drawing, Handle a, Handle b, Handle bridge
 }
 
 std::vector<brivok_doc::store::EntityPtr> tied_to(const brivok_doc::Drawing& drawing, std::span<const Handle> objects) {
-    std::vector<brivok_doc::store::EntityPtr> out;
-    if (objects.empty()) return out;
+    if (objects.empty()) return {};
     const std::unordered_set<Handle> named(objects.begin(), objects.end());
     auto names = [&](const ent::Entity& e) {
         const auto* d = e.kind.get_if<Type::Dimension>();
@@ -320,11 +310,7 @@ std::vector<brivok_doc::store::EntityPtr> tied_to(const brivok_doc::Drawing& dra
                           (a.snap.tag == ent::AssocSnap::Tag::Intersection && named.contains(a.snap.other));
                });
     };
-    for (auto& e : filter_entities(drawing.model, names)) out.push_back(std::move(e));
-    for (const auto& layout : drawing.layouts) {
-        for (auto& e : filter_entities(layout.entities, names)) out.push_back(std::move(e));
-    }
-    return out;
+    return in_every_space(drawing, names);
 }
 
 void keep_ties_among(std::span<ent::Entity> entities) {
