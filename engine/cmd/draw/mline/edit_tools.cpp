@@ -55,11 +55,19 @@ std::expected<void, EngineError> delete_vertex(MLine& m, Vec2 q) {
     for (std::size_t i = 1; i < n; ++i) {
         if (m.vertices[i].p.xy().dist(q) < m.vertices[k].p.xy().dist(q)) k = i;
     }
+    const MLine was = m;
     m.vertices.erase(m.vertices.begin() + static_cast<std::ptrdiff_t>(k));
     // The segment that now spans the removed vertex loses its gaps: they were measured on
     // another line.
     const std::size_t before = k > 0 ? k - 1 : (m.closed ? m.vertices.size() - 1 : 0);
     m.vertices[before].cuts.clear();
+    // The vertex after it turns another corner now, so its elements start elsewhere: its gaps
+    // stay where they were on their lines.
+    if (m.closed || k + 1 < n) {
+        const std::size_t after = (k + 1) % n;
+        const std::size_t now = after > k ? after - 1 : after;
+        if (now != before) carry_cuts(was, after, m, now);
+    }
     return {};
 }
 

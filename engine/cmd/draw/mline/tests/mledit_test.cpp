@@ -305,6 +305,46 @@ TEST(MleditVertex, AddsAndDeletes) {
     EXPECT_EQ(m.vertices[2].cuts.size(), 1u);
 }
 
+// Deleting a vertex turns the corner at the vertex after it: the gaps of the segment starting
+// there stay where they were along the path.
+TEST(MleditVertex, DeleteKeepsTheNextSegmentsGaps) {
+    struct Case {
+        const char* name;
+        const char* points;
+        bool closed;
+        Vec2 p1, p2;           // the gap, cut across all elements
+        Vec2 gone;             // the vertex deleted
+        std::size_t at;        // the gap's vertex afterwards
+        double from, to;       // the gap along its segment's path, from the segment's start
+    };
+    const Case cases[] = {
+        {"open, inner vertex", "[[0,0],[10,0],[10,10],[20,10]]", false, {14, 10}, {16, 10}, {10, 0}, 1, 4, 6},
+        {"closed, first vertex", "[[0,0],[10,0],[10,10],[0,10]]", true, {10, 4}, {10, 6}, {0, 0}, 0, 4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle h = band(s, c.points, c.closed ? R"(,"closed":true)" : "");
+        edit(s, one("ca", h, c.p1, c.p2));
+        edit(s, one("dv", h, c.gone));
+        const MLine m = rec(s, h);
+        ASSERT_LT(c.at, m.vertices.size());
+        const Cuts& cuts = m.vertices[c.at].cuts;
+        ASSERT_EQ(cuts.size(), 2u);
+        const auto P = m.points();
+        const auto M = m.miters();
+        const auto O = m.offsets();
+        const Vec2 a = P[c.at];
+        const Vec2 u = (P[(c.at + 1) % P.size()] - a) / (P[(c.at + 1) % P.size()] - a).len();
+        for (const MLineCut& cut : cuts) {
+            SCOPED_TRACE(cut.element);
+            const Vec2 start = a + M[c.at] * O[cut.element];
+            EXPECT_NEAR((start - a).dot(u) + cut.start, c.from, 1e-9);
+            EXPECT_NEAR((start - a).dot(u) + cut.end, c.to, 1e-9);
+        }
+    }
+}
+
 TEST(MleditJson, RefusesBadParametersAndObjects) {
     Session s = session();
     const Handle a = band(s, "[[0,0],[10,0]]");
