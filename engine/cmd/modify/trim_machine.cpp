@@ -130,7 +130,7 @@ public:
                     stage_ = Stage::Pick;
                     if (fence_.size() >= 2) {
                         const std::vector<Vec2> points = std::move(fence_);
-                        step(session, [&](const EdgeOpts& o, bool quick) {
+                        step(session, [&](EdgeOpts& o, bool quick) {
                             return failure_of(fence(session, points, extend_, o, quick));
                         });
                     }
@@ -142,7 +142,7 @@ public:
                 } else if (point) {
                     stage_ = Stage::Pick;
                     const Vec2 first = *corner_;
-                    step(session, [&](const EdgeOpts& o, bool quick) {
+                    step(session, [&](EdgeOpts& o, bool quick) {
                         return failure_of(crossing(session, first, in.where(), extend_, o, quick));
                     });
                 } else if (enter) {
@@ -185,7 +185,7 @@ private:
     }
 
     // Runs one operation, keeping the drawing from before it for Undo when it changed anything; a
-    // failure is told and the machine goes on.
+    // failure is told and the machine goes on. Edges it trimmed are chosen as their pieces.
     template <class F>
     void step(Session& session, F&& operation) {
         auto state = session.state();
@@ -194,14 +194,16 @@ private:
             return;
         }
         DrawingPtr before = (*state)->current;
-        const std::optional<EngineError> failed = operation(opts(session), quick_mode(session));
+        EdgeOpts o = opts(session);
+        const std::optional<EngineError> failed = operation(o, quick_mode(session));
         DocState& doc = **session.state();
         if (failed) {
             // A failed operation leaves the drawing as it was, whatever it had begun.
             doc.current = std::move(before);
             session.echo(failed->text());
         } else if (doc.current != before) {
-            history_.push_back(std::move(before));
+            history_.push_back({std::move(before), edges_, o.edges});
+            edges_ = std::move(o.edges);
         }
     }
 
@@ -210,7 +212,7 @@ private:
         if (point) {
             if (auto h = curves::pick_at(session, in.where())) {
                 const Vec2 p = in.where();
-                step(session, [&](const EdgeOpts& o, bool quick) {
+                step(session, [&](EdgeOpts& o, bool quick) {
                     return failure_of(apply(session, *h, p, extend_, o, quick));
                 });
             } else {
@@ -252,8 +254,11 @@ private:
         if (!state) return std::unexpected(state.error());
         // The drawing goes back; the settings chosen since stay.
         auto header = (*state)->current->header;
-        (*state)->current = std::move(history_.back());
+        Undone last = std::move(history_.back());
         history_.pop_back();
+        (*state)->current = std::move(last.drawing);
+        // The edges the step trimmed are chosen as they were, unless others were chosen since.
+        if (edges_ == last.edges_after) edges_ = std::move(last.edges_before);
         if (!((*state)->current->header == header)) {
             auto drawing = session.doc_mut();
             if (!drawing) return std::unexpected(drawing.error());
@@ -273,7 +278,7 @@ private:
             if (!e || locks.locked(access->read(), e->common.layer)) continue;
             (void)access->write().remove_entity(h);
         }
-        if ((*session.state())->current != before) history_.push_back(std::move(before));
+        if ((*session.state())->current != before) history_.push_back({std::move(before), edges_, edges_});
         stage_ = Stage::Pick;
         return Step::Continue;
     }
@@ -321,9 +326,16 @@ private:
         return Step::Continue;
     }
 
+    // A step of the command's own Undo: the drawing before it, and the edges before and after it.
+    struct Undone {
+        DrawingPtr drawing;
+        std::optional<std::vector<Handle>> edges_before;
+        std::optional<std::vector<Handle>> edges_after;
+    };
+
     bool extend_;
     Stage stage_ = Stage::Pick;
-    std::vector<DrawingPtr> history_;
+    std::vector<Undone> history_;
     std::optional<std::vector<Handle>> edges_;
     std::vector<Handle> chosen_;  // edges or objects to erase being selected
     std::vector<Vec2> fence_;

@@ -114,27 +114,42 @@ std::optional<Vec2> window_pick(const select::Polylines& hit, const Bounds2& win
     return best;
 }
 
+// The edges name `was` as what now stands for it, in its place.
+void edges_follow(EdgeOpts& opts, Handle was, std::span<const Handle> now) {
+    if (!opts.edges) return;
+    std::vector<Handle>& list = *opts.edges;
+    const auto at = std::find(list.begin(), list.end(), was);
+    if (at == list.end()) return;
+    const auto place = at - list.begin();
+    std::erase(list, was);
+    list.insert(list.begin() + place, now.begin(), now.end());
+}
+
 }  // namespace
 
 std::expected<std::vector<Handle>, EngineError> apply(Session& session, Handle handle, Vec2 pick, bool extend,
-                                                      const EdgeOpts& opts, bool quick) {
+                                                      EdgeOpts& opts, bool quick) {
     if (extend) {
         auto done = modify::extend(session, handle, pick, opts);
         if (!done) return std::unexpected(done.error());
         return std::vector<Handle>{handle};
     }
     auto pieces = modify::trim(session, handle, pick, opts);
-    if (pieces) return std::move(*pieces);
+    if (pieces) {
+        edges_follow(opts, handle, *pieces);
+        return std::move(*pieces);
+    }
     if (!quick || !pieces.error().misses) return std::unexpected(pieces.error().error);
     // Quick mode: what meets no cutting edge goes altogether.
     auto access = modify::internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
     (void)access->write().remove_entity(handle);
+    edges_follow(opts, handle, {});
     return std::vector<Handle>{};
 }
 
 std::expected<std::size_t, EngineError> run_picks(Session& session, std::span<const PickRecord> records, bool extend,
-                                                  const EdgeOpts& opts, bool quick, double tolerance) {
+                                                  EdgeOpts& opts, bool quick, double tolerance) {
     std::size_t count = 0;
     std::optional<EngineError> failure;
     for (const PickRecord& record : records) {
@@ -172,7 +187,7 @@ std::expected<std::size_t, EngineError> run_picks(Session& session, std::span<co
 }
 
 std::expected<std::size_t, EngineError> fence(Session& session, std::span<const Vec2> points, bool extend,
-                                              const EdgeOpts& opts, bool quick) {
+                                              EdgeOpts& opts, bool quick) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto tol = pick_tolerance(Bounds2::from_points(points));
@@ -188,7 +203,7 @@ std::expected<std::size_t, EngineError> fence(Session& session, std::span<const 
 }
 
 std::expected<std::size_t, EngineError> crossing(Session& session, Vec2 first, Vec2 opposite, bool extend,
-                                                 const EdgeOpts& opts, bool quick) {
+                                                 EdgeOpts& opts, bool quick) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const Bounds2 window = Bounds2::from_points({first, opposite});
@@ -269,7 +284,7 @@ kit::Answer counted(bool extend, std::size_t n) {
 std::expected<kit::Answer, EngineError> run_trim_or_extend(Session& session, const kit::Params& p, bool extend) {
     auto opts = options(p, extend);
     if (!opts) return std::unexpected(opts.error());
-    const auto& [edges, quick] = *opts;
+    auto& [edges, quick] = *opts;
     if (p.has("fence")) {
         auto points = p.opt_points("fence");
         if (!points || (*points)->size() < 2 || (*points)->size() > kMaxFence ||

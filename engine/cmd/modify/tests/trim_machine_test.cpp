@@ -144,3 +144,21 @@ TEST(TrimMachine, VariablesThroughSetvar) {
     EXPECT_EQ(s.take_output().front(), "Current settings: Projection=View, Edge=None, Mode=Standard");
     s.cancel();
 }
+
+TEST(TrimMachine, ChosenEdgesGoOnCuttingAsTheirPieces) {
+    Session s = session();
+    (*s.doc_mut())->header.set_i64("TRIMEXTENDMODE", 0);
+    const Handle across = add_line(s, {0, 0}, {10, 0});
+    const Handle up = add_line(s, {5, -5}, {5, 5});
+    type(s, {"trim", "1,0", "5,4", ""});
+    // Each edge trimmed by the other: the second is cut by what is left of the first.
+    type(s, {"8,0", "5,-4"});
+    EXPECT_EQ(s.output().back(), "Select cutting edges ...");
+    EXPECT_EQ(model_lines(s), (std::vector<std::pair<Vec3, Vec3>>{{{0, 0, 0}, {5, 0, 0}}, {{5, 0, 0}, {5, 5, 0}}}));
+    // Undo gives the edges back as they were chosen.
+    type(s, {"u", "u", "5,-4"});
+    EXPECT_FALSE((*s.doc())->entity(up));
+    EXPECT_TRUE((*s.doc())->entity(across));
+    EXPECT_EQ(model_lines(s).size(), 2u);
+    type(s, {""});
+}

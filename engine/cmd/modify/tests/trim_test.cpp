@@ -381,6 +381,17 @@ TEST(TrimExtend, FenceAndCrossing) {
               "Object does not intersect an edge.");
 }
 
+TEST(TrimExtend, AFenceCutsWithThePiecesOfTheEdgesItTrimmed) {
+    Session s = session();
+    const Handle across = add_line(s, {0, 0}, {10, 0});
+    const Handle up = add_line(s, {5, -5}, {5, 5});
+    auto r = try_run(s, "trim", {{"fence", Json::array({pt({8, 1}), pt({8, -1}), pt({4, -4}), pt({6, -4})})},
+                                 {"edges", Json::array({across.hex(), up.hex()})}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->dump(), R"({"trimmed":2})");
+    EXPECT_EQ(model_lines(s), (std::vector<std::pair<Vec3, Vec3>>{{{0, 0, 0}, {5, 0, 0}}, {{5, 0, 0}, {5, 5, 0}}}));
+}
+
 TEST(TrimExtend, LargeSpacesFindTheSameEdges) {
     // Past 256 entities the edges are looked up through the spatial index: an edge touching the
     // object, a ray far off and a boundary far along a slanted probe must still be found.
