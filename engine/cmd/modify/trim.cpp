@@ -164,7 +164,14 @@ Cut trim_polyline(const ent::LwPolyline& poly, const EdgeSet& edges, Vec2 pick) 
         }
         total += len;
     }
-    std::erase_if(cuts, [&](double c) { return !(c > 1e-9 && c < total - 1e-9); });
+    if (poly.closed) {
+        // A loop has no ends: a cut at its first vertex is a cut like any other, found at 0 or L.
+        for (double& c : cuts) {
+            if (c <= 1e-9 || c >= total - 1e-9) c = 0.0;
+        }
+    } else {
+        std::erase_if(cuts, [&](double c) { return !(c > 1e-9 && c < total - 1e-9); });
+    }
     sort_total(cuts);
     if (cuts.empty()) return refused(msg::kNoCuttingEdge, true);
     const auto [lo, hi] = around(cuts, pick_at, -kInf, kInf);

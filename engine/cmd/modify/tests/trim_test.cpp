@@ -171,6 +171,33 @@ TEST(Trim, Polylines) {
     EXPECT_TRUE((*u.doc())->entity(loop));
 }
 
+// A loop has no ends: a diagonal through two opposite corners cuts the square in two, whichever
+// corner its vertices start at (and one through a single corner only once).
+TEST(Trim, ALoopIsCutAtItsFirstVertex) {
+    const std::vector<Vec2> corners = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (std::size_t first = 0; first < corners.size(); ++first) {
+        Session s = session();
+        ent::LwPolyline square;
+        for (std::size_t i = 0; i < corners.size(); ++i) square.vertices.push_back({corners[(first + i) % 4]});
+        square.closed = true;
+        const Handle sq = add(s, square);
+        add_line(s, {-1, -1}, {11, 11});
+        auto r = trim(s, sq, {10, 5});
+        ASSERT_TRUE(r) << first << ": " << r.error();
+        const auto made = answer_handles(*r);
+        ASSERT_EQ(made.size(), 1u);
+        const auto v = vertices(s, made[0]);
+        const std::vector<Vec2> want = {{10, 10}, {0, 10}, {0, 0}};
+        ASSERT_EQ(v.size(), want.size()) << first;
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_LT(v[i].p.dist(want[i]), 1e-9) << first << " " << i;
+
+        Session t = session();
+        const Handle once = add(t, square);
+        add_line(t, {-1, 1}, {1, -1});
+        EXPECT_EQ(trim(t, once, {10, 5}).error(), "Polyline must intersect cutting edges at two or more points.");
+    }
+}
+
 // A circle and a round polyline on the same circle cut each other nowhere: only the line at x = 3
 // bounds the span under the pick, whichever of the two is trimmed.
 TEST(Trim, TheSameCircleIsNoCuttingEdge) {
