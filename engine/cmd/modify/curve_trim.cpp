@@ -172,7 +172,12 @@ TrimmedPieces trim_spline(const Spline& s, std::span<const Segment> edges, Vec2 
     const double e = 1e-9 * (d1 - d0);
     std::vector<double> inside;
     for (double c : crossings(samples, [&](double t) { return s.eval(t); }, edges)) {
-        if (c > d0 + e && c < d1 - e) inside.push_back(c);
+        if (c > d0 + e && c < d1 - e) {
+            inside.push_back(c);
+        } else if (s.closed) {
+            // A closed spline has no ends: a crossing at its seam is a cut like any other.
+            inside.push_back(d0);
+        }
     }
     const std::vector<double> cuts = sorted_distinct(std::move(inside));
     const double p = curves::spline_param_of(s, pick);
@@ -262,11 +267,15 @@ std::expected<Spline, EngineError> trim_closed_spline(const Spline& spline, std:
         for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
             if (*it > pick) hi = *it;
         }
-        // From the cut after the pick through the seam to the cut before it.
+        // From the cut after the pick through the seam to the cut before it (which may be the
+        // seam itself).
         if (auto clamped = spline.clamped()) {
             auto tail = curves::sub_spline(*clamped, hi, d1);
-            auto head = curves::sub_spline(*clamped, d0, lo);
-            if (tail && head) kept = tail->joined(*head);
+            if (lo <= d0) {
+                kept = std::move(tail);
+            } else if (auto head = curves::sub_spline(*clamped, d0, lo); tail && head) {
+                kept = tail->joined(*head);
+            }
         }
     } else {
         kept = curves::sub_spline(spline, cuts.front(), cuts.back());

@@ -113,6 +113,21 @@ TEST(TrimSpline, OpenAndClosed) {
     ASSERT_TRUE(right) << error_of(right);
     const Spline& r = as_spline((*right)[0]);
     EXPECT_GT(r.eval((r.domain().first + r.domain().second) / 2).x, 1.5);
+
+    // Its seam is no end: y = 0 cuts it there and at (-2, 0), and either half can go.
+    const std::vector<Segment> through_seam = {Segment::line({-5, 0}, {5, 0})};
+    for (const double side : {1.0, -1.0}) {
+        auto half = modify2::trim_other(ring, through_seam, {0, 2 * side});
+        ASSERT_TRUE(half) << error_of(half);
+        ASSERT_EQ(half->size(), 1u);
+        const Spline& h = as_spline((*half)[0]);
+        const auto [from, to] = curve_edits::ends(h);
+        EXPECT_NEAR(std::fabs(from.x), 2, 1e-6);
+        EXPECT_NEAR(std::fabs(to.x), 2, 1e-6);
+        EXPECT_NEAR(from.y, 0, 1e-6);
+        EXPECT_NEAR(to.y, 0, 1e-6);
+        EXPECT_LT(h.eval((h.domain().first + h.domain().second) / 2).y * side, -1.5);
+    }
 }
 
 TEST(ExtendEllipse, NearerEndMeetsTheEdge) {
