@@ -206,6 +206,19 @@ struct Target {
     EdgeSet edges;
 };
 
+// The vertex an open polyline's end is extended away from: the nearest one before it along the
+// polyline that lies apart from it (a repeated end vertex gives no direction); the end itself
+// when every vertex coincides.
+std::size_t end_neighbour(const std::vector<PolyVertex>& v, bool last) {
+    const std::size_t n = v.size();
+    const std::size_t end = last ? n - 1 : 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::size_t i = last ? n - 1 - k : k;
+        if (v[i].p.dist(v[end].p) > 1e-9) return i;
+    }
+    return end;
+}
+
 // Where the edges that can matter lie: the object's box for a trim; for an extension the box of
 // the object and of the probes from both of its ends (an arc's whole circle); none when any edge
 // may matter (the extension of other kinds).
@@ -229,7 +242,7 @@ std::optional<Bounds2> reach(const brivok_doc::Drawing& drawing, const ent::Enti
         const auto& v = p->vertices;
         const std::size_t n = v.size();
         return select::bounds_of(drawing, e, std::nullopt)
-            .union_with(probes(v[0].p, v[n - 1].p, v[1].p, v[n - 2].p));
+            .union_with(probes(v[0].p, v[n - 1].p, v[end_neighbour(v, false)].p, v[end_neighbour(v, true)].p));
     }
     return std::nullopt;
 }
@@ -329,7 +342,7 @@ std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolylin
     const std::size_t n = poly.vertices.size();
     const bool last = pick.dist(poly.vertices[n - 1].p) < pick.dist(poly.vertices[0].p);
     const std::size_t moving = last ? n - 1 : 0;
-    const std::size_t neighbour = last ? n - 2 : 1;
+    const std::size_t neighbour = end_neighbour(poly.vertices, last);
     // The end piece is followed along its chord, also when it is an arc: only the end vertex moves
     // and every bulge stays, so an arc end keeps its included angle on the longer chord.
     const Vec2 m = poly.vertices[moving].p;
@@ -337,6 +350,9 @@ std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolylin
     if (!x) return no_edge();
     ent::LwPolyline out = poly;
     out.vertices[moving].p = *x;
+    // A piece of no length that grows runs straight on: its bulge drew nothing before.
+    const std::size_t next = last ? n - 2 : 1;
+    if (poly.vertices[next].p.dist(m) <= 1e-9) out.vertices[last ? next : moving].bulge = 0.0;
     return out;
 }
 

@@ -335,6 +335,39 @@ TEST(Extend, LinesArcsAndPolylines) {
     EXPECT_LT(first[1].p.dist({4, 0}), 1e-9);
 }
 
+// An end vertex repeated (a piece of no length) gives no direction: the end goes on from the
+// vertex before the repeat, at either end, and the piece that grows runs straight.
+TEST(Extend, PolylineWithARepeatedEndVertex) {
+    struct Case {
+        std::vector<PolyVertex> vertices;
+        Vec2 pick;
+        std::size_t moved;
+        Vec2 to;
+    };
+    const Case cases[] = {
+        {{{{0, 0}}, {{5, 0}, 0.7}, {{5, 0}}}, {4.9, 0}, 2, {8, 0}},
+        {{{{0, 0}, 0.7}, {{0, 0}}, {{5, 0}}}, {0.1, 0}, 0, {-8, 0}},
+        {{{{0, 3}}, {{0, 0}}, {{5, 0}}, {{5, 0}}, {{5, 0}}}, {4.9, 0}, 4, {8, 0}},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        ent::LwPolyline p;
+        p.vertices = c.vertices;
+        const Handle poly = add(s, p);
+        add_line(s, {8, -5}, {8, 5});
+        add_line(s, {-8, -5}, {-8, 5});
+        auto r = extend(s, poly, c.pick);
+        ASSERT_TRUE(r) << c.moved << ": " << r.error();
+        const auto v = vertices(s, poly);
+        ASSERT_EQ(v.size(), c.vertices.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            EXPECT_LT(v[i].p.dist(i == c.moved ? c.to : c.vertices[i].p), 1e-9) << c.moved << " " << i;
+        }
+        const std::size_t grown = c.moved == 0 ? 0 : c.moved - 1;
+        EXPECT_EQ(v[grown].bulge, 0.0) << c.moved;
+    }
+}
+
 TEST(Extend, PolylineEndingInAnArcFollowsTheChord) {
     // The last piece runs from (5, 0) to (8, 3) as an arc: its chord meets x = 20 at (20, 15).
     Session s = session();
