@@ -94,12 +94,34 @@ std::expected<ent::LwPolyline, EngineError> polyline_of(const ent::Entity& e) {
     return *p;
 }
 
+// The vertices with each run of vertices on one point (and a closed polyline's last vertex on
+// its first) as one corner: the run's first, with the bulge and widths of the piece that leaves
+// the run. A piece of no length has no direction, so a corner on a repeated vertex would be
+// passed over.
+std::vector<PolyVertex> corner_vertices(const std::vector<PolyVertex>& v, bool closed) {
+    std::vector<PolyVertex> out;
+    out.reserve(v.size());
+    for (const PolyVertex& x : v) {
+        if (!out.empty() && out.back().p.dist(x.p) <= kZero) {
+            out.back().bulge = x.bulge;
+            out.back().start_width = x.start_width;
+            out.back().end_width = x.end_width;
+        } else {
+            out.push_back(x);
+        }
+    }
+    if (closed) {
+        while (out.size() > 1 && out.back().p.dist(out.front().p) <= kZero) out.pop_back();
+    }
+    return out;
+}
+
 // Cuts the corners of the polyline with `corner(u, w, cuts, k)` deciding each candidate, then
 // writes the polyline back when any corner was cut.
 template <class Corner>
 std::expected<std::size_t, EngineError> cut_corners(Session& session, Handle handle, ent::LwPolyline poly,
                                                     Corner&& corner) {
-    const std::vector<PolyVertex>& v = poly.vertices;
+    const std::vector<PolyVertex> v = corner_vertices(poly.vertices, poly.closed);
     const std::size_t n = v.size();
     if (n < 3) return std::size_t{0};
     Cuts c{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0), std::vector<Vec2>(n), std::vector<Vec2>(n),

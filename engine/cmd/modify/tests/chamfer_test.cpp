@@ -120,6 +120,25 @@ TEST(PolylineCorners, EveryCornerAtOnce) {
     expect_points(vertices(s, sq), {{0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 3}, {3, 4}, {1, 4}, {0, 3}});
 }
 
+// A repeated vertex is one corner: a square closed on a repeat of its first vertex, and an open
+// polyline with a corner given twice, have every corner cut, the repeats gone.
+TEST(PolylineCorners, RepeatedVerticesAreOneCorner) {
+    Session s = session();
+    const Handle closed = add(s, polyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, true));
+    auto r = s.execute("chamfer", Json{{"handle", closed.hex()}, {"polyline", true}, {"d1", 1}});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, (Json{{"chamfered", 4}}));
+    expect_points(vertices(s, closed), {{0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 3}, {3, 4}, {1, 4}, {0, 3}});
+
+    const Handle open = add(s, polyline({{0, 0}, {10, 0}, {10, 0}, {10, 10}}));
+    r = s.execute("fillet", Json{{"handle", open.hex()}, {"polyline", true}, {"radius", 2}});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, (Json{{"filleted", 1}}));
+    const auto v = vertices(s, open);
+    expect_points(v, {{0, 0}, {8, 0}, {10, 2}, {10, 10}});
+    EXPECT_DOUBLE_EQ(v[1].bulge, 0.41421356237309503);
+}
+
 TEST(PolylineCorners, ShortSegmentsDropCornersInVertexOrder) {
     Session s = session();
     // AB too short for B's setback alone; BC holds C's setback but not both.
