@@ -1,8 +1,9 @@
 // FIND: searches the texts that annotation objects of the current space carry, and selects the
 // objects that hold the text or replaces every occurrence.
 //
-// Multiline text (also inside a multileader) is searched in its visible text, so that a search
-// never matches the letters of its format codes and a replacement leaves them as they were.
+// Multiline text (also inside a multileader and a dimension's text override) is searched in its
+// visible text, so that a search never matches the letters of its format codes and a replacement
+// leaves them as they were.
 // A table cell that holds a formula reports its matches but keeps its text, since the next
 // recalculation would write the value back: a replacement lists them as "kept" in the object's
 // match record, apart from the count of replacements.
@@ -201,7 +202,8 @@ Count visit(const Query& q, ent::EntityKind& kind) {
         for (auto& a : ins->attribs) visit(q, a.text.value, c);
     }
     if (auto* d = kind.get_if<Type::Dimension>()) {
-        visit(q, d->text, c);
+        // The override is multiline text: its codes stay as they are.
+        visit(q, d->text, c, true);
         // Drawn again from its definition with the new text.
         if (q.replace && c.n > 0) d->block.reset();
     }

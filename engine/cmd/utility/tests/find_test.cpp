@@ -86,7 +86,7 @@ struct Fixture {
         }
         ins = add(std::move(insert));
         ent::Dimension d;
-        d.text = "<> cat";
+        d.text = "<>\\Pcat";
         d.block = "*D1";
         dim = add(std::move(d));
         ent::MLeader leader;
@@ -151,7 +151,8 @@ TEST(Find, ReplaceKeepsCodesAndFormulas) {
     EXPECT_EQ(f.kind(f.mt).get_if<ent::EntityKind::Type::MText>()->contents, "\\Pcap {\\C1;d\\{o\\}g\\\\}");
     EXPECT_EQ(f.kind(f.ml).get_if<ent::EntityKind::Type::MLeader>()->text->contents, "d\\{o\\}g\\\\\\Pdog");
     const auto* dim = f.kind(f.dim).get_if<ent::EntityKind::Type::Dimension>();
-    EXPECT_EQ(dim->text, "<> d{o}g\\");
+    // A dimension's override is multiline text too.
+    EXPECT_EQ(dim->text, "<>\\Pd\\{o\\}g\\\\");
     EXPECT_FALSE(dim->block);
     const auto& cells = f.kind(f.table).get_if<ent::EntityKind::Type::Table>()->cells;
     EXPECT_EQ(cells[0][0].text, "d{o}g\\");
