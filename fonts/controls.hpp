@@ -4,6 +4,7 @@
 // either case. Any other "%%" sequence stays as written.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,17 @@ struct ControlChar {
 
 // The characters of a UTF-8 text (malformed bytes become U+FFFD), the codes decoded.
 std::vector<ControlChar> decode_controls(std::string_view text);
+
+// One character the codes show, and the input characters [from, to) it comes from.
+struct ControlSpan {
+    char32_t ch = 0;
+    std::size_t from = 0;
+    std::size_t to = 0;
+
+    friend bool operator==(const ControlSpan&, const ControlSpan&) = default;
+};
+// The characters `chars` shows, codes decoded, each with where it comes from; the overline and
+// underline switches show none. For editors that must keep the codes whole.
+std::vector<ControlSpan> control_spans(std::u32string_view chars);
 
 }  // namespace brivok_fonts

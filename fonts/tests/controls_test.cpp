@@ -44,3 +44,8 @@ TEST(DecodeControls, UnderlineAndOverlineToggle) {
     EXPECT_TRUE(v[2].underline && v[2].overline);
     EXPECT_TRUE(!v[3].underline && v[3].overline);
 }
+
+TEST(ControlSpans, EachCharacterKnowsItsCode) {
+    const std::vector<ControlSpan> want = {{U'4', 0, 1}, {0x00B0, 1, 4}, {U'A', 7, 12}, {U'%', 12, 13}, {U'%', 13, 14}};
+    EXPECT_EQ(control_spans(U"4%%d%%u%%065%%"), want);
+}

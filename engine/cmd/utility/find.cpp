@@ -1,9 +1,10 @@
 // FIND: searches the texts that annotation objects of the current space carry, and selects the
 // objects that hold the text or replaces every occurrence.
 //
-// Multiline text (also inside a multileader and a dimension's text override) is searched in its
-// visible text, so that a search never matches the letters of its format codes and a replacement
-// leaves them as they were.
+// Every text is searched as it shows: multiline text (also inside a multileader and a dimension's
+// text override) in its visible text, and the percent codes of any text as the characters they
+// give, so that a search never matches the letters of a code and a replacement leaves the codes
+// as they were.
 // A table cell that holds a formula reports its matches but keeps its text, since the next
 // recalculation would write the value back: a replacement lists them as "kept" in the object's
 // match record, apart from the count of replacements.
@@ -23,6 +24,7 @@
 #include "engine/cmd/utility/msg.hpp"
 #include "engine/cmd/utility/utility.hpp"
 #include "engine/session.hpp"
+#include "fonts/controls.hpp"
 #include "fonts/mtext.hpp"
 
 namespace brivok_engine::cmd::utility {
@@ -132,14 +134,52 @@ std::string mtext_literal(std::string_view text) {
     return out;
 }
 
-// `replace_in` over the visible text of multiline text contents: the replacement takes the place
-// of the first matched character's bytes, the other matched characters' bytes go, and every
-// format code between them stays.
-std::pair<std::string, std::size_t> replace_in_mtext(std::string_view contents, std::string_view find,
+using Shown = std::vector<brivok_fonts::mtext::MTextChar>;
+
+// The characters of a single-line text, each with its bytes.
+Shown text_chars(std::string_view text) {
+    Shown out;
+    out.reserve(text.size());
+    for (std::size_t b = 0; b < text.size();) {
+        const std::size_t from = b;
+        const char32_t c = utf8::next(text, b);
+        out.push_back({c, from, b});
+    }
+    return out;
+}
+
+// Percent codes ("%%d", "%%c", "%%nnn" and the rest) show one character, the overline and
+// underline switches none. They are read where their characters' bytes meet, as the layout reads
+// them from the text itself.
+Shown with_percent_codes(const Shown& chars) {
+    Shown out;
+    out.reserve(chars.size());
+    std::u32string run;
+    for (std::size_t k = 0; k < chars.size();) {
+        std::size_t end = k + 1;
+        while (end < chars.size() && chars[end].begin == chars[end - 1].end) ++end;
+        run.clear();
+        for (std::size_t i = k; i < end; ++i) run.push_back(chars[i].c);
+        for (const brivok_fonts::ControlSpan& sp : brivok_fonts::control_spans(run)) {
+            out.push_back({sp.ch, chars[k + sp.from].begin, chars[k + sp.to - 1].end});
+        }
+        k = end;
+    }
+    return out;
+}
+
+// `replace_in` over what a text shows (multiline text: its visible text): the replacement takes
+// the place of the first matched character's bytes, the other matched characters' bytes go, and
+// every code between them stays, so a search never meets the letters of a code and a replacement
+// leaves the codes whole.
+std::pair<std::string, std::size_t> replace_in_shown(std::string_view contents, bool mtext, std::string_view find,
                                                      std::string_view replacement, bool match_case, bool whole_word) {
-    const std::vector<brivok_fonts::mtext::MTextChar> chars = brivok_fonts::mtext::visible_mtext(contents);
+    const bool percent = contents.find("%%") != std::string_view::npos;
+    if (!mtext && !percent) return replace_in(contents, find, replacement, match_case, whole_word);
+    Shown chars = mtext ? brivok_fonts::mtext::visible_mtext(contents) : text_chars(contents);
+    if (percent) chars = with_percent_codes(chars);
     std::string plain;
-    std::vector<std::size_t> at;  // where each visible character starts in `plain`
+    std::vector<std::size_t> at;  // where each shown character starts in `plain`
     at.reserve(chars.size() + 1);
     for (const auto& ch : chars) {
         at.push_back(plain.size());
@@ -149,7 +189,7 @@ std::pair<std::string, std::size_t> replace_in_mtext(std::string_view contents, 
     const std::vector<Span> spans = occurrences(plain, find, match_case, whole_word);
     if (spans.empty()) return {std::string(contents), 0};
 
-    const std::string literal = mtext_literal(replacement);
+    const std::string literal = mtext ? mtext_literal(replacement) : std::string(replacement);
     std::string out;
     std::size_t copied = 0;  // bytes of the contents copied so far
     for (const Span& s : spans) {
@@ -181,8 +221,7 @@ struct Count {
 
 // Searches (and when replacing, changes) one text.
 void visit(const Query& q, std::string& text, Count& count, bool mtext = false, bool formula = false) {
-    auto [changed, n] = mtext ? replace_in_mtext(text, q.find, q.replace.value_or(q.find), q.match_case, q.whole_word)
-                              : replace_in(text, q.find, q.replace.value_or(q.find), q.match_case, q.whole_word);
+    auto [changed, n] = replace_in_shown(text, mtext, q.find, q.replace.value_or(q.find), q.match_case, q.whole_word);
     if (!q.replace || n == 0) {
         count.n += n;
     } else if (formula) {

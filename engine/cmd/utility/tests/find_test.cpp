@@ -169,6 +169,54 @@ TEST(Find, ReplaceKeepsCodesAndFormulas) {
     EXPECT_EQ(f.kind(f.txt).get_if<ent::EntityKind::Type::Text>()->value, "Cat ");
 }
 
+// The percent codes of any text show one character each: their letters are never matched, and a
+// replacement keeps them whole.
+TEST(Find, PercentCodesAreTheirCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool mtext;
+        const char* params;
+        std::size_t count;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"degree letter", "45%%d wide", false, R"({"find":"d","replace":"x"})", 1, "45%%d wixe"},
+        {"degree sign", "45%%d wide", false, R"({"find":"\u00b0","replace":" deg"})", 1, "45 deg wide"},
+        {"switch joins no word", "%%u50%%u mm", false, R"({"find":"50","replace":"60","wholeWord":true})", 1,
+         "%%u60%%u mm"},
+        {"numbered code", "%%065pple", false, R"({"find":"apple","replace":"pear"})", 1, "pear"},
+        {"multiline text", "%%c10\\P%%p0.1", true, R"({"find":"p","replace":"x"})", 0, "%%c10\\P%%p0.1"},
+        {"code across a format", "%{\\C1;%d}", true, R"({"find":"%d","replace":"x"})", 1, "%{\\C1;x}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = utility_session();
+        const Handle h = *s.add_entity(c.mtext ? ent::EntityKind(mtext(c.text)) : ent::EntityKind(text(c.text)));
+        auto r = run(s, "find", c.params);
+        ASSERT_TRUE(r);
+        EXPECT_EQ((*r)["total"], c.count);
+        const ent::EntityKind& k = (*s.doc())->entity(h)->kind;
+        EXPECT_EQ(c.mtext ? k.get_if<ent::EntityKind::Type::MText>()->contents : k.get_if<ent::EntityKind::Type::Text>()->value,
+                  c.after);
+    }
+    // Attributes, table cells and dimension overrides alike.
+    Session s = utility_session();
+    ent::Insert insert;
+    ent::Attrib a;
+    a.text = text("%%c12");
+    insert.attribs.push_back(a);
+    (void)s.add_entity(std::move(insert));
+    ent::Table t;
+    t.cells = {{cell("%%p0.5")}};
+    (void)s.add_entity(std::move(t));
+    ent::Dimension d;
+    d.text = "%%c<>";
+    (void)s.add_entity(std::move(d));
+    EXPECT_EQ((*run(s, "find", R"({"find":"c"})"))["total"], 0);
+    EXPECT_EQ((*run(s, "find", R"({"find":"p"})"))["total"], 0);
+}
+
 TEST(Find, TypedRunsWithEmptyParameters) {
     Fixture f;
     auto r = f.s.cmdline("find");
