@@ -87,8 +87,12 @@ void each_store(const brivok_doc::Drawing& d, bool blocks, F&& f) {
     }
 }
 
-// The linetypes the dimension and multiline styles name.
+// The linetypes the dimension and multiline styles name, and those of the layer rows that layer
+// states keep: restoring a state puts its linetypes back on the layers.
 void note_style_linetypes(const brivok_doc::Drawing& d, NameSet& used) {
+    for (const auto& state : d.layer_states) {
+        for (const auto& l : state.layers) used.insert(folded(l.linetype));
+    }
     for (const auto& st : d.dim_styles) {
         for (const std::string* lt : {&st.dimLinetype, &st.extLinetype1, &st.extLinetype2}) {
             if (!lt->empty()) used.insert(folded(*lt));

@@ -114,13 +114,13 @@ TEST(Purge, ProtectedCurrentAndInUseNamesStay) {
     EXPECT_EQ(r.at("purged"), Json::parse(R"({"layers":["Spare"],"linetypes":["UNUSED"]})"));
 }
 
-// A linetype that only a style, an attribute or a dimension's override names is in use: deleting
-// it would leave them naming a linetype the drawing no longer has.
+// A linetype that only a style, an attribute, a dimension's override or a saved layer state names
+// is in use: deleting it would leave them naming a linetype the drawing no longer has.
 TEST(Purge, LinetypesNamedByStylesAndAttributesStay) {
     Session s = session();
     {
         auto d = s.doc_mut();
-        for (const char* n : {"DIM", "EXT1", "EXT2", "BAND", "TAG", "OVER", "UNUSED"}) {
+        for (const char* n : {"DIM", "EXT1", "EXT2", "BAND", "TAG", "OVER", "STATE", "UNUSED"}) {
             brivok_doc::tables::Linetype lt;
             lt.name = n;
             (*d)->linetypes.push_back(lt);
@@ -135,6 +135,9 @@ TEST(Purge, LinetypesNamedByStylesAndAttributesStay) {
         band.name = "M1";
         band.elements[0].linetype = "BAND";
         (*d)->mline_styles.push_back(band);
+        brivok_doc::tables::Layer saved("Walls");
+        saved.linetype = "state";
+        (*d)->layer_states.push_back({"Before", {saved}});
     }
     ent::Insert tagged = block_ref("B");
     tagged.attribs.emplace_back().props.linetype = "TAG";
