@@ -59,6 +59,15 @@ void DocState::remember_model_extents(const brivok_geom::Bounds2& box, const std
 }
 
 void DocState::drop_oldest_undo() {
+    if (ctl_.group && *ctl_.group == 0 && undo_.size() > 1) {
+        // The oldest step holds the drawing from before the open group, which the merged step
+        // must undo to; the group's second step is the one its closing would drop anyway.
+        undo_.erase(undo_.begin() + 1);
+        for (std::size_t& m : ctl_.marks) {
+            if (m > 1) --m;
+        }
+        return;
+    }
     undo_.erase(undo_.begin());
     // Depths count from the bottom of the stack, so every kept depth moves down by one.
     for (std::size_t& m : ctl_.marks) {

@@ -170,6 +170,20 @@ TEST(DocState, AtMostTwoThousandStepsAndDepthsFollowTheCut) {
     EXPECT_EQ(h.doc.undo_ctl().group, 1u);
 }
 
+// A group longer than the history holds still undoes to where it began: the cut takes its inner
+// steps, never the one that holds the drawing from before it.
+TEST(DocState, AGroupLongerThanTheCutUndoesWhole) {
+    History h(5);
+    h.doc.begin_undo_group();
+    const DrawingPtr before = h.doc.current;
+    for (std::size_t i = 0; i < DocState::kMaxUndo + 10; ++i) h.change("s");
+    EXPECT_EQ(h.doc.undo_ctl().group, 0u);
+    ASSERT_TRUE(h.doc.end_undo_group());
+    ASSERT_EQ(h.doc.undo_depth(), 1u);
+    EXPECT_EQ(h.doc.undo(), "Group");
+    EXPECT_EQ(h.doc.current, before);
+}
+
 TEST(DocState, SelectionKeepsFirstOccurrences) {
     DocState d("D", drawing(), std::nullopt);
     d.set_selection(hs({5, 3, 5, 9, 3}));
