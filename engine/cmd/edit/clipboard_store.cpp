@@ -147,45 +147,70 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
     // Only the definitions this copy reached stay in the memo.
     decltype(CopyMemo::needs) kept;
     std::uint64_t budget = kWalkBudget;
-    while (!stack.empty()) {
-        const std::string name = std::move(stack.back());
-        stack.pop_back();
-        if (!visited.insert(ascii::upper(name)).second) continue;
-        if (budget == 0) continue;
-        const auto block = source.block(name);
-        if (!block) continue;
-        // A remembered definition counts against the budget as its walk did, so the result is
-        // the same as walking it again.
-        if (memo != nullptr) {
-            if (auto it = memo->needs.find(block.get()); it != memo->needs.end() && it->second.second.entities <= budget) {
-                const BlockNeeds& own = it->second.second;
-                used.add(own.used);
-                stack.insert(stack.end(), own.refs.begin(), own.refs.end());
-                budget -= own.entities;
-                kept.insert(memo->needs.extract(it));
-                continue;
+    const auto walk = [&] {
+        while (!stack.empty()) {
+            const std::string name = std::move(stack.back());
+            stack.pop_back();
+            if (!visited.insert(ascii::upper(name)).second) continue;
+            if (budget == 0) continue;
+            const auto block = source.block(name);
+            if (!block) continue;
+            // A remembered definition counts against the budget as its walk did, so the result is
+            // the same as walking it again.
+            if (memo != nullptr) {
+                if (auto it = memo->needs.find(block.get()); it != memo->needs.end() && it->second.second.entities <= budget) {
+                    const BlockNeeds& own = it->second.second;
+                    used.add(own.used);
+                    stack.insert(stack.end(), own.refs.begin(), own.refs.end());
+                    budget -= own.entities;
+                    kept.insert(memo->needs.extract(it));
+                    continue;
+                }
+            }
+            BlockNeeds own;
+            bool whole = true;
+            for (const auto& e : block->entities) {
+                if (budget == 0) {
+                    whole = false;
+                    break;
+                }
+                --budget;
+                ++own.entities;
+                own.used.note(*e, own.refs);
+            }
+            // An array's source goes with it, even while every item shows another block.
+            if (block->array) own.refs.push_back(block->array->source);
+            used.add(own.used);
+            stack.insert(stack.end(), own.refs.begin(), own.refs.end());
+            if (memo != nullptr && whole) kept.emplace(block.get(), std::pair(block, std::move(own)));
+        }
+    };
+    walk();
+    // The arrowheads of the dimension styles taken along are blocks the copy needs as well, and
+    // what those blocks hold may need more.
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& ds : source.dim_styles) {
+            if (!used.dim_styles.contains(ascii::upper(ds.name))) continue;
+            for (const std::string* b : {&ds.arrowBlock, &ds.arrowBlock1, &ds.arrowBlock2, &ds.leaderArrowBlock}) {
+                if (b->empty() || visited.contains(ascii::upper(*b))) continue;
+                stack.push_back(*b);
+                more = true;
             }
         }
-        BlockNeeds own;
-        bool whole = true;
-        for (const auto& e : block->entities) {
-            if (budget == 0) {
-                whole = false;
-                break;
-            }
-            --budget;
-            ++own.entities;
-            own.used.note(*e, own.refs);
-        }
-        // An array's source goes with it, even while every item shows another block.
-        if (block->array) own.refs.push_back(block->array->source);
-        used.add(own.used);
-        stack.insert(stack.end(), own.refs.begin(), own.refs.end());
-        if (memo != nullptr && whole) kept.emplace(block.get(), std::pair(block, std::move(own)));
+        walk();
     }
     if (memo != nullptr) memo->needs = std::move(kept);
     for (const auto& layer : source.layers) {
         if (used.layers.contains(ascii::upper(layer.name))) used.linetypes.insert(ascii::upper(layer.linetype));
+    }
+    // A style taken along names its linetypes and text styles: without them in the drawing pasted
+    // into, the style would lose them there on the next save.
+    for (const auto& ds : source.dim_styles) {
+        if (!used.dim_styles.contains(ascii::upper(ds.name))) continue;
+        for (const std::string* lt : {&ds.dimLinetype, &ds.extLinetype1, &ds.extLinetype2}) {
+            if (!lt->empty()) used.linetypes.insert(ascii::upper(*lt));
+        }
     }
     for (const auto& lt : source.linetypes) {
         if (!used.linetypes.contains(ascii::upper(lt.name))) continue;
@@ -198,6 +223,10 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
     }
     for (const auto& ms : source.mleader_styles) {
         if (used.mleader_styles.contains(ascii::upper(ms.name))) used.text_styles.insert(ascii::upper(ms.textStyle));
+    }
+    for (const auto& ts : source.table_styles) {
+        if (!used.table_styles.contains(ascii::upper(ts.name))) continue;
+        for (const auto& cell : ts.cellStyles) used.text_styles.insert(ascii::upper(cell.textStyle));
     }
     brivok_doc::Drawing defs = brivok_doc::Drawing::new_imperial();
     defs.layers = pick(source.layers, used.layers);

@@ -1,8 +1,11 @@
 // The session clipboard: which definitions a copy takes along, and pasting them into the same or
 // another drawing (renamed anonymous blocks, references following, paste as block).
+#include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/table_style.hpp"
 #include "engine/cmd/edit/clipboard_store.hpp"
 #include "engine/tests/edit_support.hpp"
 
@@ -92,6 +95,52 @@ TEST(Clipboard, DimensionOverridesTakeTheirRecordsAlong) {
     EXPECT_NE(d.text_style("notes"), nullptr);
     EXPECT_NE(d.linetype("dots"), nullptr);
     EXPECT_NE(d.block("tick"), nullptr);
+}
+
+// The styles a copy takes along name records of their own: a dimension style its arrowheads and
+// linetypes, a table style its cells' text styles. Pasted into another drawing, the styles find
+// them there, and so does what the arrowhead block holds.
+TEST(Clipboard, StylesTakeWhatTheyNameAlong) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        (*d)->text_styles.push_back((*d)->text_styles.front());
+        (*d)->text_styles.back().name = "Cells";
+        for (const char* name : {"DASHES", "EDGE"}) {
+            brivok_doc::tables::Linetype lt;
+            lt.name = name;
+            (*d)->linetypes.push_back(lt);
+        }
+        (*d)->layers.emplace_back("Marks");
+        (*d)->blocks["TICK"] = block_of("TICK", {ref_to("Dot", 1, "marks")});
+        (*d)->blocks["DOT"] = block_of("DOT", {});
+        brivok_doc::tables::DimStyle ds;
+        ds.name = "Arch";
+        ds.arrowBlock = "tick";
+        ds.dimLinetype = "Dashes";
+        ds.extLinetype2 = "edge";
+        (*d)->dim_styles.push_back(ds);
+        brivok_doc::tables::TableStyle ts;
+        ts.name = "Parts";
+        ts.cellStyles.emplace_back().textStyle = "cells";
+        (*d)->table_styles.push_back(ts);
+    }
+    ent::Dimension dim;
+    dim.style = "Arch";
+    ent::Table table;
+    table.style = "Parts";
+    const Handle a = add(s, std::move(dim));
+    const Handle b = add(s, std::move(table));
+    run(s, "copyclip", "{\"handles\":[" + quoted(a) + "," + quoted(b) + "]}");
+    s.new_drawing(false);
+    run(s, "pasteclip", "{}");
+    const auto& d = **s.doc();
+    EXPECT_NE(d.block("TICK"), nullptr);
+    EXPECT_NE(d.block("DOT"), nullptr);
+    EXPECT_NE(d.layer("Marks"), nullptr);
+    EXPECT_NE(d.linetype("DASHES"), nullptr);
+    EXPECT_NE(d.linetype("EDGE"), nullptr);
+    EXPECT_NE(d.text_style("Cells"), nullptr);
 }
 
 TEST(Clipboard, CopyPasteOffsetsAndAvailability) {
