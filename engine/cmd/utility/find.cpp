@@ -168,6 +168,14 @@ Shown with_percent_codes(const Shown& chars) {
     return out;
 }
 
+// A text with its percent codes read as the characters they show.
+std::string shown_text(std::string_view text) {
+    if (text.find("%%") == std::string_view::npos) return std::string(text);
+    std::string out;
+    for (const auto& ch : with_percent_codes(text_chars(text))) utf8::append(out, ch.c);
+    return out;
+}
+
 // `replace_in` over what a text shows (multiline text: its visible text): the replacement takes
 // the place of the first matched character's bytes, the other matched characters' bytes go, and
 // every code between them stays, so a search never meets the letters of a code and a replacement
@@ -309,7 +317,8 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
     Query q;
     auto find = p.text("find");
     if (!find) return std::unexpected(find.error());
-    q.find = std::move(*find);
+    // Written with percent codes, the text is what they show, as the searched texts are.
+    q.find = shown_text(*find);
     // Options of the wrong type are refused: a `matchCase` of "yes" read as false would replace
     // more than was asked.
     auto replace = p.opt_text("replace");

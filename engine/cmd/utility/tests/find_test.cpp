@@ -186,6 +186,7 @@ TEST(Find, PercentCodesAreTheirCharacters) {
         {"switch joins no word", "%%u50%%u mm", false, R"({"find":"50","replace":"60","wholeWord":true})", 1,
          "%%u60%%u mm"},
         {"numbered code", "%%065pple", false, R"({"find":"apple","replace":"pear"})", 1, "pear"},
+        {"code in the find text", "45%%D wide", false, R"({"find":"%%d","replace":"%%c"})", 1, "45%%c wide"},
         {"multiline text", "%%c10\\P%%p0.1", true, R"({"find":"p","replace":"x"})", 0, "%%c10\\P%%p0.1"},
         {"code across a format", "%{\\C1;%d}", true, R"({"find":"%d","replace":"x"})", 1, "%{\\C1;x}"},
     };
