@@ -158,7 +158,8 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
             // A remembered definition counts against the budget as its walk did, so the result is
             // the same as walking it again.
             if (memo != nullptr) {
-                if (auto it = memo->needs.find(block.get()); it != memo->needs.end() && it->second.second.entities <= budget) {
+                if (auto it = memo->needs.find(block.get());
+                    it != memo->needs.end() && it->second.second.entities <= budget) {
                     const BlockNeeds& own = it->second.second;
                     used.add(own.used);
                     stack.insert(stack.end(), own.refs.begin(), own.refs.end());

@@ -198,8 +198,9 @@ TEST(Find, PercentCodesAreTheirCharacters) {
         ASSERT_TRUE(r);
         EXPECT_EQ((*r)["total"], c.count);
         const ent::EntityKind& k = (*s.doc())->entity(h)->kind;
-        EXPECT_EQ(c.mtext ? k.get_if<ent::EntityKind::Type::MText>()->contents : k.get_if<ent::EntityKind::Type::Text>()->value,
-                  c.after);
+        const std::string& now =
+            c.mtext ? k.get_if<ent::EntityKind::Type::MText>()->contents : k.get_if<ent::EntityKind::Type::Text>()->value;
+        EXPECT_EQ(now, c.after);
     }
     // Attributes, table cells and dimension overrides alike.
     Session s = utility_session();
