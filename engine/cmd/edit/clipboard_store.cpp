@@ -116,6 +116,7 @@ void Used::add(const Used& o) {
     dim_styles.insert(o.dim_styles.begin(), o.dim_styles.end());
     mleader_styles.insert(o.mleader_styles.begin(), o.mleader_styles.end());
     table_styles.insert(o.table_styles.begin(), o.table_styles.end());
+    mline_styles.insert(o.mline_styles.begin(), o.mline_styles.end());
 }
 
 void Used::note(const ent::Entity& e, std::vector<std::string>& blocks) {
@@ -134,6 +135,7 @@ void Used::note(const ent::Entity& e, std::vector<std::string>& blocks) {
     rename::each_name(e, rename::Ref::TableStyle, into(table_styles));
     rename::each_name(e, rename::Ref::Block, [&](const std::string& name) { blocks.push_back(name); });
     if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) blocks.push_back(*dim->block);
+    if (const auto* ml = e.kind.get_if<Type::MLine>()) mline_styles.insert(ascii::upper(ml->style));
 }
 
 brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<ent::Entity>& objects,
@@ -236,6 +238,7 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
     defs.dim_styles = pick(source.dim_styles, used.dim_styles);
     defs.mleader_styles = pick(source.mleader_styles, used.mleader_styles);
     defs.table_styles = pick(source.table_styles, used.table_styles);
+    defs.mline_styles = pick(source.mline_styles, used.mline_styles);
     defs.blocks.clear();
     for (const auto& [key, block] : source.blocks) {
         if (visited.contains(ascii::upper(key))) defs.blocks.emplace(key, block);

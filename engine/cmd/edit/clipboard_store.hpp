@@ -51,7 +51,8 @@ using brivok_geom::Vec2;
 
 // The names copied objects need, upper-cased with ASCII rules.
 struct Used {
-    std::unordered_set<std::string> layers, linetypes, text_styles, dim_styles, mleader_styles, table_styles;
+    std::unordered_set<std::string> layers, linetypes, text_styles, dim_styles, mleader_styles, table_styles,
+        mline_styles;
     // Records what the entity uses; appends the blocks it refers to directly, as written.
     void note(const brivok_doc::entity::Entity& e, std::vector<std::string>& blocks);
     void add(const Used& other);

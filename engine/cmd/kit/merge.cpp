@@ -11,6 +11,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
+#include "doc/entity/mline/mline.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -102,6 +103,7 @@ TableCounts merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing&
     counts.styles += merge_records(target.dim_styles, source.dim_styles);
     counts.styles += merge_records(target.mleader_styles, source.mleader_styles);
     counts.styles += merge_records(target.table_styles, source.table_styles);
+    counts.styles += merge_records(target.mline_styles, source.mline_styles);
     return counts;
 }
 
@@ -145,6 +147,11 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
     } else if (auto* ml = e.kind.get_if<Type::MLeader>()) {
         // Its content block follows a rename like a reference does.
         if (ml->block) rename(ml->block->block, names);
+    } else if (auto* m = e.kind.get_if<Type::MLine>()) {
+        // The target's same-named style wins, as for every named record; the next open of a saved
+        // file binds the multiline to it anyway, so it takes that shape now, not after a save.
+        const auto* style = target.mline_style(m->style);
+        if (style != nullptr && style->elements.size() == m->def.elements.size()) m->def = *style;
     }
     return e;
 }

@@ -28,12 +28,12 @@ using HandleMap = std::unordered_map<Handle, Handle>;
 
 struct TableCounts {
     std::size_t layers = 0;
-    std::size_t styles = 0;  // linetypes, text, dimension, multileader and table styles
+    std::size_t styles = 0;  // linetypes, text, dimension, multileader, table and multiline styles
 };
 
-// Appends the layers, linetypes, text, dimension, multileader and table styles of the source
-// that the target lacks (names compared ignoring ASCII case); the target's records stay as they
-// are.
+// Appends the layers, linetypes, text, dimension, multileader, table and multiline styles of the
+// source that the target lacks (names compared ignoring ASCII case); the target's records stay as
+// they are.
 TableCounts merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source);
 
 // Which source blocks are copied and under which name. Model and paper space blocks are never

@@ -3,6 +3,7 @@
 #include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/entity/mline/mline.hpp"
 #include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
 #include "doc/table_style.hpp"
@@ -365,4 +366,32 @@ TEST(Clipboard, CopyAgainAfterTheBlockChanged) {
     const auto after = drawing_with(line_on("L2", {-5, 7, 0}, {0, 9, 0}, 900));
     s.open_drawing(after, "b", std::nullopt);
     EXPECT_EQ(copy_first(s, *after), (std::pair(Vec2{-5, 7}, std::vector<std::string>{"0", "L2"})));
+}
+
+// A multiline takes its style along: a drawing without it gains the style, and in one whose
+// same-named style differs that style wins, as the file binds it on the next open.
+TEST(Clipboard, MultilinesTakeTheirStyleAlong) {
+    Session s = session();
+    run(s, "mlstyle", R"({"name":"W3","elements":[{"offset":1},{"offset":0.2},{"offset":-1}]})");
+    const Json made = run(s, "mline", R"({"points":[[0,0],[10,0]]})");
+    run(s, "copyclip", "{\"handles\":[" + made.at("handle").dump() + "]}");
+    const auto offsets = [](const ent::mline::MLineStyle& style) {
+        std::vector<double> out;
+        for (const auto& e : style.elements) out.push_back(e.offset);
+        return out;
+    };
+    const std::vector<double> own{1, 0.2, -1};
+
+    s.new_drawing(false);
+    const Handle bare = answer_handles(run(s, "pasteclip", "{}"))[0];
+    ASSERT_NE((*s.doc())->mline_style("W3"), nullptr);
+    EXPECT_EQ(offsets(*(*s.doc())->mline_style("W3")), own);
+    EXPECT_EQ(offsets(entity(s, bare).kind.get_if<Type::MLine>()->def), own);
+
+    s.new_drawing(false);
+    run(s, "mlstyle", R"({"name":"w3","elements":[{"offset":5},{"offset":0},{"offset":-5}]})");
+    const Handle met = answer_handles(run(s, "pasteclip", "{}"))[0];
+    const std::vector<double> theirs{5, 0, -5};
+    EXPECT_EQ(offsets(*(*s.doc())->mline_style("W3")), theirs);
+    EXPECT_EQ(offsets(entity(s, met).kind.get_if<Type::MLine>()->def), theirs);
 }
