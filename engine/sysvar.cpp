@@ -282,7 +282,10 @@ std::optional<std::vector<double>> parse_angle_list(std::string_view text) {
             auto d = units::parse_number(piece);
             if (!d) return std::nullopt;
             if (out.size() == 10) return std::nullopt;
-            out.push_back(*d * std::numbers::pi / 180.0);
+            // Kept only when it reads back: a huge angle overflows on its way to radians.
+            const double radians = *d * std::numbers::pi / 180.0;
+            if (!std::isfinite(radians) || !std::isfinite(radians * units::kDegreesPerRadian)) return std::nullopt;
+            out.push_back(radians);
         }
         if (semi == std::string_view::npos) break;
         text.remove_prefix(semi + 1);
@@ -293,9 +296,12 @@ std::optional<std::vector<double>> parse_angle_list(std::string_view text) {
 std::string format_angle_list(std::span<const double> radians) {
     std::string out;
     for (double r : radians) {
-        double deg = std::round(r * units::kDegreesPerRadian * 1e6) / 1e6;
+        double deg = r * units::kDegreesPerRadian;
+        // Past 2^52 a double has no fraction left to round, and scaling it could overflow.
+        if (std::fabs(deg) < 0x1p52) deg = std::round(deg * 1e6) / 1e6;
         if (deg == 0) deg = 0;  // no "-0"
-        char buf[64];
+        // Fixed notation of the largest double takes 309 digits.
+        char buf[400];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, deg, std::chars_format::fixed);
         if (!out.empty()) out += ';';
         out.append(buf, ec == std::errc() ? end : buf);

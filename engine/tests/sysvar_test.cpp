@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,22 @@ TEST(PolarAngleList, ReadsAndWrites) {
     EXPECT_EQ(sysvars::format_angle_list(std::vector<double>{-1e-12}), "0");
     EXPECT_EQ(sysvars::format_angle_list(std::vector<double>{1.23456789 * pi / 180}), "1.234568");
     EXPECT_EQ(sysvars::format_angle_list({}), "");
+}
+
+// A huge angle is refused where its radians overflow, and otherwise written out in full digits
+// that read back: the text was empty, or "inf", which the reader itself refuses.
+TEST(PolarAngleList, HugeAnglesReadBack) {
+    EXPECT_FALSE(sysvars::parse_angle_list("1e308"));
+    EXPECT_FALSE(sysvars::parse_angle_list("15;-1.7e308"));
+    for (const char* typed : {"1e300", "-2.5e200", "1e20"}) {
+        SCOPED_TRACE(typed);
+        auto list = sysvars::parse_angle_list(typed);
+        ASSERT_TRUE(list);
+        const std::string text = sysvars::format_angle_list(*list);
+        EXPECT_EQ(text.find_first_not_of("-0123456789"), std::string::npos) << text;
+        auto again = sysvars::parse_angle_list(text);
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->size(), 1u);
+        EXPECT_NEAR((*again)[0] / (*list)[0], 1.0, 1e-12);
+    }
 }
