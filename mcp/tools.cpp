@@ -1,6 +1,7 @@
 #include "mcp/tools.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -97,6 +98,17 @@ bool contains_lowered(const Json& candidate, std::string_view filter) {
     return brivok_base::ascii::lower(candidate.get_ref<const std::string&>()).find(filter) != std::string::npos;
 }
 
+// A number written with a fraction or an exponent that an "integer" schema accepts (2.0, 1e3),
+// as the JSON integer it stands for: the commands behind the tools read whole numbers only as
+// integers. None for a value already an integer, or too large for one.
+std::optional<Json> integer_value(const Json& v) {
+    if (!v.is_number_float()) return std::nullopt;
+    const double d = v.get<double>();
+    if (d >= -0x1p63 && d < 0x1p63) return Json(static_cast<std::int64_t>(d));
+    if (d >= 0 && d < 0x1p64) return Json(static_cast<std::uint64_t>(d));
+    return std::nullopt;
+}
+
 // The argument check: the tool's schema, or the refusal.
 std::expected<Json, std::string> checked_arguments(std::string_view name, const Json& arguments) {
     Json catalogue = tool_definitions(true);
@@ -127,6 +139,9 @@ std::expected<Json, std::string> checked_arguments(std::string_view name, const 
             if (!v || v->is_null()) continue;
             if (!fits(*v, it.value())) {
                 return std::unexpected(msg::must_match(it.key(), name, brivok_doc::json::dump(it.value())));
+            }
+            if (const Json* type = member(it.value(), "type"); type && *type == "integer") {
+                if (auto whole = integer_value(*v)) args[it.key()] = std::move(*whole);
             }
         }
     }

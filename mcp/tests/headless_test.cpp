@@ -13,6 +13,7 @@
 #include "io/export/framed.hpp"
 #include "mcp/internal/render.hpp"
 #include "mcp/tests/kit.hpp"
+#include "mcp/tools.hpp"
 
 namespace brivok_mcp {
 namespace {
@@ -70,6 +71,21 @@ TEST_F(HeadlessTest, TypedInputKeysAndState) {
     st = ok("cmdline.input", j(R"({"text":"line 0,0 10,0 "})"));
     st = ok("cmdline.state");
     EXPECT_FALSE(st["history"].empty());
+}
+
+// A whole number written 2.0 fits the tools' integer schemas, and the commands take it.
+TEST_F(HeadlessTest, ToolIntegersWrittenWithAFraction) {
+    ok("cmdline.input", j(R"({"text":"line 0,0 1,0 2,0 3,0 "})"));
+    auto r = tools::call_tool(backend, "query_entities", j(R"({"limit":2.0,"offset":1.0})"));
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_FALSE(r->contains("isError")) << dump(*r);
+    const Json page = *brivok_doc::json::parse((*r)["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(page["returned"], 2);
+    EXPECT_EQ(page["offset"], 1);
+
+    r = tools::call_tool(backend, "inspect_drawing", j(R"({"limit":1.0})"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(r->contains("isError")) << dump(*r);
 }
 
 TEST_F(HeadlessTest, SpacesActAsEnter) {

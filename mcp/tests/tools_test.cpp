@@ -154,6 +154,11 @@ TEST(ToolCall, EachToolMakesOneBackendCall) {
         {"screenshot", Json::object(), "ui.screenshot", "{}"},
         {"ui_inspect", j(R"({"a":1})"), "ui.inspect", "{}"},
         {"ui_click", j(R"({"x":1,"y":2.5})"), "ui.pointer", R"({"x":1,"y":2.5})"},
+        // Whole numbers that an integer schema accepts go on as integers; other members as given.
+        {"query_entities", j(R"({"limit":2.0,"offset":1e1})"), "engine.execute",
+         R"({"command":"entities","params":{"limit":2,"offset":10}})"},
+        {"inspect_drawing", j(R"({"limit":-3.0,"x":1.0})"), "drawing.inspect", R"({"limit":-3,"x":1.0})"},
+        {"render", j(R"({"width":1e30,"height":640.0})"), "ui.render", R"({"height":640,"width":1e30})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
