@@ -125,4 +125,6 @@ void Interactive::preview(const Session&, Vec2, std::vector<brivok_doc::entity::
 
 StepResult Interactive::escape(Session&) { return Step::Cancel; }
 
+bool Interactive::ends_on_refusal() const { return false; }
+
 }  // namespace brivok_engine

@@ -199,6 +199,9 @@ public:
     // The answer to Escape, which the session hands to the running machine: cancelled by
     // default. Machines whose Escape means something else (grip editing ignores it) override it.
     virtual StepResult escape(Session& session);
+    // Whether a refused input ends the command, the refusal still being the input's outcome (a
+    // script ends with it), instead of leaving the machine at its prompt.
+    virtual bool ends_on_refusal() const;
 };
 
 }  // namespace brivok_engine

@@ -480,6 +480,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
             running_ = std::move(suspended_);
             return std::unexpected(step.error());
         }
+        if (running_->machine->ends_on_refusal()) finish();
         if (script_mode_) return std::unexpected(step.error());
         echo(step.error().text());
         return {};

@@ -241,14 +241,10 @@ StepResult CompareM::input(Session& session, const Input& in) {
         }
     }
     auto other = open ? std::expected<Other, EngineError>(document_at(session, *open)) : file_drawing(std::string(text));
+    if (!other) return std::unexpected(other.error());
     std::string message;
-    auto result = other ? compare_with(session, std::move(*other), message)
-                        : std::expected<kit::Answer, EngineError>(std::unexpected(other.error()));
-    // The command ends either way; a failure is shown as the session shows a refused input.
-    if (!result) {
-        session.echo(result.error().text());
-        return Step::Done;
-    }
+    // The command ends either way (`ends_on_refusal`); a failure is the input's outcome.
+    if (auto result = compare_with(session, std::move(*other), message); !result) return std::unexpected(result.error());
     session.echo(message);
     return Step::Done;
 }

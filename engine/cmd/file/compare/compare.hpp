@@ -51,6 +51,8 @@ public:
     std::string name() const override;
     Prompt prompt(const Session& session) const override;
     StepResult input(Session& session, const Input& in) override;
+    // A comparison that can't be made ends the command.
+    bool ends_on_refusal() const override { return true; }
 };
 
 }  // namespace brivok_engine::cmd::file::compare

@@ -398,6 +398,15 @@ TEST_F(CompareCommands, Typed) {
     EXPECT_TRUE(out[0].starts_with("invalid parameters for `compare`: ")) << out[0];
     EXPECT_EQ(comparison(s)->name, "Other Plan");
 
+    // In a script the failure ends the command and the script, and is the script's outcome.
+    auto scripted = s.script("compare\nA.DXF\ncircle 0,0 1");
+    ASSERT_FALSE(scripted);
+    EXPECT_TRUE(scripted.error().text().starts_with("invalid parameters for `compare`: ")) << scripted.error().text();
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(s.document(0).current->entity_count(), 2u);
+    EXPECT_EQ(comparison(s)->name, "Other Plan");
+    (void)s.take_output();
+
     // A document of the active one's name elsewhere is found by the typed name, not the active one.
     open("a.dxf", lines_drawing(5));
     s.activate(0);
