@@ -239,6 +239,15 @@ std::expected<std::uint64_t, EngineError> save_as_is(Session& session, std::stri
             if (!same) {
                 brivok_doc::cow::make_mut(doc.current)->header.set_str("ACADVER", code);
                 doc.saved = doc.current;
+                // Every state of the document takes the release: a step undone or redone would
+                // bring back the old one, and the next save would write the file in it.
+                doc.rewrite_steps([code](const brivok_doc::Drawing& d) -> DrawingPtr {
+                    const auto* v = d.header.get("ACADVER");
+                    if (v != nullptr && v->if_text() != nullptr && *v->if_text() == code) return nullptr;
+                    auto moved = std::make_shared<brivok_doc::Drawing>(d);
+                    moved->header.set_str("ACADVER", code);
+                    return moved;
+                });
             }
         }
     }

@@ -274,6 +274,27 @@ TEST_F(DocumentCommands, SaveAs) {
     EXPECT_EQ(doc.name, "noext");
 }
 
+// The release a save chose holds in the states undo and redo bring back, so the next save
+// writes that release again.
+TEST_F(DocumentCommands, TheReleaseChosenOutlivesUndoAndRedo) {
+    s.open_drawing(lines_drawing(1), "Drawing1", std::nullopt);
+    DocState& doc = s.document(0);
+    const DrawingPtr before = doc.current;
+    doc.current = lines_drawing(2);
+    doc.record("Edit", {}, before);
+    const std::string o = path("r.dxf");
+    ASSERT_EQ(run("saveas", Json{{"path", o}, {"version", "2004"}}),
+              R"({"binary":false,"bytes":20,"path":")" + o + R"(","version":"2004"})");
+
+    ASSERT_TRUE(doc.undo());
+    EXPECT_EQ(doc.current->header.str("ACADVER", ""), "AC1018");
+    EXPECT_EQ(doc.current->entity_count(), 1u);
+    EXPECT_TRUE(doc.modified());
+    ASSERT_TRUE(doc.redo());
+    EXPECT_EQ(doc.current->header.str("ACADVER", ""), "AC1018");
+    EXPECT_EQ(doc.current->entity_count(), 2u);
+}
+
 // A drawing file is written as its pieces are made: a source that fails on the way leaves the
 // target as it was and the document unsaved.
 TEST_F(DocumentCommands, ASaveWhosePiecesFailLeavesTheTargetAndTheDocument) {
