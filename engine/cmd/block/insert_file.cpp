@@ -86,7 +86,11 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     if (!valid_block_name(ref.name)) return std::unexpected(bad(kInsertId, msg::not_valid_name(ref.name)));
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
-    const brivok_doc::Drawing& src = **file;
+    // Its xrefs keep naming the files they name from the file's own folder.
+    std::optional<std::string> host_path;
+    if (auto state = session.state()) host_path = (*state)->path;
+    const auto moved = kit::xrefs_for_host(**file, used, host_path);
+    const brivok_doc::Drawing& src = moved ? *moved : **file;
     brivok_doc::Drawing target = **current;
     std::string target_name = ref.name;
     for (const auto& [key, block] : target.blocks) {

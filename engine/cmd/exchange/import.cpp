@@ -32,6 +32,7 @@ constexpr std::string_view kDefaultName = "import.dxf";
 struct Source {
     std::vector<std::uint8_t> bytes;
     std::string name;  // the path, or the name that goes with the data
+    bool file = false;  // `name` is the path the bytes were read from
 };
 
 EngineError import_refusal(std::string_view text) { return EngineError::bad_params(std::string(kImportId), std::string(text)); }
@@ -51,7 +52,7 @@ std::expected<Source, EngineError> source_of(const kit::Params& p) {
     if (*path) {
         auto bytes = brivok_base::read_file(**path, brivok_base::kReadCap);
         if (!bytes) return std::unexpected(import_refusal(brivok_engine::msg::path_error(**path, bytes.error().reason)));
-        return Source{std::move(*bytes), **path};
+        return Source{std::move(*bytes), **path, true};
     }
     auto data = p.opt_text("data");
     if (!data) return std::unexpected(data.error());
@@ -102,7 +103,11 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     std::vector<std::string> warnings;
     auto read = hooks->read(source->bytes, source->name, warnings);
     if (!read) return std::unexpected(import_refusal(read.error()));
-    const brivok_doc::Drawing& other = **read;
+    // Read from a file, its xrefs keep naming the files they name from that file's folder.
+    std::optional<std::string> host_path;
+    if (auto state = session.state()) host_path = (*state)->path;
+    const auto rebased = source->file ? kit::xrefs_for_host(**read, source->name, host_path) : nullptr;
+    const brivok_doc::Drawing& other = rebased ? *rebased : **read;
 
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());

@@ -12,6 +12,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/mline.hpp"
+#include "engine/hooks.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -190,6 +191,14 @@ void relink(ent::Entity& entity, const HandleMap& handles) {
             if (!kept) vp->clip.reset();
         }
     }
+}
+
+std::shared_ptr<const brivok_doc::Drawing> xrefs_for_host(const brivok_doc::Drawing& source, std::string_view from_file,
+                                                          const std::optional<std::string>& host_path) {
+    const auto rebase = hooks::rebase();
+    if (rebase == nullptr) return nullptr;
+    // An empty path has no folder: the working folder, as for a document never saved.
+    return rebase(source, std::string(from_file), host_path.value_or(std::string()));
 }
 
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,

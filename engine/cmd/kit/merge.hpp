@@ -7,8 +7,11 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "doc/kept.hpp"
@@ -59,6 +62,13 @@ void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 // The adopted copies take what the source drawing (`from`, what it kept of its file) kept of the
 // objects they come from: other applications' data and the like (Drawing::carry_kept).
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles);
+
+// The drawing read from the file `from_file`, as its objects enter the document kept at
+// `host_path` (none: never saved, so the working folder): its relative external-reference paths
+// rewritten to name the same files from the host's folder, where they are looked for from then
+// on. Null when no path changes.
+std::shared_ptr<const brivok_doc::Drawing> xrefs_for_host(const brivok_doc::Drawing& source, std::string_view from_file,
+                                                          const std::optional<std::string>& host_path);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked
 // (not transformed).

@@ -246,6 +246,33 @@ TEST_F(Exchange, ImportedObjectsKeepOtherApplicationsData) {
     }
 }
 
+// An xref of a drawing brought in from another folder names its file from there: its relative
+// path is rewritten for the host's folder, so the host saved and opened again finds it.
+TEST_F(Exchange, XrefsOfAFileBroughtInKeepTheirFile) {
+    fs::create_directories(dir / "parts");
+    fs::create_directories(dir / "host");
+    std::ofstream(path("parts/frame.dxf")) << "frame";
+    brivok_doc::Drawing other = brivok_doc::Drawing::new_imperial();
+    auto xref = std::make_shared<brivok_doc::tables::Block>("FRAME");
+    xref->xrefPath = "frame.dxf";
+    other.blocks["FRAME"] = xref;
+    auto missing = std::make_shared<brivok_doc::tables::Block>("GONE");
+    missing->xrefPath = "gone.dxf";
+    other.blocks["GONE"] = missing;
+    push_new(other, other.model, ref("FRAME"));
+    const std::string p = save(other, "parts/door.dxf");
+    for (const char* how : {"import", "insert"}) {
+        SCOPED_TRACE(how);
+        Session s = session();
+        (*s.state())->path = path("host/plan.dxf");
+        auto r = std::string_view(how) == "import" ? test::draw::try_run(s, "import", Json{{"path", p}})
+                                                   : test::draw::try_run(s, "insert", Json{{"file", p}, {"at", {0, 0}}});
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(drawing(s).block("FRAME")->xrefPath, "../parts/frame.dxf");
+        EXPECT_EQ(drawing(s).block("GONE")->xrefPath, "gone.dxf") << "a path that finds no file stays as written";
+    }
+}
+
 TEST_F(Exchange, ImportMergesTablesBlocksAndObjects) {
     Other other;
     const std::string p = save(other.d, "other.dxf");
