@@ -101,6 +101,7 @@ private:
     std::optional<std::string> pending_;
     std::optional<std::string> name_;
     bool dash_ = false;
+    bool annotative_ = false;  // chosen at the base point, as the JSON form's `annotative`
 };
 
 class AttdefM final : public Interactive {

@@ -211,6 +211,11 @@ StepResult BlockM::input(Session& session, const Input& in) {
         return Step::Continue;
     }
     if (!base_) {
+        if (in.is(Input::Kind::Keyword) && in.str() == "Annotative") {
+            annotative_ = true;
+            session.echo(std::string(msg::kAnnotativeChosen));
+            return Step::Continue;
+        }
         if (!in.is(Input::Kind::Point)) return Step::Continue;
         if (!within_reach(in.where())) return std::unexpected(kit::message(msg::kPointOutOfReach));
         base_ = in.where();
@@ -230,7 +235,7 @@ StepResult BlockM::input(Session& session, const Input& in) {
 
 StepResult BlockM::finish(Session& session, const std::vector<Handle>& handles) {
     if (!name_ || !base_) return Step::Cancel;
-    auto made = make_block(session, *name_, *base_, handles, dash_ ? Keep::Delete : Keep::Convert, "");
+    auto made = define_block(session, *name_, *base_, handles, dash_ ? Keep::Delete : Keep::Convert, "", annotative_);
     session.echo(made ? msg::defined_with(*name_, handles.size()) : made.error().text());
     return Step::Done;
 }

@@ -50,6 +50,7 @@ std::string redefine_prompt(std::string_view name);
 
 inline constexpr std::string_view kNamePrompt = "Enter block name";
 inline constexpr std::string_view kBasePrompt = "Specify insertion base point";
+inline constexpr std::string_view kAnnotativeChosen = "The block will be annotative.";
 inline constexpr std::string_view kInsertionPrompt = "Specify insertion point";
 inline constexpr std::string_view kInsertBasePrompt = "Specify base point";
 inline constexpr std::string_view kUniformScalePrompt = "Specify scale factor for XYZ axes";

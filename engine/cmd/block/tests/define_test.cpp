@@ -196,6 +196,22 @@ TEST(BlockTyped, NamesRedefinitionAndSelection) {
     EXPECT_EQ((*s.doc())->block("DOOR")->entities.len(), 2u);
 }
 
+// The base point's Annotative makes the block annotative, as the JSON form's `annotative` does,
+// and the reference BLOCK leaves in place takes the current annotation scale.
+TEST(BlockTyped, AnnotativeAtTheBasePoint) {
+    Session s = session();
+    add_line(s, {0, 0}, {1, 1});
+    type(s, {"block", "TAG", "a"});
+    EXPECT_EQ(s.output().back(), "The block will be annotative.");
+    EXPECT_EQ(s.prompt_text(), "Specify insertion base point [Annotative]");
+    type(s, {"0,0", "all", ""});
+    EXPECT_TRUE((*s.doc())->block("TAG")->annotative);
+    EXPECT_EQ(model(s).back().common.annoScales.size(), 1u);
+    add_line(s, {0, 0}, {2, 1});
+    type(s, {"block", "PLAIN", "0,0", "all", ""});
+    EXPECT_FALSE((*s.doc())->block("PLAIN")->annotative);
+}
+
 TEST(BlockTyped, SelfReferenceIsEchoedAndChangesNothing) {
     Session s = session();
     const Handle l = add_line(s, {0, 0}, {1, 1});
