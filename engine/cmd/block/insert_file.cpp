@@ -89,7 +89,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     // Its xrefs keep naming the files they name from the file's own folder.
     std::optional<std::string> host_path;
     if (auto state = session.state()) host_path = (*state)->path;
-    const auto moved = kit::xrefs_for_host(**file, used, host_path);
+    const auto moved = kit::xrefs_moved(**file, used, host_path);
     const brivok_doc::Drawing& src = moved ? *moved : **file;
     brivok_doc::Drawing target = **current;
     std::string target_name = ref.name;

@@ -12,6 +12,7 @@
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
@@ -93,6 +94,11 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     out.carry_kept(src.kept(), *fresh);
     assoc::keep_ties_among(objects);
     for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
+
+    // Its xrefs keep naming the files they name from the source's folder.
+    std::optional<std::string> source_path;
+    if (auto state = session.state()) source_path = (*state)->path;
+    if (auto moved = kit::xrefs_moved(out, source_path, *path)) out = *moved;
 
     const auto* io = kit::io();
     if (io == nullptr || io->write == nullptr) return std::unexpected(p.bad(msg::kNoFormats));

@@ -106,7 +106,7 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     // Read from a file, its xrefs keep naming the files they name from that file's folder.
     std::optional<std::string> host_path;
     if (auto state = session.state()) host_path = (*state)->path;
-    const auto rebased = source->file ? kit::xrefs_for_host(**read, source->name, host_path) : nullptr;
+    const auto rebased = source->file ? kit::xrefs_moved(**read, source->name, host_path) : nullptr;
     const brivok_doc::Drawing& other = rebased ? *rebased : **read;
 
     auto current = session.doc();

@@ -193,12 +193,13 @@ void relink(ent::Entity& entity, const HandleMap& handles) {
     }
 }
 
-std::shared_ptr<const brivok_doc::Drawing> xrefs_for_host(const brivok_doc::Drawing& source, std::string_view from_file,
-                                                          const std::optional<std::string>& host_path) {
+std::shared_ptr<const brivok_doc::Drawing> xrefs_moved(const brivok_doc::Drawing& drawing,
+                                                       const std::optional<std::string>& from,
+                                                       const std::optional<std::string>& to) {
     const auto rebase = hooks::rebase();
     if (rebase == nullptr) return nullptr;
     // An empty path has no folder: the working folder, as for a document never saved.
-    return rebase(source, std::string(from_file), host_path.value_or(std::string()));
+    return rebase(drawing, from, to.value_or(std::string()));
 }
 
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,

@@ -63,12 +63,13 @@ void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 // objects they come from: other applications' data and the like (Drawing::carry_kept).
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles);
 
-// The drawing read from the file `from_file`, as its objects enter the document kept at
-// `host_path` (none: never saved, so the working folder): its relative external-reference paths
-// rewritten to name the same files from the host's folder, where they are looked for from then
-// on. Null when no path changes.
-std::shared_ptr<const brivok_doc::Drawing> xrefs_for_host(const brivok_doc::Drawing& source, std::string_view from_file,
-                                                          const std::optional<std::string>& host_path);
+// The drawing with its relative external-reference paths, written for the folder of the file
+// `from`, rewritten to name the same files from the folder of the file `to` (none: a document
+// never saved, whose folder is the working folder): what a drawing's objects take along into a
+// drawing kept elsewhere. Null when no path changes.
+std::shared_ptr<const brivok_doc::Drawing> xrefs_moved(const brivok_doc::Drawing& drawing,
+                                                       const std::optional<std::string>& from,
+                                                       const std::optional<std::string>& to);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked
 // (not transformed).

@@ -276,6 +276,31 @@ TEST_F(FileBlocks, WblockWritesWhatWasKeptOfItsObjects) {
     EXPECT_EQ(it->second.xdata, x.xdata);
 }
 
+// A file written to another folder names the source's xref files from there: its relative xref
+// paths are rewritten for the file's folder, those that find no file stay as written.
+TEST_F(FileBlocks, WblockToAnotherFolderKeepsItsXrefFiles) {
+    fs::create_directories(dir / "parts");
+    std::ofstream(path("frame.dxf")) << "frame";
+    Session s = session();
+    (*s.state())->path = path("plan.dxf");
+    auto& d = **s.doc_mut();
+    for (const char* name : {"FRAME", "GONE"}) {
+        auto xref = std::make_shared<brivok_doc::tables::Block>(name);
+        xref->xrefPath = std::string(name == std::string_view("FRAME") ? "frame.dxf" : "gone.dxf");
+        d.blocks[name] = xref;
+    }
+    const Handle r = *s.add_entity(block_ref("FRAME"));
+    for (const std::string& params :
+         {fmt::format(R"({{"handles":["{}"],"path":"{}"}})", r.hex(), path("parts/part.dxf")),
+          fmt::format(R"({{"name":"FRAME","path":"{}"}})", path("parts/frame_only.dxf"))}) {
+        ASSERT_TRUE(s.execute("wblock", Json::parse(params))) << params;
+        const auto& written = *registry().back();
+        EXPECT_EQ(written.block("FRAME")->xrefPath, "../frame.dxf") << params;
+        EXPECT_EQ(written.block("GONE")->xrefPath, "gone.dxf") << params;
+    }
+    EXPECT_EQ((*s.doc())->block("FRAME")->xrefPath, "frame.dxf") << "the source keeps its own paths";
+}
+
 TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     Session s = session();
     auto& d = **s.doc_mut();
