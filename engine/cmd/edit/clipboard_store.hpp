@@ -34,6 +34,8 @@ struct ClipMeta {
     std::shared_ptr<const brivok_doc::Drawing> defs;
     // What the drawing copied from kept of its file (other applications' data of the objects).
     brivok_doc::KeptData kept;
+    // The file of the drawing copied from, whose folder its relative xref paths name files from.
+    std::optional<std::string> path;
 };
 
 // Session state (Session::module_state): every copy replaces all of it; pastes only read it.

@@ -1,5 +1,12 @@
 // The session clipboard: which definitions a copy takes along, and pasting them into the same or
 // another drawing (renamed anonymous blocks, references following, paste as block).
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
 #include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
 #include "doc/entity/insert.hpp"
@@ -13,6 +20,7 @@
 using namespace brivok_engine;
 using namespace brivok_engine::test::edit;
 namespace clipboard = brivok_engine::cmd::clipboard;
+namespace fs = std::filesystem;
 using Type = ent::EntityKind::Type;
 
 namespace {
@@ -231,6 +239,30 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
     // The clipboard is only read: a second paste copies the anonymous blocks again.
     auto twice = answer_handles(run(s, "pasteclip", "{}"));
     EXPECT_EQ(block_of_ref(s, twice[0]), "*U5");
+}
+
+// An xref pasted into a drawing of another folder names its file from there: its relative path
+// is rewritten from the folder of the drawing it was copied from.
+TEST(Clipboard, PastedXrefsKeepTheirFileFromAnotherFolder) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("brivok_clip_xref_{}", ::getpid());
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    std::ofstream((dir / "a" / "frame.dxf").string()) << "frame";
+    Session s = session();
+    (*s.state())->path = (dir / "a" / "plan.dxf").string();
+    {
+        auto d = s.doc_mut();
+        auto xref = block_of("FRAME", {});
+        xref->xrefPath = "frame.dxf";
+        (*d)->blocks["FRAME"] = xref;
+    }
+    const Handle r = add(s, block_ref("FRAME"));
+    run(s, "copyclip", "{\"handles\":[" + quoted(r) + "]}");
+    s.new_drawing(false);
+    (*s.state())->path = (dir / "b" / "other.dxf").string();
+    run(s, "pasteclip", "{}");
+    EXPECT_EQ((*s.doc())->block("FRAME")->xrefPath, "../a/frame.dxf");
+    fs::remove_all(dir);
 }
 
 // An array whose items all show a replacement takes its source along: pasted into another
