@@ -13,6 +13,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/block_place.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/locks.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -73,7 +74,9 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     }
     (*d)->blocks[stored] = std::move(def);
     if (keep != Keep::Retain) {
-        for (Handle h : handles) (void)(*d)->remove_entity(h);
+        // Objects on locked layers stay where they are, as every command leaves them; the block
+        // holds their copies.
+        for (Handle h : kit::unlocked(session, handles)) (void)(*d)->remove_entity(h);
     }
     session.set_selection({});
     if (keep != Keep::Convert) return std::optional<Handle>{};

@@ -111,6 +111,25 @@ TEST(BlockJson, ConvertsRetainsOrDeletes) {
     }
 }
 
+// BLOCK and -BLOCK leave objects on locked layers where they are, as every command does; the
+// block holds copies of them all.
+TEST(BlockJson, ObjectsOnLockedLayersStay) {
+    for (const char* id : {"block", "-block"}) {
+        Session s = session();
+        auto& d = **s.doc_mut();
+        d.layers.emplace_back("Fixed");
+        d.layers.back().locked = true;
+        const Handle free_line = add_line(s, {0, 0}, {1, 1});
+        const Handle locked = *s.add_entity(ent::Line{{0, 1, 0}, {1, 0, 0}});
+        ASSERT_TRUE((*s.doc_mut())->modify_entity(locked, [](ent::Entity& e) { e.common.layer = "Fixed"; }));
+        const auto p = fmt::format(R"({{"name":"DOOR","handles":["{}","{}"]}})", free_line.hex(), locked.hex());
+        ASSERT_EQ(outcome(s, id, p.c_str()).rfind(R"({"block":"DOOR")", 0), 0u) << id;
+        EXPECT_EQ((*s.doc())->block("DOOR")->entities.len(), 2u) << id;
+        EXPECT_FALSE((*s.doc())->entity(free_line)) << id;
+        EXPECT_TRUE((*s.doc())->entity(locked)) << id;
+    }
+}
+
 TEST(BlockJson, RefusalsChangeNothing) {
     Session s = session();
     const Handle l = add_line(s, {0, 0}, {1, 1});
