@@ -36,14 +36,14 @@ double turn(double a) {
     return a < 0 ? a + 2 * std::numbers::pi : a;
 }
 
+// The placed reference's pieces, as EXPLODE answers with them: {"handles": [...]}. Exploded as
+// the typed INSERT does, so that a locked current layer does not leave it whole.
 std::expected<Json, EngineError> explode_placed(Session& session, Handle h) {
-    const CommandSpec* explode = find_command("explode");
-    if (explode == nullptr || explode->run == nullptr) {
-        return std::unexpected(EngineError::unknown_command("explode"));
-    }
-    Json params = Json::object();
-    params["handles"] = Json::array({h.hex()});
-    return explode->run(session, params);
+    auto pieces = insert_file::explode_insert(session, h);
+    if (!pieces) return std::unexpected(pieces.error());
+    Json handles = Json::array();
+    for (Handle piece : *pieces) handles.push_back(piece.hex());
+    return Json{{"handles", std::move(handles)}};
 }
 
 // Leading star: the reference is exploded after placement; the star and the white space after

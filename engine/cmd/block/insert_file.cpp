@@ -132,24 +132,12 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
 }
 
 std::expected<std::vector<Handle>, EngineError> explode_insert(Session& session, Handle handle) {
-    if (!session.has_document()) return std::unexpected(EngineError::no_document());
-    const brivok_doc::Space destination = session.space();
-    auto d = session.doc_mut();
+    auto d = session.doc();
     if (!d) return std::unexpected(d.error());
-    auto e = (*d)->entity(handle);
-    if (!e) return std::unexpected(kit::message(brivok_engine::msg::kNoSuchObject));
-    auto pieces = kit::explode_kind(**d, *e, session.settings().maxarray);
-    if (!pieces) return std::unexpected(pieces.error());
-    std::vector<Handle> made;
-    // A reference that does not come apart (an xref's) stays as it was placed.
-    if (!*pieces) return made;
-    (void)(*d)->remove_entity(handle);
-    for (ent::Entity& piece : **pieces) {
-        auto h = (*d)->add_as_is(destination, std::move(piece.common), std::move(piece.kind));
-        if (!h) return std::unexpected(EngineError::from(h.error()));
-        made.push_back(*h);
-    }
-    return made;
+    if (!(*d)->entity(handle)) return std::unexpected(kit::message(brivok_engine::msg::kNoSuchObject));
+    // EXPLODE's own explosion, so that the pieces keep their ties, kept data and draw order as
+    // EXPLODE gives them; the reference was just placed, so a locked current layer is no bar.
+    return kit::explode(session, std::span(&handle, 1), kit::OnLocked::Explode);
 }
 
 }  // namespace brivok_engine::cmd::blocks::insert_file

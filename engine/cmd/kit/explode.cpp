@@ -276,7 +276,8 @@ bool has_ties(const ent::Entity& e) {
 
 }  // namespace
 
-std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::span<const Handle> handles) {
+std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::span<const Handle> handles,
+                                                        OnLocked locked) {
     auto access = DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
     LockTest locks;
@@ -297,7 +298,7 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         auto space = drawing.space_of(h);
         if (!space) continue;
         const auto e = drawing.space(*space)->get(h);
-        if (locks.locked(drawing, e->common.layer)) continue;
+        if (locked == OnLocked::PassOver && locks.locked(drawing, e->common.layer)) continue;
         auto pieces = explode_kind(drawing, *e, limit);
         if (!pieces) return std::unexpected(pieces.error());
         if (!*pieces) continue;

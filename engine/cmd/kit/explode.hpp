@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -56,12 +57,18 @@ void set_tolerance_explode(PiecesFn fn);
 std::expected<std::optional<std::vector<brivok_doc::entity::Entity>>, EngineError> explode_kind(
     const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, std::size_t limit);
 
+// What `explode` does with entities on locked layers: passes them over, as a command that edits
+// objects does, or explodes them too, for the objects a command has just placed itself (the
+// reference of a starred INSERT).
+enum class OnLocked : std::uint8_t { PassOver, Explode };
+
 // Replaces each entity of the handles, in order, by its pieces: each piece gets the drawing's next
-// handle and is appended to the space that held the entity. Entities on locked layers, handles
-// that no space holds and kinds that cannot be exploded are passed over without a message. Then
-// the selection is emptied. Gives the new handles in order; fails with "no active document" or
-// with the error of `explode_kind` (the limit being the session's MAXARRAY), and then the session
-// puts the drawing back.
-std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::span<const Handle> handles);
+// handle and is appended to the space that held the entity. Entities on locked layers (unless
+// `locked` says otherwise), handles that no space holds and kinds that cannot be exploded are
+// passed over without a message. Then the selection is emptied. Gives the new handles in order;
+// fails with "no active document" or with the error of `explode_kind` (the limit being the
+// session's MAXARRAY), and then the session puts the drawing back.
+std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::span<const Handle> handles,
+                                                        OnLocked locked = OnLocked::PassOver);
 
 }  // namespace brivok_engine::cmd::kit

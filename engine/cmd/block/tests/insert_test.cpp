@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/entity/dimension.hpp"
 #include "doc/entity/insert.hpp"
 #include "engine/cmd/block/tests/support.hpp"
 #include "engine/sysvar.hpp"
@@ -136,6 +137,39 @@ TEST(InsertJson, StarExplodes) {
     EXPECT_EQ(r.rfind(R"({"handles":[)", 0), 0u) << r;
     for (const auto& e : model(s)) EXPECT_FALSE(e.kind.get_if<Type::Insert>());
     EXPECT_FALSE(model(s).empty());
+}
+
+// A starred INSERT, typed or by JSON, leaves the pieces EXPLODE gives: a dimension of the block
+// tied to its line is tied to that line's piece, also with the current layer locked.
+TEST(InsertJson, StarredPiecesKeepTheirTiesOnALockedLayer) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "JSON");
+        Session s = session();
+        {
+            auto& d = **s.doc_mut();
+            auto b = std::make_shared<brivok_doc::tables::Block>("DIM");
+            const Handle line = *d.next_handle.take();
+            (void)b->entities.push(ent::Entity{line, {}, ent::EntityKind(ent::Line{{0, 0, 0}, {10, 0, 0}})});
+            ent::Dimension dim;
+            dim.assoc.push_back(ent::DimAssoc{"p13", line, ent::AssocSnap::of(ent::AssocSnap::Tag::Start)});
+            (void)b->entities.push(ent::Entity{*d.next_handle.take(), {}, ent::EntityKind(dim)});
+            d.blocks["DIM"] = b;
+            d.layer("0")->locked = true;
+        }
+        if (typed) {
+            type(s, {"insert", "*DIM", "20,0", "", ""});
+            ASSERT_FALSE(s.running_command());
+        } else {
+            ASSERT_EQ(outcome(s, "insert", R"({"name":"*DIM","at":[20,0]})").rfind(R"({"handles":[)", 0), 0u);
+        }
+        const auto m = model(s);
+        ASSERT_EQ(m.size(), 2u);
+        ASSERT_TRUE(m[0].kind.get_if<Type::Line>());
+        const auto* dim = m[1].kind.get_if<Type::Dimension>();
+        ASSERT_TRUE(dim);
+        ASSERT_EQ(dim->assoc.size(), 1u);
+        EXPECT_EQ(dim->assoc[0].handle, m[0].handle);
+    }
 }
 
 TEST(InsertTyped, ScaleRotationAndAttributes) {
