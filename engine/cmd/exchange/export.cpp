@@ -3,6 +3,8 @@
 // encoding from the extension of a made-up name.
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 
@@ -51,10 +54,18 @@ std::expected<kit::Answer, EngineError> run_export(Session& session, const kit::
     if (std::ranges::find(kFormats, format) == kFormats.end()) return std::unexpected(p.bad(msg::kBadFormat));
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
+    // A drawing file written to another folder names its xref files from there, as SAVEAS does.
+    std::shared_ptr<const brivok_doc::Drawing> moved;
+    if (*path && (format == "dxf" || format == "dwg")) {
+        std::optional<std::string> doc_path;
+        if (auto state = session.state()) doc_path = (*state)->path;
+        moved = kit::xrefs_moved(**drawing, doc_path, **path);
+    }
+    const brivok_doc::Drawing& out = moved ? *moved : **drawing;
     // What the picture leaves out is said: a part not drawn is never passed over in silence.
     std::vector<std::string> notes;
-    auto bytes = hooks->write_noted != nullptr ? hooks->write_noted(**drawing, "export." + format, notes)
-                                               : hooks->write(**drawing, "export." + format);
+    auto bytes = hooks->write_noted != nullptr ? hooks->write_noted(out, "export." + format, notes)
+                                               : hooks->write(out, "export." + format);
     if (!bytes) return std::unexpected(p.bad(bytes.error()));
     kit::Answer a = kit::Answer::object();
     a.set("bytes", bytes->size()).set("format", format);

@@ -53,8 +53,15 @@ std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> registry_read(s
     return std::make_shared<brivok_doc::Drawing>(*registry().at(std::stoul(text.substr(8))));
 }
 
+// The drawing the write hook was last given.
+std::shared_ptr<brivok_doc::Drawing>& last_written() {
+    static std::shared_ptr<brivok_doc::Drawing> d;
+    return d;
+}
+
 // The bytes of an export are the name the hook was given.
-std::expected<file::Bytes, std::string> name_write(const brivok_doc::Drawing&, std::string_view name) {
+std::expected<file::Bytes, std::string> name_write(const brivok_doc::Drawing& d, std::string_view name) {
+    last_written() = std::make_shared<brivok_doc::Drawing>(d);
     if (name.ends_with(".dwg")) return std::unexpected("DWG write: not this time");
     return file::Bytes(name.begin(), name.end());
 }
@@ -271,6 +278,22 @@ TEST_F(Exchange, XrefsOfAFileBroughtInKeepTheirFile) {
         EXPECT_EQ(drawing(s).block("FRAME")->xrefPath, "../parts/frame.dxf");
         EXPECT_EQ(drawing(s).block("GONE")->xrefPath, "gone.dxf") << "a path that finds no file stays as written";
     }
+}
+
+// EXPORT to a drawing file in another folder names the xref files from there, as SAVEAS does.
+TEST_F(Exchange, ExportToAnotherFolderKeepsItsXrefFiles) {
+    fs::create_directories(dir / "out");
+    std::ofstream(path("frame.dxf")) << "frame";
+    Session s = session();
+    (*s.state())->path = path("plan.dxf");
+    auto xref = std::make_shared<brivok_doc::tables::Block>("FRAME");
+    xref->xrefPath = "frame.dxf";
+    (*s.doc_mut())->blocks["FRAME"] = xref;
+    ASSERT_TRUE(test::draw::try_run(s, "export", Json{{"path", path("out/plan.dxf")}}));
+    EXPECT_EQ(last_written()->block("FRAME")->xrefPath, "../frame.dxf");
+    ASSERT_TRUE(test::draw::try_run(s, "export", Json{{"path", path("out/plan.svg")}}));
+    EXPECT_EQ(last_written()->block("FRAME")->xrefPath, "frame.dxf") << "a picture is no drawing file";
+    EXPECT_EQ((*s.doc())->block("FRAME")->xrefPath, "frame.dxf");
 }
 
 TEST_F(Exchange, ImportMergesTablesBlocksAndObjects) {
