@@ -22,6 +22,7 @@ Slot<ConstraintsFn> g_constraints;
 Slot<AssocFn> g_assoc;
 Slot<ArrayEditFn> g_array_edit;
 Slot<AfterOpenFn> g_after_open;
+Slot<LoadXrefsFn> g_load_xrefs;
 Slot<RebaseFn> g_rebase;
 Slot<XrefRenamedFn> g_xref_renamed;
 Slot<ExpandFn> g_expand;
@@ -34,6 +35,7 @@ void set_constraints(ConstraintsFn fn) { g_constraints.set(fn); }
 void set_assoc(AssocFn fn) { g_assoc.set(fn); }
 void set_array_edit(ArrayEditFn fn) { g_array_edit.set(fn); }
 void set_after_open(AfterOpenFn fn) { g_after_open.set(fn); }
+void set_load_xrefs(LoadXrefsFn fn) { g_load_xrefs.set(fn); }
 void set_rebase(RebaseFn fn) { g_rebase.set(fn); }
 void set_xref_renamed(XrefRenamedFn fn) { g_xref_renamed.set(fn); }
 void set_expand(ExpandFn fn) { g_expand.set(fn); }
@@ -44,6 +46,7 @@ ConstraintsFn constraints() { return g_constraints.get(); }
 AssocFn assoc() { return g_assoc.get(); }
 ArrayEditFn array_edit() { return g_array_edit.get(); }
 AfterOpenFn after_open() { return g_after_open.get(); }
+LoadXrefsFn load_xrefs() { return g_load_xrefs.get(); }
 RebaseFn rebase() { return g_rebase.get(); }
 XrefRenamedFn xref_renamed() { return g_xref_renamed.get(); }
 ExpandFn expand() { return g_expand.get(); }

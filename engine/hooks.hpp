@@ -43,6 +43,10 @@ using AssocFn = void (*)(Session& session, const DrawingPtr& before,
 using ArrayEditFn = void (*)(Session& session, const DrawingPtr& before);
 // Loads the external references of the document at this index after it was opened.
 using AfterOpenFn = std::expected<void, EngineError> (*)(Session& session, std::size_t index);
+// Loads the named external references of a drawing kept at `host_path` (none: never saved) that
+// are not unloaded, as opening it would; gives one message per outcome.
+using LoadXrefsFn = std::vector<std::string> (*)(brivok_doc::Drawing& drawing, const std::vector<std::string>& names,
+                                                 const std::optional<std::string>& host_path);
 // The drawing as it is to be written to `to_path` when its file was `from_path` (none: never
 // saved): relative external-reference paths rewritten for the new folder; null when none changes.
 using RebaseFn = DrawingPtr (*)(const brivok_doc::Drawing& drawing, const std::optional<std::string>& from_path,
@@ -61,6 +65,7 @@ void set_constraints(ConstraintsFn fn);
 void set_assoc(AssocFn fn);
 void set_array_edit(ArrayEditFn fn);
 void set_after_open(AfterOpenFn fn);
+void set_load_xrefs(LoadXrefsFn fn);
 void set_rebase(RebaseFn fn);
 void set_xref_renamed(XrefRenamedFn fn);
 void set_expand(ExpandFn fn);
@@ -72,6 +77,7 @@ ConstraintsFn constraints();
 AssocFn assoc();
 ArrayEditFn array_edit();
 AfterOpenFn after_open();
+LoadXrefsFn load_xrefs();
 RebaseFn rebase();
 XrefRenamedFn xref_renamed();
 ExpandFn expand();

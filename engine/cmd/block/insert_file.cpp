@@ -105,6 +105,8 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     kit::HandleMap handles;
     if (auto copied = kit::copy_blocks(target, src, names, handles); !copied)
         return std::unexpected(copied.error());
+    // The file's xrefs come in empty: they load as they would on opening.
+    const std::vector<std::string> loaded = kit::load_copied_xrefs(target, names, host_path);
 
     auto def = std::make_shared<brivok_doc::tables::Block>(target_name);
     if (auto base = src.header.point("INSBASE");
@@ -128,6 +130,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     **d = std::move(target);
+    for (const std::string& line : loaded) session.echo(line);
     return target_name;
 }
 

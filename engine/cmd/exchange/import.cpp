@@ -118,6 +118,8 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     const NameMap names = block_names(target, other);
     HandleMap handles;
     if (auto copied = copy_blocks(target, other, names, handles); !copied) return std::unexpected(copied.error());
+    // The file's xrefs come in empty: they load as they would on opening.
+    const std::vector<std::string> loaded = kit::load_copied_xrefs(target, names, host_path);
 
     const brivok_geom::Mat3 place{scale, 0.0, 0.0, scale, at.x, at.y};
     const bool moved = place != brivok_geom::Mat3::identity();
@@ -142,6 +144,7 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     **d = std::move(target);
+    for (const std::string& line : loaded) session.echo(line);
     session.set_selection(list);
     kit::Answer a = kit::Answer::object();
     a.set("blocks", names.size()).set("handles", std::span<const Handle>(list)).set("imported", list.size());

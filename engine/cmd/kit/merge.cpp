@@ -202,6 +202,20 @@ std::shared_ptr<const brivok_doc::Drawing> xrefs_moved(const brivok_doc::Drawing
     return rebase(drawing, from, to.value_or(std::string()));
 }
 
+std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const NameMap& names,
+                                           const std::optional<std::string>& host_path) {
+    const auto load = hooks::load_xrefs();
+    if (load == nullptr) return {};
+    std::vector<std::string> xrefs;
+    for (const auto& [key, chosen] : names) {
+        if (auto it = target.blocks.find(chosen); it != target.blocks.end() && it->second->xrefPath) {
+            xrefs.push_back(chosen);
+        }
+    }
+    if (xrefs.empty()) return {};
+    return load(target, xrefs, host_path);
+}
+
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
                                              const NameMap& names, HandleMap& handles) {
     struct Copy {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "doc/kept.hpp"
 #include "engine/doc_fwd.hpp"
@@ -70,6 +71,12 @@ void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, c
 std::shared_ptr<const brivok_doc::Drawing> xrefs_moved(const brivok_doc::Drawing& drawing,
                                                        const std::optional<std::string>& from,
                                                        const std::optional<std::string>& to);
+
+// Loads the xrefs among the blocks copied by plan `names` into the target, a drawing kept at
+// `host_path` (none: never saved), as opening it would: a file's xrefs come in empty. Gives one
+// message per outcome; none without the xref module.
+std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const NameMap& names,
+                                           const std::optional<std::string>& host_path);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked
 // (not transformed).

@@ -2,6 +2,9 @@
 // references of a drawing load when it is opened, and their relative paths follow a save to
 // another folder, their dependent names a rename.
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
@@ -19,10 +22,24 @@ hooks::DrawingPtr rebase_xrefs(const brivok_doc::Drawing& drawing, const std::op
     return std::make_shared<const brivok_doc::Drawing>(std::move(*r));
 }
 
+std::vector<std::string> load_xrefs(brivok_doc::Drawing& drawing, const std::vector<std::string>& names,
+                                    const std::optional<std::string>& host_path) {
+    // One budget for the call, as for an opened drawing.
+    xref::load::Budget budget;
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+        const auto block = drawing.block(name);
+        if (!block || !xref::is_xref(*block) || block->xrefStatus == xref::Unloaded) continue;
+        for (const auto& outcome : xref::load::load(drawing, name, host_path, budget)) out.push_back(outcome.message());
+    }
+    return out;
+}
+
 }  // namespace
 
 void install() {
     hooks::set_after_open(&xref::after_open);
+    hooks::set_load_xrefs(&load_xrefs);
     hooks::set_rebase(&rebase_xrefs);
     hooks::set_xref_renamed(&xref::bind::follow_rename);
 }

@@ -254,11 +254,14 @@ TEST_F(Exchange, ImportedObjectsKeepOtherApplicationsData) {
 }
 
 // An xref of a drawing brought in from another folder names its file from there: its relative
-// path is rewritten for the host's folder, so the host saved and opened again finds it.
-TEST_F(Exchange, XrefsOfAFileBroughtInKeepTheirFile) {
+// path is rewritten for the host's folder, so the host saved and opened again finds it. It comes
+// in loaded, as it would be on opening, where the file read had it empty.
+TEST_F(Exchange, XrefsOfAFileBroughtInKeepTheirFileAndLoad) {
     fs::create_directories(dir / "parts");
     fs::create_directories(dir / "host");
-    std::ofstream(path("parts/frame.dxf")) << "frame";
+    brivok_doc::Drawing frame = brivok_doc::Drawing::new_imperial();
+    push_new(frame, frame.model, ent::Line{{0, 0, 0}, {4, 0, 0}});
+    save(frame, "parts/frame.dxf");
     brivok_doc::Drawing other = brivok_doc::Drawing::new_imperial();
     auto xref = std::make_shared<brivok_doc::tables::Block>("FRAME");
     xref->xrefPath = "frame.dxf";
@@ -275,8 +278,15 @@ TEST_F(Exchange, XrefsOfAFileBroughtInKeepTheirFile) {
         auto r = std::string_view(how) == "import" ? test::draw::try_run(s, "import", Json{{"path", p}})
                                                    : test::draw::try_run(s, "insert", Json{{"file", p}, {"at", {0, 0}}});
         ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(drawing(s).block("FRAME")->xrefPath, "../parts/frame.dxf");
+        const auto loaded = drawing(s).block("FRAME");
+        EXPECT_EQ(loaded->xrefPath, "../parts/frame.dxf");
+        EXPECT_EQ(loaded->entities.len(), 1u);
+        EXPECT_EQ(loaded->xrefStatus, 1) << "loaded";
         EXPECT_EQ(drawing(s).block("GONE")->xrefPath, "gone.dxf") << "a path that finds no file stays as written";
+        EXPECT_EQ(drawing(s).block("GONE")->xrefStatus, 3) << "not found";
+        EXPECT_EQ(std::count_if(s.output().begin(), s.output().end(),
+                                [](const std::string& line) { return line.starts_with("\"FRAME\" loaded from"); }),
+                  1);
     }
 }
 
