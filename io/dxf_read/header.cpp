@@ -83,6 +83,27 @@ void header_section(Tags tags, brivok_doc::Drawing& d) {
     }
 }
 
+void current_plot_style(brivok_doc::header::Header& header, const Rx& rx) {
+    const HVal* type = header.get("CEPSNTYPE");
+    if (type == nullptr) return;
+    std::optional<std::string> name;
+    switch (type->as_i64().value_or(-1)) {
+    case 0: name = "ByLayer"; break;
+    case 1: name = "ByBlock"; break;
+    case 3:
+        if (const HVal* id = header.get("CPSNID"); id != nullptr && id->if_text() != nullptr) {
+            const auto it = rx.plot_styles_by_handle.find(handle_key(*id->if_text()));
+            if (it != rx.plot_styles_by_handle.end()) name = it->second;
+        }
+        break;
+    default: break;
+    }
+    // The handle means nothing once read, and the type is told by the name from here on.
+    header.vars.erase("CEPSNTYPE");
+    header.vars.erase("CPSNID");
+    if (name) header.set_str("CPLOTSTYLE", *name);
+}
+
 void header_domains(brivok_doc::header::Header& header, Warnings& w) {
     for (const brivok_doc::header::Domain& dom : brivok_doc::header::domains()) {
         const HVal* v = header.get(dom.name);

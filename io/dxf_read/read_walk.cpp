@@ -630,6 +630,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
     if (body == nullptr) note_file_handles(sections, d.next_handle, rx.handles, nullptr);
     Walked walked;
     if (!walk(sections, d, rx, walked, body)) return d;
+    current_plot_style(d.header, rx);
     header_domains(d.header, w);
 
     const std::optional<std::uint64_t> seed = ext::handle_seed(walked.objects);

@@ -15,6 +15,9 @@ namespace brivok_io::dxf_read {
 // removed, ASCII upper case), its value groups become an integer, real, text or point; a
 // variable of no accepted shape is skipped and keeps its earlier value.
 void header_section(Tags tags, brivok_doc::Drawing& d);
+// After the HEADER and the plot style names: the current plot style kept as CEPSNTYPE and
+// CPSNID (a handle among those names) becomes CPLOTSTYLE, the name the drawing works with.
+void current_plot_style(brivok_doc::header::Header& header, const Rx& rx);
 // After every HEADER section: a variable whose value lies outside the values it may hold (the
 // unit formats and precisions, PDMODE, ...) is read as what the drawing shows for it, with a
 // warning, so that the drawing keeps working and is saved with a value that reads back.

@@ -10,7 +10,9 @@
 #include "base/parallel.hpp"
 #include "doc/extents.hpp"
 #include "doc/header.hpp"
+#include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/walk.hpp"
 #include "io/open_places.hpp"
@@ -92,6 +94,30 @@ void var(W& w, const Var& v, const HVal& val) {
         }
         return;
     }
+    }
+}
+
+// CPLOTSTYLE as files hold it: CEPSNTYPE 0 ByLayer, 1 ByBlock, 3 a named style, which CPSNID
+// points at among the plot style names of the OBJECTS section.
+void current_plot_style(W& w, const Drawing& d) {
+    const HVal* v = d.header.get("CPLOTSTYLE");
+    if (v == nullptr || v->if_text() == nullptr) return;
+    const std::string_view name = brivok_dxf::trim(*v->if_text());
+    std::int64_t type = 3;
+    const std::string* handle = nullptr;
+    if (brivok_doc::tables::same_name(name, "ByLayer")) {
+        type = 0;
+    } else if (brivok_doc::tables::same_name(name, "ByBlock")) {
+        type = 1;
+    } else {
+        handle = w.plot_style_handle(name);
+        if (handle == nullptr) return;
+    }
+    w.s(gc::kVariable, "$CEPSNTYPE");
+    w.i(380, type);
+    if (handle != nullptr) {
+        w.s(gc::kVariable, "$CPSNID");
+        w.s(390, *handle);
     }
 }
 
@@ -239,6 +265,7 @@ std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, 
     for (const Var& v : kVars) {
         if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
     }
+    current_plot_style(w, d);
     if (const HVal* ml = d.header.get("CMLEADERSTYLE"); ml != nullptr && ml->if_text() != nullptr) {
         w.s(gc::kVariable, "$CMLEADERSTYLE");
         w.s(2, *ml->if_text());

@@ -192,10 +192,10 @@ bool valid_scale(const brivok_doc::AnnoScale& s) {
     return positive(s.paperUnits) && positive(s.drawingUnits) && positive(s.drawingUnits / s.paperUnits);
 }
 
-// The plot style names the OBJECTS section lists: "Normal", then those of the layers and the
-// entities in the order they first come, each once whatever its case. The entities' names come
-// from the dimension plan's runs, each run's in the order they first come there, taken in run
-// order.
+// The plot style names the OBJECTS section lists: "Normal", then the current one (CPLOTSTYLE),
+// then those of the layers and the entities in the order they first come, each once whatever its
+// case. The entities' names come from the dimension plan's runs, each run's in the order they
+// first come there, taken in run order.
 std::vector<std::string> plot_style_names(const Drawing& d, const std::vector<Candidates>& runs) {
     std::vector<std::string> names{"Normal"};
     std::unordered_set<std::string> seen{"NORMAL"};
@@ -205,6 +205,8 @@ std::vector<std::string> plot_style_names(const Drawing& d, const std::vector<Ca
         if (!seen.insert(upper(n)).second) return;
         names.emplace_back(n);
     };
+    if (const auto* current = d.header.get("CPLOTSTYLE"); current != nullptr && current->if_text() != nullptr)
+        consider(*current->if_text());
     for (const auto& l : d.layers) consider(l.plotStyle);
     for (const Candidates& run : runs)
         for (std::string_view n : run.plot_styles) consider(n);

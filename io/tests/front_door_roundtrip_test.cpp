@@ -413,6 +413,23 @@ TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
     }
 }
 
+// The plot style new objects get (CPLOTSTYLE) comes back through DXF and DWG, also a named style
+// that nothing in the drawing uses yet; the file's own form of it is not left in the header.
+TEST(FrontDoorRoundTrip, CurrentPlotStyleComesBack) {
+    for (const char* file : {"ps.dxf", "ps.dwg"}) {
+        for (const char* style : {"ByLayer", "ByBlock", "Normal", "Thick"}) {
+            SCOPED_TRACE(std::string(file) + " with " + style);
+            Drawing d = Drawing::bare();
+            d.header.set_str("CPLOTSTYLE", style);
+            auto back = saved_and_read(d, file);
+            ASSERT_TRUE(back) << back.error();
+            EXPECT_EQ(back->header.str("CPLOTSTYLE", "(none)"), style);
+            EXPECT_EQ(back->header.get("CEPSNTYPE"), nullptr);
+            EXPECT_EQ(back->header.get("CPSNID"), nullptr);
+        }
+    }
+}
+
 // Objects drawn seen from below (a downward extrusion, as a mirror leaves them) lie in the world
 // where their heights put them, and stay there through a DXF and a DWG save: a polyline's and a
 // hatch's elevation as much as an arc's centre.
