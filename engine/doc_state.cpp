@@ -108,8 +108,9 @@ std::optional<std::string> DocState::undo() {
     Snapshot step = std::move(undo_.back());
     undo_.pop_back();
     redo_.push_back(Snapshot{step.label, selection, current});
-    current = std::move(step.drawing);
+    const DrawingPtr left = std::exchange(current, std::move(step.drawing));
     selection.clear();
+    follow_layout_renames(left);
     leave_missing_layout();
     ++changes;
     ++history_moves;
@@ -121,12 +122,33 @@ std::optional<std::string> DocState::redo() {
     Snapshot step = std::move(redo_.back());
     redo_.pop_back();
     push_undo(Snapshot{step.label, selection, current});
-    current = std::move(step.drawing);
+    const DrawingPtr left = std::exchange(current, std::move(step.drawing));
     selection.clear();
+    follow_layout_renames(left);
     leave_missing_layout();
     ++changes;
     ++history_moves;
     return step.label;
+}
+
+void DocState::follow_layout_renames(const DrawingPtr& left) {
+    // Only while a sheet is shown, as for a missing layout: the drawings are not looked into
+    // otherwise.
+    if (!layout || left == nullptr || current == nullptr || left == current) return;
+    const auto& was = left->layouts;
+    const auto& now = current->layouts;
+    // A rename keeps the layout where it stood and the count of layouts.
+    if (was.size() != now.size()) return;
+    auto holds = [](const auto& layouts, const std::string& name) {
+        return std::any_of(layouts.begin(), layouts.end(), [&](const auto& l) { return l.name == name; });
+    };
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        const std::string& from = was[i].name;
+        const std::string& to = now[i].name;
+        if (from == to || holds(now, from) || holds(was, to)) continue;
+        rename_layout_views(from, to);
+        if (layout == from) layout = to;
+    }
 }
 
 void DocState::leave_missing_layout() {

@@ -266,9 +266,30 @@ TEST(LayoutRename, NamesViewsAndCurrentLayout) {
         front_view = front_view || space == "Front";
     }
     EXPECT_TRUE(front_view);
-    // Undoing the rename takes the current layout's name away: editing returns to model space.
-    ASSERT_TRUE(s.undo());
+    // Undo and redo of the rename keep the same sheet current, and its views, under the name it
+    // has in the drawing restored; the other layout's undone rename takes nothing with it.
+    ASSERT_TRUE(run(s, "vports.1", R"({"p1":[1,1],"p2":[5,5]})"));
+    ASSERT_TRUE(run(s, "mspace"));
+    const auto active = doc_of(s).viewport;
+    ASSERT_TRUE(active);
+    ASSERT_TRUE(s.undo());  // the viewport
+    ASSERT_TRUE(s.undo());  // the rename
     EXPECT_EQ(layout_names(s), (std::vector<std::string>{"Layout1", "SHEET"}));
+    EXPECT_EQ(doc_of(s).layout, "Layout1");
+    for (const auto& [space, v] : doc_of(s).views()) EXPECT_NE(space, "Front");
+    ASSERT_TRUE(s.redo());
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(doc_of(s).layout, "Front");
+    EXPECT_EQ(doc_of(s).viewport, active);
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.undo());  // SHEET back to Sheet, while Layout1 is current
+    EXPECT_EQ(layout_names(s), (std::vector<std::string>{"Layout1", "Sheet"}));
+    EXPECT_EQ(doc_of(s).layout, "Layout1");
+    // A new layout made current and then undone is gone: editing returns to model space.
+    ASSERT_TRUE(run(s, "layout.new", R"({"name":"Extra"})"));
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Extra"})"));
+    ASSERT_TRUE(s.undo());
     EXPECT_EQ(doc_of(s).layout, std::nullopt);
 }
 
