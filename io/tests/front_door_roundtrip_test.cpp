@@ -417,15 +417,19 @@ TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
 // that nothing in the drawing uses yet; the file's own form of it is not left in the header.
 TEST(FrontDoorRoundTrip, CurrentPlotStyleComesBack) {
     for (const char* file : {"ps.dxf", "ps.dwg"}) {
-        for (const char* style : {"ByLayer", "ByBlock", "Normal", "Thick"}) {
-            SCOPED_TRACE(std::string(file) + " with " + style);
-            Drawing d = Drawing::bare();
-            d.header.set_str("CPLOTSTYLE", style);
-            auto back = saved_and_read(d, file);
-            ASSERT_TRUE(back) << back.error();
-            EXPECT_EQ(back->header.str("CPLOTSTYLE", "(none)"), style);
-            EXPECT_EQ(back->header.get("CEPSNTYPE"), nullptr);
-            EXPECT_EQ(back->header.get("CPSNID"), nullptr);
+        for (const std::uint8_t release : std::initializer_list<std::uint8_t>{0, 5}) {
+            for (const char* style : {"ByLayer", "ByBlock", "Normal", "Thick"}) {
+                SCOPED_TRACE(std::string(file) + " release " + std::to_string(release) + " with " + style);
+                Drawing d = Drawing::bare();
+                d.header.set_str("CPLOTSTYLE", style);
+                auto bytes = write_with(d, file, WriteOptions{false, release});
+                ASSERT_TRUE(bytes) << bytes.error().display();
+                auto back = read(*bytes, file);
+                ASSERT_TRUE(back) << back.error().display();
+                EXPECT_EQ(back->header.str("CPLOTSTYLE", "(none)"), style);
+                EXPECT_EQ(back->header.get("CEPSNTYPE"), nullptr);
+                EXPECT_EQ(back->header.get("CPSNID"), nullptr);
+            }
         }
     }
 }
