@@ -23,6 +23,7 @@ using brivok_geom::Vec2;
 using brivok_geom::Vec3;
 
 std::atomic<HatchStepFn> g_hatch_step{nullptr};
+std::atomic<ViewportStepFn> g_viewport_step{nullptr};
 
 // Existed before and is now gone or has another kind record. Geometry made by the command (no
 // before) and changes of common properties alone do not count.
@@ -271,6 +272,7 @@ void after_command(Session& session, const DrawingPtr& before, std::optional<std
     // Every change makes a new drawing value, so the same value means nothing changed.
     if (doc.current == before) return;
     update(doc.current, *before);
+    if (ViewportStepFn step = viewport_step()) step(*before, doc.current);
     if (HatchStepFn step = hatch_step()) {
         for (auto& line : step(*before, doc.current)) session.echo(std::move(line));
     }
@@ -282,5 +284,12 @@ void set_hatch_step(HatchStepFn fn) {
 }
 
 HatchStepFn hatch_step() { return g_hatch_step.load(std::memory_order_acquire); }
+
+void set_viewport_step(ViewportStepFn fn) {
+    ViewportStepFn expected = nullptr;
+    g_viewport_step.compare_exchange_strong(expected, fn, std::memory_order_acq_rel);
+}
+
+ViewportStepFn viewport_step() { return g_viewport_step.load(std::memory_order_acquire); }
 
 }  // namespace brivok_engine::assoc

@@ -75,4 +75,11 @@ using HatchStepFn = std::vector<std::string> (*)(const brivok_doc::Drawing& befo
 void set_hatch_step(HatchStepFn fn);
 HatchStepFn hatch_step();
 
+// The step that keeps clipped viewports on their boundaries, run before the hatch step: the
+// drawing before the command and the document's drawing, which it may replace by a changed copy.
+// A set-once slot, filled by the layout commands' module; empty, the step is skipped.
+using ViewportStepFn = void (*)(const brivok_doc::Drawing& before, DrawingPtr& drawing);
+void set_viewport_step(ViewportStepFn fn);
+ViewportStepFn viewport_step();
+
 }  // namespace brivok_engine::assoc

@@ -57,7 +57,7 @@ std::span<const Module> modules() {
         {"gripcmds", &gripcmds::specs, nullptr, nullptr},
         {"file::compare", &file::compare::specs, nullptr, nullptr},
         {"layer", &layer::specs, nullptr, nullptr},
-        {"layout", &layout::specs, nullptr, nullptr},
+        {"layout", &layout::specs, nullptr, &layout::install},
         {"exchange", &exchange::specs, nullptr, nullptr},
         {"props", &props::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},

@@ -152,7 +152,8 @@ std::vector<CommandSpec> specs();
 // 23: layout.cpp
 namespace layout {
 std::vector<CommandSpec> specs();
-}
+void install();
+}  // namespace layout
 
 // 24: exchange.cpp
 namespace exchange {

@@ -65,6 +65,51 @@ TEST(Vpclip, ObjectKeepsTheViewInPlaceAndReplacingOrDeletingErasesTheOldBoundary
     EXPECT_EQ(after.viewCenter, v.viewCenter);
 }
 
+// Editing the boundary by any command keeps the viewport's rectangle on the boundary's box, the
+// model staying where it was on the sheet, within the command's one undo step; erasing the
+// boundary leaves the viewport as it was.
+TEST(Vpclip, TheViewportFollowsItsEditedBoundary) {
+    struct Case {
+        const char* id;
+        std::string params;
+        Vec2 center;
+        double size;
+    };
+    auto on = [](Handle h, const std::string& rest) {
+        return R"({"handles":[")" + h.hex() + "\"" + (rest.empty() ? "]" : "]," + rest) + "}";
+    };
+    ViewportToClip probe;
+    const Case cases[] = {
+        {"move", on(probe.circle, R"("delta":[3,1])"), {15, 12}, 4},
+        {"scale", on(probe.circle, R"("base":[12,11],"factor":2)"), {12, 11}, 8},
+        {"properties.set", on(probe.circle, R"("radius":1)"), {12, 11}, 2},
+        {"erase", on(probe.circle, ""), {12, 11}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ViewportToClip f;
+        ASSERT_TRUE(run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + R"(")")));
+        const ent::Viewport clipped = viewport(f.s, f.vp);
+        // Where the model point (20, 10) lies on the sheet.
+        auto sheet_of = [](const ent::Viewport& v) {
+            const double s = v.height / v.viewHeight;
+            return Vec2{v.center.x + (20 - v.viewCenter.x) * s, v.center.y + (10 - v.viewCenter.y) * s};
+        };
+        ASSERT_TRUE(run(f.s, c.id, c.params));
+        const ent::Viewport v = viewport(f.s, f.vp);
+        EXPECT_NEAR(v.center.x, c.center.x, 1e-9);
+        EXPECT_NEAR(v.center.y, c.center.y, 1e-9);
+        EXPECT_NEAR(v.width, c.size, 1e-9);
+        EXPECT_NEAR(v.height, c.size, 1e-9);
+        EXPECT_NEAR(v.height / v.viewHeight, 0.1, 1e-12);
+        EXPECT_NEAR(sheet_of(v).x, sheet_of(clipped).x, 1e-9);
+        EXPECT_NEAR(sheet_of(v).y, sheet_of(clipped).y, 1e-9);
+        EXPECT_EQ(v.clip, f.circle);
+        ASSERT_TRUE(f.s.undo());
+        EXPECT_EQ(viewport(f.s, f.vp), clipped);
+    }
+}
+
 TEST(Vpclip, RefusalsLeaveTheDrawingAlone) {
     ViewportToClip f;
     const Handle line = add_to(f.s, "Layout1", ent::Line{{0, 0, 0}, {1, 1, 0}});

@@ -1,7 +1,9 @@
 // Clipped viewports: the rules for a clip boundary, polygonal viewports (a new closed polyline
 // clips them) and object viewports (an existing closed object of the layout clips them).
+#include <algorithm>
 #include <cmath>
 
+#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
@@ -14,6 +16,7 @@
 #include "engine/cmd/layout/viewports/viewports.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
+#include "engine/store_filter.hpp"
 #include "render/clip.hpp"
 
 namespace brivok_engine::cmd::layout {
@@ -26,6 +29,8 @@ constexpr std::size_t kMaxPoints = 10000;
 constexpr double kMaxBulge = 1e6;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool nonempty(const Bounds2& b) { return b.min.x <= b.max.x && b.min.y <= b.max.y; }
 
 Bounds2 ring_box(const std::vector<Vec2>& ring) {
     Bounds2 box;
@@ -50,16 +55,10 @@ std::optional<Bounds2> boundary_bounds(const EntityKind& kind) {
     return ring_box(*ring);
 }
 
-std::expected<Bounds2, EngineError> check_boundary(std::string_view id, const brivok_doc::Drawing& drawing,
-                                                   const std::string& layout, Handle object) {
-    const auto* l = exact_layout(drawing, layout);
-    auto e = l != nullptr ? l->entities.get(object) : nullptr;
-    if (!e) return std::unexpected(bad(id, msg::not_in_layout(object.hex())));
-    if (e->kind.get_if<EntityKind::Type::Viewport>() != nullptr) return std::unexpected(bad(id, msg::kViewportBoundary));
-    if (viewport_of_boundary(l->entities, object)) return std::unexpected(bad(id, msg::kAlreadyClips));
-    auto polygon = boundary_bounds(e->kind);
-    if (!polygon) return std::unexpected(bad(id, msg::kNotClosed));
-    const Bounds2 extents = brivok_doc::extents::entity_bounds(drawing, *e, 0);
+std::optional<Bounds2> boundary_box(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e) {
+    auto polygon = boundary_bounds(e.kind);
+    if (!polygon) return std::nullopt;
+    const Bounds2 extents = brivok_doc::extents::entity_bounds(drawing, e, 0);
     const bool usable_extents = !extents.is_empty() && finite(extents.min) && finite(extents.max);
     Bounds2 box = *polygon;
     if (box.is_empty()) {
@@ -67,10 +66,71 @@ std::expected<Bounds2, EngineError> check_boundary(std::string_view id, const br
     } else if (usable_extents) {
         box = box.union_with(extents);
     }
-    if (!box.is_empty() && (box.width() > kMaxViewportSide || box.height() > kMaxViewportSide)) {
-        return std::unexpected(bad(id, msg::kTooLarge));
-    }
     return box;
+}
+
+bool too_large(const Bounds2& box) {
+    return !box.is_empty() && (box.width() > kMaxViewportSide || box.height() > kMaxViewportSide);
+}
+
+std::expected<Bounds2, EngineError> check_boundary(std::string_view id, const brivok_doc::Drawing& drawing,
+                                                   const std::string& layout, Handle object) {
+    const auto* l = exact_layout(drawing, layout);
+    auto e = l != nullptr ? l->entities.get(object) : nullptr;
+    if (!e) return std::unexpected(bad(id, msg::not_in_layout(object.hex())));
+    if (e->kind.get_if<EntityKind::Type::Viewport>() != nullptr) return std::unexpected(bad(id, msg::kViewportBoundary));
+    if (viewport_of_boundary(l->entities, object)) return std::unexpected(bad(id, msg::kAlreadyClips));
+    auto box = boundary_box(drawing, *e);
+    if (!box) return std::unexpected(bad(id, msg::kNotClosed));
+    if (too_large(*box)) return std::unexpected(bad(id, msg::kTooLarge));
+    return *box;
+}
+
+Viewport clipped_to(Viewport vp, const Bounds2& box, Handle boundary) {
+    const double k = vp.viewHeight / std::max(vp.height, 1e-12);
+    const bool full = nonempty(box);
+    const Vec2 c = full ? box.center() : Vec2{0.0, 0.0};
+    const Vec2 view{vp.viewCenter.x + k * (c.x - vp.center.x), vp.viewCenter.y + k * (c.y - vp.center.y)};
+    const double view_height = full ? k * box.height() : 0.0;
+    if (std::isfinite(view_height) && view_height > 0 && std::isfinite(view.x) && std::isfinite(view.y)) {
+        vp.viewCenter = view;
+        vp.viewHeight = view_height;
+    }
+    vp.center.x = c.x;
+    vp.center.y = c.y;
+    vp.width = full ? box.width() : 0.0;
+    vp.height = full ? box.height() : 0.0;
+    vp.clip = boundary;
+    return vp;
+}
+
+void follow_boundaries(const brivok_doc::Drawing& before, std::shared_ptr<const brivok_doc::Drawing>& drawing) {
+    const brivok_doc::Drawing& now = *drawing;
+    std::vector<std::pair<Handle, Viewport>> refitted;
+    for (const auto& layout : now.layouts) {
+        const auto clipped = filter_entities(layout.entities, [](const brivok_doc::entity::Entity& e) {
+            const auto* v = e.kind.get_if<EntityKind::Type::Viewport>();
+            return v != nullptr && v->clip && *v->clip != e.handle;
+        });
+        for (const auto& e : clipped) {
+            const Viewport& vp = *e->kind.get_if<EntityKind::Type::Viewport>();
+            const auto boundary = layout.entities.get(*vp.clip);
+            // Only a boundary the command changed (or made) moves its viewport.
+            if (!boundary || before.entity(*vp.clip) == boundary) continue;
+            const auto box = boundary_box(now, *boundary);
+            if (!box || !nonempty(*box) || too_large(*box)) continue;
+            Viewport next = clipped_to(vp, *box, *vp.clip);
+            if (next.center.x != vp.center.x || next.center.y != vp.center.y || next.width != vp.width ||
+                next.height != vp.height) {
+                refitted.emplace_back(e->handle, std::move(next));
+            }
+        }
+    }
+    if (refitted.empty()) return;
+    brivok_doc::Drawing* d = brivok_doc::cow::make_mut(drawing);
+    for (auto& [h, vp] : refitted) {
+        (void)d->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.kind = EntityKind(std::move(vp)); });
+    }
 }
 
 std::expected<Handle, EngineError> add_boundary(Session& session, const std::string& layout,

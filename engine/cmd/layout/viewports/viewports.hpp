@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,12 @@ Json handles_json(const std::vector<Handle>& handles);
 // The box of a usable clip boundary of the layout, or the refusal under `id`.
 std::expected<Bounds2, EngineError> check_boundary(std::string_view id, const brivok_doc::Drawing& drawing,
                                                    const std::string& layout, Handle object);
+// The record clipped to the box: the scale stays and every model point keeps its sheet place.
+Viewport clipped_to(Viewport vp, const Bounds2& box, Handle boundary);
+// After a command: a clipped viewport whose boundary the command changed takes the boundary's
+// box again, the model staying where it was on the sheet; the drawing is replaced by a changed
+// copy only when one moved.
+void follow_boundaries(const brivok_doc::Drawing& before, std::shared_ptr<const brivok_doc::Drawing>& drawing);
 // The box of the kind's clip polygon; none when it gives none.
 std::optional<Bounds2> boundary_bounds(const brivok_doc::entity::EntityKind& kind);
 // A new closed polyline of the vertices in the layout.

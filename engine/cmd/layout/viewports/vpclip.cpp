@@ -24,27 +24,6 @@ namespace {
 
 constexpr std::string_view kVpclipId = "vpclip";
 
-bool nonempty(const Bounds2& b) { return b.min.x <= b.max.x && b.min.y <= b.max.y; }
-
-// The record clipped to the box: the scale stays and every model point keeps its sheet place.
-Viewport clipped_to(Viewport vp, const Bounds2& box, Handle boundary) {
-    const double k = vp.viewHeight / std::max(vp.height, 1e-12);
-    const bool full = nonempty(box);
-    const Vec2 c = full ? box.center() : Vec2{0.0, 0.0};
-    const Vec2 view{vp.viewCenter.x + k * (c.x - vp.center.x), vp.viewCenter.y + k * (c.y - vp.center.y)};
-    const double view_height = full ? k * box.height() : 0.0;
-    if (std::isfinite(view_height) && view_height > 0 && std::isfinite(view.x) && std::isfinite(view.y)) {
-        vp.viewCenter = view;
-        vp.viewHeight = view_height;
-    }
-    vp.center.x = c.x;
-    vp.center.y = c.y;
-    vp.width = full ? box.width() : 0.0;
-    vp.height = full ? box.height() : 0.0;
-    vp.clip = boundary;
-    return vp;
-}
-
 kit::Answer clip_result(Handle viewport, std::optional<Handle> clip) {
     kit::Answer a = kit::Answer::object();
     a.set("viewport", viewport);
