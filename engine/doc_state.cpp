@@ -132,9 +132,12 @@ std::optional<std::string> DocState::redo() {
 }
 
 void DocState::follow_layout_renames(const DrawingPtr& left) {
-    // Only while a sheet is shown, as for a missing layout: the drawings are not looked into
-    // otherwise.
-    if (!layout || left == nullptr || current == nullptr || left == current) return;
+    // Only while something here names a layout (the current one, a stored or a previous view of
+    // a sheet) are the drawings looked into.
+    const bool named =
+        layout || std::any_of(views_.begin(), views_.end(), [](const auto& v) { return v.first.has_value(); }) ||
+        std::any_of(previous_spaces_.begin(), previous_spaces_.end(), [](const auto& v) { return v.layout.has_value(); });
+    if (!named || left == nullptr || current == nullptr || left == current) return;
     const auto& was = left->layouts;
     const auto& now = current->layouts;
     // A rename keeps the layout where it stood and the count of layouts.

@@ -225,9 +225,8 @@ private:
     View stored_view() const;
     void put_stored_view(View v);
     void push_undo(Snapshot s);
-    // After undo or redo while a layout is current: a layout renamed between the drawing left
-    // and the one restored takes the current layout and its views with it, so a rename undone
-    // keeps the sheet shown.
+    // After undo or redo: a layout renamed between the drawing left and the one restored takes
+    // the current layout and its views with it, so a rename undone keeps the sheet shown.
     void follow_layout_renames(const DrawingPtr& left);
     // After undo or redo: a current layout the drawing no longer holds (its creation undone)
     // gives way to model space.

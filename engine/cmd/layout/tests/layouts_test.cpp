@@ -286,6 +286,16 @@ TEST(LayoutRename, NamesViewsAndCurrentLayout) {
     ASSERT_TRUE(s.undo());  // SHEET back to Sheet, while Layout1 is current
     EXPECT_EQ(layout_names(s), (std::vector<std::string>{"Layout1", "Sheet"}));
     EXPECT_EQ(doc_of(s).layout, "Layout1");
+    // The views of a sheet renamed from the Model tab follow its undone rename too.
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Model"})"));
+    ASSERT_TRUE(run(s, "layout.rename", R"({"from":"Layout1","to":"Plan"})"));
+    ASSERT_TRUE(s.undo());
+    bool layout1_view = false;
+    for (const auto& [space, v] : doc_of(s).views()) {
+        EXPECT_NE(space, "Plan");
+        layout1_view = layout1_view || space == "Layout1";
+    }
+    EXPECT_TRUE(layout1_view);
     // A new layout made current and then undone is gone: editing returns to model space.
     ASSERT_TRUE(run(s, "layout.new", R"({"name":"Extra"})"));
     ASSERT_TRUE(run(s, "layout.set", R"({"name":"Extra"})"));
