@@ -304,10 +304,12 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                          return a.handle >= b.handle;
                      }) == map->end();
     const std::size_t parts = ascending ? std::min(brivok_base::hardware_threads(), map->size() / 4096) : 0;
-    // Records take about 5 to 15 times the bytes they are read from; far more means counts
-    // that no real file has. Decoded side by side, their blocks come from one room of addresses
-    // taken now (see LimitedResource), of the most that real files take.
-    const std::uint64_t limit = 128 * c->objects->size() + (std::uint64_t{64} << 20);
+    // Records take about 5 to 15 times the bytes they are read from, and a table whose cells
+    // leave most of their fields out some 650 times (a few bits give each cell its whole row of
+    // values); far more means counts that no real file has. Decoded side by side, their blocks
+    // come from one room of addresses taken now (see LimitedResource), of the most that real
+    // files take.
+    const std::uint64_t limit = 1024 * c->objects->size() + (std::uint64_t{64} << 20);
     const std::uint64_t room = parts < 2 ? 0 : std::min<std::uint64_t>(limit, 16 * c->objects->size() + (std::uint64_t{64} << 20));
     ObjectContext ctx{doc.release, &doc.classes, {}, c->objects,
                       std::make_shared<Arena>(std::make_shared<LimitedResource>(limit, static_cast<std::size_t>(room)))};

@@ -270,3 +270,34 @@ TEST(DwgSave, TextsTooLongForTheReleaseAreCutBetweenCharacters) {
         }
     }
 }
+
+// A table of many empty cells reopens from a DWG of every release: each cell's fields are a few
+// bits in the file but a whole row of values once read, and the reader took the table of 260 rows
+// by 200 columns for a damaged file in releases 2010 and later.
+TEST(DwgSave, LargeTablesOfEmptyCellsReopen) {
+    using namespace brivok_doc::entity;
+    constexpr std::size_t rows = 260, cols = 200;
+    Table t;
+    t.colWidths.assign(cols, 2.5);
+    t.rowHeights.assign(rows, 0.42);
+    t.cells.assign(rows, std::vector<TableCell>(cols));
+    t.cells[rows - 1][cols - 1].text = "last";
+    brivok_doc::Drawing d;
+    const brivok_doc::Handle h(d.next_handle.next());
+    d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+    ASSERT_TRUE(d.model.push(Entity{h, {}, t}));
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        auto e = back->entity(h);
+        ASSERT_TRUE(e);
+        const auto* got = e->kind.get_if<EntityKind::Type::Table>();
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->cells.size(), rows);
+        ASSERT_EQ(got->colWidths.size(), cols);
+        EXPECT_EQ(got->cells.back().back().text, "last");
+    }
+}
