@@ -1872,8 +1872,8 @@ std::vector<Eed> encode_xdata(Tags groups, const std::function<std::uint64_t(std
             for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
         }
     }
-    // DWG holds at most 32767 bytes per application.
-    std::erase_if(out, [](const Eed& e) { return e.data.empty() || e.data.size() > 0x7FFF; });
+    // A DWG block holds at most 32767 bytes; the writer cuts larger data into several.
+    std::erase_if(out, [](const Eed& e) { return e.data.empty(); });
     return out;
 }
 

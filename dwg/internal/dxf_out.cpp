@@ -1635,12 +1635,15 @@ void DxfOut::object(const Record& o) {
     xdata(o);
 }
 
-// Extended data: each application's bytes decoded into 1000-range groups.
+// Extended data: each application's bytes decoded into 1000-range groups. Blocks of one
+// application in a row are one application's data cut for the blocks' size: one 1001 group.
 void DxfOut::xdata(const Record& r) {
+    std::optional<std::uint64_t> last;
     for (const Eed& e : r.common.eed) {
         std::string_view app = name_of(e.app);
         if (app.empty()) continue;
-        tag(1001, app);
+        if (last != e.app) tag(1001, app);
+        last = e.app;
         const std::uint8_t* p = e.data.data();
         std::size_t n = e.data.size(), i = 0;
         bool unicode = doc_.release >= Release::AC1021;

@@ -287,12 +287,64 @@ std::uint8_t lineweight_to_index(std::int16_t w) {
 
 namespace {
 
-void write_eed(BitWriter& d, const Common& c) {
+// The size of the extended-data item at `at` (its code byte included), or none where it cannot
+// be framed: texts are UTF-16 from R2007, code-page bytes with the code page number before.
+std::optional<std::size_t> eed_item_size(std::span<const std::uint8_t> p, std::size_t at, bool unicode) {
+    const std::size_t left = p.size() - at;
+    std::size_t n = 0;
+    switch (p[at]) {
+        case 0:
+            if (unicode) n = left >= 3 ? 3 + 2 * std::size_t{le16(p.data() + at + 1)} : SIZE_MAX;
+            else n = left >= 4 ? 4 + std::size_t{p[at + 1]} : SIZE_MAX;
+            break;
+        case 2: n = 2; break;
+        case 3: case 5: n = 9; break;
+        case 4: n = left >= 2 ? 2 + std::size_t{p[at + 1]} : SIZE_MAX; break;
+        case 10: case 11: case 12: case 13: n = 25; break;
+        case 40: case 41: case 42: n = 9; break;
+        case 70: n = 3; break;
+        case 71: n = 5; break;
+        default: return std::nullopt;
+    }
+    if (n > left) return std::nullopt;
+    return n;
+}
+
+// One application's data as blocks of at most 32767 bytes, the most a block's size holds: a
+// larger one (a table's extra data, a table style's cell styles) is cut between items, each
+// piece under the same application, and the reader joins them again.
+void write_eed(BitWriter& d, const Common& c, Release r) {
+    constexpr std::size_t most = 0x7FFF;
+    auto block = [&](std::uint64_t app, std::span<const std::uint8_t> bytes) {
+        d.BS(static_cast<std::uint16_t>(bytes.size()));
+        d.H(5, app);
+        d.bytes(bytes);
+    };
     for (const Eed& e : c.eed) {
-        if (e.data.empty() || e.data.size() > 0x7FFF) continue;
-        d.BS(static_cast<std::uint16_t>(e.data.size()));
-        d.H(5, e.app);
-        d.bytes(e.data);
+        if (e.data.empty()) continue;
+        const std::span<const std::uint8_t> p(e.data);
+        if (p.size() <= most) {
+            block(e.app, p);
+            continue;
+        }
+        // Framed first, so that data that cannot be framed is left out whole, as before.
+        std::vector<std::size_t> cuts{0};
+        bool framed = true;
+        for (std::size_t at = 0, from = 0; at < p.size();) {
+            const auto n = eed_item_size(p, at, r >= Release::AC1021);
+            if (!n || *n > most) {
+                framed = false;
+                break;
+            }
+            if (at + *n - from > most) {
+                cuts.push_back(at);
+                from = at;
+            }
+            at += *n;
+        }
+        if (!framed) continue;
+        cuts.push_back(p.size());
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k) block(e.app, p.subspan(cuts[k], cuts[k + 1] - cuts[k]));
     }
     d.BS(0);
 }
@@ -339,7 +391,7 @@ void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vec
     std::uint64_t size_at = d.pos();
     if (r < Release::AC1024) d.RL(0);  // the bit size, patched below
     d.H(0, c.handle);
-    write_eed(d, c);
+    write_eed(d, c, r);
     if (rec.entity) {
         if (c.graphics && !c.graphics->empty()) {
             d.B(true);

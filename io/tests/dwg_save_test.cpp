@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "doc/table_style.hpp"
+#include "doc/tables/name.hpp"
 #include "dwg/codec.hpp"
 #include "io/front_door.hpp"
 #include "io/tests/dxf_write_sample.hpp"
@@ -299,5 +301,54 @@ TEST(DwgSave, LargeTablesOfEmptyCellsReopen) {
         ASSERT_EQ(got->cells.size(), rows);
         ASSERT_EQ(got->colWidths.size(), cols);
         EXPECT_EQ(got->cells.back().back().text, "last");
+    }
+}
+
+// What a table carries beside its cells (formulas, row styles) and a table style's own cell
+// styles come back from a DWG of every release also when their extended data outgrows a block
+// of 32767 bytes: a thousand formulas, or 64 cell styles, used to be left out of the file whole.
+TEST(DwgSave, LargeExtendedDataOfTablesAndTableStylesComeBack) {
+    using namespace brivok_doc::entity;
+    constexpr std::size_t rows = 1000;
+    Table t;
+    t.colWidths.assign(2, 2.5);
+    t.rowHeights.assign(rows, 0.42);
+    t.cells.assign(rows, std::vector<TableCell>(2));
+    for (std::size_t r = 0; r < rows; ++r) {
+        t.cells[r][0].text = std::to_string(r);
+        t.cells[r][1].formula = "=A" + std::to_string(r + 1) + "*2";
+        t.cells[r][1].text = std::to_string(2 * r);
+    }
+    t.rowStyles.assign(rows, "Data");
+    brivok_doc::Drawing d;
+    const brivok_doc::Handle h(d.next_handle.next());
+    d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+    ASSERT_TRUE(d.model.push(Entity{h, {}, t}));
+    brivok_doc::tables::TableStyle ts;
+    ts.name = "Many";
+    for (int i = 0; i < 64; ++i) {
+        brivok_doc::tables::cellstyle::CellStyle cs;
+        cs.name = "Style \xC3\xA9 " + std::to_string(i);
+        cs.precision = static_cast<std::uint8_t>(i % 9);
+        ts.set_cell_style(cs);
+    }
+    ASSERT_EQ(ts.cellStyles.size(), 64u);
+    d.table_styles.push_back(ts);
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        auto e = back->entity(h);
+        ASSERT_TRUE(e);
+        const auto* got = e->kind.get_if<EntityKind::Type::Table>();
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->cells.size(), rows);
+        EXPECT_EQ(got->cells.back()[1].formula, t.cells.back()[1].formula);
+        EXPECT_EQ(got->rowStyles, t.rowStyles);
+        const auto* style = brivok_doc::tables::find_named(back->table_styles, "Many");
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->cellStyles, ts.cellStyles);
     }
 }
