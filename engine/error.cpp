@@ -123,6 +123,8 @@ std::string invalid_value(std::string_view name, std::string_view values) {
     return fmt::format("invalid value for {} (expected {})", name, values);
 }
 
+std::string record_of_drawing(std::string_view word) { return fmt::format("the name of a {} of the drawing", word); }
+
 std::string whole_numbers(std::int64_t min, std::int64_t max) {
     if (max == min + 1) return fmt::format("{} or {}", min, max);
     if (max == min + 2) return fmt::format("{}, {} or {}", min, min + 1, max);

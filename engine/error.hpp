@@ -132,6 +132,8 @@ std::string invalid_value(std::string_view name, std::string_view values);
 // The values of a whole-number range as messages name them: "0 or 1", "0, 1 or 2", else
 // "a whole number from {min} to {max}".
 std::string whole_numbers(std::int64_t min, std::int64_t max);
+// The values of a variable naming a current record: "the name of a {word} of the drawing".
+std::string record_of_drawing(std::string_view word);
 // "unknown variable `{name}`"
 std::string unknown_variable(std::string_view name);
 

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
+#include "doc/current_record.hpp"
 #include "doc/drawing.hpp"
 #include "doc/header_domain.hpp"
 #include "doc/json.hpp"
@@ -293,9 +294,17 @@ std::expected<void, EngineError> set(Session& session, std::string_view name, co
     }
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
+    // A current record is one the drawing holds, spelt as its table spells it: a name it lacks
+    // would put new objects on a layer, linetype or style that does not exist.
+    Json given = value;
+    if (const auto* current = brivok_doc::find_current_record(n); current != nullptr && value.is_string()) {
+        auto stored = current->stored(**d, value.get_ref<const std::string&>());
+        if (!stored) return std::unexpected(cmd::bad("setvar", msg::invalid_value(n, msg::record_of_drawing(current->word))));
+        given = Json(std::move(*stored));
+    }
     // A refused value leaves the drawing as it was (and unshared): try it on a copy first.
     brivok_doc::header::Header header = (*d)->header;
-    if (auto r = header_set(header, n, value); !r) return r;
+    if (auto r = header_set(header, n, given); !r) return r;
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     (*drawing)->header = std::move(header);

@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
+#include "doc/current_record.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/name.hpp"
@@ -93,32 +94,11 @@ void style_text_styles(Drawing& d, Styles& styles, std::string_view word, std::v
 // ---- stage 4 ----
 
 void current_values(Drawing& d, std::vector<Issue>& out) {
-    struct Row {
-        std::string_view var;
-        std::string_view word;
-        bool (*exists)(const Drawing&, std::string_view);
-        std::string_view fallback;
-    };
-    static const Row rows[] = {
-        {"CLAYER", "layer", [](const Drawing& d, std::string_view n) { return d.layer(n) != nullptr; }, "0"},
-        {"CELTYPE", "linetype", [](const Drawing& d, std::string_view n) { return d.linetype(n) != nullptr; },
-         "ByLayer"},
-        {"TEXTSTYLE", "text style", [](const Drawing& d, std::string_view n) { return d.text_style(n) != nullptr; },
-         "Standard"},
-        {"DIMSTYLE", "dimension style",
-         [](const Drawing& d, std::string_view n) { return d.dim_style(n) != nullptr; }, "Standard"},
-        {"CMLEADERSTYLE", "multileader style",
-         [](const Drawing& d, std::string_view n) { return find_named(d.mleader_styles, n) != nullptr; },
-         "Standard"},
-        {"CTABLESTYLE", "table style",
-         [](const Drawing& d, std::string_view n) { return find_named(d.table_styles, n) != nullptr; },
-         "Standard"},
-    };
-    for (const Row& row : rows) {
+    for (const brivok_doc::CurrentRecord& row : brivok_doc::current_records()) {
         const auto* value = d.header.get(row.var);
         if (value == nullptr) continue;
         const std::string* text = value->if_text();
-        if (text != nullptr && row.exists(d, *text)) continue;
+        if (text != nullptr && row.stored(d, *text)) continue;
         const std::string shown = text != nullptr ? in_quotes(*text) : std::string("a value that is not a name");
         out.push_back(issue(Kind::MissingCurrent, kHeader, std::nullopt,
                             "the current " + std::string(row.word) + " (" + std::string(row.var) + ") is " + shown +

@@ -140,6 +140,41 @@ TEST(SessionVariables, HeaderVariables) {
     EXPECT_EQ(get(s, "ACADVER"), "none");
 }
 
+// A variable that names the current layer, linetype or style takes only a record the drawing
+// holds, spelt as its table spells it; any other name is refused and the drawing stays as it was.
+TEST(SessionVariables, CurrentRecordsAreRecordsOfTheDrawing) {
+    Session s = session();
+    ASSERT_TRUE((*s.doc_mut())->ensure_layer("Wall"));
+    const DrawingPtr before = *s.doc();
+    struct Case {
+        const char* name;
+        const char* word;
+        const char* given;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"CLAYER", "layer", "wall", "Wall"},
+        {"CELTYPE", "linetype", "continuous", "Continuous"},
+        {"TEXTSTYLE", "text style", "STANDARD", "Standard"},
+        {"DIMSTYLE", "dimension style", "standard", "Standard"},
+        {"CMLEADERSTYLE", "multileader style", "Standard", "Standard"},
+        {"CTABLESTYLE", "table style", "standard", "Standard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string refusal = "invalid parameters for `setvar`: invalid value for " + std::string(c.name) +
+                                    " (expected the name of a " + c.word + " of the drawing)";
+        EXPECT_EQ(set(s, c.name, R"("nope")"), refusal);
+        EXPECT_EQ(set(s, c.name, R"("")"), refusal);
+        EXPECT_EQ(*s.doc(), before);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(set(s, c.name, (std::string("\"") + c.given + "\"").c_str()), "ok");
+        EXPECT_EQ(get(s, c.name), std::string("\"") + c.stored + "\"");
+    }
+}
+
 TEST(Targets, HandleListsAndTheSelection) {
     Session s = session();
     s.set_selection(hs({0x101, 0x102}));
