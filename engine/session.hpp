@@ -268,6 +268,9 @@ public:
     const CommandSpec* running_command() const;
     // The command suspended under a transparent one, if any.
     const CommandSpec* suspended_command() const;
+    // The command whose machine is working on an input or beginning, if any: what it reads
+    // of the session (CMDNAMES) still names it.
+    const CommandSpec* stepping_command() const { return stepping_; }
     const Interactive* running_machine() const;
     // Runs the non-finite scan of what changed since `before`; a refusal restores `before` and
     // fails with the message naming the entity.
@@ -359,6 +362,8 @@ private:
     std::vector<std::string> output_;
     std::unique_ptr<Running> running_;
     std::unique_ptr<Running> suspended_;
+    // The command whose machine is working on an input (its running slot is empty meanwhile).
+    const CommandSpec* stepping_ = nullptr;
     std::string last_command_;
     std::optional<Vec2> last_point_;
     Vec2 cursor_;

@@ -450,6 +450,8 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
     const DrawingPtr before = doc ? doc->current : nullptr;
     const std::vector<Handle> selection_before = doc ? doc->selection : std::vector<Handle>{};
 
+    const CommandSpec* const outer_step = stepping_;
+    stepping_ = r->spec;
     std::optional<std::string> fault;
     StepResult step = guarded(
         [&]() -> StepResult {
@@ -458,6 +460,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
             return r->machine->input(*this, *in);
         },
         fault);
+    stepping_ = outer_step;
     // Anything the machine started meanwhile gives way to the command that was running.
     running_ = std::move(r);
 

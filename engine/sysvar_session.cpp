@@ -36,7 +36,9 @@ std::optional<Json> computed(const Session& session, const std::string& n) {
         // The suspended command first, then the transparent one running over it, joined by the
         // apostrophe that starts a transparent command on the command line.
         std::string names;
-        for (const CommandSpec* spec : {session.suspended_command(), session.running_command()}) {
+        const CommandSpec* running = session.running_command();
+        if (running == nullptr) running = session.stepping_command();
+        for (const CommandSpec* spec : {session.suspended_command(), running}) {
             if (spec == nullptr) continue;
             if (!names.empty()) names += '\'';
             names += brivok_base::ascii::upper(spec->id);

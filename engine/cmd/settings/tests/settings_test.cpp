@@ -248,6 +248,18 @@ TEST(Setvar, Typed) {
     EXPECT_EQ(s.prompt_text(), "Command:");
 }
 
+// While a typed command works on its input, CMDNAMES still names it, and the command under it
+// when it runs transparently.
+TEST(Setvar, TypedReadsItselfInCmdnames) {
+    Session s = session();
+    type(s, {"setvar", "cmdnames"});
+    type(s, {"line", "0,0", "'setvar", "cmdnames"});
+    std::vector<std::string> out = s.take_output();
+    EXPECT_NE(std::find(out.begin(), out.end(), "CMDNAMES = SETVAR (read only)"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), "CMDNAMES = LINE'SETVAR (read only)"), out.end());
+    EXPECT_EQ(s.prompt_text(), "Specify next point or [Undo]");
+}
+
 TEST(Setvar, ShowValue) {
     EXPECT_EQ(cmd::settings::show_value(Json::parse(R"([0.5,0.5])")), "0.5,0.5");
     EXPECT_EQ(cmd::settings::show_value(Json("Model")), "Model");
