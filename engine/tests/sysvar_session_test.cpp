@@ -175,6 +175,23 @@ TEST(SessionVariables, CurrentRecordsAreRecordsOfTheDrawing) {
     }
 }
 
+// ACADVER, the release the drawing is saved in, takes a release by its code or its year and
+// stores the code; any other text is refused, leaving the drawing as it was.
+TEST(SessionVariables, ReleaseIsOneADrawingIsSavedIn) {
+    Session s = session();
+    const DrawingPtr before = *s.doc();
+    const std::string refusal = "invalid parameters for `setvar`: invalid value for ACADVER (expected AC1015, "
+                                "AC1018, AC1021, AC1024, AC1027 or AC1032)";
+    for (const char* v : {R"("garbage")", R"("AC1009")", R"("")", "1018"}) {
+        EXPECT_EQ(set(s, "ACADVER", v), refusal) << v;
+        EXPECT_EQ(*s.doc(), before);
+    }
+    EXPECT_EQ(set(s, "ACADVER", R"("ac1018")"), "ok");
+    EXPECT_EQ(get(s, "ACADVER"), R"("AC1018")");
+    EXPECT_EQ(set(s, "ACADVER", R"("2013")"), "ok");
+    EXPECT_EQ(get(s, "ACADVER"), R"("AC1027")");
+}
+
 TEST(Targets, HandleListsAndTheSelection) {
     Session s = session();
     s.set_selection(hs({0x101, 0x102}));
