@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
 #include "base/ascii.hpp"
 #include "doc/json.hpp"
@@ -282,8 +281,8 @@ std::optional<std::vector<double>> parse_angle_list(std::string_view text) {
             auto d = units::parse_number(piece);
             if (!d) return std::nullopt;
             if (out.size() == 10) return std::nullopt;
-            // Kept only when it reads back: a huge angle overflows on its way to radians.
-            const double radians = *d * std::numbers::pi / 180.0;
+            // Kept only when it reads back.
+            const double radians = *d * units::kRadiansPerDegree;
             if (!std::isfinite(radians) || !std::isfinite(radians * units::kDegreesPerRadian)) return std::nullopt;
             out.push_back(radians);
         }
@@ -297,12 +296,13 @@ std::string format_angle_list(std::span<const double> radians) {
     std::string out;
     for (double r : radians) {
         double deg = r * units::kDegreesPerRadian;
-        // Past 2^52 a double has no fraction left to round, and scaling it could overflow.
-        if (std::fabs(deg) < 0x1p52) deg = std::round(deg * 1e6) / 1e6;
+        // Past 1e15 there are no decimals to round, and the fixed form would not fit.
+        const bool huge = !(std::fabs(deg) < 1e15);
+        if (!huge) deg = std::round(deg * 1e6) / 1e6;
         if (deg == 0) deg = 0;  // no "-0"
-        // Fixed notation of the largest double takes 309 digits.
-        char buf[400];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, deg, std::chars_format::fixed);
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, deg,
+                                       huge ? std::chars_format::general : std::chars_format::fixed);
         if (!out.empty()) out += ';';
         out.append(buf, ec == std::errc() ? end : buf);
     }

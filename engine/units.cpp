@@ -119,7 +119,8 @@ namespace units {
 
 double shown_degrees(double radians) {
     const double d = radians * kDegreesPerRadian;
-    if (!std::isfinite(d)) return d;
+    // Past 1e15 a double holds no decimals to round, and scaling it up could overflow.
+    if (!std::isfinite(d) || std::fabs(d) >= 1e15) return d;
     const double r = std::round(d * 1e9) / 1e9;
     return r == 0 ? 0.0 : r;
 }

@@ -1,11 +1,11 @@
 // DSETTINGS: snap and grid spacing (the drawing's SNAPUNIT and GRIDUNIT), the polar angle and
 // the grid's major line frequency.
 #include <algorithm>
-#include <numbers>
 
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/variables.hpp"
 #include "engine/session.hpp"
+#include "engine/units.hpp"
 
 namespace brivok_engine::cmd::settings {
 
@@ -39,7 +39,8 @@ std::expected<kit::Answer, EngineError> run_dsettings(Session& session, const ki
     if (*gridunit) {
         if (auto r = kit::set_variable(session, "GRIDUNIT", **gridunit); !r) return std::unexpected(r.error());
     }
-    if (*polarang) session.settings().polarang = **polarang * std::numbers::pi / 180.0;
+    // One factor: degrees times pi first would overflow for a large finite angle.
+    if (*polarang) session.settings().polarang = **polarang * units::kRadiansPerDegree;
     if (*major) session.settings().gridmajor = static_cast<std::uint32_t>(std::clamp<std::int64_t>(**major, 1, 100));
     session.touch();
     return kit::Answer::whole(session.drafting_settings());

@@ -109,6 +109,19 @@ TEST(Dsettings, UnitsAngleAndGridMajor) {
     EXPECT_EQ(run(none, "dsettings", "{}").at("gridunit"), Json::parse(R"({"x":0.5,"y":0.5})"));
 }
 
+// A large angle in degrees stays finite in radians, whichever face sets it.
+TEST(Dsettings, LargeAnglesStayFinite) {
+    Session s = session();
+    run(s, "dsettings", R"({"polarang":1e308})");
+    EXPECT_TRUE(std::isfinite(s.settings().polarang));
+    EXPECT_DOUBLE_EQ(sysvars::get(s, "POLARANG")->get<double>(), 1e308);
+    run(s, "setvar", R"({"name":"POLARADDANG","value":"1e308;10"})");
+    ASSERT_EQ(s.settings().polaraddang.size(), 2u);
+    EXPECT_TRUE(std::isfinite(s.settings().polaraddang[0]));
+    EXPECT_DOUBLE_EQ(s.settings().polaraddang[1], std::numbers::pi / 18);
+    EXPECT_EQ(*sysvars::get(s, "POLARADDANG"), Json("1e+308;10"));
+}
+
 TEST(Getvar, NamesValuesAndRefusals) {
     Session s = session();
     EXPECT_EQ(run(s, "getvar", R"({"name":" osmode "})"), Json::parse(R"({"name":" OSMODE ","value":4133})"));
