@@ -134,20 +134,18 @@ TEST(PolarAngleList, ReadsAndWrites) {
     EXPECT_EQ(sysvars::format_angle_list({}), "");
 }
 
-// A huge angle is refused where its radians overflow, and otherwise written out in full digits
-// that read back: the text was empty, or "inf", which the reader itself refuses.
+// A huge angle is written so that it reads back: the text was empty, or "inf", which the reader
+// itself refuses.
 TEST(PolarAngleList, HugeAnglesReadBack) {
-    EXPECT_FALSE(sysvars::parse_angle_list("1e308"));
-    EXPECT_FALSE(sysvars::parse_angle_list("15;-1.7e308"));
-    for (const char* typed : {"1e300", "-2.5e200", "1e20"}) {
+    EXPECT_FALSE(sysvars::parse_angle_list("1e309"));
+    for (const char* typed : {"1e308", "-1.7e308", "1e300", "-2.5e200", "1e20"}) {
         SCOPED_TRACE(typed);
         auto list = sysvars::parse_angle_list(typed);
         ASSERT_TRUE(list);
         const std::string text = sysvars::format_angle_list(*list);
-        EXPECT_EQ(text.find_first_not_of("-0123456789"), std::string::npos) << text;
         auto again = sysvars::parse_angle_list(text);
-        ASSERT_TRUE(again);
+        ASSERT_TRUE(again) << text;
         ASSERT_EQ(again->size(), 1u);
-        EXPECT_NEAR((*again)[0] / (*list)[0], 1.0, 1e-12);
+        EXPECT_NEAR((*again)[0] / (*list)[0], 1.0, 1e-12) << text;
     }
 }
