@@ -74,6 +74,9 @@ Result<Vec2> intersection(Vec2 p1, Vec2 p2, Vec2 p3, Vec2 p4);
 
 // A direction angle in degrees, in [0, 360).
 double direction_degrees(Vec2 v);
+// The direction from one point to another, also when their difference is too large for a
+// number (points far apart on both sides).
+double direction_degrees(Vec2 from, Vec2 to);
 
 // `value` from one unit to another (in the named type's table, else in the first table holding
 // both), rounded to 14 significant digits.

@@ -79,10 +79,10 @@ Result<Val> ang(const Args& a) {
     if (!p1) return std::unexpected(p1.error());
     auto p2 = a.pt(1);
     if (!p2) return std::unexpected(p2.error());
-    if (a.v.size() == 2) return direction_degrees(*p2 - *p1);
+    if (a.v.size() == 2) return direction_degrees(*p1, *p2);
     auto p3 = a.pt(2);
     if (!p3) return std::unexpected(p3.error());
-    return reduce_degrees(direction_degrees(*p3 - *p1) - direction_degrees(*p2 - *p1));
+    return reduce_degrees(direction_degrees(*p1, *p3) - direction_degrees(*p1, *p2));
 }
 
 Result<Val> extreme(const Args& a, bool max) {
@@ -99,6 +99,13 @@ Result<Val> extreme(const Args& a, bool max) {
 }  // namespace
 
 double direction_degrees(Vec2 v) { return reduce_degrees(std::atan2(v.y, v.x) * kDeg); }
+
+double direction_degrees(Vec2 from, Vec2 to) {
+    const Vec2 d = to - from;
+    // The halves' difference has the same direction and stays finite.
+    if (!std::isfinite(d.x) || !std::isfinite(d.y)) return direction_degrees(to * 0.5 - from * 0.5);
+    return direction_degrees(d);
+}
 
 Result<Vec2> intersection(Vec2 p1, Vec2 p2, Vec2 p3, Vec2 p4) {
     const Vec2 d1 = p2 - p1;

@@ -91,17 +91,21 @@ Result<Val> pick_value(Pick mode, std::span<const Vec2> points) {
     bool ok = points.size() == n;
     for (Vec2 p : points) ok = ok && std::isfinite(p.x) && std::isfinite(p.y);
     if (!ok) return std::unexpected(msg::points_needed(n));
+    Val v = points[0];
     switch (mode) {
-        case Pick::Point: return points[0];
-        case Pick::Distance: return points[0].dist(points[1]);
-        case Pick::Angle: return direction_degrees(points[1] - points[0]);
+        case Pick::Point: break;
+        case Pick::Distance: v = points[0].dist(points[1]); break;
+        case Pick::Angle: v = direction_degrees(points[0], points[1]); break;
         case Pick::Intersection: {
             auto x = intersection(points[0], points[1], points[2], points[3]);
             if (!x) return std::unexpected(x.error());
-            return *x;
+            v = *x;
+            break;
         }
     }
-    return points[0];
+    // As for an expression: a measure too large for a number is no result.
+    if (!v.finite()) return std::unexpected(std::string(msg::kNotFinite));
+    return v;
 }
 
 }  // namespace brivok_engine::cmd::utility::calc

@@ -257,6 +257,13 @@ TEST(Calc, Picks) {
               "4 point(s) are needed");
     EXPECT_EQ(pick_value(Pick::Intersection, std::vector<Vec2>{o, {1, 0}, {0, 1}, {1, 1}}).error(),
               "the lines are parallel");
+    // Points too far apart for their distance to be a number: no result, as for an expression;
+    // their direction is still one.
+    const Vec2 west{-1e308, -1e308};
+    const Vec2 east{1e308, 1e308};
+    EXPECT_EQ(pick_value(Pick::Distance, std::vector<Vec2>{west, east}).error(), "result is not a finite number");
+    EXPECT_DOUBLE_EQ(pick_value(Pick::Angle, std::vector<Vec2>{{-1e308, 0}, east})->number(), 26.56505117707799);
+    EXPECT_DOUBLE_EQ(eval_val("ang([-1e308,0],[1e308,1e308])", Json::object())->number(), 26.56505117707799);
 }
 
 }  // namespace
