@@ -405,7 +405,8 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
     }
     const bool inside = spec->transparent && running_ && !suspended_;
     if (running_ && !inside) cancel();
-    if (!spec->transparent) last_command_ = spec->id;
+    // Enter repeats the last command started at "Command:"; one run inside another leaves that one.
+    if (!inside) last_command_ = spec->id;
 
     if (spec->machine == nullptr) {
         auto result = execute(spec->id, Json::object());

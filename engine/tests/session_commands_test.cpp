@@ -148,6 +148,26 @@ TEST(Typed, CommandsWithoutMachinesEchoTheirMessageLines) {
     EXPECT_EQ(s.cmdline("bogus").error().text(), "unknown command `bogus`");
 }
 
+// Enter at "Command:" repeats the last command started there, a transparent one included; one
+// run inside another command is not repeated.
+TEST(Typed, EnterRepeatsTheLastCommandStartedAtTheCommandPrompt) {
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(s.cmdline("'t.zoom"));
+    ASSERT_TRUE(s.cmdline(""));
+    s.cancel();
+    ASSERT_TRUE(s.input(Input::enter()));
+    ASSERT_NE(s.running_command(), nullptr);
+    EXPECT_EQ(s.running_command()->id, "t.line");
+    s.cancel();
+    ASSERT_TRUE(s.cmdline("t.zoom"));
+    ASSERT_TRUE(s.cmdline(""));
+    EXPECT_EQ(s.running_command(), nullptr);
+    ASSERT_TRUE(s.input(Input::enter()));
+    ASSERT_NE(s.running_command(), nullptr);
+    EXPECT_EQ(s.running_command()->id, "t.zoom");
+}
+
 TEST(Typed, TransparentCommandsSuspendTheRunningOne) {
     Session s = session();
     ASSERT_TRUE(s.cmdline("t.line"));
