@@ -120,6 +120,24 @@ double closed_loop_chord(const brivok_doc::entity::EntityKind& kind);
 // as finite segments of the size of `box`.
 std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                                             double tolerance, const brivok_geom::Bounds2& box);
+// A circle or an ellipse that pieces of an object follow, for `add_contacts`: its points are
+// centre + major cos t + minor sin t. `whole` when the pieces are that curve alone (a circle, an
+// arc, an ellipse), not when it is one arc of a polyline.
+struct Round {
+    Vec2 centre;
+    Vec2 major;
+    Vec2 minor;
+    bool whole = true;
+};
+// The curves the object's pieces follow: a circle, an arc, an ellipse, a polyline's arcs.
+std::vector<Round> rounds_of(const brivok_doc::entity::EntityKind& kind);
+// Where a curve only touches other linework (a circle tangent to a side or to another circle,
+// an ellipse in its box), its chords pass inside the curve and miss the contact, so the areas on
+// both sides would run into one: the contact point is added to the curve's pieces. `rounds`
+// holds, per piece, the curves it follows; contacts are found to within `tolerance`, the chord
+// tolerance.
+void add_contacts(std::vector<std::vector<Vec2>>& pieces, std::span<const std::vector<Round>> rounds,
+                  double tolerance);
 // The outer loop around the point in the current space, then its islands.
 std::expected<std::vector<HatchLoop>, EngineError> loops_at(const Session& session, Vec2 point);
 

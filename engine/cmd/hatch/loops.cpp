@@ -2,6 +2,8 @@
 // small gaps closed and islands found, or from objects that are closed by themselves.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "base/ascii.hpp"
@@ -15,6 +17,7 @@
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
 #include "geom/curve.hpp"
+#include "geom/polyline.hpp"
 #include "geom/region.hpp"
 #include "geom/spline.hpp"
 
@@ -183,6 +186,197 @@ std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, 
     return pieces;
 }
 
+std::vector<Round> rounds_of(const ent::EntityKind& kind) {
+    std::vector<Round> out;
+    if (const auto* c = kind.get_if<Type::Circle>()) {
+        out.push_back({c->center.xy(), {c->radius, 0.0}, {0.0, c->radius}, true});
+    } else if (const auto* a = kind.get_if<Type::Arc>()) {
+        out.push_back({a->center.xy(), {a->radius, 0.0}, {0.0, a->radius}, true});
+    } else if (const auto* e = kind.get_if<Type::Ellipse>()) {
+        const brivok_geom::curve::Ellipse g{e->center.xy(), e->major.xy(), e->ratio, 0.0, brivok_geom::kTau};
+        out.push_back({g.center, g.major, g.minor(), true});
+    } else if (const auto* p = kind.get_if<Type::LwPolyline>()) {
+        const std::size_t n = p->vertices.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 == n && !p->closed) break;
+            const auto& v = p->vertices[i];
+            const auto arc = brivok_geom::curve::bulge_to_arc(v.p, p->vertices[(i + 1) % n].p, v.bulge);
+            if (!arc) continue;
+            const double r = arc->arc.radius;
+            out.push_back({arc->arc.center, {r, 0.0}, {0.0, r}, false});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Puts the contact point into the curve piece: on the chord it lies nearest, or in place of a
+// vertex that is already there. A point farther than `reach` from every chord is not on it.
+void put_contact(std::vector<Vec2>& piece, Vec2 f, double reach) {
+    if (piece.size() < 2) return;
+    std::size_t best = 0;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+        const Vec2 a = piece[i];
+        const Vec2 d = piece[i + 1] - a;
+        const double l2 = d.dot(d);
+        const double s = l2 > 0.0 ? std::clamp((f - a).dot(d) / l2, 0.0, 1.0) : 0.0;
+        const double dist = (a + d * s - f).len();
+        if (dist < best_d) {
+            best_d = dist;
+            best = i;
+        }
+    }
+    if (!(best_d <= reach)) return;
+    const double snap = reach * 1e-3;
+    for (std::size_t k : {best, best + 1}) {
+        if ((piece[k] - f).len() <= snap) {
+            // A closed piece repeats its first point at its end: both stay one point.
+            const bool closed = (piece.front() - piece.back()).len() == 0.0;
+            piece[k] = f;
+            if (closed && (k == 0 || k + 1 == piece.size())) piece.front() = piece.back() = f;
+            return;
+        }
+    }
+    piece.insert(piece.begin() + static_cast<std::ptrdiff_t>(best + 1), f);
+}
+
+bool usable(const Round& r) {
+    const double det = r.major.cross(r.minor);
+    return std::isfinite(r.centre.x) && std::isfinite(r.centre.y) && std::isfinite(det) &&
+           std::abs(det) > 1e-24 * r.major.dot(r.major) * r.minor.dot(r.minor) && std::abs(det) > 0.0;
+}
+
+// The circle's radius, when the curve is one.
+std::optional<double> radius_of(const Round& r) {
+    const double a = r.major.len(), b = r.minor.len();
+    if (std::abs(a - b) > 1e-12 * a || std::abs(r.major.dot(r.minor)) > 1e-12 * a * b) return std::nullopt;
+    return a;
+}
+
+// The point on the unit circle whose image the curve's point is.
+Vec2 local_of(const Round& r, Vec2 p) {
+    const double det = r.major.cross(r.minor);
+    const Vec2 q = p - r.centre;
+    return Vec2{q.cross(r.minor) / det, r.major.cross(q) / det};
+}
+
+// How far the piece's chords along the curve pass inside it, at most: contacts are sought no
+// farther off, so that a curve cut finely, a small circle in a large drawing, is not drawn out
+// to linework that only passes near it. None when no chord of the piece follows the curve, or
+// when its chords are too few to follow it.
+std::optional<double> chord_depth(const Round& r, std::span<const Vec2> piece, double tolerance) {
+    const double size = std::max(r.major.len(), r.minor.len());
+    const double on = 1e-9 + tolerance * 1e-3 / size;
+    double depth = -1.0;
+    for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+        const Vec2 a = local_of(r, piece[i]), b = local_of(r, piece[i + 1]);
+        if (std::abs(a.len() - 1.0) > on || std::abs(b.len() - 1.0) > on) continue;
+        depth = std::max(depth, 1.0 - ((a + b) * 0.5).len());
+    }
+    // Cut into a few chords only, the piece stands for no curve to touch anything.
+    if (depth < 0.0 || depth > 0.2) return std::nullopt;
+    return std::min(tolerance, 1.5 * std::max(depth, 0.0) * size + 1e-9 * size);
+}
+
+// The point of segment a → b where the curve touches it, to within the tolerance: the curve's
+// point whose tangent runs along the segment (found on the unit circle the curve is the image
+// of), when the segment passes that close to it.
+std::optional<Vec2> touch(const Round& r, Vec2 a, Vec2 b, double tolerance) {
+    const auto local = [&](Vec2 p) { return local_of(r, p); };
+    const Vec2 la = local(a), ld = local(b) - la;
+    const double ll = ld.dot(ld);
+    if (!(ll > 0.0)) return std::nullopt;
+    const Vec2 foot = la + ld * (-la.dot(ld) / ll);
+    const double fl = foot.len();
+    if (!(fl > 0.0)) return std::nullopt;
+    const Vec2 e = r.centre + r.major * (foot.x / fl) + r.minor * (foot.y / fl);
+    const Vec2 d = b - a;
+    const double s = (e - a).dot(d) / d.dot(d);
+    if (!(s >= 0.0 && s <= 1.0)) return std::nullopt;
+    const Vec2 f = a + d * s;
+    if (!((f - e).len() <= tolerance)) return std::nullopt;
+    return f;
+}
+
+}  // namespace
+
+void add_contacts(std::vector<std::vector<Vec2>>& pieces, std::span<const std::vector<Round>> rounds,
+                  double tolerance) {
+    if (!(tolerance > 0.0) || !std::isfinite(tolerance)) return;
+    // A bound on the work: every curve meets every segment once.
+    constexpr std::uint64_t kBudget = 50'000'000;
+    struct Curve {
+        std::size_t piece;
+        Round round;
+        Bounds2 box;
+        double limit;  // the farthest a contact lies off the piece
+    };
+    std::vector<Curve> curves;
+    std::vector<char> whole(pieces.size(), 0);
+    std::uint64_t segments = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i < rounds.size()) {
+            for (const Round& r : rounds[i]) {
+                if (r.whole) whole[i] = 1;
+                if (!usable(r)) continue;
+                const auto limit = chord_depth(r, pieces[i], tolerance);
+                if (!limit) continue;
+                const double ex = std::hypot(r.major.x, r.minor.x) + *limit;
+                const double ey = std::hypot(r.major.y, r.minor.y) + *limit;
+                curves.push_back({i, r, Bounds2::of(r.centre - Vec2{ex, ey}, r.centre + Vec2{ex, ey}), *limit});
+            }
+        }
+        if (!whole[i] && pieces[i].size() >= 2) segments += pieces[i].size() - 1;
+    }
+    if (curves.empty() || (segments + curves.size()) * curves.size() > kBudget) return;
+    struct Contact {
+        std::size_t piece;
+        Vec2 at;
+        double reach;
+    };
+    std::vector<Contact> contacts;
+    for (std::size_t ci = 0; ci < curves.size(); ++ci) {
+        const Curve& c = curves[ci];
+        for (std::size_t j = 0; j < pieces.size(); ++j) {
+            if (whole[j] || j == c.piece) continue;
+            const auto& q = pieces[j];
+            for (std::size_t k = 0; k + 1 < q.size(); ++k) {
+                const Vec2 a = q[k], b = q[k + 1];
+                if (std::max(a.x, b.x) < c.box.min.x || std::min(a.x, b.x) > c.box.max.x ||
+                    std::max(a.y, b.y) < c.box.min.y || std::min(a.y, b.y) > c.box.max.y)
+                    continue;
+                if (const auto f = touch(c.round, a, b, c.limit)) contacts.push_back({c.piece, *f, 2.0 * c.limit});
+            }
+        }
+        // Two circles that touch, outside or inside one another.
+        const auto rc = radius_of(c.round);
+        if (!rc) continue;
+        for (std::size_t cj = ci + 1; cj < curves.size(); ++cj) {
+            const Curve& o = curves[cj];
+            const auto ro = radius_of(o.round);
+            if (!ro || o.piece == c.piece) continue;
+            const double limit = c.limit + o.limit;
+            const Vec2 between = o.round.centre - c.round.centre;
+            const double dist = between.len();
+            if (!(dist > limit)) continue;
+            const Vec2 u = between * (1.0 / dist);
+            Vec2 f;
+            if (std::abs(dist - (*rc + *ro)) <= limit) {
+                f = (c.round.centre + u * *rc + (o.round.centre - u * *ro)) * 0.5;
+            } else if (std::abs(dist - std::abs(*rc - *ro)) <= limit) {
+                f = *rc >= *ro ? c.round.centre + u * *rc : o.round.centre - u * *ro;
+            } else {
+                continue;
+            }
+            contacts.push_back({c.piece, f, 2.0 * limit});
+            contacts.push_back({o.piece, f, 2.0 * limit});
+        }
+    }
+    for (const Contact& c : contacts) put_contact(pieces[c.piece], c.at, c.reach);
+}
+
 bool inside(std::span<const Vec2> poly, Vec2 p) {
     bool in = false;
     const std::size_t n = poly.size();
@@ -244,11 +438,14 @@ std::expected<LoopFinder, EngineError> LoopFinder::make(const Session& session) 
     const auto* store = d.space(space);
     if (store == nullptr) return LoopFinder(std::move(state));
     std::vector<std::vector<Vec2>> pieces;
+    std::vector<std::vector<Round>> rounds;
     for (const auto& e : *store) {
         if (!d.is_visible(*e)) continue;
         if (!excluded(e->kind.type())) {
+            const auto round = rounds_of(e->kind);
             for (auto& piece : object_polys(d, *e, object_tol, box)) {
                 pieces.push_back(std::move(piece));
+                rounds.push_back(round);
                 state->owners.push_back(e->handle);
             }
         }
@@ -262,6 +459,7 @@ std::expected<LoopFinder, EngineError> LoopFinder::make(const Session& session) 
         const double a = area(outline);
         state->closed.push_back(State::Closed{e->handle, eb, std::move(*loop), std::move(outline), a});
     }
+    add_contacts(pieces, rounds, object_tol);
     if (!pieces.empty()) state->regions = brivok_geom::region::Regions::build(pieces, state->t, gap_tolerance(d));
     return LoopFinder(std::move(state));
 }

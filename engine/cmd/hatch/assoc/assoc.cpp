@@ -99,9 +99,16 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     const double size = nb.width() + nb.height();
     const double tt = std::max(size, 1e-9) / 20000.0;
     std::vector<std::vector<Vec2>> pieces;
+    std::vector<std::vector<Round>> rounds;
     for (Handle h : objects) {
-        for (auto& p : object_polys(current, *current.entity(h), tt, nb)) pieces.push_back(std::move(p));
+        const auto e = current.entity(h);
+        const auto round = rounds_of(e->kind);
+        for (auto& p : object_polys(current, *e, tt, nb)) {
+            pieces.push_back(std::move(p));
+            rounds.push_back(round);
+        }
     }
+    add_contacts(pieces, rounds, tt);
     const double gap = gap_tolerance(current);
     const double gt = std::max(size * 1e-9, 1e-9);
     std::optional<std::vector<Vec2>> polygon;

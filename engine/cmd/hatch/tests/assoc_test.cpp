@@ -393,3 +393,26 @@ TEST(HatchAssoc, FilletOrChamferOfTwoBoundaryObjectsKeepsTheAreaClosed) {
         EXPECT_EQ(hatch_of(s, h), was);
     }
 }
+
+// A hatch of the area a circle cuts off where it touches two sides follows the sides and the
+// circle moved together, that area still: the contact parts it from the rest when refilled too.
+TEST(HatchAssoc, AreaCutOffByATangentCircleFollowsItsBoundary) {
+    Session s = session();
+    const Handle bottom = add_line(s, 0, 0, 100, 0);
+    const Handle right = add_line(s, 100, 0, 100, 100);
+    const Handle top = add_line(s, 100, 100, 0, 100);
+    const Handle left = add_line(s, 0, 100, 0, 0);
+    const Handle circle = add_circle(s, 50, 50, 50);
+    add_line(s, 120, 0, 147, 0);
+    const Handle h = handle_of(run(s, "hatch", R"({"points":[[5,5]]})"));
+    const double corner = 2500 - 625 * brivok_geom::kPi;
+    const auto area = [&] { return run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex())).at("area").get<double>(); };
+    EXPECT_NEAR(area(), corner, 1e-2 * corner);
+    run(s, "move", move_by({bottom, right, top, left, circle}, 3));
+    EXPECT_TRUE(hatch_of(s, h).associative);
+    EXPECT_NEAR(area(), corner, 1e-2 * corner);
+    double min_x = 1e9;
+    const ent::Hatch moved = hatch_of(s, h);
+    for (const auto& v : moved.loops.at(0).vertices) min_x = std::min(min_x, v.p.x);
+    EXPECT_NEAR(min_x, 3.0, 1e-9);
+}

@@ -148,6 +148,78 @@ TEST(HatchPick, HolesStayEmpty) {
         EXPECT_NEAR(measured.at("area").get<double>(), c.area, 5e-4 * c.area) << c.name;
     }
 }
+// A curve that only touches a side or another circle parts the areas there, though its chords
+// pass inside it: the hatch fills the one area picked, not its neighbours as well.
+TEST(HatchPick, TangentCurvesPartTheAreas) {
+    struct Case {
+        const char* name;
+        void (*draw)(Session&);
+        Vec2 pick;
+        double area;
+        std::size_t loops = 1;
+    };
+    const Case cases[] = {
+        {"circle tangent to three sides of a slot",
+         [](Session& s) {
+             add_line(s, 0, 0, 100, 0);
+             run(s, "arc", R"({"center":[100,50],"radius":50,"start":-90,"end":90})");
+             add_line(s, 100, 100, 0, 100);
+             add_line(s, 0, 100, 0, 0);
+             add_circle(s, 50, 50, 50);
+         },
+         {5, 5}, 2500 - 625 * kPi},
+        {"circle inside a turned square",
+         [](Session& s) {
+             run(s, "line", R"({"points":[[10,0],[0,10],[-10,0],[0,-10]],"closed":true})");
+             add_circle(s, 0, 0, 10 / std::sqrt(2.0));
+             add_line(s, 20, 0, 33, 0);
+         },
+         {9, 0}, (200 - 50 * kPi) / 4},
+        {"two touching circles in a frame",
+         [](Session& s) {
+             add_square(s, -3, -3, 53);
+             add_circle(s, 10, 10, 10);
+             add_circle(s, 30, 10, 10);
+             add_line(s, 0, 0, 40, 0);
+         },
+         {20, 1}, 200 - 50 * kPi},
+        {"ellipse in its box",
+         [](Session& s) {
+             add_square(s, 0, 0, 40);
+             add_line(s, 0, 20, 40, 20);
+             run(s, "ellipse", R"({"center":[20,10],"major":[20,0],"ratio":0.5})");
+             add_line(s, 50, 0, 63, 0);
+         },
+         {1, 1}, 200 - 50 * kPi},
+        {"polyline arc touching a side",
+         [](Session& s) {
+             add_square(s, 0, 0, 30);
+             // Down to (10, 0), then 150 degrees clockwise about (10, 13): past (0, 13).
+             run(s, "pline", R"({"vertices":[[10,0],{"p":[10,3],"bulge":-0.7673269879789604},[5,21.660254037844386]]})");
+             add_line(s, 40, 0, 53, 0);
+         },
+         {1, 1}, 130 - 25 * kPi},
+        // Far away linework makes the chords of the whole space coarse; a small circle, still cut
+        // finely, does not reach out to a side that passes near it.
+        {"small circle near a side in a large drawing",
+         [](Session& s) {
+             add_square(s, 0, 0, 20);
+             add_circle(s, 10, 10, 3);
+             add_line(s, 0, 15, 20, 15);
+             add_line(s, 2e6, 0, 2e6 + 1, 0);
+         },
+         {1, 1}, 300 - 9 * kPi, 2},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        c.draw(s);
+        const Json answer = run(s, "hatch", fmt::format(R"({{"points":[[{},{}]]}})", c.pick.x, c.pick.y));
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
+        EXPECT_NEAR(measured.at("area").get<double>(), c.area, 1e-2 * c.area) << c.name;
+        EXPECT_EQ(hatch_of(s, handle_of(answer)).loops.size(), c.loops) << c.name;
+    }
+}
+
 // A block reference bounds an area where it draws, not along the box it is picked by: two
 // circles of a block lie outside a circle, their box cuts across it.
 TEST(HatchPick, BlockReferencesBoundWhereTheyDraw) {
