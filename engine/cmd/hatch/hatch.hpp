@@ -131,6 +131,8 @@ struct Round {
 };
 // The curves the object's pieces follow: a circle, an arc, an ellipse, a polyline's arcs.
 std::vector<Round> rounds_of(const brivok_doc::entity::EntityKind& kind);
+// rounds_of the object; for a block reference, the curves it draws, placed.
+std::vector<Round> object_rounds(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e);
 // Where a curve only touches other linework (a circle tangent to a side or to another circle,
 // an ellipse in its box), its chords pass inside the curve and miss the contact, so the areas on
 // both sides would run into one: the contact point is added to the curve's pieces. `rounds`

@@ -10,6 +10,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
+#include "doc/tables/block.hpp"
 #include "engine/cmd/hatch/assoc/assoc.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
@@ -17,6 +18,7 @@
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
 #include "geom/curve.hpp"
+#include "geom/mat.hpp"
 #include "geom/polyline.hpp"
 #include "geom/region.hpp"
 #include "geom/spline.hpp"
@@ -211,6 +213,51 @@ std::vector<Round> rounds_of(const ent::EntityKind& kind) {
 
 namespace {
 
+constexpr std::size_t kMaxBlockRounds = 256;
+
+// The curves a block reference draws, placed: a circle scaled unevenly is an ellipse, which the
+// pair of axes holds. None of them stands alone for the reference's pieces.
+void block_rounds(const brivok_doc::Drawing& drawing, const ent::Insert& ref, const brivok_geom::Mat3& parent,
+                  int depth, std::vector<Round>& out) {
+    if (depth > 15 || out.size() >= kMaxBlockRounds) return;
+    const auto block = drawing.block(ref.block);
+    if (!block) return;
+    const std::uint32_t cols = std::max(ref.cols, 1u), rows = std::max(ref.rows, 1u);
+    if (std::uint64_t{cols} * rows > kMaxBlockRounds) return;
+    const brivok_geom::Mat3 place = ref.transform(block->base.xy());
+    const double cr = std::cos(ref.rotation), sr = std::sin(ref.rotation);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t c = 0; c < cols; ++c) {
+            // The array offset turns with the reference but is not scaled.
+            const double ox = c * ref.colSpacing, oy = r * ref.rowSpacing;
+            const brivok_geom::Mat3 cell =
+                place.then(brivok_geom::Mat3::translation(ox * cr - oy * sr, ox * sr + oy * cr)).then(parent);
+            for (const auto& e : block->entities) {
+                if (out.size() >= kMaxBlockRounds) return;
+                if (const auto* inner = e->kind.get_if<Type::Insert>()) {
+                    block_rounds(drawing, *inner, cell, depth + 1, out);
+                    continue;
+                }
+                for (const Round& g : rounds_of(e->kind)) {
+                    out.push_back({cell.apply(g.centre), cell.apply_vector(g.major), cell.apply_vector(g.minor), false});
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Round> object_rounds(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
+    const auto* ref = e.kind.get_if<Type::Insert>();
+    if (ref == nullptr) return rounds_of(e.kind);
+    std::vector<Round> out;
+    block_rounds(drawing, *ref, brivok_geom::Mat3::identity(), 0, out);
+    return out;
+}
+
+namespace {
+
 // Puts the contact point into the curve piece: on the chord it lies nearest, or in place of a
 // vertex that is already there. A point farther than `reach` from every chord is not on it.
 void put_contact(std::vector<Vec2>& piece, Vec2 f, double reach) {
@@ -321,11 +368,13 @@ void add_contacts(std::vector<std::vector<Vec2>>& pieces, std::span<const std::v
             for (const Round& r : rounds[i]) {
                 if (r.whole) whole[i] = 1;
                 if (!usable(r)) continue;
+                const double ex = std::hypot(r.major.x, r.minor.x) + tolerance;
+                const double ey = std::hypot(r.major.y, r.minor.y) + tolerance;
+                const Bounds2 near = Bounds2::of(r.centre - Vec2{ex, ey}, r.centre + Vec2{ex, ey});
+                if (!std::any_of(pieces[i].begin(), pieces[i].end(), [&](Vec2 p) { return p.x >= near.min.x && p.x <= near.max.x && p.y >= near.min.y && p.y <= near.max.y; })) continue;
                 const auto limit = chord_depth(r, pieces[i], tolerance);
                 if (!limit) continue;
-                const double ex = std::hypot(r.major.x, r.minor.x) + *limit;
-                const double ey = std::hypot(r.major.y, r.minor.y) + *limit;
-                curves.push_back({i, r, Bounds2::of(r.centre - Vec2{ex, ey}, r.centre + Vec2{ex, ey}), *limit});
+                curves.push_back({i, r, near, *limit});
             }
         }
         if (!whole[i] && pieces[i].size() >= 2) segments += pieces[i].size() - 1;
@@ -442,7 +491,7 @@ std::expected<LoopFinder, EngineError> LoopFinder::make(const Session& session) 
     for (const auto& e : *store) {
         if (!d.is_visible(*e)) continue;
         if (!excluded(e->kind.type())) {
-            const auto round = rounds_of(e->kind);
+            const auto round = object_rounds(d, *e);
             for (auto& piece : object_polys(d, *e, object_tol, box)) {
                 pieces.push_back(std::move(piece));
                 rounds.push_back(round);

@@ -102,7 +102,7 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     std::vector<std::vector<Round>> rounds;
     for (Handle h : objects) {
         const auto e = current.entity(h);
-        const auto round = rounds_of(e->kind);
+        const auto round = object_rounds(current, *e);
         for (auto& p : object_polys(current, *e, tt, nb)) {
             pieces.push_back(std::move(p));
             rounds.push_back(round);

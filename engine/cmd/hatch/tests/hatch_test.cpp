@@ -199,6 +199,31 @@ TEST(HatchPick, TangentCurvesPartTheAreas) {
              add_line(s, 40, 0, 53, 0);
          },
          {1, 1}, 130 - 25 * kPi},
+        {"block reference of a circle in a slot",
+         [](Session& s) {
+             const Handle b = add_line(s, 0, 0, 100, 0);
+             const Handle a = *s.add_entity(ent::Arc{{100, 50, 0}, 50, -kPi / 2, kPi / 2});
+             const Handle t = add_line(s, 100, 100, 0, 100);
+             const Handle l = add_line(s, 0, 100, 0, 0);
+             const Handle c = add_circle(s, 50, 50, 50);
+             run(s, "block", fmt::format(R"({{"name":"T","base":[0,0],"handles":["{}","{}","{}","{}","{}"]}})", hex(b),
+                                         hex(a), hex(t), hex(l), hex(c)));
+         },
+         {5, 5}, 2500 - 625 * kPi},
+        // Scaled unevenly, the block's circle is an ellipse touching the turned sides.
+        {"block reference scaled unevenly",
+         [](Session& s) {
+             const Handle b = add_line(s, 0, 0, 100, 0);
+             const Handle a = *s.add_entity(ent::Arc{{100, 50, 0}, 50, -kPi / 2, kPi / 2});
+             const Handle t = add_line(s, 100, 100, 0, 100);
+             const Handle l = add_line(s, 0, 100, 0, 0);
+             const Handle c = add_circle(s, 50, 50, 50);
+             run(s, "block", fmt::format(R"({{"name":"T","base":[0,0],"keep":"delete","handles":["{}","{}","{}","{}","{}"]}})",
+                                         hex(b), hex(a), hex(t), hex(l), hex(c)));
+             run(s, "insert", R"({"name":"T","at":[10,10],"scale":[2,1],"rotation":30})");
+             add_line(s, 300, 0, 317, 0);
+         },
+         {16.16, 19.33}, 2 * (2500 - 625 * kPi)},
         // Far away linework makes the chords of the whole space coarse; a small circle, still cut
         // finely, does not reach out to a side that passes near it.
         {"small circle near a side in a large drawing",
