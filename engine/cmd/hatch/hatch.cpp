@@ -2,10 +2,12 @@
 // loops, and the hatches added behind everything drawn in the current space.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/store.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
@@ -228,6 +230,15 @@ std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, co
     }
     std::vector<Handle> out;
     const brivok_doc::Space space = session.space();
+    // A hatch follows objects of its own space only: links to objects elsewhere (given by
+    // handle) would be taken for erased boundaries at once.
+    if (auto d = session.doc()) {
+        if (const auto* store = (*d)->space(space)) {
+            for (auto& g : groups) {
+                for (auto& l : g) std::erase_if(l.sources, [&](Handle h) { return !store->contains(h); });
+            }
+        }
+    }
     for (auto& g : groups) {
         if (g.empty()) continue;
         const double z = height_of(session, g);

@@ -323,6 +323,24 @@ TEST(HatchObjects, LoopsFromClosedObjects) {
     EXPECT_EQ(made(s, "hatch", "{}").loops[0].sources, std::vector<Handle>{b});
 }
 
+// An object of another space given by handle bounds the hatch in the current space without a
+// link: linked, it was taken for an erased boundary as soon as the hatch was made.
+TEST(HatchObjects, ObjectOfAnotherSpaceIsNotLinked) {
+    Session s = session();
+    run(s, "layout.new", R"({"name":"L1","viewport":false})");
+    run(s, "layout.set", R"({"name":"L1"})");
+    const Handle paper = add_circle(s, 5, 5, 2);
+    run(s, "layout.set", R"({"name":"Model"})");
+    const Handle model = add_circle(s, 50, 5, 2);
+    (void)s.take_output();
+    const ent::Hatch h = made(s, "hatch", fmt::format(R"({{"handles":["{}","{}"]}})", paper.hex(), model.hex()));
+    EXPECT_TRUE(s.take_output().empty());
+    EXPECT_TRUE(h.associative);
+    ASSERT_EQ(h.loops.size(), 2u);
+    EXPECT_TRUE(h.loops[0].sources.empty());
+    EXPECT_EQ(h.loops[1].sources, std::vector<Handle>{model});
+}
+
 TEST(HatchRefusals, LeaveTheDrawingAsItWas) {
     struct Case {
         const char* id;
