@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -18,6 +19,24 @@ namespace brivok_doc {
 namespace {
 
 constexpr std::uint32_t kAnonymousMax = 1'000'001;
+
+// A viewport's id names it among all the sheets' viewports: a copy of one (or one brought from
+// elsewhere) whose id another already holds takes the next free one, the largest held plus 1.
+void give_free_viewport_id(const std::vector<tables::Layout>& layouts, entity::EntityKind& kind) {
+    auto* vp = kind.get_if<entity::EntityKind::Type::Viewport>();
+    if (vp == nullptr) return;
+    std::uint32_t largest = 1;
+    bool taken = false;
+    for (const auto& l : layouts) {
+        for (const auto& e : l.entities) {
+            if (const auto* other = e->kind.get_if<entity::EntityKind::Type::Viewport>()) {
+                largest = std::max(largest, other->id);
+                taken = taken || other->id == vp->id;
+            }
+        }
+    }
+    if (taken) vp->id = largest == std::numeric_limits<std::uint32_t>::max() ? largest : largest + 1;
+}
 
 }  // namespace
 
@@ -192,6 +211,8 @@ std::expected<Handle, DocError> Drawing::add_as_is(Space space, entity::Common c
     return append(space, std::move(common), std::move(kind), false);
 }
 
+void Drawing::free_viewport_id(entity::EntityKind& kind) const { give_free_viewport_id(layouts, kind); }
+
 std::expected<Handle, DocError> Drawing::append(const Space& space, entity::Common common, entity::EntityKind kind,
                                                 bool make_layer) {
     auto h = next_handle.take();
@@ -199,6 +220,7 @@ std::expected<Handle, DocError> Drawing::append(const Space& space, entity::Comm
     if (make_layer) ensure_layer(common.layer);
     store::EntityStore* target = space_mut(space);
     if (target == nullptr) return std::unexpected(DocError::no_such_space(space.debug()));
+    free_viewport_id(kind);
     // The counter only runs behind stored handles when a store was filled from elsewhere without
     // raising it; never give such a handle to a second entity. The target store refuses one it
     // holds itself (leaving the entity to us); the other spaces are asked here.

@@ -222,6 +222,10 @@ struct Drawing {
     // once every handle has been given out. A handle that a space already holds (a store filled
     // past the counter) is passed over, so no two entities ever share one.
     std::expected<Handle, DocError> add(Space space, entity::Common common, entity::EntityKind kind);
+    // A viewport whose id a viewport of any sheet holds already (a copy of one) is given the next
+    // free id, the largest held plus 1; any other kind, or a free id, is left as it is. Adding an
+    // entity does this itself; a caller that fills a store directly asks for it.
+    void free_viewport_id(entity::EntityKind& kind) const;
     // The same without touching the layer table: copies and pieces of existing entities keep
     // their source's layer name as it is, listed or not.
     std::expected<Handle, DocError> add_as_is(Space space, entity::Common common, entity::EntityKind kind);

@@ -19,6 +19,7 @@ using brivok_doc::entity::Common;
 using brivok_doc::entity::Entity;
 using brivok_doc::entity::Insert;
 using brivok_doc::entity::Text;
+using brivok_doc::entity::Viewport;
 using brivok_doc::tables::Block;
 using brivok_doc::tables::Layer;
 
@@ -144,6 +145,31 @@ TEST(Drawing, AddNeverReusesAHandle) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "handle space exhausted");
     EXPECT_EQ(d.entity_count(), 4u);
+}
+
+// A viewport added with an id another sheet's viewport holds (a copy of one) takes the next free
+// id; an id nobody holds is kept as given.
+TEST(Drawing, AddedViewportTakesAFreeId) {
+    Drawing d = Drawing::bare();
+    auto vp_id = [&](Handle h) { return d.entity(h)->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>()->id; };
+    auto add_vp = [&](const Space& s, std::uint32_t id) {
+        Viewport vp;
+        vp.id = id;
+        auto h = d.add_as_is(s, {}, vp);
+        EXPECT_TRUE(h);
+        return h.value_or(Handle());
+    };
+    const Handle sheet = add_vp(Space::paper("Layout1"), 1);
+    const Handle first = add_vp(Space::paper("Layout1"), 2);
+    const Handle other = add_vp(Space::paper("Layout2"), 7);
+    EXPECT_EQ(vp_id(sheet), 1u);
+    EXPECT_EQ(vp_id(first), 2u);
+    EXPECT_EQ(vp_id(other), 7u);
+    // Copies of the sheet's own viewport and of the others, in the same or another layout.
+    EXPECT_EQ(vp_id(add_vp(Space::paper("Layout1"), 1)), 8u);
+    EXPECT_EQ(vp_id(add_vp(Space::paper("Layout2"), 2)), 9u);
+    EXPECT_EQ(vp_id(add_vp(Space::paper("Layout1"), 7)), 10u);
+    EXPECT_EQ(vp_id(add_vp(Space::paper("Layout1"), 20)), 20u);
 }
 
 TEST(Drawing, CopyAndModifyKeepsOtherChunks) {

@@ -319,6 +319,7 @@ std::expected<std::vector<Handle>, EngineError> paste(Session& session, const br
     std::vector<Handle> list;
     for (ent::Entity& e : *objects) {
         list.push_back(e.handle);
+        t->drawing.free_viewport_id(e.kind);
         (void)store->push(std::move(e));
     }
     if (auto put = adopt(session, std::move(t->drawing)); !put) return std::unexpected(put.error());

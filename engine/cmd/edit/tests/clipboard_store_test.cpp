@@ -13,6 +13,7 @@
 #include "doc/entity/mline/mline.hpp"
 #include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/entity/viewport.hpp"
 #include "doc/table_style.hpp"
 #include "engine/cmd/edit/clipboard_store.hpp"
 #include "engine/tests/edit_support.hpp"
@@ -426,4 +427,26 @@ TEST(Clipboard, MultilinesTakeTheirStyleAlong) {
     const std::vector<double> theirs{5, 0, -5};
     EXPECT_EQ(offsets(*(*s.doc())->mline_style("W3")), theirs);
     EXPECT_EQ(offsets(entity(s, met).kind.get_if<Type::MLine>()->def), theirs);
+}
+
+// A pasted viewport takes an id no viewport holds, as a copied one does: the sheets never hold
+// two viewports of one id.
+TEST(Clipboard, PastedViewportTakesAFreeId) {
+    Session s = session();
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    ent::Viewport vp;
+    vp.id = 2;
+    vp.width = 4;
+    vp.height = 3;
+    vp.viewHeight = 3;
+    const Handle h = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, vp);
+    run(s, "copyclip", "{\"handles\":[" + quoted(h) + "]}");
+    auto first = answer_handles(run(s, "pasteclip", R"({"at":[10,0]})"));
+    auto second = answer_handles(run(s, "pasteclip", R"({"at":[20,0]})"));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    auto id = [&](Handle v) { return entity(s, v).kind.get_if<Type::Viewport>()->id; };
+    EXPECT_EQ(id(h), 2u);
+    EXPECT_EQ(id(first[0]), 3u);
+    EXPECT_EQ(id(second[0]), 4u);
 }
