@@ -8,6 +8,9 @@
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_raw/merge.hpp"
+#include "io/dxf_read/entity.hpp"
+#include "io/dxf_write/entity.hpp"
+#include "io/dxf_write/writer.hpp"
 
 namespace brivok_io::dxf_raw {
 
@@ -34,19 +37,62 @@ bool rejected(std::string_view upped) {
     return upped.empty() || std::find(kTypes.begin(), kTypes.end(), upped) != kTypes.end();
 }
 
+// The common properties besides the layer that an edit set on an unknown entity since it was
+// read (colour, linetype, lineweight, linetype scale, visibility, transparency): the kept groups
+// that gave the old ones, and the model's groups that replace them. None while the record's own
+// groups still say what the model holds, so an untouched record is written as it was read.
+struct CommonEdit {
+    std::vector<bool> replaced;  // by position among the kept groups before the extended data
+    TagList groups;              // written after the layer
+};
+
+std::optional<CommonEdit> common_edit(const Entity& e, const brivok_doc::entity::Unknown& u) {
+    TagList kept;
+    for (const RawTag& g : u.tags) {
+        if (g.code >= gc::kXdataString) break;
+        kept.push_back(tag(g));
+    }
+    const dxf_read::Scan s = dxf_read::scan(kept);
+    const brivok_doc::entity::Common was = dxf_read::common(s);
+    const brivok_doc::entity::Common& now = e.common;
+    if (was.color == now.color && was.linetype == now.linetype && was.lineweight == now.lineweight &&
+        was.ltscale == now.ltscale && was.visible == now.visible && was.transparency == now.transparency) {
+        return std::nullopt;
+    }
+    CommonEdit out;
+    out.replaced.assign(kept.size(), false);
+    for (const Tag* t : {s.g6, s.g62, s.g420, s.g370, s.g48, s.g60, s.g440}) {
+        if (t != nullptr) out.replaced[static_cast<std::size_t>(t - kept.data())] = true;
+    }
+    // A colour book name of the common groups named the colour the record had.
+    if (was.color != now.color) {
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].code == gc::kSubclass && brivok_dxf::trim(kept[i].str()) != "AcDbEntity") break;
+            if (kept[i].code == 430) out.replaced[i] = true;
+        }
+    }
+    dxf_write::W w(0);
+    dxf_write::layer_and_props(w, now, nullptr);
+    dxf_write::scale_and_visibility(w, now);
+    out.groups.assign(std::make_move_iterator(w.tags.begin() + 1), std::make_move_iterator(w.tags.end()));
+    return out;
+}
+
 // The tags of one unknown entity: 0 type, 5 handle, 330 owner, then its kept groups before the
 // extended data with the reactor and dictionary groups, its own handle, owner and paper flag
-// left out and its layer taken from the model.
+// left out and its layer taken from the model, as are the other common properties an edit set.
 std::optional<TagList> convert(const Entity& e, const brivok_doc::entity::Unknown& u, const std::string& owner,
                                bool paper) {
     if (rejected(up(u.dxf_type)) || brivok_dxf::trim(u.dxf_type).size() != u.dxf_type.size()) return std::nullopt;
+    std::optional<CommonEdit> edit = common_edit(e, u);
     TagList out;
     out.reserve(u.tags.size() + 5);
     out.push_back(Tag::text(gc::kType, u.dxf_type));
     out.push_back(Tag::text(gc::kHandle, e.handle.hex()));
     out.push_back(Tag::text(gc::kOwner, owner));
     bool open = false, seen330 = false, seen8 = false, added67 = false;
-    for (const RawTag& g : u.tags) {
+    for (std::size_t i = 0; i < u.tags.size(); ++i) {
+        const RawTag& g = u.tags[i];
         if (g.code >= gc::kXdataString) break;
         if (g.code == gc::kAppGroup) {
             std::string_view v = brivok_dxf::trim(g.value);
@@ -54,8 +100,10 @@ std::optional<TagList> convert(const Entity& e, const brivok_doc::entity::Unknow
             continue;
         }
         if (open || g.code == gc::kHandle || g.code == 67) continue;
+        if (edit && edit->replaced[i]) continue;
         if (g.code == 8) {
             out.push_back(Tag::text(8, e.common.layer));
+            if (edit && !seen8) out.insert(out.end(), edit->groups.begin(), edit->groups.end());
             seen8 = true;
             continue;
         }
@@ -71,7 +119,10 @@ std::optional<TagList> convert(const Entity& e, const brivok_doc::entity::Unknow
     }
     TagList head;
     if (paper && !added67) head.push_back(Tag::integer(67, 1));
-    if (!seen8) head.push_back(Tag::text(8, e.common.layer));
+    if (!seen8) {
+        head.push_back(Tag::text(8, e.common.layer));
+        if (edit) head.insert(head.end(), edit->groups.begin(), edit->groups.end());
+    }
     out.insert(out.begin() + 3, std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
     return out;
 }

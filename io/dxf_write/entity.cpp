@@ -170,6 +170,14 @@ void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner,
     if (paper) w.i(67, 1);
     const Common& c = e.common;
     layer_and_props(w, c, nullptr);
+    scale_and_visibility(w, c);
+    if (!w.plot_style_handles.empty()) {
+        if (const std::string* h = w.plot_style_handle(c.plotStyle)) w.s(390, *h);
+    }
+    w.s(gc::kSubclass, subclass);
+}
+
+void scale_and_visibility(W& w, const Common& c) {
     if (std::fabs(c.ltscale - 1.0) > 1e-12) w.f(48, c.ltscale);
     if (!c.visible) w.i(60, 1);
     switch (c.transparency.kind()) {
@@ -181,10 +189,6 @@ void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner,
         break;
     }
     }
-    if (!w.plot_style_handles.empty()) {
-        if (const std::string* h = w.plot_style_handle(c.plotStyle)) w.s(390, *h);
-    }
-    w.s(gc::kSubclass, subclass);
 }
 
 void layer_and_props(W& w, const Common& props, const Common* parent) {

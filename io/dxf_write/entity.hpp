@@ -40,6 +40,8 @@ void second_subclass(W& w, const brivok_doc::entity::Entity& e);
 // 8 layer, 6 linetype, 62/420 colour and 370 lineweight of `props`. With a parent (attributes),
 // ByLayer values are written explicitly where the parent's are not ByLayer.
 void layer_and_props(W& w, const brivok_doc::entity::Common& props, const brivok_doc::entity::Common* parent);
+// 48 linetype scale, 60 visibility and 440 transparency of `props`, each only when not the default.
+void scale_and_visibility(W& w, const brivok_doc::entity::Common& props);
 
 // radians x 180/pi, the one conversion of every angle written in degrees.
 inline constexpr double kDegPerRad = 57.29577951308232;

@@ -415,6 +415,47 @@ TEST(DxfRawMerge, UnknownEntitiesInEverySpace) {
     EXPECT_GT(raw::seed(t), raw::max_handle(t));
 }
 
+// The common properties an edit set on an unknown entity are written from the model, in place of
+// the groups the file gave; an untouched one keeps its own groups exactly.
+TEST(DxfRawMerge, UnknownEntityTakesTheCommonPropertiesEditsSet) {
+    using brivok_color::Color;
+    const std::vector<RawTag> kept = {{100, "AcDbEntity"}, {8, "Walls"},       {62, "     1"}, {430, "BOOK$RED"},
+                                      {370, "25"},         {100, "AcDbMine"},  {62, "7"},      {40, "2.5"}};
+    auto body = [&](const brivok_doc::entity::Common& props) {
+        Drawing d = Drawing::bare();
+        Entity e = unknown(0x100, "MYENT", kept, "Walls");
+        e.common = props;
+        EXPECT_TRUE(d.model.push(std::move(e)));
+        TagList t = written(d);
+        auto r = by_handle(t, "100");
+        EXPECT_TRUE(r);
+        auto b = r ? raw::body_of(t, *r) : std::span<const Tag>{};
+        return TagList(b.begin() + 2, b.end());  // after the handle and the owner
+    };
+    brivok_doc::entity::Common as_read;
+    as_read.layer = "Walls";
+    as_read.color = Color::index(1);
+    as_read.lineweight = brivok_doc::entity::Lineweight::mm100(25);
+    // As read: the kept groups as they were (the second 62 belongs to the entity's own data).
+    EXPECT_EQ(body(as_read), (TagList{Tag::text(100, "AcDbEntity"), Tag::text(8, "Walls"), Tag::integer(62, 1),
+                                      Tag::text(430, "BOOK$RED"), Tag::integer(370, 25), Tag::text(100, "AcDbMine"),
+                                      Tag::integer(62, 7), Tag::real(40, 2.5)}));
+    // A colour, a linetype and a transparency set since: the model's groups after the layer; the
+    // colour book name of the old colour goes.
+    brivok_doc::entity::Common edited = as_read;
+    edited.color = Color::index(3);
+    edited.linetype = "HIDDEN";
+    edited.transparency = brivok_doc::entity::Transparency::percent(50);
+    EXPECT_EQ(body(edited), (TagList{Tag::text(100, "AcDbEntity"), Tag::text(8, "Walls"), Tag::text(6, "HIDDEN"),
+                                     Tag::integer(62, 3), Tag::integer(370, 25), Tag::integer(440, 0x2000000 + 127),
+                                     Tag::text(100, "AcDbMine"), Tag::integer(62, 7), Tag::real(40, 2.5)}));
+    // Back to ByLayer: no colour group at all.
+    edited = as_read;
+    edited.color = Color();
+    EXPECT_EQ(body(edited), (TagList{Tag::text(100, "AcDbEntity"), Tag::text(8, "Walls"), Tag::integer(370, 25),
+                                     Tag::text(100, "AcDbMine"), Tag::integer(62, 7), Tag::real(40, 2.5)}));
+}
+
 TEST(DxfRawMerge, ApplicationIds) {
     TagList t = tags_of({{0, "SECTION"}, {2, "HEADER"}, {9, "$HANDSEED"}, {5, "50"}, {0, "ENDSEC"},
                          {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "APPID"}, {5, "9"}, {70, "2"},
