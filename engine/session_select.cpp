@@ -121,10 +121,14 @@ std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(I
         return consumed;
     }
 
+    // A waiting corner is the start of a window only for the point that comes next: anything
+    // else given in between (Enter ending the selection, a word, a list) abandons it, so that it
+    // can't turn a later pick, at this prompt or the next one, into a window from that corner.
+    if (!in.is(Kind::Point) && !in.is(Kind::Pick)) implied_corner_.reset();
+
     if (in.is(Kind::Text) || in.is(Kind::Keyword)) {
         if (auto mode = select::SelectMode::from_keyword(in.str())) {
             select_mode_ = std::make_shared<select::SelectMode>(*mode);
-            implied_corner_.reset();
             return consumed;
         }
         const std::string_view typed = ascii::trim(in.str());
@@ -174,7 +178,6 @@ std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(I
         return consumed;
     }
 
-    if (in.is(Kind::Escape)) implied_corner_.reset();
     return std::optional<Input>(std::move(in));
 }
 

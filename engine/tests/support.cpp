@@ -32,6 +32,10 @@ std::vector<CommandSpec> test_specs() {
     tpick.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
         return std::make_unique<TestPickM>();
     };
+    auto& tpick2 = add("t.pick2", "TPick2", &run_nothing, false);
+    tpick2.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
+        return std::make_unique<TestPickM>(2);
+    };
     auto& tz = add("t.zoom", "TZoom", &run_nothing, false);
     tz.transparent = true;
     tz.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {

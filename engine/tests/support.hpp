@@ -111,9 +111,11 @@ private:
     std::optional<Vec2> last_;
 };
 
-// A machine that takes one selection and ends.
+// A machine that takes selections and ends at Enter; with more stages each Enter but the last
+// asks for objects again, as commands that choose objects and then reference objects do.
 class TestPickM final : public Interactive {
 public:
+    explicit TestPickM(int stages = 1) : stages_(stages) {}
     std::string name() const override { return "TPICK"; }
     Prompt prompt(const Session&) const override {
         return Prompt("Select objects", Accept{.point = true, .select = true, .enter = true});
@@ -124,10 +126,13 @@ public:
             s.echo("got " + std::to_string(in.handle_list().size()));
             return Step::Continue;
         }
-        if (in.is(Input::Kind::Enter)) return Step::Done;
+        if (in.is(Input::Kind::Enter)) return --stages_ > 0 ? Step::Continue : Step::Done;
         return Step::Continue;
     }
     static inline std::vector<Handle> got;
+
+private:
+    int stages_;
 };
 
 // Removes the target entities: {"message": "{n} erased"}.

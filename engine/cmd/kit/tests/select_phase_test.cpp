@@ -139,6 +139,24 @@ TEST_F(Selecting, PicksImpliedWindowsAndWords) {
     EXPECT_EQ(s.output().back(), "got 1");
 }
 
+// A corner clicked in empty space starts a window only for the very next point: ended by Enter,
+// or followed by a word, it must not turn a later pick (here at the next selection prompt of the
+// same command) into a window from that corner, which would take all three lines.
+TEST_F(Selecting, AnAbandonedCornerLeavesLaterPicksAlone) {
+    for (const char* between : {"", "r", "L", "m"}) {
+        SCOPED_TRACE(std::string("between: \"") + between + "\"");
+        type({"t.pick2"});
+        ASSERT_TRUE(s.input(Input::pick({20, 20})));  // nothing there: first corner
+        type({between});
+        if (std::string_view(between) != "") type({""});  // the first stage ends
+        ASSERT_NE(s.running_command(), nullptr);
+        TestPickM::got.clear();
+        ASSERT_TRUE(s.input(Input::point({5, 0.0001})));
+        EXPECT_EQ(TestPickM::got, (std::vector<Handle>{lines[0]}));
+        s.cancel();
+    }
+}
+
 TEST_F(Selecting, PreviousGivesWhatIsStillThereToBeSeen) {
     // The previous selection as it was made; since then one line was erased and one hidden.
     s.remember_selection({lines[0], lines[1], lines[2]});
