@@ -183,6 +183,10 @@ public:
     // ---- selection ----
 
     std::vector<Handle> selection() const;
+    // What a command starting now takes as chosen beforehand: with PICKFIRST on, the selection's
+    // objects that the current space still holds and shows, in order; else nothing. An object
+    // frozen, turned off or hidden since it was selected would be changed unseen.
+    std::vector<Handle> pickfirst_selection() const;
     // Replaces the active document's selection (first occurrences kept).
     void set_selection(const std::vector<Handle>& handles);
     // The same for a select phase showing what it has gathered so far: a selection the command's

@@ -62,6 +62,13 @@ std::vector<Handle> visible_handles(const brivok_doc::Drawing& drawing, const br
 
 }  // namespace
 
+std::vector<Handle> Session::pickfirst_selection() const {
+    if (!settings_.pickfirst || !has_document()) return {};
+    const DocState& d = *docs_[active_];
+    if (d.selection.empty()) return {};
+    return select::still_visible(*d.current, space(), d.selection);
+}
+
 std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(Input in) {
     using Kind = Input::Kind;
     if (!running_ || !running_->machine) return std::optional<Input>(std::move(in));

@@ -101,10 +101,8 @@ public:
     }
 
     StepResult begin(Session& session) override {
-        if (session.settings().pickfirst) {
-            const auto dims = dims_of(session, session.selection());
-            if (dims.size() == 1) dimension_ = dims.front();
-        }
+        const auto dims = dims_of(session, session.pickfirst_selection());
+        if (dims.size() == 1) dimension_ = dims.front();
         return Step::Continue;
     }
 

@@ -69,8 +69,7 @@ public:
         return *group ? done(session, {**group}) : Step::Continue;
     }
     StepResult begin(Session& session) override {
-        if (!session.settings().pickfirst) return Step::Continue;
-        const auto selection = session.selection();
+        const auto selection = session.pickfirst_selection();
         auto doc = session.doc();
         if (selection.empty() || !doc) return Step::Continue;
         const auto positions = groups_holding(**doc, selection);

@@ -25,8 +25,8 @@ void SelectPhase::reset(bool single) {
 
 void SelectPhase::begin(Session& session) {
     reset();
-    std::vector<Handle> current = session.selection();
-    if (session.settings().pickfirst && !current.empty()) {
+    std::vector<Handle> current = session.pickfirst_selection();
+    if (!current.empty()) {
         session.remember_selection(current);
         std::vector<Handle> ignored;
         add(current, ignored);
@@ -175,8 +175,8 @@ StepResult SelectRun::run(std::string_view id, Session& session, const std::vect
 }
 
 StepResult SelectRun::begin(Session& session) {
-    std::vector<Handle> current = session.selection();
-    if (session.settings().pickfirst && !current.empty()) {
+    std::vector<Handle> current = session.pickfirst_selection();
+    if (!current.empty()) {
         session.remember_selection(current);
         auto step = run(id_, session, current);
         if (!step && refusal_ == Refusal::Ends) {

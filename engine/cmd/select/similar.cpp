@@ -140,8 +140,8 @@ public:
         return finish(session, fed->handles);
     }
     StepResult begin(Session& session) override {
-        const auto selection = session.selection();
-        if (!session.settings().pickfirst || selection.empty()) return Step::Continue;
+        const auto selection = session.pickfirst_selection();
+        if (selection.empty()) return Step::Continue;
         session.remember_selection(selection);
         return finish(session, selection);
     }

@@ -241,4 +241,31 @@ TEST_F(Selecting, PickFirstRunsAtOnce) {
     EXPECT_EQ(s.prompt_text(), "Select objects");
 }
 
+// What was selected and has since been frozen, turned off or hidden is left alone: the command
+// takes only what is still there to be seen, and asks when nothing of it is.
+TEST_F(Selecting, PickFirstTakesWhatIsStillSeen) {
+    auto& layers = s.doc_mut().value()->layers;
+    layers.emplace_back("Frozen").frozen = true;
+    layers.emplace_back("Off").on = false;
+    const Handle frozen = add_line(s, 0, 6, 10, 6);
+    const Handle off = add_line(s, 0, 8, 10, 8);
+    for (const auto& [h, layer] : {std::pair{frozen, "Frozen"}, std::pair{off, "Off"}}) {
+        ASSERT_TRUE(s.doc_mut().value()->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.common.layer = layer; }));
+    }
+    s.doc_mut().value()->hidden_objects.insert(lines[1]);
+    s.set_selection({frozen, lines[0], lines[1], off, lines[2]});
+    type({"t.erase"});
+    EXPECT_EQ(last(), "2 erased");
+    EXPECT_EQ(left(), 3u);
+    EXPECT_EQ((*s.state())->previous_selection, (std::vector<Handle>{lines[0], lines[2]}));
+    s.set_selection({frozen, off});
+    type({"t.erase"});
+    EXPECT_EQ(s.prompt_text(), "Select objects");
+    s.cancel();
+    cmd::kit::SelectPhase phase;
+    s.set_selection({lines[1], frozen});
+    phase.begin(s);
+    EXPECT_FALSE(phase.done());
+}
+
 }  // namespace

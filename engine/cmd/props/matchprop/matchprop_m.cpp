@@ -50,8 +50,8 @@ public:
     }
 
     StepResult begin(Session& session) override {
-        const auto selected = session.selection();
-        if (session.settings().pickfirst && selected.size() == 1) choose_source(session, selected.front());
+        const auto selected = session.pickfirst_selection();
+        if (selected.size() == 1) choose_source(session, selected.front());
         session.set_selection({});
         return Step::Continue;
     }
