@@ -132,6 +132,9 @@ std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(I
     // else given in between (Enter ending the selection, a word, a list) abandons it, so that it
     // can't turn a later pick, at this prompt or the next one, into a window from that corner.
     if (!in.is(Kind::Point) && !in.is(Kind::Pick)) implied_corner_.reset();
+    // Single asks for one object in the selection being made: Enter ends that selection, and the
+    // next prompt must not finish after its first pick.
+    if (in.is(Kind::Enter)) single_select_ = false;
 
     if (in.is(Kind::Text) || in.is(Kind::Keyword)) {
         if (auto mode = select::SelectMode::from_keyword(in.str())) {

@@ -157,6 +157,18 @@ TEST_F(Selecting, AnAbandonedCornerLeavesLaterPicksAlone) {
     }
 }
 
+// "si" asks for one object in the selection being made; once Enter ends that selection, the next
+// prompt selects as usual instead of finishing after its first pick.
+TEST_F(Selecting, SingleEndsWithTheSelectionItWasAskedFor) {
+    type({"t.pick2", "si", ""});
+    TestPickM::got.clear();
+    ASSERT_TRUE(s.input(Input::point({5, 0.0001})));
+    EXPECT_EQ(TestPickM::got, (std::vector<Handle>{lines[0]}));
+    ASSERT_NE(s.running_command(), nullptr);
+    EXPECT_EQ(s.prompt_text(), "Select objects");
+    s.cancel();
+}
+
 TEST_F(Selecting, PreviousGivesWhatIsStillThereToBeSeen) {
     // The previous selection as it was made; since then one line was erased and one hidden.
     s.remember_selection({lines[0], lines[1], lines[2]});
