@@ -164,33 +164,57 @@ void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tol
     }
 }
 
-// Whether the point lies in the box of the text a dimension or a multileader draws: a pick there
-// takes the object, as a pick inside a text takes the text. A dimension's box is that of its laid
-// out glyphs in the text's own direction; a multileader's that of its multiline text.
-bool in_drawn_text(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p) {
+// The box of the text a dimension or a multileader draws, in the text's own frame: the text is
+// drawn though the hit geometry leaves it out, so a pick or a crossing window that meets it takes
+// the object, as it would take a text. A dimension's box is that of its laid out glyphs in the
+// text's own direction; a multileader's that of its multiline text. Empty when none is drawn.
+struct DrawnText {
+    Vec2 origin;
+    Vec2 u{1.0, 0.0};  // the text's direction
+    Bounds2 box;       // in the frame of origin, u and u turned a quarter
+    Vec2 local(Vec2 q) const {
+        const Vec2 r = q - origin;
+        return Vec2{r.dot(u), r.y * u.x - r.x * u.y};
+    }
+};
+
+DrawnText drawn_text(const brivok_doc::Drawing& drawing, const Entity& e) {
+    DrawnText out;
     if (const auto* d = e.kind.get_if<Type::Dimension>()) {
         const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, *d);
-        const Vec2 u = Vec2::from_angle(g.text_rotation);
-        const auto local = [&](Vec2 q) {
-            const Vec2 r = q - g.text_pos;
-            return Vec2{r.dot(u), r.y * u.x - r.x * u.y};
-        };
-        Bounds2 box;
+        out.origin = g.text_pos;
+        out.u = Vec2::from_angle(g.text_rotation);
         for (const auto& stroke : g.text_outlines) {
-            for (Vec2 q : stroke) box.add(local(q));
+            for (Vec2 q : stroke) out.box.add(out.local(q));
         }
         for (const auto& glyph : g.text_fills) {
             for (const auto& contour : glyph) {
-                for (Vec2 q : contour) box.add(local(q));
+                for (Vec2 q : contour) out.box.add(out.local(q));
             }
         }
-        return !box.is_empty() && contains(box, local(p));
+    } else if (const auto* m = e.kind.get_if<Type::MLeader>(); m != nullptr && m->text) {
+        out.box = brivok_doc::extents::mtext_box(*m->text);
     }
-    if (const auto* m = e.kind.get_if<Type::MLeader>(); m != nullptr && m->text) {
-        const Bounds2 box = brivok_doc::extents::mtext_box(*m->text);
-        return !box.is_empty() && contains(box, p);
-    }
-    return false;
+    return out;
+}
+
+bool in_drawn_text(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p) {
+    const Type t = e.kind.type();
+    if (t != Type::Dimension && t != Type::MLeader) return false;
+    const DrawnText text = drawn_text(drawing, e);
+    return !text.box.is_empty() && contains(text.box, text.local(p));
+}
+
+// The outline of that box in drawing coordinates (closed, five points), empty without one.
+std::vector<Vec2> drawn_text_outline(const brivok_doc::Drawing& drawing, const Entity& e) {
+    const Type t = e.kind.type();
+    if (t != Type::Dimension && t != Type::MLeader) return {};
+    const DrawnText text = drawn_text(drawing, e);
+    if (text.box.is_empty()) return {};
+    const Vec2 v{-text.u.y, text.u.x};
+    std::vector<Vec2> out;
+    for (Vec2 c : outline(text.box)) out.push_back(text.origin + text.u * c.x + v * c.y);
+    return out;
 }
 
 }  // namespace
@@ -281,7 +305,14 @@ namespace {
 // past the box: the segment test's slack is a share of a segment's length, and over the full
 // reach it would let a ray whose base lies a unit short of a window be found by it.
 Polylines area_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, const Bounds2& box) {
-    if (!infinite_kind(e.kind.type()) || box.is_empty()) return hit_polylines(drawing, e, tolerance);
+    if (!infinite_kind(e.kind.type()) || box.is_empty()) {
+        Polylines out = hit_polylines(drawing, e, tolerance);
+        // The text a dimension or a multileader draws is met where it stands.
+        if (!out.empty()) {
+            if (auto text = drawn_text_outline(drawing, e); !text.empty()) out.push_back(std::move(text));
+        }
+        return out;
+    }
     thread_local std::vector<Prim> prims;
     prims.clear();
     e.kind.append_prims(prims);
@@ -434,6 +465,8 @@ bool in_window(const brivok_doc::Drawing& drawing, const Entity& e, const std::o
     // The window lies within the entity's box.
     if (rect.is_empty() || b.is_empty() || !contains(b, rect.min) || !contains(b, rect.max)) return false;
     if (t == Type::Text || t == Type::MText || t == Type::Insert) return true;
+    // Or within the text a dimension or a multileader draws, as it would within a text.
+    if (in_drawn_text(drawing, e, c0)) return true;
     if (t == Type::Solid || t == Type::Trace) {
         for (const Prim& p : e.kind.prims()) {
             const auto* pg = p.as<Prim::Polygon>();

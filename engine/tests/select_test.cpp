@@ -304,6 +304,49 @@ TEST(Pick, InsideTheTextOfADimensionOrAMultileader) {
     EXPECT_EQ(select::pick(d, kModel, {5, 4.2}, 1e-3), ml);
 }
 
+// The text a dimension or a multileader draws is touched by crossing windows, crossing polygons
+// and fences as a text is, though the hit geometry leaves it out; what passes clear of it is not.
+TEST(Window, CrossingTheTextOfADimensionOrAMultileader) {
+    Drawing d = Drawing::new_imperial();
+    ent::Dimension dim;
+    dim.kind.tag = ent::DimKind::Tag::Linear;
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 3, 0};
+    const Handle h = add(d, dim);
+    ent::MLeader m;
+    m.leaders = {{{20, 0, 0}}};
+    m.landing = {24, 4, 0};
+    ent::MText t;
+    t.insert = {24.5, 4.5, 0};
+    t.height = 0.5;
+    t.contents = "NOTE";
+    t.attach = 1;
+    m.text = t;
+    const Handle ml = add(d, m);
+    using Found = std::vector<Handle>;
+    struct Case {
+        const char* what;
+        Bounds2 rect;
+        Found found;
+    };
+    const Case cases[] = {
+        {"inside the dimension text", box(4.95, 2.98, 5.05, 3.02), Found{h}},
+        {"over the dimension text's top", box(4.9, 3.01, 5.1, 3.3), Found{h}},
+        {"above the dimension text", box(4.9, 3.15, 5.1, 3.3), Found{}},
+        {"inside the multileader text", box(25, 4.1, 25.2, 4.3), Found{ml}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(select::select_window(d, kModel, c.rect, true), c.found);
+        EXPECT_EQ(select::select_window(d, kModel, c.rect, false), Found{});
+    }
+    const std::vector<Vec2> over_top = {{4.9, 3.01}, {5.1, 3.01}, {5, 3.3}};
+    EXPECT_EQ(select::select_polygon(d, kModel, over_top, true), Found{h});
+    const std::vector<Vec2> fence = {{5, 3.05}, {5, 3.3}};
+    EXPECT_EQ(select::select_fence(d, kModel, fence), Found{h});
+}
+
 TEST(Pick, TypedDimensionCommandsTakeADimensionByItsText) {
     // The pick lands on the text, away from every stroke: before, it became a window corner.
     struct Case {
