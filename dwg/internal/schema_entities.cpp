@@ -1338,6 +1338,8 @@ void attrib_in(DxfIn& in, bool definition) {
     bool tag_seen = false;
     in.set(f[aLockPosition], std::int64_t{0});
     for (const Tag& t : a) {
+        // A multi-line attribute's embedded text object (101 on) holds no groups of its own.
+        if (t.code == 101) break;
         switch (t.code) {
             case 2: in.set(f[aTag], t.str()); tag_seen = true; break;
             case 3: if (definition) in.set(f[aPrompt], t.str()); break;

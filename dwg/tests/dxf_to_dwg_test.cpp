@@ -482,6 +482,33 @@ TEST(DxfToDwg, AttributesKeepTheirFields) {
     }
 }
 
+// A multi-line attribute definition's embedded text object (from group 101) holds groups 3, 70
+// and 73 of its own: its text pieces once became the prompt, its line spacing the field length.
+TEST(DxfToDwg, MultiLineAttributeKeepsItsOwnGroups) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n2\n10\n0\n20\n0\n30\n0\n3\nB\n"
+        "0\nATTDEF\n8\n0\n100\nAcDbEntity\n100\nAcDbText\n10\n1\n20\n2\n30\n0\n40\n0.5\n1\nDEFAULT\n"
+        "100\nAcDbAttributeDefinition\n3\nWhat?\n2\nTAG\n70\n8\n"
+        "101\nEmbedded Object\n10\n1\n20\n2\n30\n0\n40\n0.5\n70\n1\n3\nDEFAULT\\Pmore\n1\ntext\n73\n1\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+    auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+    ASSERT_TRUE(read) << read.error();
+    for (bd::Release r : bd::all_releases) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto back = through_dwg(read->doc, r);
+        ASSERT_TRUE(back) << back.error();
+        const bd::Record* def = nullptr;
+        for (const auto& e : back->entities) {
+            if (e->name == "ATTDEF") def = e.get();
+        }
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(field(*def, "prompt")->text(), "What?");
+        EXPECT_EQ(field(*def, "flags")->integer(), 8);
+        EXPECT_EQ(field(*def, "field_length")->integer(), 0);
+    }
+}
+
 // An insert flagged as followed by attributes that has none keeps no end of their run; one with
 // an attribute keeps its own.
 TEST(DxfToDwg, AnInsertWithoutAttributesKeepsNoEndOfThem) {

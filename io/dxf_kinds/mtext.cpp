@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "io/dxf_kinds/fields.hpp"
 #include "io/dxf_kinds/kinds.hpp"
+#include "io/dxf_kinds/text.hpp"
 #include "io/mtext_codec.hpp"
 
 namespace brivok_io::dxf_kinds {
@@ -73,16 +74,6 @@ brivok_doc::entity::EntityKind read_mtext(Tags tags, const brivok_doc::entity::C
     return m;
 }
 
-// The contents in pieces of 250 characters: every piece but the last as group 3, the last as 1.
-void write_mtext_contents(dxf_write::W& w, std::string_view s) {
-    for (auto piece = brivok_base::utf8::first_chars(s, kMTextPiece); piece.size() < s.size();
-         piece = brivok_base::utf8::first_chars(s, kMTextPiece)) {
-        w.s(3, piece);
-        s.remove_prefix(piece.size());
-    }
-    w.s(1, s);
-}
-
 void write_mtext(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {
     const MText& m = *e.kind.get_if<brivok_doc::entity::EntityKind::Type::MText>();
     dxf_write::head(w, e, owner, paper);
@@ -98,6 +89,15 @@ void write_mtext(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::stri
 }
 
 }  // namespace
+
+void write_mtext_contents(dxf_write::W& w, std::string_view s) {
+    for (auto piece = brivok_base::utf8::first_chars(s, kMTextPiece); piece.size() < s.size();
+         piece = brivok_base::utf8::first_chars(s, kMTextPiece)) {
+        w.s(3, piece);
+        s.remove_prefix(piece.size());
+    }
+    w.s(1, s);
+}
 
 extern const KindIo kMTextIo{.type = Type::MText, .read = read_mtext, .write = write_mtext};
 

@@ -1,11 +1,13 @@
 // TEXT, ATTDEF and the ATTRIB records of block references: one reader of the single-line text
 // and one writer of its groups. The table takes the groups every such record has in the same
 // order; this file adds the alignment (72, 11, and the vertical one as 73 in a text, 74 in an
-// attribute), the attribute's tag, flags and prompt, and the mirror rule: a text whose extrusion
-// points down is stored unmirrored in world coordinates.
+// attribute), the attribute's tag, flags and prompt, a multi-line attribute's embedded text
+// object, and the mirror rule: a text whose extrusion points down is stored unmirrored in world
+// coordinates.
 #include "io/dxf_kinds/text.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "doc/drawing.hpp"
 #include "doc/tables/name.hpp"
@@ -13,6 +15,7 @@
 #include "io/dxf_kinds/fields.hpp"
 #include "io/dxf_kinds/kinds.hpp"
 #include "io/dxf_read/entity.hpp"
+#include "io/mtext_codec.hpp"
 
 namespace brivok_io::dxf_kinds {
 
@@ -142,6 +145,83 @@ Tags before_embedded_object(Tags tags) {
     return tags.first(static_cast<std::size_t>(at - tags.begin()));
 }
 
+// The whole value of a multi-line attribute: the contents of its embedded text object (every
+// group 3, then the first group 1), each paragraph break a line break; none without such an
+// object or text in it. The attribute's own group 1 holds only a first line. Other format codes
+// stay as they are, so that the writer gives the same contents back.
+std::optional<std::string> embedded_value(Tags tags) {
+    const Tags own = before_embedded_object(tags);
+    if (own.size() == tags.size()) return std::nullopt;
+    std::string contents, buf;
+    const brivok_dxf::Tag* last = nullptr;
+    bool any = false;
+    for (const brivok_dxf::Tag& t : tags.subspan(own.size() + 1)) {
+        if (t.code == 3) {
+            contents += dxf_read::text_view(t, buf);
+            any = true;
+        } else if (t.code == 1 && last == nullptr) {
+            last = &t;
+        }
+    }
+    if (last == nullptr && !any) return std::nullopt;
+    if (last != nullptr) contents += dxf_read::text_of(*last);
+    contents = dxf_read::mtext_dxf::decode_contents(contents);
+    std::string value;
+    value.reserve(contents.size());
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (contents[i] == '\\' && i + 1 < contents.size()) {
+            // A pair: backslash-P is a break, any other (an escaped backslash too) stays whole.
+            if (contents[i + 1] == 'P') value += '\n';
+            else value.append(contents, i, 2);
+            ++i;
+        } else {
+            value += contents[i];
+        }
+    }
+    return value;
+}
+
+// The attachment of the embedded text object that places lines as the attribute's alignment does.
+std::int64_t embedded_attachment(const Text& t) {
+    std::int64_t col = 1;
+    if (t.halign == HAlign::Center || t.halign == HAlign::Middle) col = 2;
+    else if (t.halign == HAlign::Right) col = 3;
+    std::int64_t row = 3;
+    if (t.valign == VAlign::Top) row = 1;
+    else if (t.valign == VAlign::Middle || t.halign == HAlign::Middle) row = 2;
+    return (row - 1) * 3 + col;
+}
+
+// A value with line breaks is a multi-line attribute: after its own groups (whose group 1 the
+// tag writer turns to one line) comes the embedded text object holding every line, each break
+// ("\r\n", "\r" or "\n") as a paragraph break.
+void write_embedded_object(dxf_write::W& w, const Text& t) {
+    std::string contents;
+    contents.reserve(t.value.size());
+    for (std::size_t i = 0; i < t.value.size(); ++i) {
+        const char c = t.value[i];
+        if (c == '\r' || c == '\n') {
+            contents += "\\P";
+            if (c == '\r' && i + 1 < t.value.size() && t.value[i + 1] == '\n') ++i;
+        } else {
+            contents += c;
+        }
+    }
+    w.s(101, "Embedded Object");
+    const bool plain = t.halign == HAlign::Left && t.valign == VAlign::Baseline;
+    w.p(10, !plain && t.alignPt ? *t.alignPt : t.insert);
+    w.f(40, t.height);
+    w.f(41, 0.0);
+    w.f(46, 0.0);
+    w.i(71, embedded_attachment(t));
+    w.i(72, 1);
+    write_mtext_contents(w, dxf_read::mtext_dxf::encode_contents(contents));
+    w.s(7, t.style);
+    if (t.rotation != 0.0) w.f(50, dxf_write::degrees(t.rotation));
+    w.i(73, 1);
+    w.f(44, 1.0);
+}
+
 enum class TextRecord : std::uint8_t { Text, AttDef, Attrib };
 
 // The groups after the head: the table's, then the alignment and, for an attribute, its own
@@ -166,6 +246,7 @@ void write_text_groups(dxf_write::W& w, const Entity& e, const Text& t, TextReco
     w.i(70, (a->invisible ? 1 : 0) + (a->constant ? 2 : 0) + (a->verify ? 4 : 0) + (a->preset ? 8 : 0));
     if (valign != 0) w.i(74, valign);
     if (a->lock_position) w.i(280, 1);
+    if (t.value.find_first_of("\r\n") != std::string::npos) write_embedded_object(w, t);
 }
 
 brivok_doc::entity::EntityKind read_text_kind(Tags tags, const Common& c) {
@@ -186,6 +267,7 @@ brivok_doc::entity::EntityKind read_attdef(Tags tags, const Common& c) {
     g.apply(a);
     a.constant = (g.flags.i() & 2) != 0;
     a.prompt = AttribGroups::text(g.prompt);
+    if (auto whole = embedded_value(tags)) a.text.value = std::move(*whole);
     return brivok_doc::entity::EntityKind::of<Type::AttDef>(std::move(a));
 }
 
@@ -217,6 +299,7 @@ Attrib read_attrib(Tags tags, std::string_view insert_layer) {
     a.text = read_text(before_embedded_object(tags), c.extrusion, [&](const brivok_dxf::Tag& t) { own.take(t); });
     a.tag = AttribGroups::text(own.tag);
     own.apply(a);
+    if (auto whole = embedded_value(tags)) a.text.value = std::move(*whole);
     if (auto layer = g.s(8); layer && !layer->empty() && !brivok_doc::tables::same_name(*layer, insert_layer))
         a.props.layer = std::move(*layer);
     if (g.has(62) || g.has(420)) a.props.color = c.color;

@@ -21,4 +21,8 @@ brivok_doc::entity::Attrib read_attrib(dxf_read::Tags tags, std::string_view ins
 void write_attrib(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_doc::entity::Entity& insert,
                   const brivok_doc::entity::Attrib& a);
 
+// The contents of a multiline text in pieces of 250 characters: every piece but the last as
+// group 3, the last as 1 (MTEXT, and the text object a multi-line attribute embeds).
+void write_mtext_contents(dxf_write::W& w, std::string_view s);
+
 }  // namespace brivok_io::dxf_kinds

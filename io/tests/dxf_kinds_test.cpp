@@ -1667,6 +1667,136 @@ TEST(DxfKinds, AttributesOfAReferenceReadAndWrittenAgain) {
     }
 }
 
+// A multi-line attribute holds its own group 1 with the first line only and every line in the
+// text object embedded after it; the reader once kept the first line and the writer lost the
+// rest. Definitions and attributes keep every line, also through a write, in every release.
+TEST(DxfKinds, MultiLineAttributesKeepEveryLine) {
+    const std::string blocks = dxf_text(R"(0 SECTION
+2 BLOCKS
+0 BLOCK
+5 20
+8 0
+2 NOTES
+70 2
+10 0.0
+20 0.0
+30 0.0
+3 NOTES
+0 ATTDEF
+5 21
+8 0
+100 AcDbText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+1 first
+100 AcDbAttributeDefinition
+3 Say
+2 NOTE
+70 0
+101 Embedded Object
+10 9.0
+20 9.0
+30 0.0
+40 1.0
+41 0.0
+71 1
+3 first\Pse
+1 cond
+7 Standard
+0 ENDBLK
+5 22
+8 0
+0 ENDSEC
+)");
+    const std::string_view reference = R"(0 INSERT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbBlockReference
+66 1
+2 NOTES
+10 0.0
+20 0.0
+30 0.0
+0 ATTRIB
+5 2B
+330 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 1.0
+20 2.0
+30 0.0
+40 1.0
+1 one
+100 AcDbAttribute
+2 NOTE
+70 0
+280 1
+101 Embedded Object
+10 5.0
+20 5.0
+30 0.0
+40 2.0
+71 7
+1 one\Ptwo \\P kept^Jthree
+0 ATTRIB
+5 2C
+330 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 1.0
+20 2.0
+30 0.0
+40 1.0
+1 plain
+100 AcDbAttribute
+2 NOTE
+70 0
+0 SEQEND
+5 2D
+330 2A
+100 AcDbEntity
+8 0
+)";
+    const std::string first = "one\ntwo \\\\P kept\nthree";
+    for (const auto& [acadver, version] : {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
+        SCOPED_TRACE(acadver);
+        std::string file = file_with(acadver, reference);
+        file.insert(file.find("0\nSECTION\n2\nENTITIES"), blocks);
+        auto drawing = dxf_read::read(file);
+        ASSERT_TRUE(drawing.has_value()) << drawing.error().message();
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_EQ(drawing->model.len(), 1u);
+            const auto* ins = (*drawing->model.begin())->kind.get_if<Type::Insert>();
+            ASSERT_NE(ins, nullptr);
+            ASSERT_EQ(ins->attribs.size(), 2u);
+            EXPECT_EQ(ins->attribs[0].text.value, first);
+            // The attribute's own groups place it, not the embedded object's.
+            EXPECT_EQ(ins->attribs[0].text.insert, brivok_geom::Vec3(1.0, 2.0, 0.0));
+            EXPECT_EQ(ins->attribs[0].text.height, 1.0);
+            EXPECT_TRUE(ins->attribs[0].lock_position);
+            EXPECT_EQ(ins->attribs[1].text.value, "plain");
+            auto block = drawing->block("NOTES");
+            ASSERT_TRUE(block);
+            const auto* def = (*block->entities.begin())->kind.get_if<Type::AttDef>();
+            ASSERT_NE(def, nullptr);
+            EXPECT_EQ(def->text.value, "first\nsecond");
+            EXPECT_EQ(def->prompt, "Say");
+            EXPECT_EQ(def->text.insert, brivok_geom::Vec3());
+            auto text = dxf_write::ascii(*drawing, version, false);
+            ASSERT_TRUE(text.has_value());
+            auto again = dxf_read::read(*text);
+            ASSERT_TRUE(again.has_value()) << again.error().message();
+            drawing = std::move(again);
+        }
+    }
+}
+
 // Every record of the written ENTITIES section, each record's owner left out, and the handles
 // of the records after the first (the writer's new ones).
 Strings written_records(const brivok_doc::Drawing& d, Version v) {

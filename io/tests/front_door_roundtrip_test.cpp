@@ -531,7 +531,8 @@ TEST(FrontDoorRoundTrip, AttributeFlagsComeBack) {
 }
 
 // A multi-line attribute definition carries an embedded text object after its own groups; its
-// alignment groups are not the definition's, which keeps its own left baseline and value.
+// alignment groups are not the definition's, which keeps its own left baseline; its text is the
+// whole value.
 TEST(FrontDoorRoundTrip, EmbeddedTextOfAnAttributeIsNotItsAlignment) {
     using Type = brivok_doc::entity::EntityKind::Type;
     std::string file;
@@ -550,7 +551,7 @@ TEST(FrontDoorRoundTrip, EmbeddedTextOfAnAttributeIsNotItsAlignment) {
     EXPECT_EQ(a->text.halign, brivok_doc::entity::HAlign::Left);
     EXPECT_EQ(a->text.valign, brivok_doc::entity::VAlign::Baseline);
     EXPECT_FALSE(a->text.alignPt);
-    EXPECT_EQ(a->text.value, "one");
+    EXPECT_EQ(a->text.value, "one\ntwo");
     EXPECT_EQ(a->tag, "NOTE");
 }
 
