@@ -165,11 +165,16 @@ TEST(TextLineBreaks, AreKeptAndSaid) {
     auto mtext = f.s.execute("mtext", parse(R"({"at":[0,0],"text":"m"})"));
     auto attdef = f.s.execute("attdef", parse(R"({"tag":"T","at":[0,0]})"));
     ASSERT_TRUE(mtext && attdef);
+    // An attribute definition's line breaks go to a DXF file in a multi-line attribute: its note says so.
+    const std::string attrib_note =
+        "An attribute value keeps its line breaks in a DXF file, as a multi-line attribute; a DWG file saves them as "
+        "spaces.";
     struct Case {
         const Json* made;
         const char* text;
         bool said;
-    } cases[] = {{&*plain, "a\nb", true}, {&*plain, "a\r\nb", true}, {&*attdef, "a\nb", true},
+        const std::string* says = nullptr;
+    } cases[] = {{&*plain, "a\nb", true}, {&*plain, "a\r\nb", true}, {&*attdef, "a\nb", true, &attrib_note},
                  {&*plain, "a b", false},  {&*mtext, "a\nb", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,7 +183,7 @@ TEST(TextLineBreaks, AreKeptAndSaid) {
         ASSERT_TRUE(edited) << edited.error().text();
         EXPECT_EQ(edited->contains("message"), c.said);
         if (c.said) {
-            EXPECT_EQ((*edited)["message"], note);
+            EXPECT_EQ((*edited)["message"], c.says != nullptr ? *c.says : note);
         }
     }
 }

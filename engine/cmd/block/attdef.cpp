@@ -109,7 +109,9 @@ std::expected<kit::Answer, EngineError> run_attdef(Session& session, const kit::
     auto made = session.add_entity(
         attdef_kind(session, *tag, prompt->value_or(*tag), value->value_or(""), *at, height, invisible->value_or(false)));
     if (!made) return std::unexpected(made.error());
-    return kit::Answer::added(*made);
+    kit::Answer out = kit::Answer::added(*made);
+    if (*value && attedit::has_line_break(**value)) out.set("message", attedit::say_line_breaks(session));
+    return out;
 }
 
 MachineResult attdef_machine(Session&) { return std::make_unique<AttdefM>(); }

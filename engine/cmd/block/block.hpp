@@ -187,4 +187,11 @@ namespace brivok_engine::cmd::attedit {
 using kit::value_for;
 // The result with "unknownTags" added: the members of `tags` the reference lacks.
 Json with_unknown_tags(const Session& session, Handle handle, const Json& tags, Json result);
+// Whether an attribute value holds a line break, which only a DXF file keeps.
+bool has_line_break(std::string_view value);
+// Echoes the note on what becomes of an attribute value's line breaks, and gives it.
+std::string_view say_line_breaks(Session& session);
+// The result with that note as its "message" (echoed) when a value of `tags` that one of the
+// reference's attributes takes holds a line break.
+Json with_line_break_note(Session& session, Handle handle, const Json& tags, Json result);
 }  // namespace brivok_engine::cmd::attedit

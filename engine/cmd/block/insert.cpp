@@ -1,5 +1,6 @@
 // INSERT: a block reference by JSON (also of a drawing file, also exploded at once) and by its
 // questions with a rubber-band preview.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -92,7 +93,8 @@ std::expected<Json, EngineError> insert_call(Session& session, const Json& param
     auto placed = insert_with(session, *name, *at, sx, sy, rotation, base, tags);
     if (!placed) return std::unexpected(placed.error());
     if (bool_or(p, "explode", false)) return explode_placed(session, *placed);
-    return attedit::with_unknown_tags(session, *placed, tags, kit::added(*placed));
+    return attedit::with_line_break_note(session, *placed, tags,
+                                         attedit::with_unknown_tags(session, *placed, tags, kit::added(*placed)));
 }
 
 namespace {
@@ -288,6 +290,7 @@ StepResult InsertM::advance(Session& session) {
             }
         });
         if (!set) return std::unexpected(EngineError::from(set.error()));
+        if (std::ranges::any_of(answers_, attedit::has_line_break)) attedit::say_line_breaks(session);
     }
     if (exploded_) {
         auto pieces = insert_file::explode_insert(session, *placed);

@@ -5,6 +5,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::attedit {
@@ -29,6 +30,30 @@ Json with_unknown_tags(const Session& session, Handle handle, const Json& tags, 
         if (!hit) unknown.push_back(it.key());
     }
     if (!unknown.empty()) result["unknownTags"] = std::move(unknown);
+    return result;
+}
+
+bool has_line_break(std::string_view value) { return value.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string_view say_line_breaks(Session& session) {
+    session.echo(std::string(kit::msg::kAttribLineBreaks));
+    return kit::msg::kAttribLineBreaks;
+}
+
+Json with_line_break_note(Session& session, Handle handle, const Json& tags, Json result) {
+    if (!result.is_object()) return result;
+    bool breaks = false;
+    if (auto drawing = session.doc()) {
+        if (auto e = (*drawing)->entity(handle)) {
+            if (const auto* ins = e->kind.get_if<ent::EntityKind::Type::Insert>()) {
+                for (const auto& a : ins->attribs) {
+                    const auto v = value_for(tags, a.tag);
+                    breaks = breaks || (v && has_line_break(*v));
+                }
+            }
+        }
+    }
+    if (breaks) result["message"] = std::string(say_line_breaks(session));
     return result;
 }
 

@@ -17,6 +17,10 @@ inline constexpr std::string_view kLockedLayer = "The object is on a locked laye
 // The note of a single-line text given line breaks, which a drawing file cannot keep in one.
 inline constexpr std::string_view kTextLineBreaks =
     "A single-line text holds no line breaks: they are saved as spaces (multiline text keeps them).";
+// The note of an attribute value given line breaks: a DXF file keeps them, a DWG file cannot.
+inline constexpr std::string_view kAttribLineBreaks =
+    "An attribute value keeps its line breaks in a DXF file, as a multi-line attribute; a DWG file saves them as "
+    "spaces.";
 
 // ---- angles typed at a prompt (drawing and dimension commands) ----
 inline constexpr std::string_view kValidAngle = "Requires a valid angle.";

@@ -93,12 +93,14 @@ std::expected<kit::Answer, EngineError> run_textedit(Session& session, const kit
     if (auto r = set_text(session, handles->front(), *text); !r) return std::unexpected(r.error());
     kit::Answer out = kit::Answer::added(handles->front());
     // A single-line text keeps its line breaks as given, as TEXT does; the file writers turn them
-    // into spaces, which is said.
+    // into spaces, which is said. An attribute definition's go to a DXF file as a multi-line one.
     if (text->find_first_of("\r\n") != std::string::npos) {
         auto e = curves::entity(session, handles->front());
         if (e && (e->kind.type() == Type::Text || e->kind.type() == Type::AttDef)) {
-            session.echo(std::string(kit::msg::kTextLineBreaks));
-            out.set("message", kit::msg::kTextLineBreaks);
+            const std::string_view note =
+                e->kind.type() == Type::Text ? kit::msg::kTextLineBreaks : kit::msg::kAttribLineBreaks;
+            session.echo(std::string(note));
+            out.set("message", note);
         }
     }
     return out;

@@ -169,7 +169,7 @@ std::expected<Json, EngineError> attedit_call(Session& session, const kit::Param
             if (!edited) return std::unexpected(EngineError::from(edited.error()));
         }
     }
-    return with_unknown_tags(session, h, values, Json{{"changed", count}});
+    return with_line_break_note(session, h, values, with_unknown_tags(session, h, values, Json{{"changed", count}}));
 }
 
 std::expected<kit::Answer, EngineError> run_attedit(Session& session, const kit::Params& p) {
@@ -231,6 +231,7 @@ private:
             auto set = set_value(session, Match{handle_, items_[i].index}, values_[i]);
             if (!set) return std::unexpected(set.error());
         }
+        if (std::ranges::any_of(values_, has_line_break)) say_line_breaks(session);
         return Step::Done;
     }
 

@@ -13,6 +13,7 @@
 #include "doc/tables/layer.hpp"
 #include "engine/cmd/block/attribs/attribs.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
+#include "engine/cmd/block/block.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/in_range.hpp"
@@ -219,6 +220,7 @@ public:
                     // end would take back the attributes edited before it as well.
                     auto set = kit::in_range(session, [&] { return set_value(session, *m, typed); });
                     if (!set) return std::unexpected(set.error());
+                    if (has_line_break(typed)) say_line_breaks(session);
                 }
                 show_current(session);
                 state_ = State::Option;
@@ -280,6 +282,7 @@ public:
                         find_ = find;
                         return std::unexpected(done.error());
                     }
+                    if (*done > 0 && has_line_break(typed)) say_line_breaks(session);
                     show_current(session);
                     state_ = State::Option;
                     return Step::Continue;
@@ -290,6 +293,7 @@ public:
                     return std::unexpected(done.error());
                 }
                 session.echo(msg::changed(*done));
+                if (*done > 0 && has_line_break(typed)) say_line_breaks(session);
                 return Step::Done;
             }
         }
@@ -397,6 +401,7 @@ std::expected<kit::Answer, EngineError> run_dash_attedit(Session& session, const
     if (!changed) return std::unexpected(changed.error());
     kit::Answer a = kit::Answer::object();
     a.set("changed", *changed);
+    if (*changed > 0 && has_line_break(replacement->value_or(""))) a.set("message", say_line_breaks(session));
     return a;
 }
 

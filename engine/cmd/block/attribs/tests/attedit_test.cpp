@@ -229,3 +229,46 @@ TEST(AtteditTyped, ARefusedLastAnswerIsAskedAgain) {
     EXPECT_EQ(s.output().back(), fmt::format("no such entity {}", a.debug()));
     EXPECT_EQ(s.prompt_text(), "Enter value for DEPTH <40>");
 }
+
+// A value given line breaks keeps them, in both faces of INSERT, ATTEDIT, -ATTEDIT and ATTDEF, and the
+// command says what a file makes of them, as TEXT does; they once went in without a word.
+TEST(AttributeLineBreaks, AreKeptAndSaid) {
+    const std::string note =
+        "An attribute value keeps its line breaks in a DXF file, as a multi-line attribute; a DWG file saves them as "
+        "spaces.";
+    Session s = door_session();
+    const Handle a = place(s, {0, 0});
+    struct Case {
+        const char* id;
+        std::string params;
+        bool said;
+    } cases[] = {
+        {"attedit", fmt::format(R"({{"handle":"{}","values":{{"WIDTH":"9\n10"}}}})", hex(a)), true},
+        {"attedit", fmt::format(R"({{"handle":"{}","values":{{"WIDTH":"9 10","NONE":"x\ny"}}}})", hex(a)), false},
+        {"-attedit", fmt::format(R"({{"handles":["{}"],"find":"9 ","replace":"9\r\n"}})", hex(a)), true},
+        {"-attedit", fmt::format(R"({{"handles":["{}"],"find":"absent","replace":"\n"}})", hex(a)), false},
+        {"insert", R"({"name":"DOOR","at":[5,5],"attribs":{"depth":"4\n0"}})", true},
+        {"insert", R"({"name":"DOOR","at":[5,5],"attribs":{"depth":"40"}})", false},
+        {"attdef", R"({"tag":"NOTE","at":[0,0],"default":"a\nb"})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        const auto r = s.execute(c.id, Json::parse(c.params));
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(r->contains("message"), c.said);
+        if (c.said) {
+            EXPECT_EQ((*r)["message"], note);
+            EXPECT_EQ(s.output().back(), note);
+        }
+    }
+    EXPECT_EQ(values(s, a), (std::vector<std::string>{"9\r\n10", "40"}));
+
+    // Typed, through the value prompt of ATTEDIT.
+    type(s, {"attedit"});
+    ASSERT_TRUE(s.input(Input::handles({a})));
+    ASSERT_TRUE(s.feed(Input::text("one\ntwo")));
+    type(s, {""});
+    EXPECT_FALSE(s.running_command());
+    EXPECT_EQ(values(s, a), (std::vector<std::string>{"one\ntwo", "40"}));
+    EXPECT_EQ(s.output().back(), note);
+}
