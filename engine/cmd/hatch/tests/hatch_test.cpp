@@ -148,6 +148,23 @@ TEST(HatchPick, HolesStayEmpty) {
         EXPECT_NEAR(measured.at("area").get<double>(), c.area, 5e-4 * c.area) << c.name;
     }
 }
+
+namespace {
+
+// The slot of a circle tangent to three sides, made block "T"; `keep` says what becomes of the
+// objects drawn.
+void slot_in_a_block(Session& s, const char* keep) {
+    const Handle b = add_line(s, 0, 0, 100, 0);
+    const Handle a = *s.add_entity(ent::Arc{{100, 50, 0}, 50, -kPi / 2, kPi / 2});
+    const Handle t = add_line(s, 100, 100, 0, 100);
+    const Handle l = add_line(s, 0, 100, 0, 0);
+    const Handle c = add_circle(s, 50, 50, 50);
+    run(s, "block", fmt::format(R"({{"name":"T","base":[0,0],"keep":"{}","handles":["{}","{}","{}","{}","{}"]}})", keep,
+                                hex(b), hex(a), hex(t), hex(l), hex(c)));
+}
+
+}  // namespace
+
 // A curve that only touches a side or another circle parts the areas there, though its chords
 // pass inside it: the hatch fills the one area picked, not its neighbours as well.
 TEST(HatchPick, TangentCurvesPartTheAreas) {
@@ -199,27 +216,12 @@ TEST(HatchPick, TangentCurvesPartTheAreas) {
              add_line(s, 40, 0, 53, 0);
          },
          {1, 1}, 130 - 25 * kPi},
-        {"block reference of a circle in a slot",
-         [](Session& s) {
-             const Handle b = add_line(s, 0, 0, 100, 0);
-             const Handle a = *s.add_entity(ent::Arc{{100, 50, 0}, 50, -kPi / 2, kPi / 2});
-             const Handle t = add_line(s, 100, 100, 0, 100);
-             const Handle l = add_line(s, 0, 100, 0, 0);
-             const Handle c = add_circle(s, 50, 50, 50);
-             run(s, "block", fmt::format(R"({{"name":"T","base":[0,0],"handles":["{}","{}","{}","{}","{}"]}})", hex(b),
-                                         hex(a), hex(t), hex(l), hex(c)));
-         },
+        {"block reference of a circle in a slot", [](Session& s) { slot_in_a_block(s, "convert"); },
          {5, 5}, 2500 - 625 * kPi},
         // Scaled unevenly, the block's circle is an ellipse touching the turned sides.
         {"block reference scaled unevenly",
          [](Session& s) {
-             const Handle b = add_line(s, 0, 0, 100, 0);
-             const Handle a = *s.add_entity(ent::Arc{{100, 50, 0}, 50, -kPi / 2, kPi / 2});
-             const Handle t = add_line(s, 100, 100, 0, 100);
-             const Handle l = add_line(s, 0, 100, 0, 0);
-             const Handle c = add_circle(s, 50, 50, 50);
-             run(s, "block", fmt::format(R"({{"name":"T","base":[0,0],"keep":"delete","handles":["{}","{}","{}","{}","{}"]}})",
-                                         hex(b), hex(a), hex(t), hex(l), hex(c)));
+             slot_in_a_block(s, "delete");
              run(s, "insert", R"({"name":"T","at":[10,10],"scale":[2,1],"rotation":30})");
              add_line(s, 300, 0, 317, 0);
          },
