@@ -1,11 +1,12 @@
 // Registration points through which the session core calls subsystems that are built on top of
 // it: the after-command updates (groups, then parametric constraints, then associative
 // dimensions and hatches, then an open array source edit), the loading of external references
-// after `open` and of those a drawing brought in holds, the rewriting of their paths for a save elsewhere and of their dependent names
-// after a rename, the group expansion of object selections, and the live model tiles of a
-// document. Each slot is filled once, by the module that owns the function, from its `install`
-// entry in the module list (engine/cmd/modules.cpp); the first installation wins. An empty slot
-// is skipped, so the core builds, runs and tests without those modules.
+// after `open` and of those a drawing brought in holds, the rewriting of their paths for a save
+// elsewhere and of their dependent names after a rename, the group expansion of object
+// selections, and the live model tiles of a document. Each slot is filled once, by the module
+// that owns the function, from its `install` entry in the module list (engine/cmd/modules.cpp);
+// the first installation wins. An empty slot is skipped, so the core builds, runs and tests
+// without those modules.
 #pragma once
 
 #include <cstddef>

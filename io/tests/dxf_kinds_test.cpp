@@ -1647,7 +1647,8 @@ TEST(DxfKinds, AttributesOfAReferenceReadAndWrittenAgain) {
 2 ROOM
 70 0
 )");
-    for (const auto& [acadver, version] : {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
+    for (const auto& [acadver, version] :
+         {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
         SCOPED_TRACE(acadver);
         std::string file = file_with(acadver, reference);
         file.insert(file.find("0\nSECTION\n2\nENTITIES"), blocks);
@@ -1763,7 +1764,8 @@ TEST(DxfKinds, MultiLineAttributesKeepEveryLine) {
 8 0
 )";
     const std::string first = "one\ntwo \\\\P kept\nthree";
-    for (const auto& [acadver, version] : {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
+    for (const auto& [acadver, version] :
+         {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
         SCOPED_TRACE(acadver);
         std::string file = file_with(acadver, reference);
         file.insert(file.find("0\nSECTION\n2\nENTITIES"), blocks);

@@ -371,7 +371,10 @@ void add_contacts(std::vector<std::vector<Vec2>>& pieces, std::span<const std::v
                 const double ex = std::hypot(r.major.x, r.minor.x) + tolerance;
                 const double ey = std::hypot(r.major.y, r.minor.y) + tolerance;
                 const Bounds2 near = Bounds2::of(r.centre - Vec2{ex, ey}, r.centre + Vec2{ex, ey});
-                if (!std::any_of(pieces[i].begin(), pieces[i].end(), [&](Vec2 p) { return p.x >= near.min.x && p.x <= near.max.x && p.y >= near.min.y && p.y <= near.max.y; })) continue;
+                const auto in_near = [&near](Vec2 p) {
+                    return p.x >= near.min.x && p.x <= near.max.x && p.y >= near.min.y && p.y <= near.max.y;
+                };
+                if (std::none_of(pieces[i].begin(), pieces[i].end(), in_near)) continue;
                 const auto limit = chord_depth(r, pieces[i], tolerance);
                 if (!limit) continue;
                 curves.push_back({i, r, near, *limit});
