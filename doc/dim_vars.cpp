@@ -496,6 +496,14 @@ void DimStyle::follow_text(entity::Dimension& dim, double fallback_scale) const 
     dim.defpt.y += move.y;
 }
 
+bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::HVal& value) {
+    const DimField* field = dim_field(var);
+    if (field == nullptr || field->var != var) return false;
+    const DimStyle* style = drawing.current_dim_style();
+    DimStyle scratch = style != nullptr ? *style : DimStyle();
+    return apply_one(scratch, index_of(dim_field(field->key)), hval_value(value));
+}
+
 }  // namespace brivok_doc::tables
 
 namespace brivok_doc {

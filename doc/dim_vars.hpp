@@ -10,6 +10,13 @@
 #include <span>
 #include <string_view>
 
+namespace brivok_doc {
+struct Drawing;
+namespace header {
+class HVal;
+}
+}  // namespace brivok_doc
+
 namespace brivok_doc::tables {
 
 // How a field's value is typed, which decides how apply_fields converts a given value.
@@ -38,5 +45,10 @@ std::span<const DimField> dim_vars();
 // The field of a JSON key or variable name, exactly as spelled (no case folding); none when
 // there is no such field. DimStyle::field_name folds case first.
 const DimField* dim_field(std::string_view key_or_var);
+
+// Whether a DIM* variable (upper case) holding the value is one the drawing's current style
+// takes for its field, as Drawing::dim_overrides reads it (the default style standing in when
+// there is no current one); false for any other name.
+bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::HVal& value);
 
 }  // namespace brivok_doc::tables

@@ -8,9 +8,11 @@
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
 #include "doc/current_record.hpp"
+#include "doc/dim_vars.hpp"
 #include "doc/drawing.hpp"
 #include "doc/header_domain.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/bounds.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -168,6 +170,19 @@ const KnownVar* known_var(const std::string& n) {
     return nullptr;
 }
 
+// What the header source cannot judge alone: a DIM* variable must hold a value its style field
+// takes (new dimensions would drop any other).
+std::expected<void, EngineError> fits_drawing(const brivok_doc::Drawing& drawing,
+                                              const brivok_doc::header::Header& header, const std::string& n) {
+    const HVal* held = header.get(n);
+    if (held == nullptr) return {};
+    const brivok_doc::tables::DimField* field = brivok_doc::tables::dim_field(n);
+    if (field != nullptr && field->var == n && !brivok_doc::tables::dim_var_takes(drawing, n, *held)) {
+        return std::unexpected(cmd::bad("setvar", msg::invalid_value(n)));
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<Json> header_get(const brivok_doc::header::Header& header, std::string_view name) {
@@ -307,9 +322,13 @@ std::expected<void, EngineError> set(Session& session, std::string_view name, co
     // A refused value leaves the drawing as it was (and unshared): try it on a copy first.
     brivok_doc::header::Header header = (*d)->header;
     if (auto r = header_set(header, n, given); !r) return r;
+    if (auto r = fits_drawing(**d, header, n); !r) return r;
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     (*drawing)->header = std::move(header);
+    // The DIM* variables follow the style made current: left at the old style's values, they
+    // would differ from the new one and every new dimension would carry them as overrides.
+    if (n == "DIMSTYLE") (*drawing)->sync_dim_vars();
     return {};
 }
 

@@ -192,6 +192,42 @@ TEST(SessionVariables, ReleaseIsOneADrawingIsSavedIn) {
     EXPECT_EQ(get(s, "ACADVER"), R"("AC1027")");
 }
 
+// A DIM* variable takes what its style field takes: a value that new dimensions would drop is
+// refused. Making another style current through DIMSTYLE brings its values into the DIM*
+// variables, so a dimension drawn next carries no leftovers of the old style as overrides.
+TEST(SessionVariables, DimensionVariablesFollowTheirStyle) {
+    Session s = session();
+    {
+        brivok_doc::Drawing& d = **s.doc_mut();
+        d.header.set_f64("DIMASZ", 0.18);
+        d.header.set_f64("DIMTXT", 0.18);
+        d.header.set_i64("DIMDEC", 4);
+        d.header.set_f64("DIMJOGANG", 45.0);
+        brivok_doc::tables::DimStyle& big = d.dim_styles.emplace_back();
+        big.name = "Big";
+        big.arrowSize = 5.0;
+        big.textHeight = 2.0;
+    }
+    const DrawingPtr before = *s.doc();
+    for (auto [name, value] : {std::pair{"DIMASZ", "-1"}, {"DIMASZ", R"("-0.5")"}, {"DIMTXT", "0"},
+                               {"DIMDEC", "256"}, {"DIMJOGANG", "4"}, {"DIMJOGANG", "91"}}) {
+        SCOPED_TRACE(std::string(name) + " " + value);
+        EXPECT_EQ(set(s, name, value), "invalid parameters for `setvar`: invalid value for " + std::string(name));
+        EXPECT_EQ(*s.doc(), before);
+    }
+    for (auto [name, value] : {std::pair{"DIMASZ", "0"}, {"DIMDEC", "255"}, {"DIMJOGANG", "90"}}) {
+        SCOPED_TRACE(std::string(name) + " " + value);
+        EXPECT_EQ(set(s, name, value), "ok");
+    }
+    EXPECT_EQ(dj::dump((*s.doc())->dim_overrides().value()), R"({"arrowSize":0.0,"decimals":255,"jogAngle":90.0})");
+
+    EXPECT_EQ(set(s, "DIMSTYLE", R"("big")"), "ok");
+    EXPECT_EQ(get(s, "DIMASZ"), "5.0");
+    EXPECT_EQ(get(s, "DIMTXT"), "2.0");
+    EXPECT_EQ(get(s, "DIMDEC"), "4");
+    EXPECT_TRUE((*s.doc())->dim_overrides().empty());
+}
+
 TEST(Targets, HandleListsAndTheSelection) {
     Session s = session();
     s.set_selection(hs({0x101, 0x102}));
