@@ -73,6 +73,11 @@ std::expected<void, EngineError> linetype(Session& session, const std::string& f
         follow(s.extLinetype1, from, to);
         follow(s.extLinetype2, from, to);
     }
+    // A multiline style's elements too, or a save would find no linetype of that name and drop
+    // the element's to ByLayer.
+    for (auto& s : drawing.mline_styles) {
+        for (auto& e : s.elements) follow(e.linetype, from, to);
+    }
     repoint(drawing, Ref::Linetype, from, to);
     return {};
 }

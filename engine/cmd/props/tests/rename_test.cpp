@@ -66,6 +66,9 @@ TEST(Rename, LinetypeFollowsEverywhere) {
     brivok_doc::Drawing& d = writable(s);
     d.header.set_str("CELTYPE", "Dashed");
     d.dim_styles[0].dimLinetype = "DASHED";
+    auto& elements = d.mline_styles.emplace_back().elements;
+    elements.resize(2);
+    elements[0].linetype = "dashed";
     const Handle model = add(s, line(), with_linetype("dashed"));
     const Handle other = add(s, line(), with_linetype("HIDDEN"));
     const Handle paper = *writable(s).add_as_is(brivok_doc::Space::paper("Layout1"), with_linetype("DASHED"), line());
@@ -84,6 +87,8 @@ TEST(Rename, LinetypeFollowsEverywhere) {
     EXPECT_EQ(r.layer("L")->linetype, " MYDASH");
     EXPECT_EQ(r.header.str("CELTYPE", ""), " MYDASH");
     EXPECT_EQ(r.dim_styles[0].dimLinetype, " MYDASH");
+    EXPECT_EQ(r.mline_styles.back().elements[0].linetype, " MYDASH");
+    EXPECT_EQ(r.mline_styles.back().elements[1].linetype, "ByLayer");
     EXPECT_EQ(entity(s, model).common.linetype, " MYDASH");
     EXPECT_EQ(entity(s, paper).common.linetype, " MYDASH");
     EXPECT_EQ(entity(s, other).common.linetype, "HIDDEN");
