@@ -61,6 +61,11 @@ void each_field(E& e, Ref ref, F&& f) {
                     if (att.props.linetype) f(*att.props.linetype);
                 }
             }
+            if (auto* ml = kind.template get_if<Type::MLeader>(); ml && ml->block) {
+                for (auto& att : ml->block->attribs) {
+                    if (att.props.linetype) f(*att.props.linetype);
+                }
+            }
             break;
         case Ref::TextStyle:
             if (auto* t = kind.template get_if<Type::Text>()) f(t->style);
@@ -69,7 +74,13 @@ void each_field(E& e, Ref ref, F&& f) {
             if (auto* i = kind.template get_if<Type::Insert>()) {
                 for (auto& att : i->attribs) f(att.text.style);
             }
-            if (auto* ml = kind.template get_if<Type::MLeader>(); ml && ml->text) f(ml->text->style);
+            if (auto* ml = kind.template get_if<Type::MLeader>()) {
+                if (ml->text) f(ml->text->style);
+                // The attributes of its block content are texts of their own.
+                if (ml->block) {
+                    for (auto& att : ml->block->attribs) f(att.text.style);
+                }
+            }
             if (auto* d = kind.template get_if<Type::Dimension>()) each_override(*d, {"textStyle"}, f);
             break;
         case Ref::DimStyle:

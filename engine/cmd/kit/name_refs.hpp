@@ -26,10 +26,11 @@ namespace brivok_engine::cmd::kit::rename {
 enum class Ref : std::uint8_t { Linetype, TextStyle, DimStyle, Block, MLeaderStyle, TableStyle };
 
 // Calls `visit` with every name of a `ref` kind the object holds:
-//   Linetype     its own linetype, its attributes' linetype overrides, a dimension's linetype
-//                overrides;
+//   Linetype     its own linetype, its attributes' linetype overrides (a multileader's block
+//                content's too), a dimension's linetype overrides;
 //   TextStyle    texts, multiline texts, attribute definitions, the attributes of a block
-//                reference, the text of a multileader, a dimension's text style override;
+//                reference, the text and the block content's attributes of a multileader, a
+//                dimension's text style override;
 //   DimStyle     dimensions, leaders and tolerance frames;
 //   Block        block references, a multileader's block content, a dimension's arrowhead
 //                overrides;

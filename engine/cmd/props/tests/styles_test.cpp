@@ -132,6 +132,9 @@ TEST(TextStyles, RenameFollowsEveryReference) {
     ml.text = ent::MText{};
     ml.text->style = "Notes";
     const Handle leader = add(s, ent::EntityKind(std::move(ml)));
+    ent::MLeader tag;
+    tag.block = ins;
+    const Handle tag_in_block = in_block(s, "Holder", ent::EntityKind(std::move(tag)));
     ent::EntityKind overridden = dimension_in("Standard");
     overridden.get_if<Type::Dimension>()->overrides = brivok_doc::json::Object(Json{{"DIMTXSTY", "notes"}, {"textHeight", 1}});
     const Handle dim = add(s, overridden);
@@ -161,6 +164,9 @@ TEST(TextStyles, RenameFollowsEveryReference) {
         EXPECT_EQ(i.attribs[1].text.style, "Titles");
     }
     EXPECT_EQ(kind_of<Type::MLeader>(s, leader).text->style, "Labels");
+    const auto& tag_attribs = block_entity(s, "Holder", tag_in_block).kind.get_if<Type::MLeader>()->block->attribs;
+    EXPECT_EQ(tag_attribs[0].text.style, "Labels");
+    EXPECT_EQ(tag_attribs[1].text.style, "Titles");
     EXPECT_EQ(kind_of<Type::Dimension>(s, dim).style, "Standard");
     EXPECT_EQ(kind_of<Type::Dimension>(s, dim).overrides.value().dump(), R"({"DIMTXSTY":"Labels","textHeight":1})");
     // A case-only rename is allowed.
