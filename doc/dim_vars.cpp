@@ -504,6 +504,14 @@ bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::H
     return apply_one(scratch, index_of(dim_field(field->key)), hval_value(value));
 }
 
+std::optional<header::HVal> dim_var_value(const Drawing& drawing, std::string_view var) {
+    const DimField* field = dim_field(var);
+    const DimStyle* style = drawing.current_dim_style();
+    if (field == nullptr || field->var != var || style == nullptr) return std::nullopt;
+    // A text stands for no kind of its own, so each field keeps its own.
+    return header_value(*style, index_of(dim_field(field->key)), header::HVal::text(""));
+}
+
 }  // namespace brivok_doc::tables
 
 namespace brivok_doc {

@@ -50,5 +50,9 @@ const DimField* dim_field(std::string_view key_or_var);
 // takes for its field, as Drawing::dim_overrides reads it (the default style standing in when
 // there is no current one); false for any other name.
 bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::HVal& value);
+// The current style's value of a DIM* variable (upper case) as the header holds one: a real, a
+// text, or an integer for the other kinds (a colour as its number); none for any other name or
+// without a current style.
+std::optional<header::HVal> dim_var_value(const Drawing& drawing, std::string_view var);
 
 }  // namespace brivok_doc::tables

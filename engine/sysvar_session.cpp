@@ -298,7 +298,10 @@ std::optional<Json> get(const Session& session, std::string_view name) {
     if (const TableVar* row = table_row(n)) return row->get ? row->get(session) : std::nullopt;
     auto d = session.doc();
     if (!d) return std::nullopt;
-    return header_get((*d)->header, n);
+    if (auto v = header_get((*d)->header, n)) return v;
+    // A DIM* variable the header does not hold reads as the current style has it.
+    if (auto v = brivok_doc::tables::dim_var_value(**d, n)) return header_value(n, *v);
+    return std::nullopt;
 }
 
 std::expected<void, EngineError> set(Session& session, std::string_view name, const Json& value) {
@@ -321,6 +324,11 @@ std::expected<void, EngineError> set(Session& session, std::string_view name, co
     }
     // A refused value leaves the drawing as it was (and unshared): try it on a copy first.
     brivok_doc::header::Header header = (*d)->header;
+    // A DIM* variable the header does not hold yet starts from the current style's value, in
+    // its kind.
+    if (header.get(n) == nullptr) {
+        if (auto v = brivok_doc::tables::dim_var_value(**d, n)) header.set(n, std::move(*v));
+    }
     if (auto r = header_set(header, n, given); !r) return r;
     if (auto r = fits_drawing(**d, header, n); !r) return r;
     auto drawing = session.doc_mut();

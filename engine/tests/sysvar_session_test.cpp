@@ -228,6 +228,27 @@ TEST(SessionVariables, DimensionVariablesFollowTheirStyle) {
     EXPECT_TRUE((*s.doc())->dim_overrides().empty());
 }
 
+// A new drawing's header holds no DIM* variable but DIMSCALE: the others read as the current
+// style has them and take a value in that kind, which new dimensions then carry.
+TEST(SessionVariables, DimensionVariablesOfANewDrawing) {
+    Session s = session();
+    ASSERT_EQ((*s.doc())->header.get("DIMASZ"), nullptr);
+    EXPECT_EQ(get(s, "DIMASZ"), "0.18");
+    EXPECT_EQ(get(s, "dimdec"), "4");
+    EXPECT_EQ(get(s, "DIMTIH"), "1");
+    EXPECT_EQ(get(s, "DIMCLRD"), "0");
+    EXPECT_EQ(get(s, "DIMTXSTY"), R"("Standard")");
+    EXPECT_EQ(get(s, "DIMNOSUCH"), "none");
+    const DrawingPtr before = *s.doc();
+    EXPECT_EQ(set(s, "DIMASZ", "-1"), "invalid parameters for `setvar`: invalid value for DIMASZ");
+    EXPECT_EQ(set(s, "DIMDEC", "2.5"), "invalid parameters for `setvar`: invalid value for DIMDEC");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(set(s, "DIMASZ", R"("0.5")"), "ok");
+    EXPECT_EQ(set(s, "DIMTIH", "0"), "ok");
+    EXPECT_EQ(get(s, "DIMASZ"), "0.5");
+    EXPECT_EQ(dj::dump((*s.doc())->dim_overrides().value()), R"({"arrowSize":0.5,"textInsideHorizontal":false})");
+}
+
 TEST(Targets, HandleListsAndTheSelection) {
     Session s = session();
     s.set_selection(hs({0x101, 0x102}));
