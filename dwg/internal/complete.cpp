@@ -825,9 +825,10 @@ private:
             {"CANNOSCALE", "1:1"}, {"CMLEADERSTYLE", "Standard"}, {"CTABLESTYLE", "Standard"},
             {"CVIEWDETAILSTYLE", "Imperial24"}, {"CVIEWSECTIONSTYLE", "Imperial24"}};
         for (auto [name, value] : current) {
-            // The drawing's current multileader style, where its header names one, over what a
-            // file read before held (kept as the file spelt it where it names the same style).
-            const Value* own = name == "CMLEADERSTYLE" ? r_.doc.header.find(name) : nullptr;
+            // The drawing's current multileader and table styles, where its header names them,
+            // over what a file read before held (kept as the file spelt it where it names the
+            // same style).
+            const Value* own = name == "CMLEADERSTYLE" || name == "CTABLESTYLE" ? r_.doc.header.find(name) : nullptr;
             if (own && !std::holds_alternative<Text>(own->v)) own = nullptr;
             if (Record* held = dictionary_entry(*vars, name)) {
                 if (own && held->schema && held->schema->slot("value") >= 0 &&

@@ -1279,13 +1279,14 @@ private:
                     put(f, std::move(v));
                     done = true;
                 }
-            // Kept for the variable that names it among the objects: no DWG header holds it.
-            if (n == "CMLEADERSTYLE") {
-                Value v;
-                v.v = value[0].str();
-                put("CMLEADERSTYLE", std::move(v));
-                done = true;
-            }
+            // Kept for the variables that name them among the objects: no DWG header holds them.
+            for (std::string_view c : {std::string_view("CMLEADERSTYLE"), std::string_view("CTABLESTYLE")})
+                if (n == c) {
+                    Value v;
+                    v.v = value[0].str();
+                    put(c, std::move(v));
+                    done = true;
+                }
             if (n == "CPSNID") {
                 Value v;
                 v.v = HandleRef{5, DxfIn::hex(&value[0])};

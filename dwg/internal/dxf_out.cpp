@@ -649,11 +649,15 @@ void DxfOut::header() {
         else if (hv.name == "ANGBASE") real(code, rad_to_deg(v.real()));
         else value(code, v);
     }
-    // The current multileader style: a variable among the objects in DWG, of the header in DXF.
-    if (const Record* style = variable("CMLEADERSTYLE"); style && style->schema && style->schema->slot("value") >= 0) {
-        tag(9, "$CMLEADERSTYLE");
-        tag(2, std::string_view(fv(*style, "value").text()));
-    }
+    // The current multileader and table styles: variables among the objects in DWG, of the
+    // header in DXF.
+    static constexpr std::pair<std::string_view, std::string_view> current[] = {
+        {"CMLEADERSTYLE", "$CMLEADERSTYLE"}, {"CTABLESTYLE", "$CTABLESTYLE"}};
+    for (auto [name, var] : current)
+        if (const Record* style = variable(name); style && style->schema && style->schema->slot("value") >= 0) {
+            tag(9, var);
+            tag(2, std::string_view(fv(*style, "value").text()));
+        }
     tag(0, "ENDSEC");
 }
 

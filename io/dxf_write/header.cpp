@@ -266,9 +266,13 @@ std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, 
         if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
     }
     current_plot_style(w, d);
-    if (const HVal* ml = d.header.get("CMLEADERSTYLE"); ml != nullptr && ml->if_text() != nullptr) {
-        w.s(gc::kVariable, "$CMLEADERSTYLE");
-        w.s(2, *ml->if_text());
+    static constexpr std::pair<std::string_view, std::string_view> current[] = {
+        {"CMLEADERSTYLE", "$CMLEADERSTYLE"}, {"CTABLESTYLE", "$CTABLESTYLE"}};
+    for (auto [name, var] : current) {
+        if (const HVal* style = d.header.get(name); style != nullptr && style->if_text() != nullptr) {
+            w.s(gc::kVariable, var);
+            w.s(2, *style->if_text());
+        }
     }
     w.s(gc::kVariable, "$HANDSEED");
     std::size_t seed = w.tags.size();

@@ -82,6 +82,8 @@ TEST(DxfWriteHeader, ValuesAreCoercedToTheirKind) {
         {"LIMMAX", HVal::point({12, 9, 5}), {"10 12.0", "20 9.0"}},
         {"CMLEADERSTYLE", HVal::integer(1), {}},
         {"CMLEADERSTYLE", HVal::text("Standard"), {"2 Standard"}},
+        {"CTABLESTYLE", HVal::real(1), {}},
+        {"CTABLESTYLE", HVal::text("Grid"), {"2 Grid"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));

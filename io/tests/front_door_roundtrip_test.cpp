@@ -434,6 +434,23 @@ TEST(FrontDoorRoundTrip, CurrentPlotStyleComesBack) {
     }
 }
 
+// The current table and multileader styles come back through DXF and DWG, as the commands
+// that make a style current set them.
+TEST(FrontDoorRoundTrip, CurrentTableAndMultileaderStylesComeBack) {
+    for (const char* file : {"cs.dxf", "cs.dwg"}) {
+        SCOPED_TRACE(file);
+        Drawing d = Drawing::bare();
+        d.table_styles.emplace_back().name = "Grid";
+        d.mleader_styles.emplace_back().name = "Tag";
+        d.header.set_str("CTABLESTYLE", "Grid");
+        d.header.set_str("CMLEADERSTYLE", "Tag");
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->header.str("CTABLESTYLE", "(none)"), "Grid");
+        EXPECT_EQ(back->header.str("CMLEADERSTYLE", "(none)"), "Tag");
+    }
+}
+
 // Objects drawn seen from below (a downward extrusion, as a mirror leaves them) lie in the world
 // where their heights put them, and stay there through a DXF and a DWG save: a polyline's and a
 // hatch's elevation as much as an arc's centre.
