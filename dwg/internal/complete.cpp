@@ -15,6 +15,7 @@
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/handle_table.hpp"
+#include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
 #include "dwg/internal/record_fetch.hpp"
@@ -1701,6 +1702,11 @@ private:
 
     void header() {
         Header& h = r_.doc.header;
+        // The dimension variables the drawing does not hold take the current dimension style's
+        // values below, not the fixed defaults of the encoder (those of a metric drawing).
+        std::vector<std::string_view> dim_vars;
+        for (const HeaderVarDef& def : header_var_defs())
+            if (def.name.starts_with("DIM") && def.name != "DIMSTYLE" && !h.find(def.name)) dim_vars.push_back(def.name);
         for (auto& ref : r_.header_refs) {
             if (ref.var >= h.vars.size()) continue;
             h.vars[ref.var].value.v = HandleRef{5, lookup(ref.table, ref.name)};
@@ -1740,6 +1746,11 @@ private:
         put_if_null("DIMTXSTY", r_.name_lookup(Table::Style, "Standard"));
         put_if_null("CELTYPE", r_.name_lookup(Table::Ltype, "ByLayer"));
         put_if_null("DIMSTYLE", r_.name_lookup(Table::Dimstyle, "Standard"));
+        if (const Value* current = h.find("DIMSTYLE"); current && current->handle())
+            if (const Record* style = find(current->handle()); style && style->schema)
+                for (std::string_view n : dim_vars)
+                    if (style->schema->slot(n) >= 0 && !std::holds_alternative<std::monostate>(get(*style, n).v))
+                        put(n, get(*style, n));
         put_if_null("CMLSTYLE", lookup(Table::MlineStyle, "Standard"));
         // The drawing's own current material is kept when it was read; else the default.
         if (auto dict = find(dicts_["ACAD_MATERIAL"]))

@@ -451,6 +451,32 @@ TEST(FrontDoorRoundTrip, CurrentTableAndMultileaderStylesComeBack) {
     }
 }
 
+// A drawing that holds no DIM* variables gets its current dimension style's values in a DWG
+// header, not those of a metric drawing, so a dimension drawn once it is read back carries no
+// overrides; a variable the drawing holds keeps its own value.
+TEST(FrontDoorRoundTrip, DimensionVariablesOfADwgFollowTheCurrentStyle) {
+    for (const char* current : {"Standard", "Big"}) {
+        SCOPED_TRACE(current);
+        Drawing d = Drawing::bare();
+        d.dim_styles.emplace_back();
+        brivok_doc::tables::DimStyle& big = d.dim_styles.emplace_back();
+        big.name = "Big";
+        big.arrowSize = 5.0;
+        big.textGap = 0.5;
+        d.header.set_str("DIMSTYLE", current);
+        d.header.set_f64("DIMSCALE", 2.0);
+        auto back = saved_and_read(d, "dv.dwg");
+        ASSERT_TRUE(back) << back.error();
+        const brivok_doc::tables::DimStyle* style = back->current_dim_style();
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->name, current);
+        EXPECT_EQ(back->header.f64("DIMASZ", 0.0), style->arrowSize);
+        EXPECT_EQ(back->header.f64("DIMGAP", 0.0), style->textGap);
+        EXPECT_EQ(back->header.f64("DIMTXT", 0.0), 0.18);
+        EXPECT_EQ(back->dim_overrides().value().dump(), R"({"scale":2.0})");
+    }
+}
+
 // Objects drawn seen from below (a downward extrusion, as a mirror leaves them) lie in the world
 // where their heights put them, and stay there through a DXF and a DWG save: a polyline's and a
 // hatch's elevation as much as an arc's centre.
