@@ -12,7 +12,6 @@
 #include "doc/drawing.hpp"
 #include "doc/header_domain.hpp"
 #include "doc/json.hpp"
-#include "doc/tables/name.hpp"
 #include "engine/bounds.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
