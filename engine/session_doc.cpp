@@ -198,7 +198,9 @@ std::expected<void, EngineError> Session::activate_tile(std::size_t index) {
     if (live.rects.size() < 2 || index >= live.rects.size()) {
         return std::unexpected(EngineError::message(std::string(msg::kNoSuchViewport)));
     }
-    if (index == doc.tiles.current && doc.tiles.rects.size() >= 2) return {};
+    // The tile shown current, which after an undo or a file read is tile 1 whatever the record
+    // kept.
+    if (index == live.current) return {};
     live.current = index;
     doc.tiles = std::move(live);
     if (index < doc.tiles.views.size()) {

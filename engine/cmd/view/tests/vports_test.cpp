@@ -115,6 +115,19 @@ TEST(Vports, LimitsAndTheCurrentTile) {
     EXPECT_EQ(live(s).front().front(), '*');
 }
 
+// After an undo the record no longer matches and tile 1 shows current, whatever tile the record
+// kept as current: that tile can still be made current.
+TEST(Vports, ActivatingAfterUndo) {
+    Session s = tiled_session();
+    ASSERT_TRUE(run(s, "-vports", R"({"option":2})"));
+    ASSERT_TRUE(run(s, "-vports", R"({"option":2})"));
+    ASSERT_TRUE(run(s, "vports.activate", R"({"index":2})"));
+    ASSERT_TRUE(doc_of(s).undo());
+    ASSERT_EQ(live(s), (Lines{"*0,0-0.5,1", "0.5,0-1,1"}));
+    EXPECT_EQ(tiles(draw::run(s, "vports.activate", R"({"index":2})")), (Lines{"0,0-0.5,1", "*0.5,0-1,1"}));
+    EXPECT_EQ(tiles(draw::run(s, "vports.activate", R"({"index":1})")), (Lines{"*0,0-0.5,1", "0.5,0-1,1"}));
+}
+
 TEST(Vports, SavedConfigurations) {
     Session s = tiled_session();
     ASSERT_TRUE(run(s, "-vports", R"({"option":2})"));
