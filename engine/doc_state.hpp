@@ -194,6 +194,8 @@ public:
     // Stores the view of the current space, or moves the active viewport's view (unlocked), or
     // stores the paper view that shows it (display-locked).
     void store_view(View v);
+    // The same checks, then stores the view of model space whatever space is shown.
+    void store_model_view(View v);
     // The view that zooms act on, its replacement, and its width over height.
     View zoom_frame() const;
     void set_zoom_frame(View v);

@@ -152,6 +152,17 @@ void DocState::store_view(View v) {
     });
 }
 
+void DocState::store_model_view(View v) {
+    if (!valid(v)) return;
+    for (auto& [space, stored] : views_) {
+        if (!space) {
+            stored = v;
+            return;
+        }
+    }
+    views_.emplace_back(std::nullopt, v);
+}
+
 View DocState::zoom_frame() const {
     auto vp = active_viewport();
     if (vp && !vp->locked && vp->width > 1e-12) return View{vp->view_center, vp->view_height};

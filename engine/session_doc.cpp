@@ -203,12 +203,8 @@ std::expected<void, EngineError> Session::activate_tile(std::size_t index) {
     if (index == live.current) return {};
     live.current = index;
     doc.tiles = std::move(live);
-    if (index < doc.tiles.views.size()) {
-        const View v = doc.tiles.views[index];
-        if (std::isfinite(v.center.x) && std::isfinite(v.center.y) && std::isfinite(v.height) && v.height > 1e-12) {
-            doc.store_view(v);
-        }
-    }
+    // The tiles show model space: from a layout the tile's view is model space's, not the sheet's.
+    if (index < doc.tiles.views.size()) doc.store_model_view(doc.tiles.views[index]);
     ++doc.changes;
     return {};
 }

@@ -128,6 +128,26 @@ TEST(Vports, ActivatingAfterUndo) {
     EXPECT_EQ(tiles(draw::run(s, "vports.activate", R"({"index":1})")), (Lines{"*0,0-0.5,1", "0.5,0-1,1"}));
 }
 
+// A tile made current while a layout is shown brings its view to model space; the sheet's view
+// stays, and each tile keeps its own view for the return to the Model tab.
+TEST(Vports, ActivatingFromALayout) {
+    Session s = tiled_session();
+    ASSERT_TRUE(run(s, "-vports", R"({"option":2})"));
+    ASSERT_TRUE(run(s, "vports.activate", R"({"index":2})"));
+    ASSERT_TRUE(run(s, "view.set", R"({"center":[1,1],"height":2})"));
+    ASSERT_TRUE(run(s, "vports.activate", R"({"index":1})"));
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Layout1"})"));
+    const View sheet = doc_of(s).view();
+    const Json shown = draw::run(s, "vports.activate", R"({"index":2})");
+    EXPECT_EQ(doc_of(s).view(), sheet);
+    EXPECT_EQ(shown["tiles"][1]["center"], Json::array({1.0, 1.0}));
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Model"})"));
+    expect_view(doc_of(s).view(), {1, 1}, 2);
+    const Json back = vports::summary(s).value();
+    EXPECT_EQ(back["tiles"][0]["center"], Json::array({6.0, 4.5}));
+    EXPECT_EQ(back["tiles"][1]["height"], 2.0);
+}
+
 TEST(Vports, SavedConfigurations) {
     Session s = tiled_session();
     ASSERT_TRUE(run(s, "-vports", R"({"option":2})"));
