@@ -112,22 +112,21 @@ Outcome open(Session& session, const std::string& path) {
 }
 
 Outcome export_framed(Session& session, const std::string& path, const std::optional<brivok_io::ExportWindow>& window) {
-    auto drawing = session.doc();
-    if (!drawing) return std::unexpected(drawing.error().text());
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error().text());
+    // The drawing as a file holds it, with the tiles' views as shown.
+    const brivok_engine::DrawingPtr written = (*state)->written();
     brivok_render::PictureNotes notes;
     // The opening measured the model space to fit its view; a picture of it need not again, nor
-    // a file writer more than the dimensions.
-    std::optional<brivok_geom::Bounds2> extents, but_dimensions;
-    if (auto state = session.state(); state && (*state)->current == *drawing) {
-        extents = (*state)->model_extents_memo();
-        but_dimensions = (*state)->model_extents_but_dimensions_memo();
-    }
-    auto source = brivok_io::write_framed_source(**drawing, path, window, &notes, extents, but_dimensions);
+    // a file writer more than the dimensions (the drawing written differs at most in its tiles).
+    std::optional<brivok_geom::Bounds2> extents = (*state)->model_extents_memo();
+    std::optional<brivok_geom::Bounds2> but_dimensions = (*state)->model_extents_but_dimensions_memo();
+    auto source = brivok_io::write_framed_source(*written, path, window, &notes, extents, but_dimensions);
     if (!source) return std::unexpected(source.error().display());
     // The file is written as its pieces are made; once the last is made, the types the file
     // can't hold are counted beside its last writes and flush.
     const bool drops = file::drops_unknown(path);
-    file::NotSavedAside not_saved(**drawing);
+    file::NotSavedAside not_saved(*written);
     file::CountedPieces counted(**source, drops ? &not_saved : nullptr);
     if (auto w = brivok_base::write_file_atomic(path, counted); !w) {
         return std::unexpected(brivok_engine::msg::path_error(path, w.error().reason));

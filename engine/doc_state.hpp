@@ -208,6 +208,11 @@ public:
     // coordinates mean nothing here.
     std::optional<View> pop_previous_view();
 
+    // The drawing a file is to hold: while the tile record matches the tiled configuration in
+    // effect, that configuration takes each tile's view as shown now, the current tile first (the
+    // drawing keeps the views the tiles had when they were last arranged); else `current`.
+    DrawingPtr written() const;
+
     // The stored views per space: the layout name (none: model space) and its view.
     const std::vector<std::pair<std::optional<std::string>, View>>& views() const { return views_; }
     // The stored views of a renamed layout follow its new name; those of a deleted one go.

@@ -1,5 +1,6 @@
 // The views of a document: one stored view per space, and the mapping through an active layout
 // viewport, whose entity lives in the drawing (so moving its view changes the drawing).
+#include <algorithm>
 #include <cmath>
 
 #include "doc/cow.hpp"
@@ -161,6 +162,39 @@ void DocState::store_model_view(View v) {
         }
     }
     views_.emplace_back(std::nullopt, v);
+}
+
+DrawingPtr DocState::written() const {
+    if (!current) return current;
+    const auto& configs = current->vport_configs;
+    const auto active = std::find_if(configs.begin(), configs.end(),
+                                     [](const auto& c) { return c.is_active() && c.tiles.size() > 1; });
+    if (active == configs.end()) return current;
+    const std::size_t m = active->tiles.size();
+    if (tiles.rects.size() != m || tiles.views.size() != m) return current;
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto& t = active->tiles[i];
+        if (tiles.rects[i] != std::pair{t.lowerLeft, t.upperRight}) return current;
+    }
+    // The current tile shows model space's view, the others the record's.
+    View model;
+    for (const auto& [space, v] : views_) {
+        if (!space) model = v;
+    }
+    const std::size_t now = std::min(m - 1, tiles.current);
+    std::vector<brivok_doc::tables::VportTile> shown = active->tiles;
+    for (std::size_t i = 0; i < m; ++i) {
+        const View v = i == now ? model : tiles.views[i];
+        if (!valid(v)) continue;
+        shown[i].viewCenter = v.center;
+        shown[i].viewHeight = v.height;
+    }
+    std::rotate(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(now),
+                shown.begin() + static_cast<std::ptrdiff_t>(now) + 1);
+    if (shown == active->tiles) return current;
+    auto copy = std::make_shared<brivok_doc::Drawing>(*current);
+    copy->vport_configs[static_cast<std::size_t>(active - configs.begin())].tiles = std::move(shown);
+    return copy;
 }
 
 View DocState::zoom_frame() const {

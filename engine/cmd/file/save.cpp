@@ -66,6 +66,13 @@ void count_unknown(NotSaved& out, const brivok_doc::store::EntityStore& store) {
     }
 }
 
+// The active document's drawing as a file is to hold it.
+std::expected<DrawingPtr, EngineError> to_write(const Session& session) {
+    auto s = session.state();
+    if (!s) return std::unexpected(s.error());
+    return (*s)->written();
+}
+
 }  // namespace
 
 NotSaved not_saved(const brivok_doc::Drawing& drawing) {
@@ -150,13 +157,13 @@ std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view
     std::expected<Bytes, std::string> bytes;
     if (!options.binary && !options.version) {
         if (hooks->write == nullptr) return std::unexpected(bad(id, msg::kNoFileFormats));
-        auto d = session.doc();
+        auto d = to_write(session);
         if (!d) return std::unexpected(d.error());
         bytes = hooks->write(**d, path);
     } else {
         WriteAsFn writer = write_as();
         if (writer == nullptr) return std::unexpected(bad(id, msg::kNoSaveAs));
-        auto d = session.doc();
+        auto d = to_write(session);
         if (!d) return std::unexpected(d.error());
         bytes = writer(**d, path, options);
     }
@@ -181,12 +188,12 @@ std::optional<std::expected<std::uint64_t, EngineError>> write_as_made(Session& 
     } else if (write_as() == nullptr) {
         return std::unexpected(bad(id, msg::kNoSaveAs));
     }
-    auto d = session.doc();
+    auto d = to_write(session);
     if (!d) return std::unexpected(d.error());
-    // What the opening measured of model space, while the drawing is still the one it measured.
+    // What the opening measured of model space, while the drawing is still the one it measured
+    // (the drawing written differs from it at most in its tiles' views).
     std::optional<brivok_geom::Bounds2> but_dimensions;
-    if (auto s = session.state(); s && (*s)->current == *d)
-        but_dimensions = (*s)->model_extents_but_dimensions_memo();
+    if (auto s = session.state()) but_dimensions = (*s)->model_extents_but_dimensions_memo();
     auto source = hooks->write_pieces(**d, path, options, but_dimensions);
     if (!source) return std::unexpected(bad(id, source.error()));
     NotSavedAside not_saved(**d);
