@@ -316,7 +316,9 @@ void view(Tags tags, Indexes& ix) {
     v.centerX = centre.x;
     v.centerY = centre.y;
     const Tags xd = xdata(tags, "BRIVOK");
-    if ((g.i(70).value_or(0) & 1) != 0) v.layout = xdata_keyword(xd, "LAYOUT");
+    // A paper-space view whose file names no layout is still a paper-space view: of no particular
+    // layout (restoring it picks one), as the writer writes it.
+    if ((g.i(70).value_or(0) & 1) != 0) v.layout = xdata_keyword(xd, "LAYOUT").value_or("");
     v.layerState = xdata_keyword(xd, "LAYERSTATE");
     if (g.has(50)) {
         double r = std::fmod(g.f(50), 360.0);

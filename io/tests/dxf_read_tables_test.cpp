@@ -222,7 +222,8 @@ TEST(DxfReadTables, ViewsAndUcss) {
     // The centre is kept from the view's target.
     EXPECT_EQ(t.d.views[1].centerX, 101.0);
     EXPECT_EQ(t.d.views[1].centerY, 198.0);
-    EXPECT_FALSE(t.d.views[2].layout);
+    // A paper-space view naming no layout stays one, of no particular layout.
+    EXPECT_EQ(t.d.views[2].layout, "");
     ASSERT_EQ(t.d.ucss.size(), 1u);
     EXPECT_EQ(t.d.ucss[0].name, "FRONT");
     EXPECT_EQ(t.d.ucss[0].origin, brivok_geom::Vec3(2, 0, 0));

@@ -415,6 +415,22 @@ TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
 
 // The plot style new objects get (CPLOTSTYLE) comes back through DXF and DWG, also a named style
 // that nothing in the drawing uses yet; the file's own form of it is not left in the header.
+// Named views keep their space through DXF and DWG: model space, a layout, and paper space of no
+// particular layout, which came back as a model-space view.
+TEST(FrontDoorRoundTrip, NamedViewsKeepTheirSpace) {
+    using brivok_doc::tables::NamedView;
+    Drawing d = Drawing::bare();
+    d.views = {NamedView{"M", std::nullopt, std::nullopt, 1, 2, 3, 4, 0},
+               NamedView{"L", "*VIEW L", "Layout1", 5, 6, 7, 8, 0},
+               NamedView{"P", std::nullopt, "", 9, 10, 11, 12, 0}};
+    for (const char* file : {"views.dxf", "views.dwg"}) {
+        SCOPED_TRACE(file);
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->views, d.views);
+    }
+}
+
 TEST(FrontDoorRoundTrip, CurrentPlotStyleComesBack) {
     for (const char* file : {"ps.dxf", "ps.dwg"}) {
         for (const std::uint8_t release : std::initializer_list<std::uint8_t>{0, 5}) {
