@@ -31,6 +31,9 @@ namespace {
 
 constexpr std::size_t kMaxNamed = 1'000'000;  // views, UCSs and viewport configurations each
 constexpr std::size_t kMaxTiles = 64;
+// Extended-data texts are written cut to at most 255 bytes, on a character boundary: a text this
+// long may be the cut beginning of a longer one.
+constexpr std::size_t kMayBeCut = 255 - 3;
 
 bool is_blank(std::string_view s) { return brivok_dxf::trim(s).empty(); }
 
@@ -320,6 +323,12 @@ void view(Tags tags, Indexes& ix) {
     // layout (restoring it picks one), as the writer writes it.
     if ((g.i(70).value_or(0) & 1) != 0) v.layout = xdata_keyword(xd, "LAYOUT").value_or("");
     v.layerState = xdata_keyword(xd, "LAYERSTATE");
+    // The snapshot the view commands save is named after the view; a long view name made its
+    // name too long to be written whole.
+    if (const std::string own = "*VIEW " + v.name;
+        v.layerState && v.layerState->size() >= kMayBeCut && own.size() > v.layerState->size() && own.starts_with(*v.layerState)) {
+        v.layerState = own;
+    }
     if (g.has(50)) {
         double r = std::fmod(g.f(50), 360.0);
         if (r < 0.0) r += 360.0;
