@@ -102,5 +102,8 @@ Tags xdata_list(Tags tags, std::string_view name);
 // The value of a keyword in extended data: the text of the group 1000 right after the first
 // group 1000 whose text equals `keyword` exactly; none when there is no such pair.
 std::optional<std::string> xdata_keyword(Tags xd, std::string_view keyword);
+// Extended-data texts are written cut to at most 255 bytes on a character boundary: a text at
+// least this long may be the cut beginning of a longer name.
+inline constexpr std::size_t kXdataMayBeCut = 255 - 3;
 
 }  // namespace brivok_io::dxf_read

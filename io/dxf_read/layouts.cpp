@@ -102,6 +102,27 @@ void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& object
     entries.push_back(std::move(e));
 }
 
+namespace {
+
+// A paper-space view's layout name is written cut: a long one comes back as its beginning, which
+// names the layout again when exactly one layout's name begins with it.
+void complete_view_layouts(brivok_doc::Drawing& d) {
+    for (auto& v : d.views) {
+        if (!v.layout || v.layout->size() < kXdataMayBeCut || d.layout(*v.layout) != nullptr) continue;
+        const brivok_doc::tables::Layout* whole = nullptr;
+        std::size_t found = 0;
+        for (const auto& l : d.layouts) {
+            if (l.name.size() > v.layout->size() && l.name.starts_with(*v.layout)) {
+                whole = &l;
+                ++found;
+            }
+        }
+        if (found == 1) v.layout = whole->name;
+    }
+}
+
+}  // namespace
+
 Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& d, const Rx& rx) {
     Placement place;
     std::stable_sort(entries.begin(), entries.end(),
@@ -120,6 +141,7 @@ Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& 
     }
     place.default_layout = d.layouts.front().name;
     for (std::size_t i = 0; i < d.layouts.size(); ++i) place.layouts.try_emplace(d.layouts[i].name, i);
+    complete_view_layouts(d);
     return place;
 }
 

@@ -17,6 +17,7 @@ void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& object
 
 // The drawing's layouts from the entries, in tab order (file order among equal tab orders),
 // the layout named Model left out, Layout1 when none is left; and where paper content goes.
+// Named views whose layout name the file holds cut name their layout again.
 Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& d, const Rx& rx);
 
 // The saved paper views onto the layouts of their names (a later view of a layout wins).

@@ -31,9 +31,6 @@ namespace {
 
 constexpr std::size_t kMaxNamed = 1'000'000;  // views, UCSs and viewport configurations each
 constexpr std::size_t kMaxTiles = 64;
-// Extended-data texts are written cut to at most 255 bytes, on a character boundary: a text this
-// long may be the cut beginning of a longer one.
-constexpr std::size_t kMayBeCut = 255 - 3;
 
 bool is_blank(std::string_view s) { return brivok_dxf::trim(s).empty(); }
 
@@ -326,7 +323,7 @@ void view(Tags tags, Indexes& ix) {
     // The snapshot the view commands save is named after the view; a long view name made its
     // name too long to be written whole.
     if (const std::string own = "*VIEW " + v.name;
-        v.layerState && v.layerState->size() >= kMayBeCut && own.size() > v.layerState->size() && own.starts_with(*v.layerState)) {
+        v.layerState && v.layerState->size() >= kXdataMayBeCut && own.size() > v.layerState->size() && own.starts_with(*v.layerState)) {
         v.layerState = own;
     }
     if (g.has(50)) {

@@ -417,18 +417,19 @@ TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
 // that nothing in the drawing uses yet; the file's own form of it is not left in the header.
 // Named views keep their space and layer snapshot through DXF and DWG: model space, a layout,
 // and paper space of no particular layout, which came back as a model-space view; a long name's
-// snapshot, whose name was cut in the file.
+// snapshot and a long-named layout, whose names were cut in the file.
 TEST(FrontDoorRoundTrip, NamedViewsKeepTheirSpaceAndSnapshot) {
     using brivok_doc::tables::NamedView;
     Drawing d = Drawing::bare();
     std::string accented;
     for (int i = 0; i < 200; ++i) accented += "\u00e9";
     const std::string plain(250, 'V');
+    d.layouts.emplace_back(accented, 7);
     d.views = {NamedView{"M", std::nullopt, std::nullopt, 1, 2, 3, 4, 0},
                NamedView{"L", "*VIEW L", "Layout1", 5, 6, 7, 8, 0},
                NamedView{"P", std::nullopt, "", 9, 10, 11, 12, 0},
                NamedView{plain, "*VIEW " + plain, std::nullopt, 1, 1, 1, 1, 0},
-               NamedView{accented, "*VIEW " + accented, std::nullopt, 1, 1, 1, 1, 0}};
+               NamedView{accented, "*VIEW " + accented, accented, 1, 1, 1, 1, 0}};
     for (const char* file : {"views.dxf", "views.dwg"}) {
         SCOPED_TRACE(file);
         auto back = saved_and_read(d, file);
