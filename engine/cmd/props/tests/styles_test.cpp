@@ -164,7 +164,8 @@ TEST(TextStyles, RenameFollowsEveryReference) {
         EXPECT_EQ(i.attribs[1].text.style, "Titles");
     }
     EXPECT_EQ(kind_of<Type::MLeader>(s, leader).text->style, "Labels");
-    const auto& tag_attribs = block_entity(s, "Holder", tag_in_block).kind.get_if<Type::MLeader>()->block->attribs;
+    const ent::Entity tag_entity = block_entity(s, "Holder", tag_in_block);
+    const auto& tag_attribs = tag_entity.kind.get_if<Type::MLeader>()->block->attribs;
     EXPECT_EQ(tag_attribs[0].text.style, "Labels");
     EXPECT_EQ(tag_attribs[1].text.style, "Titles");
     EXPECT_EQ(kind_of<Type::Dimension>(s, dim).style, "Standard");
