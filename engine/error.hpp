@@ -71,6 +71,8 @@ namespace msg {
 // ---- availability reasons ----
 inline constexpr std::string_view kNoDrawingOpen = "no drawing open";
 inline constexpr std::string_view kNothingSelected = "nothing selected";
+// A command typed with an apostrophe that may not run inside the one waiting for input.
+inline constexpr std::string_view kNotTransparent = "it cannot be used transparently";
 
 // ---- session echoes ----
 inline constexpr std::string_view kCancel = "*Cancel*";

@@ -182,6 +182,34 @@ TEST(Typed, TransparentCommandsSuspendTheRunningOne) {
     EXPECT_EQ(s.running_command(), nullptr);
 }
 
+// A command typed with an apostrophe that may not run inside the waiting one is refused, and so
+// is a second transparent command over a suspended one; the running command keeps its prompt,
+// its input and the drawing as they were.
+TEST(Typed, ACommandThatCannotRunTransparentlyIsRefused) {
+    auto refusal = [](const std::string& id) {
+        return "command `" + id + "` is not available right now: it cannot be used transparently";
+    };
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(s.cmdline("1,2"));
+    const DrawingPtr before = *s.doc();
+    const std::string prompt = s.prompt_text();
+    EXPECT_EQ(s.cmdline("'t.add").error().text(), refusal("t.add"));
+    ASSERT_NE(s.running_command(), nullptr);
+    EXPECT_EQ(s.running_command()->id, "t.line");
+    EXPECT_EQ(s.prompt_text(), prompt);
+    EXPECT_EQ(*s.doc(), before);
+    ASSERT_TRUE(s.cmdline("'t.zoom"));
+    EXPECT_EQ(s.cmdline("'t.zoom").error().text(), refusal("t.zoom"));
+    EXPECT_EQ(s.cmdline("'t.nothing").error().text(), refusal("t.nothing"));
+    EXPECT_EQ(s.running_command()->id, "t.zoom");
+    ASSERT_TRUE(s.cmdline(""));
+    EXPECT_EQ(s.running_command()->id, "t.line");
+    EXPECT_EQ(s.prompt_text(), prompt);
+    EXPECT_EQ(s.cmdline("'t.bogus").error().text(), "unknown command `t.bogus`");
+    EXPECT_EQ(s.running_command()->id, "t.line");
+}
+
 // An edit by JSON while a typed command waits ends that command first: each keeps an undo step
 // of its own, and undoing the edit leaves what the typed command made. A transparent command
 // leaves it waiting.
