@@ -336,6 +336,17 @@ std::expected<void, EngineError> set(Session& session, std::string_view name, co
     // The DIM* variables follow the style made current: left at the old style's values, they
     // would differ from the new one and every new dimension would carry them as overrides.
     if (n == "DIMSTYLE") (*drawing)->sync_dim_vars();
+    // A layer made current is thawed, as every other way of making it current does: new
+    // objects would otherwise go onto a layer that is not shown.
+    if (n == "CLAYER") {
+        const std::string current = (*drawing)->header.str("CLAYER", "0");
+        for (auto& layer : (*drawing)->layers) {
+            if (ascii::iequals(layer.name, current)) {
+                layer.frozen = false;
+                break;
+            }
+        }
+    }
     return {};
 }
 

@@ -273,6 +273,36 @@ TEST(Setvar, TypedReadsItselfInCmdnames) {
     EXPECT_EQ(s.prompt_text(), "Specify next point or [Undo]");
 }
 
+// A frozen layer set as CLAYER is thawed, as making a layer current does, on both faces; one
+// undo step freezes it again and restores the old current layer.
+TEST(Setvar, CurrentLayerIsThawed) {
+    auto frozen = [](const Session& s) {
+        for (const auto& layer : (*s.doc())->layers) {
+            if (layer.name == "Hidden") return layer.frozen;
+        }
+        return false;
+    };
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "json");
+        Session s = session();
+        ASSERT_TRUE((*s.doc_mut())->ensure_layer("Hidden"));
+        for (auto& layer : (*s.doc_mut())->layers) {
+            if (layer.name == "Hidden") layer.frozen = true;
+        }
+        const std::string old_current = (*s.doc())->header.str("CLAYER", "0");
+        if (typed) {
+            type(s, {"setvar", "clayer", "hidden"});
+        } else {
+            run(s, "setvar", R"({"name":"CLAYER","value":"hidden"})");
+        }
+        EXPECT_EQ((*s.doc())->header.str("CLAYER", "0"), "Hidden");
+        EXPECT_FALSE(frozen(s));
+        ASSERT_TRUE(s.undo());
+        EXPECT_TRUE(frozen(s));
+        EXPECT_EQ((*s.doc())->header.str("CLAYER", "0"), old_current);
+    }
+}
+
 TEST(Setvar, ShowValue) {
     EXPECT_EQ(cmd::settings::show_value(Json::parse(R"([0.5,0.5])")), "0.5,0.5");
     EXPECT_EQ(cmd::settings::show_value(Json("Model")), "Model");
