@@ -23,6 +23,10 @@ struct NamedView {
     friend bool operator==(const NamedView&, const NamedView&) = default;
 };
 
+// The layer state that keeps the layer snapshot of the view of this name: "*VIEW " + the name.
+// A view name holds no asterisk, so no view name is a snapshot's name.
+std::string view_snapshot_name(std::string_view view_name);
+
 struct Ucs {
     std::string name;
     brivok_geom::Vec3 origin;

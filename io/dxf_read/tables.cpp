@@ -14,6 +14,7 @@
 #include "base/parallel.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/tables/name.hpp"
+#include "doc/tables/view.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/ext.hpp"
@@ -322,7 +323,7 @@ void view(Tags tags, Indexes& ix) {
     v.layerState = xdata_keyword(xd, "LAYERSTATE");
     // The snapshot the view commands save is named after the view; a long view name made its
     // name too long to be written whole.
-    if (const std::string own = "*VIEW " + v.name;
+    if (const std::string own = brivok_doc::tables::view_snapshot_name(v.name);
         v.layerState && v.layerState->size() >= kXdataMayBeCut && own.size() > v.layerState->size() && own.starts_with(*v.layerState)) {
         v.layerState = own;
     }

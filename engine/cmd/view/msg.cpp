@@ -49,7 +49,6 @@ std::string tile_line(std::size_t number, bool current, double x0, double y0, do
 std::string view_line(std::string_view padded_name, std::string_view space) {
     return fmt::format("  {} {}", padded_name, space);
 }
-std::string snapshot_state(std::string_view view_name) { return fmt::format("*VIEW {}", view_name); }
 std::string height_default(double height) { return fmt::format("{:.4f}", height); }
 
 }  // namespace brivok_engine::cmd::view::msg

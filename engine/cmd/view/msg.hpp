@@ -90,8 +90,6 @@ std::string config_line(std::string_view name, std::size_t tiles);  // "  {}: {}
 std::string tile_line(std::size_t number, bool current, double x0, double y0, double x1, double y1);
 // "  {name} {space}": a view of the list, its name already padded
 std::string view_line(std::string_view padded_name, std::string_view space);
-// "*VIEW {}": the layer state that keeps a view's layer snapshot
-std::string snapshot_state(std::string_view view_name);
 // "{:.4f}": the current height offered at the magnification prompt
 std::string height_default(double height);
 

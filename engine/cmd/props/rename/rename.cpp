@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/kit/command_call.hpp"
+#include "doc/tables/layer.hpp"
 #include "doc/tables/name.hpp"
+#include "doc/tables/view.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -122,9 +125,11 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     return {};
 }
 
+// Gives the stored name the record had.
 template <class Table>
-std::expected<void, EngineError> rename_row(Session& session, Table brivok_doc::Drawing::*table, brivok_doc::Drawing::Named kind,
-                                            std::string_view word, const std::string& from, const std::string& name) {
+std::expected<std::string, EngineError> rename_row(Session& session, Table brivok_doc::Drawing::*table,
+                                                   brivok_doc::Drawing::Named kind, std::string_view word,
+                                                   const std::string& from, const std::string& name) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto& rows = (**doc).*table;
@@ -136,7 +141,32 @@ std::expected<void, EngineError> rename_row(Session& session, Table brivok_doc::
     if (!d) return std::unexpected(d.error());
     const std::string stored = std::exchange(brivok_doc::tables::find_named((**d).*table, from)->name, name);
     (**d).rename_kept(kind, stored, name);
-    return {};
+    return stored;
+}
+
+// A view's layer snapshot is named after the view and goes with it: it follows the rename, or the
+// view would restore whatever is later saved under its old name and deleting it would miss its
+// own. A state already under the new name would pass for the view's snapshot, so it goes, as
+// saving a view keeps one snapshot per name.
+void follow_snapshot(brivok_doc::Drawing& d, const std::string& stored, const std::string& name) {
+    brivok_doc::tables::NamedView* view = brivok_doc::tables::find_named(d.views, name);
+    const std::string old_state = brivok_doc::tables::view_snapshot_name(stored);
+    if (view == nullptr || !view->layerState || !same_name(*view->layerState, old_state)) return;
+    const std::string state = brivok_doc::tables::view_snapshot_name(name);
+    std::vector<brivok_doc::tables::LayerState> kept;
+    kept.reserve(d.layer_states.size());
+    bool moved = false;
+    for (auto& s : d.layer_states) {
+        if (!moved && same_name(s.name, old_state)) {
+            s.name = state;
+            moved = true;
+        } else if (same_name(s.name, state)) {
+            continue;
+        }
+        kept.push_back(std::move(s));
+    }
+    d.layer_states = std::move(kept);
+    view->layerState = state;
 }
 
 // The multileader and table styles, views and UCSs.
@@ -146,14 +176,22 @@ std::expected<void, EngineError> simple(Session& session, std::string_view word,
     if (!valid_name(name)) return std::unexpected(refuse(msg::kInvalidName));
     const bool styles = word == "tablestyle" || word == "mleaderstyle";
     if (styles && same_name(from, "Standard")) return std::unexpected(refuse(msg::kStandardRename));
-    std::expected<void, EngineError> done;
     using Named = brivok_doc::Drawing::Named;
-    if (word == "ucs") return rename_row(session, &brivok_doc::Drawing::ucss, Named::Ucs, word, from, name);
-    if (word == "view") return rename_row(session, &brivok_doc::Drawing::views, Named::View, word, from, name);
+    if (word == "ucs") {
+        auto renamed = rename_row(session, &brivok_doc::Drawing::ucss, Named::Ucs, word, from, name);
+        if (!renamed) return std::unexpected(renamed.error());
+        return {};
+    }
+    if (word == "view") {
+        auto renamed = rename_row(session, &brivok_doc::Drawing::views, Named::View, word, from, name);
+        if (!renamed) return std::unexpected(renamed.error());
+        follow_snapshot(**session.doc_mut(), *renamed, name);
+        return {};
+    }
     const bool tables = word == "tablestyle";
-    done = tables ? rename_row(session, &brivok_doc::Drawing::table_styles, Named::TableStyle, word, from, name)
-                  : rename_row(session, &brivok_doc::Drawing::mleader_styles, Named::MLeaderStyle, word, from, name);
-    if (!done) return done;
+    auto renamed = tables ? rename_row(session, &brivok_doc::Drawing::table_styles, Named::TableStyle, word, from, name)
+                          : rename_row(session, &brivok_doc::Drawing::mleader_styles, Named::MLeaderStyle, word, from, name);
+    if (!renamed) return std::unexpected(renamed.error());
     brivok_doc::Drawing& drawing = **session.doc_mut();
     const std::string_view var = tables ? "CTABLESTYLE" : "CMLEADERSTYLE";
     if (same_name(drawing.header.str(var, "Standard"), from)) drawing.header.set_str(var, name);

@@ -178,6 +178,53 @@ TEST(Rename, SimpleTables) {
         "the Standard style cannot be renamed"));
 }
 
+std::vector<std::string> state_names(const Session& s) {
+    std::vector<std::string> out;
+    for (const auto& st : drawing(s).layer_states) out.push_back(st.name);
+    return out;
+}
+
+// A view's layer snapshot goes with the view: renamed with it (undone and redone with it), so a
+// view saved later under the old name gets a snapshot of its own and deleting the view deletes it.
+TEST(Rename, AViewTakesItsLayerSnapshotAlong) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"X"})"));
+    ASSERT_TRUE(run(s, "view", R"({"option":"save","name":"A","layerSnapshot":true})"));
+    ASSERT_EQ(answer(s, "rename", R"({"table":"view","from":"a","to":" B "})"), "null");
+    EXPECT_EQ(drawing(s).views.back().layerState, "*VIEW B");
+    EXPECT_EQ(state_names(s), Lines{"*VIEW B"});
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(drawing(s).views.back().layerState, "*VIEW A");
+    EXPECT_EQ(state_names(s), Lines{"*VIEW A"});
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(state_names(s), Lines{"*VIEW B"});
+
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"X","frozen":true})"));
+    ASSERT_TRUE(run(s, "view", R"({"option":"save","name":"A","layerSnapshot":true})"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"X","frozen":false})"));
+    ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"B"})"));
+    EXPECT_FALSE(drawing(s).layer("X")->frozen);
+    EXPECT_EQ(state_names(s), (Lines{"*VIEW B", "*VIEW A"}));
+
+    // A state already under the new name would pass for the view's snapshot; one that changes
+    // only letter case keeps the view's own.
+    writable(s).layer_states.push_back({"*view c", {}});
+    ASSERT_EQ(answer(s, "rename", R"({"table":"view","from":"B","to":"C"})"), "null");
+    ASSERT_EQ(answer(s, "rename", R"({"table":"view","from":"c","to":"c"})"), "null");
+    EXPECT_EQ(state_names(s), (Lines{"*VIEW c", "*VIEW A"}));
+    EXPECT_EQ(drawing(s).layer_states.front().layers, drawing(s).layers);
+    EXPECT_EQ(drawing(s).views.front().layerState, "*VIEW c");
+
+    // A view without a snapshot owns none: a state of its old name stays as it is.
+    ASSERT_TRUE(run(s, "view", R"({"option":"save","name":"N","layerSnapshot":false})"));
+    writable(s).layer_states.push_back({"*VIEW N", {}});
+    ASSERT_EQ(answer(s, "rename", R"({"table":"view","from":"N","to":"M"})"), "null");
+    EXPECT_EQ(state_names(s), (Lines{"*VIEW c", "*VIEW A", "*VIEW N"}));
+
+    ASSERT_TRUE(run(s, "view", R"({"option":"delete","names":"C"})"));
+    EXPECT_EQ(state_names(s), (Lines{"*VIEW A", "*VIEW N"}));
+}
+
 TEST(Rename, Typed) {
     Session s = session();
     ASSERT_TRUE(run(s, "layer.new", R"({"name":"Walls"})"));

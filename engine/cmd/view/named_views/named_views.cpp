@@ -98,7 +98,7 @@ std::string space_label(const NamedView& view) {
     return *view.layout;
 }
 
-std::string snapshot_name(std::string_view view_name) { return msg::snapshot_state(view_name); }
+std::string snapshot_name(std::string_view view_name) { return brivok_doc::tables::view_snapshot_name(view_name); }
 
 std::expected<kit::Answer, EngineError> save(Session& session, const std::string& name, std::optional<Bounds2> window,
                                       bool snapshot) {
