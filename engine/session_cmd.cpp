@@ -600,8 +600,19 @@ std::expected<void, EngineError> Session::input(Input in) {
 std::expected<void, EngineError> Session::cmdline(std::string_view text) {
     if (auto refused = limits::check_line(text)) return std::unexpected(EngineError::message(std::move(*refused)));
     const std::string_view t = ascii::trim(text);
+    // "'name": one that may not run inside another (or a second one over a suspended command) is
+    // refused, and a running command stays at its prompt rather than being cancelled; at
+    // "Command:" a transparent one simply starts.
+    const auto transparently = [&](std::string_view name) -> std::expected<void, EngineError> {
+        const CommandSpec* spec = commands().find(commands().resolve_alias(ascii::trim(name), &pgp::user_alias));
+        if (spec != nullptr && (!spec->transparent || suspended_)) {
+            return std::unexpected(EngineError::unavailable(std::string(spec->id), std::string(msg::kNotTransparent)));
+        }
+        return start(name);
+    };
     if (!running_ || !running_->machine) {
         if (t.empty()) return input(Input::enter());
+        if (t.size() > 1 && t.front() == '\'') return transparently(t.substr(1));
         return start(t);
     }
     // Point modifiers first ("'end" is an override, not a command).
@@ -611,15 +622,7 @@ std::expected<void, EngineError> Session::cmdline(std::string_view text) {
     if (*pushed) return {};
     // A transparent command: "'name" always; a bare name at a prompt that takes neither text
     // nor objects (where "p" and "l" are selection words), when it is none of its keywords.
-    if (t.size() > 1 && t.front() == '\'') {
-        // One that may not run inside another (or a second one over a suspended command) is
-        // refused, and the running command stays at its prompt rather than being cancelled.
-        const CommandSpec* spec = commands().find(commands().resolve_alias(ascii::trim(t.substr(1)), &pgp::user_alias));
-        if (spec != nullptr && (!spec->transparent || suspended_)) {
-            return std::unexpected(EngineError::unavailable(std::string(spec->id), std::string(msg::kNotTransparent)));
-        }
-        return start(t.substr(1));
-    }
+    if (t.size() > 1 && t.front() == '\'') return transparently(t.substr(1));
     if (!t.empty() && !select_mode_ && !p.accept.text && !p.accept.select && !p.match_keyword(t) &&
         !units::parse_number(t)) {
         const CommandSpec* spec = commands().find(commands().resolve_alias(t, &pgp::user_alias));

@@ -208,6 +208,15 @@ TEST(Typed, ACommandThatCannotRunTransparentlyIsRefused) {
     EXPECT_EQ(s.prompt_text(), prompt);
     EXPECT_EQ(s.cmdline("'t.bogus").error().text(), "unknown command `t.bogus`");
     EXPECT_EQ(s.running_command()->id, "t.line");
+
+    // At "Command:" a transparent one starts as typed without the apostrophe; another is refused.
+    s.cancel();
+    ASSERT_TRUE(s.cmdline("'t.zoom"));
+    ASSERT_NE(s.running_command(), nullptr);
+    EXPECT_EQ(s.running_command()->id, "t.zoom");
+    s.cancel();
+    EXPECT_EQ(s.cmdline("'t.line").error().text(), refusal("t.line"));
+    EXPECT_EQ(s.running_command(), nullptr);
 }
 
 // An edit by JSON while a typed command waits ends that command first: each keeps an undo step
