@@ -87,8 +87,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     // Its xrefs keep naming the files they name from the file's own folder.
-    std::optional<std::string> host_path;
-    if (auto state = session.state()) host_path = (*state)->path;
+    const std::optional<std::string> host_path = kit::document_path(session);
     const auto moved = kit::xrefs_moved(**file, used, host_path);
     const brivok_doc::Drawing& src = moved ? *moved : **file;
     brivok_doc::Drawing target = **current;

@@ -96,9 +96,7 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
 
     // Its xrefs keep naming the files they name from the source's folder.
-    std::optional<std::string> source_path;
-    if (auto state = session.state()) source_path = (*state)->path;
-    if (auto moved = kit::xrefs_moved(out, source_path, *path)) out = *moved;
+    if (auto moved = kit::xrefs_moved(out, kit::document_path(session), *path)) out = *moved;
 
     const auto* io = kit::io();
     if (io == nullptr || io->write == nullptr) return std::unexpected(p.bad(msg::kNoFormats));

@@ -54,9 +54,7 @@ std::expected<Target, EngineError> merged(const Session& session, const edit::Cl
     Target t{**current, {}, {}};
     if (clip.meta && clip.meta->defs) {
         // Its xrefs keep naming the files they name from the folder of the drawing copied from.
-        std::optional<std::string> host_path;
-        if (auto state = session.state()) host_path = (*state)->path;
-        const auto moved = kit::xrefs_moved(*clip.meta->defs, clip.meta->path, host_path);
+        const auto moved = kit::xrefs_moved(*clip.meta->defs, clip.meta->path, kit::document_path(session));
         const brivok_doc::Drawing& defs = moved ? *moved : *clip.meta->defs;
         kit::merge_tables(t.drawing, defs);
         t.names = kit::block_names(t.drawing, defs);
@@ -257,10 +255,8 @@ void set(Session& session, std::vector<ent::Entity> objects, Vec2 base, brivok_d
     clip.objects = std::move(objects);
     clip.base = base;
     auto d = session.doc();
-    auto state = session.state();
     clip.meta = edit::ClipMeta{source, std::make_shared<const brivok_doc::Drawing>(std::move(defs)),
-                               d ? (*d)->kept() : brivok_doc::KeptData{},
-                               state ? (*state)->path : std::nullopt};
+                               d ? (*d)->kept() : brivok_doc::KeptData{}, kit::document_path(session)};
 }
 
 std::expected<void, EngineError> copy(Session& session, std::vector<ent::Entity> objects, Vec2 base) {

@@ -57,9 +57,7 @@ std::expected<kit::Answer, EngineError> run_export(Session& session, const kit::
     // A drawing file written to another folder names its xref files from there, as SAVEAS does.
     std::shared_ptr<const brivok_doc::Drawing> moved;
     if (*path && (format == "dxf" || format == "dwg")) {
-        std::optional<std::string> doc_path;
-        if (auto state = session.state()) doc_path = (*state)->path;
-        moved = kit::xrefs_moved(**drawing, doc_path, **path);
+        moved = kit::xrefs_moved(**drawing, kit::document_path(session), **path);
     }
     const brivok_doc::Drawing& out = moved ? *moved : **drawing;
     // What the picture leaves out is said: a part not drawn is never passed over in silence.

@@ -104,8 +104,7 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     auto read = hooks->read(source->bytes, source->name, warnings);
     if (!read) return std::unexpected(import_refusal(read.error()));
     // Read from a file, its xrefs keep naming the files they name from that file's folder.
-    std::optional<std::string> host_path;
-    if (auto state = session.state()) host_path = (*state)->path;
+    const std::optional<std::string> host_path = kit::document_path(session);
     const auto rebased = source->file ? kit::xrefs_moved(**read, source->name, host_path) : nullptr;
     const brivok_doc::Drawing& other = rebased ? *rebased : **read;
 

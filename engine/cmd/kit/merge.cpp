@@ -12,7 +12,9 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/mline.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/hooks.hpp"
+#include "engine/session.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -191,6 +193,11 @@ void relink(ent::Entity& entity, const HandleMap& handles) {
             if (!kept) vp->clip.reset();
         }
     }
+}
+
+std::optional<std::string> document_path(const Session& session) {
+    auto state = session.state();
+    return state ? (*state)->path : std::nullopt;
 }
 
 std::shared_ptr<const brivok_doc::Drawing> xrefs_moved(const brivok_doc::Drawing& drawing,

@@ -23,6 +23,10 @@ namespace brivok_doc::entity {
 struct Entity;
 }
 
+namespace brivok_engine {
+class Session;
+}
+
 namespace brivok_engine::cmd::kit {
 
 // An imported block's name, as the source spells it, to the name it is stored under.
@@ -63,6 +67,9 @@ void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 // The adopted copies take what the source drawing (`from`, what it kept of its file) kept of the
 // objects they come from: other applications' data and the like (Drawing::carry_kept).
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles);
+
+// The path of the active document's file; none when it was never saved (or there is none).
+std::optional<std::string> document_path(const Session& session);
 
 // The drawing with its relative external-reference paths, written for the folder of the file
 // `from`, rewritten to name the same files from the folder of the file `to` (none: a document
