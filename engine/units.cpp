@@ -39,7 +39,8 @@ std::optional<double> plain(std::string_view s) {
     return v;
 }
 
-// An unsigned number, a fraction "a/b" or a whole number and a fraction "w a/b".
+// An unsigned number, a fraction "a/b" or a whole number and a fraction "w a/b", or "w-a/b" as
+// lengths are typed where a blank would end the entry ("1'6-1/2\"").
 std::optional<double> unsigned_quantity(std::string_view s) {
     s = ascii::trim(s);
     if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
@@ -50,7 +51,14 @@ std::optional<double> unsigned_quantity(std::string_view s) {
     if (!den || *den == 0 || *den < 0) return std::nullopt;
     double whole = 0;
     std::string_view num_text = left;
-    if (auto sp = left.find_last_of(" \t"); sp != std::string_view::npos) {
+    auto sp = left.find_last_of(" \t");
+    if (sp == std::string_view::npos) {
+        // "w-a/b": a dash after a digit (one after an exponent's "e" belongs to the number).
+        if (auto dash = left.find('-'); dash != std::string_view::npos && dash > 0 && is_digit(left[dash - 1])) {
+            sp = dash;
+        }
+    }
+    if (sp != std::string_view::npos) {
         auto w = plain(ascii::trim(left.substr(0, sp)));
         if (!w || *w < 0) return std::nullopt;
         whole = *w;

@@ -23,6 +23,9 @@ TEST(Units, ParseDistance) {
         {"1e3", 1000},       {"3/4", 0.75},       {"1 3/4", 1.75},     {"-1 1/2", -1.5},
         {"5'", 60},          {"5'6\"", 66},       {"5'-6\"", 66},      {"5' 6 1/2\"", 66.5},
         {"6\"", 6},          {"-2'3\"", -27},     {"0'0.5\"", 0.5},
+        // The dash between whole and fraction, as typed where a blank ends the entry.
+        {"1'6-1/2\"", 18.5}, {"1'-6-1/2\"", 18.5}, {"6-1/2\"", 6.5},  {"1-1/2", 1.5},
+        {"-1-1/2", -1.5},    {"1e-3/2", 0.0005},  {"1 -1/2", std::nullopt}, {"1-1-1/2", std::nullopt},
         {"", std::nullopt},  {"abc", std::nullopt}, {"5'6", std::nullopt}, {"1/0", std::nullopt},
         {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt}, {"1,2", std::nullopt},
         {"--1", std::nullopt}, {"1 2", std::nullopt}, {"'", std::nullopt},
