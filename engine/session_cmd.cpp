@@ -252,14 +252,22 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     }
     prompt::TypedContext ctx;
     ctx.last_point = last_point_;
-    // After "from" and its base point, relative point text measures from that base.
-    if (point_input_ && !point_input_->frames.empty() && point_input_->frames.back().kind == Frame::Kind::From &&
-        point_input_->frames.back().first) {
-        ctx.last_point = point_input_->frames.back().first;
+    // After "from" and its base point, or after a tracking point, typed input measures from that
+    // point: relative point text and a bare distance alike.
+    Prompt at = p;
+    if (point_input_ && !point_input_->frames.empty()) {
+        const Frame& top = point_input_->frames.back();
+        const std::optional<Vec2> held = top.kind == Frame::Kind::From       ? top.first
+                                         : top.kind == Frame::Kind::Tracking ? top.last
+                                                                             : std::nullopt;
+        if (held) {
+            ctx.last_point = held;
+            at.base = held;
+        }
     }
     ctx.angles = angle_settings();
     ctx.toward = cursor_;
-    if (settings_.orthomode && p.base) ctx.toward = snap::iso::constrain(settings_, *p.base, cursor_);
+    if (settings_.orthomode && at.base) ctx.toward = snap::iso::constrain(settings_, *at.base, cursor_);
     if (point_input_) {
         if (const auto& track = point_input_->tracker.track(); track && track->cursor.dist(cursor_) <= 1e-9) {
             ctx.alignment = track->along();
@@ -274,13 +282,13 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
             ctx.alignment.reset();
         }
     }
-    Input in = prompt::classify(p, token, ctx);
+    Input in = prompt::classify(at, token, ctx);
     // Point text whose numbers overflow would reach the machine as mere text, which some
     // machines ignore, and a point beyond the range of a drawing makes nothing a picture can
     // show: both are refused here, for every prompt that takes points. The second is told as
     // the machines tell their own refusals, and the prompt stands.
     if ((in.is(Input::Kind::Text) || in.is(Input::Kind::Point)) && p.accept.point &&
-        prompt::point_beyond_range(token, ctx.last_point ? ctx.last_point : p.base, ctx.angles)) {
+        prompt::point_beyond_range(token, ctx.last_point ? ctx.last_point : at.base, ctx.angles)) {
         if (!in.is(Input::Kind::Point)) return std::unexpected(EngineError::message(std::string(msg::kInvalidPoint)));
         echo(std::string(range::msg::kPointBeyond));
         return std::optional<Input>();

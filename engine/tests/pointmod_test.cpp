@@ -158,6 +158,38 @@ TEST(PointModifiers, TypedDistanceAlongTheLockedAngle) {
     }
 }
 
+// After "from" and its base point, and while tracking, a typed distance and relative point text
+// measure from that point (toward the cursor for a distance), not from the prompt's base.
+TEST(PointModifiers, TypedInputFromTheHeldPoint) {
+    const struct {
+        const char* name;
+        Vec2 cursor;
+        std::vector<const char*> lines;
+        Vec2 end;
+    } cases[] = {
+        {"from, a distance", {10, 0}, {"line", "2,2", "from", "0,0", "5"}, {5, 0}},
+        {"tracking, a distance", {0, 9}, {"line", "1,1", "tk", "0,0", "5", ""}, {0, 5}},
+        {"tracking, relative text", {0, 9}, {"line", "1,1", "tk", "0,0", "@0,4", ""}, {0, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = test::draw::session();
+        s.set_cursor(c.cursor);
+        for (const char* l : c.lines) ASSERT_TRUE(s.cmdline(l)) << l;
+        ASSERT_TRUE(s.cmdline(""));
+        const auto lines = model_lines(s);
+        ASSERT_EQ(lines.size(), 1u);
+        near(lines[0].second, c.end, "end");
+    }
+    // The first point given from a base: the distance runs from that base.
+    Session s = test::draw::session();
+    s.set_cursor({0, 10});
+    for (const char* l : {"line", "from", "0,0", "5", "9,9", ""}) ASSERT_TRUE(s.cmdline(l)) << l;
+    const auto lines = model_lines(s);
+    ASSERT_EQ(lines.size(), 1u);
+    near(lines[0].first, {0, 5}, "start");
+}
+
 TEST(PointModifiers, TooManyPending) {
     Session s = test::draw::session();
     ASSERT_TRUE(s.cmdline("line"));
