@@ -267,7 +267,14 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     }
     ctx.angles = angle_settings();
     ctx.toward = cursor_;
-    if (settings_.orthomode && at.base) ctx.toward = snap::iso::constrain(settings_, *at.base, cursor_);
+    if (settings_.orthomode && at.base) {
+        ctx.toward = snap::iso::constrain(settings_, *at.base, cursor_);
+        // A cursor on the base gives no direction, and a distance would run along +X, off every
+        // isometric axis: it runs along the axis a tie gives, the plane's second.
+        if (settings_.isodraft && ctx.toward.dist(*at.base) <= 1e-9) {
+            ctx.toward = *at.base + snap::iso::axes(settings_.isoplane).second;
+        }
+    }
     if (point_input_) {
         if (const auto& track = point_input_->tracker.track(); track && track->cursor.dist(cursor_) <= 1e-9) {
             ctx.alignment = track->along();

@@ -3,6 +3,8 @@
 #include <limits>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "engine/cmd/kit/isocircle.hpp"
 #include "engine/snap/iso.hpp"
 #include "engine/sysvar.hpp"
@@ -176,4 +178,25 @@ TEST(IsoPlanes, DirectDistanceFollowsThePlane) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0].second.x, 2 * std::cos(std::numbers::pi / 6), 1e-12);
     EXPECT_NEAR(lines[0].second.y, 1.0, 1e-12);
+}
+
+// With the cursor on the base (no pointer reported, base at the origin) a typed distance still
+// stays on the plane: along the axis a tie gives, never along +X.
+TEST(IsoPlanes, DirectDistanceWithTheCursorOnTheBase) {
+    const struct {
+        const char* plane;
+        double degrees;
+    } cases[] = {{"left", 90}, {"top", 30}, {"right", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plane);
+        Session s = session();
+        run(s, "isodraft", fmt::format(R"({{"plane":"{}"}})", c.plane));
+        run(s, "ortho", R"({"on":true})");
+        type(s, {"line", "0,0", "2"});
+        const auto lines = model_lines(s);
+        ASSERT_EQ(lines.size(), 1u);
+        const double a = c.degrees * std::numbers::pi / 180;
+        EXPECT_NEAR(lines[0].second.x, 2 * std::cos(a), 1e-12);
+        EXPECT_NEAR(lines[0].second.y, 2 * std::sin(a), 1e-12);
+    }
 }
