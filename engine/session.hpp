@@ -68,6 +68,7 @@
 #include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
 #include "engine/settings.hpp"
+#include "engine/snap/pointmod.hpp"
 #include "engine/units.hpp"
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
@@ -343,6 +344,8 @@ private:
         std::vector<Handle> selection_before;
         std::optional<std::uint64_t> doc_uid;
         std::uint64_t history_before = 0;  // the document's history_moves when it began
+        // The point modifiers it waited with while a transparent command ran over it.
+        std::vector<pointmod::Frame> modifiers;
     };
 
     DocState* doc_by_uid(std::optional<std::uint64_t> uid);

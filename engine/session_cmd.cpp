@@ -444,7 +444,11 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
         run->history_before = docs_[active_]->history_moves;
     }
     run->machine = std::move(*machine);
-    if (inside) suspended_ = std::move(running_);
+    if (inside) {
+        suspended_ = std::move(running_);
+        // Modifiers typed before the transparent command belong to the waiting one's next point.
+        if (point_input_) suspended_->modifiers = std::exchange(point_input_->frames, {});
+    }
     if (!inside) mirrored_selection_ = false;
     select_mode_.reset();
     implied_corner_.reset();
@@ -522,6 +526,8 @@ void Session::finish() {
     if (point_input_) {
         point_input_->frames.clear();
         point_input_->tracker.release_temporary();
+        // A command that resumes gets back the modifiers it waited with.
+        if (running_) point_input_->frames = std::move(running_->modifiers);
     }
     select_mode_.reset();
     implied_corner_.reset();

@@ -190,6 +190,30 @@ TEST(PointModifiers, TypedInputFromTheHeldPoint) {
     near(lines[0].first, {0, 5}, "start");
 }
 
+// A transparent command typed while modifiers wait neither takes them for its own points nor
+// drops them: the waiting command's next point still gets them.
+TEST(PointModifiers, ModifiersWaitThroughATransparentCommand) {
+    const struct {
+        const char* name;
+        std::vector<const char*> lines;
+        Vec2 end;
+    } cases[] = {
+        {"filter, before its first point", {"line", "0,0", ".x", "'isoplane", "l", "3,9", "7,4"}, {3, 4}},
+        {"filter, after its first point", {"line", "0,0", ".x", "3,9", "'isoplane", "t", "7,4"}, {3, 4}},
+        {"from, after its base point", {"line", "0,0", "from", "5,5", "'isoplane", "r", "@1,1"}, {6, 6}},
+        {"filter, around a command that takes a point", {"line", "0,0", ".x", "'id", "5,5", "3,9", "7,4"}, {3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = test::draw::session();
+        for (const char* l : c.lines) ASSERT_TRUE(s.cmdline(l)) << l;
+        ASSERT_TRUE(s.cmdline(""));
+        const auto lines = model_lines(s);
+        ASSERT_EQ(lines.size(), 1u);
+        near(lines[0].second, c.end, "end");
+    }
+}
+
 TEST(PointModifiers, TooManyPending) {
     Session s = test::draw::session();
     ASSERT_TRUE(s.cmdline("line"));
