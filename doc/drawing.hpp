@@ -118,6 +118,9 @@ struct Drawing {
     std::vector<AnnoScale> anno_scales;
     HandleCounter next_handle;         // the handle the next new entity takes; starts at 256
     std::set<Handle> hidden_objects;   // hidden by the isolate and hide commands
+    // The dimension that continued and baseline dimensions follow. Kept here so that undo, redo
+    // and a refused command bring it back with the entities; never written to files.
+    std::optional<Handle> last_dimension;
 
     // Layers "0" and "Defpoints" (not plotted), linetypes ByBlock, ByLayer and Continuous, the
     // default text, dimension, multileader, table and multiline styles, layouts Layout1 and Layout2, an

@@ -59,6 +59,7 @@ bool same_layouts(const Drawing& a, const Drawing& b) {
 bool same_apart_from_counter(const Drawing& a, const Drawing& b) {
     return a.model.same_entities(b.model) && same_layouts(a, b) && a.header == b.header && same_blocks(a, b) &&
            a.layers == b.layers && a.groups == b.groups && a.hidden_objects == b.hidden_objects &&
+           a.last_dimension == b.last_dimension &&
            a.linetypes == b.linetypes && a.text_styles == b.text_styles && a.dim_styles == b.dim_styles &&
            a.mleader_styles == b.mleader_styles && a.table_styles == b.table_styles &&
            a.mline_styles == b.mline_styles && a.views == b.views &&

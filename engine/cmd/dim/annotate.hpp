@@ -59,7 +59,8 @@ std::expected<kit::Answer, EngineError> added_dim(Session& session, brivok_doc::
 // The last step of a placement machine: `add_dim`, then the machine is done.
 StepResult finish(Session& session, brivok_doc::entity::EntityKind kind);
 
-// The dimension the last placement added, if any (for continued and baseline dimensions).
+// The dimension the last placement added, if any (for continued and baseline dimensions): kept
+// with the active drawing, so undo and redo take it back and forth with the dimensions.
 std::optional<Handle> last_dim(const Session& session);
 void set_last_dim(Session& session, std::optional<Handle> handle);
 

@@ -20,11 +20,6 @@ namespace {
 namespace ent = brivok_doc::entity;
 using Type = ent::EntityKind::Type;
 
-// The session's memory of the last placed dimension.
-struct LastDim {
-    std::optional<Handle> handle;
-};
-
 }  // namespace
 
 std::string style(const Session& session) {
@@ -82,12 +77,17 @@ StepResult finish(Session& session, ent::EntityKind kind) {
     return Step::Done;
 }
 
+// Held by the drawing, so that undo, redo and a refused command restore it with the entities: a
+// handle an undone dimension had is given out again, and it must not become the last dimension.
 std::optional<Handle> last_dim(const Session& session) {
-    const auto* s = session.find_module_state<LastDim>();
-    return s != nullptr ? s->handle : std::nullopt;
+    auto d = session.doc();
+    return d ? (*d)->last_dimension : std::nullopt;
 }
 
-void set_last_dim(Session& session, std::optional<Handle> handle) { session.module_state<LastDim>().handle = handle; }
+void set_last_dim(Session& session, std::optional<Handle> handle) {
+    if (last_dim(session) == handle) return;
+    if (auto d = session.doc_mut()) (*d)->last_dimension = handle;
+}
 
 std::optional<Handle> pick_at(const Session& session, Vec2 p) { return curves::pick_at(session, p); }
 

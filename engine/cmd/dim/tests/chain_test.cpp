@@ -104,6 +104,33 @@ TEST(DimChainJson, AssociationAndRefusals) {
     EXPECT_EQ(annotate::dims_of(s, {dim, line, dim, Handle(0xFFFFF)}), (std::vector<Handle>{dim, dim}));
 }
 
+// The dimension a chain follows goes back and forth with undo and redo, and a refused placement
+// leaves it as it was: a handle given out again must not become the base.
+TEST(DimChainJson, BaseFollowsUndoRedoAndRefusals) {
+    Session s = session();
+    const Handle a = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,5]})"));
+    const Handle b = handle_of(run(s, "dimlinear", R"({"p1":[0,20],"p2":[0,30],"at":[-5,25]})"));
+    run(s, "undo", "{}");
+    EXPECT_EQ(annotate::last_dim(s), a);
+    // The copy takes the handle the undone dimension had.
+    ASSERT_EQ(answer_handles(run(s, "copy", R"({"handles":[")" + a.hex() + R"("],"from":[0,0],"to":[0,50]})")),
+              std::vector<Handle>{b});
+    const auto hs = answer_handles(run(s, "dimcontinue", R"({"points":[[20,0]]})"));
+    ASSERT_EQ(hs.size(), 1u);
+    const auto c = dimension(s, hs[0]);
+    expect_xy(c.p13, {10, 0}, "continues from the dimension made before the undone one");
+    expect_xy(c.defpt, {5, 5}, "on its dimension line");
+
+    run(s, "undo", "{}");
+    EXPECT_EQ(annotate::last_dim(s), a);
+    run(s, "redo", "{}");
+    EXPECT_EQ(annotate::last_dim(s), hs[0]);
+
+    // Refused once made (it reaches beyond the coordinate limit): the base stays.
+    EXPECT_FALSE(s.execute("dimlinear", Json::parse(R"({"p1":[0,0],"p2":[1e12,0],"at":[5,3]})")));
+    EXPECT_EQ(annotate::last_dim(s), hs[0]);
+}
+
 TEST(DimChainTyped, PointsUndoAndNoBase) {
     Session s = session();
     type(s, {"dimcontinue"});
