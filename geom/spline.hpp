@@ -33,6 +33,9 @@ struct Ellipse;
 // higher degree counts as invalid and every operation treats it as such; 25 is also the limit
 // of degree elevation and of straight splines.
 inline constexpr std::size_t kMaxSplineDegree = 25;
+// The highest degree that drawing files keep: the DXF (and so the DWG) reader clamps a spline's
+// degree, and a hatch edge's, to it, so no command may make a higher one.
+inline constexpr std::size_t kMaxFileSplineDegree = 10;
 
 struct Spline {
     std::size_t degree = 3;

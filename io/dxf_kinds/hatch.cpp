@@ -155,7 +155,8 @@ std::size_t spline_edge(const Cursor& c, std::size_t at, std::vector<PolyVertex>
         else if (code != 73 && code != 74) break;
     }
     // Evaluation costs the square of the degree per point: a file may not ask for more than 10.
-    const auto p = static_cast<std::size_t>(std::clamp<std::int64_t>(degree, 1, 10));
+    const auto top = static_cast<std::int64_t>(brivok_geom::kMaxFileSplineDegree);
+    const auto p = static_cast<std::size_t>(std::clamp<std::int64_t>(degree, 1, top));
     std::vector<double> knots;
     while (k < c.size() && c.code(k) == 40 && static_cast<std::int64_t>(knots.size()) < knot_count) knots.push_back(c.f(k++));
     std::vector<Vec2> control;

@@ -18,7 +18,8 @@ using brivok_geom::Vec2;
 brivok_doc::entity::EntityKind read_spline(Tags tags, const brivok_doc::entity::Common&) {
     const dxf_read::T g(tags);
     Spline s;
-    s.degree = static_cast<std::size_t>(std::clamp<std::int64_t>(g.i(71).value_or(3), 1, 10));
+    const auto top = static_cast<std::int64_t>(brivok_geom::kMaxFileSplineDegree);
+    s.degree = static_cast<std::size_t>(std::clamp<std::int64_t>(g.i(71).value_or(3), 1, top));
     s.knots = g.all_f(40);
     s.control = g.pts(10);
     s.weights = g.all_f(41);

@@ -16,7 +16,8 @@ EngineError refuse(std::string_view text) { return kit::message(text); }
 
 namespace {
 
-constexpr std::size_t kMaxOrder = 26;
+// Files keep no higher degree: a higher order would change the curve when it is saved.
+constexpr std::size_t kMaxOrder = brivok_geom::kMaxFileSplineDegree + 1;
 
 // A closed curve whose knots do not start clamped: periodic, its last p control points
 // repeating its first p.

@@ -53,7 +53,7 @@ TEST(Splinedit, ParametersAndRefusals) {
         {{{"option", "weight"}, {"index", 1}, {"weight", 0}}, "Requires a positive weight."},
         {{{"option", "vertexmove"}, {"index", 1}}, "invalid parameters for `splinedit`: `to` ([x, y]) is required"},
         {{{"option", "elevate"}}, "invalid parameters for `splinedit`: `order` is required"},
-        {{{"option", "elevate"}, {"order", 27}}, "Requires an order between 4 and 26."},
+        {{{"option", "elevate"}, {"order", 12}}, "Requires an order between 4 and 11."},
         {{{"option", "refit"}}, "The spline has no fit data; give `fit` points."},
         {{{"option", "fitmove"}, {"index", 0}, {"to", {1, 1}}}, "The spline has no fit data."},
         {{{"option", "tolerance"}, {"tolerance", 1}}, "The spline has no fit data."},
@@ -225,6 +225,11 @@ TEST(Splinedit, ControlPointEdits) {
     ASSERT_TRUE(raised);
     EXPECT_EQ(raised->degree, 5u);
     EXPECT_NEAR(raised->eval(0.5).y, cubic().eval(0.5).y, 1e-9);
+    // Files keep degrees up to 10, so order 11 is the highest a spline may be raised to.
+    auto top = se::elevate(cubic(), brivok_geom::kMaxFileSplineDegree + 1);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->degree, brivok_geom::kMaxFileSplineDegree);
+    EXPECT_EQ(se::elevate(*top, 12).error().text(), "Requires an order between 11 and 11.");
 }
 
 TEST(Splinedit, PeriodicControlPoints) {
