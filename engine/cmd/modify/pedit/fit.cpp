@@ -1,6 +1,7 @@
 // The Fit and Spline smoothing of PEDIT and the checks of its fit tangents.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "doc/drawing.hpp"
 #include "engine/cmd/modify/pedit/msg.hpp"
@@ -39,7 +40,17 @@ Vec2 mirrored(Vec2 inner_tangent, Vec2 from, Vec2 to) {
 
 double signed_angle(Vec2 a, Vec2 b) { return std::atan2(a.cross(b), a.dot(b)); }
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+// The bulge of the arc that leaves along `dir` and ends `chord` away: tan of half the turn. No
+// arc is formed (0) for a chord shorter than 1e-9 or one that runs straight back against `dir`
+// (where the path folds back on itself): that turn is π, whose tangent only rounding keeps
+// finite, some 1e16, an arc far beyond the drawing.
+double arc_bulge(Vec2 dir, Vec2 chord) {
+    if (chord.len() < 1e-9) return 0.0;
+    const double a = signed_angle(dir, chord);
+    if (std::abs(a) > std::numbers::pi - 1e-9) return 0.0;
+    const double b = std::tan(a / 2);
+    return std::isfinite(b) ? b : 0.0;
+}
 
 }  // namespace
 
@@ -80,11 +91,11 @@ std::vector<PolyVertex> fit_vertices(const std::vector<PolyVertex>& vertices, bo
             w = (std::sqrt(std::max(k * d.dot(d) + v * v, 0.0)) - v) / k;
         }
         const Vec2 junction = (p + q + (t0 - t1) * w) / 2;
-        const double b1 = (junction - p).len() < 1e-9 ? 0.0 : std::tan(signed_angle(t0, junction - p) / 2);
-        const double b2 = (junction - q).len() < 1e-9 ? 0.0 : -std::tan(signed_angle(-t1, junction - q) / 2);
+        const double b1 = arc_bulge(t0, junction - p);
+        const double b2 = -arc_bulge(-t1, junction - q);
         const PolyVertex& src = vertices[i];
-        out.push_back({p, finite_or_zero(b1), src.start_width, src.end_width});
-        out.push_back({junction, finite_or_zero(b2), src.end_width, src.end_width});
+        out.push_back({p, b1, src.start_width, src.end_width});
+        out.push_back({junction, b2, src.end_width, src.end_width});
     }
     if (!closed) out.push_back(PolyVertex{vertices[n - 1].p});
     return out;

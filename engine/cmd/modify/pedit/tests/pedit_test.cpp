@@ -143,6 +143,29 @@ TEST(PeditFit, BiarcsThroughTheVertices) {
     for (const auto& v : modify2::fit_vertices(poly({{0, 0}, {1, 1}, {1, 1}, {2, 0}}).vertices, false, {})) {
         EXPECT_TRUE(std::isfinite(v.bulge) && std::isfinite(v.p.x) && std::isfinite(v.p.y));
     }
+    // A path that folds back on itself (a turn of π at a vertex) has no arc there: the spans
+    // stay straight along the fold instead of looping out some 1e16 wide.
+    struct Fold {
+        const char* name;
+        std::vector<Vec2> points;
+        bool closed;
+    } folds[] = {
+        {"open", {{0, 0}, {10, 0}, {0, 0}}, false},
+        {"closed", {{0, 0}, {5, 0}, {0, 0}, {5, 0}}, true},
+        {"inside", {{0, 3}, {0, 0}, {10, 0}, {0, 0}, {0, -3}}, false},
+    };
+    for (const Fold& f : folds) {
+        SCOPED_TRACE(f.name);
+        for (const auto& v : modify2::fit_vertices(poly(f.points).vertices, f.closed, {})) {
+            EXPECT_LT(std::abs(v.bulge), 1e3);
+            EXPECT_LT(v.p.len(), 100);
+        }
+    }
+    Session s = session();
+    const Handle back = add(s, poly({{0, 0}, {10, 0}, {0, 0}}));
+    ASSERT_TRUE(pedit(s, back, {{"option", "fit"}}));
+    EXPECT_EQ(lw(s, back).vertices.size(), 5u);
+
     // The taper of a span runs along its first arc.
     ent::LwPolyline wide = poly({{0, 0}, {1, 1}, {2, 0}});
     wide.vertices[0].start_width = 1;
