@@ -662,6 +662,23 @@ KnotParam Spline::infer_knot_param() const {
         const auto t = spline_fit::params(fit, kind, closed);
         if (t.size() > 2 && std::all_of(t.begin() + 1, t.end() - 1, near_knot)) return kind;
     }
+    // Last, the fit that made the spline redone with each kind: corners and closed
+    // least-squares fits follow none of the list-wide rules above.
+    auto refits_as = [&](KnotParam kind) {
+        FitOptions o = fit_opts;
+        o.knots = kind;
+        const Spline k = fit_with(fit, closed, o);
+        const std::size_t kn = k.control.size(), kp = k.degree;
+        if (k.knots.size() != K || kn >= K || kp >= K) return false;
+        const double ka = k.knots[kp], kspan = k.knots[kn] - ka;
+        if (!(kspan > 1e-300) || !std::isfinite(kspan)) return false;
+        std::vector<double> cand(K);
+        for (std::size_t i = 0; i < K; ++i) cand[i] = (k.knots[i] - ka) / kspan;
+        return matches(cand);
+    };
+    for (KnotParam kind : {KnotParam::Chord, KnotParam::SqrtChord, KnotParam::Uniform}) {
+        if (refits_as(kind)) return kind;
+    }
     return KnotParam::Chord;
 }
 

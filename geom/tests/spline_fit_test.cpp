@@ -126,6 +126,10 @@ TEST(SplineFitInfer, RecoversParametrisation) {
         EXPECT_EQ(Spline::fit_with(uneven, true, o).infer_knot_param(), kind);
         o.start_tangent = Vec2(0, 1);
         EXPECT_EQ(Spline::fit_with(uneven, false, o).infer_knot_param(), kind);
+        // A doubled point makes a corner; the run after it is long enough to tell the kinds apart.
+        const std::vector<Vec2> kinked{{0, 0}, {1, 0}, {1, 0}, {5, 1}, {6, 4}, {12, 4}, {13, 9}, {15, 2}};
+        EXPECT_EQ(Spline::fit_with(kinked, false, o).infer_knot_param(), kind);
+        EXPECT_EQ(Spline::fit_with(kinked, true, o).infer_knot_param(), kind);
     }
     FitOptions uniform;
     uniform.knots = KnotParam::Uniform;
@@ -151,6 +155,15 @@ TEST(SplineFitInfer, RecoversParametrisation) {
     Spline approx = Spline::fit_with(wave(40), false, lsq);
     ASSERT_LT(approx.control.size(), 40u);
     EXPECT_EQ(approx.infer_knot_param(), KnotParam::SqrtChord);
+    const std::vector<Vec2> loop{{0, 0}, {1, 0.2}, {5, 1}, {6, 4}, {12, 4}, {13, 9}, {15, 2}, {9, -3}};
+    for (KnotParam kind : {KnotParam::SqrtChord, KnotParam::Uniform}) {
+        SCOPED_TRACE(kind.name());
+        lsq.knots = kind;
+        lsq.tolerance = 2;
+        Spline ring = Spline::fit_with(loop, true, lsq);
+        ASSERT_LT(ring.control.size(), loop.size() + 3);  // fewer than the interpolation's
+        EXPECT_EQ(ring.infer_knot_param(), kind);
+    }
 }
 
 TEST(SplineBand, MatchesDenseSolver) {
