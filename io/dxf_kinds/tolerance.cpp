@@ -1,5 +1,7 @@
 // TOLERANCE: a feature control frame, its text in tolerance syntax at a point along a direction.
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "base/utf8.hpp"
 #include "doc/gdt.hpp"
@@ -31,9 +33,31 @@ brivok_doc::entity::EntityKind read_tolerance(Tags tags, const brivok_doc::entit
     return t;
 }
 
+// A line feed breaks the frame into rows as "^J" does, but a DXF group cannot hold it (it would
+// be written as a space, joining the rows): it goes to the file as the frame's own "^J".
+std::string file_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "^J";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void write_tolerance(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {
     dxf_write::head(w, e, owner, paper);
-    write_fields(w, e, *e.kind.get_if<brivok_doc::entity::EntityKind::Type::Tolerance>(), kToleranceFields);
+    const Tolerance& given = *e.kind.get_if<brivok_doc::entity::EntityKind::Type::Tolerance>();
+    if (given.text.find('\n') == std::string::npos) {
+        write_fields(w, e, given, kToleranceFields);
+        return;
+    }
+    Tolerance written = given;
+    written.text = file_text(given.text);
+    write_fields(w, e, written, kToleranceFields);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "doc/dim_style.hpp"
+#include "doc/gdt_frame.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "dxf/tag_writer.hpp"
@@ -687,6 +688,28 @@ TEST(DxfWriteOther, FacesAndTolerance) {
     EXPECT_EQ(tr.get(3), "");
     EXPECT_EQ(tr.get(1), "%%v0.1");
     EXPECT_EQ(tr.get(11), "1.0");
+}
+
+// A line feed in a frame's text breaks it into rows as "^J" does; the file keeps the rows.
+TEST(DxfWriteOther, ToleranceRowBreakKeepsItsRow) {
+    Drawing d;
+    brivok_doc::gdt::Tolerance tol;
+    tol.dir = {1, 0, 0};
+    tol.text = "{\\Fgdt;j}%%v0.1\n{\\Fgdt;c}%%v0.02^JA";
+    add_model(d, make(0x300, tol));
+    d.next_handle.raise_to(0x400);
+    EXPECT_EQ(records_of(section(write_tags(d), "ENTITIES"), "TOLERANCE").at(0).get(1),
+              "{\\Fgdt;j}%%v0.1^J{\\Fgdt;c}%%v0.02^JA");
+
+    auto text = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    auto read = brivok_io::dxf_read::read(*text);
+    ASSERT_TRUE(read);
+    const auto back = read->model.get(Handle(0x300));
+    ASSERT_TRUE(back);
+    const std::string& kept = back->kind.get_if<T::Tolerance>()->text;
+    EXPECT_EQ(brivok_doc::gdt::parse_frame(kept), brivok_doc::gdt::parse_frame(tol.text));
+    EXPECT_EQ(brivok_doc::gdt::parse_frame(kept).size(), 3u);
 }
 
 }  // namespace
