@@ -422,7 +422,13 @@ Prompt prompt(MTextAsk ask, const MTextOpts& o, Vec2 corner) {
             .with_default(trim(o.line_spacing) + "x");
     case MTextAsk::Rotation:
         return distance_prompt("Specify rotation angle", corner).with_default(trim(o.rotation * units::kDegreesPerRadian));
-    case MTextAsk::Style: return keyword_prompt("Enter style name", {"?"}, o.style);
+    case MTextAsk::Style: {
+        // The answer is a style's name: typed text must reach the option even when it spells a
+        // command that may run inside another ("Z" would start ZOOM at a prompt taking no text).
+        Prompt p = keyword_prompt("Enter style name", {"?"}, o.style);
+        p.accept.text = true;
+        return p;
+    }
     case MTextAsk::Width: return distance_prompt("Specify width", corner);
     case MTextAsk::ColumnType:
         return keyword_prompt("Enter column type", {"Dynamic", "Static", "No"},

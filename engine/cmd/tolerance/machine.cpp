@@ -34,7 +34,9 @@ ToleranceM::ToleranceM(std::string style) : style_(std::move(style)) { line_.sym
 MachineResult tolerance_machine(Session& session) { return std::make_unique<ToleranceM>(current_dimstyle(session)); }
 
 Prompt ToleranceM::prompt(const Session&) const {
-    const Accept enter{.enter = true};
+    // The answers are typed values and datum letters: they must reach the machine even when they
+    // spell a command that may run inside another ("P" would start PAN at a prompt taking no text).
+    const Accept enter{.text = true, .enter = true};
     switch (step_) {
         case 0:
             return Prompt(std::string(msg::kSymbolPrompt), enter)

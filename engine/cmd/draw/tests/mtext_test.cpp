@@ -171,3 +171,18 @@ TEST(MTextTyped, HeaderHeightOfZeroMakesNoText) {
     EXPECT_EQ(texts[0].height, 1);
     EXPECT_EQ(texts[0].width, 20);
 }
+
+// A style whose name spells a command that runs inside others is still chosen by its name.
+TEST(MTextTyped, StyleNamedLikeATransparentCommand) {
+    Session s = session();
+    brivok_doc::tables::TextStyle z;
+    z.name = "Z";
+    (*s.doc_mut())->text_styles.push_back(z);
+    type(s, {"mtext", "0,0", "s", "z"});
+    EXPECT_EQ(s.prompt_text(),
+              "Specify opposite corner or [Height/Justify/Line spacing/Rotation/Style/Width/Columns]");
+    type(s, {"5,-5", "Note", ""});
+    const auto texts = in_model<Type::MText>(s);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].style, "Z");
+}

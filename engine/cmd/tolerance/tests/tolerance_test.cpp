@@ -171,6 +171,15 @@ TEST(ToleranceCommand, TypedFace) {
     EXPECT_FALSE(s.running_machine());
     EXPECT_EQ(model_size(s), 0u);
 
+    // Datum letters that spell commands which run inside others are datums all the same.
+    type(s, {"tolerance", "", "0.1", "", "P", "Z", ""});
+    ASSERT_TRUE(s.running_machine());
+    EXPECT_EQ(s.active_prompt().display(), "Enter tolerance location");
+    type(s, {"1,1"});
+    ASSERT_EQ(model_size(s), 1u);
+    EXPECT_EQ(frame_of(s, model(s)[0].handle).text, "{\\Fgdt;j}%%v0.1%%v%%vP%%vZ");
+    ASSERT_TRUE(s.undo());
+
     // No symbol and nothing else: the frame is empty and the command ends.
     type(s, {"tolerance", "None", "", "", ""});
     EXPECT_FALSE(s.running_machine());
