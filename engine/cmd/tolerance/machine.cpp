@@ -44,12 +44,13 @@ Prompt ToleranceM::prompt(const Session&) const {
                      "CYlindricity", "Flatness", "CIrcularity", "STraightness", "SUrface", "LIne", "Runout", "TOtal",
                      "None"})
                 .with_default("Position");
-        case 1: return Prompt(std::string(msg::kTol1Prompt), enter).with_default("none");
-        case 2: return Prompt(std::string(msg::kTol2Prompt), enter).with_default("none");
+        // A value or datum may hold spaces ("dia 0.1", "0.1 (M)"): the typed line is one answer.
+        case 1: return Prompt(std::string(msg::kTol1Prompt), enter).with_default("none").whole_line();
+        case 2: return Prompt(std::string(msg::kTol2Prompt), enter).with_default("none").whole_line();
         case 3:
         case 4:
         case 5:
-            return Prompt(msg::datum_prompt(step_ - 2), enter).with_default("none");
+            return Prompt(msg::datum_prompt(step_ - 2), enter).with_default("none").whole_line();
         default: return Prompt(std::string(msg::kLocationPrompt), Accept{.point = true, .enter = true});
     }
 }

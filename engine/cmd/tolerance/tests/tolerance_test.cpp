@@ -180,6 +180,17 @@ TEST(ToleranceCommand, TypedFace) {
     EXPECT_EQ(frame_of(s, model(s)[0].handle).text, "{\\Fgdt;j}%%v0.1%%v%%vP%%vZ");
     ASSERT_TRUE(s.undo());
 
+    // A value or datum typed as a line with spaces is one answer.
+    type(s, {"tolerance", ""});
+    for (const char* line : {"dia 0.1", "0.2 (l)", "A (M)", ""}) ASSERT_TRUE(s.type_line(line)) << line;
+    ASSERT_TRUE(s.running_machine());
+    EXPECT_EQ(s.active_prompt().display(), "Enter tolerance location");
+    type(s, {"1,1"});
+    ASSERT_EQ(model_size(s), 1u);
+    EXPECT_EQ(frame_of(s, model(s)[0].handle).text,
+              "{\\Fgdt;j}%%v{\\Fgdt;n}0.1%%v0.2{\\Fgdt;l}%%vA{\\Fgdt;m}");
+    ASSERT_TRUE(s.undo());
+
     // No symbol and nothing else: the frame is empty and the command ends.
     type(s, {"tolerance", "None", "", "", ""});
     EXPECT_FALSE(s.running_machine());
