@@ -583,6 +583,11 @@ Release DxfIn::release() const { return reader_.release; }
 std::uint64_t DxfReader::name_lookup(Table t, std::string_view name) const {
     const auto& m = names[static_cast<std::size_t>(t)];
     auto it = m.find(upper(name));
+    // A name with blanks about it that no record bears as it stands names the record without them.
+    if (it == m.end()) {
+        const std::string_view bare = brivok_base::ascii::trim(name, " ");
+        if (bare.size() != name.size()) it = m.find(upper(bare));
+    }
     return it == m.end() ? 0 : it->second;
 }
 
@@ -1587,9 +1592,14 @@ private:
                 case 8: layer = &t; break;
                 case 6: {
                     const std::string read = t.value.is_text() ? std::string() : t.str();
-                    const std::string_view lt = brivok_base::ascii::trim(t.value.is_text() ? t.text() : read, " ");
-                    if (brivok_base::ascii::iequals(lt, "BYLAYER")) c.ltype_flags = 0;
-                    else if (brivok_base::ascii::iequals(lt, "BYBLOCK")) c.ltype_flags = 1;
+                    const std::string_view lt = t.value.is_text() ? t.text() : std::string_view(read);
+                    // Blanks about ByLayer or ByBlock still give the flag, unless a linetype has
+                    // that very name.
+                    const std::string_view bare = brivok_base::ascii::trim(lt, " ");
+                    const bool named = bare.size() != lt.size() &&
+                                       names_->names[static_cast<std::size_t>(Table::Ltype)].contains(upper(lt));
+                    if (!named && brivok_base::ascii::iequals(bare, "BYLAYER")) c.ltype_flags = 0;
+                    else if (!named && brivok_base::ascii::iequals(bare, "BYBLOCK")) c.ltype_flags = 1;
                     else ltype = &t;
                     break;
                 }

@@ -8,7 +8,7 @@
 
 namespace brivok_dwg::internal {
 
-std::string upper(std::string_view s) { return brivok_base::ascii::upper(brivok_base::ascii::trim(s, " ")); }
+std::string upper(std::string_view s) { return brivok_base::ascii::upper(s); }
 
 std::string_view codepage_name(std::uint16_t cp) {
     static constexpr std::pair<std::uint16_t, std::string_view> names[] = {

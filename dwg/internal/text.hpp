@@ -12,7 +12,8 @@
 
 namespace brivok_dwg::internal {
 
-// A name as records are matched by it: a-z folded to A-Z, surrounding blanks dropped.
+// A name as records are matched by it: a-z folded to A-Z. Blanks around a name are part of it:
+// " A " and "A" are two layers of a drawing.
 std::string upper(std::string_view s);
 
 // The DXF name ($DWGCODEPAGE) of a DWG code page number; ANSI_1252 for numbers without one.

@@ -311,8 +311,9 @@ TEST(DxfValues, AShapeRefersToTheShapeFileStyle) {
 }
 
 // An entity's layer and linetype groups: ByLayer and ByBlock in any case and with spaces about
-// them are flags, any other name is looked up in the linetype table (a name it lacks leaves the
-// entity by layer), and the last layer group names the layer.
+// them are flags, any other name is looked up in the linetype table (with spaces about it that
+// no record has, without them; a name it lacks leaves the entity by layer), and the last layer
+// group names the layer.
 TEST(DxfValues, AnEntityTakesItsLayerAndLinetypeFromItsGroups) {
     struct Case {
         const char* groups;  // after the handle
@@ -329,6 +330,7 @@ TEST(DxfValues, AnEntityTakesItsLayerAndLinetypeFromItsGroups) {
         {"  8\r\nA\r\n  8\r\nB\r\n  6\r\nContinuous\r\n", 3, "Continuous", "B"},
         {"  8\r\n\r\n  6\r\n\r\n", 0, "", "0"},
         {"  8\r\nWalls\r\n  6\r\nCONTINUOUS\r\n", 3, "Continuous", "Walls"},
+        {"  6\r\n continuous \r\n", 3, "Continuous", "0"},
     };
     std::string recs;
     for (std::size_t i = 0; i < std::size(cases); ++i)

@@ -11,6 +11,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/table_style.hpp"
+#include "doc/tables/linetype.hpp"
 #include "doc/tables/name.hpp"
 #include "dwg/codec.hpp"
 #include "io/front_door.hpp"
@@ -350,5 +351,62 @@ TEST(DwgSave, LargeExtendedDataOfTablesAndTableStylesComeBack) {
         const auto* style = brivok_doc::tables::find_named(back->table_styles, "Many");
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->cellStyles, ts.cellStyles);
+    }
+}
+
+// Blanks around a name make it another name. The DWG writer matched records by names with the
+// blanks dropped: an object on layer "A" came back on " A ", one with the linetype " DASHED " came
+// back dashed as DASHED, and a linetype named " bylayer " was lost with its objects set ByLayer.
+TEST(DwgSave, NamesThatDifferByBlanksStayApart) {
+    using namespace brivok_doc::entity;
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    brivok_doc::tables::Layer padded(" A ");
+    padded.color = brivok_color::Color::index(1);
+    brivok_doc::tables::Layer plain("A");
+    plain.color = brivok_color::Color::index(3);
+    d.layers.push_back(padded);
+    d.layers.push_back(plain);
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("DASHED", "plain", {0.5, -0.25}));
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple(" DASHED ", "padded", {1.0, -0.5, 0.0, -0.5}));
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple(" bylayer ", "reserved look-alike", {2.0, -1.0}));
+    struct Placed {
+        std::string layer, linetype;
+    };
+    const std::vector<Placed> placed = {{"A", "DASHED"}, {" A ", " DASHED "}, {"A", " bylayer "}, {" A ", "ByLayer"}};
+    std::vector<brivok_doc::Handle> handles;
+    for (const Placed& p : placed) {
+        Common c;
+        c.layer = p.layer;
+        c.linetype = p.linetype;
+        const brivok_doc::Handle h(d.next_handle.next());
+        d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+        ASSERT_TRUE(d.model.push(Entity{h, c, Line{{0, 0, 0}, {1, 1, 0}}}));
+        handles.push_back(h);
+    }
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            auto e = back->entity(handles[i]);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->common.layer, placed[i].layer);
+            EXPECT_EQ(e->common.linetype, placed[i].linetype);
+        }
+        for (const auto* name : {" A ", "A"}) {
+            const auto* l = back->layer(name);
+            ASSERT_NE(l, nullptr) << name;
+            EXPECT_EQ(l->name, name);
+            EXPECT_EQ(l->color, d.layer(name)->color) << name;
+        }
+        for (const auto* name : {"DASHED", " DASHED ", " bylayer "}) {
+            const auto* l = back->linetype(name);
+            ASSERT_NE(l, nullptr) << name;
+            EXPECT_EQ(l->name, name);
+            EXPECT_EQ(l->description, d.linetype(name)->description);
+            EXPECT_EQ(l->elements.size(), d.linetype(name)->elements.size()) << name;
+        }
     }
 }
