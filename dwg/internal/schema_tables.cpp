@@ -1,9 +1,15 @@
 // Field programs of the symbol tables: the control objects and their entries.
+#include <algorithm>
+#include <string>
+
+#include "dwg/internal/bit_writer.hpp"
+#include "dwg/internal/bits.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/dxf_out.hpp"
 #include "dxf/tag_writer.hpp"
 #include "dwg/internal/registry.hpp"
 #include "dwg/internal/objects.hpp"
+#include "dwg/internal/text.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -63,6 +69,19 @@ void style_dxf(DxfOut& w, const Record& r) {
                   (fv(r, "vertical").integer() ? 4 : 0));
 }
 
+// One UTF-16 unit of a linetype's text area as the one byte an older release holds for it: its
+// byte in the code page, or "?" for a character the page has no single byte for. One byte per
+// unit keeps every text at the offset its shape code gives.
+std::uint8_t narrowed(unsigned unit, const CodepageText* page) {
+    if (unit < 0x80) return static_cast<std::uint8_t>(unit);
+    if (page == nullptr || (unit >= 0xD800 && unit <= 0xDFFF)) return '?';
+    const std::uint8_t two[2] = {static_cast<std::uint8_t>(unit & 0xFF), static_cast<std::uint8_t>(unit >> 8)};
+    std::string utf8;
+    utf16_to_utf8(two, 1, utf8);
+    const std::string b = page->bytes(utf8);
+    return b.size() == 1 ? static_cast<std::uint8_t>(b[0]) : '?';
+}
+
 void ltype_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbLinetypeTableRecord");
     w.tag(2, fv(r, "name").text());
@@ -91,12 +110,13 @@ void ltype_dxf(DxfOut& w, const Record& r) {
                 std::size_t at = static_cast<std::size_t>(d[1].integer());
                 std::string text;
                 if (w.release() >= Release::AC1021) {
-                    for (std::size_t k = at * 2; k + 1 < area.size(); k += 2) {
-                        if (!area[k] && !area[k + 1]) break;
-                        utf16_to_utf8(&area[k], 1, text);
-                    }
+                    std::size_t end = at * 2;
+                    while (end + 1 < area.size() && (area[end] || area[end + 1])) end += 2;
+                    if (end > at * 2) utf16_to_utf8(&area[at * 2], (end - at * 2) / 2, text);
                 } else {
-                    for (std::size_t k = at; k < area.size() && area[k]; ++k) text += static_cast<char>(area[k]);
+                    std::string bytes;
+                    for (std::size_t k = at; k < area.size() && area[k]; ++k) bytes += static_cast<char>(area[k]);
+                    text = codepage_to_utf8(bytes, w.doc().codepage);
                 }
                 w.tag(9, text);
             }
@@ -326,8 +346,12 @@ void ltype_in(DxfIn& in) {
     const std::vector<std::size_t>& at = in.rec().schema->fixed;
     const std::size_t length = at[kDashLength], flags = at[kDashShapeFlags], code = at[kDashShapeCode],
                       xo = at[kDashXOffset], yo = at[kDashYOffset], scale = at[kDashScale], rotation = at[kDashRotation];
-    std::vector<std::uint8_t> area(256, 0);
+    // The area is made in the form of R2007 and later: 256 UTF-16 units, a text starting at the
+    // unit its shape code gives. Writing an older release narrows it unit by unit.
+    constexpr std::size_t kAreaUnits = 256;
+    std::vector<std::uint8_t> area(2 * kAreaUnits, 0);
     std::size_t area_used = 0;
+    std::u16string units;
     for (std::size_t i = 0; i < in.tags.size(); ++i) {
         const Tag& t = in.tags[i];
         if (t.code == 49) {
@@ -353,11 +377,22 @@ void ltype_in(DxfIn& in) {
             case 44: d[xo].v = t.f64(); break;
             case 45: d[yo].v = t.f64(); break;
             case 9: {
-                std::string text = t.str();
-                if (area_used + text.size() + 1 > area.size()) break;
+                // A text that does not fit whole keeps what fits; none fitting leaves a plain dash,
+                // not one that shows another dash's text.
+                if (area_used >= kAreaUnits) {
+                    d[flags].v = d[flags].integer() & ~std::int64_t{2};
+                    break;
+                }
+                units.clear();
+                utf8_to_utf16(t.str(), units);
+                std::size_t n = std::min(units.size(), kAreaUnits - 1 - area_used);
+                if (n < units.size() && n > 0 && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) --n;
                 d[code].v = static_cast<std::int64_t>(area_used);
-                for (char c : text) area[area_used++] = static_cast<std::uint8_t>(c);
-                area[area_used++] = 0;
+                for (std::size_t k = 0; k < n; ++k, ++area_used) {
+                    area[2 * area_used] = static_cast<std::uint8_t>(units[k] & 0xFF);
+                    area[2 * area_used + 1] = static_cast<std::uint8_t>(units[k] >> 8);
+                }
+                ++area_used;  // the terminating zero unit
                 break;
             }
             default: break;
@@ -619,11 +654,12 @@ void define_tables(Registry& r) {
             // up to R2004, UTF-16 after; it is widened or narrowed to the release written.
             const auto& b = f[at].bytes();
             bool wide = b.size() > 256;
+            const auto* page = dynamic_cast<const CodepageText*>(st.text_out);
             for (std::size_t i = 0; i < n; ++i) {
                 std::uint8_t v = 0;
                 if (st.unicode() == wide) v = i < b.size() ? b[i] : 0;
                 else if (st.unicode()) v = i % 2 == 0 && i / 2 < b.size() ? b[i / 2] : 0;
-                else v = 2 * i < b.size() ? b[2 * i] : 0;
+                else if (2 * i + 1 < b.size()) v = narrowed(b[2 * i] | (b[2 * i + 1] << 8), page);
                 st.dat->RC(v);
             }
         }, {"text_area"});

@@ -410,3 +410,60 @@ TEST(DwgSave, NamesThatDifferByBlanksStayApart) {
         }
     }
 }
+
+namespace {
+
+brivok_doc::tables::Linetype texted(std::string name, const std::vector<std::string>& texts) {
+    brivok_doc::tables::Linetype l;
+    l.name = std::move(name);
+    brivok_doc::tables::DashElement dash;
+    dash.length = 0.5;
+    l.elements.push_back(dash);
+    for (const std::string& t : texts) {
+        brivok_doc::tables::DashElement e;
+        e.length = -0.2;
+        e.text = t;
+        e.style = "Standard";
+        e.scale = 0.1;
+        l.elements.push_back(e);
+    }
+    return l;
+}
+
+std::vector<std::string> texts_of(const brivok_doc::tables::Linetype& l) {
+    std::vector<std::string> out;
+    for (const auto& e : l.elements)
+        if (e.text) out.push_back(*e.text);
+    return out;
+}
+
+}  // namespace
+
+// The texts of a linetype share one small area of the DWG record. They went in as UTF-8 bytes
+// taken for characters, so "é" came back as two other characters, and a text with no room left
+// pointed at the first text and came back as that one. Now each text keeps its characters, and
+// one that does not fit whole keeps the part that fits.
+TEST(DwgSave, LinetypeTextsKeepTheirCharactersAndTheirOwnPlace) {
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    const std::string w(100, 'W'), x = "X" + std::string(99, 'W'), y = "Y" + std::string(99, 'W');
+    d.linetypes.push_back(texted("ACCENTS", {"Gaz é", "Ø"}));
+    d.linetypes.push_back(texted("CROWDED", {w, x, y}));
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        const auto* accents = back->linetype("ACCENTS");
+        ASSERT_NE(accents, nullptr);
+        EXPECT_EQ(texts_of(*accents), (std::vector<std::string>{"Gaz é", "Ø"}));
+        const auto* crowded = back->linetype("CROWDED");
+        ASSERT_NE(crowded, nullptr);
+        const std::vector<std::string> got = texts_of(*crowded);
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0], w);
+        EXPECT_EQ(got[1], x);
+        EXPECT_FALSE(got[2].empty());
+        EXPECT_TRUE(y.starts_with(got[2])) << got[2];
+    }
+}
