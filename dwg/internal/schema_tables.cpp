@@ -1,5 +1,6 @@
 // Field programs of the symbol tables: the control objects and their entries.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "dwg/internal/bit_writer.hpp"
@@ -331,8 +332,7 @@ void style_in(DxfIn& in) {
     in.set("width_factor", in.real(41, 1.0));
 }
 
-// The dash texts of a linetype go into its text area at the offsets their shape codes give;
-// the area is kept as one byte per character (widened to UTF-16 for R2007 and later).
+// The dash texts of a linetype go into its text area at the offsets their shape codes give.
 // The fixed slots of LTYPE's dash items (Schema::fixed), which `ltype_in` fills.
 enum DashSlot : std::uint8_t { kDashLength, kDashShapeFlags, kDashShapeCode, kDashXOffset, kDashYOffset, kDashScale, kDashRotation };
 
@@ -340,7 +340,7 @@ void ltype_in(DxfIn& in) {
     entry_in(in);
     in.set("description", in.text(3));
     in.set("alignment", in.integer(72, 65));
-    in.set("pattern_length", in.real(40));
+    double pattern_length = in.real(40);
     Items& dashes = in.list("dashes");
     Items& shapes = in.list("shape_files");
     const std::vector<std::size_t>& at = in.rec().schema->fixed;
@@ -352,8 +352,17 @@ void ltype_in(DxfIn& in) {
     std::vector<std::uint8_t> area(2 * kAreaUnits, 0);
     std::size_t area_used = 0;
     std::u16string units;
+    // The record counts its dashes in one byte: a longer pattern keeps its first 255 dashes, as
+    // a record that holds them all cannot be written.
+    constexpr std::size_t kMaxDashes = 255;
+    bool full = false;
     for (std::size_t i = 0; i < in.tags.size(); ++i) {
         const Tag& t = in.tags[i];
+        if (t.code == 49 && dashes.size() == kMaxDashes) full = true;
+        if (full) {
+            if (t.code == 49 && std::isfinite(t.f64())) pattern_length -= std::fabs(t.f64());
+            continue;
+        }
         if (t.code == 49) {
             auto d = in.add(dashes);
             d[length].v = t.f64();
@@ -398,6 +407,7 @@ void ltype_in(DxfIn& in) {
             default: break;
         }
     }
+    in.set("pattern_length", std::max(pattern_length, 0.0));
     in.set("num_dashes", static_cast<std::int64_t>(dashes.size()));
     in.field("text_area").v = std::move(area);
 }

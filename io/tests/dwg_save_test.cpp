@@ -467,3 +467,24 @@ TEST(DwgSave, LinetypeTextsKeepTheirCharactersAndTheirOwnPlace) {
         EXPECT_TRUE(y.starts_with(got[2])) << got[2];
     }
 }
+
+// A DWG record counts a linetype's dashes in one byte. A linetype of 256 dashes (as many as a
+// linetype file may give) was left out of the file whole, and objects drawn with it lost it;
+// it now keeps its first 255 dashes.
+TEST(DwgSave, ALinetypeOfMoreDashesThanTheRecordCountsKeepsTheFirstOnes) {
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    std::vector<double> lengths;
+    for (int i = 0; i < 256; ++i) lengths.push_back(i % 2 == 0 ? 0.1 * (1 + i % 7) : -0.1);
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("LONGPATTERN", "256 dashes", lengths));
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        const auto* l = back->linetype("LONGPATTERN");
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(l->elements.size(), 255u);
+        for (std::size_t i = 0; i < 255; ++i) EXPECT_DOUBLE_EQ(l->elements[i].length, lengths[i]) << i;
+    }
+}
