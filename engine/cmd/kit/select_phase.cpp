@@ -184,6 +184,9 @@ StepResult SelectRun::begin(Session& session) {
             session.set_selection({});
             return Step::Done;
         }
+        // A machine that ends either way leaves nothing selected, whether it picked the objects
+        // or took them over.
+        if (step && refusal_ == Refusal::Ends) session.set_selection({});
         return step;
     }
     phase_.reset(prompt_text_.has_value());

@@ -76,7 +76,8 @@ private:
 
 // Selects objects, then runs the command `id` with {"handles": [hex texts]}. A refusal of that
 // run fails the input (the machine stays at its prompt), or, with `Refusal::Ends`, is echoed and
-// ends the command with the selection emptied.
+// ends the command with the selection emptied; with `Refusal::Ends` a run on a pre-selection
+// empties it too.
 class SelectRun final : public Interactive {
 public:
     enum class Refusal : std::uint8_t { Stays, Ends };

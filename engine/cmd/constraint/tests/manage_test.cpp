@@ -162,3 +162,17 @@ TEST(ConstraintManagement, TypedFaces) {
     EXPECT_EQ(s.take_output().back(), "2 constraint(s) removed");
     EXPECT_EQ(constraint_count(s), 0u);
 }
+
+// Started with objects already selected, the selection machines of the family run at once and
+// end with nothing selected, as they do after picking: a following command does not take the
+// same objects again.
+TEST(ConstraintManagement, PreselectedRunEmptiesTheSelection) {
+    for (const char* command : {"delconstraint", "autoconstrain", "constraintbar", "dcdisplay"}) {
+        SCOPED_TRACE(command);
+        Session s = measured();
+        s.set_selection({Handle(0x100)});
+        type(s, {command});
+        EXPECT_EQ(s.running_machine(), nullptr);
+        EXPECT_TRUE(s.selection().empty());
+    }
+}
