@@ -64,6 +64,43 @@ std::uint32_t object_dof(const model::Slot& s, std::span<const std::size_t> cols
     return u32(lm::qr(std::move(rows), 0.0, 1e-6).first);
 }
 
+// How many rows of spline-end tangencies only restate a contact the other rows already make
+// (the ends joined by a Coincident as well): the tangency is what such a constraint adds, so
+// these rows are no redundancy. Each is left out only while the rank stays as it is.
+std::size_t restated_contact_rows(const Comp& comp, std::span<const double> x, std::span<const std::size_t> cols,
+                                  std::size_t rank) {
+    const std::size_t m = comp.rows(), n = cols.size();
+    if (n == 0) return 0;
+    std::vector<double> at(x.begin(), x.end());
+    const lm::Matrix J = comp.jacobian(at, cols);
+    std::vector<bool> keep(m, true);
+    auto rank_kept = [&] {
+        lm::Matrix rows;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (!keep[i]) continue;
+            rows.insert(rows.end(), J.begin() + static_cast<std::ptrdiff_t>(i * n),
+                        J.begin() + static_cast<std::ptrdiff_t>((i + 1) * n));
+            ++kept;
+        }
+        return lm::rank_qr(rows, kept, n);
+    };
+    std::size_t dropped = 0, begin = 0;
+    for (const residual::Built& b : comp.builts) {
+        const std::uint32_t k = b.contact_rows();
+        if (k > 0 && k < b.rows) {
+            for (std::size_t i = begin; i < begin + k; ++i) keep[i] = false;
+            if (rank_kept() == rank) {
+                dropped += k;
+            } else {
+                for (std::size_t i = begin; i < begin + k; ++i) keep[i] = true;
+            }
+        }
+        begin += b.rows;
+    }
+    return dropped;
+}
+
 }  // namespace
 
 std::string_view status_name(DofStatus s) {
@@ -117,18 +154,24 @@ std::expected<DofReport, SolveError> dof(const Drawing& drawing, std::span<const
                 return out;
             };
             auto [rank, basis] = analyse(comp.model.values);
+            std::size_t restated = 0;
             if (rank < m) {
                 // Rows that look dependent may only touch here: read them again nearby.
+                std::vector<double> read_at = comp.model.values;
                 if (auto y = internal::settled_nearby(comp, std::nullopt, comp.model.values)) {
-                    auto again = analyse(std::move(*y));
-                    if (again.first > rank) std::tie(rank, basis) = std::move(again);
+                    auto again = analyse(*y);
+                    if (again.first > rank) {
+                        std::tie(rank, basis) = std::move(again);
+                        read_at = std::move(*y);
+                    }
                 }
+                if (rank < m) restated = restated_contact_rows(comp, read_at, cols, rank);
             }
             if (n <= kMaxNullSpaceColumns) {
                 for (std::size_t i = 0; i < slots.size(); ++i) per_object[i] = object_dof(slots[i], cols, basis);
             }
             total = add_sat(total, n > rank ? n - rank : 0);
-            comp_redundant = m > rank ? m - rank : 0;
+            comp_redundant = m > rank + restated ? m - rank - restated : 0;
             rep.redundant = add_sat(rep.redundant, comp_redundant);
         }
         rep.constraints = add_sat(rep.constraints, comp.builts.size());

@@ -127,6 +127,27 @@ std::optional<std::vector<double>> repeats_away_from_contact(const Comp& comp, s
     return y;
 }
 
+// A tangency at a spline end whose contact the others already make (the ends joined by a
+// Coincident) adds only its tangency: it repeats them only when that part does too. Read at x.
+bool repeats_only_its_contact(const Comp& comp, std::size_t at, std::span<const double> x) {
+    const Built& b = comp.builts[at];
+    const std::uint32_t k = b.contact_rows();
+    if (k == 0 || k >= b.rows) return false;
+    const std::vector<std::size_t> cols = comp.free();
+    std::vector<double> y(x.begin(), x.end());
+    const lm::Sparse J = comp.sparse_jacobian(y, cols);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < at; ++i) begin += comp.builts[i].rows;
+    std::vector<std::size_t> base, contact, rest;
+    for (std::size_t i = 0; i < J.rows; ++i) {
+        if (i < begin || i >= begin + b.rows) base.push_back(i);
+        else (i < begin + k ? contact : rest).push_back(i);
+    }
+    if (!repeats(J, base, contact)) return false;
+    base.insert(base.end(), contact.begin(), contact.end());
+    return !repeats(J, base, rest);
+}
+
 // Two references of one object that a constraint cannot tie together without collapsing the
 // object or saying nothing: "{kind} would collapse the {type}" or "{kind} would tie the {type}
 // to itself"; none when the constraint is sound.
@@ -315,6 +336,7 @@ std::expected<std::uint32_t, SolveError> add(Drawing& drawing, Constraint c, con
         for (std::size_t i = 0; i < J.rows; ++i) (i >= begin && i < begin + added.rows ? mine_rows : base).push_back(i);
         std::optional<std::vector<double>> where;
         if (repeats(J, base, mine_rows)) where = repeats_away_from_contact(*comp, at, x);
+        if (where && repeats_only_its_contact(*comp, at, *where)) where.reset();
         if (where) {
             if (refusals == Refusals::Quiet) return std::unexpected(SolveError::redundant({}));
             std::vector<const Built*> ordered;

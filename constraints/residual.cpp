@@ -976,6 +976,14 @@ double Built::step_limit() const {
     }
 }
 
+std::uint32_t Built::contact_rows() const {
+    switch (form.kind) {
+    case FK::SplineEndCurve: return std::min<std::uint32_t>(rows, 1);
+    case FK::EndToEnd: return std::min<std::uint32_t>(rows, 2);
+    default: return 0;
+    }
+}
+
 double Built::measure(const Model& m, std::span<const double> x) const {
     if (rows == 0) return 0.0;
     Rows r{};

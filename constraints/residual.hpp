@@ -110,6 +110,10 @@ struct Built {
     // turned a little at a time, since one linear step across a large angle stretches the line
     // it turns (each end moves straight across it); unlimited (infinity) for the other rows.
     double step_limit() const;
+    // How many leading rows join the two objects where a spline end meets the other (its point
+    // on the other curve, or both ends together): a Coincident of those ends states them too,
+    // and then the constraint adds only its tangency. 0 for the forms without such rows.
+    std::uint32_t contact_rows() const;
     // The current value of a dimensional constraint: |first row| with target 0 (degrees for
     // Angular); 0 without rows.
     double measure(const Model& model, std::span<const double> x) const;

@@ -98,6 +98,25 @@ TEST(Dof, FilletIsNotOverConstrained) {
     EXPECT_EQ(r.redundant, 1u);
 }
 
+// A spline end joined to a line's start and tangent to it there: the tangency's contact restates
+// the coincidence, which is no redundancy. 6 + 4 values, 3 equations of their own, 7 left; the
+// same tangency on top is redundant.
+TEST(Dof, SplineEndJoinIsNotOverConstrained) {
+    Drawing d = Drawing::bare();
+    const Handle s = add(d, brivok_geom::Spline::fit_with(std::vector<Vec2>{{6, 3.5}, {8, 5}, {10, 4}}, false, {}));
+    const Handle l = add(d, line({10, 4}, {14, 6}));
+    push(d, 1, Tag::Coincident, {end(s), start(l)});
+    push(d, 2, Tag::Tangent, {end(s), whole(l)});
+    auto r = run(d);
+    EXPECT_EQ(r.status, DofStatus::Under);
+    EXPECT_EQ(r.dof, 7u);
+    EXPECT_EQ(r.redundant, 0u);
+    push(d, 3, Tag::Tangent, {end(s), whole(l)});
+    r = run(d);
+    EXPECT_EQ(r.status, DofStatus::Over);
+    EXPECT_EQ(r.redundant, 1u);
+}
+
 TEST(Dof, PerObject) {
     // Two lines joined end to start; the first is fixed: the second keeps its free end (2).
     Drawing d = Drawing::bare();

@@ -184,6 +184,36 @@ TEST(Add, ContactIsNoRepetition) {
     }
 }
 
+// A spline end joined to a line or an arc by a Coincident can then be made tangent or smooth
+// there: the contact those constraints also state is already made, and their tangency is new.
+// The same constraint again is still refused.
+TEST(Add, SplineEndJoinTakesItsTangency) {
+    struct Case {
+        const char* name;
+        bool arc;
+        Tag kind;
+    } cases[] = {{"line, tangent", false, Tag::Tangent},
+                 {"arc, tangent", true, Tag::Tangent},
+                 {"line, smooth", false, Tag::Smooth},
+                 {"arc, smooth", true, Tag::Smooth}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing d = Drawing::bare();
+        const Handle s = add(d, brivok_geom::Spline::fit_with(std::vector<Vec2>{{6, 3.5}, {8, 5}, {10, 4}}, false, {}));
+        const Handle o = k.arc ? add(d, arc({10, 2}, 2, brivok_geom::kPi / 2, 1.5 * brivok_geom::kPi))
+                               : add(d, line({10, 4}, {14, 6}));
+        ASSERT_TRUE(bc::add(d, make(Tag::Coincident, {end(s), start(o)}), {}));
+        const Constraint join = make(k.kind, {end(s), k.kind == Tag::Smooth ? start(o) : whole(o)});
+        const auto added = bc::add(d, join, {});
+        ASSERT_TRUE(added) << added.error().message();
+        EXPECT_EQ(*added, 2u);
+        EXPECT_TRUE(bc::all_satisfied(d));
+        const auto again = bc::add(d, join, {});
+        ASSERT_FALSE(again);
+        EXPECT_TRUE(again.error().message().starts_with("constraint would over-constrain the geometry"));
+    }
+}
+
 // Constraints met only by an ellipse shrunk to nothing (an end of its axis on its own centre)
 // are not met: no ellipse can be stored so, and the drawing would be left out of step with
 // what the solver found. The request is refused as a conflict; whole drawings fail the same way.
