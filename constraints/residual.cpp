@@ -69,6 +69,19 @@ template <class T> V2<T> from_angle(const T& a) {
 }
 inline V2<double> v2(Vec2 p) { return {p.x, p.y}; }
 
+// The row of Horizontal or Vertical on a direction d: its angle to the axis it is held to (the
+// sense fixed at creation), times the length it had then. Zero where the offset across the axis
+// is, but a solve turns the line about itself: driving only that offset slid each end straight
+// across and shortened the line, to a point for one a quarter turn away. A direction that has
+// shrunk to nothing, or no length at creation, keeps the offset.
+template <class T> T axis_row(const V2<T>& d, const T& offset, bool horizontal, double sense, double span) {
+    using std::atan2;
+    using internal::atan2;
+    if (!(span > 1e-12) || !(value(len(d)) > 1e-9 * span)) return offset;
+    const T angle = horizontal ? atan2(d.y * sense, d.x * sense) : atan2(d.x * -sense, d.y * sense);
+    return angle * span;
+}
+
 // A line reference with its direction: unit when the line is longer than 1e-12, else b − a as
 // it is (so a collapsed line gives rows of 0 instead of dividing by nothing).
 template <class T>
@@ -432,14 +445,15 @@ bool compute(const Built& bt, const G& g, double target, std::array<T, kMaxRows>
     }
     case FK::OneLine: {
         if (const auto l = g.line(0)) {
-            if (tag == Tag::Horizontal) r[0] = l->a.y - l->b.y;
-            else if (tag == Tag::Vertical) r[0] = l->a.x - l->b.x;
+            if (tag == Tag::Horizontal) r[0] = axis_row(l->b - l->a, l->a.y - l->b.y, true, scale, bt.span);
+            else if (tag == Tag::Vertical) r[0] = axis_row(l->b - l->a, l->a.x - l->b.x, false, scale, bt.span);
             else r[0] = distance_along(bt.kind.axis, l->a, l->b) * scale - target;
             return true;
         }
         const auto e = g.ellipse(0);
         if (!e || (tag != Tag::Horizontal && tag != Tag::Vertical)) return false;
-        r[0] = tag == Tag::Horizontal ? e->major.y * -2.0 : e->major.x * -2.0;
+        const bool horizontal = tag == Tag::Horizontal;
+        r[0] = axis_row(e->major, horizontal ? e->major.y * -2.0 : e->major.x * -2.0, horizontal, scale, bt.span);
         return true;
     }
     case FK::PointPair: {
@@ -813,6 +827,20 @@ std::expected<Built, std::string> Built::create(const Constraint& c, const Model
         if (n == 1 && (is_line(0) || is_ellipse(0))) b.form.kind = FK::OneLine;
         else if (n == 2 && is_point(0) && is_point(1)) b.form.kind = FK::PointPair;
         else return refuse(msg::need::kLineEllipseOrPoints);
+        if (b.form.kind == FK::OneLine) {
+            // Held to the nearer sense of the axis, a quarter turn counting as the positive one.
+            const bool horizontal = c.kind.tag == Tag::Horizontal;
+            std::optional<Vec2> d;
+            if (const auto l = g.line(0)) {
+                d = l->b - l->a;
+                b.span = d->len();
+            } else if (const auto e = g.ellipse(0)) {
+                d = e->major;
+                b.span = 2.0 * d->len();
+            }
+            if (d) b.scale = (horizontal ? d->x : d->y) < 0.0 ? -1.0 : 1.0;
+            if (!std::isfinite(b.span)) b.span = 0.0;
+        }
         return b;
     case Tag::Tangent:
     case Tag::Smooth:
@@ -966,6 +994,9 @@ double Built::step_limit() const {
     // About 3 degrees a step: a line turned through a right angle this way keeps its length to
     // within a few parts in a thousand, in some 30 steps.
     constexpr double kMaxTurn = 0.05;
+    if (form.kind == FK::OneLine && (kind.tag == Tag::Horizontal || kind.tag == Tag::Vertical) && span > 1e-12) {
+        return kMaxTurn * span;  // the row is an angle times span
+    }
     if (form.kind != FK::TwoLines) return std::numeric_limits<double>::infinity();
     switch (kind.tag) {
     case Tag::Parallel:

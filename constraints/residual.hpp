@@ -86,6 +86,9 @@ struct Built {
     // circles the sign of inside contact instead.
     double target = 0.0;
     double scale = 1.0;  // +1 or −1, an orientation fixed at creation
+    // Horizontal and Vertical of a line or an ellipse's axis: its length when built (twice the
+    // major axis for an ellipse), the scale of its row (0: the row as the ends' offset).
+    double span = 0.0;
     std::uint32_t rows = 0;
     // Position of the first extra unknown in the solver's vector, set by whoever appends them.
     std::size_t extra_at = 0;

@@ -297,6 +297,18 @@ std::expected<std::optional<Comp>, SolveError> build_component(const Drawing& dr
             for (std::size_t k = s.start; k < s.start + s.len && k < comp.pinned.size(); ++k) comp.pinned[k] = true;
         }
     }
+    // A line whose ends the command itself put in place (values held to the bit) keeps them, and
+    // the rows that turn a line about itself would swing its other end round them: such a line
+    // is set by the offset of its ends, its other end following straight across.
+    for (Built& b : comp.builts) {
+        if (b.span == 0.0 || b.refs.empty()) continue;
+        using CTag = brivok_doc::constraint::ConstraintKind::Tag;
+        const bool second = b.kind.tag == CTag::Collinear && b.refs.size() > 1;
+        const auto values = comp.model.lock_indices(b.refs[second ? 1 : 0]);
+        if (!values) continue;
+        auto pinned = [&](std::size_t i) { return i < comp.pinned.size() && comp.pinned[i]; };
+        if (std::ranges::any_of(*values, pinned)) b.span = 0.0;
+    }
     comp.tol = 1e-9 * value_scale(comp.model.values);
     return std::optional<Comp>{std::move(comp)};
 }
@@ -419,11 +431,19 @@ std::expected<std::pair<std::vector<double>, bool>, SolveError> Comp::run(std::o
     for (std::size_t k = 0; k < builts.size(); ++k) {
         if (k != excluded) limits.insert(limits.end(), builts[k].rows, builts[k].step_limit());
     }
-    return lm::solve_sparse([&](std::span<const double> x, std::vector<double>& out) { eval(x, out, excluded); },
-                            [&](std::vector<double>& x, std::span<const std::size_t> cols) {
-                                return sparse_jacobian(x, cols, excluded);
-                            },
-                            model.values, fr, weights, tol, 200, limits);
+    auto solved = lm::solve_sparse([&](std::span<const double> x, std::vector<double>& out) { eval(x, out, excluded); },
+                                   [&](std::vector<double>& x, std::span<const std::size_t> cols) {
+                                       return sparse_jacobian(x, cols, excluded);
+                                   },
+                                   model.values, fr, weights, tol, 200, limits);
+    // Lines turned a little at a time may not all settle within the steps (a long chain of
+    // segments each set level): then their ends are moved straight across, as one step does.
+    if (solved.second || std::ranges::none_of(builts, [](const Built& b) { return b.span != 0.0; })) return solved;
+    Comp across = *this;
+    for (Built& b : across.builts) b.span = 0.0;
+    auto again = across.run(excluded);
+    if (again && again->second) return again;
+    return solved;
 }
 
 std::vector<std::uint32_t> Comp::conflicts(std::span<const double> x) const {

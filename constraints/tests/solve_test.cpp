@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "constraints/lm.hpp"
+#include "constraints/model.hpp"
 #include "constraints/tests/fixture.hpp"
 
 using namespace fixture;
@@ -242,6 +243,58 @@ TEST(Solve, DirectionConstraintsTurnTheFreeLineAndKeepItsLength) {
     }
 }
 
+// Horizontal and Vertical turn a line, a polyline segment or an ellipse's axis about itself as
+// well: sliding the ends straight across shortened a steep line, and took a line or an ellipse
+// a quarter turn away down to nothing.
+TEST(Solve, AxisConstraintsTurnAndKeepTheLength) {
+    struct Case {
+        const char* name;
+        EntityKind kind;
+        Sub sub;
+        Tag tag;
+    };
+    const Case cases[] = {
+        {"steep line made horizontal", line({0, 0}, {1, 10}), Sub::whole(), Tag::Horizontal},
+        {"horizontal line made vertical", line({0, 0}, {10, 0}), Sub::whole(), Tag::Vertical},
+        {"reversed line made horizontal", line({10, 0}, {0, 4}), Sub::whole(), Tag::Horizontal},
+        {"polyline segment made horizontal", poly({{0, 0}, {10, 3}, {12, 9}}), Sub::segment(1), Tag::Horizontal},
+        {"slanted ellipse made vertical", ellipse({20, 0}, {4, 1}, 0.5), Sub::whole(), Tag::Vertical},
+        {"horizontal half ellipse made vertical", ellipse({20, 0}, {3, 0}, 0.4, 0, kPi), Sub::whole(), Tag::Vertical},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::bare();
+        const Handle h = add(d, c.kind);
+        const GeomRef ref{h, c.sub};
+        auto axis = [&] {
+            const bc::model::Model m = bc::model::Model::build(d, std::span<const Handle>(&h, 1));
+            if (const auto l = m.line(m.values, ref)) return l->second - l->first;
+            return m.ellipse(m.values, ref)->major;
+        };
+        const Vec2 before = axis();
+        push(d, 1, c.tag, {ref});
+        ASSERT_TRUE(bc::solve(d));
+        EXPECT_TRUE(bc::all_satisfied(d));
+        const Vec2 after = axis();
+        EXPECT_NEAR(after.len(), before.len(), 0.01 * before.len());
+        EXPECT_NEAR(c.tag == Tag::Horizontal ? after.y : after.x, 0.0, 1e-9 * before.len());
+    }
+}
+
+// A line whose end the edit itself moved keeps that end, and its other end follows straight
+// across: the line stays level at the height it was dragged to rather than swinging round.
+TEST(Solve, AxisConstraintsOfAnEditedLineMoveItsOtherEndAcross) {
+    Drawing before = Drawing::bare();
+    const Handle h = add(before, line({0, 0}, {10, 0}));
+    Drawing d = before;
+    ASSERT_TRUE(d.modify_entity(h, [](ent::Entity& e) { e.kind = line({0, 0}, {10, 5}); }));
+    push(d, 1, Tag::Horizontal, {whole(h)});
+    ASSERT_TRUE(bc::solve(d, {.held = {h}, .movable = {}, .before = &before}));
+    const auto& l = line_of(d, h);
+    EXPECT_NEAR((l.a.xy() - Vec2{0, 5}).len(), 0.0, 1e-9);
+    EXPECT_NEAR((l.b.xy() - Vec2{10, 5}).len(), 0.0, 1e-9);
+}
+
 TEST(Solve, Weights) {
     Drawing d = Drawing::bare();
     const Handle big = add(d, arc({0, 0}, 100, 0, 1));
@@ -271,17 +324,23 @@ TEST(Solve, Weights) {
 
 // The solve factorises sparsely: a component well past the 800 rows a dense system allowed
 // solves, and every row holds.
+// A long zigzag set level piece by piece, by its vertices or by its segments (which turn about
+// their middles, and fall back to moving their ends straight across when that does not settle).
 TEST(Solve, LargeComponentsSolve) {
-    Drawing d = Drawing::bare();
-    std::vector<Vec2> pts;
-    for (int i = 0; i < 1202; ++i) pts.push_back({double(i), double(i % 3)});
-    const Handle pl = add(d, poly(pts));
-    for (std::uint32_t i = 0; i < 1201; ++i) {
-        push(d, i + 1, Tag::Horizontal, {{pl, Sub::vertex(i)}, {pl, Sub::vertex(i + 1)}});
+    for (const bool by_segments : {false, true}) {
+        SCOPED_TRACE(by_segments ? "segments" : "vertices");
+        Drawing d = Drawing::bare();
+        std::vector<Vec2> pts;
+        for (int i = 0; i < 1202; ++i) pts.push_back({double(i), double(i % 3)});
+        const Handle pl = add(d, poly(pts));
+        for (std::uint32_t i = 0; i < 1201; ++i) {
+            if (by_segments) push(d, i + 1, Tag::Horizontal, {{pl, Sub::segment(i)}});
+            else push(d, i + 1, Tag::Horizontal, {{pl, Sub::vertex(i)}, {pl, Sub::vertex(i + 1)}});
+        }
+        const auto r = bc::solve(d);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_TRUE(bc::all_satisfied(d));
     }
-    const auto r = bc::solve(d);
-    ASSERT_TRUE(r) << r.error().message();
-    EXPECT_TRUE(bc::all_satisfied(d));
 }
 
 TEST(Solve, OnlyTheFirst5000) {
@@ -326,7 +385,7 @@ TEST(Solve, ResidualsAndTolerance) {
     auto check = bc::check_residuals(d);
     EXPECT_DOUBLE_EQ(check.tolerance, (1e6 + 10) * 1e-8);
     ASSERT_EQ(check.residuals.size(), 2u);
-    EXPECT_NEAR(*check.residuals[0].second, 0.005, 1e-12);
+    EXPECT_NEAR(*check.residuals[0].second, std::hypot(10.0, 0.005) * std::atan2(0.005, 10.0), 1e-12);  // turn × length
     EXPECT_FALSE(check.residuals[1].second);
     EXPECT_TRUE(bc::all_satisfied(d));  // 0.005 is within 1e6 × 1e-8
     Drawing e = Drawing::bare();
@@ -349,7 +408,7 @@ TEST(Solve, EveryComponentIsChecked) {
     const auto r = bc::residuals(d);
     ASSERT_EQ(r.size(), 1001u);
     ASSERT_TRUE(r.back().second);
-    EXPECT_DOUBLE_EQ(*r.back().second, 1.0);
+    EXPECT_DOUBLE_EQ(*r.back().second, std::sqrt(2.0) * brivok_geom::kPi / 4);
     EXPECT_FALSE(bc::all_satisfied(d));
     ASSERT_TRUE(bc::solve(d));
     EXPECT_TRUE(bc::all_satisfied(d));
