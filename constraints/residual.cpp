@@ -469,6 +469,15 @@ bool compute(const Built& bt, const G& g, double target, std::array<T, kMaxRows>
         if (!l0 || !l1) return false;
         switch (tag) {
         case Tag::Collinear:
+            // The second line's middle on the first, and the line turned along it (its length at
+            // creation times the turn): both ends on the line as well, but the line turns onto it
+            // about its middle, where moving each end straight across shortened it, to a point
+            // for a line standing across the other.
+            if (bt.span > 1e-12 && value(len(l1->b - l1->a)) > 1e-9 * bt.span) {
+                r[0] = cross(l0->u, (l1->a + l1->b) * 0.5 - l0->a);
+                r[1] = wrap(turn(*l0, *l1) - (scale < 0.0 ? kPi : 0.0)) * bt.span;
+                return true;
+            }
             r[0] = cross(l0->u, l1->a - l0->a);
             r[1] = cross(l0->u, l1->b - l0->a);
             return true;
@@ -819,7 +828,11 @@ std::expected<Built, std::string> Built::create(const Constraint& c, const Model
         b.form.kind = FK::TwoLines;
         b.rows = c.kind.tag == Tag::Collinear ? 2 : 1;
         // The nearer of the two directions that satisfy the constraint is the one to keep.
-        if (c.kind.tag != Tag::Collinear) b.scale = nearer_sense(c.kind.tag, *g.line(0), *g.line(1));
+        b.scale = nearer_sense(c.kind.tag == Tag::Collinear ? Tag::Parallel : c.kind.tag, *g.line(0), *g.line(1));
+        if (c.kind.tag == Tag::Collinear) {
+            b.span = (g.line(1)->b - g.line(1)->a).len();
+            if (!std::isfinite(b.span)) b.span = 0.0;
+        }
         return b;
     case Tag::Horizontal:
     case Tag::Vertical:
@@ -990,7 +1003,7 @@ void Built::derivatives(const Model& m, std::vector<double>& x, std::vector<std:
     }
 }
 
-double Built::step_limit() const {
+double Built::step_limit(std::uint32_t row) const {
     // About 3 degrees a step: a line turned through a right angle this way keeps its length to
     // within a few parts in a thousand, in some 30 steps.
     constexpr double kMaxTurn = 0.05;
@@ -999,6 +1012,8 @@ double Built::step_limit() const {
     }
     if (form.kind != FK::TwoLines) return std::numeric_limits<double>::infinity();
     switch (kind.tag) {
+    case Tag::Collinear:  // the second row turns the line, the first moves it
+        return row == 1 && span > 1e-12 ? kMaxTurn * span : std::numeric_limits<double>::infinity();
     case Tag::Parallel:
     case Tag::Perpendicular:
     case Tag::Smooth:

@@ -86,8 +86,9 @@ struct Built {
     // circles the sign of inside contact instead.
     double target = 0.0;
     double scale = 1.0;  // +1 or −1, an orientation fixed at creation
-    // Horizontal and Vertical of a line or an ellipse's axis: its length when built (twice the
-    // major axis for an ellipse), the scale of its row (0: the row as the ends' offset).
+    // Horizontal and Vertical of a line or an ellipse's axis, and Collinear: the length of the
+    // (second) line when built, twice the major axis for an ellipse; the scale of the row that
+    // turns it (0: the rows as the ends' offsets).
     double span = 0.0;
     std::uint32_t rows = 0;
     // Position of the first extra unknown in the solver's vector, set by whoever appends them.
@@ -109,10 +110,10 @@ struct Built {
     // Non-finite entries are 0; x is restored.
     void derivatives(const Model& model, std::vector<double>& x, std::vector<std::size_t>& cols,
                      std::vector<double>& d) const;
-    // The most of each row one solver step should set out to remove: angles between lines are
+    // The most of row `row` one solver step should set out to remove: angles between lines are
     // turned a little at a time, since one linear step across a large angle stretches the line
     // it turns (each end moves straight across it); unlimited (infinity) for the other rows.
-    double step_limit() const;
+    double step_limit(std::uint32_t row) const;
     // How many leading rows join the two objects where a spline end meets the other (its point
     // on the other curve, or both ends together): a Coincident of those ends states them too,
     // and then the constraint adds only its tangency. 0 for the forms without such rows.

@@ -429,7 +429,8 @@ std::expected<std::pair<std::vector<double>, bool>, SolveError> Comp::run(std::o
     std::vector<double> limits;
     limits.reserve(m);
     for (std::size_t k = 0; k < builts.size(); ++k) {
-        if (k != excluded) limits.insert(limits.end(), builts[k].rows, builts[k].step_limit());
+        if (k == excluded) continue;
+        for (std::uint32_t row = 0; row < builts[k].rows; ++row) limits.push_back(builts[k].step_limit(row));
     }
     auto solved = lm::solve_sparse([&](std::span<const double> x, std::vector<double>& out) { eval(x, out, excluded); },
                                    [&](std::vector<double>& x, std::span<const std::size_t> cols) {

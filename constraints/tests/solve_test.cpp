@@ -205,7 +205,8 @@ TEST(Solve, HeldEditsKeepWhatTheyChanged) {
 
 TEST(Solve, DirectionConstraintsTurnTheFreeLineAndKeepItsLength) {
     // The first line is held; the second must turn (about itself) rather than stretch or
-    // collapse, also when it starts at a right angle to where it has to go.
+    // collapse, also when it starts at a right angle to where it has to go. Collinear lines
+    // turn about a middle already on the held line.
     struct Case {
         const char* name;
         Vec2 a, b;
@@ -222,6 +223,9 @@ TEST(Solve, DirectionConstraintsTurnTheFreeLineAndKeepItsLength) {
         {"parallel made perpendicular", {0, 5}, {10, 5}, Tag::Perpendicular, "", 90},
         {"perpendicular made smooth", {0, 0}, {0, 10}, Tag::Smooth, "", 0},
         {"parallel set at a right angle", {0, 5}, {10, 6}, Tag::Angular, "90", 90},
+        {"standing across made collinear", {12, -5}, {12, 5}, Tag::Collinear, "", 0},
+        {"steep made collinear", {12, -5}, {13, 5}, Tag::Collinear, "", 0},
+        {"reversed made collinear", {20, 1}, {10, -1}, Tag::Collinear, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,7 +561,9 @@ TEST(Solve, SparseSolveMatchesTheDenseOne) {
     const auto sparse = comp.run();
     ASSERT_TRUE(sparse && sparse->second);
     std::vector<double> limits;
-    for (const auto& bt : comp.builts) limits.insert(limits.end(), bt.rows, bt.step_limit());
+    for (const auto& bt : comp.builts) {
+        for (std::uint32_t row = 0; row < bt.rows; ++row) limits.push_back(bt.step_limit(row));
+    }
     const auto dense = bc::lm::solve([&](std::span<const double> x, std::vector<double>& out) { comp.eval(x, out); },
                                      comp.model.values, comp.unknowns(), comp.weights, comp.tol, 200, {}, limits);
     ASSERT_TRUE(dense.second);
