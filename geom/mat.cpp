@@ -16,7 +16,9 @@ Mat3 Mat3::mirror(Vec2 p, Vec2 q) {
     // 3:4) then gives the exact cos 2θ and sin 2θ, so mirrored points land where they belong.
     Vec2 u = q - p;
     const double big = std::max(std::fabs(u.x), std::fabs(u.y));
-    if (!(big > 0.0) || !std::isfinite(big)) return identity();
+    // Points this close give no direction worth the name: a line through them would turn with
+    // their rounding, so nothing is reflected.
+    if (!(std::hypot(u.x, u.y) > 1e-9) || !std::isfinite(big)) return identity();
     u = {u.x / big, u.y / big};
     const double len2 = u.x * u.x + u.y * u.y;
     double a = (u.x * u.x - u.y * u.y) / len2;

@@ -48,6 +48,11 @@ TEST(Mat3, ComposeInvertRotateMirror) {
     for (double Mat3::*m : {&Mat3::a, &Mat3::b, &Mat3::c, &Mat3::d, &Mat3::e, &Mat3::f})
         EXPECT_NEAR((*inv).*m, back.*m, 1e-12);
     EXPECT_EQ(Mat3::mirror({1, 1}, {1, 1}), Mat3::identity());
+    // Points within 1e-9 of each other give the identity too, not a line through their rounding.
+    EXPECT_EQ(Mat3::mirror({1, 1}, {1 + 1e-10, 1}), Mat3::identity());
+    EXPECT_EQ(Mat3::mirror({0, 0}, {6e-10, 6e-10}), Mat3::identity());
+    EXPECT_EQ(Vec2(3, 4).mirror({0, 0}, {0, 5e-10}), Vec2(3, 4));
+    EXPECT_LT(Mat3::mirror({0, 0}, {8e-10, 8e-10}).det(), 0.0);
     EXPECT_EQ(Mat3::mirror({0, 0}, {5, 0}).rotation(), 0.0);
     Mat3 m = Mat3::mirror({0, 1}, {1, 2});
     expect_near(m.apply({0, 1}), {0, 1});

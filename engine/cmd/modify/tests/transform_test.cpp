@@ -72,6 +72,19 @@ TEST(TransformCommands, ParameterRefusals) {
     }
 }
 
+// Mirror points closer than 1e-9 but not coinciding give no line to reflect in: typed or by JSON
+// the sources stay where they are, and the copies land on them.
+TEST(TransformCommands, MirrorInNearlyCoincidentPointsReflectsNothing) {
+    Session s = session();
+    const Handle h = add_line(s, {1, 2}, {3, 5});
+    for (const char* line : {"mirror", "all", "", "0,0", "1e-10,0", "y"}) ASSERT_TRUE(s.cmdline(line)) << line;
+    EXPECT_EQ(line_of(s, h).a, brivok_geom::Vec3(1, 2, 0));
+    EXPECT_EQ(line_of(s, h).b, brivok_geom::Vec3(3, 5, 0));
+    const Json copied = run(s, "mirror", R"({"handles":[)" + quoted(h) + R"(],"p1":[0,0],"p2":[5e-10,5e-10]})");
+    EXPECT_EQ(line_of(s, answer_handles(copied).at(0)).a, brivok_geom::Vec3(1, 2, 0));
+    EXPECT_EQ(line_of(s, answer_handles(copied).at(0)).b, brivok_geom::Vec3(3, 5, 0));
+}
+
 TEST(TransformCommands, MoveReadsDeltaBeforeFromAndTo) {
     Session s = session();
     const Handle h = add_line(s, {0, 0}, {1, 0});
