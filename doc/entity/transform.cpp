@@ -309,7 +309,9 @@ void apply(const Xform& x, Insert& r) {
         a.text.rotation = x.turn(a.text.rotation);
     }
     r.colSpacing *= x.s;
-    r.rowSpacing *= x.s;
+    // The rows of an array run along the reference's turned y axis, whatever the sign of its y
+    // scale: a mirror, which flips that scale, must send them the other way as well.
+    r.rowSpacing *= x.mirror ? -x.s : x.s;
 }
 void apply(const Xform& x, Dimension& r) {
     for (Vec3* p : {&r.defpt, &r.textMid, &r.p13, &r.p14, &r.p15, &r.p16}) x.map(*p);

@@ -161,6 +161,34 @@ TEST(Transform, BlockReferencesAndTexts) {
     EXPECT_NEAR(x_end.y, 7, 1e-12);
 }
 
+// A mirrored array of references puts every cell where the mirror takes the cell's own block:
+// the rows, which run along the turned y axis whatever the sign of the y scale, change side.
+TEST(Transform, MirroredArrayOfReferencesKeepsEveryCellInPlace) {
+    be::Insert grid;
+    grid.insert = {3, 2, 0};
+    grid.rotation = 0.35;
+    grid.scale = {1, 2, 1};
+    grid.cols = 3;
+    grid.rows = 2;
+    grid.colSpacing = 4;
+    grid.rowSpacing = 3;
+    // The cell (j, i): the reference's matrix, then the offset turned by the rotation, unscaled.
+    auto cell = [](const be::Insert& r, int j, int i, Vec2 p) {
+        const Vec2 o = Mat3::rotate_about({0, 0}, r.rotation).apply({j * r.colSpacing, i * r.rowSpacing});
+        return r.transform({0, 0}).apply(p) + o;
+    };
+    for (const Mat3& m : {kMirrorX, kMirrorY, Mat3::mirror({1, -2}, {4, 3}).then(Mat3::scale_about({0, 0}, 2))}) {
+        const be::Insert after = moved(grid, m);
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 2; ++i) {
+                for (const Vec2 p : {Vec2(0, 0), Vec2(2, 1)}) expect_near(cell(after, j, i, p), m.apply(cell(grid, j, i, p)));
+            }
+        }
+    }
+    // Twice mirrored, the rows are back on their own side.
+    EXPECT_EQ(moved(moved(grid, kMirrorY), kMirrorY).rowSpacing, 3.0);
+}
+
 TEST(Transform, SizesFollowTheLengthFactor) {
     // det = 1: sizes kept while points move.
     const Mat3 squash{2, 0, 0, 0.5, 0, 0};
