@@ -54,7 +54,8 @@ std::string checksum(std::string_view what) {
 
 std::string object_left_out(std::uint64_t handle, std::string_view type, bool checksum) {
     return fmt::format("object {:X}{} is damaged and was left out{}", handle,
-                       type.empty() ? std::string() : fmt::format(" ({})", type), checksum ? " (checksum mismatch)" : "");
+                       type.empty() ? std::string() : fmt::format(" ({})", brivok_base::quote::text(type)),
+                       checksum ? " (checksum mismatch)" : "");
 }
 std::string object_pages_damaged(std::size_t count) {
     return fmt::format("{} page{} of the object data {} damaged: what {} was read where its own checks hold", count,

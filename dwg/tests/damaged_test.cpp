@@ -163,3 +163,44 @@ TEST(DwgDamaged, AFileCutShortGivesWhatItsIntactPagesHold) {
     }
     if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// The type a finding names comes from the file (a class's name, for objects of the classes the
+// file declares): damaged, it can hold control characters, which the finding shows escaped, so
+// that a warning printed is one line that moves no cursor.
+TEST(DwgDamaged, AFindingShowsTheFilesTypeNameEscaped) {
+    const std::string dxf =
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n1\r\n 20\r\n2\r\n 11\r\n3\r\n"
+        " 21\r\n4\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    auto written = bd::native::dxf_to_dwg_as(brivok_dwg::test::bytes_of(dxf), "AC1015");
+    ASSERT_TRUE(written) << written.error();
+    auto doc = bi::read_dwg(*written);
+    ASSERT_TRUE(doc) << doc.error();
+    // An object of a declared class, and that class renamed as a damaged file could name it.
+    const bd::Record* victim = nullptr;
+    bd::Class* cls = nullptr;
+    for (const auto& r : doc->objects)
+        for (bd::Class& c : doc->classes)
+            if (!victim && r->name == c.dxf) victim = r.get(), cls = &c;
+    ASSERT_NE(victim, nullptr);
+    const std::string renamed = "X\x1b[2J\r\nY\xff";
+    const std::string old_name = cls->dxf;
+    for (bd::Class& c : doc->classes)
+        if (c.dxf == old_name) c.dxf = renamed;
+    auto again = bi::write_document(*doc);
+    ASSERT_TRUE(again) << again.error();
+    auto redone = bi::read_dwg(*again);
+    ASSERT_TRUE(redone) << redone.error();
+    const bd::Record* moved = nullptr;
+    for (const auto& r : redone->objects)
+        if (r->common.handle == victim->common.handle) moved = r.get();
+    ASSERT_NE(moved, nullptr);
+    ASSERT_TRUE(moved->common.raw);
+    bd::Bytes damaged = *again;
+    damaged[moved->common.raw->offset + moved->common.raw->size / 2] ^= 0x10;
+    bd::Findings findings;
+    auto out = bd::native::dwg_to_dxf_with(damaged, bd::max_dwg_input, bd::max_dxf_output, &findings);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(findings, (bd::Findings{fmt::format("object {:X} (X\\x1B[2J\\r\\nY\\U+FFFD) is damaged and was left out (checksum mismatch)",
+                                                  victim->common.handle)}));
+}
