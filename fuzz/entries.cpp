@@ -54,7 +54,10 @@ void use(const brivok_doc::Drawing& d, Lines& out) {
 
 Lines open(std::string_view bytes, std::string_view name) {
     Lines out;
-    auto d = brivok_io::read(bytes, name);
+    brivok_io::ReadWarnings warnings;
+    auto d = brivok_io::read(bytes, name, warnings);
+    // What the read repaired is printed too, each as a warning line.
+    for (std::string& w : warnings) out.push_back(std::move(w));
     if (!d) {
         out.push_back(d.error().display());
         return out;

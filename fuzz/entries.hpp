@@ -1,9 +1,10 @@
 // Fuzz entry points: one function per kind of input that reaches Brivok from outside (a file, a
 // client, a user at the command line). Each takes the raw bytes of one input and must never
 // crash, leak, hang or trip a sanitizer, whatever they hold; each returns the lines the program
-// would print for that input (error texts, echoed lines, replies), so that tests can hold them to
-// the printing rules. The libFuzzer programs (fuzz/main.cpp, built by scripts/fuzz.sh) call them,
-// and this library's test program replays every input ever kept in fuzz/regressions/ through them.
+// would print for that input (error texts, warnings, echoed lines, replies), so that tests can
+// hold them to the printing rules. The libFuzzer programs (fuzz/main.cpp, built by
+// scripts/fuzz.sh) call them, and this library's test program replays every input ever kept in
+// fuzz/regressions/ through them.
 //
 // Nothing here writes a file: the sessions run without the file-format hooks, so no save can
 // produce bytes, and MCP requests that name a "path" anywhere are skipped.
