@@ -9,6 +9,7 @@
 // colours, pattern origin, background colour).
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "base/utf8.hpp"
 #include "color/palette.hpp"
@@ -525,12 +526,18 @@ void write_hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner
     w.i(91, static_cast<std::int64_t>(h.loops.size()));
     for (const auto& loop : h.loops) {
         w.i(92, loop.outer ? 3 : 2);
+        // The path is closed: a last vertex on the first is not written, as the reader drops it,
+        // so that what is reopened writes the same file again.
+        std::span<const PolyVertex> vertices = loop.vertices;
+        while (vertices.size() > 1 && vertices.front().p.dist(vertices.back().p) <= 1e-9) {
+            vertices = vertices.first(vertices.size() - 1);
+        }
         bool bulges = false;
-        for (const auto& v : loop.vertices) bulges = bulges || !(v.bulge == 0.0);
+        for (const auto& v : vertices) bulges = bulges || !(v.bulge == 0.0);
         w.i(72, bulges ? 1 : 0);
         w.i(73, 1);
-        w.i(93, static_cast<std::int64_t>(loop.vertices.size()));
-        for (const auto& v : loop.vertices) {
+        w.i(93, static_cast<std::int64_t>(vertices.size()));
+        for (const auto& v : vertices) {
             w.f(10, v.p.x);
             w.f(20, v.p.y);
             if (bulges) w.f(42, v.bulge);

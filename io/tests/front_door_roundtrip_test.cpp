@@ -413,6 +413,64 @@ TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
     }
 }
 
+// The groups of the first HATCH record among written groups.
+Strings hatch_record(const Strings& groups) {
+    auto from = std::find(groups.begin(), groups.end(), std::string("0 HATCH"));
+    if (from == groups.end()) return {};
+    auto to = std::find_if(from + 1, groups.end(), [](const std::string& g) { return g.starts_with("0 "); });
+    return Strings(from, to);
+}
+
+// A hatch loop whose last vertex lies on its first (as the loop of a closed spline or of a
+// polyline that ends where it starts) comes back with that vertex left out, the rest as it was,
+// and the drawing read back writes the same file again: the repeat was written and dropped on
+// reading, so a second save changed the file.
+TEST(FrontDoorRoundTrip, HatchLoopsClosedOnTheirFirstVertexWriteTheSameFileAgain) {
+    using brivok_doc::entity::HatchLoop;
+    using brivok_geom::PolyVertex;
+    const std::vector<PolyVertex> corners = {
+        {{0, 0}, 0.0, 0, 0}, {{4, 0}, 0.5, 0, 0}, {{4, 4}, 0.0, 0, 0}, {{0, 4}, 0.0, 0, 0}};
+    brivok_doc::entity::Hatch h;
+    h.pattern = "ANSI31";
+    HatchLoop once{corners, true, {}};
+    once.vertices.push_back({{0, 1e-12}, 0.25, 0, 0});
+    HatchLoop twice{corners, false, {}};
+    twice.vertices.push_back({{0, 0}, 0.0, 0, 0});
+    twice.vertices.push_back({{0, 0}, 0.0, 0, 0});
+    h.loops = {once, twice};
+    Drawing d = Drawing::bare();
+    test::add_model(d, test::make(0x301, brivok_doc::entity::EntityKind::of<brivok_doc::entity::EntityKind::Type::Hatch>(h)));
+    struct Target {
+        const char* file;
+        WriteOptions options;
+    };
+    for (const Target& t : {Target{"h.dxf", WriteOptions{false, 0}}, Target{"h.dxf", WriteOptions{true, 5}},
+                            Target{"h.dwg", WriteOptions{false, 0}}, Target{"h.dwg", WriteOptions{false, 5}}}) {
+        SCOPED_TRACE(std::string(t.file) + " " + std::to_string(t.options.version));
+        auto first = write_with(d, t.file, t.options);
+        ASSERT_TRUE(first) << first.error().display();
+        auto back = read(*first, t.file);
+        ASSERT_TRUE(back) << back.error().display();
+        ASSERT_EQ(back->model.len(), 1u);
+        const auto* got = (*back->model.begin())->kind.get_if<brivok_doc::entity::EntityKind::Type::Hatch>();
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->loops.size(), 2u);
+        for (const HatchLoop& l : got->loops) {
+            ASSERT_EQ(l.vertices.size(), corners.size());
+            for (std::size_t i = 0; i < corners.size(); ++i) {
+                EXPECT_EQ(l.vertices[i].p, corners[i].p);
+                EXPECT_EQ(l.vertices[i].bulge, corners[i].bulge);
+            }
+        }
+        // The hatch record written again is the one written first.
+        const auto version = *brivok_dxf::Version::from_index(t.options.version);
+        Strings a = hatch_record(masked(test::write_tags(d, version)));
+        Strings b = hatch_record(masked(test::write_tags(*back, version)));
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << differences(a, b);
+    }
+}
+
 // The plot style new objects get (CPLOTSTYLE) comes back through DXF and DWG, also a named style
 // that nothing in the drawing uses yet; the file's own form of it is not left in the header.
 // Named views keep their space and layer snapshot through DXF and DWG: model space, a layout,
