@@ -1331,7 +1331,14 @@ void text_in_plain(DxfIn& in) { text_in(in, false); }
 
 void attrib_in(DxfIn& in, bool definition) {
     thread_local FieldSlots<aCount> slots;
+    // A multi-line attribute's embedded text object (101 on) has groups 41, 71, 72 and more of
+    // its own, which are not the attribute's width, generation or alignment: the text is read
+    // from the groups before it.
+    const TagSpan whole = in.tags;
+    const auto embedded = std::find_if(whole.begin(), whole.end(), [](const Tag& t) { return t.code == 101; });
+    in.tags = whole.first(static_cast<std::size_t>(embedded - whole.begin()));
     text_in(in, true);
+    in.tags = whole;
     const auto f = slots.of(in.schema(), attrib_field_names);
     TagSpan a = in.after(definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
     if (a.empty()) a = in.tags;

@@ -655,8 +655,8 @@ TEST(FrontDoorRoundTrip, AttributeFlagsComeBack) {
 }
 
 // A multi-line attribute definition carries an embedded text object after its own groups; its
-// alignment groups are not the definition's, which keeps its own left baseline; its text is the
-// whole value.
+// alignment groups are not the definition's, which keeps its own left baseline, in DXF and DWG;
+// its text is the whole value.
 TEST(FrontDoorRoundTrip, EmbeddedTextOfAnAttributeIsNotItsAlignment) {
     using Type = brivok_doc::entity::EntityKind::Type;
     std::string file;
@@ -677,6 +677,25 @@ TEST(FrontDoorRoundTrip, EmbeddedTextOfAnAttributeIsNotItsAlignment) {
     EXPECT_FALSE(a->text.alignPt);
     EXPECT_EQ(a->text.value, "one\ntwo");
     EXPECT_EQ(a->tag, "NOTE");
+    // Saved as DWG of every release, it keeps its own alignment and width as well (its line
+    // breaks become spaces there): the embedded object's width, attachment and direction were
+    // taken for them.
+    for (std::uint8_t v = 0; v <= 5; ++v) {
+        SCOPED_TRACE("release " + std::to_string(v));
+        auto dwg = write_with(*d, "multi.dwg", WriteOptions{false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = read(*dwg, "multi.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        ASSERT_EQ(back->model.len(), 1u);
+        const auto* b = (*back->model.begin())->kind.get_if<Type::AttDef>();
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text.halign, brivok_doc::entity::HAlign::Left);
+        EXPECT_EQ(b->text.valign, brivok_doc::entity::VAlign::Baseline);
+        EXPECT_FALSE(b->text.alignPt);
+        EXPECT_EQ(b->text.widthFactor, 1.0);
+        EXPECT_EQ(b->text.value, "one two");
+        EXPECT_EQ(b->tag, "NOTE");
+    }
 }
 
 TEST(FrontDoorRoundTrip, RecordsKeepTheirHandles) {
