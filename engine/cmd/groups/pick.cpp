@@ -73,10 +73,12 @@ MachineResult pickstyle_machine(Session& session) {
 std::optional<std::uint8_t> style_text(std::string_view text) {
     std::string_view t = brivok_base::unicode::trim(text);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    if (t.empty() || t.size() > 2) return std::nullopt;
+    if (t.empty()) return std::nullopt;
+    // Leading zeros add nothing ("003" is 3); any other digit past the first makes the value too large.
     std::uint64_t n = 0;
     for (char c : t) {
         if (!brivok_base::ascii::is_digit(c)) return std::nullopt;
+        if (n > 3) continue;
         n = n * 10 + static_cast<std::uint64_t>(c - '0');
     }
     if (n > 3) return std::nullopt;

@@ -308,8 +308,13 @@ TEST(GroupPick, Pickstyle) {
                             R"({"value":""})", R"({"value":"a"})"}) {
         EXPECT_EQ(refusal(s, "pickstyle", bad), "invalid parameters for `pickstyle`: `value` must be 0, 1, 2 or 3");
     }
+    EXPECT_EQ(refusal(s, "pickstyle", R"({"value":"0000000000000000000004"})"),
+              "invalid parameters for `pickstyle`: `value` must be 0, 1, 2 or 3");
+    EXPECT_EQ(run(s, "pickstyle", R"({"value":"+0000000000000000000001"})").at("value"), 1);
     EXPECT_EQ(run(s, "pickstyle", R"({"value":2})"), Json::parse(R"({"message":"<Group selection off>","value":2})"));
     EXPECT_EQ(run(s, "pickstyle", "{}").at("value"), 3);
+    type(s, {"pickstyle", "002"});
+    EXPECT_EQ(s.settings().pickstyle, 2);
     type(s, {"pickstyle", "7"});
     EXPECT_EQ(s.output().back(), "Requires an integer between 0 and 3.");
     type(s, {"0"});
