@@ -403,7 +403,8 @@ public:
                 Run* at = room_for(static_cast<std::size_t>(to - from + 1));
                 const Rows rows{mask_.data(), static_cast<int>(w_), row0_, from, to, a, d, inv_len2, reach, reach2,
                                 box_l, box_r, half_band, dx_dy, banded, over_, entry_};
-                runs_n_ = static_cast<std::size_t>(rows_by_(rows, at) - runs_.data());
+                Run* const end = rows_by_(rows, at);
+                if (!whole_) runs_n_ = static_cast<std::size_t>(end - runs_.data());
             };
             if (over_ == nullptr || row1 - row0 < 2 * Over::kBlockRows) {
                 cover(row0, row1);
@@ -490,6 +491,13 @@ public:
     // was. A pixel is blended once, with the largest coverage it got; one of coverage 0 is left
     // as it is by the blend.
     bool composite(Rgb8 c) {
+        if (whole_) {
+            // One run over the band: the pixels no segment reached hold coverage 0 and are left.
+            runs_.resize(std::max<std::size_t>(runs_.size(), 1));
+            runs_[0] = {0, static_cast<std::uint32_t>(std::size_t{w_} * h_)};
+            runs_n_ = 1;
+            whole_ = false;
+        }
         if (runs_n_ == 0) return false;
 #if defined(__x86_64__)
         // The wide blend where the wide-vector row kernel was chosen (the processor has it).
@@ -662,7 +670,7 @@ private:
         }
         if (any != 0) {
             *room_for(1) = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)};
-            ++runs_n_;
+            if (!whole_) ++runs_n_;
         }
     }
 
@@ -677,14 +685,22 @@ private:
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
     // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the
-    // rows of a segment do not pay for initialising their runs.
+    // rows of a segment do not pay for initialising their runs. A batch of more runs than an
+    // eighth of the band's pixels is blended over the whole band instead, the same pixels with the
+    // same coverage: the runs of many long lines of one colour would otherwise take many times
+    // the band's memory on every thread. Runs written after that go to scratch room.
     Run* room_for(std::size_t n) {
+        if (!whole_ && runs_n_ + n > std::max<std::size_t>(std::size_t{w_} * h_ / 8, 64)) {
+            whole_ = true;
+            runs_n_ = 0;
+        }
         if (runs_n_ + n > runs_.size()) runs_.resize(std::max(runs_n_ + n, 2 * runs_.size()));
         return runs_.data() + runs_n_;
     }
 
     std::vector<Run> runs_;  // the first runs_n_ are the runs of the batch
     std::size_t runs_n_ = 0;
+    bool whole_ = false;  // the batch covers more than its runs are worth: blend the whole band
 };
 
 // ---- The canvas: lines and points by coverage or by Cairo, fills by Cairo ----

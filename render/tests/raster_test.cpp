@@ -187,6 +187,40 @@ TEST(Raster, LaterPrimitivesPaintOver) {
     EXPECT_EQ(at(*img, 2, 9), (Px{255, 0, 0}));
 }
 
+// A batch of one colour whose rows outnumber what is worth keeping of them (here some 4,000
+// rows of 63 lines in a 256 x 64 band) is blended over the whole band: each pixel still gets the
+// colour of the one line that reaches it, as when that line is painted alone.
+TEST(Raster, ABatchOfManyRowsPaintsWhatEachLineDoesAlone) {
+    const raster::View view{0, 0, 1, 256, 64};
+    std::vector<std::vector<Vec2>> lines;
+    for (int k = 0; k < 63; ++k) {
+        const double x = -125.5 + 4.0 * k;
+        lines.push_back({{x, -31.0}, {x + (k % 3) * 0.3, 31.0}});
+    }
+    for (const bool aa : {true, false}) {
+        SCOPED_TRACE(aa);
+        br::RasterOptions o = kWhite;
+        o.antialias = aa;
+        br::DisplayList all;
+        for (const auto& pts : lines) br::push_raw(all, colour(20, 90, 160), PrimKind::Polyline, pts);
+        const auto img = raster::render(all, view, o);
+        ASSERT_TRUE(img);
+        std::vector<std::uint8_t> want(img->rgba.size(), 255);
+        for (const auto& pts : lines) {
+            br::DisplayList one;
+            br::push_raw(one, colour(20, 90, 160), PrimKind::Polyline, pts);
+            const auto alone = raster::render(one, view, o);
+            ASSERT_TRUE(alone);
+            for (std::size_t i = 0; i < want.size(); i += 4) {
+                if (alone->rgba[i] != 255 || alone->rgba[i + 1] != 255 || alone->rgba[i + 2] != 255) {
+                    std::memcpy(want.data() + i, alone->rgba.data() + i, 4);
+                }
+            }
+        }
+        EXPECT_TRUE(img->rgba == want);
+    }
+}
+
 TEST(Raster, PngRoundTrip) {
     br::DisplayList l;
     br::push_raw(l, colour(255, 0, 0), PrimKind::Polyline, std::vector<Vec2>{{-10, 0.5}, {10, 0.5}});
