@@ -444,6 +444,26 @@ double area(std::span<const Vec2> poly) {
     return std::abs(brivok_geom::curve::shoelace(poly));
 }
 
+namespace {
+
+// Whether every point of `a` lies within `reach` of the closed outline `b`.
+bool runs_along(std::span<const Vec2> a, std::span<const Vec2> b, double reach) {
+    if (a.empty() || b.empty() || !std::isfinite(reach)) return false;
+    const std::size_t n = b.size();
+    return std::all_of(a.begin(), a.end(), [&](Vec2 p) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 q = b[i];
+            const Vec2 d = b[(i + 1) % n] - q;
+            const double l2 = d.dot(d);
+            const double s = l2 > 0.0 ? std::clamp((p - q).dot(d) / l2, 0.0, 1.0) : 0.0;
+            if ((q + d * s - p).len() <= reach) return true;
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
 // What the loops around any point of one unchanged space need: its linework and their graph, and
 // the closed objects that may be islands, each measured and outlined once.
 struct LoopFinder::State {
@@ -459,6 +479,7 @@ struct LoopFinder::State {
         Bounds2 box;
         std::vector<PolyVertex> loop;
         std::vector<Vec2> outline;  // the loop tessellated
+        double chord = 0;           // at this tolerance
         double area = 0;
     };
     std::vector<Closed> closed;
@@ -509,7 +530,7 @@ std::expected<LoopFinder, EngineError> LoopFinder::make(const Session& session) 
         if (std::isnan(tol)) tol = state->t;
         auto outline = brivok_geom::Polyline{*loop, true}.tessellate(tol);
         const double a = area(outline);
-        state->closed.push_back(State::Closed{e->handle, eb, std::move(*loop), std::move(outline), a});
+        state->closed.push_back(State::Closed{e->handle, eb, std::move(*loop), std::move(outline), tol, a});
     }
     add_contacts(pieces, rounds, object_tol);
     if (!pieces.empty()) state->regions = brivok_geom::region::Regions::build(pieces, state->t, gap_tolerance(d));
@@ -547,6 +568,9 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
     // of a unit wide) a hole is not taken for the boundary and filled over.
     const double margin = std::min(st.margin, 1e-3 * area_outer);
     const double near = st.near;
+    // The closed objects taken as islands: one drawn again over another (a boundary traced on it)
+    // is the same hole, and as a second island it would fill the hole again.
+    std::vector<const State::Closed*> taken;
     for (const State::Closed& c : st.closed) {
         if (std::binary_search(on_outer.begin(), on_outer.end(), c.handle,
                                [](Handle a, Handle b) { return a.value() < b.value(); }))
@@ -568,6 +592,14 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
         }
         if (!in || !(std::abs(c.area - area_outer) >= margin)) continue;
         if (c.outline.size() >= 3 && inside(c.outline, point)) continue;
+        const bool again = std::any_of(taken.begin(), taken.end(), [&](const State::Closed* o) {
+            if (!(std::abs(o->area - c.area) < margin)) return false;
+            // Each outline was cut at most its chord off its curve.
+            const double reach = 2.0 * (o->chord + c.chord) + near;
+            return runs_along(c.outline, o->outline, reach) && runs_along(o->outline, c.outline, reach);
+        });
+        if (again) continue;
+        taken.push_back(&c);
         loops.push_back(HatchLoop{c.loop, false, {c.handle}});
     }
 

@@ -137,6 +137,27 @@ TEST(HatchPick, HolesStayEmpty) {
              add_circle(s, 14, 10, 2);
          },
          {1, 1}, 3, 400 - 32 * kPi},
+        // A hole drawn twice, as BOUNDARY leaves it traced over: one island, not two that fill
+        // it again.
+        {"circle drawn twice inside a square",
+         [](Session& s) {
+             add_square(s, 0, 0, 10);
+             add_circle(s, 5, 5, 2);
+             run(s, "boundary", R"({"points":[[1,1]]})");
+         },
+         {1, 1}, 2, 100 - 4 * kPi},
+        // Two holes of the same box and area are still two.
+        {"triangles up and down in one box",
+         [](Session& s) {
+             add_square(s, 0, 0, 20);
+             for (double y : {2.0, 8.0}) {
+                 ent::LwPolyline t;
+                 t.closed = true;
+                 t.vertices = {{{2, y}, 0, 0, 0}, {{6, y}, 0, 0, 0}, {{4, 10 - y}, 0, 0, 0}};
+                 s.add_entity(std::move(t));
+             }
+         },
+         {19, 19}, 3, 400 - 2 * 12.0},
     };
     for (const Case& c : cases) {
         Session s = session();
