@@ -462,6 +462,21 @@ bool runs_along(std::span<const Vec2> a, std::span<const Vec2> b, double reach) 
     });
 }
 
+double outline_length(std::span<const Vec2> a) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += (a[(i + 1) % a.size()] - a[i]).len();
+    return sum;
+}
+
+// Whether two closed outlines, each cut at most `chord_a` / `chord_b` off its curves, are one:
+// a closed object drawn again over another (a boundary traced on it) bounds the same area, and
+// as a second loop it would empty what the first fills.
+bool coincide(std::span<const Vec2> a, double chord_a, std::span<const Vec2> b, double chord_b, double near) {
+    const double reach = 2.0 * (chord_a + chord_b) + near;
+    const double margin = reach * std::max(outline_length(a), outline_length(b));
+    return std::abs(area(a) - area(b)) <= margin && runs_along(a, b, reach) && runs_along(b, a, reach);
+}
+
 }  // namespace
 
 // What the loops around any point of one unchanged space need: its linework and their graph, and
@@ -568,8 +583,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
     // of a unit wide) a hole is not taken for the boundary and filled over.
     const double margin = std::min(st.margin, 1e-3 * area_outer);
     const double near = st.near;
-    // The closed objects taken as islands: one drawn again over another (a boundary traced on it)
-    // is the same hole, and as a second island it would fill the hole again.
+    // The closed objects taken as islands: one drawn again over another is the same hole.
     std::vector<const State::Closed*> taken;
     for (const State::Closed& c : st.closed) {
         if (std::binary_search(on_outer.begin(), on_outer.end(), c.handle,
@@ -593,10 +607,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
         if (!in || !(std::abs(c.area - area_outer) >= margin)) continue;
         if (c.outline.size() >= 3 && inside(c.outline, point)) continue;
         const bool again = std::any_of(taken.begin(), taken.end(), [&](const State::Closed* o) {
-            if (!(std::abs(o->area - c.area) < margin)) return false;
-            // Each outline was cut at most its chord off its curve.
-            const double reach = 2.0 * (o->chord + c.chord) + near;
-            return runs_along(c.outline, o->outline, reach) && runs_along(o->outline, c.outline, reach);
+            return coincide(c.outline, c.chord, o->outline, o->chord, near);
         });
         if (again) continue;
         taken.push_back(&c);
@@ -654,11 +665,23 @@ std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Sess
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     std::vector<HatchLoop> loops;
+    struct Taken {
+        std::vector<Vec2> outline;
+        double chord;
+    };
+    std::vector<Taken> taken;
     for (Handle h : handles) {
         const auto e = (*doc)->entity(h);
         if (!e) continue;
         auto loop = closed_loop(e->kind);
         if (!loop) continue;
+        const double chord = loop_tolerance(*loop);
+        auto outline = brivok_geom::Polyline{*loop, true}.tessellate(chord);
+        const bool again = std::any_of(taken.begin(), taken.end(), [&](const Taken& o) {
+            return coincide(outline, chord, o.outline, o.chord, std::max(chord, o.chord));
+        });
+        if (again) continue;
+        taken.push_back({std::move(outline), chord});
         loops.push_back(HatchLoop{std::move(*loop), loops.empty(), {h}});
     }
     if (loops.empty()) return std::unexpected(kit::message(msg::kNoClosedObjects));

@@ -344,6 +344,13 @@ TEST(HatchObjects, LoopsFromClosedObjects) {
     // The selection when no handles are given.
     s.set_selection({b});
     EXPECT_EQ(made(s, "hatch", "{}").loops[0].sources, std::vector<Handle>{b});
+    // A circle traced over by BOUNDARY and selected with it is one area, not an outline and a
+    // hole that empties it; a circle of another size still is a hole.
+    const Handle traced = answer_handles(run(s, "boundary", R"({"points":[[4,0]]})")).front();
+    const ent::Hatch twice =
+        made(s, "hatch", fmt::format(R"({{"handles":["{}","{}","{}"]}})", a.hex(), traced.hex(), b.hex()));
+    ASSERT_EQ(twice.loops.size(), 2u);
+    EXPECT_EQ(twice.loops[1].sources, std::vector<Handle>{b});
 }
 
 // An object of another space given by handle bounds the hatch in the current space without a
