@@ -446,20 +446,23 @@ double area(std::span<const Vec2> poly) {
 
 namespace {
 
+// Whether p lies within `reach` of the closed outline `b`.
+bool near_outline(std::span<const Vec2> b, Vec2 p, double reach) {
+    const std::size_t n = b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 q = b[i];
+        const Vec2 d = b[(i + 1) % n] - q;
+        const double l2 = d.dot(d);
+        const double s = l2 > 0.0 ? std::clamp((p - q).dot(d) / l2, 0.0, 1.0) : 0.0;
+        if ((q + d * s - p).len() <= reach) return true;
+    }
+    return false;
+}
+
 // Whether every point of `a` lies within `reach` of the closed outline `b`.
 bool runs_along(std::span<const Vec2> a, std::span<const Vec2> b, double reach) {
     if (a.empty() || b.empty() || !std::isfinite(reach)) return false;
-    const std::size_t n = b.size();
-    return std::all_of(a.begin(), a.end(), [&](Vec2 p) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const Vec2 q = b[i];
-            const Vec2 d = b[(i + 1) % n] - q;
-            const double l2 = d.dot(d);
-            const double s = l2 > 0.0 ? std::clamp((p - q).dot(d) / l2, 0.0, 1.0) : 0.0;
-            if ((q + d * s - p).len() <= reach) return true;
-        }
-        return false;
-    });
+    return std::all_of(a.begin(), a.end(), [&](Vec2 p) { return near_outline(b, p, reach); });
 }
 
 double outline_length(std::span<const Vec2> a) {
@@ -611,8 +614,41 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
         });
         if (again) continue;
         taken.push_back(&c);
-        loops.push_back(HatchLoop{c.loop, false, {c.handle}});
     }
+
+    // Closed objects that cross one another bound one hole together: as islands of their own,
+    // the part they share would be filled again. Such a figure, when nothing else is joined to
+    // it, is the hole the linework gives.
+    std::vector<char> joined(taken.size(), 0);
+    std::vector<HatchLoop> figures;
+    for (const auto& island : found->islands) {
+        const std::vector<Handle> owners = handles_of(st.owners, island.sources);
+        std::vector<std::size_t> members;
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            if (std::binary_search(owners.begin(), owners.end(), taken[k]->handle,
+                                   [](Handle a, Handle b) { return a.value() < b.value(); }))
+                members.push_back(k);
+        }
+        if (members.size() < 2 || members.size() != owners.size()) continue;
+        // Crossing, the figure they make is smaller than their areas added, yet larger than
+        // each: not so for holes that only touch, or one inside another.
+        double sum = 0.0, largest = 0.0, slack = 0.0;
+        for (std::size_t k : members) {
+            const State::Closed& c = *taken[k];
+            sum += c.area;
+            largest = std::max(largest, c.area);
+            slack += (2.0 * (c.chord + st.object_tol) + near) * outline_length(c.outline);
+        }
+        const double figure = area(island.points);
+        const bool crossing = figure < sum - slack && figure > largest + slack;
+        if (!crossing) continue;
+        for (std::size_t k : members) joined[k] = 1;
+        figures.push_back(HatchLoop{straight(island.points), false, owners});
+    }
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        if (!joined[k]) loops.push_back(HatchLoop{taken[k]->loop, false, {taken[k]->handle}});
+    }
+    for (auto& f : figures) loops.push_back(std::move(f));
 
     // Islands of open linework.
     for (const auto& island : found->islands) {

@@ -146,7 +146,17 @@ TEST(HatchPick, HolesStayEmpty) {
              run(s, "boundary", R"({"points":[[1,1]]})");
          },
          {1, 1}, 2, 100 - 4 * kPi},
-        // Two holes of the same box and area are still two.
+        // Holes that cross one another are one hole together: as two islands the part they
+        // share was filled again.
+        {"crossing circles inside a square",
+         [](Session& s) {
+             add_square(s, 0, 0, 20);
+             add_circle(s, 8, 10, 3);
+             add_circle(s, 12, 10, 3);
+         },
+         {1, 1}, 2, 400 - (18 * kPi - (18 * std::acos(2.0 / 3.0) - 2 * std::sqrt(20.0)))},
+        // Two holes of the same box and area are not one drawn twice: crossing, they make one
+        // hole of the area they cover (a rhombus of 6 shared).
         {"triangles up and down in one box",
          [](Session& s) {
              add_square(s, 0, 0, 20);
@@ -157,7 +167,15 @@ TEST(HatchPick, HolesStayEmpty) {
                  s.add_entity(std::move(t));
              }
          },
-         {19, 19}, 3, 400 - 2 * 12.0},
+         {19, 19}, 2, 400 - (2 * 12.0 - 6.0)},
+        // Holes that touch, or one inside another, stay holes of their own.
+        {"circles touching inside a square",
+         [](Session& s) {
+             add_square(s, 0, 0, 20);
+             add_circle(s, 7, 10, 3);
+             add_circle(s, 13, 10, 3);
+         },
+         {1, 1}, 3, 400 - 18 * kPi},
     };
     for (const Case& c : cases) {
         Session s = session();
