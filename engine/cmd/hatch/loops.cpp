@@ -168,8 +168,16 @@ double closed_loop_chord(const ent::EntityKind& kind) {
 
 std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, const ent::Entity& e,
                                             double tolerance, const Bounds2& box) {
-    auto pieces = select::drawn_polylines(drawing, e, tolerance);
     const Type t = e.kind.type();
+    // A curve small against the space's chord was cut into a few chords or none (a circle
+    // narrower than the chord is a flat piece), and a point picked inside it found the area
+    // around it: such a curve is cut at a share of its own size.
+    if (t == Type::Circle || t == Type::Arc || t == Type::Ellipse || t == Type::Spline || t == Type::LwPolyline) {
+        const Bounds2 b = brivok_doc::extents::entity_bounds(drawing, e, 0);
+        const double size = b.is_empty() ? 0.0 : b.width() + b.height();
+        if (std::isfinite(size) && size > 0.0) tolerance = std::min(tolerance, 1e-3 * size);
+    }
+    auto pieces = select::drawn_polylines(drawing, e, tolerance);
     if (t != Type::XLine && t != Type::Ray) return pieces;
     const double reach = box.is_empty() ? 4.0 : 4.0 * std::max(box.width() + box.height(), 1.0);
     for (auto& piece : pieces) {

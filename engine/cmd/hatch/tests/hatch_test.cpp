@@ -286,6 +286,37 @@ TEST(HatchPick, TangentCurvesPartTheAreas) {
     }
 }
 
+// A curve far smaller than the drawing still bounds the area picked inside it: cut at the
+// drawing's chord, a circle narrower than that chord was a flat piece and the pick found the
+// area around it.
+TEST(HatchPick, SmallCurvesInALargeDrawing) {
+    struct Case {
+        const char* name;
+        void (*draw)(Session&);
+        double area;
+    };
+    const Case cases[] = {
+        {"circle", [](Session& s) { add_circle(s, 0.005, 0.005, 0.002); }, 4e-6 * kPi},
+        {"half disc of a line and an arc",
+         [](Session& s) {
+             add_line(s, 0.003, 0.005, 0.007, 0.005);
+             s.add_entity(ent::Arc{{0.005, 0.005, 0}, 0.002, 0, kPi});
+         },
+         2e-6 * kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        add_square(s, 0, 0, 0.01);
+        c.draw(s);
+        add_line(s, 2000, 0, 2001, 0);
+        const auto made = answer_handles(run(s, "boundary", R"({"points":[[0.005,0.0055]]})"));
+        ASSERT_EQ(made.size(), 1u);
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", hex(made[0])));
+        EXPECT_NEAR(measured.at("area").get<double>(), c.area, 1e-2 * c.area);
+    }
+}
+
 // A block reference bounds an area where it draws, not along the box it is picked by: two
 // circles of a block lie outside a circle, their box cuts across it.
 TEST(HatchPick, BlockReferencesBoundWhereTheyDraw) {
