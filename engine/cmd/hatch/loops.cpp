@@ -624,9 +624,9 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
         taken.push_back(&c);
     }
 
-    // Closed objects that cross one another bound one hole together: as islands of their own,
-    // the part they share would be filled again. Such a figure, when nothing else is joined to
-    // it, is the hole the linework gives.
+    // Closed objects that cross one another, or open linework that closes a figure across one,
+    // bound one hole together: as islands of their own, the part they share would be filled
+    // again, or the part the linework adds filled. Such a figure is the hole the linework gives.
     std::vector<char> joined(taken.size(), 0);
     std::vector<HatchLoop> figures;
     for (const auto& island : found->islands) {
@@ -637,9 +637,18 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
                                    [](Handle a, Handle b) { return a.value() < b.value(); }))
                 members.push_back(k);
         }
-        if (members.size() < 2 || members.size() != owners.size()) continue;
-        // Crossing, the figure they make is smaller than their areas added, yet larger than
-        // each: not so for holes that only touch, or one inside another.
+        if (members.empty() || (members.size() < 2 && owners.size() < 2)) continue;
+        // Every other owner must be open linework, as an island of open linework is.
+        const bool open_rest = std::all_of(owners.begin(), owners.end(), [&](Handle h) {
+            if (std::any_of(members.begin(), members.end(), [&](std::size_t k) { return taken[k]->handle == h; }))
+                return true;
+            const auto owner = d.entity(h);
+            return owner && open_linework(owner->kind.type()) && !closed_loop(owner->kind);
+        });
+        if (!open_rest) continue;
+        // Crossing, closed objects make a figure smaller than their areas added, yet larger than
+        // each: not so for holes that only touch, or one inside another. Linework joined to them
+        // counts when it makes the figure larger than each.
         double sum = 0.0, largest = 0.0, slack = 0.0;
         for (std::size_t k : members) {
             const State::Closed& c = *taken[k];
@@ -648,7 +657,8 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
             slack += (2.0 * (c.chord + st.object_tol) + near) * outline_length(c.outline);
         }
         const double figure = area(island.points);
-        const bool crossing = figure < sum - slack && figure > largest + slack;
+        const bool open = members.size() != owners.size();
+        const bool crossing = (open || figure < sum - slack) && figure > largest + slack;
         if (!crossing) continue;
         for (std::size_t k : members) joined[k] = 1;
         figures.push_back(HatchLoop{straight(island.points), false, owners});

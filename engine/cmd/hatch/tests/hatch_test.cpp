@@ -155,6 +155,17 @@ TEST(HatchPick, HolesStayEmpty) {
              add_circle(s, 12, 10, 3);
          },
          {1, 1}, 2, 400 - (18 * kPi - (18 * std::acos(2.0 / 3.0) - 2 * std::sqrt(20.0)))},
+        // A triangle of lines across a circle: the hole is what both cover, not the circle only
+        // (33.4777 by a fine grid).
+        {"circle crossed by a triangle of lines",
+         [](Session& s) {
+             add_square(s, 0, 0, 20);
+             add_circle(s, 10, 10, 3);
+             add_line(s, 6, 8, 14, 8);
+             add_line(s, 14, 8, 10, 15);
+             add_line(s, 10, 15, 6, 8);
+         },
+         {1, 1}, 2, 400 - 33.4777},
         // Two holes of the same box and area are not one drawn twice: crossing, they make one
         // hole of the area they cover (a rhombus of 6 shared).
         {"triangles up and down in one box",
