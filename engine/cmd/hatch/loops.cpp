@@ -171,11 +171,12 @@ std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, 
     const Type t = e.kind.type();
     // A curve small against the space's chord was cut into a few chords or none (a circle
     // narrower than the chord is a flat piece), and a point picked inside it found the area
-    // around it: such a curve is cut at a share of its own size.
+    // around it: such a curve is cut at a share of its own size, some sixteen chords to a
+    // circle, so that a plate of many small holes stays within the graph's piece limit.
     if (t == Type::Circle || t == Type::Arc || t == Type::Ellipse || t == Type::Spline || t == Type::LwPolyline) {
         const Bounds2 b = brivok_doc::extents::entity_bounds(drawing, e, 0);
         const double size = b.is_empty() ? 0.0 : b.width() + b.height();
-        if (std::isfinite(size) && size > 0.0) tolerance = std::min(tolerance, 1e-3 * size);
+        if (std::isfinite(size) && size > 0.0) tolerance = std::min(tolerance, 5e-3 * size);
     }
     auto pieces = select::drawn_polylines(drawing, e, tolerance);
     if (t != Type::XLine && t != Type::Ray) return pieces;
@@ -482,8 +483,13 @@ double outline_length(std::span<const Vec2> a) {
 // Whether two closed outlines, each cut at most `chord_a` / `chord_b` off its curves, are one:
 // a closed object drawn again over another (a boundary traced on it) bounds the same area, and
 // as a second loop it would empty what the first fills.
-bool coincide(std::span<const Vec2> a, double chord_a, std::span<const Vec2> b, double chord_b, double near) {
+// The boxes come first: in a plate of many like holes, most pairs differ only there.
+bool coincide(std::span<const Vec2> a, const Bounds2& box_a, double chord_a, std::span<const Vec2> b,
+              const Bounds2& box_b, double chord_b, double near) {
     const double reach = 2.0 * (chord_a + chord_b) + near;
+    if (box_a.is_empty() || box_b.is_empty() || !((box_a.min - box_b.min).len() <= reach) ||
+        !((box_a.max - box_b.max).len() <= reach))
+        return false;
     const double margin = reach * std::max(outline_length(a), outline_length(b));
     return std::abs(area(a) - area(b)) <= margin && runs_along(a, b, reach) && runs_along(b, a, reach);
 }
@@ -618,7 +624,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
         if (!in || !(std::abs(c.area - area_outer) >= margin)) continue;
         if (c.outline.size() >= 3 && inside(c.outline, point)) continue;
         const bool again = std::any_of(taken.begin(), taken.end(), [&](const State::Closed* o) {
-            return coincide(c.outline, c.chord, o->outline, o->chord, near);
+            return coincide(c.outline, c.box, c.chord, o->outline, o->box, o->chord, near);
         });
         if (again) continue;
         taken.push_back(&c);
@@ -721,6 +727,7 @@ std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Sess
     std::vector<HatchLoop> loops;
     struct Taken {
         std::vector<Vec2> outline;
+        Bounds2 box;
         double chord;
     };
     std::vector<Taken> taken;
@@ -731,11 +738,12 @@ std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Sess
         if (!loop) continue;
         const double chord = loop_tolerance(*loop);
         auto outline = brivok_geom::Polyline{*loop, true}.tessellate(chord);
+        const Bounds2 box = Bounds2::from_points(outline);
         const bool again = std::any_of(taken.begin(), taken.end(), [&](const Taken& o) {
-            return coincide(outline, chord, o.outline, o.chord, std::max(chord, o.chord));
+            return coincide(outline, box, chord, o.outline, o.box, o.chord, std::max(chord, o.chord));
         });
         if (again) continue;
-        taken.push_back({std::move(outline), chord});
+        taken.push_back({std::move(outline), box, chord});
         loops.push_back(HatchLoop{std::move(*loop), loops.empty(), {h}});
     }
     if (loops.empty()) return std::unexpected(kit::message(msg::kNoClosedObjects));
