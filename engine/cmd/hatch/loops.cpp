@@ -480,18 +480,24 @@ double outline_length(std::span<const Vec2> a) {
     return sum;
 }
 
-// Whether two closed outlines, each cut at most `chord_a` / `chord_b` off its curves, are one:
-// a closed object drawn again over another (a boundary traced on it) bounds the same area, and
-// as a second loop it would empty what the first fills.
-// The boxes come first: in a plate of many like holes, most pairs differ only there.
-bool coincide(std::span<const Vec2> a, const Bounds2& box_a, double chord_a, std::span<const Vec2> b,
-              const Bounds2& box_b, double chord_b, double near) {
-    const double reach = 2.0 * (chord_a + chord_b) + near;
-    if (box_a.is_empty() || box_b.is_empty() || !((box_a.min - box_b.min).len() <= reach) ||
-        !((box_a.max - box_b.max).len() <= reach))
+// Whether two closed loops with these boxes are one: a closed object drawn again over another
+// (a boundary traced on it) bounds the same area, and as a second loop it would empty what the
+// first fills. Lying within a hundred-thousandth of their size of one another, they are one; a
+// wall or a ring drawn as two outlines a little apart stays two.
+bool coincide(std::span<const PolyVertex> a, const Bounds2& box_a, std::span<const PolyVertex> b,
+              const Bounds2& box_b, double near) {
+    if (box_a.is_empty() || box_b.is_empty()) return false;
+    const double size = std::max(box_a.width() + box_a.height(), box_b.width() + box_b.height());
+    const double chord = 1e-5 * size;
+    const double reach = 4.0 * chord + near;
+    // The boxes first: in a plate of many like holes, most pairs differ there.
+    if (!std::isfinite(reach) || !((box_a.min - box_b.min).len() <= reach) || !((box_a.max - box_b.max).len() <= reach))
         return false;
-    const double margin = reach * std::max(outline_length(a), outline_length(b));
-    return std::abs(area(a) - area(b)) <= margin && runs_along(a, b, reach) && runs_along(b, a, reach);
+    if (std::equal(a.begin(), a.end(), b.begin(), b.end())) return true;
+    const auto oa = brivok_geom::Polyline{std::vector<PolyVertex>(a.begin(), a.end()), true}.tessellate(chord);
+    const auto ob = brivok_geom::Polyline{std::vector<PolyVertex>(b.begin(), b.end()), true}.tessellate(chord);
+    const double margin = reach * std::max(outline_length(oa), outline_length(ob));
+    return std::abs(area(oa) - area(ob)) <= margin && runs_along(oa, ob, reach) && runs_along(ob, oa, reach);
 }
 
 }  // namespace
@@ -624,7 +630,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
         if (!in || !(std::abs(c.area - area_outer) >= margin)) continue;
         if (c.outline.size() >= 3 && inside(c.outline, point)) continue;
         const bool again = std::any_of(taken.begin(), taken.end(), [&](const State::Closed* o) {
-            return coincide(c.outline, c.box, c.chord, o->outline, o->box, o->chord, near);
+            return coincide(c.loop, c.box, o->loop, o->box, near);
         });
         if (again) continue;
         taken.push_back(&c);
@@ -726,9 +732,8 @@ std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Sess
     if (!doc) return std::unexpected(doc.error());
     std::vector<HatchLoop> loops;
     struct Taken {
-        std::vector<Vec2> outline;
+        std::vector<PolyVertex> loop;
         Bounds2 box;
-        double chord;
     };
     std::vector<Taken> taken;
     for (Handle h : handles) {
@@ -736,14 +741,11 @@ std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Sess
         if (!e) continue;
         auto loop = closed_loop(e->kind);
         if (!loop) continue;
-        const double chord = loop_tolerance(*loop);
-        auto outline = brivok_geom::Polyline{*loop, true}.tessellate(chord);
-        const Bounds2 box = Bounds2::from_points(outline);
-        const bool again = std::any_of(taken.begin(), taken.end(), [&](const Taken& o) {
-            return coincide(outline, box, chord, o.outline, o.box, o.chord, std::max(chord, o.chord));
-        });
+        const Bounds2 box = brivok_geom::Polyline{*loop, true}.bounds();
+        const bool again = std::any_of(taken.begin(), taken.end(),
+                                       [&](const Taken& o) { return coincide(*loop, box, o.loop, o.box, 0.0); });
         if (again) continue;
-        taken.push_back({std::move(outline), box, chord});
+        taken.push_back({*loop, box});
         loops.push_back(HatchLoop{std::move(*loop), loops.empty(), {h}});
     }
     if (loops.empty()) return std::unexpected(kit::message(msg::kNoClosedObjects));

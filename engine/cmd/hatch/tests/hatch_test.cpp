@@ -146,6 +146,14 @@ TEST(HatchPick, HolesStayEmpty) {
              run(s, "boundary", R"({"points":[[1,1]]})");
          },
          {1, 1}, 2, 100 - 4 * kPi},
+        // Two outlines close together are two: the ring between them is filled again.
+        {"a ring of two circles close together",
+         [](Session& s) {
+             add_square(s, 0, 0, 2000);
+             add_circle(s, 1000, 1000, 500);
+             add_circle(s, 1000, 1000, 498);
+         },
+         {1, 1}, 3, 4e6 - 1996 * kPi},
         // Holes that cross one another are one hole together: as two islands the part they
         // share was filled again.
         {"crossing circles inside a square",
