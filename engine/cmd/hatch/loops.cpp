@@ -608,6 +608,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
     const double near = st.near;
     // The closed objects taken as islands: one drawn again over another is the same hole.
     std::vector<const State::Closed*> taken;
+    std::vector<Handle> doubles;  // those left out as drawn again
     for (const State::Closed& c : st.closed) {
         if (std::binary_search(on_outer.begin(), on_outer.end(), c.handle,
                                [](Handle a, Handle b) { return a.value() < b.value(); }))
@@ -632,7 +633,10 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
         const bool again = std::any_of(taken.begin(), taken.end(), [&](const State::Closed* o) {
             return coincide(c.loop, c.box, o->loop, o->box, near);
         });
-        if (again) continue;
+        if (again) {
+            doubles.push_back(c.handle);
+            continue;
+        }
         taken.push_back(&c);
     }
 
@@ -650,10 +654,16 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
                 members.push_back(k);
         }
         if (members.empty() || (members.size() < 2 && owners.size() < 2)) continue;
-        // Every other owner must be open linework, as an island of open linework is.
+        // Every other owner must be open linework, as an island of open linework is, or a
+        // member drawn again.
+        std::size_t again = 0;
         const bool open_rest = std::all_of(owners.begin(), owners.end(), [&](Handle h) {
             if (std::any_of(members.begin(), members.end(), [&](std::size_t k) { return taken[k]->handle == h; }))
                 return true;
+            if (std::find(doubles.begin(), doubles.end(), h) != doubles.end()) {
+                ++again;
+                return true;
+            }
             const auto owner = d.entity(h);
             return owner && open_linework(owner->kind.type()) && !closed_loop(owner->kind);
         });
@@ -669,7 +679,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
             slack += (2.0 * (c.chord + st.object_tol) + near) * outline_length(c.outline);
         }
         const double figure = area(island.points);
-        const bool open = members.size() != owners.size();
+        const bool open = members.size() + again != owners.size();
         const bool crossing = (open || figure < sum - slack) && figure > largest + slack;
         if (!crossing) continue;
         for (std::size_t k : members) joined[k] = 1;

@@ -163,6 +163,14 @@ TEST(HatchPick, HolesStayEmpty) {
              add_circle(s, 12, 10, 3);
          },
          {1, 1}, 2, 400 - (18 * kPi - (18 * std::acos(2.0 / 3.0) - 2 * std::sqrt(20.0)))},
+        {"crossing circles, one drawn twice",
+         [](Session& s) {
+             add_square(s, 0, 0, 20);
+             add_circle(s, 8, 10, 3);
+             run(s, "boundary", R"({"points":[[8,10]]})");
+             add_circle(s, 12, 10, 3);
+         },
+         {1, 1}, 2, 400 - (18 * kPi - (18 * std::acos(2.0 / 3.0) - 2 * std::sqrt(20.0)))},
         // A triangle of lines across a circle: the hole is what both cover, not the circle only
         // (33.4777 by a fine grid).
         {"circle crossed by a triangle of lines",
