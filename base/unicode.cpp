@@ -5,6 +5,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 #include <unicode/unistr.h>
@@ -52,6 +53,24 @@ bool is_letter(char32_t c) { return u_isalpha(u(c)); }
 bool is_mark(char32_t c) { return (U_GET_GC_MASK(u(c)) & (U_GC_MN_MASK | U_GC_MC_MASK | U_GC_ME_MASK)) != 0; }
 
 bool is_ignorable(char32_t c) { return u_hasBinaryProperty(u(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT); }
+
+std::u32string canonical_decomposition(char32_t c) {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
+    icu::UnicodeString d;
+    if (U_FAILURE(err) || !nfd->getDecomposition(u(c), d)) return {};
+    std::u32string out;
+    for (std::int32_t i = 0; i < d.length(); i = d.moveIndex32(i, 1)) out.push_back(static_cast<char32_t>(d.char32At(i)));
+    return out;
+}
+
+char32_t compose_pair(char32_t base, char32_t mark) {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(err);
+    if (U_FAILURE(err)) return 0;
+    const UChar32 r = nfc->composePair(u(base), u(mark));
+    return r < 0 ? 0 : static_cast<char32_t>(r);
+}
 
 int script_of(char32_t c) {
     UErrorCode err = U_ZERO_ERROR;

@@ -33,6 +33,12 @@ bool is_mark(char32_t c);
 // The Default_Ignorable_Code_Point property (joiners, direction marks, variation selectors).
 bool is_ignorable(char32_t c);
 
+// The full canonical decomposition of a character (a base character, then its combining marks);
+// empty when it has none.
+std::u32string canonical_decomposition(char32_t c);
+// The character that a base and one combining mark compose to canonically, or none (0).
+char32_t compose_pair(char32_t base, char32_t mark);
+
 // The script of a character as ICU's script code (USCRIPT_COMMON, USCRIPT_INHERITED, ...), and
 // the four-letter ISO 15924 code of such a code ("Latn", "Arab"; "Zyyy" when unknown).
 int script_of(char32_t c);

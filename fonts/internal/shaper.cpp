@@ -243,21 +243,29 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
             // The stroke font: one glyph per character, mirrored in right-to-left runs.
             const double adv = stroke_font::kAdvance * st.height * st.width_factor * st.tracking;
             for (std::size_t k = i; k < j; ++k) {
+                const std::size_t first = k;
                 char32_t ch = atoms[k].ch;
                 if (rtl) {
                     FriBidiChar m = 0;
                     if (fribidi_get_mirror_char(ch, &m)) ch = m;
                 }
+                // A letter followed by combining marks is drawn as the letter they compose to.
+                while (k + 1 < j && unicode::is_mark(atoms[k + 1].ch)) {
+                    const char32_t composed = unicode::compose_pair(ch, atoms[k + 1].ch);
+                    if (composed == 0 || !stroke_font::glyph(composed)) break;
+                    ch = composed;
+                    ++k;
+                }
                 bool has = stroke_font::glyph(ch) != nullptr;
                 // Spaces the font lacks are blanks; invisible characters take no room.
                 if (!has && unicode::is_white_space(ch)) ch = U' ', has = true;
                 Cluster c;
-                c.atom_begin = static_cast<std::uint32_t>(k);
+                c.atom_begin = static_cast<std::uint32_t>(first);
                 c.atom_end = static_cast<std::uint32_t>(k + 1);
                 c.glyph_begin = static_cast<std::uint32_t>(out.glyphs.size());
                 c.style = a.style;
-                c.level = levels[k];
-                c.kind = unicode::is_white_space(atoms[k].ch) ? Cluster::Kind::Space : Cluster::Kind::Text;
+                c.level = levels[first];
+                c.kind = unicode::is_white_space(atoms[first].ch) ? Cluster::Kind::Space : Cluster::Kind::Text;
                 if (!has && (unicode::is_mark(ch) || unicode::is_ignorable(ch))) {
                     c.glyph_end = c.glyph_begin;  // a mark the font cannot draw takes no room
                 } else {

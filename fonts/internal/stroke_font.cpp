@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+
+#include "base/unicode.hpp"
 
 namespace brivok_fonts::internal::stroke_font {
 
@@ -125,11 +128,63 @@ constexpr Def kGlyphs[] = {
     {0x00F8, "@3,2,3,2,0,360; 0.5,-0.3 5.5,4.3"},                  // o with stroke
     {0x2022, "@3,3,0.9,0.9,0,360; @3,3,0.5,0.5,0,360; @3,3,0.15,0.15,0,360"},  // bullet
     {0x2300, "@3,3,2.3,2.3,0,360; 0.5,0 5.5,6"},                   // diameter sign
+    {0x00A1, "3,4 3,3.6; 3,2.6 3,-1.8"},                           // inverted exclamation mark
+    {0x00A3, "@3.8,4.7,1.6,1.3,10,180 2.2,0.8 1,0 6,0; 0.5,3 4,3"},  // pound sign
+    {0x00AB, "3,3.5 1,2 3,0.5; 5.5,3.5 3.5,2 5.5,0.5"},            // left guillemet
+    {0x00B2, "@3,5.65,1.25,0.85,160,-20 1.75,3.5 4.25,3.5"},       // superscript two
+    {0x00B3, "@3,5.75,1.25,0.75,150,-90 @3,4.25,1.25,0.75,90,-150"},  // superscript three
+    {0x00B5, "0,4 0,-2; 0,1.5 @3,1.5,3,1.5,180,360; 6,4 6,0"},     // micro sign
+    {0x00BB, "0.5,3.5 2.5,2 0.5,0.5; 3,3.5 5,2 3,0.5"},            // right guillemet
+    {0x00BF, "@3,-0.5,2.5,1.5,340,120 3,2 3,2.5; 3,3.6 3,4"},      // inverted question mark
+    {0x00C6, "0,0 3,6 6,6; 3,6 3,0 6,0; 3,3 5.5,3; 1.2,2.4 3,2.4"},  // capital ae
+    {0x00D0, "0,0 0,6 3,6 @3,3,3,3,90,-90 0,0; -0.8,3 1.5,3"},     // capital eth
+    {0x00D7, "1,1 5,5; 1,5 5,1"},                                  // multiplication sign
+    {0x00DF, "0.5,0 0.5,4.8 @2.5,4.8,2,1.2,180,-90 @3,1.8,2.5,1.8,90,-120"},  // sharp s
+    {0x00F7, "0.5,3 5.5,3; 3,4.6 3,5; 3,1 3,1.4"},                 // division sign
+    {0x0110, "0,0 0,6 3,6 @3,3,3,3,90,-90 0,0; -0.8,3 1.5,3"},     // capital d with stroke
+    {0x0111, "6,6 6,0; @3,2,3,2,0,360; 4.2,5 6.8,5"},              // d with stroke
+    {0x0131, "3,0 3,4"},                                           // dotless i
+    {0x0141, "1,6 1,0 6,0; 0,2.5 2.5,4"},                          // capital l with stroke
+    {0x0142, "2.5,6 2.5,1 @3.5,1,1,1,180,270; 1.2,2.6 3.8,4.4"},   // l with stroke
+    {0x0237, "4,4 4,-0.8 @2.5,-0.8,1.5,1.2,0,-160"},               // dotless j
+    {0x20AC, "@3.5,3,2.7,3,45,315; 0,3.7 3.8,3.7; 0,2.3 3.8,2.3"},  // euro sign
 };
+
+// Combining marks, for letters built from a base letter and marks. Marks above are drawn with
+// y = 0 just over the top of what they sit on; marks below with y = 0 on the baseline.
+struct MarkDef {
+    char32_t code;
+    bool above;
+    const char* strokes;
+};
+
+constexpr MarkDef kMarks[] = {
+    {0x0300, true, "2.2,1.5 3.6,0.3"},                                         // grave
+    {0x0301, true, "2.4,0.3 3.8,1.5"},                                         // acute
+    {0x0302, true, "1.8,0.3 3,1.4 4.2,0.3"},                                   // circumflex
+    {0x0303, true, "@2.25,0.7,0.75,0.4,180,0 @3.75,0.7,0.75,0.4,180,360"},     // tilde
+    {0x0304, true, "1.8,0.7 4.2,0.7"},                                         // macron
+    {0x0306, true, "@3,1.3,1.1,1,180,360"},                                    // breve
+    {0x0307, true, "3,0.4 3,0.8"},                                             // dot above
+    {0x0308, true, "2,0.4 2,0.8; 4,0.4 4,0.8"},                                // diaeresis
+    {0x030A, true, "@3,0.9,0.6,0.6,0,360"},                                    // ring above
+    {0x030B, true, "1.8,0.3 2.8,1.5; 3.4,0.3 4.4,1.5"},                        // double acute
+    {0x030C, true, "1.8,1.4 3,0.3 4.2,1.4"},                                   // caron
+    {0x0323, false, "3,-0.6 3,-1"},                                            // dot below
+    {0x0326, false, "3,-0.4 3,-0.8 2.4,-1.6"},                                 // comma below
+    {0x0327, false, "3,0 3,-0.5 @3,-1,0.7,0.5,90,-160"},                       // cedilla
+    {0x0328, false, "4.5,0 @5,-0.9,0.9,0.9,180,300"},                          // ogonek
+    {0x0331, false, "1.8,-0.8 4.2,-0.8"},                                      // macron below
+};
+
+// Precomposed letters of these blocks are built from their canonical decomposition when every
+// part is in the font: Latin-1, Latin Extended-A and -B, Latin Extended Additional.
+constexpr std::pair<char32_t, char32_t> kComposedRanges[] = {{0x00C0, 0x024F}, {0x1E00, 0x1EFF}};
 
 constexpr double kLeft = 0.15;       // left side bearing, text heights
 constexpr double kUnitX = 0.1;       // one grid unit across
 constexpr double kUnitY = 1.0 / 6.0; // one grid unit up
+constexpr double kMarkGap = 0.7;     // grid units between a letter and a mark above it
 
 double number(std::string_view& s) {
     double v = 0.0;
@@ -187,6 +242,53 @@ struct Table {
             if (code < ascii.size()) ascii[code] = &strokes;
         }
         box = parse("0.5,0 5.5,0 5.5,6 0.5,6 0.5,0");
+        compose_letters();
+    }
+
+    void compose_letters() {
+        std::unordered_map<char32_t, std::pair<bool, Strokes>> marks;
+        for (const MarkDef& m : kMarks) marks.emplace(m.code, std::pair{m.above, parse(m.strokes)});
+        for (auto [lo, hi] : kComposedRanges) {
+            for (char32_t c = lo; c <= hi; ++c) {
+                if (glyphs.contains(c)) continue;
+                const std::u32string parts = brivok_base::unicode::canonical_decomposition(c);
+                if (parts.size() < 2) continue;
+                char32_t base = parts[0];
+                bool any_above = false;
+                for (std::size_t k = 1; k < parts.size(); ++k) {
+                    auto it = marks.find(parts[k]);
+                    any_above = any_above || (it != marks.end() && it->second.first);
+                }
+                // A mark above i or j replaces its dot.
+                if (any_above && base == U'i') base = 0x0131;
+                if (any_above && base == U'j') base = 0x0237;
+                auto b = glyphs.find(base);
+                if (b == glyphs.end()) continue;
+                Strokes out = b->second;
+                double top = 0.0;
+                for (const auto& stroke : out)
+                    for (Vec2 p : stroke) top = std::max(top, p.y);
+                bool ok = true;
+                for (std::size_t k = 1; k < parts.size() && ok; ++k) {
+                    auto it = marks.find(parts[k]);
+                    if (it == marks.end()) {
+                        ok = false;
+                        break;
+                    }
+                    const auto& [above, strokes] = it->second;
+                    // Stacked marks above sit one over the other.
+                    const double dy = above ? top + kMarkGap * kUnitY : 0.0;
+                    for (auto stroke : strokes) {
+                        for (Vec2& p : stroke) {
+                            p.y += dy;
+                            if (above) top = std::max(top, p.y);
+                        }
+                        out.push_back(std::move(stroke));
+                    }
+                }
+                if (ok) glyphs.emplace(c, std::move(out));
+            }
+        }
     }
 };
 

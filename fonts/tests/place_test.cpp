@@ -102,6 +102,45 @@ TEST(StrokeFont, CoversPrintableAsciiAndTheSymbols) {
     ASSERT_EQ(s.strokes.size(), 1u);
 }
 
+TEST(StrokeFont, AccentedLatinAndCommonSignsAreDrawn) {
+    namespace sf = internal::stroke_font;
+    // Letters of the Latin blocks, built from a base letter and marks, and signs of their own.
+    for (char32_t c : {0x00E9, 0x00C9, 0x00E4, 0x00F6, 0x00FC, 0x00C5, 0x00E7, 0x00F1, 0x0159, 0x0105, 0x0151,
+                       0x1EC7, 0x00DF, 0x20AC, 0x00A3, 0x00D7, 0x00B5, 0x0142})
+        EXPECT_NE(sf::glyph(c), nullptr) << std::hex << static_cast<unsigned>(c);
+    auto top = [](const sf::Strokes& g) {
+        double y = -1e9;
+        for (const auto& s : g)
+            for (auto p : s) y = std::max(y, p.y);
+        return y;
+    };
+    auto bottom = [](const sf::Strokes& g) {
+        double y = 1e9;
+        for (const auto& s : g)
+            for (auto p : s) y = std::min(y, p.y);
+        return y;
+    };
+    // é is e and one acute over it; É carries it over the capital.
+    EXPECT_EQ(sf::glyph(0x00E9)->size(), sf::glyph(U'e')->size() + 1);
+    EXPECT_GT(top(*sf::glyph(0x00E9)), top(*sf::glyph(U'e')));
+    EXPECT_GT(top(*sf::glyph(0x00C9)), 1.0);
+    // í has the acute instead of the dot; ç hangs its cedilla below the baseline.
+    EXPECT_EQ(sf::glyph(0x00ED)->size(), 2u);
+    EXPECT_LT(bottom(*sf::glyph(0x00E7)), 0.0);
+    // ǘ stacks its acute over its diaeresis.
+    EXPECT_GT(top(*sf::glyph(0x01D8)), top(*sf::glyph(0x00FC)));
+    // A mark the font has no strokes for (the horn of ơ) leaves the letter a box.
+    EXPECT_EQ(sf::glyph(0x01A1), nullptr);
+
+    // A letter with a combining mark draws as the precomposed letter and takes one advance.
+    Shaped pre = place(TextFont::stroke(), "\xC3\xA9", at({0, 0}, 1.0));
+    Shaped comb = place(TextFont::stroke(), "e\xCC\x81", at({0, 0}, 1.0));
+    EXPECT_DOUBLE_EQ(pre.advance, 0.9);
+    EXPECT_DOUBLE_EQ(comb.advance, 0.9);
+    EXPECT_EQ(comb.strokes, pre.strokes);
+    EXPECT_DOUBLE_EQ(line_width("e\xCC\x81\xC3\xA9", 1.0, 1.0), 1.8);
+}
+
 TEST(Place, AlignmentsOfTheStrokeFont) {
     // "AB" at height 1 is 1.8 wide; the ink runs from x 0.15 to 1.65 and y 0 to 1.
     struct Case {
