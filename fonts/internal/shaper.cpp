@@ -321,6 +321,16 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                 sg.face = face;
                 sg.glyph = h.gid;
                 sg.ch = g == grp.g0 ? atoms[c.atom_begin].ch : kNoChar;
+                // A first glyph that is the precomposed form of the base and marks after it (the
+                // shaper composes them where the face has that glyph) stands for that form.
+                if (g == grp.g0) {
+                    char32_t composed = sg.ch;
+                    for (std::uint32_t k = c.atom_begin + 1; k < c.atom_end; ++k) {
+                        composed = unicode::compose_pair(composed, atoms[k].ch);
+                        if (composed == 0) break;
+                        if (face->nominal_glyph(composed) == h.gid) sg.ch = composed;
+                    }
+                }
                 // A further glyph of the cluster that is a character's own glyph (a combining
                 // mark after its base) stands for that character, so that the mark is not lost
                 // from a PDF's text.

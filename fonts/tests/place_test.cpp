@@ -292,7 +292,9 @@ TEST(Place, GlyphsNameEveryCharacterTheyShow) {
         const char* text;
         std::u32string listed;
     };
-    for (const Case& c : {Case{"office flow", U"officeflow"}, Case{"x\xCC\x83" "a\xCC\xA7", U"x\u0303a\u0327"}}) {
+    // A letter and a mark that the shaper draws as one precomposed glyph name that letter.
+    for (const Case& c : {Case{"office flow", U"officeflow"}, Case{"x\xCC\x83" "a\xCC\xA7", U"x\u0303a\u0327"},
+                          Case{"Cafe\xCC\x81 u\xCC\x88\xCC\x81", U"Caf\u00E9\u01D8"}}) {
         SCOPED_TRACE(c.text);
         std::u32string listed;
         for (const TextGlyph& g : place(dejavu(), c.text, at({0, 0}, 1)).glyphs) listed.push_back(g.character);
