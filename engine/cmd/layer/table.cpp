@@ -73,6 +73,8 @@ std::expected<kit::Answer, EngineError> run_layer_new(Session& session, const ki
     Layer layer(*name);
     if (auto applied = apply(layer, p); !applied) return std::unexpected(applied.error());
     if (*linetype) layer.linetype = **linetype;
+    // A layer made current must not be frozen, as `layer.set` keeps the current layer thawed.
+    if (layer.frozen && current->value_or(false)) return std::unexpected(p.bad(msg::kFreezeCurrent));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->layers.push_back(std::move(layer));

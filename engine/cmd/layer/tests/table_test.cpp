@@ -98,6 +98,8 @@ TEST(LayerNew, PropertiesAndRefusals) {
          "invalid parameters for `layer.new`: a layer linetype cannot be ByLayer or ByBlock"},
         {R"({"name":"x","plotStyle":" byblock "})",
          "invalid parameters for `layer`: a layer's plot style is a style name (such as Normal)"},
+        // The current layer is never frozen, however it became current.
+        {R"({"name":"x","frozen":true,"current":true})", "invalid parameters for `layer.new`: cannot freeze the current layer"},
     };
     for (const auto& c : refused) EXPECT_EQ(answer(s, "layer.new", c.params), c.failure) << c.params;
     EXPECT_EQ(layer(s, "x"), nullptr);
@@ -105,13 +107,13 @@ TEST(LayerNew, PropertiesAndRefusals) {
 
     ASSERT_TRUE(run(s, "layer.new",
                     R"({"name":" Spaced ","linetype":"continuous","transparency":95,"plotStyle":"  Thin  ","current":true,
-                        "frozen":true,"description":"d","newVpFreeze":true})"));
+                        "frozen":false,"description":"d","newVpFreeze":true})"));
     const auto& spaced = drawing(s).layers.back();
     EXPECT_EQ(spaced.name, " Spaced ");
     EXPECT_EQ(spaced.linetype, "Continuous");
     EXPECT_EQ(spaced.transparency, 90);
     EXPECT_EQ(spaced.plotStyle, "Thin");
-    EXPECT_TRUE(spaced.frozen && spaced.vpFreezeNew);
+    EXPECT_TRUE(!spaced.frozen && spaced.vpFreezeNew);
     EXPECT_EQ(drawing(s).header.str("CLAYER", ""), " Spaced ");
     // The duplicate check compares the whole text.
     EXPECT_TRUE(run(s, "layer.new", R"({"name":"SPACED","transparency":5})"));
