@@ -1,4 +1,5 @@
 // The layer-table records kept in the header and LAYERP, which puts the recorded table back.
+#include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/tables/layer_json.hpp"
 #include "doc/tables/name.hpp"
@@ -26,11 +27,15 @@ std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_d
 void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded) {
     // Only the layers in both: a layer made since the record keeps its properties and a layer
     // deleted since stays deleted, so no object is left on a layer the table lost.
+    const std::string current = current_layer(drawing);
     for (auto& layer : drawing.layers) {
         if (const auto* was = brivok_doc::tables::find_named(recorded, layer.name)) {
             std::string name = std::move(layer.name);
+            const bool thawed = !layer.frozen;
             layer = *was;
             layer.name = std::move(name);
+            // A layer made current since the record, and thawed for it, stays thawed.
+            if (thawed && layer.frozen && brivok_base::ascii::iequals(layer.name, current)) layer.frozen = false;
         }
     }
 }

@@ -115,6 +115,26 @@ TEST(LayerIsolation, IsolateAndPutBack) {
     EXPECT_TRUE(layer(s, "C")->on);
 }
 
+// A record taken while a layer was frozen does not freeze it again once it has become current.
+TEST(LayerIsolation, PuttingARecordBackKeepsTheCurrentLayerThawed) {
+    Session s = with_layers({"Walls", "Temp", "Doors"});
+    line_on(s, "Temp");
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","frozen":true})"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Doors","frozen":true})"));
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"Temp"})"));  // LAYERP: Walls frozen
+    ASSERT_TRUE(run(s, "laymrg", R"({"from":"Temp","to":"Walls"})"));  // Walls thawed and current
+    EXPECT_TRUE(run(s, "layerp"));
+    EXPECT_FALSE(layer(s, "Walls")->frozen);
+    EXPECT_TRUE(layer(s, "Doors")->frozen);  // the others come back as recorded
+
+    const Handle door = line_on(s, "Walls");
+    ASSERT_TRUE(run(s, "layiso", handles({door}) + "}"));  // LAYISO: Doors frozen
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"Doors"})"));
+    EXPECT_TRUE(run(s, "layuniso"));
+    EXPECT_FALSE(layer(s, "Doors")->frozen);
+    EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "Doors");
+}
+
 TEST(LayerStates, SaveRestoreListDeleteRename) {
     Session s = with_layers({"Walls"});
     EXPECT_EQ(answer(s, "layerstate.list"), R"({"message":"No saved layer states.","states":[]})");
