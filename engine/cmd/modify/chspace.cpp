@@ -28,6 +28,19 @@ using modify::internal::kTiny;
 
 bool has_size(const ent::Viewport& v) { return v.height > kTiny && v.viewHeight > kTiny; }
 
+// Whether the object clips a viewport of the layout: it stays with its viewport, which would
+// otherwise be left naming an object of another space and lose its clip when saved.
+bool clips_a_viewport(const brivok_doc::Drawing& d, const Space& space, Handle h) {
+    if (space.is_model()) return false;
+    const auto* store = d.space(space);
+    if (store == nullptr) return false;
+    for (const auto& e : *store) {
+        const auto* v = e->kind.get_if<Type::Viewport>();
+        if (v != nullptr && v->clip == h) return true;
+    }
+    return false;
+}
+
 // The target: a layout's paper space when the source is model space, else model space. Model
 // space edited through a layout's viewport goes to that layout's paper.
 std::expected<Space, EngineError> target_of(const brivok_doc::Drawing& d, const Space& from,
@@ -104,7 +117,7 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
         if (!now) return std::unexpected(now.error());
         if ((*now)->space_of(h) != from) continue;
         auto e = (*now)->entity(h);
-        if (e == nullptr || e->kind.type() == Type::Viewport) continue;
+        if (e == nullptr || e->kind.type() == Type::Viewport || clips_a_viewport(**now, from, h)) continue;
         ent::Entity copy = *e;
         copy.kind.transform(m);
         now->reset();

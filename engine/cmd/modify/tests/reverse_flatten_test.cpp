@@ -323,3 +323,36 @@ TEST(Chspace, TargetsViewportsAndWhatStays) {
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().text(), "No layout to move objects to.");
 }
+
+// The object that clips a viewport stays in the layout with it, typed or not: moved away it
+// would leave the viewport naming an object of model space, unclipped once saved.
+TEST(Chspace, ClipBoundaryStaysWithItsViewport) {
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "json");
+        Session s = session();
+        ent::LwPolyline edge;
+        edge.closed = true;
+        for (Vec2 p : {Vec2{0, 0}, Vec2{10, 0}, Vec2{5, 8}}) edge.vertices.push_back(PolyVertex{p});
+        const Handle boundary = add(s, edge, {}, Space::paper("Layout1"));
+        ent::Viewport port;
+        port.center = {5, 4, 0};
+        port.height = 8;
+        port.width = 10;
+        port.viewCenter = {0, 0};
+        port.viewHeight = 8;
+        port.id = 2;
+        port.clip = boundary;
+        const Handle vp = add(s, port, {}, Space::paper("Layout1"));
+        const Handle p = add(s, ent::Point{{1, 1, 0}}, {}, Space::paper("Layout1"));
+        (**s.state()).layout = "Layout1";
+        if (typed) {
+            type(s, {"chspace", "all", ""});
+        } else {
+            EXPECT_EQ(run(s, "chspace", "{\"handles\":[" + quoted(boundary) + "," + quoted(p) + "]}"),
+                      Json::parse(R"({"moved":1,"to":"model"})"));
+        }
+        EXPECT_EQ((*s.doc())->space_of(p), Space::model());
+        EXPECT_EQ((*s.doc())->space_of(boundary), Space::paper("Layout1"));
+        EXPECT_EQ(entity(s, vp).kind.get_if<Type::Viewport>()->clip, boundary);
+    }
+}
