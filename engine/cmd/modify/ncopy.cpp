@@ -101,8 +101,15 @@ std::expected<std::vector<Handle>, EngineError> place_copies(Session& session, c
     std::vector<Handle> made;
     made.reserve(leaves.size());
     std::vector<assoc::CopyPair> copies;
-    for (const Leaf& l : leaves) {
-        ent::EntityKind kind = l.kind;
+    // A tie to an object of the block that is not copied along would bind the copy to a block's
+    // contents, in the block's own coordinates: only ties among the copies stay.
+    std::vector<ent::Entity> placed;
+    placed.reserve(leaves.size());
+    for (const Leaf& l : leaves) placed.push_back(ent::Entity{l.source, {}, l.kind});
+    assoc::keep_ties_among(placed);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        const Leaf& l = leaves[i];
+        ent::EntityKind kind = std::move(placed[i].kind);
         kind.transform(move);
         auto h = push_entity(session, space, l.common, std::move(kind));
         if (!h) return std::unexpected(h.error());

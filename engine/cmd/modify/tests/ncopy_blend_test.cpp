@@ -81,6 +81,51 @@ TEST(Ncopy, CopiesNestedObjectsInWorldCoordinates) {
     }
 }
 
+// Copies keep the ties they have among themselves; a tie to an object left in the block would
+// bind the copy to the block's contents, in block coordinates.
+TEST(Ncopy, CopiesAreTiedOnlyToOneAnother) {
+    Session s = session();
+    ent::Dimension dim;
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {5, -3, 0};
+    dim.textMid = {5, -3, 0};
+    dim.assoc.push_back(ent::DimAssoc{"p13", Handle(0x9100), ent::AssocSnap::of(ent::AssocSnap::Tag::Start)});
+    ent::Hatch fill;
+    fill.associative = true;
+    ent::LwPolyline edge;
+    edge.closed = true;
+    edge.vertices = {PolyVertex{{0, 0}}, PolyVertex{{10, 0}}, PolyVertex{{10, 5}}};
+    fill.loops.push_back(ent::HatchLoop{edge.vertices, true, {Handle(0x9103)}});
+    define_block(s, "Tied", {in_block(0x9100, ent::Line{{0, 0, 0}, {10, 0, 0}}), in_block(0x9101, dim),
+                             in_block(0x9102, fill), in_block(0x9103, edge)});
+    const Handle r = add(s, ref("Tied", {100, 0}));
+
+    const auto all = answer_handles(run(s, "ncopy", "{\"handle\":" + quoted(r) + "}"));
+    ASSERT_EQ(all.size(), 4u);
+    const auto together = entity(s, all[1]);
+    ASSERT_EQ(together.kind.get_if<Type::Dimension>()->assoc.size(), 1u);
+    EXPECT_EQ(together.kind.get_if<Type::Dimension>()->assoc[0].handle, all[0]);
+    const auto filled = entity(s, all[2]);
+    EXPECT_TRUE(filled.kind.get_if<Type::Hatch>()->associative);
+    EXPECT_EQ(filled.kind.get_if<Type::Hatch>()->loops[0].sources, std::vector<Handle>{all[3]});
+
+    for (const char* pick : {"[105,-3]", "[108,2]"}) {
+        SCOPED_TRACE(pick);
+        const auto one = answer_handles(run(s, "ncopy", "{\"handle\":" + quoted(r) + ",\"pick\":" + pick + "}"));
+        ASSERT_EQ(one.size(), 1u);
+        const auto alone = entity(s, one[0]);
+        ASSERT_NE(alone.kind.type(), Type::Line);
+        ASSERT_NE(alone.kind.type(), Type::LwPolyline);
+        if (const auto* d = alone.kind.get_if<Type::Dimension>()) {
+            EXPECT_TRUE(d->assoc.empty());
+        } else {
+            ASSERT_NE(alone.kind.get_if<Type::Hatch>(), nullptr);
+            EXPECT_FALSE(alone.kind.get_if<Type::Hatch>()->associative);
+            EXPECT_TRUE(alone.kind.get_if<Type::Hatch>()->loops[0].sources.empty());
+        }
+    }
+}
+
 TEST(Ncopy, DepthAndVisitBoundsAndRefusals) {
     Session s = session();
     // Level i holds a line at y = i and a reference to level i + 1, twenty levels deep.
