@@ -1,6 +1,7 @@
 // CHSPACE: objects moved between model space and a layout's paper space across a viewport,
 // scaled and placed so that they look the same through it. They keep their handles.
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
@@ -28,17 +29,17 @@ using modify::internal::kTiny;
 
 bool has_size(const ent::Viewport& v) { return v.height > kTiny && v.viewHeight > kTiny; }
 
-// Whether the object clips a viewport of the layout: it stays with its viewport, which would
-// otherwise be left naming an object of another space and lose its clip when saved.
-bool clips_a_viewport(const brivok_doc::Drawing& d, const Space& space, Handle h) {
-    if (space.is_model()) return false;
-    const auto* store = d.space(space);
-    if (store == nullptr) return false;
+// The objects that clip a viewport of the layout: they stay with their viewports, which would
+// otherwise be left naming objects of another space and lose their clips when saved.
+std::unordered_set<Handle> clip_boundaries(const brivok_doc::Drawing& d, const Space& space) {
+    std::unordered_set<Handle> out;
+    const auto* store = space.is_model() ? nullptr : d.space(space);
+    if (store == nullptr) return out;
     for (const auto& e : *store) {
         const auto* v = e->kind.get_if<Type::Viewport>();
-        if (v != nullptr && v->clip == h) return true;
+        if (v != nullptr && v->clip) out.insert(*v->clip);
     }
-    return false;
+    return out;
 }
 
 // The target: a layout's paper space when the source is model space, else model space. Model
@@ -110,6 +111,7 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
         }
     }
 
+    const auto boundaries = clip_boundaries(d, from);
     std::uint64_t moved = 0;
     for (Handle h : handles) {
         if (curves::is_locked(session, h)) continue;
@@ -117,7 +119,7 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
         if (!now) return std::unexpected(now.error());
         if ((*now)->space_of(h) != from) continue;
         auto e = (*now)->entity(h);
-        if (e == nullptr || e->kind.type() == Type::Viewport || clips_a_viewport(**now, from, h)) continue;
+        if (e == nullptr || e->kind.type() == Type::Viewport || boundaries.contains(h)) continue;
         ent::Entity copy = *e;
         copy.kind.transform(m);
         now->reset();
