@@ -254,9 +254,21 @@ void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::S
     std::size_t next_glyph = 0;
     for (std::size_t i = 0; i < text.outlines.size(); ++i) {
         const auto& outline = text.outlines[i];
-        loops.assign(outline.begin(), outline.end());
+        // Outlines come flattened finely in em units whatever size the text is drawn at: kept
+        // as they are, the many small texts of a large sheet run the list out of room.
+        if (contour_bufs_.size() < outline.size()) contour_bufs_.resize(outline.size());
+        loops.clear();
+        for (std::size_t k = 0; k < outline.size(); ++k) {
+            simplify_stroke(outline[k], tol, contour_bufs_[k], stroke_keep_, stroke_stack_);
+            loops.emplace_back(contour_bufs_[k]);
+        }
         tri_buf_.clear();
         fill::triangulate_evenodd_into(loops, tri_buf_);
+        if (tri_buf_.empty()) {
+            // Simplified away (a glyph smaller than the tolerance): its own outline still fills.
+            loops.assign(outline.begin(), outline.end());
+            fill::triangulate_evenodd_into(loops, tri_buf_);
+        }
         const std::size_t fill_index = list_.prims.size();
         tris(ctx, ink, tri_buf_);
         if (!plot_) continue;

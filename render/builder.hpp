@@ -102,6 +102,7 @@ private:
     std::vector<Vec2> stroke_buf_;
     std::vector<std::uint8_t> stroke_keep_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> stroke_stack_;
+    std::vector<std::vector<Vec2>> contour_bufs_;
 };
 
 

@@ -280,6 +280,51 @@ TEST(Builder, PlotModeLinksGlyphsToFills) {
     EXPECT_EQ(t1.character, static_cast<std::uint32_t>('C'));
 }
 
+TEST(Builder, GlyphFillsKeepThePointsTheToleranceNeeds) {
+    // A round glyph flattened in 720 steps, with a square hole: drawn small on a large sheet, it
+    // must not cost its full outline, or many such texts run the list out of room.
+    std::vector<Vec2> ring;
+    for (int i = 0; i <= 720; ++i) {
+        const double a = i * brivok_geom::kPi / 360;
+        ring.push_back({std::cos(a), std::sin(a)});
+    }
+    brivok_fonts::Shaped s;
+    s.outlines.push_back({ring, {{-0.2, -0.2}, {0.2, -0.2}, {0.2, 0.2}, {-0.2, 0.2}}});
+    brivok_fonts::TextGlyph g;
+    g.outline = 0;
+    g.x_axis = {1, 0};
+    g.y_axis = {0, 1};
+    g.character = 'O';
+    g.glyph = 50;
+    s.glyphs.push_back(g);
+    struct Case {
+        const char* name;
+        double tolerance;
+        std::size_t max_vertices;  // of the fill
+    } cases[] = {
+        {"fine keeps the curve", 1e-6, 3 * 830},
+        {"coarse drops what the tolerance hides", 0.01, 3 * 60},
+        // Smaller than the tolerance: still filled, and still a text of the PDF.
+        {"below the tolerance", 5.0, 3 * 830},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.options.chord_tolerance = c.tolerance;
+        br::Builder b = f.make(nullptr, true);
+        b.shaped(ctx_with(Mat3::identity()), red_ink(), 0, s);
+        const br::DisplayList& l = b.list();
+        ASSERT_EQ(l.prims.size(), 1u);
+        EXPECT_EQ(l.prims[0].kind, PrimKind::Triangles);
+        EXPECT_LE(l.prims[0].count, c.max_vertices);
+        EXPECT_GT(l.prims[0].count, 3u * 8);
+        ASSERT_EQ(l.texts.size(), 1u);
+        EXPECT_EQ(l.texts[0].prim, 0u);
+        EXPECT_NEAR(l.texts[0].bounds.max.x, 1.0, 1e-9);
+        EXPECT_NEAR(l.texts[0].bounds.min.y, -1.0, 1e-9);
+    }
+}
+
 TEST(Builder, BudgetStopsEveryAppend) {
     Fixture f;
     br::DisplayList start;
