@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/quote.hpp"
+#include "base/utf8.hpp"
 #include "doc/array_params_json.hpp"
 #include "doc/entity/dimension.hpp"
 #include "dxf/group_code.hpp"
@@ -130,8 +131,19 @@ TagList marks_xdata(const DimMarks& m) {
         if (m.inspect) {
             out.push_back(Tag::text(gc::kXdataString, "INSPECT"));
             out.push_back(Tag::integer(gc::kXdataInt16, m.inspect->shape));
-            out.push_back(Tag::text(gc::kXdataString, xdata_str_noted(m.inspect->label, "an inspection label")));
-            out.push_back(Tag::text(gc::kXdataString, xdata_str_noted(m.inspect->rate, "an inspection rate")));
+            // A label or rate of 256 characters outgrows one text group: such texts go in
+            // pieces, each list led by its count; short ones keep the one-group form.
+            const std::vector<std::string> label = weighted_pieces(m.inspect->label, kInspectPiece);
+            const std::vector<std::string> rate = weighted_pieces(m.inspect->rate, kInspectPiece);
+            if (label.size() <= 1 && rate.size() <= 1) {
+                out.push_back(Tag::text(gc::kXdataString, m.inspect->label));
+                out.push_back(Tag::text(gc::kXdataString, m.inspect->rate));
+            } else {
+                for (const auto* pieces : {&label, &rate}) {
+                    out.push_back(Tag::integer(gc::kXdataInt32, static_cast<std::int64_t>(pieces->size())));
+                    for (const std::string& piece : *pieces) out.push_back(Tag::text(gc::kXdataString, piece));
+                }
+            }
         }
     });
     return out;
@@ -262,9 +274,34 @@ DimMarks read_marks(Tags record) {
             const bool automatic = at(list, i + 5, gc::kXdataInt16) && list[i + 5].value.as_i64() != 0;
             m.breaks.push_back(DimBreak{*p, size, automatic});
         } else if (word == "INSPECT") {
-            if (!at(list, i + 1, gc::kXdataInt16) || !at(list, i + 2, gc::kXdataString) || !at(list, i + 3, gc::kXdataString)) continue;
+            if (!at(list, i + 1, gc::kXdataInt16)) continue;
             const std::int64_t shape = list[i + 1].value.as_i64();
             if (shape < 0 || shape >= 3) continue;
+            if (at(list, i + 2, gc::kXdataInt32)) {
+                // The texts in pieces; the groups read are passed over, so that no piece is taken
+                // for a keyword.
+                std::size_t j = i + 2;
+                auto pieces = [&](std::string& out) {
+                    if (!at(list, j, gc::kXdataInt32)) return false;
+                    const std::int64_t n = list[j].value.as_i64();
+                    if (n < 0 || static_cast<std::uint64_t>(n) > list.size()) return false;
+                    ++j;
+                    for (std::int64_t k = 0; k < n; ++k, ++j) {
+                        if (!at(list, j, gc::kXdataString)) return false;
+                        out += text(list[j]);
+                    }
+                    return true;
+                };
+                std::string label;
+                std::string rate;
+                if (!pieces(label) || !pieces(rate)) continue;
+                m.inspect = brivok_doc::entity::Inspection{
+                    static_cast<std::uint8_t>(shape), std::string(brivok_base::utf8::first_chars(label, kInspectChars)),
+                    std::string(brivok_base::utf8::first_chars(rate, kInspectChars))};
+                i = j - 1;
+                continue;
+            }
+            if (!at(list, i + 2, gc::kXdataString) || !at(list, i + 3, gc::kXdataString)) continue;
             m.inspect = brivok_doc::entity::Inspection{static_cast<std::uint8_t>(shape), text(list[i + 2]),
                                                        text(list[i + 3])};
         }

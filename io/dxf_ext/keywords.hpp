@@ -36,6 +36,8 @@ inline constexpr std::size_t kColorTags = 8192;    // of a VPCOLORS list
 inline constexpr std::size_t kAssocLinks = 4096;   // links of an ASSOC list
 inline constexpr std::size_t kBreaks = 512;        // BREAK items written
 inline constexpr std::size_t kArrayPiece = 240;    // weight of one ARRAY text group
+inline constexpr std::size_t kInspectPiece = 240;  // weight of one inspection text group
+inline constexpr std::size_t kInspectChars = 256;  // characters of an inspection label or rate
 // A record the commands keep within kMaxFileWeight splits into no more groups than are read:
 // every group but the last weighs more than a group less the heaviest character (14).
 static_assert(brivok_doc::ArrayParams::kMaxFileWeight <= (kArrayTags - 1) * (kArrayPiece - 13));

@@ -183,6 +183,33 @@ TEST(DxfExtKeywords, MarksItems) {
     EXPECT_TRUE(dx::marks_xdata(entity::DimMarks{}).empty());
 }
 
+TEST(DxfExtKeywords, InspectionTextsOfFullLengthRoundTrip) {
+    // 256 characters (the most a label or rate holds) do not fit one 255-byte text group.
+    std::string euros;
+    for (int k = 0; k < 256; ++k) euros += "\u20ac";
+    const std::string letters(251, 'x');
+    entity::DimMarks m;
+    m.inspect = entity::Inspection{2, euros, letters + "BREAK"};
+    m.jogLine = Vec3(1, 2, 0);
+    const TagList written = dx::marks_xdata(m);
+    for (const Tag& t : written) EXPECT_LE(t.str().size(), 255u);
+    const auto back = dx::read_marks(record_with(written));
+    ASSERT_TRUE(back.inspect);
+    EXPECT_EQ(back.inspect->shape, 2);
+    EXPECT_EQ(back.inspect->label, euros);
+    EXPECT_EQ(back.inspect->rate, letters + "BREAK");
+    EXPECT_EQ(back.jogLine, m.jogLine);
+
+    // An empty label beside a long rate; short texts keep their one-group form.
+    const std::string ys(256, 'y');
+    m.inspect = entity::Inspection{0, "", ys};
+    EXPECT_EQ(dx::read_marks(record_with(dx::marks_xdata(m))).inspect->rate, ys);
+    m.inspect = entity::Inspection{1, "L", "R"};
+    const std::vector<std::string> shown = show(dx::marks_xdata(m));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "1000 L"), shown.end());
+    EXPECT_EQ(dx::read_marks(record_with(dx::marks_xdata(m))).inspect->rate, "R");
+}
+
 TEST(DxfExtKeywords, ArcLengthFrozenLayersAndLayerColors) {
     EXPECT_EQ(dx::read_arclen(tags_of({{1001, "BRIVOK"}, {1000, "ARCLEN"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1002, "}"}})),
               Vec3(1, 2, 0));
