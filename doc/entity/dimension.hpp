@@ -54,6 +54,9 @@ struct Inspection {
     friend bool operator==(const Inspection&, const Inspection&) = default;
 };
 
+// The most breaks of one dimension that a saved file keeps; commands make no more.
+inline constexpr std::size_t kMaxSavedBreaks = 512;
+
 // The optional marks a dimension may carry.
 struct DimMarks {
     std::optional<double> oblique;               // extension-line oblique angle, radians

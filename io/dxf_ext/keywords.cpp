@@ -27,6 +27,8 @@ using brivok_doc::entity::DimBreak;
 using brivok_doc::entity::DimMarks;
 using brivok_geom::Vec3;
 
+static_assert(kBreaks == brivok_doc::entity::kMaxSavedBreaks);
+
 namespace {
 
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }

@@ -337,6 +337,17 @@ std::vector<Vec2> crossings(const std::vector<std::vector<Vec2>>& lines, std::sp
 
 namespace {
 
+// The breaks a dimension keeps: all of them, or only the manual ones (which the automatic mode
+// leaves in place).
+std::size_t breaks_of(const brivok_doc::Drawing& drawing, Handle h, bool with_auto) {
+    const auto e = drawing.entity(h);
+    const auto* d = e ? e->kind.get_if<Type::Dimension>() : nullptr;
+    if (d == nullptr) return 0;
+    if (with_auto) return d->marks.breaks.size();
+    return static_cast<std::size_t>(
+        std::count_if(d->marks.breaks.begin(), d->marks.breaks.end(), [](const ent::DimBreak& b) { return !b.automatic; }));
+}
+
 std::expected<std::size_t, EngineError> break_dims(Session& session, std::vector<Handle> dims, const BreakAsk& ask) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
@@ -351,6 +362,9 @@ std::expected<std::size_t, EngineError> break_dims(Session& session, std::vector
         case BreakMode::Manual: {
             if (ask.first.dist(ask.second) <= 1e-12) return std::unexpected(bad(kDimBreakId, msg::kBreakPointsDiffer));
             const ent::DimBreak manual{((ask.first + ask.second) * 0.5).to3(), ask.first.dist(ask.second), false};
+            if (breaks_of(**doc, dims.front(), true) + 1 > ent::kMaxSavedBreaks) {
+                return std::unexpected(bad(kDimBreakId, msg::breaks_limit(ent::kMaxSavedBreaks)));
+            }
             return edit_dims(session, {dims.front()}, [&](ent::Dimension& d) {
                 d.marks.breaks.push_back(manual);
                 return true;
@@ -363,6 +377,12 @@ std::expected<std::size_t, EngineError> break_dims(Session& session, std::vector
     std::erase_if(dims, [&](Handle h) { return !seen.insert(h).second; });
     auto found = auto_crossings(session, **doc, dims, ask.only);
     if (!found) return std::unexpected(found.error());
+    // Refused before anything changes: breaks beyond what a file keeps would be lost on saving.
+    for (const Found& f : *found) {
+        if (breaks_of(**doc, f.handle, false) + f.points.size() > ent::kMaxSavedBreaks) {
+            return std::unexpected(bad(kDimBreakId, msg::breaks_limit(ent::kMaxSavedBreaks)));
+        }
+    }
     std::size_t n = 0;
     for (const Found& f : *found) {
         auto one = edit_dims(session, {f.handle}, [&](ent::Dimension& d) {

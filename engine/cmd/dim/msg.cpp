@@ -35,6 +35,9 @@ std::string associated(std::size_t associated, std::size_t total) {
 std::string disassociated(std::size_t n) { return fmt::format("{} disassociated.", n); }
 
 std::string crossing_tests(std::uint64_t n) { return fmt::format("at most {} crossing tests per call", n); }
+std::string breaks_limit(std::size_t n) {
+    return fmt::format("at most {} breaks per dimension (a saved file keeps no more)", n);
+}
 
 std::string harvested_limit(std::size_t n) { return fmt::format("at most {} harvested points per call", n); }
 std::string distinct_limit(std::size_t n) { return fmt::format("at most {} distinct points per call", n); }

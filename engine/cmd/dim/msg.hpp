@@ -164,6 +164,8 @@ std::string disassociated(std::size_t n);
 
 // "at most {n} crossing tests per call"
 std::string crossing_tests(std::uint64_t n);
+// "at most {n} breaks per dimension (a saved file keeps no more)"
+std::string breaks_limit(std::size_t n);
 
 // "at most {n} harvested points per call"
 std::string harvested_limit(std::size_t n);

@@ -91,6 +91,27 @@ TEST(DimBreakJson, Refusals) {
     EXPECT_FALSE(refusal(f.s, "dimbreak", "{" + f.dim() + R"(,"objects":"x"})").empty());
 }
 
+TEST(DimBreakJson, NoMoreBreaksThanAFileKeeps) {
+    Crossed f;
+    const std::string limit = "invalid parameters for `dimbreak`: at most 512 breaks per dimension (a saved file keeps no more)";
+    // A zigzag crossing the dimension line a thousand times.
+    Json zigzag = Json::array();
+    for (int i = 0; i <= 1200; ++i) zigzag.push_back({1.5 + i * 0.0065, i % 2 == 0 ? 4.5 : 5.5});
+    run(f.s, "pline", Json({{"vertices", zigzag}}).dump());
+    EXPECT_EQ(refusal(f.s, "dimbreak", "{" + f.dim() + "}"), limit);
+    EXPECT_TRUE(f.breaks().empty());
+
+    // A manual break beyond the limit is refused too; up to it, it is kept.
+    ASSERT_TRUE((*f.s.doc_mut())->modify_entity(f.d, [](ent::Entity& e) {
+        e.kind.get_if<ent::EntityKind::Type::Dimension>()->marks.breaks.assign(511, ent::DimBreak{{2, 5, 0}, 0.1, false});
+    }));
+    const std::string manual = "{" + f.dim() + R"(,"mode":"manual","first":[6,5],"second":[7,5]})";
+    run(f.s, "dimbreak", manual);
+    EXPECT_EQ(f.breaks().size(), 512u);
+    EXPECT_EQ(refusal(f.s, "dimbreak", manual), limit);
+    EXPECT_EQ(f.breaks().size(), 512u);
+}
+
 TEST(DimBreakJson, ManualGoesToTheFirstDimensionOnly) {
     Crossed f;
     const Handle other = handle_of(run(f.s, "dimlinear", R"({"p1":[0,20],"p2":[10,20],"at":[5,25]})"));
