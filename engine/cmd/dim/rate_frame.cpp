@@ -41,7 +41,8 @@ public:
                 .with_default("Round");
         }
         if (!label_) return Prompt(std::string(msg::kInspectLabel), text).whole_line();
-        return Prompt(std::string(msg::kInspectRate), text).with_default("100%");
+        // A rate is free text ("1 in 10"), so a space does not end it.
+        return Prompt(std::string(msg::kInspectRate), text).with_default("100%").whole_line();
     }
 
     StepResult input(Session& session, const Input& in) override {

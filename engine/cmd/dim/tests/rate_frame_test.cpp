@@ -88,6 +88,10 @@ TEST(DimInspectTyped, Machine) {
     f.s.set_selection({f.a});
     type(f.s, {"diminspect", "A", "L1", "50%"});
     EXPECT_EQ(dimension(f.s, f.a).marks.inspect, (ent::Inspection{1, "L1", "50%"}));
+    // Label and rate are typed with their spaces.
+    f.s.set_selection({f.a});
+    for (const char* line : {"diminspect", "N", "Bore A", "1 in 10"}) ASSERT_TRUE(f.s.type_line(line)) << line;
+    EXPECT_EQ(dimension(f.s, f.a).marks.inspect, (ent::Inspection{2, "Bore A", "1 in 10"}));
     f.s.set_selection({f.a});
     type(f.s, {"diminspect", "Remove"});
     EXPECT_FALSE(dimension(f.s, f.a).marks.inspect);
