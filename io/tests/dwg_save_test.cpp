@@ -221,47 +221,6 @@ TEST(DwgSave, LongTextsKeepTheCharactersOutsideTheCodePage) {
     }
 }
 
-// The texts a linetype draws along its dashes come back from DWG as they were, characters
-// outside ASCII included, as far as the release holds them: the DWG's text area of a later
-// release was widened byte by byte from UTF-8 and read back garbled.
-TEST(DwgSave, LinetypeTextsKeepEveryCharacter) {
-    const std::string texts[] = {"GAS", "\xC3\xA9\xE2\x82\xAC", "\xCE\xA9\xE2\x98\x83", "\xF0\x9F\x98\x80 pipe"};
-    brivok_doc::Drawing d = brivok_doc::Drawing::bare();
-    brivok_doc::tables::Linetype lt;
-    lt.name = "MARKED";
-    lt.description = "Marked line";
-    for (const std::string& t : texts) {
-        brivok_doc::tables::DashElement dash;
-        dash.length = 0.5;
-        lt.elements.push_back(dash);
-        brivok_doc::tables::DashElement e;
-        e.length = -0.2;
-        e.text = t;
-        e.scale = 0.1;
-        e.yOffset = -0.05;
-        lt.elements.push_back(e);
-    }
-    d.linetypes.push_back(lt);
-    for (std::uint8_t v : dwg_releases) {
-        SCOPED_TRACE("release " + std::to_string(v));
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
-        auto found = std::find_if(back->linetypes.begin(), back->linetypes.end(),
-                                  [](const brivok_doc::tables::Linetype& l) { return l.name == "MARKED"; });
-        ASSERT_NE(found, back->linetypes.end());
-        std::vector<std::string> got;
-        for (const auto& e : found->elements)
-            if (e.text) got.push_back(*e.text);
-        // Releases 2000 and 2004 hold one code-page byte a character: those the page lacks are "?".
-        const std::vector<std::string> want =
-            v < 2 ? std::vector<std::string>{"GAS", "\xC3\xA9\xE2\x82\xAC", "??", "?? pipe"}
-                  : std::vector<std::string>(std::begin(texts), std::end(texts));
-        EXPECT_EQ(got, want);
-    }
-}
-
 // A text longer than a field of a DWG holds is cut between characters: the characters outside
 // the code page are 7-byte escapes in releases 2000 and 2004, and a cut inside one came back as
 // a dangling "\U+" (a layer description, an extended-data string of 255 bytes at most; a
@@ -482,13 +441,15 @@ std::vector<std::string> texts_of(const brivok_doc::tables::Linetype& l) {
 
 // The texts of a linetype share one small area of the DWG record. They went in as UTF-8 bytes
 // taken for characters, so "é" came back as two other characters, and a text with no room left
-// pointed at the first text and came back as that one. Now each text keeps its characters, and
-// one that does not fit whole keeps the part that fits.
+// pointed at the first text and came back as that one. Now each text keeps its characters (as far
+// as an older release's code page goes), and one that does not fit whole keeps the part that fits.
 TEST(DwgSave, LinetypeTextsKeepTheirCharactersAndTheirOwnPlace) {
     brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
     const std::string w(100, 'W'), x = "X" + std::string(99, 'W'), y = "Y" + std::string(99, 'W');
-    d.linetypes.push_back(texted("ACCENTS", {"Gaz é", "Ø"}));
+    d.linetypes.push_back(texted("ACCENTS", {"Gaz é", "Ø", "€"}));
     d.linetypes.push_back(texted("CROWDED", {w, x, y}));
+    // Characters outside the code page, and one beyond 16 bits.
+    d.linetypes.push_back(texted("WIDE", {"\xCE\xA9\xE2\x98\x83", "\xF0\x9F\x98\x80 pipe"}));
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
         auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
@@ -497,7 +458,12 @@ TEST(DwgSave, LinetypeTextsKeepTheirCharactersAndTheirOwnPlace) {
         ASSERT_TRUE(back) << back.error().display();
         const auto* accents = back->linetype("ACCENTS");
         ASSERT_NE(accents, nullptr);
-        EXPECT_EQ(texts_of(*accents), (std::vector<std::string>{"Gaz é", "Ø"}));
+        EXPECT_EQ(texts_of(*accents), (std::vector<std::string>{"Gaz é", "Ø", "€"}));
+        // Releases 2000 and 2004 hold one code-page byte a character: those the page lacks are "?".
+        const auto* wide = back->linetype("WIDE");
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(texts_of(*wide), v < 2 ? (std::vector<std::string>{"??", "?? pipe"})
+                                         : (std::vector<std::string>{"\xCE\xA9\xE2\x98\x83", "\xF0\x9F\x98\x80 pipe"}));
         const auto* crowded = back->linetype("CROWDED");
         ASSERT_NE(crowded, nullptr);
         const std::vector<std::string> got = texts_of(*crowded);
