@@ -279,6 +279,12 @@ std::optional<EntityKind> lengthen_arc(ent::Arc r, std::size_t index, std::optio
     double angle = 0.0;
     if (value) {
         if (!(radius > kTiny)) return std::nullopt;
+        // A change past nothing or past the full circle is refused before the angle wraps: it
+        // would otherwise come back as an arc near the full circle or near nothing.
+        double before = norm_angle(r.end - r.start);
+        if (before <= kTiny) before = kTau;
+        const double after = before + *value / radius;
+        if (!(after > kTiny && after < kMaxSweep)) return std::nullopt;
         // A positive change always lengthens: the start moves back, the end forward.
         angle = index == 0 ? r.start - *value / radius : r.end + *value / radius;
     } else {

@@ -249,6 +249,13 @@ TEST(GripOptions, LengthenAndRadius) {
     const auto a = grip_action(arc, 2, Lengthen, std::nullopt, 2 * brivok_geom::kPi / 2);
     EXPECT_NEAR(a->get_if<Type::Arc>()->end, brivok_geom::kPi, kEps);
     EXPECT_FALSE(grip_action(arc, 2, Lengthen, std::nullopt, 3 * brivok_geom::kPi));
+    // The arc is π long: changes past nothing or past the full circle (4π) are refused at either
+    // end, not wrapped round into an arc near the full circle or near nothing.
+    for (const double change : {-3.2, -10.0, 13.0, 20.0}) {
+        EXPECT_FALSE(grip_action(arc, 2, Lengthen, std::nullopt, change)) << change;
+        EXPECT_FALSE(grip_action(arc, 0, Lengthen, std::nullopt, change)) << change;
+    }
+    EXPECT_NEAR(grip_action(arc, 0, Lengthen, std::nullopt, -3.0)->get_if<Type::Arc>()->start, 1.5, kEps);
     EXPECT_NEAR(grip_action(arc, 0, Lengthen, Vec2{0, -1}, std::nullopt)->get_if<Type::Arc>()->start,
                 3 * brivok_geom::kPi / 2, kEps);
     EXPECT_EQ(grip_action(arc, 1, Radius, std::nullopt, 5.0)->get_if<Type::Arc>()->radius, 5);
