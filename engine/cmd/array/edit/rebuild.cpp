@@ -36,6 +36,9 @@ std::optional<EngineError> rebuild(Session& session, Handle array, brivok_doc::A
         if (!drawing) return drawing.error();
         auto found = array_of(**drawing, array);
         if (!found) return found.error();
+        // Rebuilding with what the array already holds would change only block names and
+        // handles, leaving an undo step that restores nothing visible.
+        if (!insert && params == found->params) return std::nullopt;
         const auto source = (*drawing)->block(params.source);
         if (!source) return kit::message(msg::kNoSource);
         if (auto e = check_size(session, params.item_count(), source->entities.len())) return e;

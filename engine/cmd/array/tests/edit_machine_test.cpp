@@ -101,3 +101,23 @@ TEST(ArrayEditMachine, ReplaceItemsAndOpenTheSource) {
     EXPECT_EQ(s.running_machine(), nullptr);
     EXPECT_EQ(s.cmdline("arrayclose").error().text(), "No array is being edited.");
 }
+
+TEST(ArrayEditMachine, ValuesKeptAsTheyWereRecordNoStep) {
+    auto [s, a] = rect_of_five();
+    const std::string block = the_array(s).second.block;
+    const std::size_t depth = undo_depth(s);
+    // Enter keeps each value; a reset with nothing replaced restores nothing.
+    s.set_selection({a});
+    type(s, {"arrayedit", "c", "", "", "l", "", "", "res", ""});
+    EXPECT_EQ(s.running_machine(), nullptr);
+    EXPECT_EQ(undo_depth(s), depth);
+    EXPECT_EQ(the_array(s).second.block, block);
+    // The same through JSON.
+    run(s, "arrayedit", {{"handle", a.hex()}, {"reset", true}, {"cols", 2}});
+    EXPECT_EQ(undo_depth(s), depth);
+    // A real change is still one step.
+    s.set_selection({a});
+    type(s, {"arrayedit", "c", "3", "", ""});
+    EXPECT_EQ(undo_depth(s), depth + 1);
+    EXPECT_EQ(rect(s).cols, 3u);
+}
