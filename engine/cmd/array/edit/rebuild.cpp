@@ -120,6 +120,8 @@ std::optional<EngineError> rebase(Session& session, Handle array, Vec2 point) {
         if (!inv) return kit::message(msg::kZeroScale);
         d_local = inv->apply(point - a.apply({0.0, 0.0}));
         if (!std::isfinite(d_local.x) || !std::isfinite(d_local.y)) return kit::message(msg::kBadBase);
+        // The base point already there: nothing moves, so nothing is rebuilt.
+        if (d_local.x == 0.0 && d_local.y == 0.0) return std::nullopt;
         source = (*drawing)->block(found->params.source);
         if (!source) return kit::message(msg::kNoSource);
         params = std::move(found->params);

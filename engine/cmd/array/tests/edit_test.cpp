@@ -128,6 +128,12 @@ TEST(ArrayEdit, BasePointMovesWithoutMovingItems) {
     }
     // The old source went with the rebuild: one source block and one array block are left.
     EXPECT_EQ(anonymous_blocks(s).size(), 2u);
+    // Moving it to where it already is changes nothing and records no step.
+    const auto blocks = anonymous_blocks(s);
+    const std::size_t depth = undo_depth(s);
+    run(s, "arrayedit", edit_of(h, {{"base", {3, 4}}}));
+    EXPECT_EQ(undo_depth(s), depth);
+    EXPECT_EQ(anonymous_blocks(s), blocks);
 }
 
 // Moving the base point of one of two arrays that share their source gives the moved one a
