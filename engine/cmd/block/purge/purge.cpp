@@ -289,12 +289,26 @@ std::span<const std::string> BlockUsers::of(std::string_view name) const {
     return it->second;
 }
 
-bool BlockUsers::held(const brivok_doc::Drawing& d, std::string_view name) const {
-    // Users are kept by their keys: a key's own lookup stays cheap once it is gone.
-    for (const std::string& u : of(name)) {
-        if (d.blocks.contains(u)) return true;
+NameSet BlockUsers::deletable(const brivok_doc::Drawing& d, std::span<const std::string> going) const {
+    NameSet out;
+    for (const std::string& n : going) out.insert(folded(n));
+    // Drop every name a staying block refers to until none is left: what remains goes together.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const std::string& n : going) {
+            const std::string f = folded(n);
+            if (!out.contains(f)) continue;
+            // Users are kept by their keys: a key's own lookup stays cheap once it is gone.
+            for (const std::string& u : of(n)) {
+                if (d.blocks.contains(u) && !out.contains(folded(u))) {
+                    out.erase(f);
+                    changed = true;
+                    break;
+                }
+            }
+        }
     }
-    return false;
+    return out;
 }
 
 std::string_view key_of(Kind kind) {
@@ -498,13 +512,10 @@ std::expected<void, EngineError> purge_kind(Session& session, Kind kind, std::st
         report.too_large(kind);
         return {};
     }
-    const BlockUsers users = kind == Kind::Blocks ? BlockUsers(**read, *found) : BlockUsers();
+    // Deleting some of the found blocks never brings back another, so one reckoning serves.
+    const NameSet can_go = kind == Kind::Blocks ? BlockUsers(**read, *found).deletable(**read, *found) : NameSet();
     for (const std::string& name : *found) {
-        if (kind == Kind::Blocks) {
-            auto now = session.doc();
-            if (!now) return std::unexpected(now.error());
-            if (users.held(**now, name)) continue;
-        }
+        if (kind == Kind::Blocks && !can_go.contains(folded(name))) continue;
         auto gone = purge_one(session, kind, name);
         if (!gone) return std::unexpected(gone.error());
         if (*gone) report.add(kind, name);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/command.hpp"
@@ -64,8 +65,11 @@ public:
     BlockUsers() = default;
     BlockUsers(const brivok_doc::Drawing& drawing, std::span<const std::string> names);
     std::span<const std::string> of(std::string_view name) const;
-    // Whether a block other than `name` that refers to it is still defined.
-    bool held(const brivok_doc::Drawing& drawing, std::string_view name) const;
+    // The ASCII-lower-cased names among `going` that can go together: every block still defined
+    // that refers to one of them goes as well. Blocks that refer to each other in a ring go
+    // together unless something outside keeps one of them.
+    std::unordered_set<std::string> deletable(const brivok_doc::Drawing& drawing,
+                                              std::span<const std::string> going) const;
 
 private:
     // The keys of the referring blocks, by the ASCII-lower-cased name referred to.

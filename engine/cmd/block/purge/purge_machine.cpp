@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <memory>
 
+#include "base/ascii.hpp"
 #include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
@@ -110,9 +111,14 @@ private:
         return next_confirm(session);
     }
 
-    // Drops the blocks that a block kept by an earlier answer still uses; true while names remain.
+    // Drops the blocks that a block kept by an earlier answer, or by anything else that stays,
+    // still uses; true while names remain.
     bool skip_held(const brivok_doc::Drawing& d) {
-        while (!pending_.empty() && kind_ == Kind::Blocks && users_.held(d, pending_.front())) pending_.pop_front();
+        while (!pending_.empty() && kind_ == Kind::Blocks) {
+            const std::vector<std::string> going(pending_.begin(), pending_.end());
+            if (users_.deletable(d, going).contains(brivok_base::ascii::lower(pending_.front()))) break;
+            pending_.pop_front();
+        }
         return !pending_.empty();
     }
 

@@ -270,6 +270,48 @@ TEST(Purge, BlocksThatKeptBlocksAndStylesNameStay) {
     EXPECT_TRUE((*s.doc())->blocks.contains("INNER"));
 }
 
+// Unused blocks that refer to each other in a ring go together; a ring that a kept block refers
+// into stays whole.
+TEST(Purge, BlocksInAnUnusedRingGoTogether) {
+    const auto fixture = [] {
+        Session s = session();
+        auto d = s.doc_mut();
+        auto block = [&](const char* name, std::vector<ent::EntityKind> contents) {
+            auto b = std::make_shared<brivok_doc::tables::Block>(name);
+            for (auto& k : contents) (void)b->entities.push(ent::Entity{*(*d)->next_handle.take(), {}, std::move(k)});
+            (*d)->blocks[name] = std::move(b);
+        };
+        block("P", {block_ref("Q")});
+        block("Q", {block_ref("P")});
+        block("W", {block_ref("Q")});
+        return s;
+    };
+    struct Case {
+        const char* params;
+        const char* purged;
+    } cases[] = {
+        {R"({"type":"blocks"})", R"({"blocks":["W","P","Q"]})"},
+        {R"({"type":"blocks","names":"P,Q"})", "{}"},
+    };
+    for (const auto& c : cases) {
+        Session s = fixture();
+        EXPECT_EQ(run(s, "purge", c.params).at("purged"), Json::parse(c.purged)) << c.params;
+    }
+
+    // Typed: W first; kept, it keeps the ring and nothing more is asked.
+    Session s = fixture();
+    type(s, {"purge", "Blocks", "", ""});
+    EXPECT_EQ(s.prompt_text(), "Purge block \"W\"? [Yes/No] <N>");
+    type(s, {"n"});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ((*s.doc())->blocks.size(), 3u);
+    s = fixture();
+    type(s, {"purge", "Blocks", "", "", "y", "y"});
+    EXPECT_EQ(s.prompt_text(), "Purge block \"Q\"? [Yes/No] <N>");
+    type(s, {"y"});
+    EXPECT_TRUE((*s.doc())->blocks.empty());
+}
+
 // An array keeps its source block while every item shows a replacement; once the array is gone
 // its blocks go together.
 TEST(Purge, AnArraysSourceStaysWhileTheArrayDoes) {
