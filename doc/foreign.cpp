@@ -33,6 +33,7 @@ std::size_t named_part(std::string_view key, std::string_view named) {
 }
 
 constexpr std::int32_t kXdataLayerCode = 1003;
+constexpr std::int32_t kXdataHandleCode = 1005;
 
 }  // namespace
 
@@ -63,6 +64,21 @@ void Foreign::rename_layer_refs(std::string_view from, std::string_view to) {
     const std::string old_name(from), new_name(to);
     for (auto& [h, x] : by_handle) rename_xdata_layer(x.xdata, old_name, new_name);
     for (auto& [id, x] : by_name) rename_xdata_layer(x.xdata, old_name, new_name);
+}
+
+std::vector<std::string> Foreign::named_by_entities(std::string_view table) const {
+    std::vector<std::string> out;
+    if (refs.empty()) return out;
+    for (const auto& [h, x] : by_handle) {
+        for (const entity::RawTag& t : x.xdata) {
+            if (t.code != kXdataHandleCode) continue;
+            const auto v = Handle::parse_hex(t.value);
+            if (!v) continue;
+            const auto it = refs.find(*v);
+            if (it != refs.end() && it->second.first == table) out.push_back(it->second.second);
+        }
+    }
+    return out;
 }
 
 bool Foreign::keeps(std::string_view table, std::string_view name) const {

@@ -13,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "base/quote.hpp"
 #include "doc/drawing.hpp"
+#include "doc/foreign.hpp"
 #include "doc/entity/curves.hpp"
 #include "doc/entity/dimension.hpp"
 #include "doc/entity/entity.hpp"
@@ -224,6 +225,11 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
     each_store(d, false, [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) push_blocks(*e, seen, work);
     });
+    // The blocks that entities' data kept from the file names, such as a leader's arrowhead
+    // override.
+    if (d.foreign) {
+        for (std::string& name : d.foreign->named_by_entities("BLOCK_RECORD")) work.push_back(std::move(name));
+    }
     // The arrowheads dimension styles name: deleting one would lose the style's choice.
     for (const auto& st : d.dim_styles) {
         for (const std::string* b : {&st.arrowBlock, &st.arrowBlock1, &st.arrowBlock2, &st.leaderArrowBlock}) {

@@ -2,6 +2,7 @@
 // bounds beyond which a kind is left alone, and the typed dialogue.
 #include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
+#include "doc/foreign.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/style.hpp"
@@ -268,6 +269,23 @@ TEST(Purge, BlocksThatKeptBlocksAndStylesNameStay) {
     EXPECT_EQ(s.running_command(), nullptr);
     EXPECT_EQ(s.output().back(), "No unreferenced blocks found.");
     EXPECT_TRUE((*s.doc())->blocks.contains("INNER"));
+}
+
+// A leader read from a file keeps its arrowhead override as application data naming the block
+// by handle: that block stays, or the saved leader would lose its arrowhead.
+TEST(Purge, BlocksThatKeptFileDataNamesStay) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"_Open30", "Spare"}) (*d)->blocks[n] = std::make_shared<brivok_doc::tables::Block>(n);
+        const Handle leader = add(s, ent::Leader{{{0, 0, 0}, {1, 1, 0}}, true, false, "Standard"});
+        auto kept = std::make_shared<brivok_doc::Foreign>();
+        kept->by_handle[leader].xdata = {{1001, "ACAD"}, {1000, "DSTYLE"}, {1070, "341"}, {1005, "77A"}};
+        kept->refs[Handle(0x77A)] = {"BLOCK_RECORD", "_OPEN30"};
+        (*d)->foreign = std::move(kept);
+    }
+    EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::parse(R"({"blocks":["Spare"]})"));
+    EXPECT_TRUE((*s.doc())->blocks.contains("_Open30"));
 }
 
 // Unused blocks that refer to each other in a ring go together; a ring that a kept block refers
