@@ -104,6 +104,13 @@ void note_style_linetypes(const brivok_doc::Drawing& d, NameSet& used) {
     }
 }
 
+// The records of a table that entities' data kept from the file names, such as a leader's
+// linetype or text style override.
+void note_kept_names(const brivok_doc::Drawing& d, std::string_view table, NameSet& used) {
+    if (!d.foreign) return;
+    for (const std::string& n : d.foreign->named_by_entities(table)) used.insert(folded(n));
+}
+
 // The names entities of every store use, for the kinds the scan covers; false when the drawing
 // holds more entities than one computation reads.
 bool scan(const brivok_doc::Drawing& d, Kind kind, NameSet& used) {
@@ -372,11 +379,13 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
             return unused(d.layers, {"0", "Defpoints"}, kit::layers::current_layer(d), kit::layers::used_layers(d));
         case Kind::Textstyles:
             for (const auto& n : kit::text_styles_in_use(d)) used.insert(folded(n));
+            note_kept_names(d, "STYLE", used);
             return unused(d.text_styles, {"Standard"}, header_text(d, "TEXTSTYLE", "Standard"), used);
         case Kind::Linetypes:
             if (!scan(d, kind, used)) return std::nullopt;
             for (const auto& l : d.layers) used.insert(folded(l.linetype));
             note_style_linetypes(d, used);
+            note_kept_names(d, "LTYPE", used);
             return unused(d.linetypes, {"ByLayer", "ByBlock", "Continuous"}, header_text(d, "CELTYPE", "ByLayer"), used);
         case Kind::Dimstyles:
             if (!scan(d, kind, used)) return std::nullopt;

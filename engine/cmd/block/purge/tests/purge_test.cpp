@@ -271,21 +271,33 @@ TEST(Purge, BlocksThatKeptBlocksAndStylesNameStay) {
     EXPECT_TRUE((*s.doc())->blocks.contains("INNER"));
 }
 
-// A leader read from a file keeps its arrowhead override as application data naming the block
-// by handle: that block stays, or the saved leader would lose its arrowhead.
-TEST(Purge, BlocksThatKeptFileDataNamesStay) {
+// A leader read from a file keeps its overrides as application data naming records by handle:
+// the arrowhead block, linetype and text style it names stay, or the saved leader would lose them.
+TEST(Purge, RecordsThatKeptFileDataNamesStay) {
     Session s = session();
     {
         auto d = s.doc_mut();
         for (const char* n : {"_Open30", "Spare"}) (*d)->blocks[n] = std::make_shared<brivok_doc::tables::Block>(n);
+        for (const char* n : {"DASHED", "SPARELT"}) (*d)->linetypes.push_back({n, "", {}});
+        for (const char* n : {"Notes", "SpareTs"}) {
+            brivok_doc::tables::TextStyle ts;
+            ts.name = n;
+            (*d)->text_styles.push_back(ts);
+        }
         const Handle leader = add(s, ent::Leader{{{0, 0, 0}, {1, 1, 0}}, true, false, "Standard"});
         auto kept = std::make_shared<brivok_doc::Foreign>();
-        kept->by_handle[leader].xdata = {{1001, "ACAD"}, {1000, "DSTYLE"}, {1070, "341"}, {1005, "77A"}};
+        kept->by_handle[leader].xdata = {{1001, "ACAD"}, {1000, "DSTYLE"}, {1070, "341"}, {1005, "77A"},
+                                         {1070, "345"}, {1005, "77B"}, {1070, "340"}, {1005, "77C"}};
         kept->refs[Handle(0x77A)] = {"BLOCK_RECORD", "_OPEN30"};
+        kept->refs[Handle(0x77B)] = {"LTYPE", "DASHED"};
+        kept->refs[Handle(0x77C)] = {"STYLE", "NOTES"};
         (*d)->foreign = std::move(kept);
     }
-    EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::parse(R"({"blocks":["Spare"]})"));
+    EXPECT_EQ(run(s, "purge", "{}").at("purged"),
+              Json::parse(R"({"blocks":["Spare"],"linetypes":["SPARELT"],"textstyles":["SpareTs"]})"));
     EXPECT_TRUE((*s.doc())->blocks.contains("_Open30"));
+    EXPECT_NE((*s.doc())->linetype("DASHED"), nullptr);
+    EXPECT_NE((*s.doc())->text_style("Notes"), nullptr);
 }
 
 // Unused blocks that refer to each other in a ring go together; a ring that a kept block refers
