@@ -74,10 +74,15 @@ inline V2<double> v2(Vec2 p) { return {p.x, p.y}; }
 // is, but a solve turns the line about itself: driving only that offset slid each end straight
 // across and shortened the line, to a point for one a quarter turn away. A direction that has
 // shrunk to nothing, or no length at creation, keeps the offset.
+// Whether a direction can be turned: a length at creation, and not shrunk to nothing since.
+template <class T> bool turnable(const V2<T>& d, double span) {
+    return span > 1e-12 && value(len(d)) > 1e-9 * span;
+}
+
 template <class T> T axis_row(const V2<T>& d, const T& offset, bool horizontal, double sense, double span) {
     using std::atan2;
     using internal::atan2;
-    if (!(span > 1e-12) || !(value(len(d)) > 1e-9 * span)) return offset;
+    if (!turnable(d, span)) return offset;
     const T angle = horizontal ? atan2(d.y * sense, d.x * sense) : atan2(d.x * -sense, d.y * sense);
     return angle * span;
 }
@@ -473,7 +478,7 @@ bool compute(const Built& bt, const G& g, double target, std::array<T, kMaxRows>
             // creation times the turn): both ends on the line as well, but the line turns onto it
             // about its middle, where moving each end straight across shortened it, to a point
             // for a line standing across the other.
-            if (bt.span > 1e-12 && value(len(l1->b - l1->a)) > 1e-9 * bt.span) {
+            if (turnable(l1->b - l1->a, bt.span)) {
                 r[0] = cross(l0->u, (l1->a + l1->b) * 0.5 - l0->a);
                 r[1] = wrap(turn(*l0, *l1) - (scale < 0.0 ? kPi : 0.0)) * bt.span;
                 return true;

@@ -274,11 +274,7 @@ void put_contact(std::vector<Vec2>& piece, Vec2 f, double reach) {
     std::size_t best = 0;
     double best_d = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
-        const Vec2 a = piece[i];
-        const Vec2 d = piece[i + 1] - a;
-        const double l2 = d.dot(d);
-        const double s = l2 > 0.0 ? std::clamp((f - a).dot(d) / l2, 0.0, 1.0) : 0.0;
-        const double dist = (a + d * s - f).len();
+        const double dist = brivok_geom::curve::Line{piece[i], piece[i + 1]}.dist(f);
         if (dist < best_d) {
             best_d = dist;
             best = i;
@@ -457,13 +453,8 @@ namespace {
 
 // Whether p lies within `reach` of the closed outline `b`.
 bool near_outline(std::span<const Vec2> b, Vec2 p, double reach) {
-    const std::size_t n = b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec2 q = b[i];
-        const Vec2 d = b[(i + 1) % n] - q;
-        const double l2 = d.dot(d);
-        const double s = l2 > 0.0 ? std::clamp((p - q).dot(d) / l2, 0.0, 1.0) : 0.0;
-        if ((q + d * s - p).len() <= reach) return true;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (brivok_geom::curve::Line{b[i], b[(i + 1) % b.size()]}.dist(p) <= reach) return true;
     }
     return false;
 }
