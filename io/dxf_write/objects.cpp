@@ -292,6 +292,7 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     entry(w, "ACAD_MLINESTYLE", ctx.mline_plan.dictionary);
     entry(w, "ACAD_PLOTSTYLENAME", o.plot_style_dict);
     entry(w, "ACAD_TABLESTYLE", o.table_style_dict);
+    if (o.wipeout_vars) entry(w, "ACAD_WIPEOUT_VARS", o.wipeout_vars->second);
     for (const XrecordPlan& x : o.xrecords) entry(w, x.name, x.handle);
     entry(w, "ACAD_SCALELIST", o.scale_dict);
 
@@ -303,6 +304,11 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     xrecords(w, o);
     scales(w, o);
     associations(w, ctx);
+    if (o.wipeout_vars) {
+        owned_head(w, "WIPEOUTVARIABLES", o.wipeout_vars->second, o.root);
+        w.s(gc::kSubclass, "AcDbWipeoutVariables");
+        w.i(70, o.wipeout_vars->first);
+    }
 
     dictionary_head(w, o.layout_dict, o.root);
     entry(w, "Model", o.model_layout);

@@ -110,6 +110,9 @@ struct ObjectPlan {
     std::vector<XrecordPlan> xrecords;  // BRIVOK_HANDSEED first
     std::vector<std::pair<brivok_doc::AnnoScale, std::string>> scales;  // valid scales, drawing order
     std::vector<std::pair<std::string, std::string>> plot_styles;       // (name, handle), "Normal" first
+    // ACAD_WIPEOUT_VARS: the wipeout frame mode the drawing holds (0 to 2) and the handle of the
+    // settings object written for it; none when the drawing holds no mode.
+    std::optional<std::pair<std::int64_t, std::string>> wipeout_vars;
 };
 
 struct Plan {

@@ -313,6 +313,11 @@ void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inp
 
     o.model_layout = w.h();
     for (LayoutEntry& l : plan.layouts) l.object_handle = w.h();
+
+    // Files keep the frame mode only in this settings object; a mode outside 0 to 2 is none, and
+    // a settings object read with the file then goes back as it was.
+    if (const auto* frame = d.header.get("WIPEOUTFRAME"))
+        if (auto mode = frame->as_i64(); mode && *mode >= 0 && *mode <= 2) o.wipeout_vars.emplace(*mode, w.h());
 }
 
 }  // namespace brivok_io::dxf_write

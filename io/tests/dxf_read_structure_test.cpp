@@ -437,4 +437,38 @@ TEST(DxfReadStructure, WipeoutFrameModeComesFromTheSettingsObjectAndGoesBack) {
     EXPECT_EQ(back->header.i64("WIPEOUTFRAME", 1), 2);
 }
 
+// A drawing that never had the settings object gets one for the mode it holds, so a mode set in
+// a new drawing is still there when the file is opened again; a file that had one keeps one.
+TEST(DxfReadStructure, WipeoutFrameModeOfANewDrawingIsSaved) {
+    for (const std::int64_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        brivok_doc::Drawing d = brivok_doc::Drawing::bare();
+        d.header.set_i64("WIPEOUTFRAME", mode);
+        auto dxf = brivok_io::write_with(d, "x.dxf", brivok_io::WriteOptions{});
+        ASSERT_TRUE(dxf) << dxf.error().display();
+        const auto read = read_warned(*dxf);
+        ASSERT_NE(read.drawing.header.get("WIPEOUTFRAME"), nullptr);
+        EXPECT_EQ(read.drawing.header.i64("WIPEOUTFRAME", 1), mode);
+        auto dwg = brivok_io::write_with(d, "x.dwg", brivok_io::WriteOptions{});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "x.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        EXPECT_EQ(back->header.i64("WIPEOUTFRAME", 1), mode);
+    }
+    brivok_doc::Drawing d = brivok_doc::Drawing::bare();
+    d.header.set_i64("WIPEOUTFRAME", 0);
+    auto first = brivok_io::write_with(d, "x.dxf", brivok_io::WriteOptions{});
+    ASSERT_TRUE(first);
+    auto again = read_warned(*first).drawing;
+    again.header.set_i64("WIPEOUTFRAME", 2);
+    auto second = brivok_io::write_with(again, "x.dxf", brivok_io::WriteOptions{});
+    ASSERT_TRUE(second);
+    std::size_t entries = 0;
+    for (std::size_t at = second->find("ACAD_WIPEOUT_VARS"); at != std::string::npos;
+         at = second->find("ACAD_WIPEOUT_VARS", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(read_warned(*second).drawing.header.i64("WIPEOUTFRAME", 1), 2);
+}
+
 }  // namespace
