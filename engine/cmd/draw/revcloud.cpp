@@ -361,12 +361,17 @@ StepResult RevcloudM::pick_object(Session& session, Vec2 at) {
 
 StepResult RevcloudM::main_input(Session& session, const Input& in) {
     switch (in.kind()) {
-        case Input::Kind::Point:
+        case Input::Kind::Point: {
             points_.push_back(in.where());
-            if ((type_ == CloudType::Rectangular && points_.size() == 2) || points_.size() > kMaxCloudPoints) {
-                return finish(session);
+            if ((type_ != CloudType::Rectangular || points_.size() != 2) && points_.size() <= kMaxCloudPoints) {
+                return Step::Continue;
             }
-            return Step::Continue;
+            // A point that was to finish the cloud but could not is not kept: the rectangle's
+            // boundary is its first two points, so a kept corner would refuse every one after it.
+            auto done = finish(session);
+            if (!done) points_.pop_back();
+            return done;
+        }
         case Input::Kind::Keyword: {
             const std::string& k = in.str();
             if (k == "Undo") {

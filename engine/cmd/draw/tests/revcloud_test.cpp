@@ -125,6 +125,19 @@ TEST(Revcloud, Typed) {
     type(s, {"12,10", ""});
     EXPECT_FALSE(s.running_machine());
 
+    // An opposite corner in line with the first is refused and not kept: the next one is taken.
+    type(s, {"revcloud", "20,0", "20,5"});
+    EXPECT_EQ(s.output().back(), "The revision cloud needs at least three points enclosing an area.");
+    EXPECT_EQ(s.prompt_text(), "Specify opposite corner");
+    type(s, {"24,2"});
+    EXPECT_FALSE(s.running_machine());
+    const std::vector<ent::Entity> clouds = model(s);
+    ASSERT_EQ(clouds.size(), 3u);
+    const auto* r = clouds[2].kind.get_if<Type::LwPolyline>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->vertices.front().p, (Vec2{20, 0}));
+    EXPECT_EQ(r->vertices.size(), 12u);
+
     Session t = session();
     type(t, {"revcloud", "", ""});
     EXPECT_FALSE(t.running_machine());
