@@ -29,6 +29,8 @@ using brivok_geom::norm_angle;
 
 // The cosine of 89.4 degrees: a flatter rotation leaves no ellipse to speak of.
 constexpr double kFlattest = 0.010471784116245646;
+// The least axis ratio a drawing file keeps: a flatter ellipse would open fatter than it was made.
+constexpr double kLeastRatio = 1e-9;
 
 Vec2 turned(Vec2 v) { return {-v.y, v.x}; }
 
@@ -57,6 +59,7 @@ std::expected<ent::Ellipse, EngineError> center_form(const kit::Params& p) {
     if (!ratio) return std::unexpected(ratio.error());
     if (!*ratio) return std::unexpected(p.missing("ratio"));
     if (!(**ratio > 0 && **ratio <= 1) || !((*major)->len() >= 1e-12)) return std::unexpected(p.bad(draw::msg::kRatioRange));
+    if (**ratio < kLeastRatio) return std::unexpected(p.bad(draw::msg::kRatioTooSmall));
     return full(**center, **major, **ratio);
 }
 
@@ -87,6 +90,7 @@ std::expected<ent::Ellipse, EngineError> axis_form(const kit::Params& p) {
     const Vec2 c = **p2 - center;
     const double f = c.len(), g = std::fabs(d);
     if (!std::isfinite(d) || g < 1e-12 || f < 1e-12) return std::unexpected(p.bad(draw::msg::kDegenerateEllipse));
+    if (std::min(f, g) < kLeastRatio * std::max(f, g)) return std::unexpected(p.bad(draw::msg::kRatioTooSmall));
     if (f < g) return full(center, (f > 1e-9 ? turned(c) / f : Vec2{}) * g, f / g);
     return full(center, c, g / f);
 }

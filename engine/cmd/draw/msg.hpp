@@ -233,6 +233,7 @@ inline constexpr std::string_view kNoLineSelected = "No line selected.";
 // ---- ELLIPSE and its variants ----
 inline constexpr std::string_view kRatioRange = "ratio must be in (0, 1] and major non-zero";
 inline constexpr std::string_view kDegenerateEllipse = "degenerate ellipse";
+inline constexpr std::string_view kRatioTooSmall = "the axis ratio must be at least 1e-9";
 inline constexpr std::string_view kRotationRange = "Requires an angle between 0 and 89.4 degrees.";
 
 // ---- SPLINE, its options and spline.cv ----

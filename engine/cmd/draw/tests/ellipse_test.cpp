@@ -82,6 +82,12 @@ TEST(EllipseJson, Refusals) {
         {"ellipse.arc", R"({"center":[0,0],"major":[2,0],"ratio":2,"start":0,"end":1})",
          "ratio must be in (0, 1] and major non-zero"},
         {"ellipse.arc", R"({"p1":[0,0],"p2":[4,0],"distance":0,"start":0,"end":1})", "degenerate ellipse"},
+        // Flatter than a file keeps: it would open with the ratio raised to 1e-9.
+        {"ellipse", R"({"center":[0,0],"major":[2,0],"ratio":1e-10})", "the axis ratio must be at least 1e-9"},
+        {"ellipse.axis", R"({"p1":[0,0],"p2":[4,0],"distance":1e-10})", "the axis ratio must be at least 1e-9"},
+        {"ellipse.axis", R"({"p1":[0,0],"p2":[0,1e-10],"distance":2})", "the axis ratio must be at least 1e-9"},
+        {"ellipse.arc", R"({"center":[0,0],"major":[2,0],"ratio":1e-12,"start":0,"end":1})",
+         "the axis ratio must be at least 1e-9"},
     };
     for (const auto& [id, params, text] : refusals) {
         Session s = session();
