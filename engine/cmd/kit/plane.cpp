@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "doc/entity/entity.hpp"
 
@@ -11,6 +12,28 @@ namespace {
 namespace ent = brivok_doc::entity;
 using Type = ent::EntityKind::Type;
 using brivok_geom::Vec2;
+
+// A 3D polyline's height over p: on its piece whose plan lies nearest p, at p's projection onto
+// that plan (the earlier piece on a tie; a piece standing upright gives its start's).
+double polyline3d_height_at(const ent::Polyline3d& poly, Vec2 p) {
+    const auto& pts = poly.points;
+    if (pts.empty()) return 0.0;
+    const std::size_t pieces = pts.size() < 2 ? 0 : (poly.closed ? pts.size() : pts.size() - 1);
+    double best = std::numeric_limits<double>::infinity();
+    double z = pts.front().z;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const brivok_geom::Vec3 a = pts[i], b = pts[(i + 1) % pts.size()];
+        const Vec2 d = b.xy() - a.xy();
+        const double dd = d.dot(d);
+        const double t = dd <= 1e-18 ? 0.0 : std::clamp((p - a.xy()).dot(d) / dd, 0.0, 1.0);
+        const double dist = p.dist(a.xy() + d * t);
+        if (dist < best) {
+            best = dist;
+            z = a.z + (b.z - a.z) * t;
+        }
+    }
+    return z;
+}
 }  // namespace
 
 double height_at(const ent::EntityKind& source, Vec2 p) {
@@ -29,6 +52,7 @@ double height_at(const ent::EntityKind& source, Vec2 p) {
         case Type::Arc: return source.get_if<Type::Arc>()->center.z;
         case Type::Ellipse: return source.get_if<Type::Ellipse>()->center.z;
         case Type::LwPolyline: return source.get_if<Type::LwPolyline>()->elevation;
+        case Type::Polyline3d: return polyline3d_height_at(*source.get_if<Type::Polyline3d>(), p);
         case Type::Ray: return source.get_if<Type::Ray>()->base.z;
         case Type::XLine: return source.get_if<Type::XLine>()->base.z;
         case Type::Insert: return source.get_if<Type::Insert>()->insert.z;

@@ -13,8 +13,9 @@ namespace brivok_engine::cmd::curves {
 
 // The height of `source` over the point p of the plane: a line's at the point of it over p's
 // projection (a sloped line keeps its slope; a line standing upright its start's), a circle's,
-// arc's, ellipse's or point's centre height, a 2D polyline's elevation, a construction line's or
-// ray's base height, a block reference's insertion height; 0 for every other kind.
+// arc's, ellipse's or point's centre height, a 2D polyline's elevation, a 3D polyline's on its
+// piece whose plan lies nearest p, a construction line's or ray's base height, a block
+// reference's insertion height; 0 for every other kind.
 double height_at(const brivok_doc::entity::EntityKind& source, brivok_geom::Vec2 p);
 
 // The height of a line, an arc or a 2D polyline lying level (a line with both ends at one

@@ -105,6 +105,45 @@ TEST(DivideMeasure, MarkersLieOnEllipsesAndSplines) {
     }
 }
 
+// A 3D polyline is walked in plan; its markers lie on it, at its height over each plan point,
+// points and block references alike.
+TEST(DivideMeasure, MarkersLieOnA3dPolyline) {
+    Session s = session();
+    define_mark(s);
+    const Handle level = add_current(s, ent::Polyline3d{{{0, 0, 5}, {4, 0, 5}, {4, 4, 5}}, false});
+    const Handle sloped = add_current(s, ent::Polyline3d{{{0, 0, 0}, {3, 0, 4}, {3, 3, 4}}, true});
+    struct Case {
+        const char* id;
+        Handle curve;
+        const char* params;
+        std::vector<Vec3> points;
+    };
+    const Case cases[] = {
+        {"divide", level, R"({"segments":2})", {{4, 0, 5}}},
+        {"measure", level, R"({"length":3,"block":"MARK"})", {{3, 0, 5}, {4, 2, 5}}},
+        // A third of the plan length (3 + 3 + 3√2) on, and two thirds, on the closing piece
+        // from (3, 3, 4) back down to the start.
+        {"divide", sloped, R"({"segments":3})",
+         {{0, 0, 0}, {3, std::sqrt(2.0) - 1, 4}, {1 + std::sqrt(2.0), 1 + std::sqrt(2.0), 4 - 4 * (2 - std::sqrt(2.0)) / 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        auto r = s.execute(c.id, with_handle(c.curve, c.params));
+        ASSERT_TRUE(r) << r.error().text();
+        const auto handles = answer_handles(*r);
+        ASSERT_EQ(handles.size(), c.points.size());
+        for (std::size_t k = 0; k < handles.size(); ++k) {
+            const ent::Entity e = entity(s, handles[k]);
+            Vec3 at;
+            if (const auto* p = e.kind.get_if<Type::Point>()) at = p->p;
+            if (const auto* i = e.kind.get_if<Type::Insert>()) at = i->insert;
+            EXPECT_NEAR(at.x, c.points[k].x, 1e-9) << k;
+            EXPECT_NEAR(at.y, c.points[k].y, 1e-9) << k;
+            EXPECT_NEAR(at.z, c.points[k].z, 1e-9) << k;
+        }
+    }
+}
+
 TEST(DivideMeasure, BlockMarkersFollowTheCurve) {
     Session s = session();
     define_mark(s);
