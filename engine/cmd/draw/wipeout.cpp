@@ -210,7 +210,12 @@ StepResult WipeoutM::input(Session& session, const Input& in) {
             if (!typed && !in.is(Input::Kind::Enter)) return Step::Continue;
             const bool erase = typed && !in.str().empty() && (in.str()[0] == 'y' || in.str()[0] == 'Y');
             auto made = wipeout_from_polyline(session, *polyline_, erase);
-            if (!made) return std::unexpected(made.error());
+            if (!made) {
+                // No answer here can make this polyline usable: ask for another one.
+                polyline_.reset();
+                phase_ = 1;
+                return std::unexpected(made.error());
+            }
             return Step::Done;
         }
         case 3: {

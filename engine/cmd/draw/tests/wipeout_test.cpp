@@ -99,4 +99,15 @@ TEST(Wipeout, Typed) {
 
     type(s, {"wipeout", "", ""});
     EXPECT_FALSE(s.running_machine());
+
+    // A polyline refused at the erase question gives way to another pick, not a dead end.
+    add_current(s, closed({{{20, 20}, 1}, {{21, 20}}, {{21, 21}}}));
+    const Handle other = add_current(s, closed({{{30, 30}}, {{31, 30}}, {{31, 31}}}));
+    type(s, {"wipeout", "", "21,20.5", "y"});
+    EXPECT_EQ(s.output().back(), "Polylines with arc segments cannot be used for wipeouts.");
+    EXPECT_EQ(s.prompt_text(), "Select a closed polyline");
+    type(s, {"31,30.5", "y"});
+    EXPECT_FALSE(s.running_machine());
+    EXPECT_FALSE((*s.doc())->entity(other));
+    EXPECT_EQ(model(s).size(), 5u);
 }
