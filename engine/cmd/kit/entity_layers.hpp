@@ -7,9 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "doc/drawing_fwd.hpp"
 #include "doc/entity/entity.hpp"
 
 namespace brivok_engine::cmd::kit::layers {
+
+// Called once the entity has left the layer `was` for its present one. A dimension drawn from its
+// block has that block's pieces made on its own layer; pieces left on the old layer would go on
+// showing, hiding and drawing with it (turned off, frozen or deleted, it takes the dimension's
+// picture along), so such a block is dropped and the picture made again on the new layer.
+void moved_from(const brivok_doc::Drawing& drawing, brivok_doc::entity::Entity& e, std::string_view was);
 
 // Calls f(name) for the entity's own layer, then for each layer an attribute sets for itself.
 template <class F>

@@ -2,12 +2,14 @@
 // make current), objects moved to the current or a named layer, and every layer turned on or
 // thawed at once.
 #include <algorithm>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/layer/layer.hpp"
@@ -84,7 +86,11 @@ std::expected<kit::Answer, EngineError> move_to(Session& session, const std::vec
     if (!d) return std::unexpected(d.error());
     if (ensure) (*d)->ensure_layer(layer);
     for (Handle h : movable) {
-        auto moved = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.common.layer = layer; });
+        const brivok_doc::Drawing& drawing = **d;
+        auto moved = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) {
+            const std::string was = std::exchange(e.common.layer, layer);
+            kit::layers::moved_from(drawing, e, was);
+        });
         if (!moved) return std::unexpected(EngineError::from(moved.error()));
     }
     return changed(movable.size());

@@ -13,6 +13,7 @@
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/hatch_patterns.hpp"
@@ -435,7 +436,12 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
     // Objects on locked layers stay as they are and are not counted.
     const std::vector<Handle> editable = kit::unlocked(session, *targets);
     for (Handle h : editable) {
-        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { set_entity(e, params, r); });
+        const brivok_doc::Drawing& drawing = **d;
+        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) {
+            const std::string was = e.common.layer;
+            set_entity(e, params, r);
+            kit::layers::moved_from(drawing, e, was);
+        });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }
     kit::Answer a = kit::Answer::object();

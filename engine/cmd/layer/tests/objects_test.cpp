@@ -82,6 +82,48 @@ TEST(LayerTools, MovingObjectsAndMakingTheirLayerCurrent) {
     EXPECT_EQ(layer(s, "Late"), nullptr);
 }
 
+// A dimension drawn from a block whose pieces lie on its layer: moved to another layer, every
+// command that moves it makes its picture again, so that its old layer no longer turns it off,
+// freezes it or deletes it. Pieces on layer 0 follow the dimension anyway and stay.
+TEST(LayerTools, AMovedDimensionIsDrawnOnItsNewLayer) {
+    const struct {
+        const char* id;
+        const char* params;  // {} stands for the dimensions' handles
+    } cases[] = {
+        {"laymch", R"({"handles":[{}],"layer":"A"})"},
+        {"laycur", R"({"handles":[{}]})"},
+        {"properties.set", R"({"handles":[{}],"layer":"A"})"},
+        {"matchprop", R"({"source":"{src}","targets":[{}],"properties":["layer"]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Session s = with_layers({"A", "C"});
+        const Handle source = line_on(s, "A");
+        line_in_block(s, "*D1", "C");
+        line_in_block(s, "*D2", "0");
+        const auto dim_on_c = [&](const char* block) {
+            ent::Dimension d;
+            d.block = block;
+            ent::Common common;
+            common.layer = "C";
+            return *writable(s).add_as_is(Space::model(), common, ent::EntityKind(std::move(d)));
+        };
+        const Handle own = dim_on_c("*D1");
+        const Handle inherits = dim_on_c("*D2");
+        ASSERT_TRUE(run(s, "layer.current", R"({"name":"A"})"));
+        std::string params = c.params;
+        params.replace(params.find("{}"), 2, "\"" + own.hex() + "\",\"" + inherits.hex() + "\"");
+        if (const auto at = params.find("{src}"); at != std::string::npos) params.replace(at, 5, source.hex());
+        ASSERT_TRUE(run(s, c.id, params));
+        const auto block_of = [&](Handle h) {
+            EXPECT_EQ(layer_of(s, h), "A");
+            return drawing(s).entity(h)->kind.get_if<ent::EntityKind::Type::Dimension>()->block;
+        };
+        EXPECT_EQ(block_of(own), std::nullopt);
+        EXPECT_EQ(block_of(inherits), std::optional<std::string>("*D2"));
+    }
+}
+
 TEST(LayerTools, TypedFreezeAsksForOneObject) {
     Session s = with_layers({"Walls"});
     const Handle w = line_on(s, "Walls");

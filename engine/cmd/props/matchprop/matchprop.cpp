@@ -10,6 +10,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/command.hpp"
@@ -204,7 +205,12 @@ std::expected<std::size_t, EngineError> match_onto(Session& session, Handle sour
     if (!d) return std::unexpected(d.error());
     if (new_layer) (*d)->ensure_layer(src.common.layer);
     for (Handle h : chosen) {
-        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { copy_props(src, e, groups); });
+        const brivok_doc::Drawing& drawing = **d;
+        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) {
+            const std::string was = e.common.layer;
+            copy_props(src, e, groups);
+            kit::layers::moved_from(drawing, e, was);
+        });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }
     return chosen.size();
