@@ -1,5 +1,8 @@
 // LAYMRG and LAYDEL: layers merged into another with their objects moved, or deleted with every
 // object on them. Every refusal comes before the drawing is taken for writing.
+#include <algorithm>
+#include <unordered_set>
+
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
@@ -17,10 +20,38 @@ using brivok_doc::store::EntityStore;
 
 namespace {
 
+// Dimensions drawn from one of these blocks are drawn from their own geometry again: pieces of
+// their pictures were erased, and what was left would show them cut short or not at all.
+void redraw_dimensions(brivok_doc::Drawing& drawing, const std::unordered_set<std::string>& emptied) {
+    using Type = brivok_doc::entity::EntityKind::Type;
+    if (emptied.empty()) return;
+    const auto redraw = [&](EntityStore& store) {
+        std::vector<Handle> hits;
+        for (const auto& e : store) {
+            const auto* dim = e->kind.get_if<Type::Dimension>();
+            if (dim != nullptr && dim->block && emptied.contains(*dim->block)) hits.push_back(e->handle);
+        }
+        for (Handle h : hits) {
+            store.modify(h, [](brivok_doc::entity::Entity& e) { e.kind.get_if<Type::Dimension>()->block.reset(); });
+        }
+        return !hits.empty();
+    };
+    redraw(drawing.model);
+    for (auto& layout : drawing.layouts) redraw(layout.entities);
+    for (auto& [name, block] : drawing.blocks) {
+        const bool holds = std::ranges::any_of(block->entities, [&](const auto& e) {
+            const auto* dim = e->kind.template get_if<Type::Dimension>();
+            return dim != nullptr && dim->block && emptied.contains(*dim->block);
+        });
+        if (holds) redraw(brivok_doc::cow::make_mut(block)->entities);
+    }
+}
+
 // Moves (a target given) or erases the objects on the set's layers in model space, the layouts
 // and the block definitions that are not external references; a block is copied only when it
 // holds such an object. An attribute on a layer of its own is such an object too: it moves with
-// the others, or leaves its block reference. The number of objects.
+// the others, or leaves its block reference. Erasing from a block also redraws the dimensions
+// whose pictures it holds. The number of objects.
 std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::string* target) {
     using Type = brivok_doc::entity::EntityKind::Type;
     std::uint64_t count = 0;
@@ -64,11 +95,15 @@ std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::
     };
     process(drawing.model, hits_in(drawing.model));
     for (auto& layout : drawing.layouts) process(layout.entities, hits_in(layout.entities));
+    std::unordered_set<std::string> emptied;
     for (auto& [name, block] : drawing.blocks) {
         if (block->xrefPath) continue;
         const auto hits = hits_in(block->entities);
-        if (!hits.empty()) process(brivok_doc::cow::make_mut(block)->entities, hits);
+        if (hits.empty()) continue;
+        process(brivok_doc::cow::make_mut(block)->entities, hits);
+        if (target == nullptr) emptied.insert(name);
     }
+    redraw_dimensions(drawing, emptied);
     return count;
 }
 

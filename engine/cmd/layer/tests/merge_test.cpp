@@ -96,6 +96,34 @@ TEST(LayerDelete, ErasesObjectsAndRefusesKeptLayers) {
     EXPECT_EQ(answer(s, "laydel", R"({"names":"cur"})"), "invalid parameters for `laydel`: Cannot delete the current layer \"Cur\".");
 }
 
+// A dimension on a kept layer whose picture has pieces on the deleted one is drawn from its own
+// geometry afterwards, wherever it lies; merging moves the pieces along and keeps the picture.
+TEST(LayerDelete, DimensionsKeepTheirPicturesWhole) {
+    using Type = ent::EntityKind::Type;
+    for (const char* command : {"laydel", "laymrg"}) {
+        SCOPED_TRACE(command);
+        Session s = with_layers({"A", "C"});
+        line_in_block(s, "*D1", "C");
+        line_in_block(s, "*D1", "A");
+        ent::Dimension d;
+        d.block = "*D1";
+        ent::Common on_a;
+        on_a.layer = "A";
+        const Handle model = *writable(s).add_as_is(Space::model(), on_a, ent::EntityKind(d));
+        const Handle paper = *writable(s).add_as_is(Space::paper("Layout1"), on_a, ent::EntityKind(d));
+        line_in_block(s, "Frame", "A");
+        const Handle nested = *writable(s).next_handle.take();
+        (void)writable(s).block_mut("Frame")->entities.push(ent::Entity{nested, on_a, ent::EntityKind(d)});
+        const bool del = std::string_view(command) == "laydel";
+        ASSERT_TRUE(run(s, command, del ? R"({"names":"C"})" : R"({"from":"C","to":"A"})"));
+        const std::optional<std::string> kept = del ? std::nullopt : std::optional<std::string>("*D1");
+        for (const Handle h : {model, paper}) {
+            EXPECT_EQ(drawing(s).entity(h)->kind.get_if<Type::Dimension>()->block, kept) << h.hex();
+        }
+        EXPECT_EQ(drawing(s).blocks.at("Frame")->entities.get(nested)->kind.get_if<Type::Dimension>()->block, kept);
+    }
+}
+
 TEST(LayerRemoveMachine, TypedMergeAndDelete) {
     Session s = with_layers({"A", "B", "C"});
     line_on(s, "A");
