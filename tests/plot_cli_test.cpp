@@ -134,4 +134,28 @@ TEST_F(PlotCli, ThePathNamesTheFormat) {
     for (const char* name : {"o.jpg", "x.png", "x.svg", "x.pdf"}) EXPECT_FALSE(std::filesystem::exists(dir_.file(name))) << name;
 }
 
+// A sheet list makes one PDF; a PNG or SVG holds one picture of one space, so a list given with
+// such an output is refused rather than answered with a picture of the current space under the
+// listed sheets' name and count.
+TEST_F(PlotCli, APictureHoldsOneSheet) {
+    const std::string to_layout1 = R"(layout.set {"name":"Layout1"})";
+    const std::pair<std::string, std::string> refused[] = {
+        {R"(plot {"layouts":["Layout2"],"output":"png"})", "a PNG plot shows one sheet"},
+        {R"(plot {"layouts":"all","device":"Brivok SVG"})", "a SVG plot shows one sheet"},
+        {R"(plot {"layouts":["model","Layout2"],"path":")" + dir_.file("s.png") + "\"}", "a PNG plot shows one sheet"},
+    };
+    for (const auto& [cmd, message] : refused) {
+        auto r = run_cli({"run", "--cmd", to_layout1, "--cmd", cmd});
+        EXPECT_NE(r.code, 0) << cmd;
+        EXPECT_NE(r.err.find("invalid parameters for `plot`: " + message), std::string::npos) << cmd << "\n" << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("s.png")));
+
+    // One sheet named with `layout` plots that sheet; PDF output still takes the list.
+    auto r = run_cli({"run", "--cmd", to_layout1, "--cmd", R"(plot {"layout":"Layout2","output":"png"})", "--cmd",
+                      R"(plot {"layouts":["Layout2","model"],"output":"pdf"})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_line(r.out)["pages"], 2);
+}
+
 }  // namespace

@@ -45,6 +45,11 @@ std::string plot_format_mismatch(std::string_view path, std::string_view format)
                        brivok_base::ascii::lower(format));
 }
 
+std::string plot_one_sheet(std::string_view format) {
+    return fmt::format("a {} plot shows one sheet: name it with `layout` (`layouts` plots to PDF)",
+                       brivok_base::ascii::upper(format));
+}
+
 std::string layer_names_to(std::string_view what) { return fmt::format("Enter layer name(s) {}", what); }
 std::string layer_failed(std::string_view name, std::string_view why) {
     return fmt::format("Layer \"{}\": {}", brivok_base::quote::text(name), why);

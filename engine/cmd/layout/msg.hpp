@@ -145,6 +145,8 @@ inline constexpr std::string_view kNoneFrozen = "  (none)";
 std::string plot_format_unknown(std::string_view path);
 // "cannot write `{}` as {}: give a path ending in .{}" (format upper-cased, then lower-cased)
 std::string plot_format_mismatch(std::string_view path, std::string_view format);
+// "a {} plot shows one sheet: name it with `layout` (`layouts` plots to PDF)" (format upper-cased)
+std::string plot_one_sheet(std::string_view format);
 
 std::string layer_names_to(std::string_view what);                  // "Enter layer name(s) {}"
 std::string layer_failed(std::string_view name, std::string_view why);  // "Layer \"{}\": {}"

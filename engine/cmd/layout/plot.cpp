@@ -166,6 +166,12 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
     if (auto path = str_param(options, "path")) {
         if (auto matched = match_path(options, *path, id); !matched) return std::unexpected(matched.error());
     }
+    // Only a PDF holds several sheets: a picture of the current space must not be answered as the
+    // sheets asked for.
+    if (const Json* output = member(options, "output"); sheets && output != nullptr && output->is_string()) {
+        const std::string format = ascii::lower(output->get<std::string>());
+        if (format == "png" || format == "svg") return std::unexpected(bad(id, msg::plot_one_sheet(format)));
+    }
 
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
