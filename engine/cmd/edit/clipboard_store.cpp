@@ -19,6 +19,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/merge.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
@@ -68,13 +69,16 @@ std::expected<Target, EngineError> merged(const Session& session, const edit::Cl
 // The clipboard objects adopted into the target (fresh handles, renamed blocks), each with its
 // layer; not yet stored.
 std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const edit::Clipboard& clip,
-                                                             const brivok_geom::Mat3* place) {
+                                                             const brivok_geom::Mat3* place, std::size_t& unplaced) {
     std::vector<ent::Entity> out;
     out.reserve(clip.objects.size());
     for (const ent::Entity& e : clip.objects) {
         auto a = kit::adopt(t.drawing, e, t.names, t.handles);
         if (!a) return std::unexpected(a.error());
-        if (place != nullptr) a->kind.transform(*place);
+        if (place != nullptr && !kit::place(*a, *place, e.handle, t.handles)) {
+            ++unplaced;
+            continue;
+        }
         t.drawing.ensure_layer(a->common.layer);
         out.push_back(std::move(*a));
     }
@@ -308,7 +312,8 @@ std::expected<std::vector<Handle>, EngineError> paste(Session& session, const br
     auto t = merged(session, clip);
     if (!t) return std::unexpected(t.error());
     const bool moved = place != brivok_geom::Mat3::identity();
-    auto objects = adopted(*t, clip, moved ? &place : nullptr);
+    std::size_t unplaced = 0;
+    auto objects = adopted(*t, clip, moved ? &place : nullptr, unplaced);
     if (!objects) return std::unexpected(objects.error());
     brivok_doc::store::EntityStore* store = t->drawing.space_mut(space);
     if (store == nullptr) return std::unexpected(EngineError::from(brivok_doc::DocError::no_such_space(space.debug())));
@@ -319,6 +324,7 @@ std::expected<std::vector<Handle>, EngineError> paste(Session& session, const br
         (void)store->push(std::move(e));
     }
     if (auto put = adopt(session, std::move(t->drawing)); !put) return std::unexpected(put.error());
+    if (unplaced > 0) session.echo(kit::msg::unplaced(unplaced));
     session.set_selection(list);
     return list;
 }
@@ -343,7 +349,8 @@ std::expected<Handle, EngineError> paste_block(Session& session, Vec2 at) {
 
     auto block = std::make_shared<brivok_doc::tables::Block>(*name);
     block->base = {clip.base.x, clip.base.y, 0};
-    auto objects = adopted(*t, clip, nullptr);
+    std::size_t none_unplaced = 0;  // nothing is moved: the block's base places them
+    auto objects = adopted(*t, clip, nullptr, none_unplaced);
     if (!objects) return std::unexpected(objects.error());
     for (ent::Entity& e : *objects) (void)block->entities.push(std::move(e));
     t->drawing.blocks[*name] = std::move(block);

@@ -123,13 +123,18 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     const brivok_geom::Mat3 place{scale, 0.0, 0.0, scale, at.x, at.y};
     const bool moved = place != brivok_geom::Mat3::identity();
     std::vector<ent::Entity> placed;
+    std::size_t unplaced = 0;
     for (const auto& e : other.model) {
         auto adopted = adopt(target, *e, names, handles);
         if (!adopted) return std::unexpected(adopted.error());
-        if (moved) adopted->kind.transform(place);
+        if (moved && !kit::place(*adopted, place, e->handle, handles)) {
+            ++unplaced;
+            continue;
+        }
         target.ensure_layer(adopted->common.layer);
         placed.push_back(std::move(*adopted));
     }
+    if (unplaced > 0) warnings.push_back(kit::msg::unplaced(unplaced));
     kit::carry_kept(target, other.kept(), handles);
     brivok_doc::store::EntityStore* store = target.space_mut(space);
     if (store == nullptr) return std::unexpected(EngineError::from(brivok_doc::DocError::no_such_space(space.debug())));

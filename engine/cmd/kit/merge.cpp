@@ -15,6 +15,7 @@
 #include "engine/doc_state.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
+#include "geom/mat.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -157,6 +158,15 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
         if (style != nullptr && style->elements.size() == m->def.elements.size()) m->def = *style;
     }
     return e;
+}
+
+bool place(ent::Entity& entity, const brivok_geom::Mat3& matrix, Handle source, HandleMap& handles) {
+    if (entity.kind.type() == Type::Unknown) {
+        handles.erase(source);
+        return false;
+    }
+    entity.kind.transform(matrix);
+    return true;
 }
 
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles) {

@@ -23,6 +23,10 @@ namespace brivok_doc::entity {
 struct Entity;
 }
 
+namespace brivok_geom {
+struct Mat3;
+}
+
 namespace brivok_engine {
 class Session;
 }
@@ -58,6 +62,12 @@ NameMap block_names(const brivok_doc::Drawing& target, const brivok_doc::Drawing
 std::expected<brivok_doc::entity::Entity, EngineError> adopt(brivok_doc::Drawing& target,
                                                              const brivok_doc::entity::Entity& source,
                                                              const NameMap& names, HandleMap& handles);
+
+// Places an adopted copy by `matrix`. A copy of a kind no program here knows is kept as read and
+// cannot follow a matrix: it stays as it is, its handle leaves `handles` (nothing links to it or
+// carries its data), and false comes back, so that the caller leaves it out rather than keep it
+// where the other copies no longer are.
+bool place(brivok_doc::entity::Entity& entity, const brivok_geom::Mat3& matrix, Handle source, HandleMap& handles);
 
 // Points the entity's references to other objects (hatch boundary sources, a dimension's
 // associations, a viewport's clip object) at their adopted copies; a reference whose object was

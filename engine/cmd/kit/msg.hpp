@@ -30,6 +30,10 @@ inline constexpr std::string_view kValidAngle = "Requires a valid angle.";
 // select fewer objects."
 std::string array_limit(std::uint64_t count, std::uint64_t limit);
 
+// ---- objects brought in from another drawing (import, paste) ----
+// "{n} object(s) of a kind kept as read left out: such objects cannot be moved or scaled"
+std::string unplaced(std::size_t count);
+
 // ---- parameters (engine/cmd/kit/params.hpp; wrapped in `cmd::bad` of the command id) ----
 // "`{key}` ({what}) is required"
 std::string required(std::string_view key, std::string_view what);

@@ -194,6 +194,25 @@ TEST(Clipboard, CopyPasteOffsetsAndAvailability) {
     EXPECT_NE(empty.error().text().find("the clipboard is empty"), std::string::npos);
 }
 
+// An object of a kind kept as read cannot follow a paste point: it is left out and said so, as
+// COPY leaves it; pasted where it was copied from, it comes along.
+TEST(Clipboard, PasteElsewhereLeavesOutWhatCannotBeMoved) {
+    Session s = session();
+    const Handle line = add_line(s, {0, 0}, {10, 0});
+    auto mesh = (*s.doc_mut())->add(brivok_doc::Space::model(), {}, ent::Unknown{"MESH", {{10, "0.0"}, {20, "0.0"}}});
+    ASSERT_TRUE(mesh);
+    ASSERT_TRUE(s.execute("copyclip", Json::parse("{\"handles\":[" + quoted(line) + "," + quoted(*mesh) + "]}")));
+    (void)s.take_output();
+
+    auto pasted = answer_handles(run(s, "pasteclip", R"({"at":[100,100]})"));
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(line_of(s, pasted[0]).a, (Vec3{100, 100, 0}));
+    EXPECT_EQ(s.take_output(),
+              std::vector<std::string>{"1 object(s) of a kind kept as read left out: such objects cannot be moved or scaled"});
+    EXPECT_EQ(answer_handles(run(s, "pasteclip", "{}")).size(), 2u);
+    EXPECT_TRUE(s.take_output().empty());
+}
+
 TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
     Session s = session();
     {

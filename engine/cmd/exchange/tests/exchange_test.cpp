@@ -361,6 +361,31 @@ TEST_F(Exchange, ImportMergesTablesBlocksAndObjects) {
     EXPECT_EQ(drawing(s).layers.size(), before->layers.size());
 }
 
+// An object of a kind kept as read cannot follow the placement: placed elsewhere it is left out
+// and said so, as MOVE and COPY leave it; imported where the file has it, it comes along.
+TEST_F(Exchange, ImportLeavesOutWhatCannotBePlaced) {
+    brivok_doc::Drawing other = brivok_doc::Drawing::new_imperial();
+    push_new(other, other.model, ent::Line{{1, 0, 0}, {2, 0, 0}});
+    push_new(other, other.model, ent::Unknown{"MESH", {{10, "1.0"}, {20, "0.0"}}});
+    const std::string p = save(other, "mesh.dxf");
+    Session s = session();
+    (void)s.take_output();
+    auto r = run(s, "import", R"({"path":")" + p + R"(","at":[100,0]})");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ((*r)["imported"], 1);
+    EXPECT_EQ((*r)["warnings"],
+              Json::array({"1 object(s) of a kind kept as read left out: such objects cannot be moved or scaled"}));
+    EXPECT_EQ(drawing(s).model.len(), 1u);
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"mesh.dxf: warning: 1 object(s) of a kind kept as read left "
+                                                        "out: such objects cannot be moved or scaled"});
+
+    r = run(s, "import", R"({"path":")" + p + "\"}");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ((*r)["imported"], 2);
+    EXPECT_FALSE(r->contains("warnings"));
+    EXPECT_EQ(drawing(s).model.len(), 3u);
+}
+
 TEST_F(Exchange, ImportLandsInTheCurrentLayout) {
     Other other;
     const std::string data = brivok_base::base64_encode(text_of(save(other.d, "x.dwg")));
