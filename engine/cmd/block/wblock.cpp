@@ -14,6 +14,7 @@
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/params.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -84,6 +85,12 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
             if (auto e = src.entity(h)) objects.push_back(*e);
         }
         if (base) shift = Vec2{-base->x, -base->y};
+    }
+    // An object kept as read cannot be moved: then every object stays where it is and the file
+    // names the base point instead, which inserts it the same.
+    if (std::any_of(objects.begin(), objects.end(), [](const ent::Entity& e) { return !kit::transformable(e.kind); })) {
+        out.header.set("INSBASE", brivok_doc::header::HVal::point({-shift.x, -shift.y, 0}));
+        shift = Vec2{0, 0};
     }
     const auto move = brivok_geom::Mat3::translation(shift);
     // Fresh handles, and the ties among the objects kept under them; a tie to an object left

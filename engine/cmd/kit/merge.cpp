@@ -12,6 +12,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/mline.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
@@ -161,7 +162,7 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
 }
 
 bool place(ent::Entity& entity, const brivok_geom::Mat3& matrix, Handle source, HandleMap& handles) {
-    if (entity.kind.type() == Type::Unknown) {
+    if (!transformable(entity.kind)) {
         handles.erase(source);
         return false;
     }

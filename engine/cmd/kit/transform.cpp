@@ -18,11 +18,11 @@ namespace brivok_engine::cmd::kit {
 
 namespace ent = brivok_doc::entity;
 
+bool transformable(const ent::EntityKind& kind) { return kind.type() != ent::EntityKind::Type::Unknown; }
+
 namespace {
 
-// An entity of a kind no program here knows is kept as read, so no matrix can reach its
-// geometry: it is neither moved nor copied, and not counted as acted on.
-bool transformable(const ent::Entity& e) { return e.kind.type() != ent::EntityKind::Type::Unknown; }
+bool transformable(const ent::Entity& e) { return kit::transformable(e.kind); }
 
 // A curve that runs counter-clockwise from a start to an end, which a mirror swaps.
 bool has_ends(const ent::Entity& e) {

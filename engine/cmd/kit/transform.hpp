@@ -19,6 +19,11 @@ class Session;
 
 namespace brivok_engine::cmd::kit {
 
+// An entity of a kind no program here knows is kept as read, so no matrix can reach its
+// geometry: whatever places objects by a matrix (moves, copies, arrays, other spaces, other
+// files) leaves it where it is or out, never where the objects around it no longer are.
+bool transformable(const brivok_doc::entity::EntityKind& kind);
+
 // Applies `matrix` to the entities of the handles, in the order given, and gives the handles
 // acted on in that order:
 //   - in place (copy false): each entity found in model space or a layout is transformed where it

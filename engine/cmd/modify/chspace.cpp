@@ -9,6 +9,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/handle_key.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
@@ -120,6 +121,8 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
         if ((*now)->space_of(h) != from) continue;
         auto e = (*now)->entity(h);
         if (e == nullptr || e->kind.type() == Type::Viewport || boundaries.contains(h)) continue;
+        // Through a viewport the object is scaled, which one kept as read cannot follow.
+        if (port && !kit::transformable(e->kind)) continue;
         ent::Entity copy = *e;
         copy.kind.transform(m);
         now->reset();

@@ -11,6 +11,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
@@ -51,7 +52,7 @@ std::expected<void, EngineError> nested_leaves(Walk& w, const ent::Insert& ref, 
     const Mat3 m = ref.transform(block->base.xy()).then(parent);
     const double up = raised + ref.insert.z - ref.scale.z * block->base.z;
     for (const auto& e : block->entities) {
-        if (e->kind.type() == Type::AttDef) continue;
+        if (e->kind.type() == Type::AttDef || !kit::transformable(e->kind)) continue;
         if (const auto* inner = e->kind.get_if<Type::Insert>()) {
             if (auto r = nested_leaves(w, *inner, m, up, depth + 1); !r) return r;
             continue;

@@ -110,21 +110,31 @@ TEST(ArrayCreate, PlainCopiesStayOnOneLevel) {
                     .contains("handle"));
 }
 
-TEST(ArrayCreate, LockedObjectsAreLeftOutAndNotCounted) {
+// Objects on locked layers, and objects kept as read (which no item's matrix can place), stay
+// where they are, outside the array.
+TEST(ArrayCreate, LockedAndKeptAsReadObjectsAreLeftOutAndNotCounted) {
     Session s = session();
     const Handle free = add_line(s, {0, 0}, {1, 0});
     const Handle held = add_line(s, {0, 1}, {1, 1}, "Held");
+    auto mesh = (*s.doc_mut())->add(brivok_doc::Space::model(), {}, ent::Unknown{"MESH", {{10, "0.0"}, {20, "0.0"}}});
+    ASSERT_TRUE(mesh);
     {
         auto d = s.doc_mut();
         (*d)->ensure_layer("Held");
         (*d)->layer("Held")->locked = true;
     }
-    const Json r = run(s, "arrayrect", {{"handles", {free.hex(), held.hex()}}, {"rows", 1}, {"cols", 3}});
+    const Json r = run(s, "arrayrect", {{"handles", {free.hex(), held.hex(), mesh->hex()}}, {"rows", 1}, {"cols", 3}});
     EXPECT_EQ(r.at("created"), 2);
     EXPECT_TRUE((*s.doc())->entity(held));
+    EXPECT_TRUE((*s.doc())->entity(*mesh));
     EXPECT_FALSE((*s.doc())->entity(free));
-    EXPECT_EQ(refusal(s, "arrayrect", {{"handles", {held.hex()}}}),
-              "No objects to array (objects on locked layers are left out).");
+    const auto* source = (*s.doc())->block((*s.doc())->array_params(*(*s.doc())->entity(Handle::parse_hex(r.at("handle").get<std::string>()).value()))->source).get();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->entities.len(), 1u);
+    for (const Handle alone : {held, *mesh}) {
+        EXPECT_EQ(refusal(s, "arrayrect", {{"handles", {alone.hex()}}}),
+                  "No objects to array (objects on locked layers are left out).");
+    }
 }
 
 TEST(ArrayCreate, RefusalsLeaveTheDrawingAsItWas) {

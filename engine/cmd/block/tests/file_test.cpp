@@ -344,6 +344,15 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     // Objects by handle, moved by `base`; an empty selection writes an empty model space.
     ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}"],"base":[10,0],"path":"{}"}})", l.hex(), target))));
     EXPECT_EQ(registry().back()->model.begin()->get()->kind.get_if<Type::Line>()->a, (Vec3{0, 0, 0}));
+    // With an object kept as read among them, which cannot be moved, every object stays where it
+    // is and the file names the base point instead: inserted, it lands the same.
+    auto mesh = (*s.doc_mut())->add(brivok_doc::Space::model(), {}, ent::Unknown{"MESH", {{10, "0.0"}, {20, "0.0"}}});
+    ASSERT_TRUE(mesh);
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}","{}"],"base":[10,0],"path":"{}"}})",
+                                                            l.hex(), mesh->hex(), target))));
+    EXPECT_EQ(registry().back()->model.begin()->get()->kind.get_if<Type::Line>()->a, (Vec3{10, 0, 0}));
+    EXPECT_EQ(registry().back()->header.point("INSBASE"), (Vec3{10, 0, 0}));
+    EXPECT_EQ(registry().back()->model.len(), 2u);
     EXPECT_NE(outcome(s, "wblock", fmt::format(R"({{"path":"{}"}})", target).c_str()).find(R"("entities":0)"),
               std::string::npos);
 

@@ -50,9 +50,12 @@ TEST(Ncopy, CopiesNestedObjectsInWorldCoordinates) {
     define_block(s, "Inner", {in_block(0x9000, ent::Line{{0, 0, 0}, {1, 0, 0}}, "Ghost")});
     define_block(s, "Outer", {in_block(0x9001, ent::Line{{0, 0, 0}, {0, 3, 0}}),
                               in_block(0x9002, ent::EntityKind::of<Type::AttDef>(ent::Attrib{})),
-                              in_block(0x9003, ref("Inner", {5, 0}))});
+                              in_block(0x9003, ref("Inner", {5, 0})),
+                              in_block(0x9004, ent::Unknown{"MESH", {{10, "0.0"}, {20, "0.0"}}})});
     const Handle r = add(s, ref("Outer", {10, 0}, kPi / 2, 2));
     const Json all = run(s, "ncopy", "{\"handle\":" + quoted(r) + "}");
+    // The object kept as read cannot follow the reference's matrix, so it is not copied.
+    ASSERT_EQ(answer_handles(all).size(), 2u);
     const auto lines = copies(s, all);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR(lines[0].b.x, 4, 1e-12);  // (0, 3) turned and doubled from (10, 0)

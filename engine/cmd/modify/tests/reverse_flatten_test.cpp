@@ -205,8 +205,12 @@ TEST(Chspace, ScalesAcrossTheViewportBothWays) {
     (void)add(s, port, {}, Space::paper("Layout1"));
     const Handle p = add(s, ent::Point{{110, 60, 0}});
     const Handle q = add(s, ent::Point{{100, 50, 0}});
+    // An object kept as read cannot be scaled across: it stays in model space, not counted.
+    const Handle mesh = add(s, ent::Unknown{"MESH", {{10, "0.0"}, {20, "0.0"}}});
 
-    EXPECT_EQ(run(s, "chspace", "{\"handle\":" + quoted(p) + "}"), Json::parse(R"({"moved":1,"to":"Layout1"})"));
+    EXPECT_EQ(run(s, "chspace", "{\"handles\":[" + quoted(p) + "," + quoted(mesh) + "]}"),
+              Json::parse(R"({"moved":1,"to":"Layout1"})"));
+    EXPECT_EQ((*s.doc())->space_of(mesh), Space::model());
     const auto paper_now = entity(s, p);
     const auto& on_paper = *paper_now.kind.get_if<Type::Point>();
     EXPECT_NEAR(on_paper.p.x, 7, 1e-12);
