@@ -411,15 +411,32 @@ std::vector<brivok_doc::PatternLine> pattern_lines(Tags tags, double scale, doub
     return out;
 }
 
+// A file that keeps no origin of its own has the pattern's in the lines' base points: a built-in
+// pattern's first line starts at a known place from it, which gives it back, so that the origin
+// can be set again and the lines are the built-in ones where they are.
+void take_origin(std::string_view name, entity::Hatch& h, std::vector<brivok_doc::PatternLine>& lines) {
+    const auto first = dxf_read::builtin_first_origin(name);
+    if (!first || lines.empty()) return;
+    const Vec2 shift = lines.front().origin - *first;
+    const double s = h.scale > 1e-9 ? h.scale : 1.0;
+    const double ca = std::cos(h.angle), sa = std::sin(h.angle);
+    const Vec2 origin = h.origin + Vec2(shift.x * ca - shift.y * sa, shift.x * sa + shift.y * ca) * s;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
+    h.origin = origin;
+    for (auto& l : lines) l.origin -= shift;
+}
+
 std::optional<entity::Hatch> read_hatch_record(Tags tags) {
     if (tags.empty()) return std::nullopt;
     std::string buf;
     entity::Hatch h;
     const Tags brivok = xdata(tags, "BRIVOK");
+    bool origin_given = false;
     if (brivok.size() >= 2) {
         std::size_t k = 0;
         while (k < brivok.size() && !(brivok[k].code == gc::kXdataString && text_view(brivok[k], buf) == "HATCH")) ++k;
         if (k < brivok.size()) {
+            origin_given = true;
             if (k + 1 < brivok.size() && brivok[k + 1].code == gc::kXdataWorldPoint) h.origin.x = brivok[k + 1].f64();
             if (k + 2 < brivok.size() && brivok[k + 2].code == gc::kXdataWorldPoint + 10) h.origin.y = brivok[k + 2].f64();
             if (k + 4 < brivok.size() && brivok[k + 4].code == gc::kXdataString) h.background = Color::parse(text_view(brivok[k + 4], buf));
@@ -449,6 +466,7 @@ std::optional<entity::Hatch> read_hatch_record(Tags tags) {
     if (!h.solid) {
         // Lines a built-in name gives anyway are not kept; any others are, as the file has them.
         std::vector<brivok_doc::PatternLine> lines = pattern_lines(tags, h.scale, h.angle, h.origin);
+        if (!origin_given) take_origin(name, h, lines);
         if (!builtin_lines(name, lines)) h.patternLines = std::move(lines);
     }
     h.pattern = upper(name);

@@ -48,4 +48,10 @@ bool builtin_lines(std::string_view name, std::span<const brivok_doc::PatternLin
     return true;
 }
 
+std::optional<brivok_geom::Vec2> builtin_first_origin(std::string_view name) {
+    const auto* p = builtin(name);
+    if (p == nullptr || p->lines.empty()) return std::nullopt;
+    return p->lines.front().origin;
+}
+
 }  // namespace brivok_io::dxf_read

@@ -316,6 +316,22 @@ TEST(DxfReadHatch, PatternsAndGradients) {
     ASSERT_EQ(metric.patternLines.size(), 1u);
     EXPECT_NEAR(metric.patternLines[0].delta.y, 3.175, 1e-9);
     EXPECT_NEAR(metric.patternLines[0].delta.x, 0.0, 1e-9);
+    // A file without an origin of its own keeps the pattern's in the first line's base point
+    // (scaled and turned with the hatch): it becomes the origin, the lines the built-in ones.
+    const auto moved = as<Type::Hatch>("HATCH", {{2, "ANSI31"}, {70, "0"}, {41, "2"}, {52, "90"}, {91, "0"}, {78, "1"},
+                                                 {53, "135"}, {43, "5"}, {44, "7"}, {45, "-0.1767766952966369"},
+                                                 {46, "-0.1767766952966369"}, {79, "0"}});
+    EXPECT_NEAR(moved.origin.x, 5.0, 1e-12);
+    EXPECT_NEAR(moved.origin.y, 7.0, 1e-12);
+    EXPECT_TRUE(moved.patternLines.empty());
+    const auto metric_moved = as<Type::Hatch>("HATCH", {{2, "ANSI31"}, {70, "0"}, {41, "100"}, {91, "0"}, {78, "1"},
+                                                        {53, "45"}, {43, "-41179.5"}, {44, "8838.25"},
+                                                        {45, "-112.2532015133644"}, {46, "112.25320151336442"}, {79, "0"}});
+    EXPECT_NEAR(metric_moved.origin.x, -41179.5, 1e-9);
+    EXPECT_NEAR(metric_moved.origin.y, 8838.25, 1e-9);
+    ASSERT_EQ(metric_moved.patternLines.size(), 1u);
+    EXPECT_NEAR(metric_moved.patternLines[0].origin.x, 0.0, 1e-12);
+    EXPECT_NEAR(metric_moved.patternLines[0].origin.y, 0.0, 1e-12);
     const Groups user{{2, "mine"}, {70, "0"}, {41, "2"}, {52, "90"}, {91, "0"}, {78, "1"}, {53, "90"}, {43, "2"}, {44, "0"},
                       {45, "0"}, {46, "4"}, {79, "2"}, {49, "1"}, {49, "-1"}, {98, "0"}};
     const auto u = as<Type::Hatch>("HATCH", user);
