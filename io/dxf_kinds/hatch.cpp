@@ -479,8 +479,8 @@ std::optional<entity::Hatch> read_hatch_record(Tags tags) {
 }
 
 
-// A downward extrusion mirrors the hatch's plane: x, bulges and the elevation change sign, the
-// pattern angle becomes its mirror image.
+// A downward extrusion mirrors the hatch's plane: x, bulges, the origin's x and the elevation
+// change sign, the pattern angle becomes its mirror image.
 void mirror_hatch(entity::Hatch& h) {
     if (h.elevation != 0.0) h.elevation = -h.elevation;
     for (entity::HatchLoop& loop : h.loops)
@@ -489,6 +489,8 @@ void mirror_hatch(entity::Hatch& h) {
             if (v.bulge != 0.0) v.bulge = -v.bulge;  // straight stays +0, as written back
         }
     h.angle = brivok_geom::norm_angle(brivok_geom::kPi - h.angle);
+    // The pattern origin is a point of the same plane.
+    if (h.origin.x != 0.0) h.origin.x = -h.origin.x;
 }
 
 std::optional<entity::EntityKind> read_hatch(Tags tags, const entity::Common& c) {

@@ -371,6 +371,10 @@ TEST(DxfReadHatch, PatternsAndGradients) {
     const auto m = as<Type::Hatch>("HATCH", concat({hatch(square_loop), {{52, "30"}, {230, "-1"}}}));
     EXPECT_EQ(m.loops[0].vertices[1].p, Vec2(-1, 0));
     EXPECT_NEAR(m.angle, kPi - kPi / 6, 1e-12);
+    // ... and the pattern origin with them.
+    const auto mo = as<Type::Hatch>("HATCH", concat({hatch(square_loop), {{230, "-1"}, {1001, "BRIVOK"}, {1000, "HATCH"},
+                                                                          {1011, "3"}, {1021, "4"}, {1031, "0"}}}));
+    EXPECT_EQ(mo.origin, Vec2(-3, 4));
 }
 
 }  // namespace
