@@ -412,10 +412,13 @@ std::vector<brivok_doc::PatternLine> pattern_lines(Tags tags, double scale, doub
 }
 
 // A file that keeps no origin of its own has the pattern's in the lines' base points: a built-in
-// pattern's first line starts at a known place from it, which gives it back, so that the origin
-// can be set again and the lines are the built-in ones where they are.
-void take_origin(std::string_view name, entity::Hatch& h, std::vector<brivok_doc::PatternLine>& lines) {
-    const auto first = dxf_read::builtin_first_origin(name);
+// pattern's first line starts at a known place from it, and the first line of lines the file
+// defines itself (user-defined or custom, group 76 0 or 2) at the origin, which gives it back,
+// so that the origin can be set again and the lines are the built-in ones where they are.
+void take_origin(std::string_view name, std::optional<std::int64_t> type, entity::Hatch& h,
+                 std::vector<brivok_doc::PatternLine>& lines) {
+    auto first = dxf_read::builtin_first_origin(name);
+    if (!first && type && (*type == 0 || *type == 2)) first = Vec2();
     if (!first || lines.empty()) return;
     const Vec2 shift = lines.front().origin - *first;
     const double s = h.scale > 1e-9 ? h.scale : 1.0;
@@ -466,7 +469,7 @@ std::optional<entity::Hatch> read_hatch_record(Tags tags) {
     if (!h.solid) {
         // Lines a built-in name gives anyway are not kept; any others are, as the file has them.
         std::vector<brivok_doc::PatternLine> lines = pattern_lines(tags, h.scale, h.angle, h.origin);
-        if (!origin_given) take_origin(name, h, lines);
+        if (!origin_given) take_origin(name, g.i(76), h, lines);
         if (!builtin_lines(name, lines)) h.patternLines = std::move(lines);
     }
     h.pattern = upper(name);

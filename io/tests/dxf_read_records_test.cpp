@@ -332,6 +332,23 @@ TEST(DxfReadHatch, PatternsAndGradients) {
     ASSERT_EQ(metric_moved.patternLines.size(), 1u);
     EXPECT_NEAR(metric_moved.patternLines[0].origin.x, 0.0, 1e-12);
     EXPECT_NEAR(metric_moved.patternLines[0].origin.y, 0.0, 1e-12);
+    // Lines the file defines itself (76 0: user-defined) start at the origin too; with the pattern
+    // type unknown they keep the file's base points.
+    auto own = [](const char* type) {
+        Groups g{{2, "_USER"}, {70, "0"}, {52, "30"}, {91, "0"}, {76, type}, {78, "1"}, {53, "30"}, {43, "5"}, {44, "7"},
+                 {45, "-0.5"}, {46, "0.8660254037844386"}, {79, "0"}};
+        return as<Type::Hatch>("HATCH", g);
+    };
+    const auto user_defined = own("0");
+    EXPECT_NEAR(user_defined.origin.x, 5.0, 1e-12);
+    EXPECT_NEAR(user_defined.origin.y, 7.0, 1e-12);
+    ASSERT_EQ(user_defined.patternLines.size(), 1u);
+    EXPECT_NEAR(user_defined.patternLines[0].origin.x, 0.0, 1e-12);
+    EXPECT_NEAR(user_defined.patternLines[0].origin.y, 0.0, 1e-12);
+    EXPECT_NEAR(user_defined.patternLines[0].delta.y, 1.0, 1e-12);
+    const auto predefined = own("1");
+    EXPECT_EQ(predefined.origin, Vec2(0, 0));
+    EXPECT_GT(predefined.patternLines[0].origin.len(), 1.0);
     const Groups user{{2, "mine"}, {70, "0"}, {41, "2"}, {52, "90"}, {91, "0"}, {78, "1"}, {53, "90"}, {43, "2"}, {44, "0"},
                       {45, "0"}, {46, "4"}, {79, "2"}, {49, "1"}, {49, "-1"}, {98, "0"}};
     const auto u = as<Type::Hatch>("HATCH", user);
