@@ -106,7 +106,10 @@ public:
         if (length_mode_) {
             auto q = internal::length_input(points_, in);
             if (!q) return std::unexpected(q.error());
-            if (*q) points_.push_back(**q);
+            if (*q) {
+                points_.push_back(**q);
+                internal::continue_from(session, points_);
+            }
             length_mode_ = false;
             return Step::Continue;
         }
@@ -116,6 +119,7 @@ public:
         }
         if (in.is_keyword("Undo")) {
             if (!points_.empty()) points_.pop_back();
+            internal::continue_from(session, points_);
             return Step::Continue;
         }
         if (in.is_keyword("Total") || (in.is(Input::Kind::Enter) && !points_.empty())) {

@@ -80,6 +80,7 @@ public:
             if (points_->size() >= 2) {
                 points_->pop_back();
                 if (!vps_.empty()) vps_.pop_back();
+                internal::continue_from(session, *points_);
             }
             return Step::Continue;
         }
@@ -151,6 +152,7 @@ private:
         if (!std::isfinite(v.x) || !std::isfinite(v.y)) return std::unexpected(bad("dist", "the next point is too large"));
         points_->push_back(v);
         vps_.push_back(entry);
+        internal::continue_from(session, *points_);
         echo_total(session);
         length_mode_ = false;
         return Step::Continue;

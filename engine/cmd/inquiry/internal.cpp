@@ -68,4 +68,8 @@ std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<V
     return std::optional<Vec2>{q};
 }
 
+void continue_from(Session& session, const std::vector<Vec2>& chain) {
+    if (!chain.empty()) session.set_last_point(chain.back());
+}
+
 }  // namespace brivok_engine::cmd::inquiry::internal

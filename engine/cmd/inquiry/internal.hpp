@@ -52,5 +52,9 @@ double direction(Vec2 a, Vec2 b);
 // chain of one point or a last segment of no length). Input that is not typed text gives no point;
 // text that is not a finite distance fails with "Requires a distance.".
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in);
+// Makes the chain's last point the session's last point, so that relative input goes on from
+// where the chain now ends after Undo or a typed length (neither is a point input, so the
+// session still holds the point given before). An empty chain leaves it.
+void continue_from(Session& session, const std::vector<Vec2>& chain);
 
 }  // namespace brivok_engine::cmd::inquiry::internal

@@ -93,6 +93,29 @@ TEST(Dist, TypedChain) {
     s.cancel();
 }
 
+// Relative input goes on from where a chain ends, also after Undo or a typed length.
+TEST(Dist, ChainsGoOnFromTheirEnd) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> out;
+    };
+    const Case cases[] = {
+        {"dist length", "dist\n0,0\nm\n@10,0\nl\n5\n@0,5\nt\n",
+         {"Distance = 10.0000", "Distance = 15.0000", "Distance = 20.0000", "Distance = 20.0000"}},
+        {"dist undo", "dist\n0,0\nm\n@10,0\n@0,10\nu\n@0,5\nt\n",
+         {"Distance = 10.0000", "Distance = 20.0000", "Distance = 15.0000", "Distance = 15.0000"}},
+        {"area length", "area\n0,0\n@10,0\nl\n5\n@0,5\n\n", {"Area = 37.5000, Perimeter = 35.8114"}},
+        {"area undo", "area\n0,0\n@10,0\n@0,10\nu\n@0,5\n\n", {"Area = 25.0000, Perimeter = 26.1803"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = view_session();
+        EXPECT_EQ(typed(s, c.script), c.out);
+        EXPECT_EQ(s.prompt_text(), "Command:");
+    }
+}
+
 TEST(Dist, ModelPointsNeedOneViewport) {
     using snap::ViewportPoint;
     const Handle a{10}, b{11};
