@@ -161,10 +161,16 @@ std::expected<Combined, EngineError> fold(Session& session, const std::vector<Ha
     return Combined{has_loops ? std::optional<Handle>(list.front().handle) : std::nullopt};
 }
 
+// The regions a subtraction keeps: those among `from` off locked layers.
+std::vector<Found> from_regions(const Session& session, const std::vector<Handle>& from) {
+    auto doc = session.doc();
+    return doc ? regions(**doc, kit::unlocked(session, from)) : std::vector<Found>{};
+}
+
 std::expected<Combined, EngineError> subtract(Session& session, const std::vector<Handle>& from, const std::vector<Handle>& remove) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
-    const auto f = regions(**doc, kit::unlocked(session, from));
+    const auto f = from_regions(session, from);
     const auto r = regions(**doc, kit::unlocked(session, remove));
     if (f.empty()) return std::unexpected(EngineError::message("Select regions to subtract from."));
     std::vector<Found> both = f;
@@ -215,9 +221,10 @@ public:
         const std::vector<Handle> from = *std::exchange(from_, std::nullopt);
         auto r = subtract(session, from, fed->handles);
         if (!r) {
-            // Stay at the second selection: the regions to take away can be chosen again.
-            from_ = from;
+            // The regions to take away can be chosen again; a first selection without a region
+            // would only fail again, so the regions to keep are chosen anew (as the refusal asks).
             phase_.reset();
+            if (!from_regions(session, from).empty()) from_ = from;
             return std::unexpected(r.error());
         }
         if (const std::string_view message = r->message(); !message.empty()) session.echo(std::string(message));

@@ -126,6 +126,32 @@ TEST(RegionBoolean, Subtract) {
     EXPECT_EQ(t.prompt_text(), "Command:");
     ASSERT_TRUE(t.script("subtract\n\n"));
     EXPECT_EQ(t.prompt_text(), "Command:");
+
+    // A first selection without a region is chosen anew after the refusal; a refused second
+    // selection is chosen again against the same first one.
+    Session u = view_session();
+    const Handle keep = add_region(u, square(0, 0, 10, 10));
+    const Handle hole = add_region(u, square(2, 2, 4, 4));
+    const Handle line = add_line(u, 20, 20, 30, 30);
+    ASSERT_TRUE(u.cmdline("subtract"));
+    ASSERT_TRUE(u.feed(Input::handles({line})));
+    ASSERT_TRUE(u.feed(Input::enter()));
+    ASSERT_TRUE(u.feed(Input::handles({hole})));
+    u.take_output();
+    ASSERT_TRUE(u.feed(Input::enter()));
+    EXPECT_EQ(u.take_output().back(), "Select regions to subtract from.");
+    ASSERT_TRUE(u.feed(Input::handles({keep})));
+    ASSERT_TRUE(u.feed(Input::enter()));
+    ASSERT_TRUE(u.feed(Input::handles({keep})));
+    u.take_output();
+    ASSERT_TRUE(u.feed(Input::enter()));
+    EXPECT_EQ(u.take_output().back(), "A region can't be subtracted from itself.");
+    ASSERT_TRUE(u.feed(Input::handles({hole})));
+    ASSERT_TRUE(u.feed(Input::enter()));
+    EXPECT_EQ(u.prompt_text(), "Command:");
+    ASSERT_NE(region_of(u, keep), nullptr);
+    EXPECT_DOUBLE_EQ(region_of(u, keep)->area(), 96.0);
+    EXPECT_EQ(region_of(u, hole), nullptr);
 }
 
 TEST(MassProp, Rectangle) {
