@@ -295,6 +295,7 @@ StepResult MlineM::points_input(Session& session, const Input& in) {
         case Input::Kind::Keyword:
             if (in.str() == "Undo") {
                 if (!points_.empty()) points_.pop_back();
+                if (!points_.empty()) session.set_last_point(points_.back());
             } else if (in.str() == "Justification") {
                 ask_ = Ask::Justification;
             } else if (in.str() == "Scale") {

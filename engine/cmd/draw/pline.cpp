@@ -220,6 +220,8 @@ StepResult PlineM::step(Session& session, const Input& in) {
             vertices_.push_back(PolyVertex{seg->end});
             auto synced = sync(session, false);
             if (!synced) return std::unexpected(synced.error());
+            // A segment given by its length ends where no point was typed: relative input goes on from there.
+            session.set_last_point(seg->end);
         }
         return Step::Continue;
     }

@@ -117,6 +117,8 @@ StepResult Poly3dM::input(Session& session, const Input& in) {
                     handle_ = had;
                     return std::unexpected(ok.error());
                 }
+                // Relative input goes on from the point the chain now ends at.
+                if (!points_.empty()) session.set_last_point(points_.back());
                 return Step::Continue;
             }
             if (in.str() == "Close") {

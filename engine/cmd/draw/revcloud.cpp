@@ -376,6 +376,7 @@ StepResult RevcloudM::main_input(Session& session, const Input& in) {
             const std::string& k = in.str();
             if (k == "Undo") {
                 if (!points_.empty()) points_.pop_back();
+                if (!points_.empty()) session.set_last_point(points_.back());
             } else if (k == "Style") {
                 asking_style_ = true;
             } else if (k == "Object") {

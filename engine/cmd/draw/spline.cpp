@@ -166,6 +166,8 @@ StepResult SplineM::input(Session& session, const Input& in) {
         case Input::Kind::Keyword:
             if (in.is_keyword("Undo")) {
                 if (!points_.empty()) points_.pop_back();
+                // Relative input goes on from the point the chain now ends at.
+                if (!points_.empty()) session.set_last_point(points_.back());
             } else if (in.is_keyword("Close")) {
                 return finish(session, true);
             } else if (in.is_keyword("Method")) {

@@ -104,6 +104,7 @@ public:
                     asking_degree_ = true;
                 } else if (in.is_keyword("Undo")) {
                     if (!points_.empty()) points_.pop_back();
+                    if (!points_.empty()) session.set_last_point(points_.back());
                 } else {
                     session.echo(fmt::format(msg::kUseSpline, in.str()));
                 }

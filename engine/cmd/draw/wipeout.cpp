@@ -172,7 +172,10 @@ StepResult WipeoutM::points_input(Session& session, const Input& in) {
             if (points_.size() < kMaxWipeoutPoints) points_.push_back(in.where());
             return Step::Continue;
         case Input::Kind::Keyword:
-            if (in.str() == "Undo" && !points_.empty()) points_.pop_back();
+            if (in.str() == "Undo" && !points_.empty()) {
+                points_.pop_back();
+                if (!points_.empty()) session.set_last_point(points_.back());
+            }
             if (in.str() == "Frames") phase_ = 3;
             if (in.str() == "Polyline") phase_ = 1;
             return Step::Continue;

@@ -58,9 +58,11 @@ TEST(MviewTyped, StartCountsAndCorners) {
 
 TEST(MviewTyped, PolygonObjectAndLock) {
     Session s = in_layout1();
-    type(s, {"MVIEW", "P", "0,0", "10,0", "10,10", ""});
+    // After Undo relative input goes on from the vertex the polygon now ends at.
+    type(s, {"MVIEW", "P", "0,0", "@10,0", "@0,10", "u", "@0,5", ""});
     ASSERT_EQ(viewports(s).size(), 1u);
     EXPECT_TRUE(viewports(s)[0].clip);
+    EXPECT_DOUBLE_EQ(viewports(s)[0].height, 5.0);
 
     const Handle circle = add_to(s, "Layout1", ent::Circle{{50, 50, 0}, 5});
     type(s, {"MVIEW", "O"});
@@ -84,6 +86,6 @@ TEST(MviewTyped, PolygonObjectAndLock) {
     type(s, {"MVIEW", "OFF", ""});
     EXPECT_FALSE(s.running_command());
     EXPECT_EQ(s.doc().value(), before);
-    type(s, {"MVIEW", "OFF", "5,5", ""});
+    type(s, {"MVIEW", "OFF", "5,2.5", ""});
     EXPECT_FALSE(viewports(s)[0].on);
 }

@@ -221,6 +221,7 @@ private:
             return std::unexpected(got.error());
         }
         if (!*got) {
+            if (auto end = st.input.end(); end && !in.is(Input::Kind::Point)) session.set_last_point(*end);
             stage_ = std::move(st);
             return Step::Continue;
         }

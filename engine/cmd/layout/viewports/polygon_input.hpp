@@ -35,6 +35,12 @@ public:
     void preview(Vec2 cursor, std::vector<brivok_doc::entity::EntityKind>& out) const;
 
     const std::vector<brivok_geom::PolyVertex>& vertices() const { return vertices_; }
+    // Where the polygon now ends, for relative input after an option such as Undo (which is no
+    // point input, so the session's last point is still the vertex undone).
+    std::optional<Vec2> end() const {
+        if (vertices_.empty()) return std::nullopt;
+        return vertices_.back().p;
+    }
     bool arc_mode() const { return arc_; }
 
 private:

@@ -146,7 +146,10 @@ private:
     StepResult polygon_input(Session& session, const Input& in) {
         auto got = polygon_->input(in);
         if (!got) return std::unexpected(got.error());
-        if (!*got) return Step::Continue;
+        if (!*got) {
+            if (auto end = polygon_->end(); end && !in.is(Input::Kind::Point)) session.set_last_point(*end);
+            return Step::Continue;
+        }
         Json params = with(points_json(**got), "handle", Json(viewport_->hex()));
         polygon_.reset();
         auto done = vpclip_call(session, params);
