@@ -8,6 +8,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/trim.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
@@ -198,9 +199,14 @@ double param_on(const Segment& piece, Vec2 p) {
         return l2 <= 1e-18 ? 0.0 : std::clamp((p - l->a).dot(d) / l2, 0.0, 1.0);
     }
     const auto& a = *piece.as_arc();
-    const double rel = norm_angle(norm_angle(a.arc.center.angle_to(p)) - a.arc.start);
+    const double rel = turn_from_start(a.arc.center, a.arc.start, p);
     const double t = std::clamp(rel / a.arc.sweep(), 0.0, 1.0);
     return a.ccw ? t : 1.0 - t;
+}
+
+double turn_from_start(Vec2 centre, double start, Vec2 p) {
+    const double turn = norm_angle(norm_angle(centre.angle_to(p)) - norm_angle(start));
+    return kTau - turn < internal::kZero ? 0.0 : turn;
 }
 
 WidePieces wide_pieces(const ent::LwPolyline& poly) {

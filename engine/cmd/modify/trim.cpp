@@ -97,7 +97,7 @@ Cut trim_arc(const ent::Arc& arc, const EdgeSet& edges, Vec2 pick) {
     const double e = norm_angle(arc.end);
     const double rho = std::fabs(arc.radius);
     const double sweep = sweep_of(s, e);
-    auto param = [&](Vec2 p) { return norm_angle(norm_angle(c.angle_to(p)) - s); };
+    auto param = [&](Vec2 p) { return turn_from_start(c, s, p); };
     std::vector<double> cuts;
     crossings(Segment::arc({c, rho, s, e}, true), edges, [&](Vec2 x) {
         const double a = param(x);

@@ -80,6 +80,12 @@ std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeO
 // of nearly a full turn, clamped).
 double param_on(const Segment& piece, Vec2 p);
 
+// The angle turned counter-clockwise from `start` to the direction of p seen from `centre`, in
+// [0, 2pi). A direction less than 1e-9 before the start counts as the start: the start point
+// itself, whose direction may come out a rounding below the stored start angle, would otherwise
+// lie nearly a full turn on, beyond the arc's end.
+double turn_from_start(Vec2 centre, double start, Vec2 p);
+
 // The widths a piece of a 2D polyline starts and ends with.
 struct Widths {
     double start = 0.0;

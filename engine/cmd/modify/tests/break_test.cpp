@@ -84,6 +84,19 @@ TEST(Break, ArcsAndCircles) {
     ASSERT_EQ(r->size(), 1u);
     expect_arc((*r)[0], 0, 30);
 
+    // Broken from its own start point, whose direction may round to just below the start angle,
+    // the arc loses the part from its start, never the part up to its end.
+    for (int deg = 181; deg < 360; ++deg) {
+        SCOPED_TRACE(deg);
+        const double start = deg * kPi / 180;
+        const Vec2 centre{3, 7};
+        const Handle a = add(s, ent::Arc{centre.to3(), 5, start, start + 70 * kPi / 180});
+        r = brk(s, a, centre + Vec2::from_angle(start) * 5.0, centre + Vec2::from_angle(start + 30 * kPi / 180) * 5.0);
+        ASSERT_TRUE(r) << r.error();
+        ASSERT_EQ(r->size(), 1u);
+        expect_arc((*r)[0], (deg + 30) % 360, (deg + 70) % 360);
+    }
+
     // The part running counter-clockwise from p1 to p2 goes.
     const Handle c1 = add(s, ent::Circle{{0, 0, 0}, 1});
     r = brk(s, c1, polar(0), polar(90));
