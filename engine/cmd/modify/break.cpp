@@ -106,8 +106,10 @@ std::expected<Pieces, EngineError> pieces_of(const ent::EntityKind& kind, Vec2 p
             const double from = norm_angle(centre.angle_to(p1));
             const double to = norm_angle(centre.angle_to(p2));
             // Two points in one direction from the centre cut nothing out: the arc left would be
-            // the whole turn, as for one point.
-            if (p1.dist(p2) <= 1e-12 || norm_angle(from - to) <= 1e-9) return refuse_break(msg::kFullArc);
+            // the whole turn, as for one point. Their directions may come out a rounding apart
+            // either way round.
+            const double gap = norm_angle(from - to);
+            if (p1.dist(p2) <= 1e-12 || gap <= 1e-9 || kTau - gap <= 1e-9) return refuse_break(msg::kFullArc);
             // The part running counter-clockwise from p1 to p2 goes.
             return Pieces{ent::Arc{centre.to3(), std::fabs(c.radius), to, from}};
         }

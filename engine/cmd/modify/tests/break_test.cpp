@@ -143,6 +143,9 @@ TEST(Break, RefusalsLeaveTheDrawing) {
     closed.closed = true;
     const Handle poly = add(s, closed);
     const Handle circle = add(s, ent::Circle{{0, 0, 0}, 1});
+    // Away from the origin, where the two directions of one ray round apart.
+    const Vec2 far_centre{-22.17578826976485, -71.38785428326442};
+    const Handle far_circle = add(s, ent::Circle{far_centre.to3(), 5});
     const Handle spline_less = add(s, ent::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi});
     brivok_doc::tables::Layer layer;
     layer.name = "Held";
@@ -157,11 +160,19 @@ TEST(Break, RefusalsLeaveTheDrawing) {
     EXPECT_EQ(brk(s, poly, {0.5, 0}, Vec2{1, 0.5}).error(), "Cannot break that object.");
     EXPECT_EQ(brk(s, spline_less, {2, 0}, Vec2{0, 1}).error(), "Cannot break that object.");
     EXPECT_EQ(brk(s, circle, {1, 0}, std::nullopt).error(), "Arc cannot be full 360 degrees.");
-    // Points in one direction from the centre, or the second a hair short of the first going
-    // round, would leave the whole turn.
-    const std::pair<Vec2, Vec2> whole_turn[] = {{{1, 0}, {3, 0}}, {polar(30), polar(30) * 0.5}, {{1, 1e-11}, {1, 0}}};
+    // Points in one direction from the centre, or the second a hair either side of the first
+    // going round, would leave the whole turn.
+    const std::pair<Vec2, Vec2> whole_turn[] = {
+        {{1, 0}, {3, 0}}, {polar(30), polar(30) * 0.5}, {{1, 1e-11}, {1, 0}}, {{1, 0}, {1, 1e-11}}};
     for (const auto& [p1, p2] : whole_turn) {
         const auto r = brk(s, circle, p1, p2);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "Arc cannot be full 360 degrees.");
+    }
+    for (int deg = 0; deg < 360; deg += 7) {
+        SCOPED_TRACE(deg);
+        const Vec2 ray = polar(deg);
+        const auto r = brk(s, far_circle, far_centre + ray * 5.0, far_centre + ray * 9.0);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), "Arc cannot be full 360 degrees.");
     }
