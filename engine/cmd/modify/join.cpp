@@ -1,5 +1,6 @@
 #include "engine/cmd/modify/join.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -68,6 +69,7 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     internal::LockTest locks;
     std::vector<Segment> pieces;
     std::vector<Widths> widths;  // of each piece
+    std::vector<double> constant;  // the constant width of the polyline each piece comes from
     std::vector<Handle> source;  // of each piece
     std::unordered_map<Handle, std::size_t> piece_count;
     bool locked = false;
@@ -83,9 +85,11 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
         if (!plane) plane = level;
         if (!*plane || !level || !curves::same_height(**plane, *level)) continue;
         locked = locked || locks.locked(drawing, e->common.layer);
+        const auto* poly = e->kind.get_if<Type::LwPolyline>();
         for (std::size_t i = 0; i < some.pieces.size(); ++i) {
             pieces.push_back(some.pieces[i]);
             widths.push_back(some.widths[i]);
+            constant.push_back(poly != nullptr ? poly->const_width : 0.0);
             source.push_back(h);
             ++piece_count[h];
         }
@@ -114,9 +118,15 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     ent::LwPolyline polyline;
     polyline.vertices = chain.vertices();
     polyline.closed = chain.closed;
+    // One constant width shared by every piece stays the polyline's; otherwise each piece drawn
+    // at its object's constant width takes it as its own widths, so that neither a wide piece
+    // loses its width nor a thin one gains another's.
+    const double shared = constant[links.front().piece];
+    const bool one_width = std::ranges::all_of(links, [&](const internal::Link& l) { return constant[l.piece] == shared; });
     // Each piece keeps its widths, turned round with a piece joined the other way.
     for (std::size_t i = 0; i < links.size() && i < polyline.vertices.size(); ++i) {
-        const Widths w = widths[links[i].piece];
+        Widths w = widths[links[i].piece];
+        if (const double c = constant[links[i].piece]; !one_width && c > 0.0) w = {c, c};
         polyline.vertices[i].start_width = links[i].reversed ? w.end : w.start;
         polyline.vertices[i].end_width = links[i].reversed ? w.start : w.end;
     }
@@ -127,7 +137,9 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     const auto donor = drawing.entity(first);
     const brivok_doc::Space space = *drawing.space_of(first);
     brivok_doc::Drawing& out = access->write();
-    auto made = out.add_as_is(space, donor->common, curves::on_plane_of(donor->kind, std::move(polyline)));
+    ent::EntityKind joined_kind = curves::on_plane_of(donor->kind, std::move(polyline));
+    if (auto* p = joined_kind.get_if<Type::LwPolyline>()) p->const_width = one_width ? shared : 0.0;
+    auto made = out.add_as_is(space, donor->common, std::move(joined_kind));
     if (!made) return std::unexpected(EngineError::from(made.error()));
     // Drawn and grouped where the first object was; the others go.
     out.replace_by_heirs(first, {&*made, 1});

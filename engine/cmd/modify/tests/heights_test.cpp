@@ -222,6 +222,31 @@ TEST(PlanEdits, JoinedPolylinesKeepTheirWidths) {
     EXPECT_EQ(v[1].end_width, 2);
 }
 
+TEST(PlanEdits, JoinedConstantWidthStaysWithItsPieces) {
+    // A polyline of constant width 2 joined with a line, given first or second: its piece keeps
+    // width 2 and the line's stays thin.
+    for (const bool line_first : {true, false}) {
+        SCOPED_TRACE(line_first);
+        Session s = session();
+        const Handle line = add_line(s, {-10, 0}, {0, 0});
+        ent::LwPolyline wide;
+        wide.vertices = {{{0, 0}}, {{10, 0}}};
+        wide.const_width = 2;
+        const Handle poly = add(s, wide);
+        const Json handles = line_first ? Json{line.hex(), poly.hex()} : Json{poly.hex(), line.hex()};
+        auto r = s.execute("join", Json{{"handles", handles}});
+        ASSERT_TRUE(r) << r.error().text();
+        const ent::Entity e = entity(s, *Handle::parse_hex(r->at("handle").get<std::string>()));
+        const auto& p = *e.kind.get_if<Type::LwPolyline>();
+        EXPECT_EQ(p.const_width, 0);
+        ASSERT_EQ(p.vertices.size(), 3u);
+        EXPECT_EQ(p.vertices[0].start_width, 0);
+        EXPECT_EQ(p.vertices[0].end_width, 0);
+        EXPECT_EQ(p.vertices[1].start_width, 2);
+        EXPECT_EQ(p.vertices[1].end_width, 2);
+    }
+}
+
 TEST(PlanEdits, TypedTrimKeepsTheHeight) {
     Scene sc = scene();
     type(sc.s, {"TRIM", "2,0", ""});
