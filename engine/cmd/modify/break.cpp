@@ -53,8 +53,9 @@ Pieces break_arc(const ent::Arc& arc, Vec2 p1, Vec2 p2) {
     const double hi = std::max(at(p1), at(p2));
     const double r = std::fabs(arc.radius);
     Pieces out;
-    if (lo > 1e-12) out.push_back(ent::Arc{c.to3(), r, s, norm_angle(s + lo)});
-    if (hi < sweep - 1e-12) out.push_back(ent::Arc{c.to3(), r, norm_angle(s + hi), norm_angle(arc.end)});
+    // No piece of 1e-9 or less: an arc that short counts as a whole turn.
+    if (lo > internal::kZero) out.push_back(ent::Arc{c.to3(), r, s, norm_angle(s + lo)});
+    if (hi < sweep - internal::kZero) out.push_back(ent::Arc{c.to3(), r, norm_angle(s + hi), norm_angle(arc.end)});
     return out;
 }
 

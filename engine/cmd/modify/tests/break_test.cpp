@@ -84,17 +84,24 @@ TEST(Break, ArcsAndCircles) {
     ASSERT_EQ(r->size(), 1u);
     expect_arc((*r)[0], 0, 30);
 
-    // Broken from its own start point, whose direction may round to just below the start angle,
-    // the arc loses the part from its start, never the part up to its end.
-    for (int deg = 181; deg < 360; ++deg) {
-        SCOPED_TRACE(deg);
-        const double start = deg * kPi / 180;
-        const Vec2 centre{3, 7};
-        const Handle a = add(s, ent::Arc{centre.to3(), 5, start, start + 70 * kPi / 180});
-        r = brk(s, a, centre + Vec2::from_angle(start) * 5.0, centre + Vec2::from_angle(start + 30 * kPi / 180) * 5.0);
-        ASSERT_TRUE(r) << r.error();
-        ASSERT_EQ(r->size(), 1u);
-        expect_arc((*r)[0], (deg + 30) % 360, (deg + 70) % 360);
+    // Broken from its own start point, whose direction may round to either side of the start
+    // angle (by more far from the origin), the arc loses the part from its start: never the part
+    // up to its end, and no sliver of the start is left, which would count as a whole turn.
+    struct Circle {
+        Vec2 centre;
+        double radius;
+    };
+    for (const Circle& c : {Circle{{3, 7}, 5}, Circle{{123456.789, 98765.4321}, 2}}) {
+        for (int deg = 0; deg < 360; ++deg) {
+            SCOPED_TRACE(deg);
+            const double start = deg * kPi / 180;
+            const Handle a = add(s, ent::Arc{c.centre.to3(), c.radius, start, start + 70 * kPi / 180});
+            r = brk(s, a, c.centre + Vec2::from_angle(start) * c.radius,
+                    c.centre + Vec2::from_angle(start + 30 * kPi / 180) * c.radius);
+            ASSERT_TRUE(r) << r.error();
+            ASSERT_EQ(r->size(), 1u);
+            expect_arc((*r)[0], (deg + 30) % 360, (deg + 70) % 360);
+        }
     }
 
     // The part running counter-clockwise from p1 to p2 goes.
