@@ -122,7 +122,8 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     // at its object's constant width takes it as its own widths, so that neither a wide piece
     // loses its width nor a thin one gains another's.
     const double shared = constant[links.front().piece];
-    const bool one_width = std::ranges::all_of(links, [&](const internal::Link& l) { return constant[l.piece] == shared; });
+    const bool one_width =
+        std::ranges::all_of(links, [&](const internal::Link& l) { return constant[l.piece] == shared; });
     // Each piece keeps its widths, turned round with a piece joined the other way.
     for (std::size_t i = 0; i < links.size() && i < polyline.vertices.size(); ++i) {
         Widths w = widths[links[i].piece];
