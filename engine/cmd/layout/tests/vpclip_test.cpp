@@ -168,10 +168,14 @@ TEST(Vpclip, Typed) {
     type(f.s, {"VPCLIP"});
     EXPECT_FALSE(doc_of(f.s).viewport);
     EXPECT_EQ(f.s.active_prompt().display(), "Select clipping object or [Polygonal/Delete] <Polygonal>:");
-    type(f.s, {"", "10,10", "13,10", "13,13", ""});
+    // After Undo relative input goes on from the vertex the polygon now ends at.
+    type(f.s, {"", "10,10", "@3,0", "@0,5", "u", "@0,3", ""});
     const auto clip = viewport(f.s, f.vp).clip;
     ASSERT_TRUE(clip);
     EXPECT_NE(*clip, f.circle);
+    const auto* outline = drawing(f.s).entity(*clip)->kind.get_if<ent::EntityKind::Type::LwPolyline>();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->vertices.back().p, (Vec2{13, 13}));
     type(f.s, {"VPCLIP", "12,11", "D"});
     EXPECT_EQ(f.s.take_output().back(), "Clipping boundary deleted.");
     EXPECT_FALSE(viewport(f.s, f.vp).clip);
