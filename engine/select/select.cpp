@@ -226,13 +226,15 @@ std::shared_ptr<const spatial::SpatialIndex> index_for(const brivok_doc::Drawing
     return spatial::index_store(drawing, *store);
 }
 
-bool candidates(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
-                const spatial::SpatialIndex* index, const Bounds2& rect, bool include_unbounded, bool reverse,
-                brivok_base::FunctionRef<bool(const Candidate&)> visit) {
+namespace {
+
+bool candidates_of(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                   const spatial::SpatialIndex* index, const Bounds2& rect, bool include_unbounded, bool reverse,
+                   bool reaching, brivok_base::FunctionRef<bool(const Candidate&)> visit) {
     const auto* store = drawing.space(space);
     if (store == nullptr) return false;
     if (index != nullptr) {
-        if (auto ids = index->query(rect, include_unbounded)) {
+        if (auto ids = index->query(rect, include_unbounded, reaching)) {
             auto one = [&](std::uint32_t id) {
                 const auto* e = index->entity(id);
                 if (e == nullptr) return true;
@@ -264,6 +266,20 @@ bool candidates(const brivok_doc::Drawing& drawing, const brivok_doc::Space& spa
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool candidates(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                const spatial::SpatialIndex* index, const Bounds2& rect, bool include_unbounded, bool reverse,
+                brivok_base::FunctionRef<bool(const Candidate&)> visit) {
+    return candidates_of(drawing, space, index, rect, include_unbounded, reverse, false, visit);
+}
+
+bool reaching_candidates(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                         const spatial::SpatialIndex* index, const Bounds2& rect,
+                         brivok_base::FunctionRef<bool(const Candidate&)> visit) {
+    return candidates_of(drawing, space, index, rect, true, false, true, visit);
 }
 
 Bounds2 bounds_of(const brivok_doc::Drawing& drawing, const Entity& e, const std::optional<Bounds2>& given) {

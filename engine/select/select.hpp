@@ -55,6 +55,13 @@ bool candidates(const brivok_doc::Drawing& drawing, const brivok_doc::Space& spa
                 const spatial::SpatialIndex* index, const Bounds2& rect, bool include_unbounded, bool reverse,
                 brivok_base::FunctionRef<bool(const Candidate&)> visit);
 
+// The candidates for an object snap near `rect`, in store order, rays and construction lines
+// included: with an index, also the entities whose outlying snap points (engine/snap/reach.hpp)
+// come near, each with its drawn box.
+bool reaching_candidates(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                         const spatial::SpatialIndex* index, const Bounds2& rect,
+                         brivok_base::FunctionRef<bool(const Candidate&)> visit);
+
 // The given box, else the entity's measured box.
 Bounds2 bounds_of(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                   const std::optional<Bounds2>& given);

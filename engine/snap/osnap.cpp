@@ -8,6 +8,7 @@
 #include "engine/select/select.hpp"
 #include "engine/snap/checks.hpp"
 #include "engine/snap/modes.hpp"
+#include "engine/snap/reach.hpp"
 #include "engine/snap/sink.hpp"
 #include "engine/snap/snap.hpp"
 #include "engine/snap/viewport.hpp"
@@ -112,12 +113,18 @@ SnapResult osnap_in(const brivok_doc::Drawing& drawing, const brivok_doc::Space&
     if (!usable(cursor, radius, modes)) return {};
     Sink sink(cursor, radius, modes);
     Budget budget;
+    OutlyingBoxes outlying(drawing);
     std::size_t taken = 0;
-    select::candidates(drawing, space, index, sink.box, true, false, [&](const select::Candidate& c) {
+    select::reaching_candidates(drawing, space, index, sink.box, [&](const select::Candidate& c) {
         const Entity& e = *c.entity;
         if (!drawing.is_visible(e) || frozen_in(frozen, e.common.layer)) return true;
         const Type t = e.kind.type();
-        if (t != Type::Ray && t != Type::XLine && !sink.near(select::bounds_of(drawing, e, c.bounds))) return true;
+        // Centres and insertion points may lie off what the entity draws; an entity that draws
+        // nothing (an annotative one hidden at this scale) offers none.
+        if (t != Type::Ray && t != Type::XLine) {
+            const Bounds2 drawn = select::bounds_of(drawing, e, c.bounds);
+            if (!sink.near(drawn) && (drawn.is_empty() || !sink.near(outlying.of(e)))) return true;
+        }
         if (++taken > kMaxEntities) return false;
         gather_in(drawing, e, sink, budget, frozen);
         return true;

@@ -38,14 +38,23 @@ std::optional<Bounds2> control_box(const brivok_geom::Spline& s) {
     return b;
 }
 
-// Whether a transformed primitive can come within the radius of the cursor.
+// Whether a transformed primitive, or the centre it offers, can come within the radius of the
+// cursor: the centre of a short arc lies far off the arc.
 bool prim_near(const Sink& sink, const Prim& prim) {
-    if (const auto* s = prim.as<Prim::Seg>()) return sink.near(s->seg.bounds());
+    if (const auto* s = prim.as<Prim::Seg>()) {
+        if (const auto* a = s->seg.as_arc(); a != nullptr && sink.near(Bounds2::of(a->arc.center, a->arc.center))) {
+            return true;
+        }
+        return sink.near(s->seg.bounds());
+    }
     if (const auto* c = prim.as<Prim::Circle>()) {
         const Vec2 r{c->radius, c->radius};
         return sink.near(Bounds2::of(c->center - r, c->center + r));
     }
-    if (const auto* e = prim.as<Prim::Ellipse>()) return sink.near(e->ellipse.bounds());
+    if (const auto* e = prim.as<Prim::Ellipse>()) {
+        const Vec2 c = e->ellipse.center;
+        return sink.near(Bounds2::of(c, c)) || sink.near(e->ellipse.bounds());
+    }
     if (const auto* sp = prim.as<Prim::Spline>()) {
         // The exact box costs a fine tessellation: first try the cheap box that contains it.
         if (auto hull = control_box(sp->spline); hull && !sink.near(*hull)) return false;

@@ -17,6 +17,7 @@
 #include "doc/extents.hpp"
 #include "doc/extents_context.hpp"
 #include "engine/bounds.hpp"
+#include "engine/snap/reach.hpp"
 
 namespace brivok_engine::spatial {
 
@@ -48,6 +49,9 @@ bool finite_box(const Bounds2& b) {
            std::isfinite(b.max.y);
 }
 
+// Marks the entry of an outlying snap box; positions stay below it (a chunk holds 1024 entities).
+constexpr std::uint32_t kReachItem = 0x80000000u;
+
 void items_of(const ChunkIx& r, std::vector<Item>& out) {
     for (std::size_t i = 0; i < r.bounds.size(); ++i) {
         const Bounds2& b = r.bounds[i];
@@ -55,6 +59,15 @@ void items_of(const ChunkIx& r, std::vector<Item>& out) {
         out.emplace_back(BBox(BPoint(b.min.x, b.min.y), BPoint(b.max.x, b.max.y)),
                          (std::uint64_t{r.key} << 32) | sat32(i));
     }
+    for (const auto& [pos, b] : r.reach) {
+        out.emplace_back(BBox(BPoint(b.min.x, b.min.y), BPoint(b.max.x, b.max.y)),
+                         (std::uint64_t{r.key} << 32) | pos | kReachItem);
+    }
+}
+
+bool box_holds(const Bounds2& outer, const Bounds2& inner) {
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && inner.max.x <= outer.max.x &&
+           inner.max.y <= outer.max.y;
 }
 
 bool measured_through_blocks(EntityKind::Type t) {
@@ -67,18 +80,25 @@ bool measured_through_blocks(EntityKind::Type t) {
 
 std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing,
                                               std::shared_ptr<const brivok_doc::store::Chunk> chunk,
-                                              brivok_doc::extents::Measurer* measurer) {
+                                              brivok_doc::extents::Measurer* measurer,
+                                              snap::OutlyingBoxes* outlying) {
     auto r = std::make_shared<ChunkIx>();
     const auto& entities = chunk->entities;
     r->bounds.reserve(entities.size());
     r->source = chunk->serial();
     r->key = next_key();
     r->chunk = std::move(chunk);
+    std::optional<snap::OutlyingBoxes> own;
+    if (outlying == nullptr) outlying = &own.emplace(drawing);
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const auto& e = *entities[i];
         const auto t = e.kind.type();
         const Bounds2 b = measurer != nullptr ? measurer->entity_bounds(e) : bounds::entity(drawing, e);
         r->bounds.push_back(b);
+        if (const Bounds2 o = finite_box(b) ? outlying->of(e) : Bounds2::empty();
+            finite_box(o) && !box_holds(b, o) && i < kReachItem) {
+            r->reach.emplace_back(static_cast<std::uint32_t>(i), o);
+        }
         // Rays and construction lines have no box; an entity whose box reaches infinity can't
         // stand in the tree either, so both are found through the unbounded list.
         const bool infinite_kind = t == EntityKind::Type::Ray || t == EntityKind::Type::XLine;
@@ -123,6 +143,7 @@ std::shared_ptr<const SpatialIndex> SpatialIndex::build_from(const brivok_doc::D
 
     const auto chunks = store.chunk_slices();
     brivok_doc::extents::Measurer measurer(drawing);
+    snap::OutlyingBoxes outlying(drawing);
     im.chunks.reserve(chunks.size());
     im.records.reserve(chunks.size());
     std::size_t kept = 0;
@@ -134,7 +155,7 @@ std::shared_ptr<const SpatialIndex> SpatialIndex::build_from(const brivok_doc::D
             r = it->second;
             ++kept;
         } else {
-            r = ChunkIx::build(drawing, c, &measurer);
+            r = ChunkIx::build(drawing, c, &measurer, &outlying);
             ++im.built;
         }
         const std::uint32_t b = sat32(base);
@@ -176,7 +197,8 @@ std::shared_ptr<const SpatialIndex> SpatialIndex::build_from(const brivok_doc::D
     return index;
 }
 
-std::optional<std::vector<std::uint32_t>> SpatialIndex::query(const Bounds2& rect, bool include_unbounded) const {
+std::optional<std::vector<std::uint32_t>> SpatialIndex::query(const Bounds2& rect, bool include_unbounded,
+                                                              bool reaching) const {
     const double x0 = rect.min.x, y0 = rect.min.y, x1 = rect.max.x, y1 = rect.max.y;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
     std::vector<std::uint32_t> ids;
@@ -189,7 +211,9 @@ std::optional<std::vector<std::uint32_t>> SpatialIndex::query(const Bounds2& rec
                            // An updated tree may still hold entries of records dropped since.
                            auto base = impl_->base_of_key.find(static_cast<std::uint32_t>(it.second >> 32));
                            if (base == impl_->base_of_key.end()) return;
-                           ids.push_back(base->second + static_cast<std::uint32_t>(it.second));
+                           const auto pos = static_cast<std::uint32_t>(it.second);
+                           if ((pos & kReachItem) != 0 && !reaching) return;
+                           ids.push_back(base->second + (pos & ~kReachItem));
                        }));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

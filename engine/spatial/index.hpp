@@ -32,6 +32,9 @@ class Chunk;
 namespace brivok_doc::extents {
 class Measurer;
 }
+namespace brivok_engine::snap {
+class OutlyingBoxes;
+}
 
 namespace brivok_engine::spatial {
 
@@ -44,17 +47,21 @@ struct ChunkIx {
     std::shared_ptr<const brivok_doc::store::Chunk> chunk;  // the entities, in store order
     std::vector<brivok_geom::Bounds2> bounds;     // one per entity
     std::vector<std::uint32_t> unbounded;         // positions of rays and construction lines
+    // Positions whose outlying snap points (engine/snap/reach.hpp) leave their box, with the
+    // box of those points.
+    std::vector<std::pair<std::uint32_t, brivok_geom::Bounds2>> reach;
     std::uint64_t source = 0;                     // the serial of the chunk it was built from
     std::uint32_t key = 0;                        // unique in the process, from 1
     bool uses_blocks = false;                     // holds block references, dimensions or multileaders
 
     std::size_t size() const { return bounds.size(); }
 
-    // Measures every entity of the chunk in the drawing (through the measurer when one is given,
-    // so that a pass over many chunks measures each block once).
+    // Measures every entity of the chunk in the drawing (through the measurer and the outlying
+    // snap boxes when given, so that a pass over many chunks measures each block once).
     static std::shared_ptr<const ChunkIx> build(const brivok_doc::Drawing& drawing,
                                                 std::shared_ptr<const brivok_doc::store::Chunk> chunk,
-                                                brivok_doc::extents::Measurer* measurer = nullptr);
+                                                brivok_doc::extents::Measurer* measurer = nullptr,
+                                                snap::OutlyingBoxes* outlying = nullptr);
 };
 
 class SpatialIndex {
@@ -72,10 +79,12 @@ public:
                                                           std::shared_ptr<const SpatialIndex> previous);
 
     // The ids whose boxes meet the rectangle (borders included, widened slightly against
-    // rounding), and with the flag every ray and construction line; ascending, without repeats.
-    // None when a coordinate of the rectangle is not finite; only the unbounded ids (when asked)
-    // for an empty rectangle.
-    std::optional<std::vector<std::uint32_t>> query(const brivok_geom::Bounds2& rect, bool include_unbounded) const;
+    // rounding), and with the flag every ray and construction line; with `reaching` also those
+    // whose outlying snap points' box meets it. Ascending, without repeats. None when a
+    // coordinate of the rectangle is not finite; only the unbounded ids (when asked) for an
+    // empty rectangle.
+    std::optional<std::vector<std::uint32_t>> query(const brivok_geom::Bounds2& rect, bool include_unbounded,
+                                                    bool reaching = false) const;
 
     // The entity and its box of an id; none for an id past the records.
     const EntityPtr* entity(std::uint32_t id) const;

@@ -288,6 +288,16 @@ TEST(SnapViewports, ModelPointsThroughAViewport) {
     EXPECT_FALSE(f.at({69.9, 48}).found());
 }
 
+// The centre of a short model arc, far from what the arc draws, is found through the viewport.
+TEST(SnapViewports, CentresOffTheDrawnBoxThroughAViewport) {
+    PaperFixture f;
+    add(f.d, arc({5, -5}, 10, 1.4, 1.7));
+    // Model (5, -5) lies at paper (50, 40).
+    const auto r = f.at({50.1, 40}, kCenter);
+    expect_at(r, {50, 40}, kCenter);
+    EXPECT_EQ(r.status, Status::Viewport);
+}
+
 TEST(SnapViewports, WhichViewportsAreSearched) {
     struct Case {
         const char* name;

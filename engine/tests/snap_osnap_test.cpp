@@ -133,6 +133,60 @@ TEST(Osnap, TextJustification) {
     expect_at(at(d, {40.2, 0}, 1, kInsertion), {40, 0}, kInsertion);
 }
 
+// Centres and insertion points that lie off what the entity draws are found, by the plain scan
+// of a small space and through the index of a large one alike.
+TEST(Osnap, PointsOffTheDrawnBox) {
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "scanned");
+        Drawing d = Drawing::new_imperial();
+        add(d, arc({0, 0}, 10, 1.4, 1.7));
+        add(d, ent::Ellipse{{30, 0, 0}, {10, 0, 0}, 0.5, 1.4, 1.7});
+        ent::LwPolyline pl;
+        pl.vertices = {{{60, 10}, 0.1}, {{50, 10}, 0.0}};
+        add(d, pl);
+        define_block(d, "RING", {arc({5, 5}, 10, 1.4, 1.7)});
+        add(d, ref("RING", {80, 0}));
+        add(d, ref("RING", {0, -40}, 1, 1, kPi / 2));
+        ent::Text t;
+        t.insert = {0, 40, 0};
+        t.alignPt = Vec3{0, 40, 0};
+        t.valign = ent::VAlign::Bottom;
+        t.height = 1;
+        t.value = "BL";
+        add(d, t);
+        // A text that draws nothing offers nothing.
+        ent::Text blank = t;
+        blank.insert = Vec3{0, 60, 0};
+        blank.alignPt = blank.insert;
+        blank.value = " ";
+        add(d, blank);
+        if (indexed) {
+            for (int i = 0; i < 300; ++i) add(d, line({500.0 + i, 500}, {500.5 + i, 500}));
+            ASSERT_TRUE(select::index_for(d, kModel));
+        }
+        const double bulge_r = 10.0 * (1 + 0.01) / (4 * 0.1);  // chord 10, bulge 0.1
+        struct Case {
+            const char* name;
+            Vec2 want;
+            std::uint32_t mode;
+        };
+        const Case cases[] = {
+            {"centre of a short arc", {0, 0}, kCenter},
+            {"centre of a short elliptical arc", {30, 0}, kCenter},
+            {"centre of a polyline's arc piece", {55, 10 - (bulge_r - 10.0 * 0.1 / 2)}, kCenter},
+            {"insertion point of a block drawn away from its base", {80, 0}, kInsertion},
+            {"centre of an arc inside a block", {85, 5}, kCenter},
+            {"centre of an arc inside a turned block", {-5, -35}, kCenter},
+            {"bottom-aligned text", {0, 40}, kInsertion},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            expect_at(at(d, c.want + Vec2{0.01, 0.01}, 0.1, c.mode), c.want, c.mode, 1e-9);
+        }
+        EXPECT_FALSE(at(d, {0.01, 60.01}, 0.1, kInsertion).found());
+    }
+}
+
 TEST(Osnap, HatchesOnlyWithTheHatchBit) {
     Drawing d = Drawing::new_imperial();
     ent::Hatch h;

@@ -109,3 +109,19 @@ TEST(SpatialIndex, BlockChangesRenewOnlyRecordsMeasuredThroughBlocks) {
     changed.header.set_f64("DIMSCALE", 2.0);
     EXPECT_EQ(spatial::index_store(changed, changed.model)->built_records(), changed.model.chunk_count());
 }
+
+// The centre of a short arc is found only by a query that asks for outlying snap points; a
+// selection's query still sees the arc by its drawn box alone.
+TEST(SpatialIndex, OutlyingSnapPointsOnlyWhenAsked) {
+    Drawing d = Drawing::new_imperial();
+    ASSERT_TRUE(d.add(Space::model(), {}, line(20, 20, 21, 20)));
+    ASSERT_TRUE(d.add(Space::model(), {}, ent::Arc{Vec3{0, 0, 0}, 10, 1.4, 1.7}));
+    auto ix = spatial::SpatialIndex::build_from(d, d.model, nullptr);
+    const Bounds2 centre = Bounds2::of({-0.1, -0.1}, {0.1, 0.1});
+    EXPECT_TRUE(ids(*ix, centre).empty());
+    EXPECT_EQ(ix->query(centre, false, true), (std::vector<std::uint32_t>{1}));
+    // Near the arc itself it is found once either way.
+    const Bounds2 top = Bounds2::of({-1, 9.9}, {1, 10.1});
+    EXPECT_EQ(ids(*ix, top), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(ix->query(top, false, true), (std::vector<std::uint32_t>{1}));
+}
