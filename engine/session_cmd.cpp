@@ -309,6 +309,9 @@ std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pi
     std::vector<Frame>& frames = point_input_->frames;
     const Prompt p = active_prompt();
     Vec2 at = pick;
+    // The paper point a snap through a viewport gave: its model point stands for the point only
+    // while no later modifier (a midpoint, a filter, an angle) moves it.
+    std::optional<Vec2> through_viewport;
     while (!frames.empty()) {
         Frame& f = frames.back();
         switch (f.kind) {
@@ -338,6 +341,7 @@ std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pi
                 } else {
                     at = found.point;
                 }
+                through_viewport = found.viewport ? std::optional<Vec2>(at) : std::nullopt;
                 break;
             }
             case Frame::Kind::Filter:
@@ -382,6 +386,7 @@ std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pi
             }
         }
     }
+    if (!through_viewport || *through_viewport != at) pick_viewport_.reset();
     return std::optional<Input>(Input::point(at));
 }
 

@@ -198,5 +198,53 @@ TEST(SessionSnap, PointsThroughALayoutViewport) {
     EXPECT_FALSE(TwoPointM::viewport);
 }
 
+// A snapped point that a later modifier moves is no longer the model point it was snapped to:
+// the viewport point goes with it.
+TEST(SessionSnap, ViewportPointOnlyWhileTheSnapStands) {
+    Session s = two_session();
+    {
+        auto d = s.doc_mut();
+        ASSERT_TRUE(d);
+        (void)(*d)->add(Space::model(), {}, ent::Line{{0, 0, 0}, {10, 0, 0}});
+        ent::Viewport v;
+        v.center = {50, 50, 0};
+        v.width = 40;
+        v.height = 30;
+        v.viewCenter = {5, 0};
+        v.viewHeight = 15;
+        v.id = 2;
+        (void)(*d)->add(Space::paper("Layout1"), {}, v);
+    }
+    (*s.state())->layout = "Layout1";
+    ASSERT_TRUE(s.cmdline("two"));
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+        Vec2 want;
+        bool viewport;
+    };
+    // Model (0, 0) and (10, 0) lie at paper (40, 50) and (60, 50).
+    const Case cases[] = {
+        {"snap alone", {"end", "60.05,50"}, {60, 50}, true},
+        {"midpoint of two snaps", {"m2p", "end", "39.95,50", "end", "60.05,50"}, {50, 50}, false},
+        {"filter over a snap", {".x", "end", "60.05,50", "7,8"}, {60, 8}, false},
+        {"snap then angle", {"<90", "end", "60.05,50"}, {60, 50}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoPointM::got.clear();
+        for (const char* line : c.lines) {
+            auto r = s.cmdline(line);
+            ASSERT_TRUE(r) << line << ": " << r.error().text();
+        }
+        ASSERT_EQ(TwoPointM::got.size(), 1u);
+        EXPECT_EQ(TwoPointM::got[0].where(), c.want);
+        EXPECT_EQ(TwoPointM::viewport.has_value(), c.viewport);
+        // Back to the first prompt for the next case.
+        s.cancel();
+        ASSERT_TRUE(s.cmdline("two"));
+    }
+}
+
 }  // namespace
 }  // namespace brivok_engine::test
