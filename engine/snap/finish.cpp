@@ -86,6 +86,27 @@ std::optional<Segment> single_piece(const Prim& prim) {
     return std::nullopt;
 }
 
+// Touch searches run numerically on the curves; a few per search suffice for what the
+// aperture holds, and the pieces looked at for them are capped as the crossings' tests are.
+constexpr std::size_t kMaxTouchTries = 32;
+constexpr std::size_t kMaxTouchChecks = 4096;
+
+// Where two pieces come closest, judged at the ends and middles of each: the point halfway
+// between, and the distance. Enough for pieces that come within a chord's stray of each other.
+std::optional<std::pair<Vec2, double>> closest_approach(const Segment& a, const Segment& b) {
+    std::optional<std::pair<Vec2, double>> best;
+    auto try_from = [&](const Segment& from, const Segment& onto) {
+        for (const Vec2 p : {from.start(), from.mid(), from.end()}) {
+            const Vec2 q = onto.closest(p);
+            const double d = p.dist(q);
+            if (finite(q) && std::isfinite(d) && (!best || d < best->second)) best = std::pair{(p + q) * 0.5, d};
+        }
+    };
+    try_from(a, b);
+    try_from(b, a);
+    return best;
+}
+
 struct Piece {
     Segment seg;
     Bounds2 box;
@@ -117,10 +138,13 @@ void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
         if (!may_reach(sink.prims[i], query)) continue;
         segs.clear();
         prim_segments(sink.prims[i], segs);
+        // A chord stands for curve up to its tolerance away: pieces are paired when they come
+        // that close, so that touches are searched too.
+        const double stray = 2.0 * chord_sag(sink.prims[i]);
         for (std::size_t k = 0; k < segs.size() && pieces.size() < kMaxPieces; ++k) {
             const Bounds2 b = segs[k].bounds();
             if (b.is_empty()) continue;
-            const Bounds2 w = widened(b, 1e-9 * (b.width() + b.height()));
+            const Bounds2 w = widened(b, 1e-9 * (b.width() + b.height()) + stray);
             if (!boxes_meet(w, query)) continue;
             pieces.push_back({segs[k], w, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k)});
         }
@@ -128,6 +152,8 @@ void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
 
     std::vector<Hit> hits;
     CrossingPolisher polisher(sink.prims);
+    std::size_t touch_tries = 0;
+    std::size_t touch_checks = 0;
     // Sweep over the pieces by their left edges: only pieces whose boxes overlap are tested.
     std::sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.box.min.x < y.box.min.x; });
     std::size_t tests = 0;
@@ -139,14 +165,31 @@ void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
             if (++tests > kMaxPieceTests) break;
             if (x->prim > y->prim) std::swap(x, y);
             const auto pts = brivok_geom::intersect::intersect_segments_ext(x->seg, y->seg, false);
+            const double slack = 2.0 * (chord_sag(sink.prims[x->prim]) + chord_sag(sink.prims[y->prim]));
             for (std::uint32_t k = 0; k < pts.size(); ++k) {
                 // A crossing of chords near the aperture is carried onto the curves they stand for.
                 Vec2 p = pts[k];
-                const double slack = 2.0 * (chord_sag(sink.prims[x->prim]) + chord_sag(sink.prims[y->prim]));
                 if (slack > 0.0 && p.dist(cursor) <= r + slack) {
                     p = polisher.crossing(x->prim, x->seg, y->prim, y->seg, p).value_or(p);
                 }
                 if (p.dist(cursor) <= r) hits.push_back({x->prim, y->prim, 0, x->index, y->index, k, plain_mode, p});
+            }
+            // Chords lie inside a curve's bend, so where a curve touches another, or crosses it
+            // less deeply than the chords stray, no chords cross: pieces that come that close
+            // are searched on the curves themselves.
+            if (pts.empty() && slack > 0.0 && touch_tries < kMaxTouchTries && touch_checks < kMaxTouchChecks) {
+                ++touch_checks;
+                auto reaches = [&](const Segment& seg) { return seg.closest(cursor).dist(cursor) <= r + slack; };
+                if (auto near = closest_approach(x->seg, y->seg);
+                    near && near->second <= slack && reaches(x->seg) && reaches(y->seg)) {
+                    ++touch_tries;
+                    const auto found = polisher.touches(x->prim, x->seg, y->prim, y->seg, near->first);
+                    for (std::uint32_t k = 0; k < found.size(); ++k) {
+                        if (found[k].dist(cursor) <= r) {
+                            hits.push_back({x->prim, y->prim, 0, x->index, y->index, k, plain_mode, found[k]});
+                        }
+                    }
+                }
             }
         }
     }
@@ -169,7 +212,19 @@ void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
         }
     }
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.key() < y.key(); });
-    for (const Hit& h : hits) out.push_back({h.mode, h.p});
+    // Neighbouring pieces of one pair of curves find the same touch or crossing; the hits of a
+    // pair lie together once sorted.
+    const double same = 1e-9 * (1.0 + std::fabs(cursor.x) + std::fabs(cursor.y) + r);
+    std::vector<bool> repeated(hits.size(), false);
+    for (std::size_t a = 0; a < hits.size(); ++a) {
+        if (repeated[a]) continue;
+        for (std::size_t b = a + 1; b < hits.size() && hits[b].i == hits[a].i && hits[b].j == hits[a].j; ++b) {
+            if (hits[b].mode == hits[a].mode && hits[b].p.dist(hits[a].p) <= same) repeated[b] = true;
+        }
+    }
+    for (std::size_t a = 0; a < hits.size(); ++a) {
+        if (!repeated[a]) out.push_back({hits[a].mode, hits[a].p});
+    }
 }
 
 Vec2 on_circle(Vec2 center, double radius, Vec2 toward) {

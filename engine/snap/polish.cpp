@@ -1,5 +1,6 @@
 #include "engine/snap/polish.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -185,6 +186,125 @@ std::optional<Vec2> CrossingPolisher::crossing(std::size_t i, const Segment& pa,
     if (p.dist(cb->at(t)) > 1e-9 * scale || !ca->holds(s) || !cb->holds(t)) return std::nullopt;
     if (!close_by(p, approx, pa.len() + pb.len())) return std::nullopt;
     return p;
+}
+
+std::vector<Vec2> CrossingPolisher::touches(std::size_t i, const Segment& pi, std::size_t j, const Segment& pj,
+                                            Vec2 approx) {
+    // Curve a is walked by its parameter, each of its points projected onto curve b: an exact
+    // piece is the better one to project onto.
+    const bool swap = !chorded(prims_[i]);
+    if (swap && !chorded(prims_[j])) return {};
+    const std::size_t ia = swap ? j : i;
+    const std::size_t ib = swap ? i : j;
+    const Segment& piece_a = swap ? pj : pi;
+    const Segment& piece_b = swap ? pi : pj;
+    auto ca = curve_of(prims_[ia], &piece_a);
+    auto cb = curve_of(prims_[ib], &piece_b);
+    if (!ca || !cb) return {};
+    ca->probes = probes(ia);
+    cb->probes = probes(ib);
+
+    // The foot on b of a point, from a parameter near it.
+    auto foot = [&](Vec2 p, double t) -> double {
+        for (int step = 0; step < kPolishSteps; ++step) {
+            const Vec2 d = cb->deriv(t);
+            const double dd = d.dot(d);
+            if (!(dd > 0.0) || !std::isfinite(dd)) return NAN;
+            const double dt = (p - cb->at(t)).dot(d) / dd;
+            t += dt;
+            if (!std::isfinite(t)) return NAN;
+            if (std::fabs(dt) <= 1e-15 * (1.0 + std::fabs(t))) break;
+        }
+        return t;
+    };
+    double t = foot(approx, cb->guess(approx));
+    const double s0 = ca->guess(approx);
+    const double speed = ca->deriv(s0).len();
+    if (!std::isfinite(t) || !(speed > 0.0) || !std::isfinite(speed)) return {};
+    // About two of a's chords either side.
+    const double h = 2.0 * std::max(piece_a.len(), 1e-9) / speed;
+    // Along a: its signed distance from b, and how its direction turns against b's, both zero
+    // where the curves touch; the second changes sign there, the first where they cross.
+    struct Probe {
+        double s, t, gap, turn;
+    };
+    auto probe = [&](double s, double t_near) {
+        Probe q{s, foot(ca->at(s), t_near), NAN, NAN};
+        if (!std::isfinite(q.t)) return q;
+        const Vec2 db = cb->deriv(q.t);
+        const double lb = db.len();
+        if (!(lb > 0.0)) return q;
+        q.gap = db.cross(ca->at(s) - cb->at(q.t)) / lb;
+        q.turn = ca->deriv(s).cross(db);
+        return q;
+    };
+    // Bisects [lo, hi] for a sign change of the chosen measure.
+    auto bisect = [&](Probe lo, Probe hi, double Probe::*measure) {
+        for (int step = 0; step < 60; ++step) {
+            const Probe mid = probe(0.5 * (lo.s + hi.s), lo.t);
+            if (!std::isfinite(mid.*measure)) break;
+            if (mid.*measure == 0.0) return mid;
+            if ((mid.*measure > 0.0) == (lo.*measure > 0.0)) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        return std::fabs(lo.*measure) <= std::fabs(hi.*measure) ? lo : hi;
+    };
+    constexpr int kSamples = 16;
+    std::vector<Probe> samples;
+    samples.reserve(kSamples + 1);
+    for (int k = 0; k <= kSamples; ++k) {
+        samples.push_back(probe(s0 - h + 2.0 * h * k / kSamples, t));
+        if (!std::isfinite(samples.back().gap) || !std::isfinite(samples.back().turn)) return {};
+        t = samples.back().t;
+    }
+    const double scale = 1.0 + std::fabs(approx.x) + std::fabs(approx.y);
+    // Curves that run together (a copy drawn over the other) meet everywhere, at no one point.
+    const auto together = std::count_if(samples.begin(), samples.end(),
+                                        [&](const Probe& q) { return std::fabs(q.gap) <= 1e-9 * scale; });
+    if (together >= 3) return {};
+    std::vector<Vec2> out;
+    auto keep = [&](const Probe& q) {
+        const Vec2 p = ca->at(q.s);
+        if (!ca->holds(q.s) || !cb->holds(q.t) || !finite(p) || p.dist(cb->at(q.t)) > 1e-9 * scale) return;
+        for (Vec2 o : out) {
+            if (o.dist(p) <= 1e-9 * scale) return;
+        }
+        out.push_back(p);
+    };
+    // Where the curves come closest between two probes: a touch when they meet there (the
+    // distance alone is flat at a touch, its turn is not); otherwise two crossings may lie
+    // closer together than the probes, one either side.
+    std::vector<std::pair<int, Probe>> closest;
+    for (int k = 1; k <= kSamples; ++k) {
+        const Probe& lo = samples[k - 1];
+        const Probe& hi = samples[k];
+        if ((lo.turn > 0.0) == (hi.turn > 0.0) && lo.turn != 0.0) continue;
+        const Probe q = bisect(lo, hi, &Probe::turn);
+        if (!std::isfinite(q.gap)) continue;
+        if (std::fabs(q.gap) <= 1e-9 * scale) {
+            keep(q);
+        } else {
+            closest.emplace_back(k, q);
+        }
+    }
+    if (!out.empty()) return out;
+    for (int k = 1; k <= kSamples; ++k) {
+        const Probe& lo = samples[k - 1];
+        const Probe& hi = samples[k];
+        if ((lo.gap > 0.0) != (hi.gap > 0.0) || lo.gap == 0.0) keep(bisect(lo, hi, &Probe::gap));
+    }
+    for (const auto& [k, q] : closest) {
+        const Probe& lo = samples[k - 1];
+        const Probe& hi = samples[k];
+        if ((q.gap > 0.0) != (lo.gap > 0.0) && (q.gap > 0.0) != (hi.gap > 0.0)) {
+            keep(bisect(lo, q, &Probe::gap));
+            keep(bisect(q, hi, &Probe::gap));
+        }
+    }
+    return out;
 }
 
 std::optional<Vec2> polish_foot(const Prim& prim, Vec2 approx, Vec2 cursor) {

@@ -42,6 +42,12 @@ public:
     std::optional<brivok_geom::Vec2> crossing(std::size_t i, const brivok_geom::Segment& pi, std::size_t j,
                                               const brivok_geom::Segment& pj, brivok_geom::Vec2 approx);
 
+    // Where primitives i and j touch, or cross too shallowly for their chords to cross, near
+    // `approx`, found on their pieces `pi` and `pj` that come within the chords' tolerance of
+    // each other there: the touching point, or the crossings; none when the curves stay apart.
+    std::vector<brivok_geom::Vec2> touches(std::size_t i, const brivok_geom::Segment& pi, std::size_t j,
+                                           const brivok_geom::Segment& pj, brivok_geom::Vec2 approx);
+
 private:
     const SplineProbes* probes(std::size_t i);
 

@@ -266,6 +266,43 @@ TEST(Osnap, CurvePointsAreExactNotOnChords) {
     }
 }
 
+// Where an ellipse or a spline touches another curve, or crosses it less deeply than its chords
+// stray, no chords cross: the point is still found, on the curves.
+TEST(Osnap, TouchesAndShallowCrossingsOfChordedCurves) {
+    const ent::EntityKind wide = ent::Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, brivok_geom::kTau};
+    // The tangent of x²/16 + y²/4 = 1 at the parameter 1.
+    const Vec2 at1{4 * std::cos(1.0), 2 * std::sin(1.0)};
+    const Vec2 dir = Vec2{-4 * std::sin(1.0), 2 * std::cos(1.0)};
+    brivok_geom::Spline arch;  // (4t, 8t(1 − t)): its top at (2, 2)
+    arch.degree = 2;
+    arch.control = {{0, 0}, {2, 4}, {4, 0}};
+    arch.knots = {0, 0, 0, 1, 1, 1};
+    // 1e-4 below the ellipse's top, far less than its chords stray (4e-3): crossings at
+    // x = ±4·sqrt(1 − (1.9999 / 2)²).
+    const double shallow = 4 * std::sqrt(1 - 0.99995 * 0.99995);
+    struct Case {
+        const char* name;
+        std::vector<ent::EntityKind> kinds;
+        Vec2 cursor;
+        Vec2 want;
+    };
+    const Case cases[] = {
+        {"line touching an ellipse", {wide, line(at1 - dir * 5, at1 + dir * 5)}, at1 + Vec2{0.01, 0.01}, at1},
+        {"ellipse touching an ellipse", {wide, ent::Ellipse{{8, 0, 0}, {4, 0, 0}, 0.25, 0, brivok_geom::kTau}},
+         {4.01, 0.01}, {4, 0}},
+        {"circle touching an ellipse", {wide, circle({0, 3}, 1)}, {0.01, 2.01}, {0, 2}},
+        {"line touching a spline", {arch, line({-1, 2}, {5, 2})}, {2.01, 2.01}, {2, 2}},
+        {"line crossing an ellipse shallowly", {wide, line({-5, 1.9999}, {5, 1.9999})}, {shallow + 0.01, 2},
+         {shallow, 1.9999}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::new_imperial();
+        for (const auto& k : c.kinds) add(d, k);
+        expect_at(at(d, c.cursor, 0.125, kIntersection), c.want, kIntersection, 1e-9);
+    }
+}
+
 // Many fine curves crossing inside the aperture: the search still ends, and finds a crossing.
 TEST(Osnap, DenseCurvesInTheApertureStayBounded) {
     Drawing d = Drawing::new_imperial();
