@@ -3,11 +3,13 @@
 // association plan, and the handles of the styles, dictionaries, payload records, scales,
 // plot-style names and layouts of the OBJECTS section. The order of the steps fixes the handle
 // values of the file.
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "doc/dim_style.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/foreign.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "dxf/number.hpp"
@@ -314,9 +316,12 @@ void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inp
     o.model_layout = w.h();
     for (LayoutEntry& l : plan.layouts) l.object_handle = w.h();
 
-    // Files keep the frame mode only in this settings object; a mode outside 0 to 2 is none, and
-    // a settings object read with the file then goes back as it was.
-    if (const auto* frame = d.header.get("WIPEOUTFRAME"))
+    // Files keep the frame mode only in this settings object; a mode outside 0 to 2 is none. A
+    // settings object read with the file goes back as it was read, its class too, with the mode
+    // the drawing holds now written into it.
+    const bool kept_vars = d.foreign && std::any_of(d.foreign->root_entries.begin(), d.foreign->root_entries.end(),
+                                                    [](const auto& e) { return e.first == "ACAD_WIPEOUT_VARS"; });
+    if (const auto* frame = d.header.get("WIPEOUTFRAME"); frame != nullptr && !kept_vars)
         if (auto mode = frame->as_i64(); mode && *mode >= 0 && *mode <= 2) o.wipeout_vars.emplace(*mode, w.h());
 }
 

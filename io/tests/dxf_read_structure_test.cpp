@@ -469,6 +469,24 @@ TEST(DxfReadStructure, WipeoutFrameModeOfANewDrawingIsSaved) {
         ++entries;
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(read_warned(*second).drawing.header.i64("WIPEOUTFRAME", 1), 2);
+
+    // Settings read with a file go back as they were read, the class naming its application too.
+    std::string theirs = *first;
+    const std::string ours = "AcDbWipeoutVariables\r\n  3\r\nObjectDBX Classes";
+    const auto at = theirs.find(ours);
+    ASSERT_NE(at, std::string::npos);
+    theirs.replace(at, ours.size(), "AcDbWipeoutVariables\r\n  3\r\nWipeout Application");
+    auto kept = read_warned(theirs).drawing;
+    kept.header.set_i64("WIPEOUTFRAME", 1);
+    auto third = brivok_io::write_with(kept, "x.dxf", brivok_io::WriteOptions{});
+    ASSERT_TRUE(third);
+    EXPECT_NE(third->find("Wipeout Application"), std::string::npos);
+    std::size_t records = 0;  // one class and one object
+    for (std::size_t k = third->find("\nWIPEOUTVARIABLES\r"); k != std::string::npos;
+         k = third->find("\nWIPEOUTVARIABLES\r", k + 1))
+        ++records;
+    EXPECT_EQ(records, 2u);
+    EXPECT_EQ(read_warned(*third).drawing.header.i64("WIPEOUTFRAME", 0), 1);
 }
 
 }  // namespace
