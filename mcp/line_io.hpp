@@ -89,6 +89,8 @@ public:
 
     // The next line; none at the end of the input; the reader's error text on failure.
     std::expected<std::optional<Line>, std::string> next();
+    // Bytes read from the reader that no line has taken yet.
+    bool buffered() const { return begin_ != end_; }
 
 private:
     Reader& reader_;

@@ -73,6 +73,10 @@ std::expected<void, std::string> Remote::reconnect() {
 
 std::expected<std::string, Remote::RoundtripError> Remote::roundtrip(
     std::string_view request, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    // Anything waiting before the request goes out answers no request of ours: the peer closed
+    // the idle connection (an application that restarted), or sent a line more than it was
+    // asked for, which would land on this call. A fresh connection, before anything is sent.
+    if (conn_ && (conn_->lines.buffered() || conn_->stream.readable())) drop();
     if (!conn_) {
         if (auto r = reconnect(); !r) return std::unexpected(RoundtripError{std::move(r.error()), false});
     }

@@ -5,10 +5,11 @@
 //   <- {"ok":true,"result":{...}}   or   {"ok":false,"error":"...","state":"not-run"|"may-have-run"}
 //
 // Replies are matched to requests by order on the connection. The connection is opened by
-// `connect`, dropped on any read or write failure and reopened by the next call. A call is sent
-// a second time only when it never went out, or when its reply was lost and the method only
-// reads; a method that may change the drawing is never sent twice, and the error says that it
-// may or may not have been applied. A whole call, both attempts included, ends at its deadline:
+// `connect`, dropped on any read or write failure, and reopened by the next call, also when the
+// peer closed it or sent more than was asked while it was idle. A call is sent a second time
+// only when it never went out, or when its reply was lost and the method only reads; a method
+// that may change the drawing is never sent twice, and the error says that it may or may not
+// have been applied. A whole call, both attempts included, ends at its deadline:
 // a peer that answers a byte at a time cannot hold it longer.
 #pragma once
 

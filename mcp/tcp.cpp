@@ -176,6 +176,15 @@ std::expected<std::size_t, std::string> Stream::read(std::span<char> buffer) {
     }
 }
 
+bool Stream::readable() const {
+    pollfd p{fd_, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
 std::expected<void, Stream::WriteError> Stream::write_all(std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {

@@ -37,6 +37,8 @@ public:
 
     // Blocks for at least one byte; 0 when the peer closed the connection.
     std::expected<std::size_t, std::string> read(std::span<char> buffer) override;
+    // Whether bytes, the peer's end of the connection or an error wait to be read now.
+    bool readable() const;
 
     struct WriteError {
         std::string text;

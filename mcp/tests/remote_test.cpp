@@ -27,11 +27,13 @@ using test::j;
 // A stand-in for the desktop application: a TCP server on the loopback address that follows a
 // script. Each connection's script lists, per request line read, the reply to send (a line feed
 // is added), or none to close the connection after reading the request. The reply kDrip sends a
-// space every 20 milliseconds and never ends its line.
+// space every 20 milliseconds and never ends its line; kHangUp closes the connection at once,
+// without waiting for a request.
 class Peer {
 public:
     using Script = std::vector<std::optional<std::string>>;
     static constexpr std::string_view kDrip = "<drip>";
+    static constexpr std::string_view kHangUp = "<hang-up>";
 
     explicit Peer(std::initializer_list<Script> connections = {}) : scripts_(connections) {
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -58,6 +60,7 @@ public:
         return received_;
     }
     int accepted() const { return accepted_; }
+    int closed() const { return closed_; }
 
 private:
     // Waits for the descriptor to be readable; false once the peer is stopping.
@@ -78,6 +81,10 @@ private:
             std::string pending;
             bool open = true;
             for (const auto& reply : script) {
+                if (reply && *reply == kHangUp) {
+                    open = false;
+                    break;
+                }
                 std::size_t lf;
                 while ((lf = pending.find('\n')) == std::string::npos) {
                     char buf[4096];
@@ -112,6 +119,7 @@ private:
                 }
             }
             ::close(fd);
+            ++closed_;
         }
     }
 
@@ -121,6 +129,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> accepted_{0};
+    std::atomic<int> closed_{0};
     std::mutex mutex_;
     std::vector<std::string> received_;
 };
@@ -284,13 +293,45 @@ TEST(Remote, ConnectionFailures) {
         remote.emplace(std::move(*c));
         while (peer.accepted() == 0) std::this_thread::yield();
     }
-    auto call = remote->call("cmdline.input", Json::object());
-    ASSERT_FALSE(call);
-    // The closed connection loses the reply of a change, so it is not sent again.
-    EXPECT_NE(call.error().find("the reply was lost"), std::string::npos) << call.error();
-    call = remote->call("cmdline.input", Json::object());
-    ASSERT_FALSE(call);
-    EXPECT_EQ(call.error(), "Brivok at " + address + ": Connection refused");
+    // The connection it closed is seen before anything is sent: the change never went out.
+    for (int i = 0; i < 2; ++i) {
+        auto call = remote->call("cmdline.input", Json::object());
+        ASSERT_FALSE(call);
+        EXPECT_EQ(call.error(), "Brivok at " + address + ": Connection refused");
+    }
+}
+
+// A connection that the peer closed while it was idle (an application that restarted), or on
+// which it sent a line no request asked for, is replaced before the next request goes out: the
+// change is sent once, on the new connection, and its own reply is its result.
+TEST(Remote, AnIdleConnectionThePeerClosedOrOverranIsReplacedBeforeSending) {
+    const std::string hang_up(Peer::kHangUp);
+    const std::string extra = std::string(R"({"ok":true,"result":1})") + "\n" + R"({"ok":true,"result":9})";
+    for (const std::string& first : {hang_up, extra}) {
+        SCOPED_TRACE(first);
+        Peer::Script script{std::string(R"({"ok":true,"result":1})")};
+        if (first == hang_up) {
+            script.push_back(hang_up);
+        } else {
+            script = {extra};
+        }
+        Peer peer{script, {R"({"ok":true,"result":2})"}};
+        auto remote = Remote::connect(peer.address());
+        ASSERT_TRUE(remote) << remote.error();
+        auto r = remote->call("cmdline.state", Json::object());
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, 1);
+        if (first == hang_up) {
+            while (peer.closed() == 0) std::this_thread::yield();
+        }
+        r = remote->call("cmdline.input", j(R"({"text":"line"})"));
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, 2);
+        EXPECT_EQ(peer.accepted(), 2);
+        const auto got = peer.received();
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[1], R"({"id":2,"method":"cmdline.input","params":{"text":"line"}})");
+    }
 }
 
 // A peer that answers a byte at a time holds a call no longer than its deadline; the call fails
