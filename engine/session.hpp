@@ -240,8 +240,11 @@ public:
     // line whole. A double quote at an entry's start or after a comma runs to the next one, quotes
     // dropped (-layer make "Interior walls", -layer new "A B",C); a space after a comma stays in
     // the entry (-layer new Walls, Doors); a keyword holding a space typed in full is one entry.
-    // Stops at the first refused entry.
+    // Stops at the first refused entry: the rest of the line was meant for the prompts after it.
     std::expected<void, EngineError> type_line(std::string_view text);
+    // The message with which the running machine refused the latest entry of `cmdline`,
+    // `type_line` or `input` (echoed, and the prompt asked again); none when it took it.
+    const std::optional<std::string>& refusal() const { return refusal_; }
     // Script text: each line (a trailing carriage return and white space removed; lines whose
     // first non-blank character is ";" skipped) read as `type_line` reads it; in a script a
     // machine's refusal of an input ends the script with that error, like any other failure.
@@ -383,6 +386,7 @@ private:
     // The selection is a select phase's mirror (mirror_selection), not a result.
     bool mirrored_selection_ = false;
     bool script_mode_ = false;                            // a refused input ends the script
+    std::optional<std::string> refusal_;                  // see refusal()
     std::vector<ModuleState> module_states_;              // few: a linear search finds them
 };
 

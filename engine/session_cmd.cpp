@@ -497,7 +497,8 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
     };
     if (fault) {
         put_back();
-        echo(msg::machine_fault(running_->machine->name(), *fault));
+        refusal_ = msg::machine_fault(running_->machine->name(), *fault);
+        echo(*refusal_);
         finish();
         return {};
     }
@@ -510,7 +511,8 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
         }
         if (running_->machine->ends_on_refusal()) finish();
         if (script_mode_) return std::unexpected(step.error());
-        echo(step.error().text());
+        refusal_ = step.error().text();
+        echo(*refusal_);
         return {};
     }
     switch (*step) {
@@ -595,6 +597,7 @@ void Session::cancel() {
 }
 
 std::expected<void, EngineError> Session::input(Input in) {
+    refusal_.reset();
     if (!running_ || !running_->machine) {
         if (in.is(Input::Kind::Enter) && !last_command_.empty()) return start(last_command_);
         if (in.is(Input::Kind::Escape)) cancel();
@@ -624,6 +627,7 @@ std::expected<void, EngineError> Session::input(Input in) {
 }
 
 std::expected<void, EngineError> Session::cmdline(std::string_view text) {
+    refusal_.reset();
     if (auto refused = limits::check_line(text)) return std::unexpected(EngineError::message(std::move(*refused)));
     const std::string_view t = ascii::trim(text);
     // "'name": one that may not run inside another (or a second one over a suspended command) is
@@ -712,7 +716,7 @@ std::expected<void, EngineError> Session::type_line(std::string_view text) {
         auto [entry, space] = keyword != 0
                                   ? std::pair{std::string(text.substr(0, keyword)), keyword < text.size() ? keyword : std::string_view::npos}
                                   : first_entry(text);
-        if (auto r = cmdline(entry); !r || space == std::string_view::npos) return r;
+        if (auto r = cmdline(entry); !r || refusal_ || space == std::string_view::npos) return r;
         text.remove_prefix(space + 1);
     }
 }

@@ -103,26 +103,25 @@ Json Headless::entry_result(const Mark& mark, const std::string* error) {
 
 std::expected<Json, std::string> Headless::call(std::string_view method, Json params) {
     Session& s = *session_;
-    if (method == "cmdline.input") {
+    if (method == "cmdline.input" || method == "cmdline.key") {
         const Mark m = mark();
-        auto r = s.type_line(text_member(params, "text"));
+        std::expected<void, brivok_engine::EngineError> r;
+        if (method == "cmdline.input") {
+            r = s.type_line(text_member(params, "text"));
+        } else if (is_escape(member(params, "key"))) {
+            s.cancel();
+            return entry_result(m, nullptr);
+        } else {
+            r = s.input(brivok_engine::Input::enter());
+        }
         if (!r) {
             const std::string error = r.error().text();
             s.echo(error);
             return entry_result(m, &error);
         }
-        return entry_result(m, nullptr);
-    }
-    if (method == "cmdline.key") {
-        const Mark m = mark();
-        if (is_escape(member(params, "key"))) {
-            s.cancel();
-            return entry_result(m, nullptr);
-        }
-        auto r = s.input(brivok_engine::Input::enter());
-        if (!r) {
-            const std::string error = r.error().text();
-            s.echo(error);
+        // A prompt that refused the entry has echoed why and asks again: the entry still failed.
+        if (const auto& refusal = s.refusal()) {
+            const std::string error = *refusal;
             return entry_result(m, &error);
         }
         return entry_result(m, nullptr);

@@ -115,3 +115,34 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
         EXPECT_EQ(c.seen(s), c.want);
     }
 }
+
+// An entry that the running command's prompt refuses ends the line: the entries after it were
+// meant for the prompts after that one, and typed on they would answer other questions.
+TEST(TypeLine, ARefusedEntryEndsTheLine) {
+    struct Case {
+        const char* line;
+        const char* still_running;  // the command left waiting
+    };
+    const Case cases[] = {
+        {"circle abc 0,0 5", "CIRCLE"},
+        {"line 0,0 zz 5,5 ", "LINE"},
+        {"pline 0,0 w x 1 1 5,5 ", "PLINE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Session s = draw::session();
+        auto r = s.type_line(c.line);
+        ASSERT_TRUE(r) << r.error().text();
+        ASSERT_TRUE(s.refusal());
+        ASSERT_FALSE(s.output().empty());
+        EXPECT_EQ(s.output().back(), *s.refusal());
+        ASSERT_NE(s.running_machine(), nullptr);
+        EXPECT_EQ(s.running_machine()->name(), c.still_running);
+        EXPECT_TRUE(draw::model(s).empty());
+        // The next entry that the prompt takes clears it.
+        s.cancel();
+        ASSERT_TRUE(s.type_line("circle 0,0 5"));
+        EXPECT_FALSE(s.refusal());
+        EXPECT_EQ(draw::model(s).size(), 1u);
+    }
+}

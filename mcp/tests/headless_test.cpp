@@ -110,6 +110,18 @@ TEST_F(HeadlessTest, RejectedEntryIsReportedNotFailed) {
     ASSERT_FALSE(st["output"].empty());
     EXPECT_EQ(st["output"].back(), st["error"]);
     EXPECT_EQ(st["history"].back(), st["error"]);
+
+    // An entry the running command's prompt refuses is an error too, and the rest of the line,
+    // meant for the prompts after it, is not typed: nothing is drawn.
+    st = ok("cmdline.input", j(R"({"text":"circle abc 0,0 5"})"));
+    EXPECT_EQ(st["error"], "Point or option keyword required.");
+    EXPECT_EQ(st["output"], j(R"(["Point or option keyword required."])"));
+    EXPECT_EQ(st["running"], "CIRCLE");
+    EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 0);
+    st = ok("cmdline.input", j(R"({"text":"0,0 5"})"));
+    EXPECT_FALSE(st.contains("error")) << dump(st);
+    EXPECT_TRUE(st["running"].is_null());
+    EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 1);
 }
 
 TEST_F(HeadlessTest, HistoryKeepsTheLastTwenty) {
