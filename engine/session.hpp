@@ -242,12 +242,15 @@ public:
     // the entry (-layer new Walls, Doors); a keyword holding a space typed in full is one entry.
     // Stops at the first refused entry: the rest of the line was meant for the prompts after it.
     std::expected<void, EngineError> type_line(std::string_view text);
-    // The message with which the running machine refused the latest entry of `cmdline`,
-    // `type_line` or `input` (echoed, and the prompt asked again); none when it took it.
+    // The message with which the latest entry of `cmdline`, `type_line` or `input`, or the
+    // latest `cancel`, was refused, already echoed: the running machine refused the entry and
+    // asks again, or the command it ended was undone (a result beyond the drawing's range, a
+    // constraint that could not hold). None when all went through.
     const std::optional<std::string>& refusal() const { return refusal_; }
     // Script text: each line (a trailing carriage return and white space removed; lines whose
     // first non-blank character is ";" skipped) read as `type_line` reads it; in a script a
-    // machine's refusal of an input ends the script with that error, like any other failure.
+    // machine's refusal of an input ends the script with that error, like any other failure,
+    // and so does a command undone at its end (see `refusal`).
     std::expected<void, EngineError> script(std::string_view text);
     // One typed token to an input: point modifiers first (at prompts that take them), then the
     // token rules of engine/typed_input.hpp with direct distance entry along a tracking alignment

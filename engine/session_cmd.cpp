@@ -558,7 +558,8 @@ void Session::finish() {
                 d->current = r->before;
                 d->selection = r->selection_before;
             }
-            echo(done.error().text());
+            refusal_ = done.error().text();
+            echo(*refusal_);
             return;
         }
     }
@@ -567,7 +568,8 @@ void Session::finish() {
     if (auto f = finite::first_fault(*r->before, *doc->current)) {
         doc->current = r->before;
         doc->selection = r->selection_before;
-        echo(fault_text(*f));
+        refusal_ = fault_text(*f);
+        echo(*refusal_);
         return;
     }
     // A transparent command that ran inside another one that records its own step leaves its
@@ -578,6 +580,7 @@ void Session::finish() {
 }
 
 void Session::cancel() {
+    refusal_.reset();
     select_mode_.reset();
     implied_corner_.reset();
     single_select_ = false;
@@ -744,6 +747,8 @@ std::expected<void, EngineError> Session::script(std::string_view text) {
         while (!lead.empty() && ascii::is_space(lead.front())) lead.remove_prefix(1);
         if (lead.starts_with(';')) continue;
         result = type_line(line);
+        // A command whose result was refused at its end (it was undone) fails the script too.
+        if (result && refusal_) result = std::unexpected(EngineError::message(*refusal_));
         if (!result) break;
     }
     script_mode_ = outer;

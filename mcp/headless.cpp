@@ -110,7 +110,6 @@ std::expected<Json, std::string> Headless::call(std::string_view method, Json pa
             r = s.type_line(text_member(params, "text"));
         } else if (is_escape(member(params, "key"))) {
             s.cancel();
-            return entry_result(m, nullptr);
         } else {
             r = s.input(brivok_engine::Input::enter());
         }
@@ -119,7 +118,7 @@ std::expected<Json, std::string> Headless::call(std::string_view method, Json pa
             s.echo(error);
             return entry_result(m, &error);
         }
-        // A prompt that refused the entry has echoed why and asks again: the entry still failed.
+        // Refused by the prompt, or undone at the command's end: echoed already, still a failure.
         if (const auto& refusal = s.refusal()) {
             const std::string error = *refusal;
             return entry_result(m, &error);

@@ -117,16 +117,18 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
 }
 
 // An entry that the running command's prompt refuses ends the line: the entries after it were
-// meant for the prompts after that one, and typed on they would answer other questions.
+// meant for the prompts after that one, and typed on they would answer other questions. So does
+// an entry that ends a command whose result is then undone. In a script both are failures.
 TEST(TypeLine, ARefusedEntryEndsTheLine) {
     struct Case {
         const char* line;
-        const char* still_running;  // the command left waiting
+        const char* still_running;  // the command left waiting, if any
     };
     const Case cases[] = {
         {"circle abc 0,0 5", "CIRCLE"},
         {"line 0,0 zz 5,5 ", "LINE"},
         {"pline 0,0 w x 1 1 5,5 ", "PLINE"},
+        {"circle 0,0 1e300 line 0,0 5,5 ", nullptr},  // a circle beyond the drawing's range
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -136,9 +138,19 @@ TEST(TypeLine, ARefusedEntryEndsTheLine) {
         ASSERT_TRUE(s.refusal());
         ASSERT_FALSE(s.output().empty());
         EXPECT_EQ(s.output().back(), *s.refusal());
-        ASSERT_NE(s.running_machine(), nullptr);
-        EXPECT_EQ(s.running_machine()->name(), c.still_running);
+        if (c.still_running != nullptr) {
+            ASSERT_NE(s.running_machine(), nullptr);
+            EXPECT_EQ(s.running_machine()->name(), c.still_running);
+        } else {
+            EXPECT_EQ(s.running_machine(), nullptr);
+        }
         EXPECT_TRUE(draw::model(s).empty());
+
+        Session script = draw::session();
+        auto failed = script.script(std::string(c.line) + "\nline 0,0 5,5\n\n");
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().text(), *s.refusal());
+        EXPECT_TRUE(draw::model(script).empty());
         // The next entry that the prompt takes clears it.
         s.cancel();
         ASSERT_TRUE(s.type_line("circle 0,0 5"));

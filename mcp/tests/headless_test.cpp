@@ -122,6 +122,11 @@ TEST_F(HeadlessTest, RejectedEntryIsReportedNotFailed) {
     EXPECT_FALSE(st.contains("error")) << dump(st);
     EXPECT_TRUE(st["running"].is_null());
     EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 1);
+    // A command whose result is undone at its end failed as well.
+    st = ok("cmdline.input", j(R"({"text":"circle 0,0 1e300"})"));
+    ASSERT_TRUE(st.contains("error")) << dump(st);
+    EXPECT_EQ(st["output"].back(), st["error"]);
+    EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 1);
 }
 
 TEST_F(HeadlessTest, HistoryKeepsTheLastTwenty) {
