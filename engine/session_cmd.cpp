@@ -297,7 +297,9 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     if ((in.is(Input::Kind::Text) || in.is(Input::Kind::Point)) && p.accept.point &&
         prompt::point_beyond_range(token, ctx.last_point ? ctx.last_point : at.base, ctx.angles)) {
         if (!in.is(Input::Kind::Point)) return std::unexpected(EngineError::message(std::string(msg::kInvalidPoint)));
-        echo(std::string(range::msg::kPointBeyond));
+        if (script_mode_) return std::unexpected(EngineError::message(std::string(range::msg::kPointBeyond)));
+        refusal_ = std::string(range::msg::kPointBeyond);
+        echo(*refusal_);
         return std::optional<Input>();
     }
     return std::optional<Input>(std::move(in));

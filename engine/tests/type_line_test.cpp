@@ -129,6 +129,7 @@ TEST(TypeLine, ARefusedEntryEndsTheLine) {
         {"line 0,0 zz 5,5 ", "LINE"},
         {"pline 0,0 w x 1 1 5,5 ", "PLINE"},
         {"circle 0,0 1e300 line 0,0 5,5 ", nullptr},  // a circle beyond the drawing's range
+        {"line 0,0 2e12,0 5,5 ", "LINE"},              // a point beyond it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
