@@ -97,6 +97,8 @@ std::string params_too_large(std::size_t bytes, std::size_t max);
 std::string line_too_long(std::size_t bytes, std::size_t max);
 // "too many entries on one line (more than {max})"
 std::string too_many_entries(std::size_t max);
+// A typed line whose bytes are not UTF-8 text: the drawing's texts are UTF-8.
+inline constexpr std::string_view kLineNotUtf8 = "the line is not UTF-8 text";
 // "script line {n}: {message}"
 std::string script_line(std::size_t number, std::string_view message);
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "doc/json.hpp"
 #include "engine/error.hpp"
 
@@ -39,6 +40,7 @@ std::optional<std::string> check_line(std::string_view line) {
     if (line.size() > kLineBytes) return msg::line_too_long(line.size(), kLineBytes);
     const auto entries = static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) + 1;
     if (entries > kLineEntries) return msg::too_many_entries(kLineEntries);
+    if (!brivok_base::utf8::valid(line)) return std::string(msg::kLineNotUtf8);
     return std::nullopt;
 }
 

@@ -37,8 +37,8 @@ std::expected<Json, std::string> parse_params(std::string_view text);
 // Parameters given as a value: the failure text when it nests deeper or holds more values than
 // the limits allow (the same texts the parse gives), else none.
 std::optional<std::string> check_params(const Json& params);
-// A typed line: the failure text when it is longer than kLineBytes or holds more than
-// kLineEntries entries, else none.
+// A typed line: the failure text when it is longer than kLineBytes, holds more than
+// kLineEntries entries or is not UTF-8 text, else none.
 std::optional<std::string> check_line(std::string_view line);
 
 }  // namespace brivok_engine::limits

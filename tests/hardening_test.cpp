@@ -240,7 +240,11 @@ TEST(SafeMessages, QuotedOutsideTextIsEscapedAndCut) {
     EXPECT_EQ(r.err, "unknown command `" + shown + "`\n");
     r = run_cli({"run", "--script", hostile});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "unknown command `" + shown + "`\n");
+    // A typed line must be UTF-8 text, as a drawing's texts are: refused before anything runs.
+    EXPECT_EQ(r.err, "script line 1: the line is not UTF-8 text\n");
+    r = run_cli({"run", "--script", "\x1b]0;owned\x07\r" + std::string(80, 'z')});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "unknown command `\\x1B]0;owned\\x07\\r" + std::string(49, 'z') + "\u2026`\n");
 
     // JSON text holds no bytes that are not UTF-8; the rest is shown the same way.
     const std::string name = "\x1b[2J\r" + std::string(70, 'z');

@@ -78,6 +78,18 @@ TEST(InputLimits, TypedLinesAndScriptsAreMeasuredWhole) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "script line 2: line too long: 1048577 bytes (at most 1048576)");
     EXPECT_EQ(model_len(s), 0u);
+
+    // Bytes that are not UTF-8 would become a drawing's text: refused the same way.
+    EXPECT_EQ(limits::check_line("T\xc3\xa9 \xe2\x80\x94"), std::nullopt);
+    for (const char* bad : {"\xff\xfe", "abc\xc3", "\xed\xa0\x80"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(limits::check_line(bad), "the line is not UTF-8 text");
+        EXPECT_EQ(s.type_line(bad).error().text(), "the line is not UTF-8 text");
+        r = s.script(std::string("t.add\n") + bad + "\n");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), "script line 2: the line is not UTF-8 text");
+        EXPECT_EQ(model_len(s), 0u);
+    }
 }
 
 // A script line is read as a line typed at the command line: a space acts as Enter.
