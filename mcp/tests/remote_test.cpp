@@ -269,6 +269,35 @@ TEST(Remote, ReplyForAnotherRequestDropsTheConnection) {
     EXPECT_EQ(*r, 2);
 }
 
+// A reply line longer than allowed, or one that is not UTF-8, loses the reply: the connection is
+// dropped, a read is sent once more on a new one, and a change is reported as possibly applied.
+TEST(Remote, OverlongAndUndecodableRepliesAreLost) {
+    RemoteOptions options;
+    options.max_reply = 64;
+    const std::string overlong = R"({"ok":true,"result":")" + std::string(100, 'x') + R"("})";
+    const std::string undecodable = "{\"ok\":true,\"result\":\"\xff\"}";
+    for (const std::string& bad : {overlong, undecodable}) {
+        SCOPED_TRACE(bad.size());
+        const std::string why = bad == overlong ? "reply longer than 64 bytes" : "stream did not contain valid UTF-8";
+        Peer peer{{bad}, {R"({"ok":true,"result":7})", bad}, {R"({"ok":true,"result":8})"}};
+        auto remote = Remote::connect(peer.address(), options);
+        ASSERT_TRUE(remote) << remote.error();
+        auto r = remote->call("cmdline.state", Json::object());
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, 7);
+        r = remote->call("app.save", Json::object());
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "Brivok at " + peer.address() + ": " + why +
+                                 "; the reply was lost, so `app.save` may or may not have been applied. Inspect the "
+                                 "drawing first");
+        EXPECT_FALSE(remote->connected());
+        r = remote->call("cmdline.state", Json::object());
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, 8);
+        EXPECT_EQ(peer.received().size(), 4u);
+    }
+}
+
 TEST(Remote, ConnectionFailures) {
     // A port that was just free: nobody listens there.
     std::string address;
