@@ -35,6 +35,14 @@ public:
     // goes to the thinner one; above 211 gives 211), since readers of the group accept only the
     // standard set.
     std::int16_t to_dxf() const;
+    // The lineweight a DXF lineweight code names: -3 Default, -2 ByBlock, 0 to 211 that width;
+    // any other code ByLayer.
+    static constexpr Lineweight from_dxf(std::int16_t code) {
+        if (code == -3) return default_weight();
+        if (code == -2) return by_block();
+        if (code >= 0 && code <= 211) return mm100(static_cast<std::uint16_t>(code));
+        return by_layer();
+    }
 
 private:
     Kind kind_ = Kind::ByLayer;

@@ -37,11 +37,7 @@ Color true_color(std::int64_t v) {
 }
 
 entity::Lineweight lineweight(std::int64_t v) {
-    const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
-    if (w == -3) return entity::Lineweight::default_weight();
-    if (w == -2) return entity::Lineweight::by_block();
-    if (w >= 0 && w <= 211) return entity::Lineweight::mm100(static_cast<std::uint16_t>(w));
-    return entity::Lineweight::by_layer();
+    return entity::Lineweight::from_dxf(static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)));
 }
 
 entity::Transparency transparency(std::int64_t v) {

@@ -182,11 +182,7 @@ void layer(Tags tags, Indexes& ix, const Rx& rx) {
     l.locked = (f & 4) != 0;
     l.linetype = g.s(6).value_or("Continuous");
     if (const auto lw = g.i(370)) {
-        const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(*lw & 0xFFFF));
-        if (w == -3) l.lineweight = brivok_doc::entity::Lineweight::default_weight();
-        else if (w == -2) l.lineweight = brivok_doc::entity::Lineweight::by_block();
-        else if (w >= 0 && w <= 211) l.lineweight = brivok_doc::entity::Lineweight::mm100(static_cast<std::uint16_t>(w));
-        else l.lineweight = brivok_doc::entity::Lineweight::by_layer();
+        l.lineweight = brivok_doc::entity::Lineweight::from_dxf(static_cast<std::int16_t>(static_cast<std::uint16_t>(*lw & 0xFFFF)));
     }
     const auto plot = g.i(290);
     l.plot = !plot || *plot != 0;

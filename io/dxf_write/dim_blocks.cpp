@@ -119,33 +119,50 @@ std::vector<Entity> block_entities(GeometryInputs& inputs, const Entity& e, cons
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;
     common.color = brivok_color::Color::by_block();
+    // Each part takes the colour, linetype and lineweight its style gives it, as it is drawn:
+    // a reader draws the dimension from this block.
+    const auto part = [&](const brivok_color::Color& color, const std::string& linetype, std::int16_t lineweight) {
+        brivok_doc::entity::Common c = common;
+        c.color = color;
+        if (!linetype.empty()) c.linetype = linetype;
+        if (lineweight != -2) c.lineweight = brivok_doc::entity::Lineweight::from_dxf(lineweight);
+        return c;
+    };
+    const auto dim_part = part(style.dimLineColor, style.dimLinetype, style.dimLineweight);
+    const auto ext1_part = part(style.extLineColor, style.extLinetype1, style.extLineweight);
+    const auto ext2_part = part(style.extLineColor, style.extLinetype2, style.extLineweight);
+    const auto text_part = part(style.textColor, "", -2);
     std::vector<Entity> out;
     std::size_t count = g.fills.size() + (g.text.empty() ? 0 : 1);
     for (const auto& path : g.lines) count += path.size() > 1 ? path.size() - 1 : 0;
     out.reserve(count);
     for (std::size_t k = 0; k < g.lines.size(); ++k) {
         const auto& path = g.lines[k];
+        const bool ext = k < g.roles.size() && g.roles[k] == brivok_render::LineRole::Ext;
+        const bool second = ext && std::find(g.ext2_lines.begin(), g.ext2_lines.end(), k) != g.ext2_lines.end();
+        const brivok_doc::entity::Common& props = !ext ? dim_part : second ? ext2_part : ext1_part;
         // A dimension arc is stored as the arc it is, not as the chords that draw it here.
         if (k < g.arcs.size() && g.arcs[k]) {
             const brivok_render::DimArc& a = *g.arcs[k];
             const Vec3 c(a.center.x, a.center.y, 0.0);
             if (brivok_geom::norm_angle(a.end - a.start) <= 1e-9) {
-                out.push_back(generated(common, EntityKind(brivok_doc::entity::Circle{c, a.radius})));
+                out.push_back(generated(props, EntityKind(brivok_doc::entity::Circle{c, a.radius})));
             } else {
-                out.push_back(generated(common, EntityKind(brivok_doc::entity::Arc{c, a.radius, a.start, a.end})));
+                out.push_back(generated(props, EntityKind(brivok_doc::entity::Arc{c, a.radius, a.start, a.end})));
             }
             continue;
         }
         for (std::size_t i = 0; i + 1 < path.size(); ++i) {
             brivok_doc::entity::Line l{Vec3(path[i].x, path[i].y, 0.0), Vec3(path[i + 1].x, path[i + 1].y, 0.0)};
-            out.push_back(generated(common, EntityKind(l)));
+            out.push_back(generated(props, EntityKind(l)));
         }
     }
+    // Arrowheads are parts of the dimension line.
     for (const auto& f : g.fills) {
         brivok_doc::entity::Solid s;
         s.corners = {Vec3(f[0].x, f[0].y, 0.0), Vec3(f[1].x, f[1].y, 0.0), Vec3(f[2].x, f[2].y, 0.0),
                      Vec3(f[2].x, f[2].y, 0.0)};
-        out.push_back(generated(common, EntityKind::of<Type::Solid>(s)));
+        out.push_back(generated(dim_part, EntityKind::of<Type::Solid>(s)));
     }
     if (!g.text.empty()) {
         brivok_doc::entity::MText m;
@@ -156,7 +173,7 @@ std::vector<Entity> block_entities(GeometryInputs& inputs, const Entity& e, cons
         m.attach = 5;
         m.style = text_style;
         m.contents = g.text;
-        out.push_back(generated(common, EntityKind(std::move(m))));
+        out.push_back(generated(text_part, EntityKind(std::move(m))));
     }
     return out;
 }

@@ -92,6 +92,35 @@ TEST(DxfWriteDimBlocks, NewDimensionsGetConsecutiveBlocksOfTheirGeometry) {
     EXPECT_NE(std::find(types.begin(), types.end(), "SOLID"), types.end());
 }
 
+// The block's parts carry the colours, linetypes and lineweights the style gives them, since a
+// reader draws the dimension from its block: ByBlock parts would lose them on the way.
+TEST(DxfWriteDimBlocks, PartsTakeTheirStylesProperties) {
+    Drawing d;
+    brivok_doc::tables::DimStyle style;
+    style.name = "Standard";
+    style.dimLineColor = Color::index(1);
+    style.extLineColor = Color::index(3);
+    style.textColor = Color::index(5);
+    style.dimLineweight = 50;
+    style.extLinetype2 = "HIDDEN";
+    d.dim_styles.push_back(style);
+    add_model(d, make(0x300, linear_dim()));
+    const TagList t = write_tags(d);
+    std::map<std::string, std::set<std::string>> colors;  // by record type
+    std::set<std::string> linetypes, weights;
+    for (const Rec& r : block_section_records(t, "*D1")) {
+        if (r.type() == "BLOCK") continue;
+        colors[r.type()].insert(r.get(62).value_or("?"));
+        linetypes.insert(r.get(6).value_or("ByLayer"));
+        if (r.type() == "SOLID") weights.insert(r.get(370).value_or("?"));
+    }
+    EXPECT_EQ(colors["SOLID"], std::set<std::string>{"1"});
+    EXPECT_EQ(colors["MTEXT"], std::set<std::string>{"5"});
+    EXPECT_EQ(colors["LINE"], (std::set<std::string>{"1", "3"}));
+    EXPECT_TRUE(linetypes.contains("HIDDEN"));
+    EXPECT_EQ(weights, std::set<std::string>{"50"});
+}
+
 TEST(DxfWriteDimBlocks, AnAngularDimensionKeepsItsArcAsAnArc) {
     // Lines from the origin at 0 and 39 degrees, the dimension arc of radius 5 between them.
     Drawing d;
