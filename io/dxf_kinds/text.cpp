@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
@@ -291,7 +295,7 @@ Common attrib_inherited(const brivok_doc::Drawing& drawing, std::string_view blo
 
 }  // namespace
 
-Attrib read_attrib(Tags tags, std::string_view insert_layer) {
+Attrib read_attrib(Tags tags) {
     const dxf_read::T g(tags);
     const Common c = dxf_read::common(tags);
     AttribGroups own;
@@ -300,8 +304,8 @@ Attrib read_attrib(Tags tags, std::string_view insert_layer) {
     a.tag = AttribGroups::text(own.tag);
     own.apply(a);
     if (auto whole = embedded_value(tags)) a.text.value = std::move(*whole);
-    if (auto layer = g.s(8); layer && !layer->empty() && !brivok_doc::tables::same_name(*layer, insert_layer))
-        a.props.layer = std::move(*layer);
+    // Kept whole until the definitions are known (`settle_attrib_layers`).
+    if (auto layer = g.s(8); layer && !layer->empty()) a.props.layer = std::move(*layer);
     if (g.has(62) || g.has(420)) a.props.color = c.color;
     if (auto lt = g.s(6); lt && !lt->empty()) a.props.linetype = std::move(*lt);
     if (g.has(370)) a.props.lineweight = c.lineweight;
@@ -321,6 +325,68 @@ void write_attrib(dxf_write::W& w, const brivok_doc::Drawing& d, const Entity& i
     dxf_write::layer_and_props(w, props, &base);
     w.s(gc::kSubclass, "AcDbText");
     write_text_groups(w, insert, a.text, TextRecord::Attrib, &a);
+}
+
+void settle_attrib_layers(brivok_doc::Drawing& d) {
+    using brivok_doc::entity::Insert;
+    using brivok_doc::store::EntityStore;
+    // The layer each definition's attribute stands on when it holds none, by tag, per block name
+    // as references spell it.
+    using Layers = std::vector<std::pair<std::string, std::string>>;
+    std::unordered_map<std::string, Layers> by_block;
+    auto layers_of = [&](const std::string& block) -> const Layers& {
+        auto [it, fresh] = by_block.try_emplace(block);
+        if (fresh) {
+            if (auto b = d.block(block)) {
+                for (const auto& ep : b->entities) {
+                    if (const auto* def = ep->kind.get_if<Type::AttDef>())
+                        it->second.emplace_back(def->tag, ep->common.layer);
+                }
+            }
+        }
+        return it->second;
+    };
+    // The writer's rule: the definition's layer (the first of the tag), layer 0 or none giving the
+    // reference's own.
+    auto own_layer_needless = [&](const Insert& ins, const std::string& insert_layer, const Attrib& a) {
+        if (!a.props.layer) return false;
+        std::string_view base = "0";
+        for (const auto& [tag, layer] : layers_of(ins.block)) {
+            if (brivok_doc::tables::same_name(tag, a.tag)) {
+                base = layer;
+                break;
+            }
+        }
+        if (base == "0") base = insert_layer;
+        return brivok_doc::tables::same_name(*a.props.layer, base);
+    };
+    auto settle = [&](EntityStore& store) {
+        std::vector<brivok_doc::Handle> touched;
+        for (const auto& e : store) {
+            const auto* ins = e->kind.get_if<Type::Insert>();
+            if (ins == nullptr) continue;
+            const auto needless = [&](const Attrib& a) { return own_layer_needless(*ins, e->common.layer, a); };
+            if (std::ranges::any_of(ins->attribs, needless)) touched.push_back(e->handle);
+        }
+        for (const auto h : touched) {
+            store.modify(h, [&](Entity& e) {
+                auto* ins = e.kind.get_if<Type::Insert>();
+                for (auto& a : ins->attribs) {
+                    if (own_layer_needless(*ins, e.common.layer, a)) a.props.layer.reset();
+                }
+            });
+        }
+    };
+    settle(d.model);
+    for (auto& layout : d.layouts) settle(layout.entities);
+    for (auto& [key, block] : d.blocks) {
+        const bool any = std::ranges::any_of(block->entities, [](const auto& e) {
+            const auto* ins = e->kind.template get_if<Type::Insert>();
+            return ins != nullptr &&
+                   std::ranges::any_of(ins->attribs, [](const Attrib& a) { return a.props.layer.has_value(); });
+        });
+        if (any) settle(brivok_doc::cow::make_mut(block)->entities);
+    }
 }
 
 extern const KindIo kTextIo{.type = Type::Text, .read = read_text_kind, .write = write_text_kind};

@@ -12,9 +12,15 @@
 
 namespace brivok_io::dxf_kinds {
 
-// An ATTRIB record (the groups after its group 0) of a block reference on `insert_layer`: its
-// text, tag and visibility, and the properties it sets apart from the reference's.
-brivok_doc::entity::Attrib read_attrib(dxf_read::Tags tags, std::string_view insert_layer);
+// An ATTRIB record (the groups after its group 0) of a block reference: its text, tag and
+// visibility, and the properties it sets apart from the reference's; its layer is kept as its
+// own until `settle_attrib_layers` has seen the definitions.
+brivok_doc::entity::Attrib read_attrib(dxf_read::Tags tags);
+
+// Once the blocks and entities are read: an attribute keeps a layer of its own only where it is
+// not the one the writer gives it without one (its definition's, or its reference's for layer 0),
+// so that one on its reference's layer, apart from its definition's, keeps it.
+void settle_attrib_layers(brivok_doc::Drawing& d);
 
 // The ATTRIB record of an attribute of the block reference `insert`, owned by it: the properties
 // its definition in the block gives are written out where they are not ByLayer.

@@ -18,6 +18,7 @@
 #include "doc/extents.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
+#include "io/dxf_kinds/text.hpp"
 #include "io/dxf_read/blocks.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/layouts.hpp"
@@ -636,6 +637,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
     const std::optional<std::uint64_t> seed = ext::handle_seed(walked.objects);
     const Placement place = build_layouts(walked.layout_entries, d, rx);
     const bool model_known = place_entities(walked, d, rx, place);
+    dxf_kinds::settle_attrib_layers(d);
     apply_objects(walked.objects, d, rx, place);
     // The steps from here to the capture change entities' values, never their kinds, and add none
     // to model space.

@@ -178,7 +178,6 @@ void Parser::dimension_steps(Tags tags, entity::Dimension& dim) const {
 
 // ---- INSERT with its ATTRIB records ----
 void Parser::attributes(RecordCursor& cur, Entity* read) {
-    const std::string insert_layer = read ? read->common.layer : std::string();
     std::vector<entity::Attrib> list;
     while (!cur.done() && cur.current().type.size() == 6) {
         const RecordView& r = cur.current();
@@ -187,7 +186,7 @@ void Parser::attributes(RecordCursor& cur, Entity* read) {
             break;
         }
         if (r.type != "ATTRIB") break;
-        list.push_back(dxf_kinds::read_attrib(r.tags, insert_layer));
+        list.push_back(dxf_kinds::read_attrib(r.tags));
         cur.advance();
     }
     if (read) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doc/entity/descriptor.hpp"
@@ -1665,6 +1666,92 @@ TEST(DxfKinds, AttributesOfAReferenceReadAndWrittenAgain) {
             if (in_attrib && t.code != gc::kHandle) written.push_back(test::show(t));
         }
         EXPECT_EQ(written, expected);
+    }
+}
+
+// An attribute's layer of its own is the one written when it is not the layer it would stand on
+// without one (its definition's, or its reference's for layer 0). One put on its reference's
+// layer, apart from its definition's, was read as none and so went back to the definition's.
+TEST(DxfKinds, AttributeLayersOfTheirOwnSurviveAWrite) {
+    const std::string blocks = dxf_text(R"(0 SECTION
+2 BLOCKS
+0 BLOCK
+5 20
+8 0
+2 TAGS
+70 2
+10 0.0
+20 0.0
+30 0.0
+3 TAGS
+0 ATTDEF
+5 21
+8 Doors
+100 AcDbText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+1 x
+100 AcDbAttributeDefinition
+3 p
+2 NUM
+70 0
+0 ATTDEF
+5 22
+8 0
+100 AcDbText
+10 0.0
+20 1.0
+30 0.0
+40 1.0
+1 y
+100 AcDbAttributeDefinition
+3 q
+2 ROOM
+70 0
+0 ENDBLK
+5 23
+8 0
+0 ENDSEC
+)");
+    auto reference = [](const std::string& h, const std::string& num_layer, const std::string& room_layer) {
+        auto attrib = [&](const std::string& n, const std::string& layer, const std::string& tag) {
+            return "0 ATTRIB\n5 " + h + n + "\n330 " + h + "0\n100 AcDbEntity\n8 " + layer +
+                   "\n100 AcDbText\n10 0.0\n20 0.0\n30 0.0\n40 1.0\n1 v\n100 AcDbAttribute\n2 " + tag + "\n70 0\n";
+        };
+        return "0 INSERT\n5 " + h + "0\n100 AcDbEntity\n8 Walls\n100 AcDbBlockReference\n66 1\n2 TAGS\n10 0.0\n"
+               "20 0.0\n30 0.0\n" + attrib("1", num_layer, "NUM") + attrib("2", room_layer, "ROOM") +
+               "0 SEQEND\n5 " + h + "3\n330 " + h + "0\n100 AcDbEntity\n8 Walls\n";
+    };
+    // The layers each reference's attributes hold of their own (none: empty), NUM then ROOM; the
+    // definition's layer in other letter case is the definition's.
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Walls", "0"}, {"", ""}, {"", "Notes"}};
+    const std::string references = reference("3", "Walls", "0") + reference("4", "Doors", "Walls") +
+                                   reference("5", "doors", "Notes");
+    for (const auto& [acadver, version] :
+         {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
+        SCOPED_TRACE(acadver);
+        std::string file = file_with(acadver, references);
+        file.insert(file.find("0\nSECTION\n2\nENTITIES"), blocks);
+        auto drawing = dxf_read::read(file);
+        ASSERT_TRUE(drawing.has_value()) << drawing.error().message();
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            std::vector<std::pair<std::string, std::string>> own;
+            for (const auto& e : drawing->model) {
+                const auto* ins = e->kind.get_if<Type::Insert>();
+                ASSERT_NE(ins, nullptr);
+                ASSERT_EQ(ins->attribs.size(), 2u);
+                own.emplace_back(ins->attribs[0].props.layer.value_or(""), ins->attribs[1].props.layer.value_or(""));
+            }
+            EXPECT_EQ(own, expected);
+            auto text = dxf_write::ascii(*drawing, version, false);
+            ASSERT_TRUE(text.has_value());
+            auto again = dxf_read::read(*text);
+            ASSERT_TRUE(again.has_value()) << again.error().message();
+            drawing = std::move(again);
+        }
     }
 }
 

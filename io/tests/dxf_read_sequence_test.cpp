@@ -114,7 +114,12 @@ TEST(DxfReadSequence, Attributes) {
     ASSERT_EQ(ins.attribs.size(), 2u);
     EXPECT_EQ(ins.attribs[0].tag, "A");
     EXPECT_TRUE(ins.attribs[0].invisible);
-    EXPECT_TRUE(ins.attribs[0].props.is_empty());
+    // The layer stays the attribute's own until the drawing's definitions are known, which then
+    // drop it where it is the one the attribute would take without it.
+    EXPECT_EQ(ins.attribs[0].props.layer, "walls");
+    EXPECT_FALSE(ins.attribs[0].props.color);
+    EXPECT_FALSE(ins.attribs[0].props.linetype);
+    EXPECT_FALSE(ins.attribs[0].props.lineweight);
     EXPECT_EQ(ins.attribs[1].props.layer, "Other");
     EXPECT_EQ(ins.attribs[1].props.color, brivok_color::Color::index(3));
     EXPECT_EQ(ins.attribs[1].props.linetype, "Dashed");
