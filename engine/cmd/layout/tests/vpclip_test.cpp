@@ -110,6 +110,56 @@ TEST(Vpclip, TheViewportFollowsItsEditedBoundary) {
     }
 }
 
+// Editing the clipped viewport alone takes its boundary along as the rectangle went, so the
+// rectangle stays the boundary's box and the view still shows inside it; one undo step puts both
+// back.
+TEST(Vpclip, TheBoundaryFollowsItsEditedViewport) {
+    struct Case {
+        const char* id;
+        const char* rest;
+        Vec2 center;
+        double radius;
+    };
+    const Case cases[] = {
+        {"move", R"("delta":[3,1])", {15, 12}, 2},
+        {"scale", R"("base":[0,0],"factor":2)", {24, 22}, 4},
+        {"rotate", R"("base":[0,0],"angle":90)", {-11, 12}, 2},
+        {"mirror", R"("p1":[0,0],"p2":[0,1],"erase":true)", {-12, 11}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ViewportToClip f;
+        ASSERT_TRUE(run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + R"(")")));
+        const ent::Viewport clipped = viewport(f.s, f.vp);
+        const auto before = drawing(f.s).entity(f.circle)->kind;
+        auto r = run(f.s, c.id, R"({"handles":[")" + f.vp.hex() + R"("],)" + c.rest + "}");
+        ASSERT_TRUE(r) << r.error().text();
+        // Mirroring with erase leaves a new viewport; it is the one the layout holds.
+        const auto& store = layout_of(f.s, "Layout1").entities;
+        std::optional<Handle> moved;
+        for (const auto& e : store) {
+            if (e->kind.get_if<ent::EntityKind::Type::Viewport>() != nullptr) moved = e->handle;
+        }
+        ASSERT_TRUE(moved);
+        const ent::Viewport v = viewport(f.s, *moved);
+        ASSERT_TRUE(v.clip);
+        const auto* circle = drawing(f.s).entity(*v.clip)->kind.get_if<ent::EntityKind::Type::Circle>();
+        ASSERT_NE(circle, nullptr);
+        EXPECT_NEAR(circle->center.x, c.center.x, 1e-9);
+        EXPECT_NEAR(circle->center.y, c.center.y, 1e-9);
+        EXPECT_NEAR(circle->radius, c.radius, 1e-9);
+        EXPECT_NEAR(v.center.x, c.center.x, 1e-9);
+        EXPECT_NEAR(v.center.y, c.center.y, 1e-9);
+        EXPECT_NEAR(v.width, 2 * c.radius, 1e-9);
+        EXPECT_NEAR(v.height, 2 * c.radius, 1e-9);
+        EXPECT_EQ(v.viewCenter, clipped.viewCenter);
+        EXPECT_EQ(v.viewHeight, clipped.viewHeight);
+        ASSERT_TRUE(f.s.undo());
+        EXPECT_EQ(viewport(f.s, f.vp), clipped);
+        EXPECT_EQ(drawing(f.s).entity(f.circle)->kind, before);
+    }
+}
+
 TEST(Vpclip, RefusalsLeaveTheDrawingAlone) {
     ViewportToClip f;
     const Handle line = add_to(f.s, "Layout1", ent::Line{{0, 0, 0}, {1, 1, 0}});

@@ -2,6 +2,9 @@
 // clips them) and object viewports (an existing closed object of the layout clips them).
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
@@ -17,6 +20,7 @@
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/store_filter.hpp"
+#include "geom/mat.hpp"
 #include "render/clip.hpp"
 
 namespace brivok_engine::cmd::layout {
@@ -104,7 +108,55 @@ Viewport clipped_to(Viewport vp, const Bounds2& box, Handle boundary) {
     return vp;
 }
 
+namespace {
+
+// The map that takes a viewport's rectangle before a command to its rectangle after it, per axis;
+// none when the rectangle did not change or either is unusable.
+std::optional<brivok_geom::Mat3> rectangle_map(const Viewport& was, const Viewport& now) {
+    if (was.center.x == now.center.x && was.center.y == now.center.y && was.width == now.width &&
+        was.height == now.height) {
+        return std::nullopt;
+    }
+    auto factor = [](double from, double to) { return from > 1e-12 && to > 1e-12 ? to / from : 1.0; };
+    const double sx = factor(was.width, now.width);
+    const double sy = factor(was.height, now.height);
+    const brivok_geom::Mat3 m{sx, 0.0, 0.0, sy, now.center.x - sx * was.center.x, now.center.y - sy * was.center.y};
+    if (!std::isfinite(m.a) || !std::isfinite(m.d) || !std::isfinite(m.e) || !std::isfinite(m.f)) return std::nullopt;
+    return m;
+}
+
+}  // namespace
+
 void follow_boundaries(const brivok_doc::Drawing& before, std::shared_ptr<const brivok_doc::Drawing>& drawing) {
+    // A clipped viewport edited without its boundary (moved, scaled, rotated or mirrored alone)
+    // takes its boundary along, as the rectangle went: the boundary is what shows the viewport, so
+    // left behind it would cut the moved view down to nothing.
+    std::vector<std::pair<Handle, EntityKind>> carried;
+    for (const auto& layout : drawing->layouts) {
+        const auto clipped = filter_entities(layout.entities, [](const brivok_doc::entity::Entity& e) {
+            const auto* v = e.kind.get_if<EntityKind::Type::Viewport>();
+            return v != nullptr && v->clip && *v->clip != e.handle;
+        });
+        for (const auto& e : clipped) {
+            const Viewport& vp = *e->kind.get_if<EntityKind::Type::Viewport>();
+            const auto boundary = layout.entities.get(*vp.clip);
+            const auto was = before.entity(e->handle);
+            if (!boundary || before.entity(*vp.clip) != boundary || !was || was == e) continue;
+            const Viewport* old = was->kind.get_if<EntityKind::Type::Viewport>();
+            if (old == nullptr || old->clip != vp.clip) continue;
+            if (auto m = rectangle_map(*old, vp)) {
+                EntityKind kind = boundary->kind;
+                kind.transform(*m);
+                carried.emplace_back(*vp.clip, std::move(kind));
+            }
+        }
+    }
+    if (!carried.empty()) {
+        brivok_doc::Drawing* d = brivok_doc::cow::make_mut(drawing);
+        for (auto& [h, kind] : carried) {
+            (void)d->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.kind = std::move(kind); });
+        }
+    }
     const brivok_doc::Drawing& now = *drawing;
     std::vector<std::pair<Handle, Viewport>> refitted;
     for (const auto& layout : now.layouts) {
