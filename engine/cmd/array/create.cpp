@@ -147,7 +147,8 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
         for (Handle h : handles) {
             if (curves::is_locked(session, h)) continue;
             // Its items are placed by matrices, which an object kept as read cannot follow.
-            if (auto e = (*drawing)->entity(h); e && kit::transformable(e->kind)) sources.push_back(*e);
+            if (auto e = (*drawing)->entity(h); e && kit::transformable(e->kind) && kit::block_content(e->kind))
+                sources.push_back(*e);
         }
         if (sources.empty()) return std::unexpected(kit::message(msg::kNoObjects));
         std::map<std::string, std::uint64_t> memo;

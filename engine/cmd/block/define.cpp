@@ -14,6 +14,7 @@
 #include "engine/cmd/kit/block_place.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -53,8 +54,12 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     std::vector<ent::Entity> sources;
+    std::vector<Handle> taken;
     for (Handle h : handles) {
-        if (auto e = (*current)->entity(h)) sources.push_back(*e);
+        if (auto e = (*current)->entity(h); e && kit::block_content(e->kind)) {
+            sources.push_back(*e);
+            taken.push_back(h);
+        }
     }
     if (sources.empty()) return std::unexpected(bad(kBlockId, msg::kNoObjects));
     if (references_block(**current, sources, name)) return std::unexpected(bad(kBlockId, msg::references_itself(name)));
@@ -76,7 +81,7 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     if (keep != Keep::Retain) {
         // Objects on locked layers stay where they are, as every command leaves them; the block
         // holds their copies.
-        for (Handle h : kit::unlocked(session, handles)) (void)(*d)->remove_entity(h);
+        for (Handle h : kit::unlocked(session, taken)) (void)(*d)->remove_entity(h);
     }
     session.set_selection({});
     if (keep != Keep::Convert) return std::optional<Handle>{};

@@ -82,7 +82,7 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
         auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
         for (Handle h : *handles) {
-            if (auto e = src.entity(h)) objects.push_back(*e);
+            if (auto e = src.entity(h); e && kit::block_content(e->kind)) objects.push_back(*e);
         }
         if (base) shift = Vec2{-base->x, -base->y};
     }

@@ -19,6 +19,7 @@ namespace brivok_engine::cmd::kit {
 namespace ent = brivok_doc::entity;
 
 bool transformable(const ent::EntityKind& kind) { return kind.type() != ent::EntityKind::Type::Unknown; }
+bool block_content(const ent::EntityKind& kind) { return kind.type() != ent::EntityKind::Type::Viewport; }
 
 namespace {
 

@@ -23,6 +23,9 @@ namespace brivok_engine::cmd::kit {
 // geometry: whatever places objects by a matrix (moves, copies, arrays, other spaces, other
 // files) leaves it where it is or out, never where the objects around it no longer are.
 bool transformable(const brivok_doc::entity::EntityKind& kind);
+// What a block can hold: a viewport belongs to its layout's sheet, so a block (an array's too, and
+// a written block's model space) leaves it where it is.
+bool block_content(const brivok_doc::entity::EntityKind& kind);
 
 // Applies `matrix` to the entities of the handles, in the order given, and gives the handles
 // acted on in that order:

@@ -130,6 +130,32 @@ TEST(BlockJson, ObjectsOnLockedLayersStay) {
     }
 }
 
+// A viewport belongs to its layout's sheet: BLOCK, an associative array and WBLOCK leave it there,
+// out of what they make, and a selection of nothing else is no selection.
+TEST(BlockJson, ViewportsStayOnTheirSheet) {
+    for (const char* id : {"block", "arrayrect"}) {
+        SCOPED_TRACE(id);
+        Session s = session();
+        ent::Viewport port;
+        port.center = {3, 3, 0};
+        port.width = 4;
+        port.height = 3;
+        port.id = 2;
+        const Handle vp = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, port);
+        const Handle line = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, ent::Line{{0, 0, 0}, {1, 1, 0}});
+        const auto both = fmt::format(R"({{"name":"DOOR","handles":["{}","{}"],"rows":1,"cols":2,"colSpacing":10}})",
+                                      vp.hex(), line.hex());
+        ASSERT_TRUE(s.execute(id, Json::parse(both)));
+        EXPECT_TRUE((*s.doc())->entity(vp));
+        EXPECT_EQ((*s.doc())->space_of(vp), brivok_doc::Space::paper("Layout1"));
+        EXPECT_FALSE((*s.doc())->entity(line));
+        for (const auto& [name, block] : (*s.doc())->blocks) {
+            for (const auto& e : block->entities) EXPECT_NE(e->kind.type(), ent::EntityKind::Type::Viewport) << name;
+        }
+        EXPECT_FALSE(s.execute(id, Json::parse(fmt::format(R"({{"name":"D2","handles":["{}"],"rows":1,"cols":2,"colSpacing":10}})", vp.hex()))));
+    }
+}
+
 TEST(BlockJson, RefusalsChangeNothing) {
     Session s = session();
     const Handle l = add_line(s, {0, 0}, {1, 1});

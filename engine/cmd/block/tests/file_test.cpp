@@ -353,6 +353,13 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     EXPECT_EQ(registry().back()->model.begin()->get()->kind.get_if<Type::Line>()->a, (Vec3{10, 0, 0}));
     EXPECT_EQ(registry().back()->header.point("INSBASE"), (Vec3{10, 0, 0}));
     EXPECT_EQ(registry().back()->model.len(), 2u);
+    // A viewport stays on its sheet: the written model space has no place for it.
+    ent::Viewport port;
+    port.width = port.height = 2;
+    port.id = 2;
+    const Handle vp = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, port);
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}","{}"],"path":"{}"}})", l.hex(), vp.hex(), target))));
+    EXPECT_EQ(registry().back()->model.len(), 1u);
     EXPECT_NE(outcome(s, "wblock", fmt::format(R"({{"path":"{}"}})", target).c_str()).find(R"("entities":0)"),
               std::string::npos);
 
