@@ -88,6 +88,11 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         if (!z || !curves::same_height(poly->elevation, *z)) continue;
         auto run = Run::of(e->kind);
         if (!run) continue;
+        // A polyline taken in is drawn at its constant width: its pieces keep that width as
+        // their own, where the joined polyline's constant width (the target's) does not cover it.
+        if (p != nullptr && p->const_width > 0.0) {
+            for (Widths& w : run->widths) w = {p->const_width, p->const_width};
+        }
         candidates.push_back({h, std::move(*run)});
     }
 

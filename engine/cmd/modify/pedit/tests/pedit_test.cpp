@@ -306,6 +306,30 @@ TEST(PeditJoin, KeepsWidthsAndHeights) {
     EXPECT_NE((*s.doc())->entity(low), nullptr);
 }
 
+// A polyline drawn at a constant width keeps it on its pieces when it is joined onto a thin one,
+// whichever way round it lies.
+TEST(PeditJoin, KeepsTheConstantWidthOfWhatItTakes) {
+    Session s = session();
+    const Handle target = add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    ent::LwPolyline after = poly({{10, 0}, {20, 0}, {20, 10}});
+    after.const_width = 2;
+    ent::LwPolyline before = poly({{-10, 0}, {0, 0}});
+    before.const_width = 3;
+    const Handle a = add(s, after);
+    const Handle b = add(s, before);
+    auto r = pedit(s, target, {{"option", "join"}, {"handles2", {a.hex(), b.hex()}}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("joined"), 2);
+    const auto got = lw(s, target);
+    EXPECT_EQ(got.const_width, 0);
+    ASSERT_EQ(got.vertices.size(), 5u);
+    const double start[] = {3, 0, 2, 2};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got.vertices[i].start_width, start[i]) << i;
+        EXPECT_EQ(got.vertices[i].end_width, start[i]) << i;
+    }
+}
+
 TEST(PeditJoin, ClosingFuzzLocksAndNothing) {
     Session s = session();
     const Handle a = add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
