@@ -369,6 +369,10 @@ std::expected<Outcome, EngineError> polyline_and_line(Session& session, const en
     if (!made) return std::unexpected(made.error());
     const Piece piece = polyline_first ? *made : made->swapped();
     if (!trim) return add_loose(session, pe, ph, piece);
+    // Taking the line in would erase it from its own space.
+    if (auto d = session.doc(); d && (*d)->space_of(lh) != (*d)->space_of(ph)) {
+        return std::unexpected(other(msg::kLineOtherSpace));
+    }
 
     const PolyVertex last = v.back();
     v.pop_back();

@@ -238,6 +238,23 @@ TEST(PolylineCorners, EndSegmentAndLine) {
                    "A polyline fillets or chamfers with a line, or with another segment of itself.");
 }
 
+// A line of another space is not taken into the polyline: trimming on is refused and changes
+// nothing; trimming off adds the corner piece beside the polyline.
+TEST(PolylineCorners, LineOfAnotherSpaceStaysThere) {
+    Session s = session();
+    const Handle p = add(s, polyline({{0, 0}, {10, 0}, {10, 10}}));
+    const Handle l = add(s, line({0, 5}, {20, 5}), {}, brivok_doc::Space::paper("Layout1"));
+    const DrawingPtr before = *s.doc();
+    for (const auto& [command, size] : {std::pair{"fillet", "radius"}, std::pair{"chamfer", "d1"}}) {
+        expect_refused(corner(s, command, p, {10, 8}, l, {3, 5}, {{size, 1}}),
+                       "The line lies in another space than the polyline.");
+        EXPECT_EQ(*s.doc(), before) << command;
+    }
+    ASSERT_TRUE(corner(s, "fillet", p, {10, 8}, l, {3, 5}, {{"radius", 1}, {"trim", false}}));
+    expect_points(vertices(s, p), {{0, 0}, {10, 0}, {10, 10}});
+    EXPECT_EQ((*s.doc())->space_of(l), brivok_doc::Space::paper("Layout1"));
+}
+
 TEST(ChamferTyped, OptionsAndSettings) {
     Session s = session();
     type(s, {"CHAMFER"});
