@@ -373,6 +373,10 @@ std::expected<Outcome, EngineError> polyline_and_line(Session& session, const en
     if (auto d = session.doc(); d && (*d)->space_of(lh) != (*d)->space_of(ph)) {
         return std::unexpected(other(msg::kLineOtherSpace));
     }
+    // ... and one at another height would be flattened onto the polyline.
+    if (const auto z = curves::level_height(le.kind); !z || !curves::same_height(*z, poly.elevation)) {
+        return std::unexpected(other(msg::kLineOtherHeight));
+    }
 
     const PolyVertex last = v.back();
     v.pop_back();

@@ -255,6 +255,23 @@ TEST(PolylineCorners, LineOfAnotherSpaceStaysThere) {
     EXPECT_EQ((*s.doc())->space_of(l), brivok_doc::Space::paper("Layout1"));
 }
 
+// Nor is a line that does not lie level at the polyline's height: it would be flattened.
+TEST(PolylineCorners, LineAtAnotherHeightStaysThere) {
+    Session s = session();
+    ent::EntityKind raised = polyline({{0, 0}, {10, 0}, {10, 10}});
+    raised.get_if<Type::LwPolyline>()->elevation = 2;
+    const Handle p = add(s, raised);
+    const Handle low = add(s, line({0, 5}, {20, 5}));
+    const DrawingPtr before = *s.doc();
+    expect_refused(corner(s, "fillet", p, {10, 8}, low, {3, 5}, {{"radius", 1}}),
+                   "The line does not lie level at the polyline's height.");
+    EXPECT_EQ(*s.doc(), before);
+    const Handle level = add(s, ent::Line{{0, 5, 2}, {20, 5, 2}});
+    ASSERT_TRUE(corner(s, "chamfer", p, {10, 8}, level, {3, 5}, {{"d1", 1}}));
+    expect_points(vertices(s, p), {{0, 0}, {10, 0}, {10, 4}, {9, 5}, {0, 5}});
+    EXPECT_FALSE((*s.doc())->entity(level));
+}
+
 TEST(ChamferTyped, OptionsAndSettings) {
     Session s = session();
     type(s, {"CHAMFER"});
