@@ -69,21 +69,33 @@ void drop_overlaps(const std::vector<PolyVertex>& v, bool closed, Cuts& c) {
     }
 }
 
-// The vertex list with each cut corner replaced by its two cut points; counts the corners.
-std::vector<PolyVertex> rebuild(const std::vector<PolyVertex>& v, const Cuts& c, std::size_t& count) {
+// The vertex list with each cut corner replaced by its two cut points; counts the corners. A cut
+// that takes a whole segment (within the slack of the overlap test) puts its point on the next
+// one: the two are one vertex, which starts the piece that follows, so no piece of no length is
+// left (nor at a closed seam).
+std::vector<PolyVertex> rebuild(const std::vector<PolyVertex>& v, bool closed, const Cuts& c, std::size_t& count) {
     std::vector<PolyVertex> out;
     out.reserve(v.size() * 2);
+    const auto append = [&out](const PolyVertex& x) {
+        if (!out.empty() && out.back().p.dist(x.p) <= kZero) {
+            out.back() = {out.back().p, x.bulge, x.start_width, x.end_width};
+        } else {
+            out.push_back(x);
+        }
+    };
     count = 0;
     for (std::size_t k = 0; k < v.size(); ++k) {
         if (c.before[k] <= kStraight && c.after[k] <= kStraight) {
-            out.push_back(v[k]);
+            append(v[k]);
             continue;
         }
         const Vec2 o = v[k].p;
-        out.push_back({o + c.before[k] * c.u[k], c.bulge[k], v[k].start_width, v[k].end_width});
+        append({o + c.before[k] * c.u[k], c.bulge[k], v[k].start_width, v[k].end_width});
+        // The corner's own two points stay two, however small its arc.
         out.push_back({o + c.after[k] * c.w[k], 0.0, v[k].start_width, v[k].end_width});
         ++count;
     }
+    if (closed && out.size() > 2 && out.back().p.dist(out.front().p) <= kZero) out.pop_back();
     return out;
 }
 
@@ -141,7 +153,7 @@ std::expected<std::size_t, EngineError> cut_corners(Session& session, Handle han
     }
     drop_overlaps(v, poly.closed, c);
     std::size_t count = 0;
-    std::vector<PolyVertex> out = rebuild(v, c, count);
+    std::vector<PolyVertex> out = rebuild(v, poly.closed, c, count);
     // Nothing cut: the drawing stays the same value, so the command records no step.
     if (count == 0) return count;
     poly.vertices = std::move(out);

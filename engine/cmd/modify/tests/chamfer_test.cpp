@@ -139,6 +139,24 @@ TEST(PolylineCorners, RepeatedVerticesAreOneCorner) {
     EXPECT_DOUBLE_EQ(v[1].bulge, 0.41421356237309503);
 }
 
+// Cuts that take a whole segment meet at one vertex: a square filleted at half its side is four
+// arcs on four vertices, and a cut reaching an end vertex starts there.
+TEST(PolylineCorners, CutsThatMeetLeaveNoPieceOfNoLength) {
+    Session s = session();
+    const Handle sq = add(s, polyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true));
+    auto r = s.execute("fillet", Json{{"handle", sq.hex()}, {"polyline", true}, {"radius", 2}});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, (Json{{"filleted", 4}}));
+    auto v = vertices(s, sq);
+    expect_points(v, {{0, 2}, {2, 0}, {4, 2}, {2, 4}});
+    for (const PolyVertex& x : v) EXPECT_DOUBLE_EQ(x.bulge, 0.41421356237309503);
+
+    const Handle open = add(s, polyline({{0, 0}, {2, 0}, {2, 10}}));
+    r = s.execute("chamfer", Json{{"handle", open.hex()}, {"polyline", true}, {"d1", 2}});
+    ASSERT_TRUE(r) << r.error().text();
+    expect_points(vertices(s, open), {{0, 0}, {2, 2}, {2, 10}});
+}
+
 TEST(PolylineCorners, ShortSegmentsDropCornersInVertexOrder) {
     Session s = session();
     // AB too short for B's setback alone; BC holds C's setback but not both.
