@@ -204,9 +204,11 @@ std::expected<Piece, EngineError> corner(Vec2 q, Leg l1, Leg l2, double r, const
     return Piece{q + d1 * l1.u, q + d2 * l2.u, bulge};
 }
 
-// Appends a vertex, or hands its bulge to the last one when both points coincide.
+// Appends a vertex, or hands its bulge to the last one when both points coincide: within the
+// slack by which a cut may pass the far end of its leg, or a cut of a whole leg far from the
+// origin would leave a sliver turning back.
 void push_point(std::vector<PolyVertex>& list, const PolyVertex& v) {
-    if (!list.empty() && list.back().p.near(v.p, kStraight)) {
+    if (!list.empty() && list.back().p.dist(v.p) <= kZero) {
         list.back().bulge = v.bulge;
         return;
     }

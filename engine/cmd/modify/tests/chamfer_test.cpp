@@ -157,6 +157,18 @@ TEST(PolylineCorners, CutsThatMeetLeaveNoPieceOfNoLength) {
     expect_points(vertices(s, open), {{0, 0}, {2, 2}, {2, 10}});
 }
 
+// A corner cut of a whole leg far from the origin, where the setback rounds past the leg's end,
+// merges into the far vertex: no sliver is left at either end.
+TEST(PolylineCorners, WholeLegCutFarFromTheOriginLeavesNoSliver) {
+    Session s = session();
+    const Handle p = add(s, polyline({{100000, 0}, {200000.3, 0}, {200000.3, 100000.3}}));
+    auto r = corner(s, "fillet", p, {150000, 0}, p, {200000.3, 50000}, {{"radius", 100000.3}});
+    ASSERT_TRUE(r) << r.error().text();
+    const auto v = vertices(s, p);
+    expect_points(v, {{100000, 0}, {200000.3, 100000.3}});
+    EXPECT_DOUBLE_EQ(v[0].bulge, 0.41421356237309503);
+}
+
 TEST(PolylineCorners, ShortSegmentsDropCornersInVertexOrder) {
     Session s = session();
     // AB too short for B's setback alone; BC holds C's setback but not both.
