@@ -106,8 +106,18 @@ std::optional<Chain> Chain::of(const ent::EntityKind& kind) {
         }
         case Type::Arc: {
             const auto& k = *kind.get_if<Type::Arc>();
-            c.segments.push_back(
-                Segment::arc({k.center.xy(), std::fabs(k.radius), norm_angle(k.start), norm_angle(k.end)}, true));
+            const double r = std::fabs(k.radius);
+            const double a0 = norm_angle(k.start);
+            const double a1 = norm_angle(k.end);
+            // An arc whose ends meet runs a whole turn, which no bulge between two points one
+            // apart can carry (it would be some 1e16): it goes as two halves.
+            if (brivok_geom::curve::full_sweep(a0, a1) >= brivok_geom::kTau - 1e-9) {
+                const double mid = norm_angle(a0 + kPi);
+                c.segments.push_back(Segment::arc({k.center.xy(), r, a0, mid}, true));
+                c.segments.push_back(Segment::arc({k.center.xy(), r, mid, a1}, true));
+            } else {
+                c.segments.push_back(Segment::arc({k.center.xy(), r, a0, a1}, true));
+            }
             break;
         }
         case Type::Ellipse: {

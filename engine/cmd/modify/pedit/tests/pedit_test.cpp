@@ -54,6 +54,29 @@ TEST(Pedit, LinesTurnIntoPolylinesAndOptionsAreExactWords) {
     EXPECT_FALSE(lw(s, single).closed);
 }
 
+// An arc whose ends meet is a whole turn: converted, or joined onto a polyline, it becomes two
+// half circles, not one bulge of some 1e16 between two equal points.
+TEST(Pedit, AWholeTurnArcBecomesTwoHalves) {
+    Session s = session();
+    const Handle whole = add(s, ent::Arc{{0, 0, 0}, 5, 0, 0});
+    ASSERT_TRUE(pedit(s, whole, {{"option", "open"}}));
+    const auto converted = lw(s, whole).vertices;
+    ASSERT_EQ(converted.size(), 3u);
+    EXPECT_NEAR(converted[1].p.x, -5, 1e-12);
+    EXPECT_NEAR(converted[1].p.y, 0, 1e-12);
+    EXPECT_NEAR(converted[0].bulge, 1, 1e-12);
+    EXPECT_NEAR(converted[1].bulge, 1, 1e-12);
+
+    const Handle target = add(s, ent::Line{{5, 10, 0}, {15, 10, 0}});
+    const Handle ring = add(s, ent::Arc{{0, 10, 0}, 5, 0, 0});
+    ASSERT_TRUE(pedit(s, target, {{"option", "join"}, {"handles2", {ring.hex()}}}));
+    const auto joined = lw(s, target).vertices;
+    ASSERT_EQ(joined.size(), 4u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR(joined[i].bulge, 1, 1e-12) << i;
+    EXPECT_NEAR(joined[1].p.x, -5, 1e-12);
+    EXPECT_EQ(joined[3].p, (Vec2{15, 10}));
+}
+
 TEST(Pedit, WidthLinetypeAndOptionsThatChangeNothing) {
     Session s = session();
     ent::LwPolyline p = poly({{0, 0}, {1, 0}, {2, 1}});
