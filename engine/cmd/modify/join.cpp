@@ -26,7 +26,6 @@ namespace {
 
 namespace ent = brivok_doc::entity;
 using brivok_geom::Segment;
-using brivok_geom::norm_angle;
 using Type = ent::EntityKind::Type;
 
 // Ends closer than this meet.
@@ -41,9 +40,11 @@ WidePieces pieces_of(const ent::EntityKind& kind) {
             return {{Segment::line(l.a.xy(), l.b.xy())}, {Widths{}}};
         }
         case Type::Arc: {
-            const auto& a = *kind.get_if<Type::Arc>();
-            return {{Segment::arc({a.center.xy(), std::fabs(a.radius), norm_angle(a.start), norm_angle(a.end)}, true)},
-                    {Widths{}}};
+            // As a chain gives it: an arc whose ends meet comes as two halves.
+            auto chain = curves::Chain::of(kind);
+            if (!chain) return {};
+            const std::size_t n = chain->segments.size();
+            return {std::move(chain->segments), std::vector<Widths>(n)};
         }
         case Type::LwPolyline: {
             const auto& p = *kind.get_if<Type::LwPolyline>();

@@ -103,6 +103,15 @@ TEST(JoinPolyline, ArcsKeepTheirBulge) {
     ASSERT_EQ(poly.vertices.size(), 2u);
     EXPECT_TRUE(poly.closed);
     EXPECT_NEAR(poly.vertices[0].bulge, 1, 1e-12);
+
+    // An arc whose ends meet is a whole turn: two half circles, not one bulge between equal points.
+    const Handle ring = add(s, ent::Arc{{0, 10, 0}, 5, 0, 0});
+    const Handle tail = add(s, line({5, 10}, {15, 10}));
+    const auto looped = *entity(s, joined(s, {tail, ring})).kind.get_if<Type::LwPolyline>();
+    ASSERT_EQ(looped.vertices.size(), 4u);
+    EXPECT_NEAR(std::fabs(looped.vertices[0].bulge), 1, 1e-12);
+    EXPECT_NEAR(std::fabs(looped.vertices[1].bulge), 1, 1e-12);
+    EXPECT_NEAR(looped.vertices[1].p.x, -5, 1e-12);
 }
 
 TEST(JoinPolyline, Refusals) {
