@@ -115,6 +115,15 @@ std::expected<std::optional<std::vector<Handle>>, EngineError> apply(Session& se
     } else if (action == "width") {
         const double start = std::max(request.start_width, 0.0);
         const double end = std::max(request.end_width.value_or(start), 0.0);
+        // A constant width is drawn over every vertex's own: it becomes theirs, so that the
+        // segment's new widths show and the others keep the width they had.
+        if (poly.const_width > 0.0) {
+            const std::size_t segments = poly.closed ? n : n - 1;
+            for (std::size_t k = 0; k < segments; ++k) {
+                poly.vertices[k].start_width = poly.vertices[k].end_width = poly.const_width;
+            }
+            poly.const_width = 0.0;
+        }
         poly.vertices[i].start_width = start;
         poly.vertices[i].end_width = end;
     } else if (action != "regen") {

@@ -413,6 +413,21 @@ TEST(PeditVertex, ParametersMoveInsertWidth) {
     EXPECT_EQ(lw(s, h).vertices[1].start_width, 0);
     EXPECT_EQ(lw(s, h).vertices[1].end_width, 3);
 
+    // Over a constant width, which would hide them, the new widths show and the other segments
+    // keep the constant width as their own.
+    ent::LwPolyline wide = poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    wide.const_width = 2;
+    const Handle w = add(s, wide);
+    ASSERT_TRUE(pedit(s, w, {{"option", "e"}, {"index", 1}, {"action", "width"}, {"startWidth", 1}, {"endWidth", 3}}));
+    const auto got = lw(s, w);
+    EXPECT_EQ(got.const_width, 0);
+    const double starts[] = {2, 1, 2, 0};
+    const double ends[] = {2, 3, 2, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got.vertices[i].start_width, starts[i]) << i;
+        EXPECT_EQ(got.vertices[i].end_width, ends[i]) << i;
+    }
+
     std::vector<Vec2> full(modify2::kMaxPolylineVertices);
     for (std::size_t i = 0; i < full.size(); ++i) full[i] = {double(i), 0};
     const Handle big = add(s, poly(full));
