@@ -97,6 +97,8 @@ std::expected<void, EngineError> tee(Tool tool, MLine& stem, std::size_t s1, Vec
     const Line& face = first_faces ? *lines[0] : *lines[1];
     auto cut = trim_at(stem, s1, at, keep_start);
     if (!cut) return std::unexpected(message(msg::kNothingLeftFirst));
+    // A closed stem opened at the bar gains its new end twice: it may pass the vertex limit.
+    if (cut->vertices.size() > kMaxVertices) return std::unexpected(message(msg::kTooManyVertices));
     stem = std::move(*cut);
     if (tool != Tool::OT) return {};
     const std::size_t n = stem.vertices.size();

@@ -112,6 +112,19 @@ TEST(MleditTee, StemMeetsTheBarsFace) {
     const Handle parallel = band(s, "[[-10,5],[10,5]]");
     EXPECT_EQ(refusal(s, "mledit", pair("ct", parallel, {0, 5}, bar, {0, 0})), "The multilines are parallel.");
     EXPECT_EQ(refusal(s, "mledit", pair("mt", stem, {0, -5}, bar, {0, 0})), "Merged tee is not available yet.");
+
+    // A closed stem is opened at the bar with its new end at both ends: two vertices more, which
+    // a stem at the vertex limit has no room for.
+    Json ring = Json::array();
+    for (int i = 0; i < 19998; ++i) ring.push_back({i * 0.001 - 5, -20});
+    ring.push_back({15, -30});
+    ring.push_back({-5, -30});
+    const Handle full = band(s, ring.dump(), R"(,"closed":true)");
+    ASSERT_EQ(rec(s, full).vertices.size(), 20000u);
+    const Handle post = band(s, "[[0,-40],[0,0]]");
+    const MLine before = rec(s, full);
+    EXPECT_EQ(refusal(s, "mledit", pair("ct", full, {-1, -20}, post, {0, -10})), "Too many vertices.");
+    EXPECT_EQ(rec(s, full), before);
 }
 
 TEST(MleditCorner, JoinsOrTrims) {
