@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <optional>
 #include <unordered_map>
 
 #include "doc/cow.hpp"
@@ -55,7 +57,14 @@ Color color_of(std::int64_t v) {
     return Color::by_layer();
 }
 
-std::optional<MLineStyle> parse_style(Tags tags) {
+// A style as read, cleaned, with where each element of the file went: cleaning sorts the
+// elements, and a multiline's parameter lists come in the file's element order.
+struct ReadStyle {
+    MLineStyle style;
+    std::vector<std::size_t> rank;  // file element index -> index in the cleaned style
+};
+
+std::optional<ReadStyle> parse_style(Tags tags) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].code == gc::kSubclass && tags[i].value.text() == "AcDbMlineStyle") {
@@ -102,7 +111,17 @@ std::optional<MLineStyle> parse_style(Tags tags) {
     s.joints = (flags & 2) != 0;
     caps_from(s.startCaps, flags, 0);
     caps_from(s.endCaps, flags, 4);
-    return std::move(s).sanitized();
+    // The order cleaning gives (largest offset first, stable); with an element dropped the
+    // multilines' lists no longer match it and are not bound to it.
+    std::vector<std::size_t> order(s.elements.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&s](std::size_t a, std::size_t b) {
+        return std::strong_order(s.elements[b].offset, s.elements[a].offset) < 0;
+    });
+    ReadStyle out{std::move(s).sanitized(), std::vector<std::size_t>(order.size())};
+    for (std::size_t k = 0; k < order.size(); ++k) out.rank[order[k]] = k;
+    if (out.rank.size() != out.style.elements.size()) out.rank.clear();
+    return out;
 }
 
 // Multilines bound by the style handle of their record, then by the key of their style name.
@@ -110,6 +129,7 @@ struct Binding {
     std::unordered_map<std::string, std::size_t> by_key;       // key -> index in styles
     std::unordered_map<std::string, std::size_t> by_handle;    // MLINESTYLE handle -> index
     std::unordered_map<std::uint64_t, std::string> refs;       // MLINE handle -> style handle
+    std::unordered_map<std::size_t, std::vector<std::size_t>> ranks;  // index in styles -> ReadStyle::rank
     const std::vector<MLineStyle>* styles = nullptr;
 };
 
@@ -120,19 +140,29 @@ void fill(brivok_doc::store::EntityStore& store, const Binding& b) {
         (void)store.modify(h, [&](entity::Entity& e) {
             MLine* m = e.kind.get_if<Type::MLine>();
             if (m == nullptr) return;
-            const MLineStyle* style = nullptr;
+            std::optional<std::size_t> at;
             bool by_handle = false;
             if (auto r = b.refs.find(h.value()); r != b.refs.end()) {
                 if (auto s = b.by_handle.find(r->second); s != b.by_handle.end()) {
-                    style = &(*b.styles)[s->second];
+                    at = s->second;
                     by_handle = true;
                 }
             }
-            if (style == nullptr) {
-                if (auto s = b.by_key.find(key(m->style)); s != b.by_key.end()) style = &(*b.styles)[s->second];
+            if (!at) {
+                if (auto s = b.by_key.find(key(m->style)); s != b.by_key.end()) at = s->second;
             }
-            if (style == nullptr || style->elements.size() != m->def.elements.size()) return;
+            if (!at) return;
+            const MLineStyle* style = &(*b.styles)[*at];
+            if (style->elements.size() != m->def.elements.size()) return;
             m->def = *style;
+            // Its gaps name elements in the file's order: they follow their elements.
+            if (auto r = b.ranks.find(*at); r != b.ranks.end() && r->second.size() == style->elements.size()) {
+                for (ml::MLineVertex& v : m->vertices) {
+                    for (ml::MLineCut& c : v.cuts) {
+                        if (c.element < r->second.size()) c.element = r->second[c.element];
+                    }
+                }
+            }
             // A name the record cut short takes back the full name of the style its handle names.
             if (by_handle && m->style != style->name && style->name.starts_with(m->style)) m->style = style->name;
         });
@@ -240,7 +270,7 @@ bool has_mlines(const brivok_doc::store::EntityStore& store) {
 }
 
 void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d, bool multilines) {
-    std::vector<std::pair<std::string, MLineStyle>> read;  // (handle, style)
+    std::vector<std::pair<std::string, ReadStyle>> read;  // (handle, style)
     std::unordered_map<std::uint64_t, std::string> refs;
     for (const brivok_dxf::Section& sec : sections) {
         if (sec.name == "OBJECTS") {
@@ -273,7 +303,9 @@ void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing&
 
     // Merge by name (same length, ASCII case ignored), then note where each read style landed.
     std::vector<std::pair<std::string, std::size_t>> placed;
-    for (auto& [h, s] : read) {
+    Binding b;
+    for (auto& [h, r] : read) {
+        MLineStyle& s = r.style;
         std::size_t at = d.mline_styles.size();
         for (std::size_t i = 0; i < d.mline_styles.size(); ++i) {
             if (upper(d.mline_styles[i].name) == upper(s.name)) {
@@ -284,8 +316,8 @@ void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing&
         if (at == d.mline_styles.size()) d.mline_styles.push_back(std::move(s));
         else d.mline_styles[at] = std::move(s);
         placed.emplace_back(h, at);
+        b.ranks[at] = std::move(r.rank);
     }
-    Binding b;
     b.styles = &d.mline_styles;
     for (std::size_t i = 0; i < d.mline_styles.size(); ++i) b.by_key[key(d.mline_styles[i].name)] = i;
     for (const auto& [h, at] : placed) {

@@ -234,3 +234,53 @@ TEST(DxfMLine, StylesWithoutMultilines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file may list a style's elements smallest offset first: cleaning sorts them, and the gaps of
+// its multilines, kept per element in the file's order, go with their elements.
+TEST(DxfMLine, GapsFollowTheirElementsWhenTheStyleIsSorted) {
+    const Groups objs{{0, "MLINESTYLE"}, {5, "B1"}, {100, "AcDbMlineStyle"}, {2, "W"}, {70, "0"}, {62, "256"},
+                      {71, "2"}, {49, "-0.5"}, {62, "3"}, {6, "BYLAYER"}, {49, "0.5"}, {62, "1"}, {6, "BYLAYER"}};
+    // The gap 2 to 4 is on the first list: the element at -0.5.
+    auto mline = [](std::string handle, bool with_ref) {
+        Groups g{{0, "MLINE"}, {5, handle}, {8, "0"}, {100, "AcDbMline"}, {2, "w"}};
+        if (with_ref) g.emplace_back(340, "B1");
+        const Groups rest{{40, "1.0"}, {70, "1"}, {71, "1"}, {72, "2"}, {73, "2"}, {10, "0"}, {20, "0"}, {30, "0"},
+                          {11, "0"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
+                          {74, "4"}, {41, "-0.5"}, {41, "0.0"}, {41, "2.0"}, {41, "4.0"}, {75, "0"},
+                          {74, "2"}, {41, "0.5"}, {41, "0.0"}, {75, "0"},
+                          {11, "10"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
+                          {74, "2"}, {41, "-0.5"}, {41, "0.0"}, {75, "0"}, {74, "2"}, {41, "0.5"}, {41, "0.0"}, {75, "0"}};
+        g.insert(g.end(), rest.begin(), rest.end());
+        return g;
+    };
+    Groups ents = mline("100", true);
+    const Groups by_name = mline("101", false);
+    ents.insert(ents.end(), by_name.begin(), by_name.end());
+    const brivok_doc::Drawing d = read_ok(file({section("ENTITIES", ents), section("OBJECTS", objs)}));
+    for (std::uint64_t h : {0x100u, 0x101u}) {
+        SCOPED_TRACE(h);
+        const auto* m = d.model.get(*Handle::from_file(h))->kind.get_if<Type::MLine>();
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->def.elements.size(), 2u);
+        EXPECT_EQ(m->def.elements[1].offset, -0.5);
+        EXPECT_EQ(m->def.elements[1].color, Color::index(3));
+        ASSERT_EQ(m->vertices.size(), 2u);
+        ASSERT_EQ(m->vertices[0].cuts.size(), 1u);
+        EXPECT_EQ(m->vertices[0].cuts[0], (ml::MLineCut{1, 2.0, 4.0}));
+        // Drawn on the element at -0.5, from x 2 to 4.
+        std::vector<std::pair<double, double>> lower;
+        for (const ml::MLinePiece& p : m->geometry().lines) {
+            if (p.start.y < 0) lower.emplace_back(p.start.x, p.end.x);
+        }
+        const std::vector<std::pair<double, double>> want{{0, 2}, {4, 10}};
+        ASSERT_EQ(lower.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(lower[i].first, want[i].first, 1e-12);
+            EXPECT_NEAR(lower[i].second, want[i].second, 1e-12);
+        }
+    }
+}
+
+}  // namespace
