@@ -125,6 +125,12 @@ std::optional<brivok_geom::Mat3> rectangle_map(const Viewport& was, const Viewpo
     return m;
 }
 
+// A viewport clipped by a boundary other than itself.
+bool clipped_viewport(const brivok_doc::entity::Entity& e) {
+    const auto* v = e.kind.get_if<EntityKind::Type::Viewport>();
+    return v != nullptr && v->clip && *v->clip != e.handle;
+}
+
 }  // namespace
 
 void follow_boundaries(const brivok_doc::Drawing& before, std::shared_ptr<const brivok_doc::Drawing>& drawing) {
@@ -133,10 +139,7 @@ void follow_boundaries(const brivok_doc::Drawing& before, std::shared_ptr<const 
     // left behind it would cut the moved view down to nothing.
     std::vector<std::pair<Handle, EntityKind>> carried;
     for (const auto& layout : drawing->layouts) {
-        const auto clipped = filter_entities(layout.entities, [](const brivok_doc::entity::Entity& e) {
-            const auto* v = e.kind.get_if<EntityKind::Type::Viewport>();
-            return v != nullptr && v->clip && *v->clip != e.handle;
-        });
+        const auto clipped = filter_entities(layout.entities, clipped_viewport);
         for (const auto& e : clipped) {
             const Viewport& vp = *e->kind.get_if<EntityKind::Type::Viewport>();
             const auto boundary = layout.entities.get(*vp.clip);
@@ -160,10 +163,7 @@ void follow_boundaries(const brivok_doc::Drawing& before, std::shared_ptr<const 
     const brivok_doc::Drawing& now = *drawing;
     std::vector<std::pair<Handle, Viewport>> refitted;
     for (const auto& layout : now.layouts) {
-        const auto clipped = filter_entities(layout.entities, [](const brivok_doc::entity::Entity& e) {
-            const auto* v = e.kind.get_if<EntityKind::Type::Viewport>();
-            return v != nullptr && v->clip && *v->clip != e.handle;
-        });
+        const auto clipped = filter_entities(layout.entities, clipped_viewport);
         for (const auto& e : clipped) {
             const Viewport& vp = *e->kind.get_if<EntityKind::Type::Viewport>();
             const auto boundary = layout.entities.get(*vp.clip);
