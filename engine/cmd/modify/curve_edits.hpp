@@ -34,6 +34,9 @@ struct Ellipse;
 namespace brivok_engine {
 class Session;
 }
+namespace brivok_engine::cmd::modify {
+struct EdgeSet;
+}
 
 namespace brivok_engine::cmd::modify2 {
 
@@ -56,14 +59,20 @@ struct TrimFailure {
 // piece that cannot be cut out is left out. Refusals: "Cannot trim that object." (another kind),
 // "Ellipse must intersect cutting edges at two or more points.", "Object does not intersect a
 // cutting edge.", "Invalid spline.", and those of the closed-spline trim.
+//
+// `chords`, when given, is the edge set whose segments `edges` are: a crossing with a chord of one
+// of its ellipses or splines is then taken onto that curve, so that the cut lies on the edge
+// itself and not on its chord (here and in the extensions below).
 std::expected<std::vector<brivok_doc::entity::EntityKind>, TrimFailure> trim_other(
-    const brivok_doc::entity::EntityKind& kind, std::span<const Segment> edges, Vec2 pick);
+    const brivok_doc::entity::EntityKind& kind, std::span<const Segment> edges, Vec2 pick,
+    const modify::EdgeSet* chords = nullptr);
 
 // An elliptical arc or open spline lengthened at the end nearer the pick until it meets a boundary
 // edge. Refusals: "Cannot extend that object." (another kind), "Cannot extend a closed
 // ellipse.", "Object does not intersect an edge.", and those of `curve_edits::extend_spline`.
 std::expected<brivok_doc::entity::EntityKind, EngineError> extend_other(const brivok_doc::entity::EntityKind& kind,
-                                                                        std::span<const Segment> edges, Vec2 pick);
+                                                                        std::span<const Segment> edges, Vec2 pick,
+                                                                        const modify::EdgeSet* chords = nullptr);
 
 namespace curve_edits {
 
@@ -118,7 +127,8 @@ std::expected<brivok_geom::Spline, EngineError> trim_closed_spline(const brivok_
 // spline.", "Invalid spline.", "The spline has no direction at that end.", "Object does not
 // intersect an edge.", "Cannot extend that spline.".
 std::expected<brivok_doc::entity::EntityKind, EngineError> extend_spline(const brivok_geom::Spline& spline,
-                                                                         std::span<const Segment> edges, Vec2 pick);
+                                                                         std::span<const Segment> edges, Vec2 pick,
+                                                                         const modify::EdgeSet* chords = nullptr);
 
 }  // namespace curve_edits
 

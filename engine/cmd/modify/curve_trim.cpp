@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <limits>
 
 #include "base/function_ref.hpp"
 #include "doc/entity/entity.hpp"
@@ -9,6 +10,7 @@
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/modify/trim.hpp"
 #include "engine/snap/curves.hpp"
 #include "geom/intersect.hpp"
 #include "geom/spline.hpp"
@@ -67,9 +69,20 @@ double refine(PointAt at, const Segment& edge, double t0, double t1, double esti
     return (lo + hi) / 2.0;
 }
 
+// The curve and what its crossings with the edges are refined on.
+struct Traced {
+    PointAt at;
+    PointAt derivative;
+    // The parameters a crossing may move to when taken onto a curved edge.
+    double lo;
+    double hi;
+    const modify::EdgeSet* chords;
+};
+
 // Every crossing of the curve, sampled at the parameters given, with the edges: one parameter per
 // crossing of each chord with each edge, in chord order and edge order.
-std::vector<double> crossings(std::span<const double> samples, PointAt at, std::span<const Segment> edges) {
+std::vector<double> crossings(std::span<const double> samples, const Traced& curve, std::span<const Segment> edges) {
+    const PointAt at = curve.at;
     std::vector<double> out;
     if (samples.size() < 2 || edges.empty()) return out;
     std::vector<Vec2> points;
@@ -80,12 +93,19 @@ std::vector<double> crossings(std::span<const double> samples, PointAt at, std::
         const Vec2 chord = points[i + 1] - p0;
         const double len2 = chord.dot(chord);
         const Segment piece = Segment::line(p0, points[i + 1]);
-        for (const Segment& edge : edges) {
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            const Segment& edge = edges[k];
             for (Vec2 x : brivok_geom::intersect::intersect_segments_ext(piece, edge, false)) {
                 const double c = len2 <= 1e-18 ? 0.0 : std::clamp((x - p0).dot(chord) / len2, 0.0, 1.0);
                 const double t0 = samples[i];
                 const double t1 = samples[i + 1];
-                out.push_back(refine(at, edge, t0, t1, t0 + c * (t1 - t0)));
+                const double t = refine(at, edge, t0, t1, t0 + c * (t1 - t0));
+                // On an ellipse's or spline's chord: where the curve meets that edge curve itself.
+                const double span = std::fabs(t1 - t0);
+                out.push_back(curve.chords == nullptr
+                                  ? t
+                                  : curve.chords->on_curve(k, at, curve.derivative, t, std::max(curve.lo, t0 - span),
+                                                           std::min(curve.hi, t1 + span)));
             }
         }
     }
@@ -109,9 +129,13 @@ ent::Ellipse with_range(const Ellipse& e, double start, double end) {
 }
 
 // The cut parameters of an ellipse sampled over `sweep` from `start` on 720 chords.
-std::vector<double> ellipse_cuts(const Ellipse& e, double start, double sweep, std::span<const Segment> edges) {
+std::vector<double> ellipse_cuts(const Ellipse& e, double start, double sweep, std::span<const Segment> edges,
+                                 const modify::EdgeSet* chords) {
     const std::vector<double> samples = ellipse_samples(start, sweep, kEllipseChords, 0, kEllipseChords);
-    std::vector<double> cuts = crossings(samples, [&](double t) { return e.point_at(t); }, edges);
+    auto at = [&](double t) { return e.point_at(t); };
+    auto derivative = [&](double t) { return e.derivative(t); };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> cuts = crossings(samples, Traced{at, derivative, -inf, inf, chords}, edges);
     for (double& c : cuts) c = norm_angle(c);
     return cuts;
 }
@@ -122,12 +146,13 @@ std::unexpected<TrimFailure> refused(std::string_view text, bool misses) {
     return std::unexpected(TrimFailure{other(text), misses});
 }
 
-TrimmedPieces trim_ellipse(const ent::Ellipse& record, std::span<const Segment> edges, Vec2 pick) {
+TrimmedPieces trim_ellipse(const ent::Ellipse& record, std::span<const Segment> edges, Vec2 pick,
+                           const modify::EdgeSet* chords) {
     const Ellipse e = curve_edits::plane_ellipse(record);
     const double start = norm_angle(record.start);
     const double sweep = forward(start, record.end);
     const bool full = snap::curves::is_full_sweep(sweep);
-    const std::vector<double> cuts = ellipse_cuts(e, start, full ? kTau : sweep, edges);
+    const std::vector<double> cuts = ellipse_cuts(e, start, full ? kTau : sweep, edges, chords);
     const double q = e.param_of(pick);
     std::vector<ent::EntityKind> out;
     if (full) {
@@ -165,13 +190,15 @@ TrimmedPieces trim_ellipse(const ent::Ellipse& record, std::span<const Segment> 
     return out;
 }
 
-TrimmedPieces trim_spline(const Spline& s, std::span<const Segment> edges, Vec2 pick) {
+TrimmedPieces trim_spline(const Spline& s, std::span<const Segment> edges, Vec2 pick, const modify::EdgeSet* chords) {
     if (!s.is_valid()) return refused(msg::kInvalidSpline, false);
     const auto [d0, d1] = s.domain();
     const std::vector<double> samples = ellipse_samples(d0, d1 - d0, kSplineChords, 0, kSplineChords);
     const double e = 1e-9 * (d1 - d0);
     std::vector<double> inside;
-    for (double c : crossings(samples, [&](double t) { return s.eval(t); }, edges)) {
+    auto at = [&](double t) { return s.eval(t); };
+    auto derivative = [&](double t) { return s.derivative(t); };
+    for (double c : crossings(samples, Traced{at, derivative, d0, d1, chords}, edges)) {
         if (c > d0 + e && c < d1 - e) {
             inside.push_back(c);
         } else if (s.closed) {
@@ -204,7 +231,7 @@ TrimmedPieces trim_spline(const Spline& s, std::span<const Segment> edges, Vec2 
 }
 
 std::expected<ent::EntityKind, EngineError> extend_ellipse(const ent::Ellipse& record, std::span<const Segment> edges,
-                                                           Vec2 pick) {
+                                                           Vec2 pick, const modify::EdgeSet* chords) {
     const Ellipse e = curve_edits::plane_ellipse(record);
     const double start = norm_angle(record.start);
     const double end = norm_angle(record.end);
@@ -213,7 +240,7 @@ std::expected<ent::EntityKind, EngineError> extend_ellipse(const ent::Ellipse& r
     const bool at_end = pick.dist(e.point_at(end)) < pick.dist(e.point_at(start));
     // Crossings anywhere on the whole ellipse, kept only beyond the arc.
     std::vector<double> beyond;
-    for (double c : ellipse_cuts(e, 0.0, kTau, edges)) {
+    for (double c : ellipse_cuts(e, 0.0, kTau, edges, chords)) {
         const double d = forward(start, c);
         if (d > (sweep <= 1e-9 ? kTau + 1e-12 : sweep + 1e-12) && d < kTau - 1e-12) beyond.push_back(c);
     }
@@ -237,16 +264,17 @@ std::expected<ent::EntityKind, EngineError> extend_ellipse(const ent::Ellipse& r
 }  // namespace
 
 std::expected<std::vector<ent::EntityKind>, TrimFailure> trim_other(const ent::EntityKind& kind,
-                                                                    std::span<const Segment> edges, Vec2 pick) {
-    if (const auto* e = kind.get_if<Type::Ellipse>()) return trim_ellipse(*e, edges, pick);
-    if (const auto* s = kind.get_if<Type::Spline>()) return trim_spline(*s, edges, pick);
+                                                                    std::span<const Segment> edges, Vec2 pick,
+                                                                    const modify::EdgeSet* chords) {
+    if (const auto* e = kind.get_if<Type::Ellipse>()) return trim_ellipse(*e, edges, pick, chords);
+    if (const auto* s = kind.get_if<Type::Spline>()) return trim_spline(*s, edges, pick, chords);
     return refused(msg::kCannotTrim, false);
 }
 
 std::expected<ent::EntityKind, EngineError> extend_other(const ent::EntityKind& kind, std::span<const Segment> edges,
-                                                         Vec2 pick) {
-    if (const auto* e = kind.get_if<Type::Ellipse>()) return extend_ellipse(*e, edges, pick);
-    if (const auto* s = kind.get_if<Type::Spline>()) return curve_edits::extend_spline(*s, edges, pick);
+                                                         Vec2 pick, const modify::EdgeSet* chords) {
+    if (const auto* e = kind.get_if<Type::Ellipse>()) return extend_ellipse(*e, edges, pick, chords);
+    if (const auto* s = kind.get_if<Type::Spline>()) return curve_edits::extend_spline(*s, edges, pick, chords);
     return std::unexpected(other(msg::kCannotExtend));
 }
 
@@ -286,7 +314,7 @@ std::expected<Spline, EngineError> trim_closed_spline(const Spline& spline, std:
 }
 
 std::expected<ent::EntityKind, EngineError> extend_spline(const Spline& spline, std::span<const Segment> edges,
-                                                          Vec2 pick) {
+                                                          Vec2 pick, const modify::EdgeSet* chords) {
     if (spline.closed) return std::unexpected(other(msg::kClosedSpline));
     if (!spline.is_valid()) return std::unexpected(other(msg::kInvalidSpline));
     const auto [d0, d1] = spline.domain();
@@ -296,8 +324,9 @@ std::expected<ent::EntityKind, EngineError> extend_spline(const Spline& spline, 
     if (dir.x == 0.0 && dir.y == 0.0) return std::unexpected(other(msg::kNoDirection));
     const Segment ray = Segment::line(origin, origin + dir * 1e8);
     std::optional<double> nearest;
-    for (const Segment& edge : edges) {
-        for (Vec2 x : brivok_geom::intersect::intersect_segments_ext(ray, edge, false)) {
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        for (Vec2 hit : brivok_geom::intersect::intersect_segments_ext(ray, edges[k], false)) {
+            const Vec2 x = chords == nullptr ? hit : chords->on_curve(k, ray, hit);
             const double d = (x - origin).dot(dir);
             if (d > 1e-9 && (!nearest || d < *nearest)) nearest = d;
         }

@@ -108,11 +108,67 @@ bool lengthened(const ent::EntityKind& kind, std::vector<Segment>& out) {
 
 }  // namespace
 
+namespace {
+
+// The ellipse or spline whose chord segment i is, if any.
+const EdgeSet::Curved* chord_curve(const std::vector<EdgeSet::Curved>& curved, std::size_t i) {
+    const auto it = std::upper_bound(curved.begin(), curved.end(), i,
+                                     [](std::size_t k, const EdgeSet::Curved& c) { return k < c.first; });
+    if (it == curved.begin()) return nullptr;
+    const EdgeSet::Curved& c = *std::prev(it);
+    return i < c.first + c.count ? &c : nullptr;
+}
+
+}  // namespace
+
+double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point,
+                         brivok_base::FunctionRef<Vec2(double)> derivative, double t, double lo, double hi) const {
+    const Curved* c = chord_curve(curved, i);
+    if (c == nullptr) return t;
+    const auto* ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c->curve);
+    const auto* spline = std::get_if<brivok_geom::Spline>(&c->curve);
+    auto edge_point = [&](double s) { return ellipse ? ellipse->point_at(s) : spline->eval(s); };
+    auto edge_derivative = [&](double s) { return ellipse ? ellipse->derivative(s) : spline->derivative(s); };
+    const Vec2 x = point(t);
+    // Where the walk along the edge starts, and how far it may go: as for a straight piece.
+    double s = 0.0, s_lo = 0.0, s_hi = 0.0, scale = 1.0 + x.len();
+    if (ellipse) {
+        const double sa = c->t0 + c->step * static_cast<double>(i - c->first);
+        const Vec2 a = edge_point(sa);
+        const double chord = a.dist(edge_point(sa + c->step));
+        s = sa + c->step * (chord > 0 ? std::clamp(a.dist(x) / chord, 0.0, 1.0) : 0.0);
+        s_lo = sa - 2.0 * std::fabs(c->step);
+        s_hi = sa + 3.0 * std::fabs(c->step);
+        scale += ellipse->major.len() + ellipse->center.len();
+    } else {
+        s = curves::spline_param_of(*spline, x);
+        std::tie(s_lo, s_hi) = spline->domain();
+    }
+    // Newton's steps on both parameters toward the point the two curves share.
+    double u = t;
+    for (int k = 0; k < 30; ++k) {
+        const Vec2 gap = point(u) - edge_point(s);
+        const Vec2 a = derivative(u);
+        const Vec2 b = -edge_derivative(s);
+        const double det = a.cross(b);
+        if (!(std::fabs(det) > 1e-300)) return t;
+        const double du = -gap.cross(b) / det;
+        const double ds = -a.cross(gap) / det;
+        u += du;
+        s += ds;
+        if (!std::isfinite(u) || !std::isfinite(s) || u < lo || u > hi || s < s_lo || s > s_hi) return t;
+        if (std::fabs(du) <= 1e-15 * (1.0 + std::fabs(u)) && std::fabs(ds) <= 1e-15 * (1.0 + std::fabs(s))) break;
+    }
+    // Met, and near this chord's crossing rather than another one further along.
+    const Vec2 p = point(u);
+    const double stray = ellipse ? 2e-4 * ellipse->major.len() : 1e-3;
+    return p.dist(edge_point(s)) <= 1e-9 * scale && p.dist(x) <= stray + 1e-9 * scale ? u : t;
+}
+
 Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
-    const auto it = std::upper_bound(curved.begin(), curved.end(), i, [](std::size_t k, const Curved& c) { return k < c.first; });
-    if (it == curved.begin()) return x;
-    const Curved& c = *std::prev(it);
-    if (i >= c.first + c.count) return x;
+    const Curved* found = chord_curve(curved, i);
+    if (found == nullptr) return x;
+    const Curved& c = *found;
     // The signed distance from the piece's line or circle, and its gradient.
     auto distance = [&](Vec2 p, Vec2& grad) {
         if (const auto* l = piece.as_line()) {

@@ -368,7 +368,7 @@ std::expected<std::vector<Handle>, TrimFailure> trim(Session& session, Handle ha
             case Type::Arc: return trim_arc(*kind.get_if<Type::Arc>(), t->edges, pick);
             case Type::Circle: return trim_circle(*kind.get_if<Type::Circle>(), t->edges, pick);
             case Type::LwPolyline: return trim_polyline(*kind.get_if<Type::LwPolyline>(), t->edges, pick);
-            default: return modify2::trim_other(kind, t->edges.segments, pick);
+            default: return modify2::trim_other(kind, t->edges.segments, pick, &t->edges);
         }
     }();
     if (!pieces) return std::unexpected(pieces.error());
@@ -410,7 +410,7 @@ std::expected<void, EngineError> extend(Session& session, Handle handle, Vec2 pi
         : kind.type() == Type::Arc ? extend_arc(*kind.get_if<Type::Arc>(), t->edges, pick)
         : poly != nullptr && !poly->closed && poly->vertices.size() >= 2
             ? extend_polyline(*poly, t->edges, pick)
-            : modify2::extend_other(kind, t->edges.segments, pick);
+            : modify2::extend_other(kind, t->edges.segments, pick, &t->edges);
     if (!longer) return std::unexpected(longer.error());
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -63,6 +64,11 @@ struct EdgeSet {
     // Where the crossing x of `piece` (a straight or circular piece) with segment i lies: on the
     // curve of a chord, where it meets the piece's line or circle near x; else x.
     Vec2 on_curve(std::size_t i, const Segment& piece, Vec2 x) const;
+    // The same for a curve (its point and derivative at a parameter) that crosses segment i at
+    // its parameter t: the parameter within [lo, hi] where it meets the curve of that chord, or t
+    // when segment i is no chord or they meet nowhere near.
+    double on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point,
+                    brivok_base::FunctionRef<Vec2(double)> derivative, double t, double lo, double hi) const;
 };
 // The edges, in store order and each entity's primitive order: straight and circular pieces as
 // they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and

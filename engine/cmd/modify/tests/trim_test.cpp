@@ -4,6 +4,7 @@
 
 #include "doc/tables/layer.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/tests/modify_support.hpp"
 #include "engine/tests/draw_support.hpp"
 
@@ -613,4 +614,56 @@ TEST(TrimExtend, EndsLieOnEllipseEdges) {
     ASSERT_EQ(piece.size(), 1u);
     const Vec2 end = ends(s, piece[0]).first;
     EXPECT_LT(end.dist(curve.eval(cmd::curves::spline_param_of(curve, end))), 1e-12);
+}
+
+// Ellipses and splines cut at an ellipse or a spline, or lengthened to one, end on the edge curve
+// itself too, not on its chord (which left their ends some 1e-4 off it).
+TEST(TrimExtend, CurvesEndOnCurvedEdges) {
+    namespace edits = brivok_engine::cmd::modify2::curve_edits;
+    const ent::Ellipse wide{{0, 0, 0}, {10, 0, 0}, 0.3};
+    const brivok_geom::Spline arch = brivok_geom::Spline::from_control({{0, 0}, {2, 6}, {8, 6}, {10, 0}}, 3);
+    // How far a point lies off each edge: the ellipse's equation, the distance from the spline.
+    auto off_wide = [](Vec2 p) { return std::fabs(p.x * p.x / 100 + p.y * p.y / 9 - 1); };
+    auto off_arch = [&](Vec2 p) { return p.dist(arch.eval(cmd::curves::spline_param_of(arch, p))); };
+    const struct {
+        const char* name;
+        bool at_arch;
+        ent::EntityKind object;
+        const char* command;
+        Vec2 pick;
+        std::size_t ends_on_edge;
+    } cases[] = {
+        {"ellipse trimmed", false, ent::Ellipse{{9, 0, 0}, {0, 2, 0}, 0.7}, "trim", {10.4, 0}, 2},
+        {"elliptical arc extended", false, ent::Ellipse{{9, 0, 0}, {0, 2, 0}, 0.7, kPi / 4, 3 * kPi / 4}, "extend",
+         {8, -1.4}, 1},
+        {"spline trimmed", false,
+         ent::EntityKind::of<Type::Spline>(brivok_geom::Spline::from_control({{5, 0}, {8, 0}, {12, 1}, {15, 1}}, 3)),
+         "trim", {15, 1}, 1},
+        {"spline extended", false, ent::EntityKind::of<Type::Spline>(brivok_geom::Spline::from_line({5, 0.5}, {7, 0.6}, 3)),
+         "extend", {7, 0.6}, 1},
+        {"ellipse trimmed at a spline", true, ent::Ellipse{{5, 4.5, 0}, {2, 0, 0}, 0.5}, "trim", {5, 5.5}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle edge = c.at_arch ? add(s, ent::EntityKind::of<Type::Spline>(arch)) : add(s, wide);
+        const Handle h = add(s, c.object);
+        auto r = try_run(s, c.command, Json{{"handle", h.hex()}, {"pick", pt(c.pick)}, {"edges", {edge.hex()}}});
+        ASSERT_TRUE(r) << r.error();
+        std::vector<Vec2> ends;
+        for (const ent::Entity& e : model(s)) {
+            if (e.handle == edge) continue;
+            if (const auto* el = e.kind.get_if<Type::Ellipse>()) {
+                const auto curve = edits::plane_ellipse(*el);
+                ends.insert(ends.end(), {curve.point_at(el->start), curve.point_at(el->end)});
+            }
+            if (const auto* sp = e.kind.get_if<Type::Spline>()) {
+                const auto [a, b] = edits::ends(*sp);
+                ends.insert(ends.end(), {a, b});
+            }
+        }
+        std::size_t on = 0;
+        for (Vec2 p : ends) on += (c.at_arch ? off_arch(p) : off_wide(p)) < 1e-12 ? 1 : 0;
+        EXPECT_EQ(on, c.ends_on_edge);
+    }
 }
