@@ -119,6 +119,18 @@ const EdgeSet::Curved* chord_curve(const std::vector<EdgeSet::Curved>& curved, s
     return i < c.first + c.count ? &c : nullptr;
 }
 
+// How far along a piece with direction `along` its crossing with a chord may lie from its crossing
+// with the chord's curve (direction `edge` there): what a chord strays from its curve, the more the
+// shallower the two cross.
+double stray_along(const EdgeSet::Curved& c, Vec2 along, Vec2 edge) {
+    const auto* ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c.curve);
+    const double stray = ellipse ? 2e-4 * ellipse->major.len() : 1e-3;
+    const double a = along.len();
+    const double e = edge.len();
+    const double sine = a > 0 && e > 0 ? std::fabs(along.cross(edge)) / (a * e) : 1.0;
+    return stray / std::max(sine, 0.01);
+}
+
 }  // namespace
 
 double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point,
@@ -161,8 +173,8 @@ double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> p
     }
     // Met, and near this chord's crossing rather than another one further along.
     const Vec2 p = point(u);
-    const double stray = ellipse ? 2e-4 * ellipse->major.len() : 1e-3;
-    return p.dist(edge_point(s)) <= 1e-9 * scale && p.dist(x) <= stray + 1e-9 * scale ? u : t;
+    const double reach = stray_along(*c, derivative(u), edge_derivative(s));
+    return p.dist(edge_point(s)) <= 1e-9 * scale && p.dist(x) <= reach + 1e-9 * scale ? u : t;
 }
 
 Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
@@ -217,8 +229,9 @@ Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
     const Vec2 p = point(t);
     // On the piece, and the crossing of this chord, not another one further along: within what
     // a chord may stray from its curve.
-    const double stray = ellipse ? 2e-4 * ellipse->major.len() : 1e-3;
-    return std::fabs(distance(p, grad)) <= 1e-9 * scale && p.dist(x) <= stray + 1e-9 * scale ? p : x;
+    const double off = distance(p, grad);
+    const double reach = stray_along(c, Vec2{-grad.y, grad.x}, tangent(t));
+    return std::fabs(off) <= 1e-9 * scale && p.dist(x) <= reach + 1e-9 * scale ? p : x;
 }
 
 std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,

@@ -580,6 +580,9 @@ TEST(TrimExtend, EndsLieOnEllipseEdges) {
         {"line extended", ent::Line{{0, 0.5, 0}, {3, 0.7, 0}}, "extend", {2.9, 0.7}},
         {"circle trimmed", ent::Circle{{9, 0, 0}, 2}, "trim", {11, 0}},
         {"polyline trimmed", ent::LwPolyline{{{{-20, -1}}, {{-5, -2}}, {{5, -2.5}}}}, "trim", {-15, -1.2}},
+        // Crossing it at some 4 degrees, where the chord's crossing lies farther along the line.
+        {"line trimmed crossing shallowly", ent::Line{{9, 2, 0}, {1, 3.1, 0}}, "trim", {8.9, 2.01375}},
+        {"line extended crossing shallowly", ent::Line{{9, 2, 0}, {7, 2.275, 0}}, "extend", {7.1, 2.26125}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,6 +645,9 @@ TEST(TrimExtend, CurvesEndOnCurvedEdges) {
         {"spline extended", false, ent::EntityKind::of<Type::Spline>(brivok_geom::Spline::from_line({5, 0.5}, {7, 0.6}, 3)),
          "extend", {7, 0.6}, 1},
         {"ellipse trimmed at a spline", true, ent::Ellipse{{5, 4.5, 0}, {2, 0, 0}, 0.5}, "trim", {5, 5.5}, 2},
+        // Crossing the ellipse at some 4 degrees.
+        {"spline trimmed crossing shallowly", false,
+         ent::EntityKind::of<Type::Spline>(brivok_geom::Spline::from_line({9, 2}, {1, 3.1}, 3)), "trim", {9, 2}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
