@@ -61,8 +61,8 @@ struct TrimFailure {
 // cutting edge.", "Invalid spline.", and those of the closed-spline trim.
 //
 // `chords`, when given, is the edge set whose segments `edges` are: a crossing with a chord of one
-// of its ellipses or splines is then taken onto that curve, so that the cut lies on the edge
-// itself and not on its chord (here and in the extensions below).
+// of its ellipses or splines, or with one of its far-reaching lines, is then taken onto that curve
+// or line, so that the cut lies on the edge itself (here and in the extensions below).
 std::expected<std::vector<brivok_doc::entity::EntityKind>, TrimFailure> trim_other(
     const brivok_doc::entity::EntityKind& kind, std::span<const Segment> edges, Vec2 pick,
     const modify::EdgeSet* chords = nullptr);

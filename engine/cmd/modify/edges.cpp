@@ -1,6 +1,7 @@
 // The cutting and boundary edges of TRIM and EXTEND, and positions along pieces.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 
@@ -64,6 +65,7 @@ void prim_to_segments(const ent::Prim& prim, EdgeSet& set) {
         chords(sp->spline.tessellate(1e-4), out);
         if (sp->spline.is_valid() && out.size() > first) set.curved.push_back({sp->spline, first, out.size() - first});
     } else if (const auto* r = prim.as<ent::Prim::Ray>()) {
+        if (r->dir.len() > 0) set.reaching.push_back({out.size(), r->base, r->dir.normalized()});
         out.push_back(Segment::line(r->base - r->dir * kReach, r->base + r->dir * kReach));
     } else if (const auto* poly = prim.as<ent::Prim::Polygon>()) {
         const std::size_t n = poly->points.size();
@@ -73,11 +75,13 @@ void prim_to_segments(const ent::Prim& prim, EdgeSet& set) {
 
 // The lengthened pieces of a line, arc or open 2D polyline; false for every other kind (and a
 // polyline without pieces), which then serves as it is.
-bool lengthened(const ent::EntityKind& kind, std::vector<Segment>& out) {
+bool lengthened(const ent::EntityKind& kind, EdgeSet& set) {
+    std::vector<Segment>& out = set.segments;
     if (const auto* l = kind.get_if<Type::Line>()) {
         const Vec2 a = l->a.xy();
         const Vec2 b = l->b.xy();
         const Vec2 u = a.dist(b) > 1e-9 ? (b - a) / a.dist(b) : Vec2{};
+        if (u.len() > 0) set.reaching.push_back({out.size(), a, u});
         out.push_back(Segment::line(a - u * kReach, b + u * kReach));
         return true;
     }
@@ -98,6 +102,13 @@ bool lengthened(const ent::EntityKind& kind, std::vector<Segment>& out) {
                 s = full_turn(arc.center, arc.radius);
             }
         };
+        auto reach = [&](std::size_t k) {
+            if (const auto* l = pieces[k].as_line(); l != nullptr && l->a.dist(l->b) > 1e-9) {
+                set.reaching.push_back({out.size() + k, l->a, l->dir()});
+            }
+        };
+        reach(0);
+        if (pieces.size() > 1) reach(pieces.size() - 1);
         grow(pieces.front(), true);
         grow(pieces.back(), false);
         out.insert(out.end(), pieces.begin(), pieces.end());
@@ -119,6 +130,36 @@ const EdgeSet::Curved* chord_curve(const std::vector<EdgeSet::Curved>& curved, s
     return i < c.first + c.count ? &c : nullptr;
 }
 
+// The far-reaching piece that segment i is, if any.
+const EdgeSet::Reaching* reaching_at(const std::vector<EdgeSet::Reaching>& reaching, std::size_t i) {
+    const auto it = std::lower_bound(reaching.begin(), reaching.end(), i,
+                                     [](const EdgeSet::Reaching& r, std::size_t k) { return r.index < k; });
+    return it != reaching.end() && it->index == i ? &*it : nullptr;
+}
+
+// The crossing of a straight or circular piece with the line through p along the unit u that lies
+// nearest x, when it lies near x; else x.
+Vec2 onto_line(const Segment& piece, Vec2 p, Vec2 u, Vec2 x) {
+    std::optional<Vec2> best;
+    auto take = [&](Vec2 c) {
+        if (!best || c.dist(x) < best->dist(x)) best = c;
+    };
+    if (const auto* l = piece.as_line()) {
+        const Vec2 d = l->b - l->a;
+        const double den = d.cross(u);
+        if (std::fabs(den) > 1e-300) take(l->a + d * ((p - l->a).cross(u) / den));
+    } else {
+        const auto& arc = piece.as_arc()->arc;
+        const Vec2 foot = p + u * (arc.center - p).dot(u);
+        const double h2 = arc.radius * arc.radius - foot.dist(arc.center) * foot.dist(arc.center);
+        const double w = std::sqrt(std::max(h2, 0.0));
+        take(foot - u * w);
+        take(foot + u * w);
+    }
+    const double near = 1e-6 * (1.0 + x.len());
+    return best && std::isfinite(best->x) && std::isfinite(best->y) && best->dist(x) <= near ? *best : x;
+}
+
 // How far along a piece with direction `along` its crossing with a chord may lie from its crossing
 // with the chord's curve (direction `edge` there): what a chord strays from its curve, the more the
 // shallower the two cross.
@@ -135,6 +176,23 @@ double stray_along(const EdgeSet::Curved& c, Vec2 along, Vec2 edge) {
 
 double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point,
                          brivok_base::FunctionRef<Vec2(double)> derivative, double t, double lo, double hi) const {
+    if (const Reaching* r = reaching_at(reaching, i)) {
+        // Newton's steps along the curve toward the line itself.
+        const Vec2 x = point(t);
+        double u = t;
+        for (int k = 0; k < 30; ++k) {
+            const double f = r->dir.cross(point(u) - r->point);
+            const double slope = r->dir.cross(derivative(u));
+            if (!(std::fabs(slope) > 1e-300)) return t;
+            const double du = f / slope;
+            u -= du;
+            if (!std::isfinite(u) || u < lo || u > hi) return t;
+            if (std::fabs(du) <= 1e-15 * (1.0 + std::fabs(u))) break;
+        }
+        const Vec2 p = point(u);
+        const double scale = 1.0 + x.len() + r->point.len();
+        return std::fabs(r->dir.cross(p - r->point)) <= 1e-9 * scale && p.dist(x) <= 1e-6 * scale ? u : t;
+    }
     const Curved* c = chord_curve(curved, i);
     if (c == nullptr) return t;
     const auto* ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c->curve);
@@ -178,6 +236,7 @@ double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> p
 }
 
 Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
+    if (const Reaching* r = reaching_at(reaching, i)) return onto_line(piece, r->point, r->dir, x);
     const Curved* found = chord_curve(curved, i);
     if (found == nullptr) return x;
     const Curved& c = *found;
@@ -254,7 +313,7 @@ std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeO
         const ent::Entity& e = *c.entity;
         if (e.handle == self || !drawing.is_visible(e)) return true;
         if (opts.edges && !listed.contains(e.handle)) return true;
-        if (opts.extend_edges && lengthened(e.kind, out.segments)) return true;
+        if (opts.extend_edges && lengthened(e.kind, out)) return true;
         for (const ent::Prim& p : e.kind.prims()) prim_to_segments(p, out);
         return true;
     });

@@ -60,13 +60,23 @@ struct EdgeSet {
         double step = 0.0;  // and over each chord
     };
     std::vector<Curved> curved;  // in the order of `first`
+    // The far-reaching straight pieces (lengthened lines, rays, construction lines), each with a
+    // point of the object it stands for and its direction: their far ends round off that line by
+    // some 1e-8, so a crossing with one is taken back onto the line itself.
+    struct Reaching {
+        std::size_t index = 0;
+        Vec2 point;
+        Vec2 dir;  // unit
+    };
+    std::vector<Reaching> reaching;  // in the order of `index`
 
     // Where the crossing x of `piece` (a straight or circular piece) with segment i lies: on the
-    // curve of a chord, where it meets the piece's line or circle near x; else x.
+    // curve of a chord or the line of a far-reaching piece, where it meets the piece's line or
+    // circle near x; else x.
     Vec2 on_curve(std::size_t i, const Segment& piece, Vec2 x) const;
     // The same for a curve (its point and derivative at a parameter) that crosses segment i at
-    // its parameter t: the parameter within [lo, hi] where it meets the curve of that chord, or t
-    // when segment i is no chord or they meet nowhere near.
+    // its parameter t: the parameter within [lo, hi] where it meets the curve of that chord or the
+    // line of that far-reaching piece, or t when segment i is neither or they meet nowhere near.
     double on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point,
                     brivok_base::FunctionRef<Vec2(double)> derivative, double t, double lo, double hi) const;
 };

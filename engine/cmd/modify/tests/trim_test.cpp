@@ -673,3 +673,60 @@ TEST(TrimExtend, CurvesEndOnCurvedEdges) {
         EXPECT_EQ(on, c.ends_on_edge);
     }
 }
+
+// An edge reaching far, lengthened by the edge mode or a ray or construction line, cuts where its
+// line lies: its far ends, 1e8 away, round off the line and left slanted edges cutting some 1e-8
+// beside it.
+TEST(TrimExtend, FarReachingEdgesCutOnTheirLines) {
+    const Vec2 a{1, -0.3};
+    const Vec2 u = (Vec2{1.3, 0.4} - a).normalized();
+    auto off = [&](Vec2 p) { return std::fabs(u.cross(p - a)); };
+    const struct {
+        const char* name;
+        ent::EntityKind edge;
+        bool lengthen;
+        ent::EntityKind object;
+        const char* command;
+        Vec2 pick;
+    } cases[] = {
+        {"line at a lengthened line", ent::Line{a.to3(), {1.3, 0.4, 0}}, true, ent::Line{{-3, 2, 0}, {5, 1.7, 0}},
+         "trim", {4.5, 1.72}},
+        {"circle at a lengthened line", ent::Line{a.to3(), {1.3, 0.4, 0}}, true, ent::Circle{{0, 0, 0}, 2.2}, "trim",
+         {2.2, 0}},
+        {"ellipse at a lengthened line", ent::Line{a.to3(), {1.3, 0.4, 0}}, true, ent::Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5},
+         "trim", {4, 0}},
+        {"line extended to a construction line", ent::EntityKind::of<Type::XLine>(ent::RayLine{a.to3(), u.to3()}), false,
+         ent::Line{{-3, 2, 0}, {-1, 1.9, 0}}, "extend", {-1, 1.9}},
+        {"spline at a ray", ent::EntityKind::of<Type::Ray>(ent::RayLine{a.to3(), u.to3()}), false,
+         ent::EntityKind::of<Type::Spline>(brivok_geom::Spline::from_control({{-3, 2}, {0, 3}, {3, 1}, {6, 2}}, 3)),
+         "trim", {6, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle edge = add(s, c.edge);
+        const Handle h = add(s, c.object);
+        Json params{{"handle", h.hex()}, {"pick", pt(c.pick)}, {"edges", {edge.hex()}}};
+        if (c.lengthen) params["edgeMode"] = "extend";
+        auto r = try_run(s, c.command, params);
+        ASSERT_TRUE(r) << r.error();
+        std::vector<Vec2> ends;
+        for (const ent::Entity& e : model(s)) {
+            if (e.handle == edge) continue;
+            if (const auto* l = e.kind.get_if<Type::Line>()) ends.insert(ends.end(), {l->a.xy(), l->b.xy()});
+            if (const auto* ar = e.kind.get_if<Type::Arc>()) {
+                for (double t : {ar->start, ar->end}) ends.push_back(ar->center.xy() + Vec2::from_angle(t) * ar->radius);
+            }
+            if (const auto* el = e.kind.get_if<Type::Ellipse>()) {
+                const auto curve = brivok_engine::cmd::modify2::curve_edits::plane_ellipse(*el);
+                ends.insert(ends.end(), {curve.point_at(el->start), curve.point_at(el->end)});
+            }
+            if (const auto* sp = e.kind.get_if<Type::Spline>()) {
+                const auto [p, q] = brivok_engine::cmd::modify2::curve_edits::ends(*sp);
+                ends.insert(ends.end(), {p, q});
+            }
+        }
+        ASSERT_FALSE(ends.empty());
+        EXPECT_LT(off(std::ranges::min(ends, {}, off)), 1e-12);
+    }
+}
