@@ -247,6 +247,23 @@ void record(const Map& m, const Rec& r, std::span<const Tag> body, const Foreign
             }
     }
 
+    // The record writes reactors of its own (the hatches that follow it, its dimension
+    // association): the kept ones join that group, before its closing brace.
+    std::size_t reactors_end = n;
+    if (extra != nullptr && first5 < n && h.has_reactors && !extra->reactors.empty()) {
+        bool in = false;
+        for (std::size_t i = first5 + 1; i < n && body[i].code != gc::kSubclass; ++i) {
+            if (body[i].code != gc::kAppGroup) continue;
+            const std::string_view v = brivok_dxf::trim(text_of(body[i]));
+            if (v == "{ACAD_REACTORS") {
+                in = true;
+            } else if (in && v == "}") {
+                reactors_end = i;
+                break;
+            }
+        }
+    }
+
     auto common_groups = [&] {
         if (extra->color_book) {
             bool has420 = false, has430 = false;
@@ -262,6 +279,10 @@ void record(const Map& m, const Rec& r, std::span<const Tag> body, const Foreign
         if (extra != nullptr && i == p) common_groups();
         if (extra != nullptr && i == x) xdata(m, extra->xdata, written_apps, out);
         const Tag& t = body[i];
+        if (i == reactors_end) {
+            for (Handle r2 : extra->reactors)
+                if (auto mapped = m.get(r2.hex()); mapped && *mapped != "0") out.push_back(Tag::text(gc::kOwner, *mapped));
+        }
         if (remap && i < x && i != first330 && is_handle_code(t.code))
             out.push_back(Tag::text(t.code, m.get(text_of(t)).value_or("0")));
         else

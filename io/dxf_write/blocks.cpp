@@ -141,6 +141,7 @@ std::vector<W> make_parts(const W& w, std::size_t n) {
         parts.emplace_back(local_base(k));
         parts.back().local_from = local_base(k);
         parts.back().plot_style_handles = w.plot_style_handles;
+        parts.back().followers = w.followers;
         parts.back().text_unicode = w.text_unicode;
     }
     return parts;

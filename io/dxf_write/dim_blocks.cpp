@@ -302,6 +302,9 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
             case Type::Table: objects.tables.push_back(&e); break;
             case Type::Image: objects.images.push_back(&e); break;
             case Type::MLine: objects.mlines.push_back(&e); break;
+            case Type::Hatch:
+                if (e.kind.get_if<Type::Hatch>()->associative) objects.hatches.push_back(&e);
+                break;
             case Type::Unknown: unknown.push_back(e.handle.value()); break;
             default: break;
             }

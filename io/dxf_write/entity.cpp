@@ -161,10 +161,18 @@ void second_subclass(W& w, const brivok_doc::entity::Entity& e) {
 void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper, std::string_view subclass,
               const AssocObj* assoc) {
     w.handle(gc::kHandle, e.handle.value());
-    if (assoc != nullptr) {
-        w.group("ACAD_REACTORS", gc::kOwner, assoc->handle);
-        w.group("ACAD_XDICTIONARY", gc::kHardOwner, assoc->xdict);
+    const std::vector<std::uint64_t>* followers = nullptr;
+    if (w.followers) {
+        if (auto it = w.followers->find(e.handle.value()); it != w.followers->end()) followers = &it->second;
     }
+    if (assoc != nullptr || followers != nullptr) {
+        w.s(gc::kAppGroup, "{ACAD_REACTORS");
+        if (assoc != nullptr) w.s(gc::kOwner, assoc->handle);
+        if (followers != nullptr)
+            for (std::uint64_t h : *followers) w.handle(gc::kOwner, h);
+        w.s(gc::kAppGroup, "}");
+    }
+    if (assoc != nullptr) w.group("ACAD_XDICTIONARY", gc::kHardOwner, assoc->xdict);
     w.s(gc::kOwner, owner);
     w.s(gc::kSubclass, "AcDbEntity");
     if (paper) w.i(67, 1);

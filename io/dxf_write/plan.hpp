@@ -61,6 +61,7 @@ struct Candidates {
     std::vector<const Entity*> dims_with_overrides, tables, images, mlines;
     std::vector<const Entity*> associated;  // dimensions of model space and the layouts with associations
     std::vector<const Entity*> annotated;   // entities with annotation scales (ext::has_anno_scales)
+    std::vector<const Entity*> hatches;     // associative hatches, whose boundary objects name them
     // Each name once whatever its case, in the order they first come; in a run's Candidates, once
     // in that run.
     std::vector<std::string_view> plot_styles;

@@ -268,7 +268,8 @@ ObjectInputs object_inputs(const Drawing& d, const DimBlockPlan& dims) {
     for (const Candidates& run : dims.for_objects) {
         for (auto [to, from] : {std::pair{&c.dims_with_overrides, &run.dims_with_overrides}, std::pair{&c.tables, &run.tables},
                                 std::pair{&c.images, &run.images}, std::pair{&c.mlines, &run.mlines},
-                                std::pair{&c.associated, &run.associated}, std::pair{&c.annotated, &run.annotated}})
+                                std::pair{&c.associated, &run.associated}, std::pair{&c.annotated, &run.annotated},
+                                std::pair{&c.hatches, &run.hatches}})
             to->insert(to->end(), from->begin(), from->end());
     }
     in.constraints = ext::constraint_chunks(d);
@@ -286,6 +287,19 @@ void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inp
     ctx.image_plan = ext::image_plan(c.images, w);
     ctx.mline_plan = ext::mline_plan(d, c.mlines, w);
     plan_associations(d, c.associated, w, ctx);
+    // A boundary object names the associative hatches that follow it, as files keep the tie both
+    // ways; a reader that finds only the hatch's side may not keep the hatch following.
+    if (!c.hatches.empty()) {
+        auto followers = std::make_shared<W::Followers>();
+        for (const Entity* e : c.hatches) {
+            for (const auto& loop : e->kind.get_if<Type::Hatch>()->loops)
+                for (brivok_doc::Handle b : loop.sources) {
+                    auto& list = (*followers)[b.value()];
+                    if (std::find(list.begin(), list.end(), e->handle.value()) == list.end()) list.push_back(e->handle.value());
+                }
+        }
+        w.followers = std::move(followers);
+    }
 
     if (d.table_styles.empty()) ctx.table_style_handles.emplace_back("Standard", w.h());
     for (const auto& s : d.table_styles) ctx.table_style_handles.emplace_back(s.name, w.h());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,9 @@ public:
     std::vector<std::span<const std::uint64_t>> record_handle_runs() const;
     // ASCII upper-cased plot style name -> handle of its entry in the plot style name dictionary.
     std::unordered_map<std::string, std::string> plot_style_handles;
+    // Object handle -> the associative hatches that follow it, written as its reactors.
+    using Followers = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
+    std::shared_ptr<const Followers> followers;
     // The handle of the entry for a plot style name (trimmed, ASCII case ignored), none when it has
     // none. Neighbouring entities mostly name the same style: the last answer is kept, by value.
     const std::string* plot_style_handle(std::string_view name);

@@ -108,6 +108,21 @@ TEST(DxfRawAsRead, AnUnchangedDimensionKeepsItsAssociationObject) {
     EXPECT_EQ(raw::entries(raw::body_of(t, *by_handle(t, "45"))).size(), 1u);
 }
 
+// A line kept with its reactor to the association object, and now a boundary of an associative
+// hatch too: both stand in its one reactor group.
+TEST(DxfRawAsRead, KeptReactorsJoinTheHatchesThatFollow) {
+    Drawing d = read_ok(associated_dimension());
+    brivok_doc::entity::Hatch h;
+    h.pattern = "SOLID";
+    h.solid = true;
+    h.associative = true;
+    h.loops = {brivok_doc::entity::HatchLoop{{{{0, 0}, 0, 0, 0}, {{10, 0}, 0, 0, 0}, {{5, 5}, 0, 0, 0}}, true, {Handle(0x40)}}};
+    (void)d.model.push(Entity{Handle(0x70), {}, EntityKind::of<Type::Hatch>(h)});
+    d.next_handle.raise_to(0x400);
+    const TagList t = written(d);
+    EXPECT_EQ(raw::head(raw::body_of(t, *by_handle(t, "40"))).reactors, (Strings{"70", "50"}));
+}
+
 // Freed from the line (its associations changed without moving it), the dimension goes without
 // its old association object, its extension dictionary, which would be left empty, and the
 // line's reactor to it; moved (its block cleared), it gets the writer's own association object

@@ -728,3 +728,45 @@ TEST(FrontDoorRoundTrip, RecordsKeepTheirHandles) {
 
 }  // namespace
 }  // namespace brivok_io
+
+namespace brivok_io {
+namespace {
+
+// The text between a record's handle group and its closing reactor brace.
+std::string reactors_after(const std::string& text, std::string_view handle) {
+    const std::string head = "\n  5\r\n" + std::string(handle) + "\r\n102\r\n{ACAD_REACTORS\r\n";
+    const auto at = text.find(head);
+    if (at == std::string::npos) return {};
+    const auto from = at + head.size();
+    const auto end = text.find("102\r\n}", from);
+    return end == std::string::npos ? std::string() : text.substr(from, end - from);
+}
+
+}  // namespace
+
+// A boundary object names the associative hatch that follows it, as files keep the tie both
+// ways, through DXF and DWG.
+TEST(FrontDoorRoundTrip, BoundaryObjectsNameTheirHatches) {
+    using namespace brivok_doc::entity;
+    Drawing d = Drawing::bare();
+    test::add_model(d, test::make(0x2F0, Circle{{0, 0, 0}, 1}));
+    Hatch h;
+    h.pattern = "SOLID";
+    h.solid = true;
+    h.associative = true;
+    h.loops = {HatchLoop{{{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}}, true, {brivok_doc::Handle(0x2F0)}}};
+    test::add_model(d, test::make(0x2F1, EntityKind::of<EntityKind::Type::Hatch>(h)));
+    d.next_handle.raise_to(0x400);
+    for (const char* file : {"b.dxf", "b.dwg"}) {
+        SCOPED_TRACE(file);
+        auto first = write_with(d, file, WriteOptions{});
+        ASSERT_TRUE(first) << first.error().display();
+        auto back = read(*first, file);
+        ASSERT_TRUE(back) << back.error().display();
+        auto text = write_with(*back, "c.dxf", WriteOptions{});
+        ASSERT_TRUE(text);
+        EXPECT_EQ(reactors_after(*text, "2F0"), "330\r\n2F1\r\n");
+    }
+}
+
+}  // namespace brivok_io
