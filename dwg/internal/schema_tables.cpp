@@ -103,7 +103,8 @@ void ltype_dxf(DxfOut& w, const Record& r) {
             w.tag(75, d[1].integer());
             if (i < shapes.size()) w.ref(340, shapes[i][0].handle());
             w.real(46, d[4].real());
-            w.real(50, d[5].real() * 57.29577951308232);
+            // Radians in both forms: a linetype's element angle is one of the few DXF keeps so.
+            w.real(50, d[5].real());
             w.real(44, d[2].real());
             w.real(45, d[3].real());
             if (flags & 2) {
@@ -382,7 +383,7 @@ void ltype_in(DxfIn& in) {
             case 75: d[code].v = t.i64(); break;
             case 340: shapes[shapes.size() - 1][0].v = HandleRef{5, DxfIn::hex(&t)}; break;
             case 46: d[scale].v = t.f64(); break;
-            case 50: d[rotation].v = deg_to_rad(t.f64()); break;
+            case 50: d[rotation].v = t.f64(); break;
             case 44: d[xo].v = t.f64(); break;
             case 45: d[yo].v = t.f64(); break;
             case 9: {

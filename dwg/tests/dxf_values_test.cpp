@@ -477,3 +477,39 @@ TEST(DxfValues, APointTakesItsZFromItsGroupsOrTheFallback) {
         EXPECT_EQ(p.z, c.want.z);
     }
 }
+
+// A linetype element's rotation is radians in DXF as in DWG: it goes across as it is, where it
+// was taken for degrees, so a DWG held a ninetieth of a right angle for one and a real DWG's
+// right angle came out as 1.5708 turned into radians again.
+TEST(DxfValues, ALinetypeElementsRotationStaysInRadians) {
+    const double right = 1.5707963267948966, thirty = 0.5235987755982988;
+    const std::string groups = fmt::format(
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nTABLE\r\n  2\r\nLTYPE\r\n 70\r\n1\r\n"
+        "  0\r\nLTYPE\r\n  5\r\n14\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\nAcDbLinetypeTableRecord\r\n"
+        "  2\r\nTURNED\r\n 70\r\n0\r\n  3\r\n\r\n 72\r\n65\r\n 73\r\n2\r\n 40\r\n1.5\r\n"
+        " 49\r\n1.0\r\n 74\r\n3\r\n 75\r\n0\r\n 46\r\n1.0\r\n 50\r\n{}\r\n 44\r\n0.0\r\n 45\r\n0.0\r\n  9\r\nA\r\n"
+        " 49\r\n-0.5\r\n 74\r\n2\r\n 75\r\n0\r\n 46\r\n1.0\r\n 50\r\n{}\r\n 44\r\n0.0\r\n 45\r\n0.0\r\n  9\r\nB\r\n"
+        "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
+        right, thirty);
+    auto read = bi::read_dxf(bd::test::bytes_of(groups));
+    ASSERT_TRUE(read) << read.error();
+    for (bd::Release r : {bd::Release::AC1015, bd::Release::AC1032}) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto back = bd::test::as_dwg_and_back(read->doc, r);
+        ASSERT_TRUE(back) << back.error();
+        const bd::Record* lt = nullptr;
+        for (const auto& o : back->objects)
+            if (o->name == "LTYPE" && bi::fv(*o, "name").text() == "TURNED") lt = o.get();
+        ASSERT_NE(lt, nullptr);
+        const auto& dashes = bi::fv(*lt, "dashes").items();
+        ASSERT_EQ(dashes.size(), 2u);
+        EXPECT_EQ(dashes[0][5].real(), right);
+        EXPECT_EQ(dashes[1][5].real(), thirty);
+    }
+    auto dwg = bd::native::convert(bd::test::bytes_of(groups), bd::Release::AC1032);
+    ASSERT_TRUE(dwg) << dwg.error();
+    const std::string text = dxf_text_of(*dwg);
+    EXPECT_NE(text.find(fmt::format(" 50\n{}\n 44", right)), std::string::npos);
+    EXPECT_NE(text.find(fmt::format(" 50\n{}\n 44", thirty)), std::string::npos);
+}
