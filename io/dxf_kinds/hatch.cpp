@@ -8,6 +8,7 @@
 // file, the gradient, and BRIVOK xdata for what the record cannot hold (gradient name and
 // colours, pattern origin, background colour).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -360,6 +361,58 @@ std::optional<entity::Gradient> gradient(Tags tags, Tags brivok) {
     return g;
 }
 
+// A pattern line's offset as the file holds it, from its spacing in pattern space turned by an
+// angle of cosine `c` and sine `sn`, and scaled: the writer's form, which the reader matches.
+Vec2 turned_offset(Vec2 delta, double c, double sn, double scale) {
+    return Vec2((delta.x * c - delta.y * sn) * scale, (delta.x * sn + delta.y * c) * scale);
+}
+
+// The turn of a pattern line: its angle in pattern space (degrees) and the hatch's (radians).
+double line_turn(double line_deg, double hatch_angle) { return line_deg * kDeg + hatch_angle; }
+
+// Values near `v`, four steps either way of two sizes: units in the last place of `v`, and
+// quarters of one of `size`, in which a coordinate near zero beside a larger one moves the offset.
+std::array<double, 17> near_values(double v, double size) {
+    const double fine = std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v);
+    const double coarse = std::max(fine, (std::nextafter(size, HUGE_VAL) - size) / 4);
+    std::array<double, 17> out{v};
+    for (std::size_t k = 1; k <= 4; ++k) {
+        const double n = static_cast<double>(k);
+        out[4 * k - 3] = v - n * fine;
+        out[4 * k - 2] = v + n * fine;
+        out[4 * k - 1] = v - n * coarse;
+        out[4 * k] = v + n * coarse;
+    }
+    return out;
+}
+
+// Of the spacings near the one computed, the first the writer turns into the file's offset
+// exactly: turning there and back loses a unit in the last place now and then, and a hatch saved
+// and read again crept by one each time. None such: the one computed.
+Vec2 settled_delta(Vec2 delta, double turn, double scale, Vec2 offset) {
+    const double c = std::cos(turn), sn = std::sin(turn);
+    auto exact = [&](Vec2 d) {
+        const Vec2 o = turned_offset(d, c, sn, scale);
+        return o.x == offset.x && o.y == offset.y;
+    };
+    if (exact(delta)) return delta;
+    // What the offset misses by, turned back, moves a coordinate near zero in steps finer than
+    // any of the larger one's units.
+    Vec2 d = delta;
+    for (int pass = 0; pass < 3; ++pass) {
+        const Vec2 o = turned_offset(d, c, sn, scale);
+        const Vec2 miss((offset.x - o.x) / scale, (offset.y - o.y) / scale);
+        d = Vec2(d.x + (miss.x * c + miss.y * sn), d.y + (miss.y * c - miss.x * sn));
+        if (exact(d)) return d;
+    }
+    const double size = std::max(std::fabs(delta.x), std::fabs(delta.y));
+    const auto xs = near_values(delta.x, size), ys = near_values(delta.y, size);
+    for (double x : xs)
+        for (double y : ys)
+            if (exact(Vec2(x, y))) return Vec2(x, y);
+    return delta;
+}
+
 // User-defined pattern lines from the definition groups, in pattern space.
 std::vector<brivok_doc::PatternLine> pattern_lines(Tags tags, double scale, double angle, Vec2 origin) {
     std::vector<brivok_doc::PatternLine> out;
@@ -404,6 +457,7 @@ std::vector<brivok_doc::PatternLine> pattern_lines(Tags tags, double scale, doub
         p.origin = Vec2((px * ca + py * sa) / s, (py * ca - px * sa) / s);
         const double L = l.angle * kDeg, cl = std::cos(L), sl = std::sin(L);
         p.delta = Vec2((l.ox * cl + l.oy * sl) / s, (l.oy * cl - l.ox * sl) / s);
+        if (s == scale) p.delta = settled_delta(p.delta, line_turn(p.angle, angle), scale, Vec2(l.ox, l.oy));
         p.dashes.reserve(l.dashes.size());
         for (double d : l.dashes) p.dashes.push_back(d / s);
         out.push_back(std::move(p));
@@ -505,7 +559,6 @@ std::optional<entity::EntityKind> read_hatch(Tags tags, const entity::Common& c)
 
 // ---- Writing ----
 
-constexpr double kRadPerDeg = 0.017453292519943295;
 constexpr std::size_t kMaxNameBytes = 255;
 
 bool in_a_space(const Drawing& d, brivok_doc::Handle h) {
@@ -517,12 +570,13 @@ bool in_a_space(const Drawing& d, brivok_doc::Handle h) {
 
 void pattern_line(W& w, const brivok_doc::entity::Hatch& h, const brivok_doc::PatternLine& l) {
     const double a = h.angle, s = h.scale;
-    const double t = l.angle * kRadPerDeg + a;
+    const double t = line_turn(l.angle, a);
     w.f(53, degrees(t));
     w.f(43, (l.origin.x * std::cos(a) - l.origin.y * std::sin(a)) * s + h.origin.x);
     w.f(44, (l.origin.x * std::sin(a) + l.origin.y * std::cos(a)) * s + h.origin.y);
-    w.f(45, (l.delta.x * std::cos(t) - l.delta.y * std::sin(t)) * s);
-    w.f(46, (l.delta.x * std::sin(t) + l.delta.y * std::cos(t)) * s);
+    const Vec2 offset = turned_offset(l.delta, std::cos(t), std::sin(t), s);
+    w.f(45, offset.x);
+    w.f(46, offset.y);
     w.i(79, static_cast<std::int64_t>(l.dashes.size()));
     for (double dash : l.dashes) w.f(49, dash * s);
 }

@@ -471,6 +471,44 @@ TEST(FrontDoorRoundTrip, HatchLoopsClosedOnTheirFirstVertexWriteTheSameFileAgain
     }
 }
 
+// A hatch's own pattern lines at angles whose turn does not undo exactly, saved and read again,
+// write the same offsets (the hatch itself unturned): the spacings read back were a unit in the last place off now and then,
+// so every save moved them a little further.
+TEST(FrontDoorRoundTrip, HatchPatternLinesWriteTheSameOffsetsAgain) {
+    using brivok_doc::entity::HatchLoop;
+    using brivok_geom::PolyVertex;
+    brivok_doc::entity::Hatch h;
+    h.pattern = "STEPS";
+    h.loops = {HatchLoop{{{{0, 0}, 0.0, 0, 0}, {{4, 0}, 0.0, 0, 0}, {{4, 4}, 0.0, 0, 0}}, true, {}}};
+    for (int i = 1; i <= 60; ++i) {
+        brivok_doc::PatternLine l;
+        l.angle = i * 0.1 + (i % 7) * 6.3;
+        l.delta = brivok_geom::Vec2(0.01 * i, 0.125 + 0.003 * i);
+        l.dashes = {0.1, -0.05};
+        h.patternLines.push_back(l);
+    }
+    struct Case {
+        const char* file;
+        double angle, scale;
+    } cases[] = {{"h.dxf", 0.0, 1.0}, {"h.dxf", 0.0, 2.5}, {"h.dwg", 0.0, 2.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.angle));
+        h.angle = c.angle;
+        h.scale = c.scale;
+        Drawing d = Drawing::bare();
+        test::add_model(d, test::make(0x301, brivok_doc::entity::EntityKind::of<brivok_doc::entity::EntityKind::Type::Hatch>(h)));
+        auto once = saved_and_read(d, c.file);
+        ASSERT_TRUE(once) << once.error();
+        auto twice = saved_and_read(*once, c.file);
+        ASSERT_TRUE(twice) << twice.error();
+        const auto version = *brivok_dxf::Version::from_index(0);
+        Strings a = hatch_record(masked(test::write_tags(d, version)));
+        Strings b = hatch_record(masked(test::write_tags(*twice, version)));
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << differences(a, b);
+    }
+}
+
 // The plot style new objects get (CPLOTSTYLE) comes back through DXF and DWG, also a named style
 // that nothing in the drawing uses yet; the file's own form of it is not left in the header.
 // Named views keep their space and layer snapshot through DXF and DWG: model space, a layout,
