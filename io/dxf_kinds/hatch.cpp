@@ -388,8 +388,8 @@ std::array<double, 17> near_values(double v, double size) {
 
 // Of the spacings near the one computed, the first the writer turns into the file's offset
 // exactly: turning there and back loses a unit in the last place now and then, and a hatch saved
-// and read again crept by one each time. None such: the one computed.
-Vec2 settled_delta(Vec2 delta, double turn, double scale, Vec2 offset) {
+// and read again crept by one each time. None such: nothing.
+std::optional<Vec2> settled_delta(Vec2 delta, double turn, double scale, Vec2 offset) {
     const double c = std::cos(turn), sn = std::sin(turn);
     auto exact = [&](Vec2 d) {
         const Vec2 o = turned_offset(d, c, sn, scale);
@@ -410,7 +410,27 @@ Vec2 settled_delta(Vec2 delta, double turn, double scale, Vec2 offset) {
     for (double x : xs)
         for (double y : ys)
             if (exact(Vec2(x, y))) return Vec2(x, y);
-    return delta;
+    return std::nullopt;
+}
+
+// Line angles in pattern space (degrees) that the writer, adding the hatch's angle, turns into
+// the file's angle exactly, found the same way, nearest first; the one computed when none is.
+// Several may: each turns the spacing a little differently.
+std::vector<double> settled_angles(double line_deg, double hatch_angle, double file_deg) {
+    std::vector<double> out;
+    auto exact = [&](double a) { return degrees(line_turn(a, hatch_angle)) == file_deg; };
+    auto take = [&](double a) {
+        if (exact(a) && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+    };
+    take(line_deg);
+    double a = line_deg;
+    for (int pass = 0; pass < 3; ++pass) {
+        a += file_deg - degrees(line_turn(a, hatch_angle));
+        take(a);
+    }
+    for (double v : near_values(line_deg, std::fabs(file_deg))) take(v);
+    if (out.empty()) out.push_back(line_deg);
+    return out;
 }
 
 // User-defined pattern lines from the definition groups, in pattern space.
@@ -452,12 +472,22 @@ std::vector<brivok_doc::PatternLine> pattern_lines(Tags tags, double scale, doub
         for (double d : l.dashes) finite = finite && std::isfinite(d);
         if (!finite) continue;
         brivok_doc::PatternLine p;
-        p.angle = l.angle - angle * 57.29577951308232;
         const double px = l.bx - origin.x, py = l.by - origin.y;
         p.origin = Vec2((px * ca + py * sa) / s, (py * ca - px * sa) / s);
-        const double L = l.angle * kDeg, cl = std::cos(L), sl = std::sin(L);
-        p.delta = Vec2((l.ox * cl + l.oy * sl) / s, (l.oy * cl - l.ox * sl) / s);
-        if (s == scale) p.delta = settled_delta(p.delta, line_turn(p.angle, angle), scale, Vec2(l.ox, l.oy));
+        // The spacing turned back by the turn the writer will give it, for the first angle whose
+        // turn gives the file's offset back.
+        const Vec2 offset(l.ox, l.oy);
+        const auto angles = settled_angles(l.angle - angle * 57.29577951308232, angle, l.angle);
+        for (double a : angles) {
+            const double L = line_turn(a, angle), cl = std::cos(L), sl = std::sin(L);
+            const Vec2 d((l.ox * cl + l.oy * sl) / s, (l.oy * cl - l.ox * sl) / s);
+            const std::optional<Vec2> exact = s == scale ? settled_delta(d, L, scale, offset) : std::nullopt;
+            if (a == angles.front() || exact) {
+                p.angle = a;
+                p.delta = exact.value_or(d);
+            }
+            if (exact) break;
+        }
         p.dashes.reserve(l.dashes.size());
         for (double d : l.dashes) p.dashes.push_back(d / s);
         out.push_back(std::move(p));

@@ -490,7 +490,7 @@ TEST(FrontDoorRoundTrip, HatchPatternLinesWriteTheSameOffsetsAgain) {
     struct Case {
         const char* file;
         double angle, scale;
-    } cases[] = {{"h.dxf", 0.0, 1.0}, {"h.dxf", 0.0, 2.5}, {"h.dwg", 0.0, 2.5}};
+    } cases[] = {{"h.dxf", 0.0, 1.0}, {"h.dxf", 0.0, 2.5}, {"h.dxf", 0.3, 2.5}, {"h.dwg", 0.3, 2.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.angle));
         h.angle = c.angle;
