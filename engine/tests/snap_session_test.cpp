@@ -168,11 +168,14 @@ TEST(SessionSnap, BaseAndDeferralComeFromThePrompt) {
     EXPECT_EQ(TwoPointM::got[1].where(), (Vec2{0, -3}));
 }
 
-TEST(SessionSnap, PointsThroughALayoutViewport) {
+namespace {
+
+// A line (0,0)-(10,0) in model space, seen in Layout1 through a viewport at twice its size
+// centred on (50, 50), with Layout1 current.
+Session line_through_a_viewport() {
     Session s = two_session();
     {
         auto d = s.doc_mut();
-        ASSERT_TRUE(d);
         (void)(*d)->add(Space::model(), {}, ent::Line{{0, 0, 0}, {10, 0, 0}});
         ent::Viewport v;
         v.center = {50, 50, 0};
@@ -184,6 +187,13 @@ TEST(SessionSnap, PointsThroughALayoutViewport) {
         (void)(*d)->add(Space::paper("Layout1"), {}, v);
     }
     (*s.state())->layout = "Layout1";
+    return s;
+}
+
+}  // namespace
+
+TEST(SessionSnap, PointsThroughALayoutViewport) {
+    Session s = line_through_a_viewport();
     ASSERT_EQ(s.space(), Space::paper("Layout1"));
     ASSERT_TRUE(s.cmdline("two"));
     s.set_snap_override(snap::kEndpoint);
@@ -201,21 +211,7 @@ TEST(SessionSnap, PointsThroughALayoutViewport) {
 // A snapped point that a later modifier moves is no longer the model point it was snapped to:
 // the viewport point goes with it.
 TEST(SessionSnap, ViewportPointOnlyWhileTheSnapStands) {
-    Session s = two_session();
-    {
-        auto d = s.doc_mut();
-        ASSERT_TRUE(d);
-        (void)(*d)->add(Space::model(), {}, ent::Line{{0, 0, 0}, {10, 0, 0}});
-        ent::Viewport v;
-        v.center = {50, 50, 0};
-        v.width = 40;
-        v.height = 30;
-        v.viewCenter = {5, 0};
-        v.viewHeight = 15;
-        v.id = 2;
-        (void)(*d)->add(Space::paper("Layout1"), {}, v);
-    }
-    (*s.state())->layout = "Layout1";
+    Session s = line_through_a_viewport();
     ASSERT_TRUE(s.cmdline("two"));
     struct Case {
         const char* name;
