@@ -254,7 +254,8 @@ void record(const Map& m, const Rec& r, std::span<const Tag> body, const Foreign
         bool in = false;
         for (std::size_t i = first5 + 1; i < n && body[i].code != gc::kSubclass; ++i) {
             if (body[i].code != gc::kAppGroup) continue;
-            const std::string_view v = brivok_dxf::trim(text_of(body[i]));
+            const std::string text = text_of(body[i]);
+            const std::string_view v = brivok_dxf::trim(text);
             if (v == "{ACAD_REACTORS") {
                 in = true;
             } else if (in && v == "}") {
