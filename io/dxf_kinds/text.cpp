@@ -330,6 +330,14 @@ void write_attrib(dxf_write::W& w, const brivok_doc::Drawing& d, const Entity& i
 void settle_attrib_layers(brivok_doc::Drawing& d) {
     using brivok_doc::entity::Insert;
     using brivok_doc::store::EntityStore;
+    // Attributes come with their definitions: without one in any block the references are not
+    // walked (what attributes they hold keep the layers read, which are written the same), so a
+    // large drawing without attributes pays nothing for them.
+    const bool defined = std::ranges::any_of(d.blocks, [](const auto& named) {
+        return named.second && std::ranges::any_of(named.second->entities,
+                                                   [](const auto& e) { return e->kind.type() == Type::AttDef; });
+    });
+    if (!defined) return;
     // The layer each definition's attribute stands on when it holds none, by tag, per block name
     // as references spell it.
     using Layers = std::vector<std::pair<std::string, std::string>>;
