@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/parallel.hpp"
+#include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
@@ -114,7 +115,8 @@ std::expected<Json, EngineError> run_inspect(Session& session, bool entities, st
     out["layers"] = std::move(layers);
     out["layouts"] = names(drawing.layouts);
     out["linetypes"] = names(drawing.linetypes);
-    out["path"] = doc.path ? Json(*doc.path) : Json(nullptr);
+    // The path as given on a command line may be any bytes; JSON text is UTF-8.
+    out["path"] = doc.path ? Json(brivok_base::utf8::lossy(*doc.path)) : Json(nullptr);
     Json selection = Json::array();
     for (Handle h : doc.selection) selection.push_back(h.hex());
     out["selection"] = std::move(selection);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "doc/json.hpp"
 
 namespace brivok_engine::cmd::kit {
@@ -72,7 +73,9 @@ Answer& Answer::set(std::string_view key, double v) {
 }
 
 Answer& Answer::set(std::string_view key, std::string_view v) {
-    value_->at(key) = std::string(v);
+    // Answers are JSON, which is UTF-8: outside text (a file name given on the command line) has
+    // its ill-formed bytes shown as U+FFFD.
+    value_->at(key) = brivok_base::utf8::valid(v) ? std::string(v) : brivok_base::utf8::lossy(v);
     return *this;
 }
 
@@ -107,7 +110,7 @@ Answer& Answer::set_null(std::string_view key) {
 
 Answer& Answer::set(std::string_view key, std::span<const std::string> v) {
     Json list = Json::array();
-    for (const std::string& t : v) list.push_back(t);
+    for (const std::string& t : v) list.push_back(brivok_base::utf8::valid(t) ? t : brivok_base::utf8::lossy(t));
     value_->at(key) = std::move(list);
     return *this;
 }

@@ -22,6 +22,10 @@ TEST(DrawingInspect, NewDrawing) {
     EXPECT_EQ(info["entities"], Json::array());
     EXPECT_EQ(info["dirty"], false);
     EXPECT_TRUE(info["path"].is_null());
+    // A path given on a command line may be any bytes: shown as UTF-8, U+FFFD for the others.
+    (**s.state()).path = "x\xff.dxf";
+    EXPECT_EQ(inspect(s)["path"], "x\xef\xbf\xbd.dxf");
+    (**s.state()).path.reset();
     EXPECT_EQ(info["space"], "Model");
     EXPECT_EQ(info["undo"], Json::array());
     EXPECT_EQ(info["selection"], Json::array());

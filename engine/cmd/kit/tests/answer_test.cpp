@@ -96,4 +96,9 @@ TEST(Answer, TextListsAndWholeRecords) {
     Answer b = Answer::object();
     b.set("names", repeated);
     EXPECT_EQ(brivok_doc::json::dump(std::move(b).take()), R"({"names":["b","A","b"]})");
+    // Answers are UTF-8: outside text's ill-formed bytes show as U+FFFD, in texts and lists.
+    const std::vector<std::string> outside{"x\xff.dwg"};
+    Answer c = Answer::object();
+    c.set("path", std::string_view("x\xff.dwg")).set("paths", outside);
+    EXPECT_EQ(brivok_doc::json::dump(std::move(c).take()), "{\"path\":\"x\xef\xbf\xbd.dwg\",\"paths\":[\"x\xef\xbf\xbd.dwg\"]}");
 }
