@@ -86,6 +86,20 @@ struct PolishCurve {
         const auto& a = seg->as_arc()->arc;
         return std::atan2(p.y - a.center.y, p.x - a.center.x);
     }
+    // The parameter of the foot of `p` on the curve, by Newton's steps from `t`; NaN when they
+    // fail (no direction, or no finite step).
+    double foot(Vec2 p, double t) const {
+        for (int step = 0; step < kPolishSteps; ++step) {
+            const Vec2 d = deriv(t);
+            const double dd = d.dot(d);
+            if (!(dd > 0.0) || !std::isfinite(dd)) return NAN;
+            const double dt = (p - at(t)).dot(d) / dd;
+            t += dt;
+            if (!std::isfinite(t)) return NAN;
+            if (std::fabs(dt) <= 1e-15 * (1.0 + std::fabs(t))) break;
+        }
+        return t;
+    }
     // Whether a parameter lies on the piece of curve (a little slack at the ends).
     bool holds(double t) const {
         if (!std::isfinite(t)) return false;
@@ -204,20 +218,7 @@ std::vector<Vec2> CrossingPolisher::touches(std::size_t i, const Segment& pi, st
     ca->probes = probes(ia);
     cb->probes = probes(ib);
 
-    // The foot on b of a point, from a parameter near it.
-    auto foot = [&](Vec2 p, double t) -> double {
-        for (int step = 0; step < kPolishSteps; ++step) {
-            const Vec2 d = cb->deriv(t);
-            const double dd = d.dot(d);
-            if (!(dd > 0.0) || !std::isfinite(dd)) return NAN;
-            const double dt = (p - cb->at(t)).dot(d) / dd;
-            t += dt;
-            if (!std::isfinite(t)) return NAN;
-            if (std::fabs(dt) <= 1e-15 * (1.0 + std::fabs(t))) break;
-        }
-        return t;
-    };
-    double t = foot(approx, cb->guess(approx));
+    double t = cb->foot(approx, cb->guess(approx));
     const double s0 = ca->guess(approx);
     const double speed = ca->deriv(s0).len();
     if (!std::isfinite(t) || !(speed > 0.0) || !std::isfinite(speed)) return {};
@@ -229,7 +230,7 @@ std::vector<Vec2> CrossingPolisher::touches(std::size_t i, const Segment& pi, st
         double s, t, gap, turn;
     };
     auto probe = [&](double s, double t_near) {
-        Probe q{s, foot(ca->at(s), t_near), NAN, NAN};
+        Probe q{s, cb->foot(ca->at(s), t_near), NAN, NAN};
         if (!std::isfinite(q.t)) return q;
         const Vec2 db = cb->deriv(q.t);
         const double lb = db.len();
@@ -310,16 +311,7 @@ std::vector<Vec2> CrossingPolisher::touches(std::size_t i, const Segment& pi, st
 std::optional<Vec2> polish_foot(const Prim& prim, Vec2 approx, Vec2 cursor) {
     const auto c = curve_of(prim, nullptr);
     if (!c) return std::nullopt;
-    double t = c->guess(approx);
-    for (int step = 0; step < kPolishSteps; ++step) {
-        const Vec2 d = c->deriv(t);
-        const double dd = d.dot(d);
-        if (!(dd > 0.0) || !std::isfinite(dd)) return std::nullopt;
-        const double dt = (cursor - c->at(t)).dot(d) / dd;
-        t += dt;
-        if (!std::isfinite(t)) return std::nullopt;
-        if (std::fabs(dt) <= 1e-15 * (1.0 + std::fabs(t))) break;
-    }
+    const double t = c->foot(cursor, c->guess(approx));
     if (!c->holds(t)) return std::nullopt;
     const Vec2 p = c->at(t);
     // The chords stray from the curve by at most their tolerance.

@@ -506,8 +506,7 @@ void take_origin(std::string_view name, std::optional<std::int64_t> type, entity
     if (!first || lines.empty()) return;
     const Vec2 shift = lines.front().origin - *first;
     const double s = h.scale > 1e-9 ? h.scale : 1.0;
-    const double ca = std::cos(h.angle), sa = std::sin(h.angle);
-    const Vec2 origin = h.origin + Vec2(shift.x * ca - shift.y * sa, shift.x * sa + shift.y * ca) * s;
+    const Vec2 origin = h.origin + turned_offset(shift, std::cos(h.angle), std::sin(h.angle), s);
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
     h.origin = origin;
     for (auto& l : lines) l.origin -= shift;

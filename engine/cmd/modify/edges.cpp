@@ -172,6 +172,38 @@ double stray_along(const EdgeSet::Curved& c, Vec2 along, Vec2 edge) {
     return stray / std::max(sine, 0.01);
 }
 
+// A chord's curve near a crossing x of the chord: its point and derivative at a parameter, the
+// parameter a walk along it starts from, how far the walk may go (as for a straight piece), and
+// the size that distances are measured against.
+struct CurveWalk {
+    const brivok_geom::curve::Ellipse* ellipse = nullptr;
+    const brivok_geom::Spline* spline = nullptr;
+    double start = 0.0, lo = 0.0, hi = 0.0, scale = 1.0;
+
+    Vec2 point(double s) const { return ellipse ? ellipse->point_at(s) : spline->eval(s); }
+    Vec2 derivative(double s) const { return ellipse ? ellipse->derivative(s) : spline->derivative(s); }
+};
+
+CurveWalk walk_of(const EdgeSet::Curved& c, std::size_t i, Vec2 x) {
+    CurveWalk w;
+    w.ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c.curve);
+    w.spline = std::get_if<brivok_geom::Spline>(&c.curve);
+    w.scale = 1.0 + x.len();
+    if (w.ellipse) {
+        const double sa = c.t0 + c.step * static_cast<double>(i - c.first);
+        const Vec2 a = w.point(sa);
+        const double chord = a.dist(w.point(sa + c.step));
+        w.start = sa + c.step * (chord > 0 ? std::clamp(a.dist(x) / chord, 0.0, 1.0) : 0.0);
+        w.lo = sa - 2.0 * std::fabs(c.step);
+        w.hi = sa + 3.0 * std::fabs(c.step);
+        w.scale += w.ellipse->major.len() + w.ellipse->center.len();
+    } else {
+        w.start = curves::spline_param_of(*w.spline, x);
+        std::tie(w.lo, w.hi) = w.spline->domain();
+    }
+    return w;
+}
+
 }  // namespace
 
 double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point,
@@ -195,25 +227,12 @@ double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> p
     }
     const Curved* c = chord_curve(curved, i);
     if (c == nullptr) return t;
-    const auto* ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c->curve);
-    const auto* spline = std::get_if<brivok_geom::Spline>(&c->curve);
-    auto edge_point = [&](double s) { return ellipse ? ellipse->point_at(s) : spline->eval(s); };
-    auto edge_derivative = [&](double s) { return ellipse ? ellipse->derivative(s) : spline->derivative(s); };
     const Vec2 x = point(t);
-    // Where the walk along the edge starts, and how far it may go: as for a straight piece.
-    double s = 0.0, s_lo = 0.0, s_hi = 0.0, scale = 1.0 + x.len();
-    if (ellipse) {
-        const double sa = c->t0 + c->step * static_cast<double>(i - c->first);
-        const Vec2 a = edge_point(sa);
-        const double chord = a.dist(edge_point(sa + c->step));
-        s = sa + c->step * (chord > 0 ? std::clamp(a.dist(x) / chord, 0.0, 1.0) : 0.0);
-        s_lo = sa - 2.0 * std::fabs(c->step);
-        s_hi = sa + 3.0 * std::fabs(c->step);
-        scale += ellipse->major.len() + ellipse->center.len();
-    } else {
-        s = curves::spline_param_of(*spline, x);
-        std::tie(s_lo, s_hi) = spline->domain();
-    }
+    const CurveWalk edge = walk_of(*c, i, x);
+    auto edge_point = [&](double s) { return edge.point(s); };
+    auto edge_derivative = [&](double s) { return edge.derivative(s); };
+    double s = edge.start;
+    const double s_lo = edge.lo, s_hi = edge.hi, scale = edge.scale;
     // Newton's steps on both parameters toward the point the two curves share.
     double u = t;
     for (int k = 0; k < 30; ++k) {
@@ -254,25 +273,11 @@ Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
         return len - arc.radius;
     };
     // The curve's point and tangent at a parameter, where its walk starts, and how far it may go.
-    const auto* ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c.curve);
-    const auto* spline = std::get_if<brivok_geom::Spline>(&c.curve);
-    auto point = [&](double t) { return ellipse ? ellipse->point_at(t) : spline->eval(t); };
-    auto tangent = [&](double t) {
-        return ellipse ? ellipse->derivative(t) : spline->derivative(t);
-    };
-    double t = 0.0, lo = 0.0, hi = 0.0, scale = 1.0 + x.len();
-    if (ellipse) {
-        const double ta = c.t0 + c.step * static_cast<double>(i - c.first);
-        const Vec2 a = point(ta);
-        const double chord = a.dist(point(ta + c.step));
-        t = ta + c.step * (chord > 0 ? std::clamp(a.dist(x) / chord, 0.0, 1.0) : 0.0);
-        lo = ta - 2.0 * std::fabs(c.step);
-        hi = ta + 3.0 * std::fabs(c.step);
-        scale += ellipse->major.len() + ellipse->center.len();
-    } else {
-        t = curves::spline_param_of(*spline, x);
-        std::tie(lo, hi) = spline->domain();
-    }
+    const CurveWalk walk = walk_of(c, i, x);
+    auto point = [&](double t) { return walk.point(t); };
+    auto tangent = [&](double t) { return walk.derivative(t); };
+    double t = walk.start;
+    const double lo = walk.lo, hi = walk.hi, scale = walk.scale;
     // Newton's steps along the curve toward the piece.
     for (int k = 0; k < 30; ++k) {
         Vec2 grad;
