@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -34,6 +35,21 @@ Grid grid_of(const be::Table& t) {
 }
 
 bool too_many(Grid g) { return static_cast<std::uint64_t>(g.rows) * g.cols > kMaxCells; }
+
+// The lines of a cell text: a line feed, a carriage return and line feed, or a lone carriage
+// return ends one (a data link brings such texts from quoted fields).
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        out.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
 
 // The merge span of the cell at (r, c), clipped to the grid; (1, 1) without a merge or a cell.
 std::pair<std::size_t, std::size_t> span_of(const be::Table& t, Grid g, std::size_t r, std::size_t c) {
@@ -368,8 +384,6 @@ void draw(Builder& b, const Ctx& ctx, const be::Table& t, Ink ink, float width) 
         }
         const std::uint8_t a = std::clamp<std::uint8_t>(text.attach, 1, 9);
         brivok_fonts::TextPlacement p;
-        p.align_point = text.pos;
-        p.insert = text.pos;
         p.height = text.height;
         p.width_factor = it->second.style.widthFactor;
         p.oblique = it->second.style.oblique;
@@ -379,7 +393,20 @@ void draw(Builder& b, const Ctx& ctx, const be::Table& t, Ink ink, float width) 
         p.halign = a == 5 ? brivok_fonts::TextHAlign::Middle
                           : h == 0 ? brivok_fonts::TextHAlign::Left
                                    : h == 1 ? brivok_fonts::TextHAlign::Center : brivok_fonts::TextHAlign::Right;
-        b.shaped(ctx, ink_of(text.color, ink), width, brivok_fonts::place(it->second.font, text.text, p));
+        // Lines of a text stand one below the other at the pitch of multi-line text, the block
+        // aligned as one line is: placed as a single line their characters ran together.
+        const std::vector<std::string_view> lines = text_lines(text.text);
+        const double size = std::isfinite(text.height) && text.height > 0.0 ? text.height : 1.0;
+        const double pitch = size * 5.0 / 3.0;
+        const double spread = static_cast<double>(lines.size() - 1) * pitch;
+        const double first = a <= 3 ? 0.0 : a <= 6 ? spread / 2.0 : spread;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            const Vec2 at{text.pos.x, text.pos.y + first - static_cast<double>(i) * pitch};
+            p.align_point = at;
+            p.insert = at;
+            b.shaped(ctx, ink_of(text.color, ink), width, brivok_fonts::place(it->second.font, lines[i], p));
+        }
     }
 }
 

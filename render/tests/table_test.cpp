@@ -271,3 +271,46 @@ TEST(Table, DrawingPensAndSwitches) {
     EXPECT_EQ(widths(l), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(l.prims.size(), 4u);
 }
+
+// A cell text of several lines stands in lines, one below the other, the block aligned as one
+// line of the cell's alignment is; drawn as one line its characters ran together.
+TEST(Table, TextLinesStandOneBelowTheOther) {
+    Scene s;
+    TableStyle styled;
+    CellStyle data;
+    data.textColor = Color::index(5);
+    data.textHeight = 1.0;
+    data.marginH = 0.5;
+    styled.set_cell_style(data);
+    s.drawing.table_styles.clear();
+    s.drawing.table_styles.push_back(styled);
+    // The box of the blue text of one cell 20 wide and 10 high.
+    auto text_box = [&](std::string_view text, std::uint8_t align) {
+        s.drawing.table_styles[0].cellStyles.front().align = align;
+        be::Table t = grid(1, 1, 20.0);
+        t.rowHeights = {10.0};
+        t.textHeight = styled.textHeight;  // the cell style's height as it is
+        t.cells[0][0].text = std::string(text);
+        const br::DisplayList l = s.draw(make(t));
+        br::Bounds2 box;
+        for (const br::DPrim& p : l.prims) {
+            if (p.b != 255 || p.r != 0) continue;
+            for (const Vec2& v : l.vertices_of(p)) box.add(v);
+        }
+        return box;
+    };
+    const double pitch = 5.0 / 3.0;
+    for (std::uint8_t align : {1, 4, 7}) {
+        SCOPED_TRACE(int(align));
+        const br::Bounds2 one = text_box("E", align);
+        for (std::string_view breaks : {"\n", "\r\n", "\r"}) {
+            const br::Bounds2 two = text_box(std::string("E") + std::string(breaks) + "E", align);
+            // As wide as one line, and one pitch taller.
+            EXPECT_NEAR(two.max.x - two.min.x, one.max.x - one.min.x, 1e-9);
+            EXPECT_NEAR((two.max.y - two.min.y) - (one.max.y - one.min.y), pitch, 1e-9);
+            // Top: the first line where one line stands; bottom: the last; middle: centred.
+            const double shift = align == 1 ? 0.0 : align == 4 ? pitch / 2 : pitch;
+            EXPECT_NEAR(two.max.y, one.max.y + shift, 1e-9);
+        }
+    }
+}
