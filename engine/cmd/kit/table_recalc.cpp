@@ -7,6 +7,7 @@ namespace brivok_engine::cmd::kit {
 namespace {
 
 std::atomic<RecalcFn> table_recalc_slot{nullptr};
+std::atomic<TableFormulasFn> table_formulas_slot{nullptr};
 
 }  // namespace
 
@@ -16,5 +17,12 @@ void set_table_recalc(RecalcFn fn) {
 }
 
 RecalcFn table_recalc() { return table_recalc_slot.load(); }
+
+void set_table_formulas(TableFormulasFn fn) {
+    TableFormulasFn empty = nullptr;
+    table_formulas_slot.compare_exchange_strong(empty, fn);
+}
+
+TableFormulasFn table_formulas() { return table_formulas_slot.load(); }
 
 }  // namespace brivok_engine::cmd::kit

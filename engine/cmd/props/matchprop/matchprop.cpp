@@ -12,6 +12,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/params.hpp"
+#include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -210,6 +211,10 @@ std::expected<std::size_t, EngineError> match_onto(Session& session, Handle sour
             const std::string was = e.common.layer;
             copy_props(src, e, groups);
             kit::layers::moved_from(drawing, e, was);
+            // A table of another style shows its formula results in that style's formats.
+            if (auto* t = e.kind.get_if<Type::Table>(); t != nullptr && groups.has(kTable)) {
+                if (const kit::TableFormulasFn recalc = kit::table_formulas()) recalc(drawing, *t);
+            }
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }

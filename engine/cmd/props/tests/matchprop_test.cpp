@@ -175,6 +175,31 @@ TEST(MatchProp, KindGroups) {
     EXPECT_NEAR(ml.text->insert.x, 2 - 1.5 - 0.09, 1e-12);
 }
 
+// A table given another table style shows its formula results in that style's formats at once,
+// not only after the next table edit or regeneration.
+TEST(MatchProp, TableStyleRefreshesFormulaTexts) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "tablestyle", R"({"name":"Pct"})"));
+    ASSERT_TRUE(run(s, "tablestyle.cellstyle", R"({"style":"Pct","name":"Data","format":"percent","precision":1})"));
+    ASSERT_TRUE(run(s, "tablestyle", R"({"name":"Standard","current":true})"));
+    ent::Table source;
+    source.style = "Pct";
+    const Handle src = add(s, source);
+    const auto made = run(s, "table", R"({"at":[0,0],"cells":[["0.25",""]]})");
+    ASSERT_TRUE(made);
+    const Handle dst = *Handle::parse_hex((*made)["handle"].get<std::string>());
+    ASSERT_TRUE(run(s, "table.set", fmt::format(R"({{"handle":"{}","row":0,"col":1,"text":"=A1*2"}})", dst.hex())));
+    ASSERT_EQ(kind_of<Type::Table>(s, dst).cells[0][1].text, "0.5");
+
+    ASSERT_TRUE(run(s, "matchprop", match(src, dst, R"(["color"])")));
+    EXPECT_EQ(kind_of<Type::Table>(s, dst).cells[0][1].text, "0.5");  // the style stays
+    ASSERT_TRUE(run(s, "matchprop", match(src, dst, R"(["table"])")));
+    const auto got = kind_of<Type::Table>(s, dst);
+    EXPECT_EQ(got.style, "Pct");
+    EXPECT_EQ(got.cells[0][1].text, "50.0%");
+    EXPECT_EQ(got.cells[0][1].formula, "=A1*2");
+}
+
 TEST(MatchProp, TypedSettingsLastForTheSession) {
     Session s = session();
     const Handle src = add(s, ent::Line{}, styled());

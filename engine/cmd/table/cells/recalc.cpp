@@ -119,6 +119,9 @@ void install() {
         if (auto n = cells::recalc(session, std::nullopt); !n) return std::unexpected(n.error());
         return {};
     });
+    kit::set_table_formulas([](const brivok_doc::Drawing& drawing, Table& table) {
+        formula::recalc(table, brivok_render::table::table_style_of(drawing, table));
+    });
 }
 
 }  // namespace brivok_engine::cmd::tables
