@@ -12,6 +12,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/mline.hpp"
+#include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/hooks.hpp"
@@ -157,6 +158,9 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
         // file binds the multiline to it anyway, so it takes that shape now, not after a save.
         const auto* style = target.mline_style(m->style);
         if (style != nullptr && style->elements.size() == m->def.elements.size()) m->def = *style;
+    } else if (auto* t = e.kind.get_if<Type::Table>()) {
+        // Likewise the target's same-named table style: formula results take its formats.
+        if (const TableFormulasFn recalc = table_formulas()) recalc(target, *t);
     }
     return e;
 }

@@ -448,6 +448,25 @@ TEST(Clipboard, MultilinesTakeTheirStyleAlong) {
     EXPECT_EQ(offsets(entity(s, met).kind.get_if<Type::MLine>()->def), theirs);
 }
 
+// A pasted table meets the same-named table style of the drawing it lands in, and its formula
+// results take that style's formats, pasted as objects or as a block.
+TEST(Clipboard, PastedTablesShowTheirFormulasInTheTargetsFormats) {
+    Session s = session();
+    run(s, "tablestyle.cellstyle", R"({"style":"Standard","name":"Data","format":"percent","precision":1})");
+    const Json made = run(s, "table", R"({"at":[0,0],"cells":[["0.25",""]]})");
+    run(s, "table.set", "{\"handle\":" + made.at("handle").dump() + R"(,"row":0,"col":1,"text":"=A1*2"})");
+    run(s, "copyclip", "{\"handles\":[" + made.at("handle").dump() + "]}");
+    const auto shown = [](const ent::Entity& e) { return e.kind.get_if<Type::Table>()->cells[0][1].text; };
+    EXPECT_EQ(shown(entity(s, answer_handles(run(s, "pasteclip", R"({"at":[0,5]})"))[0])), "50.0%");
+
+    s.new_drawing(false);
+    EXPECT_EQ(shown(entity(s, answer_handles(run(s, "pasteclip", "{}"))[0])), "0.5");
+    const Json pasted = run(s, "pasteblock", R"({"at":[0,9]})");
+    const auto def = (*s.doc())->blocks.at(pasted.at("block").get<std::string>());
+    ASSERT_NE(def->entities.begin(), def->entities.end());
+    EXPECT_EQ(shown(**def->entities.begin()), "0.5");
+}
+
 // A pasted viewport takes an id no viewport holds, as a copied one does: the sheets never hold
 // two viewports of one id.
 TEST(Clipboard, PastedViewportTakesAFreeId) {
