@@ -23,15 +23,23 @@ std::vector<std::vector<brivok_geom::Vec2>> MLeader::leader_paths() const {
     return out;
 }
 
-double MLeader::content_side() const {
+std::optional<double> MLeader::leader_side() const {
     for (const auto& leader : leaders) {
         if (leader.empty()) continue;
         if (leader.front().x > landing.x) return -1.0;
         if (leader.front().x < landing.x) return 1.0;
         break;
     }
+    return std::nullopt;
+}
+
+double MLeader::content_side() const {
+    // A text content was laid out at the end of the landing line: the line runs to it, wherever
+    // the leader has been moved since. A block, when there is one, is the content.
+    if (text && !block && text->insert.x != landing.x) return text->insert.x < landing.x ? -1.0 : 1.0;
+    if (const auto side = leader_side()) return *side;
     // A centred block's insertion point tells nothing of the side: MLEADER then puts it right.
-    return text && text->insert.x < landing.x ? -1.0 : 1.0;
+    return 1.0;
 }
 
 brivok_geom::Vec2 MLeader::landing_end() const { return {landing.x + content_side() * dogleg, landing.y}; }

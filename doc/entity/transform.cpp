@@ -350,6 +350,7 @@ void apply(const Xform& x, Leader& r) {
 // sit beside or on top of its own leader after a rotation or a mirror.
 void apply(const Xform& x, MLeader& r) {
     const double before = r.content_side();
+    const auto lead_before = r.leader_side();
     const Vec2 end_before = r.landing_end();
     for (auto& leader : r.leaders) {
         for (auto& p : leader) x.map(p);
@@ -363,8 +364,11 @@ void apply(const Xform& x, MLeader& r) {
         // content on the side the transform takes it to.
         const double turned = x.lin({before, 0.0}).x;
         after = turned < 0.0 ? -1.0 : turned > 0.0 ? 1.0 : before;
-        const auto first = std::find_if(r.leaders.begin(), r.leaders.end(), [](const auto& l) { return !l.empty(); });
-        if (first != r.leaders.end() && first->front().x != r.landing.x) after = r.content_side();
+        // The content changes side when the leader does, so content kept on the leader's side
+        // (a leader dragged across) stays there.
+        if (const auto lead_after = r.leader_side()) {
+            after = lead_before ? before * *lead_before * *lead_after : *lead_after;
+        }
     }
     const Vec2 end_after{r.landing.x + after * r.dogleg, r.landing.y};
     const double flip = after == before ? 1.0 : -1.0;

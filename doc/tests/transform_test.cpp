@@ -512,6 +512,17 @@ TEST(Transform, MultileaderContentStaysAtTheEndOfItsLandingLine) {
         EXPECT_EQ(m.text->rotation, 0.0);
     }
 
+    // A leader dragged across to the text's side: moved, the text keeps its side and its
+    // distance from the landing; turned half round, both go to the other side.
+    be::MLeader across = text_multileader();
+    across.leaders = {{{5, 0, 0}}};
+    const be::MLeader shifted = moved(across, Mat3::translation(1, 1));
+    expect_near(shifted.text->insert, Vec3(3.45, 2, 0), 1e-12);
+    EXPECT_EQ(shifted.text->attach, 4);
+    const be::MLeader turned = moved(across, Mat3::rotate_about({0, 0}, kPi));
+    expect_near(turned.text->insert, Vec3(-2.45, -1, 0), 1e-12);
+    EXPECT_EQ(turned.text->attach, 6);
+
     // A block ending the landing line is mirrored with the drawing and still ends it.
     be::MLeader b = text_multileader();
     b.text.reset();

@@ -444,6 +444,26 @@ TEST(EntityParts, MultileaderLandingLineRunsAwayFromTheLeader) {
     EXPECT_EQ(verts(below, 2), (std::vector<Vec2>{{10, 0}, {12, 0}}));
 }
 
+// A text stays where it was laid out when its leader is dragged to the text's side of the
+// landing: the landing line still runs to the text.
+TEST(EntityParts, MultileaderLandingLineRunsToItsText) {
+    EntityScene s;
+    be::MLeader m;
+    m.leaders = {{Vec3{5, 0, 0}}};
+    m.landing = {2, 1, 0};
+    m.arrowSize = 0.18;
+    m.dogleg = 0.36;
+    be::MText t;
+    t.insert = {2.45, 1, 0};
+    t.height = 0.18;
+    t.attach = 4;
+    t.contents = "T";
+    m.text = t;
+    const br::DisplayList l = s.draw(make(m));
+    ASSERT_GE(l.prims.size(), 3u);  // leader, arrowhead, landing line, then the text
+    EXPECT_EQ(verts(l, 2), (std::vector<Vec2>{{2, 1}, {2.36, 1}}));
+}
+
 TEST(EntityParts, LineMatchesTheGenericPath) {
     EntityScene s;
     be::Polyline3d p3;
