@@ -48,8 +48,28 @@ void MLeader::set_dogleg(double length) {
     const double shift = content_side() * (length - dogleg);
     dogleg = length;
     if (!std::isfinite(shift)) return;
-    if (text) text->insert.x += shift;
-    if (block) block->insert.x += shift;
+    move_content(shift, 0.0);
+}
+
+void MLeader::move_content(double dx, double dy) {
+    if (text) {
+        text->insert.x += dx;
+        text->insert.y += dy;
+    }
+    move_block(dx, dy);
+}
+
+void MLeader::move_block(double dx, double dy) {
+    if (!block) return;
+    const auto move = [&](brivok_geom::Vec3& p) {
+        p.x += dx;
+        p.y += dy;
+    };
+    move(block->insert);
+    for (auto& a : block->attribs) {
+        move(a.text.insert);
+        if (a.text.alignPt) move(*a.text.alignPt);
+    }
 }
 
 void serialize_members(brivok_base::json::Sink& s, const Leader& l) {

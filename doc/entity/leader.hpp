@@ -48,6 +48,9 @@ struct MLeader {
     brivok_geom::Vec2 landing_end() const;
     // A new landing line length, the content moved along with the line's end.
     void set_dogleg(double length);
+    // Moves the text and the block content by (dx, dy), a block with its attributes.
+    void move_content(double dx, double dy);
+    void move_block(double dx, double dy);
 
     friend bool operator==(const MLeader&, const MLeader&) = default;
 };

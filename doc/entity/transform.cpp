@@ -387,8 +387,7 @@ void apply(const Xform& x, MLeader& r) {
         // The block turns and mirrors with the drawing, about the end of the landing line.
         apply(x, *r.block);
         const Vec2 shift = end_after - x.map(end_before);
-        r.block->insert.x += shift.x;
-        r.block->insert.y += shift.y;
+        r.move_block(shift.x, shift.y);
     }
 }
 void apply(const Xform& x, Hatch& r) {

@@ -531,4 +531,19 @@ TEST(Transform, MultileaderContentStaysAtTheEndOfItsLandingLine) {
     const be::MLeader mb = moved(b, kMirrorY);
     expect_near(mb.block->insert, Vec3(-2.36, 1, 0), 1e-12);
     EXPECT_EQ(mb.block->scale.y, -1.0);
+
+    // Its attributes keep their place on the block when the block is put back at the end of
+    // the landing line, and when the line gets another length.
+    be::Attrib att;
+    att.text.insert = {2.86, 1.2, 0};
+    b.block->attribs = {att};
+    for (const Mat3& m : {kMirrorY, Mat3::rotate_about({0, 0}, kPi / 2)}) {
+        const be::MLeader t = moved(b, m);
+        const Vec3 off = t.block->attribs[0].text.insert - t.block->insert;
+        const Vec2 want = m.apply_vector({0.5, 0.2});
+        expect_near(off, Vec3(want.x, want.y, 0), 1e-12);
+    }
+    b.set_dogleg(1.0);
+    expect_near(b.block->insert, Vec3(3.0, 1, 0), 1e-12);
+    expect_near(b.block->attribs[0].text.insert, Vec3(3.5, 1.2, 0), 1e-12);
 }

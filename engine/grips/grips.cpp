@@ -216,8 +216,7 @@ std::optional<EntityKind> stretch_mleader(ent::MLeader r, std::size_t index, Vec
         k -= leader.size();
     }
     move_xy(r.landing, d);
-    if (r.text) move_xy(r.text->insert, d);
-    if (r.block) move_xy(r.block->insert, d);
+    r.move_content(d.x, d.y);
     return EntityKind(std::move(r));
 }
 

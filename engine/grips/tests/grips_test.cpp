@@ -167,6 +167,19 @@ TEST(GripStretch, OtherKinds) {
     const auto l = stretch_grip(EntityKind(ml), 1, {7, 7});
     EXPECT_EQ(l->get_if<Type::MLeader>()->text->insert, (Vec3{8, 7, 0}));
     EXPECT_EQ(stretch_grip(EntityKind(ml), 0, {1, 2})->get_if<Type::MLeader>()->leaders[0][0], (Vec3{1, 2, 0}));
+    // ... and a block content with its attributes.
+    ml.text.reset();
+    ml.block = ent::Insert{};
+    ml.block->insert = Vec3{5.36, 5, 0};
+    ent::Attrib att;
+    att.text.insert = Vec3{5.5, 5.2, 0};
+    att.text.alignPt = Vec3{6, 5.2, 0};
+    ml.block->attribs = {att};
+    const auto b = stretch_grip(EntityKind(ml), 1, {7, 7});
+    const auto& block = *b->get_if<Type::MLeader>()->block;
+    EXPECT_EQ(block.insert, (Vec3{7.36, 7, 0}));
+    EXPECT_EQ(block.attribs[0].text.insert, (Vec3{7.5, 7.2, 0}));
+    EXPECT_EQ(block.attribs[0].text.alignPt, (Vec3{8, 7.2, 0}));
 }
 
 TEST(GripOptions, OfferedPerGrip) {
