@@ -9,6 +9,7 @@
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/pick.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::groups {
@@ -23,12 +24,16 @@ bool stale(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Group& 
 }  // namespace
 
 void after_command(Session& session, const hooks::DrawingPtr& before) {
-    auto doc = session.doc();
-    if (!doc) return;
-    const hooks::DrawingPtr& current = *doc;
+    auto state = session.state();
+    if (!state) return;
+    DocState& doc = **state;
+    const hooks::DrawingPtr current = doc.current;
     if (current->groups.empty()) return;
     if (before && before.get() == current.get()) return;
     if (!std::ranges::any_of(current->groups, [&](const auto& g) { return stale(*current, g); })) return;
+    // The drawing as its file gave it (just opened): cleaned, it is still what the file holds, so
+    // the document shows no unsaved change that nobody made.
+    const bool as_saved = doc.saved == current;
     auto d = session.doc_mut();
     if (!d) return;
     // Only the stale groups are touched, so the others stay shared with the undo versions.
@@ -38,6 +43,7 @@ void after_command(Session& session, const hooks::DrawingPtr& before) {
         std::erase_if(groups[i].members, [&](Handle h) { return !exists(*current, h); });
     }
     groups.erase_if([](const brivok_doc::tables::Group& g) { return g.members.empty(); });
+    if (as_saved) doc.saved = doc.current;
 }
 
 void install() {

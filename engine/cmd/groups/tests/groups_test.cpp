@@ -1,11 +1,17 @@
 // Group records and operations, the upkeep after every command, and the group commands' faces.
+#include <filesystem>
+#include <fstream>
+
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/pick.hpp"
 #include "engine/tests/draw_support.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 #include "engine/tests/kit.hpp"
+#include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::test::draw;
@@ -59,6 +65,42 @@ TEST(GroupUpkeep, RebuildKeepsOrderFlagsAndRepeats) {
     ASSERT_EQ(all(s).size(), 2u);
     EXPECT_EQ(all(s)[0], (Group{"A", "first", {Handle(0x100), Handle(0x100), *paper}, false}));
     EXPECT_EQ(all(s)[1].name, "Z");
+}
+
+namespace {
+
+// Two lines and three groups as a file may hold them: one whole, one whose members are gone and
+// one left empty (a group whose members were all erased is written so).
+std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read_stale_groups(std::span<const std::uint8_t>,
+                                                                                   std::string_view,
+                                                                                   std::vector<std::string>&) {
+    auto d = brivok_engine::test::lines_drawing(2);
+    d->groups = std::vector<Group>{Group{"Kept", "", {Handle(0x100)}, true}, Group{"Gone", "", {Handle(0x999)}, true},
+                                   Group{"*A1", "", {}, true}};
+    return d;
+}
+
+}  // namespace
+
+TEST(GroupUpkeep, OpeningCleansWithoutAnUnsavedChange) {
+    brivok_engine::test::FileHooks hooks{cmd::kit::IoHooks{.read = &read_stale_groups}};
+    const auto path = std::filesystem::temp_directory_path() / fmt::format("brivok_stale_groups_{}.dxf", ::getpid());
+    std::ofstream(path) << "stale";
+    Session s = session();
+    ASSERT_TRUE(s.execute("open", Json{{"path", path.string()}}));
+    std::filesystem::remove(path);
+    ASSERT_EQ(all(s).size(), 1u);
+    EXPECT_EQ(all(s)[0].name, "Kept");
+    const DocState& opened = **s.state();
+    EXPECT_FALSE(opened.modified()) << "the cleaning is how the file reads, not an edit";
+    EXPECT_EQ(opened.undo_depth(), 0u);
+    // An edit that takes the last member is a change as any other.
+    run(s, "erase", R"({"handles":["100"]})");
+    EXPECT_TRUE(all(s).empty());
+    EXPECT_TRUE((**s.state()).modified());
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(all(s).size(), 1u);
+    EXPECT_FALSE((**s.state()).modified());
 }
 
 TEST(GroupUpkeep, NoCopyWhileEveryMemberLives) {
