@@ -508,4 +508,14 @@ void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to
     foreign = std::move(kept);
 }
 
+void Drawing::forget_kept(Named kind, std::string_view name) {
+    if (!foreign) return;
+    const auto tables = record_tables(kind);
+    if (std::none_of(tables.begin(), tables.end(), [&](std::string_view t) { return foreign->keeps(t, name); })) return;
+    // Shared with the drawings undo keeps: changed in a copy of its own.
+    auto kept = std::make_shared<Foreign>(*foreign);
+    for (std::string_view t : tables) kept->forget(t, name);
+    foreign = std::move(kept);
+}
+
 }  // namespace brivok_doc

@@ -204,6 +204,9 @@ struct Drawing {
     // A named record was renamed: what the drawing keeps of it from the file it was read from
     // (its handle, extension dictionary, other applications' data: Foreign::rename) follows it.
     void rename_kept(Named kind, std::string_view from, std::string_view to);
+    // A named record was removed: nothing the drawing keeps of it from its file (Foreign::forget)
+    // passes to a record made later under the same name.
+    void forget_kept(Named kind, std::string_view name);
     // What the drawing keeps from the file that names the layer `from` by name (other
     // applications' data, group 1003) names `to`: a layer renamed, or merged into `to`.
     void rename_kept_layer_refs(std::string_view from, std::string_view to);

@@ -91,6 +91,15 @@ bool Foreign::keeps(std::string_view table, std::string_view name) const {
                        [&](const auto& h) { return named_part(h.first, named) != std::string_view::npos; });
 }
 
+void Foreign::forget(std::string_view table, std::string_view name) {
+    const Identity id{std::string(table), identity_name(name)};
+    by_name.erase(id);
+    std::erase_if(refs, [&](const auto& r) { return r.second == id; });
+    std::string key;
+    put_named_key(key, id);
+    std::erase_if(handles, [&](const auto& h) { return named_part(h.first, key) != std::string_view::npos; });
+}
+
 void Foreign::rename(std::string_view table, std::string_view from, std::string_view to) {
     const Identity old_id{std::string(table), identity_name(from)};
     const Identity new_id{std::string(table), identity_name(to)};

@@ -100,6 +100,10 @@ struct Foreign {
     void rename(std::string_view table, std::string_view from, std::string_view to);
     // Whether there is anything kept of that record to move.
     bool keeps(std::string_view table, std::string_view name) const;
+    // The named record of `table` called `name` is gone: what was kept of it (its extras, the
+    // handles it and the records below it were read with, the kept data that names it) goes too,
+    // so that a later record given the same name does not take it over.
+    void forget(std::string_view table, std::string_view name);
     // Whether other applications' data names the layer, and that data naming `from` names `to`.
     bool names_layer(std::string_view layer) const;
     void rename_layer_refs(std::string_view from, std::string_view to);

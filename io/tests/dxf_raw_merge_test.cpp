@@ -16,6 +16,7 @@
 
 #include "doc/entity/curves.hpp"
 #include "doc/foreign.hpp"
+#include "doc/tables/group.hpp"
 #include "dxf/version.hpp"
 #include "io/dxf_raw/merge.hpp"
 #include "io/dxf_write/tags.hpp"
@@ -299,6 +300,52 @@ TEST(DxfRawMerge, RenamedRecordKeepsWhatWasKeptOfIt) {
     d.layer("Outer Walls")->name = "Walls";
     d.rename_kept(Drawing::Named::Layer, "outer walls", "Walls");
     EXPECT_EQ(written(d), before);
+}
+
+// A group dissolved takes what was kept of it along: a later group given its name (an unnamed
+// one takes the lowest free number again) has none of the old one's handle or other applications'
+// data, while a rename still carries them.
+TEST(DxfRawMerge, RemovedRecordLeavesNothingToItsNamesake) {
+    const std::string bytes = file(
+        {section("ENTITIES", concat({owned_line("2A", {}), owned_line("2B", {})})),
+         section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_GROUP"},
+                             {350, "D"}, {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "*A1"},
+                             {350, "E0"}, {0, "GROUP"}, {5, "E0"}, {330, "D"}, {100, "AcDbGroup"}, {300, "old"},
+                             {70, "1"}, {71, "1"}, {340, "2A"}, {1001, "OTHERAPP"}, {1000, "about 2A"}})});
+    Drawing d = read_ok(bytes);
+    ASSERT_EQ(d.groups.size(), 1u);
+    auto group_named = [](const TagList& t, std::string_view name) {
+        std::optional<raw::Rec> found;
+        for (const raw::Rec& r : raw::written_records(t))
+            if (r.type == "DICTIONARY")
+                for (const auto& [entry, h] : raw::entries(raw::body_of(t, r)))
+                    if (entry == name) found = by_handle(t, h);
+        return found;
+    };
+    auto holds = [](const TagList& t, const raw::Rec& r, std::string_view text) {
+        auto body = raw::body_of(t, r);
+        return std::any_of(body.begin(), body.end(), [&](const Tag& g) { return g.code == 1000 && raw::text_of(g) == text; });
+    };
+    {
+        Drawing renamed = d;
+        renamed.groups[0].name = "Kept";
+        renamed.rename_kept(Drawing::Named::Group, "*A1", "Kept");
+        const TagList t = written(renamed);
+        auto g = group_named(t, "Kept");
+        ASSERT_TRUE(g);
+        EXPECT_EQ(handle_of(t, *g), "E0");
+        EXPECT_TRUE(holds(t, *g, "about 2A"));
+    }
+    const auto shared = d.foreign;
+    d.groups.clear();
+    d.forget_kept(Drawing::Named::Group, "*a1");
+    EXPECT_NE(d.foreign, shared) << "the kept data of the drawing before is left as it was";
+    d.groups.push_back(brivok_doc::tables::Group{"*A1", "new", {Handle(0x2B)}, true});
+    const TagList t = written(d);
+    auto g = group_named(t, "*A1");
+    ASSERT_TRUE(g);
+    EXPECT_NE(handle_of(t, *g), "E0");
+    EXPECT_FALSE(holds(t, *g, "about 2A"));
 }
 
 // Records the writer makes itself (a layout, a table head) keep their extension dictionaries and

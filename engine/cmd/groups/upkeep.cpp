@@ -3,7 +3,9 @@
 // same shared value, it returns before any lookup; otherwise it reads without copying and copies
 // the drawing only once a group is found stale.
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/tables/group.hpp"
@@ -42,7 +44,13 @@ void after_command(Session& session, const hooks::DrawingPtr& before) {
         if (!stale(*current, std::as_const(groups)[i])) continue;
         std::erase_if(groups[i].members, [&](Handle h) { return !exists(*current, h); });
     }
-    groups.erase_if([](const brivok_doc::tables::Group& g) { return g.members.empty(); });
+    std::vector<std::string> gone;
+    groups.erase_if([&](const brivok_doc::tables::Group& g) {
+        if (!g.members.empty()) return false;
+        gone.push_back(g.name);
+        return true;
+    });
+    for (const std::string& name : gone) (*d)->forget_kept(brivok_doc::Drawing::Named::Group, name);
     if (as_saved) doc.saved = doc.current;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "doc/foreign.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/pick.hpp"
@@ -101,6 +102,28 @@ TEST(GroupUpkeep, OpeningCleansWithoutAnUnsavedChange) {
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(all(s).size(), 1u);
     EXPECT_FALSE((**s.state()).modified());
+}
+
+// Every way a group goes (UNGROUP, -GROUP Explode, the last member removed or erased) takes
+// what its file kept of it along, so a later group of that name starts clean; undo brings it back.
+TEST(GroupUpkeep, GroupsGoneLeaveNoKeptData) {
+    Session s = with_lines(4);
+    auto kept = std::make_shared<brivok_doc::Foreign>();
+    const std::vector<std::string> names = {"A", "B", "*A1", "D"};
+    for (const std::string& n : names) kept->by_name[{"NOD/ACAD_GROUP", brivok_doc::identity_name(n)}].xdict = Handle(0x77);
+    (*s.doc_mut())->foreign = kept;
+    set_groups(s, {Group{"A", "", {Handle(0x100)}, true}, Group{"B", "", {Handle(0x101)}, true},
+                   Group{"*A1", "", {Handle(0x102)}, true}, Group{"D", "", {Handle(0x103)}, true}});
+    auto keeps = [&](std::string_view n) { return (*s.doc())->foreign->keeps("NOD/ACAD_GROUP", n); };
+    run(s, "ungroup", R"({"name":"a"})");
+    run(s, "-group", R"({"option":"explode","name":"B"})");
+    run(s, "groupedit", R"({"name":"*A1","remove":["102"]})");
+    run(s, "erase", R"({"handles":["103"]})");
+    EXPECT_TRUE(all(s).empty());
+    for (const std::string& n : names) EXPECT_FALSE(keeps(n)) << n;
+    ASSERT_TRUE(s.undo());
+    EXPECT_TRUE(keeps("D"));
+    EXPECT_FALSE(keeps("A"));
 }
 
 TEST(GroupUpkeep, NoCopyWhileEveryMemberLives) {
