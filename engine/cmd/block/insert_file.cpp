@@ -130,6 +130,8 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     if (!d) return std::unexpected(d.error());
     **d = std::move(target);
     for (const std::string& line : loaded) session.echo(line);
+    // A damaged file read only in part is said so: the block holds what could be read.
+    for (const std::string& w : warnings) session.echo(msg::read_warning(file_name(used), w));
     return target_name;
 }
 

@@ -2,6 +2,7 @@
 // bytes of a "file" name the drawing the read hook gives back.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,11 +30,13 @@ std::vector<std::shared_ptr<brivok_doc::Drawing>>& registry() {
     return r;
 }
 
+// A "file" whose text ends in " damaged" reads with a warning, as a damaged file reads in part.
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> registry_read(std::span<const std::uint8_t> bytes,
                                                                               std::string_view,
-                                                                              std::vector<std::string>&) {
+                                                                              std::vector<std::string>& warnings) {
     const std::string text(bytes.begin(), bytes.end());
     if (!text.starts_with("drawing:")) return std::unexpected("not a drawing");
+    if (text.ends_with(" damaged")) warnings.push_back("the file ends early");
     return std::make_shared<brivok_doc::Drawing>(*registry().at(std::stoul(text.substr(8))));
 }
 
@@ -168,6 +171,24 @@ TEST_F(FileBlocks, FailuresChangeNothing) {
         EXPECT_EQ(outcome(s, "insert", params.c_str()), text);
         EXPECT_EQ(*s.doc(), before) << params;
     }
+}
+
+// What the reader could not read is said, by either face, and the block holds what it could.
+TEST_F(FileBlocks, DamagedFileIsSaidSo) {
+    brivok_doc::Drawing src = brivok_doc::Drawing::new_imperial();
+    push(src, src.model, ent::Line{{0, 0, 0}, {1, 1, 0}});
+    const std::string p = save(src, "part.dxf");
+    std::ofstream(p, std::ios::app) << " damaged";
+    const std::string warning = "part.dxf: warning: the file ends early";
+    Session s = session();
+    auto said = [&] { return std::ranges::count(s.take_output(), warning); };
+    ASSERT_TRUE(s.execute("insert", Json::parse(fmt::format(R"({{"file":"{}","at":[0,0]}})", p))));
+    EXPECT_EQ(said(), 1);
+    EXPECT_EQ((*s.doc())->block("part")->entities.len(), 1u);
+
+    type(s, {"insert", fmt::format("P2={}", p).c_str()});
+    EXPECT_EQ(said(), 1);
+    EXPECT_EQ(s.prompt_text(), "Specify insertion point [Basepoint/Scale/Rotate]");
 }
 
 TEST_F(FileBlocks, ManyClashingAnonymousBlocksCountOn) {
