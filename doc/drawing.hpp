@@ -293,6 +293,9 @@ private:
 // Drawing must be compared here too (doc/drawing_compare.cpp).
 bool same_content(const Drawing& a, const Drawing& b);
 
+// Whether the two drawings hold the same content but for the header variable `name`.
+bool same_but_header_var(const Drawing& a, const Drawing& b, std::string_view name);
+
 // Whether `after` holds what `before` held and differs only in its handle counter, moved on by
 // objects made and removed again (a typed line undone to its start). `before`'s counter must lie
 // past every handle in use, so that going back to it gives no live handle out twice.

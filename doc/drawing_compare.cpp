@@ -55,9 +55,25 @@ bool same_layouts(const Drawing& a, const Drawing& b) {
     return true;
 }
 
-// Every member but the handle counter.
-bool same_apart_from_counter(const Drawing& a, const Drawing& b) {
-    return a.model.same_entities(b.model) && same_layouts(a, b) && a.header == b.header && same_blocks(a, b) &&
+// The header variables, the one named `ignored` (normalised; none when empty) left out.
+bool same_header(const header::Header& a, const header::Header& b, std::string_view ignored) {
+    if (ignored.empty()) return a == b;
+    auto x = a.vars.begin();
+    auto y = b.vars.begin();
+    for (;;) {
+        while (x != a.vars.end() && x->first == ignored) ++x;
+        while (y != b.vars.end() && y->first == ignored) ++y;
+        if (x == a.vars.end() || y == b.vars.end()) return x == a.vars.end() && y == b.vars.end();
+        if (x->first != y->first || !(x->second == y->second)) return false;
+        ++x;
+        ++y;
+    }
+}
+
+// Every member but the handle counter (and the header variable `ignored`).
+bool same_apart_from_counter(const Drawing& a, const Drawing& b, std::string_view ignored = {}) {
+    return a.model.same_entities(b.model) && same_layouts(a, b) && same_header(a.header, b.header, ignored) &&
+           same_blocks(a, b) &&
            a.layers == b.layers && a.groups == b.groups && a.hidden_objects == b.hidden_objects &&
            a.last_dimension == b.last_dimension &&
            a.linetypes == b.linetypes && a.text_styles == b.text_styles && a.dim_styles == b.dim_styles &&
@@ -81,6 +97,11 @@ bool below_counter(const store::EntityStore& store, std::uint64_t next) {
 bool same_content(const Drawing& a, const Drawing& b) {
     if (&a == &b) return true;
     return a.next_handle == b.next_handle && same_apart_from_counter(a, b);
+}
+
+bool same_but_header_var(const Drawing& a, const Drawing& b, std::string_view name) {
+    if (&a == &b) return true;
+    return a.next_handle == b.next_handle && same_apart_from_counter(a, b, header::Header::normalize(name));
 }
 
 bool same_but_spent_handles(const Drawing& before, const Drawing& after) {

@@ -61,6 +61,16 @@ void keep_unchanged(DocState* doc, const DrawingPtr& before) {
     if (brivok_doc::same_content(*before, now) || brivok_doc::same_but_spent_handles(*before, now)) doc->current = before;
 }
 
+// INSNAME, the block name INSERT offers next, is written once a block is chosen: a command that
+// changed nothing else (an INSERT cancelled at its insertion point) made no edit to undo.
+bool only_insert_name(const DrawingPtr& before, const DrawingPtr& now) {
+    if (!before || !now || before == now) return false;
+    const auto* was = before->header.get("INSNAME");
+    const auto* is = now->header.get("INSNAME");
+    if (was == is || (was != nullptr && is != nullptr && *was == *is)) return false;
+    return brivok_doc::same_but_header_var(*before, *now, "INSNAME");
+}
+
 }  // namespace
 
 const cmd::CommandTable& Session::commands() const { return table_ != nullptr ? *table_ : cmd::table(); }
@@ -139,7 +149,7 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
         }
     }
     if (spec->undo && before) {
-        if (DocState* doc = doc_by_uid(uid); doc && doc->current != before) {
+        if (DocState* doc = doc_by_uid(uid); doc && doc->current != before && !only_insert_name(before, doc->current)) {
             if (auto f = finite::first_fault(*before, *doc->current)) {
                 put_back();
                 return std::unexpected(EngineError::message(fault_text(*f)));
@@ -567,6 +577,7 @@ void Session::finish() {
     }
     doc = doc_by_uid(r->doc_uid);
     if (!undo || doc == nullptr || !r->before || doc->current == r->before) return;
+    if (only_insert_name(r->before, doc->current)) return;
     if (auto f = finite::first_fault(*r->before, *doc->current)) {
         doc->current = r->before;
         doc->selection = r->selection_before;

@@ -418,5 +418,17 @@ TEST(Drawing, SameContentSeesEveryMember) {
         change(changed);
         EXPECT_FALSE(brivok_doc::same_content(base, changed)) << what;
         EXPECT_FALSE(brivok_doc::same_content(changed, base)) << what;
+        EXPECT_FALSE(brivok_doc::same_but_header_var(base, changed, "INSNAME")) << what;
     }
+
+    // One header variable left out, whether added, changed or removed; the rest still counts.
+    Drawing named = base;
+    named.header.set_str("INSNAME", "DOOR");
+    EXPECT_TRUE(brivok_doc::same_but_header_var(base, named, "insname"));
+    EXPECT_TRUE(brivok_doc::same_but_header_var(named, base, "INSNAME"));
+    Drawing renamed = named;
+    renamed.header.set_str("INSNAME", "WIN");
+    EXPECT_TRUE(brivok_doc::same_but_header_var(named, renamed, "INSNAME"));
+    renamed.header.set_i64("MIRRTEXT", 1);
+    EXPECT_FALSE(brivok_doc::same_but_header_var(named, renamed, "INSNAME"));
 }

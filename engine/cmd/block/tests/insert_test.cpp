@@ -223,6 +223,22 @@ TEST(InsertTyped, DefaultNameThroughSetvar) {
     s.cancel();
 }
 
+// Choosing a block remembers it for the next INSERT, but an INSERT cancelled then made no edit:
+// no undo step, and U undoes the command before it.
+TEST(InsertTyped, CancelledAfterChoosingRecordsNoStep) {
+    Session s = door_session();
+    const std::size_t steps = (**s.state()).undo_depth();
+    type(s, {"insert", "door"});
+    s.cancel();
+    EXPECT_EQ((**s.state()).undo_depth(), steps);
+    EXPECT_EQ((*s.doc())->header.str("INSNAME", ""), "DOOR");
+    type(s, {"insert"});
+    EXPECT_EQ(s.prompt_text(), "Enter block name [?] <DOOR>");
+    type(s, {"", "1,1", "", "", "", ""});
+    ASSERT_FALSE(s.running_command());
+    EXPECT_EQ((**s.state()).undo_depth(), steps + 1) << "a placed reference is one step";
+}
+
 TEST(InsertTyped, NamesStarsAndSharedTags) {
     Session s = session();
     type(s, {"insert", "?"});
