@@ -178,6 +178,9 @@ bool ask_redefine(const FileRef& ref, const Session& session);
 std::expected<std::string, EngineError> define(const FileRef& ref, Session& session);
 // Replaces the reference by its pieces; gives their handles.
 std::expected<std::vector<Handle>, EngineError> explode_insert(Session& session, Handle handle);
+// Why a reference of the named block would not come apart (an external reference stays whole),
+// said before one is placed; none when it would.
+std::optional<std::string> explode_refusal(const brivok_doc::Drawing& drawing, std::string_view name);
 }  // namespace insert_file
 
 }  // namespace brivok_engine::cmd::blocks

@@ -90,9 +90,15 @@ std::expected<Json, EngineError> insert_call(Session& session, const Json& param
     std::optional<Vec2> base;
     if (const Json* b = member(p, "basePoint")) base = point_value(*b);
     if (base && !within_reach(*base)) return std::unexpected(bad(kInsertId, msg::point_out_of_reach("basePoint")));
+    const bool explode = bool_or(p, "explode", false);
+    if (explode) {
+        auto d = session.doc();
+        if (!d) return std::unexpected(d.error());
+        if (auto refused = insert_file::explode_refusal(**d, *name)) return std::unexpected(bad(kInsertId, *refused));
+    }
     auto placed = insert_with(session, *name, *at, sx, sy, rotation, base, tags);
     if (!placed) return std::unexpected(placed.error());
-    if (bool_or(p, "explode", false)) return explode_placed(session, *placed);
+    if (explode) return explode_placed(session, *placed);
     return attedit::with_line_break_note(session, *placed, tags,
                                          attedit::with_unknown_tags(session, *placed, tags, kit::added(*placed)));
 }
@@ -235,6 +241,13 @@ StepResult InsertM::choose(Session& session, const std::string& name) {
         session.echo(msg::not_found(name));
         state_ = State::Name;
         return Step::Continue;
+    }
+    if (exploded_) {
+        if (auto refused = insert_file::explode_refusal(**d, name)) {
+            session.echo(*refused);
+            state_ = State::Name;
+            return Step::Continue;
+        }
     }
     queue_.clear();
     answers_.clear();

@@ -135,6 +135,12 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     return target_name;
 }
 
+std::optional<std::string> explode_refusal(const brivok_doc::Drawing& drawing, std::string_view name) {
+    // EXPLODE leaves an xref's reference whole: placed, it would stay unexploded.
+    if (auto block = drawing.block(name); block && block->xrefPath) return msg::xref_not_exploded(block->name);
+    return std::nullopt;
+}
+
 std::expected<std::vector<Handle>, EngineError> explode_insert(Session& session, Handle handle) {
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());

@@ -16,6 +16,9 @@ std::string value_out_of_reach(std::string_view key) { return fmt::format("`{}` 
 std::string references_itself(std::string_view name) { return fmt::format("Block \"{}\" references itself.", q(name)); }
 std::string no_block(std::string_view name) { return fmt::format("no block `{}`", q(name)); }
 std::string not_valid_name(std::string_view name) { return fmt::format("\"{}\" is not a valid block name", q(name)); }
+std::string xref_not_exploded(std::string_view name) {
+    return fmt::format("Block \"{}\" is an external reference: it cannot be exploded.", q(name));
+}
 std::string read_warning(std::string_view file, std::string_view text) {
     return fmt::format("{}: warning: {}", q(file), text);
 }

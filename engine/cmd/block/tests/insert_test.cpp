@@ -139,6 +139,20 @@ TEST(InsertJson, StarExplodes) {
     EXPECT_FALSE(model(s).empty());
 }
 
+// EXPLODE leaves an xref whole, so a starred INSERT of one is refused before anything is placed;
+// it was placed whole while the answer listed no pieces (the typed face: NamesStarsAndSharedTags).
+TEST(InsertJson, StarredXrefIsRefused) {
+    Session s = door_session();
+    (*s.doc_mut())->block_mut("DOOR")->xrefPath = "door.dxf";
+    const auto before = *s.doc();
+    const std::string refusal = "Block \"DOOR\" is an external reference: it cannot be exploded.";
+    EXPECT_EQ(outcome(s, "insert", R"({"name":"*door","at":[0,0]})"), "invalid parameters for `insert`: " + refusal);
+    EXPECT_EQ(outcome(s, "insert", R"({"name":"DOOR","at":[0,0],"explode":true})"),
+              "invalid parameters for `insert`: " + refusal);
+    EXPECT_EQ(*s.doc(), before);
+    ASSERT_TRUE(s.execute("insert", Json::parse(R"({"name":"DOOR","at":[0,0]})"))) << "unexploded it is placed";
+}
+
 // A starred INSERT, typed or by JSON, leaves the pieces EXPLODE gives: a dimension of the block
 // tied to its line is tied to that line's piece, also with the current layer locked.
 TEST(InsertJson, StarredPiecesKeepTheirTiesOnALockedLayer) {
@@ -274,17 +288,20 @@ TEST(InsertTyped, NamesStarsAndSharedTags) {
     EXPECT_GT(model(s).size(), count);
     EXPECT_FALSE(model(s).back().kind.get_if<Type::Insert>());
 
-    // An xref does not come apart: its starred reference stays placed.
+    // An xref does not come apart: its starred INSERT is refused at the name, nothing placed.
     {
         auto plan = std::make_shared<brivok_doc::tables::Block>("PLAN");
         plan->xrefPath = "plan.dxf";
         (void)plan->entities.push(ent::Entity{*(*s.doc_mut())->next_handle.take(), {}, ent::Line{{0, 0, 0}, {1, 0, 0}}});
         (*s.doc_mut())->blocks.insert_or_assign("PLAN", std::move(plan));
     }
-    type(s, {"insert", "*PLAN", "0,0", "", ""});
-    ASSERT_FALSE(s.running_command());
-    ASSERT_TRUE(model(s).back().kind.get_if<Type::Insert>());
-    EXPECT_EQ(as_insert(model(s).back()).block, "PLAN");
+    const auto placed = model(s).size();
+    type(s, {"insert", "*PLAN"});
+    ASSERT_FALSE(s.output().empty());
+    EXPECT_EQ(s.output().back(), "Block \"PLAN\" is an external reference: it cannot be exploded.");
+    EXPECT_EQ(s.prompt_text(), "Enter block name [?] <DOOR>");
+    s.cancel();
+    EXPECT_EQ(model(s).size(), placed);
 }
 
 TEST(InsertTyped, StartsAtThePointWithAChosenBlock) {
