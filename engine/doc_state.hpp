@@ -208,9 +208,10 @@ public:
     // coordinates mean nothing here.
     std::optional<View> pop_previous_view();
 
-    // The drawing a file is to hold: while the tile record matches the tiled configuration in
-    // effect, that configuration takes each tile's view as shown now, the current tile first (the
-    // drawing keeps the views the tiles had when they were last arranged); else `current`.
+    // The drawing a file is to hold: the tiled configuration in effect takes each tile's view as
+    // shown now, the current tile first (the drawing keeps the views the tiles had when they were
+    // last arranged). While the tile record does not match it, tile 1 is the one shown current,
+    // with model space's view. Without tiles, `current`.
     DrawingPtr written() const;
 
     // The stored views per space: the layout name (none: model space) and its view.

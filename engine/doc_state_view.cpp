@@ -171,19 +171,22 @@ DrawingPtr DocState::written() const {
                                      [](const auto& c) { return c.is_active() && c.tiles.size() > 1; });
     if (active == configs.end()) return current;
     const std::size_t m = active->tiles.size();
-    if (tiles.rects.size() != m || tiles.views.size() != m) return current;
-    for (std::size_t i = 0; i < m; ++i) {
+    // The tiles as shown: the record's views and current tile while it matches the configuration,
+    // else the stored views with tile 1 current (after opening or undo); the current tile shows
+    // model space's view either way.
+    bool same = tiles.rects.size() == m && tiles.views.size() == m;
+    for (std::size_t i = 0; same && i < m; ++i) {
         const auto& t = active->tiles[i];
-        if (tiles.rects[i] != std::pair{t.lowerLeft, t.upperRight}) return current;
+        same = tiles.rects[i] == std::pair{t.lowerLeft, t.upperRight};
     }
-    // The current tile shows model space's view, the others the record's.
     View model;
     for (const auto& [space, v] : views_) {
         if (!space) model = v;
     }
-    const std::size_t now = std::min(m - 1, tiles.current);
+    const std::size_t now = same ? std::min(m - 1, tiles.current) : 0;
     std::vector<brivok_doc::tables::VportTile> shown = active->tiles;
     for (std::size_t i = 0; i < m; ++i) {
+        if (!same && i != now) continue;
         const View v = i == now ? model : tiles.views[i];
         if (!valid(v)) continue;
         shown[i].viewCenter = v.center;

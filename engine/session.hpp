@@ -128,7 +128,8 @@ public:
     // for finite extents). A typed command still running is cancelled first. Never fails.
     std::size_t open_drawing(DrawingPtr drawing, std::string name, std::optional<std::string> path);
     // Fits the document's view to its model-space extents as `open_drawing` does; an empty or
-    // unbounded model space leaves the view alone.
+    // unbounded model space leaves the view alone. A drawing shown in tiles takes the view of its
+    // first tile instead, the tile shown current.
     void fit_model_view(std::size_t index);
     // Removes a document (cancelling whatever runs first); the active index follows the rules of
     // `close`. Makes a document active.

@@ -24,6 +24,19 @@ Vec2 header_point(const Drawing& drawing, std::string_view name, Vec2 fallback) 
     return fallback;
 }
 
+// The view of the first tile of the tiled configuration in effect, when it can be shown.
+std::optional<View> first_tile_view(const Drawing& drawing) {
+    for (const auto& c : drawing.vport_configs) {
+        if (!c.is_active() || c.tiles.size() < 2) continue;
+        const View v{c.tiles.front().viewCenter, c.tiles.front().viewHeight};
+        if (std::isfinite(v.center.x) && std::isfinite(v.center.y) && std::isfinite(v.height) && v.height > 1e-12) {
+            return v;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Session Session::create() {
@@ -58,6 +71,11 @@ std::size_t Session::open_drawing(DrawingPtr drawing, std::string name, std::opt
 void Session::fit_model_view(std::size_t index) {
     if (index >= docs_.size()) return;
     DocState& doc = *docs_[index];
+    // A drawing shown in tiles opens on its current tile, which the file holds first.
+    if (auto tile = first_tile_view(*doc.current)) {
+        doc.set_view_quiet(*tile);
+        return;
+    }
     const Bounds2 ext = bounds::model_space(doc);
     if (!ext.is_empty() && std::isfinite(ext.min.x) && std::isfinite(ext.min.y) && std::isfinite(ext.max.x) &&
         std::isfinite(ext.max.y)) {

@@ -48,3 +48,23 @@ TEST(ViewCli, TiledViewportsKeepTheirViewsInTheFile) {
         }
     }
 }
+
+// The current tile opens at the view it was saved with (not at the extents), and a zoom of it in
+// the reopened drawing is what the next save keeps, as DXF and as DWG.
+TEST(ViewCli, CurrentTileKeepsItsViewAcrossReopening) {
+    TempDir dir;
+    for (const std::string name : {"current.dxf", "current.dwg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        auto r = run_cli({"run", "--cmd", R"(line {"points":[[0,0],[100,50]]})", "--cmd", R"(-vports {"option":"2"})",
+                          "--cmd", R"(view.set {"center":[30,40],"height":5})", "--save", path});
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = run_cli({"run", path, "--cmd", "view.get {}", "--cmd", R"(view.set {"center":[7,8],"height":3})", "--save",
+                     path});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(R"({"center":[30.0,40.0],"height":5.0,)"), std::string::npos) << r.out;
+        r = run_cli({"run", path, "--cmd", R"(-vports {"option":"list"})"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(R"({"center":[7.0,8.0],"current":true,"height":3.0,"index":1)"), std::string::npos) << r.out;
+    }
+}
