@@ -32,6 +32,9 @@ using brivok_geom::Vec2;
 // can frame (points beyond it are refused by the parameter readers). Heights beyond it are
 // refused with the view family's message, where no rule of the command clamps them.
 inline constexpr double kMaxViewExtent = range::kMaxCoordinate;
+// The smallest height a command shows: a smaller one (which the document could not even store
+// below 1e-12) is raised to it, so that the view still goes where it was asked to.
+inline constexpr double kMinViewHeight = 1e-9;
 // Refuses a view height above kMaxViewExtent, for the command `id`.
 std::expected<void, EngineError> view_height_in_range(std::string_view id, double height);
 

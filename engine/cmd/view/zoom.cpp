@@ -213,7 +213,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             auto doc = need_doc(session);
             if (!doc) return std::unexpected(doc.error());
             View frame = (*doc)->zoom_frame();
-            frame.height /= r.mode == ZoomMode::In ? 2.0 : 0.5;
+            frame.height = std::max(frame.height / (r.mode == ZoomMode::In ? 2.0 : 0.5), kMinViewHeight);
             if (auto in = view_height_in_range(kZoom, frame.height); !in) return std::unexpected(in.error());
             (*doc)->set_zoom_frame(frame);
             return true;
@@ -232,6 +232,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             }
             // A height of 0 or less makes no view: refused, as view.set and the typed face refuse it.
             if (!(height > 0)) return std::unexpected(zoom_refusal(msg::kHeightPositive));
+            height = std::max(height, kMinViewHeight);
             if (auto in = view_height_in_range(kZoom, height); !in) return std::unexpected(in.error());
             (*doc)->set_zoom_frame(View{r.center.value_or(frame.center), height});
             return true;
@@ -244,7 +245,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             auto h = factor_height(session, *r.factor, frame.height);
             if (!h) return std::unexpected(h.error());
             if (auto in = view_height_in_range(kZoom, *h); !in) return std::unexpected(in.error());
-            (*doc)->set_zoom_frame(View{frame.center, *h});
+            (*doc)->set_zoom_frame(View{frame.center, std::max(*h, kMinViewHeight)});
             return true;
         }
         case ZoomMode::Realtime: {
@@ -252,7 +253,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             if (!doc) return std::unexpected(doc.error());
             const View frame = (*doc)->zoom_frame();
             if (!r.factor) return std::unexpected(zoom_refusal(msg::kFactorPositive));
-            (*doc)->set_zoom_frame(View{frame.center, std::clamp(frame.height / r.factor->factor, 1e-9, 1e12)});
+            (*doc)->set_zoom_frame(View{frame.center, std::clamp(frame.height / r.factor->factor, kMinViewHeight, 1e12)});
             return true;
         }
         case ZoomMode::Object: {
@@ -351,7 +352,7 @@ std::expected<void, EngineError> fit(Session& session, const Bounds2& box) {
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
     const double aspect = frame_aspect(session);
-    const double height = std::max({box.height(), box.width() / aspect, 1e-9});
+    const double height = std::max({box.height(), box.width() / aspect, kMinViewHeight});
     (*doc)->set_zoom_frame(View{box.center(), height});
     return {};
 }

@@ -34,10 +34,11 @@ constexpr std::size_t kNameColumn = 31;
 
 bool finite(double v) { return std::isfinite(v); }
 
-// The height that shows the whole width of a stored view at this aspect.
+// The height that shows the whole width of a stored view at this aspect, at least the smallest
+// view shown.
 double fitted_height(const NamedView& v, double aspect) {
     const double by_width = v.width / aspect;
-    return std::isnan(by_width) ? v.height : std::max(v.height, by_width);
+    return std::max(std::isnan(by_width) ? v.height : std::max(v.height, by_width), kMinViewHeight);
 }
 
 // The views a list shows, each as {center, height, layerSnapshot, name, space, width}.

@@ -125,6 +125,7 @@ TEST(NamedViews, RestoreFitsAndSwitchesLayouts) {
     views.push_back({"Sheet", std::nullopt, std::string(""), 3, 3, 4, 4, 0});
     views.push_back({"Gone", std::nullopt, std::string("Nowhere"), 3, 3, 4, 4, 0});
     views.push_back({"Bad", std::nullopt, std::nullopt, std::nan(""), 2, 10, 12, 0});
+    views.push_back({"Tiny", std::nullopt, std::nullopt, 7, 8, 1e-13, 1e-13, 0});
     d.layouts.front().tabOrder = 5;
     d.layouts.back().tabOrder = 0;  // the last layout comes first
     const std::string first_tab = drawing_of(s).layouts.back().name;
@@ -133,6 +134,9 @@ TEST(NamedViews, RestoreFitsAndSwitchesLayouts) {
     EXPECT_EQ(doc_of(s).view(), (View{{1, 2}, 20}));
     ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"Tall"})"));
     EXPECT_EQ(doc_of(s).view(), (View{{1, 2}, 10}));
+    // A view too small to store is shown at the smallest height, where it was saved.
+    ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"Tiny"})"));
+    EXPECT_EQ(doc_of(s).view(), (View{{7, 8}, 1e-9}));
 
     // A paper view of no layout in particular goes to the first tab; a model view brings Model back.
     ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"Sheet"})"));
@@ -150,7 +154,7 @@ TEST(NamedViews, RestoreFitsAndSwitchesLayouts) {
     EXPECT_EQ(listed->at("message"), "Saved views:\n  Wide" + std::string(27, ' ') + " Model\n  Sheet" +
                                          std::string(26, ' ') + " Paper space");
     EXPECT_EQ(listed->at("views")[1]["space"], "Paper space");
-    EXPECT_TRUE(run(s, "view", R"([1])")->at("views").size() == 5);
+    EXPECT_TRUE(run(s, "view", R"([1])")->at("views").size() == 6);
     EXPECT_TRUE(run(s, "view", R"({"option":"list","name":"Bad"})")->at("views")[0]["center"][0].is_null());
 }
 

@@ -72,6 +72,11 @@ TEST(Zoom, PreviousInAndOut) {
     EXPECT_EQ(*run(s, "zoom", R"({"mode":"previous"})"), (Json{{"message", "No previous view saved."}}));
     EXPECT_EQ(doc_of(s).changes, changes + 6);
 
+    // In stops at the smallest view a command shows.
+    ASSERT_TRUE(run(s, "view.set", R"({"center":[1,1],"height":1.5e-12})"));
+    ASSERT_TRUE(run(s, "zoom.in"));
+    expect_zoom(doc_of(s).view(), {1, 1}, 1e-9);
+
     // Out stops at the largest view a picture can show.
     ASSERT_TRUE(run(s, "view.set", R"({"center":[0,0],"height":6e11})"));
     EXPECT_EQ(fails(s, "zoom.out", "{}"), "invalid parameters for `zoom`: height must be at most 1e12");
@@ -113,6 +118,10 @@ TEST(Zoom, FactorsCentresAndScales) {
         {R"({"mode":"d","center":[1,2],"factor":2})", {1, 2}, 5},
         {R"({"mode":"scale","factor":2,"limits":true})", {6, 4.5}, 4.5},
         {R"({"mode":"s","factor":4,"xp":true})", {6, 4.5}, 2.5},  // no viewport: relative
+        // Heights below the smallest view are raised to it: the view still moves there.
+        {R"({"mode":"center","center":[1,2],"height":1e-13})", {1, 2}, 1e-9},
+        {R"({"mode":"d","center":[1,2],"factor":1e15})", {1, 2}, 1e-9},
+        {R"({"mode":"scale","factor":1e15})", {6, 4.5}, 1e-9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params);
