@@ -1,4 +1,5 @@
 // view.set and view.get: the stored view of the current space.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/cmd/kit/command.hpp"
@@ -42,7 +43,7 @@ std::expected<kit::Answer, EngineError> run_view_set(Session& session, const kit
     if (auto in = view_height_in_range(p.id(), *height); !in) return std::unexpected(in.error());
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
-    (*doc)->set_view(View{*centre, *height});
+    (*doc)->set_view(View{*centre, std::max(*height, kMinViewHeight)});
     return kit::Answer();
 }
 

@@ -322,6 +322,8 @@ TEST(StoredView, SetAndGet) {
     EXPECT_EQ(fails(s, "view.set", R"({"center":[-1e300,0],"height":1})"),
               "invalid parameters for `view.set`: `center` must be at most 1e12 in x and y");
     ASSERT_TRUE(run(s, "view.set", R"({"center":[1e12,-1e12],"height":1e12})"));  // the range's edge
+    ASSERT_TRUE(run(s, "view.set", R"({"center":[7,8],"height":1e-13})"));  // raised to the smallest view
+    expect_zoom(doc_of(s).view(), {7, 8}, 1e-9);
     ASSERT_TRUE(run(s, "view.set", R"({"center":"1,2","height":3})"));
     EXPECT_EQ(fails(s, "view.set", R"({"center":[0,0]})"), "invalid parameters for `view.set`: `height` (number) is required");
     EXPECT_EQ(fails(s, "view.set", R"({"height":2})"), "invalid parameters for `view.set`: `center` ([x, y]) is required");
