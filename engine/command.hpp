@@ -83,6 +83,10 @@ struct CommandSpec {
     bool undo = false;
     // The command may run while another command is suspended.
     bool transparent = false;
+    // The command changes the space commands act in (the layout shown, the viewport edited
+    // through): a typed command waiting for input ends first, as for an edit, since its points
+    // belong to the space it began in.
+    bool switches_space = false;
 
     // The record as the catalogue shows it to this session.
     CommandInfo info(const Session& session) const;

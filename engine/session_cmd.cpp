@@ -108,8 +108,8 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
     // An edit given while a typed command waits for input ends that command first, as Escape
     // does: what it made stays, as its own undo step. Left running, its step (measured from where
     // it began) would take this edit with it when undone. A machine's own calls find no command
-    // running.
-    if (running_ && spec->undo && !spec->transparent) cancel();
+    // running. So does a switch of the space it acts in.
+    if (running_ && (spec->undo || spec->switches_space) && !spec->transparent) cancel();
     std::optional<std::uint64_t> uid;
     DrawingPtr before;
     std::vector<Handle> selection_before;

@@ -66,6 +66,11 @@ Command& Command::transparent(bool on) {
     return *this;
 }
 
+Command& Command::switches_space(bool on) {
+    row_.switches_space = on;
+    return *this;
+}
+
 CommandSpec Command::row() const {
     CommandSpec spec = row_;
     if (run_ != nullptr) spec.run = RunEntry(&invoke, this);

@@ -53,6 +53,7 @@ public:
     Command& run(Run fn);
     Command& undo(bool on = true);
     Command& transparent(bool on = true);
+    Command& switches_space(bool on = true);
 
     std::string_view id() const { return row_.id; }
     std::string_view params_text() const { return row_.params; }

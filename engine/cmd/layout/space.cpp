@@ -67,8 +67,13 @@ const kit::Register space_commands{
         .aliases({"ms"})
         .params("{handle?: viewport, at?: [x,y] paper point inside a viewport} (default: the last active or first viewport)")
         .schema(kMspaceParams)
-        .run(&run_mspace),
-    kit::Command("pspace", "Paper Space", {.enabled = &has_doc}).aliases({"ps"}).params("").run(&run_pspace),
+        .run(&run_mspace)
+        .switches_space(),
+    kit::Command("pspace", "Paper Space", {.enabled = &has_doc})
+        .aliases({"ps"})
+        .params("")
+        .run(&run_pspace)
+        .switches_space(),
 };
 
 }  // namespace brivok_engine::cmd::layout

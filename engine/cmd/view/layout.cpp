@@ -81,7 +81,8 @@ const kit::Register layout_commands{
     kit::Command("layout.set", "Switch Layout", {.enabled = &has_doc})
         .params("{name: \"Model\" | layout name}")
         .schema(kLayoutSetParams)
-        .run(&run_layout_set),
+        .run(&run_layout_set)
+        .switches_space(),
 };
 
 }  // namespace brivok_engine::cmd::view

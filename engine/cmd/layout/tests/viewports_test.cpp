@@ -305,6 +305,15 @@ TEST(ViewportSpace, MspaceAndPspace) {
     EXPECT_EQ(doc_of(s).viewport, a);
     type(s, {"PS"});
     EXPECT_EQ(doc_of(s).viewport, std::nullopt);
+
+    // A typed command waiting for a point ends before the space changes under it.
+    for (const char* id : {"mspace", "pspace"}) {
+        SCOPED_TRACE(id);
+        type(s, {"line", "0,0"});
+        ASSERT_NE(s.running_command(), nullptr);
+        ASSERT_TRUE(run(s, id));
+        EXPECT_EQ(s.running_command(), nullptr);
+    }
 }
 
 TEST(ViewportLock, OnOffAndLock) {

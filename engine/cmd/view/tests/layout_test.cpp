@@ -32,6 +32,29 @@ TEST(LayoutSet, SwitchesSpacesByNameIgnoringCase) {
     EXPECT_EQ(fails(s, "layout.set", R"({"name":5})"), "invalid parameters for `layout.set`: `name` (text) is required");
 }
 
+// A typed command waiting for a point ends before the switch: what it made stays in the space it
+// was made in, and no later point of it lands in the other space.
+TEST(LayoutSet, EndsATypedCommandFirst) {
+    for (const char* params : {R"({"name":"Layout1"})", R"({"name":"Model"})"}) {
+        SCOPED_TRACE(params);
+        Session s = view_session();
+        ASSERT_TRUE(s.cmdline("t.line"));
+        ASSERT_TRUE(s.cmdline("0,0"));
+        ASSERT_TRUE(s.cmdline("10,0"));
+        ASSERT_TRUE(run(s, "layout.set", params));
+        EXPECT_EQ(s.running_command(), nullptr);
+        ASSERT_TRUE(s.feed(Input::point({10, 10})));  // no command takes it
+        EXPECT_EQ(model_len(s), 1u);
+        EXPECT_EQ((*s.doc())->layout("Layout1")->entities.len(), 0u);
+        EXPECT_EQ(doc_of(s).undo_depth(), 1u);
+    }
+    // A transparent zoom leaves the typed command running.
+    Session s = view_session();
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"in"})"));
+    EXPECT_NE(s.running_command(), nullptr);
+}
+
 TEST(LayoutSet, FirstViewOfASheetAndKeptViews) {
     {
         Session s = view_session(true);
