@@ -8,6 +8,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/bounds.hpp"
 #include "engine/hooks.hpp"
+#include "engine/range.hpp"
 #include "engine/session.hpp"
 #include "render/paper.hpp"
 
@@ -24,14 +25,13 @@ Vec2 header_point(const Drawing& drawing, std::string_view name, Vec2 fallback) 
     return fallback;
 }
 
-// The view of the first tile of the tiled configuration in effect, when it can be shown.
+// The view of the first tile of the tiled configuration in effect, when it can be shown (a view
+// beyond the range of a drawing, as a file may hold, gives way to the extents).
 std::optional<View> first_tile_view(const Drawing& drawing) {
     for (const auto& c : drawing.vport_configs) {
         if (!c.is_active() || c.tiles.size() < 2) continue;
         const View v{c.tiles.front().viewCenter, c.tiles.front().viewHeight};
-        if (std::isfinite(v.center.x) && std::isfinite(v.center.y) && std::isfinite(v.height) && v.height > 1e-12) {
-            return v;
-        }
+        if (range::within(v.center) && v.height > 1e-12 && v.height <= range::kMaxCoordinate) return v;
         return std::nullopt;
     }
     return std::nullopt;

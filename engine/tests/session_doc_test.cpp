@@ -35,6 +35,21 @@ TEST(SessionDocuments, FirstViewPixelSizeAndZoom) {
     EXPECT_EQ(s.activate_tile(1).error().text(), "No such viewport.");
 }
 
+// A drawing shown in tiles opens on its first tile, the one shown current; a tile view beyond the
+// range of a drawing gives way to the extents.
+TEST(SessionDocuments, FirstViewOfATiledDrawing) {
+    Session s = Session::create();
+    for (const double height : {5.0, 1e300}) {
+        SCOPED_TRACE(height);
+        auto d = lines_drawing(0);
+        ASSERT_TRUE(d->add(Space::model(), {}, line(0, 0, 120, 40)));
+        d->vport_configs.push_back({"*Active", {{{0, 0}, {0.5, 1}, {30, 40}, height, 0.75}, {{0.5, 0}, {1, 1}, {1, 2}, 3, 0.75}}});
+        const std::size_t i = s.open_drawing(d, "tiled", std::nullopt);
+        const View expected = height == 5.0 ? View{Vec2{30, 40}, 5} : View{Vec2{60, 20}, 88};
+        EXPECT_EQ(s.document(i).view(), expected);
+    }
+}
+
 // A typed command still running when another document opens ends first, in its own document
 // and as its own step: left running, it drew on into the new document with no step there.
 TEST(SessionDocuments, OpeningADocumentEndsTheRunningCommand) {
