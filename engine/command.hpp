@@ -87,6 +87,9 @@ struct CommandSpec {
     // through): a typed command waiting for input ends first, as for an edit, since its points
     // belong to the space it began in.
     bool switches_space = false;
+    // What the command does to the view an active layout viewport shows is a change of view, as
+    // a zoom through it is: a run that changed nothing else records no undo step.
+    bool moves_view = false;
 
     // The record as the catalogue shows it to this session.
     CommandInfo info(const Session& session) const;

@@ -196,6 +196,9 @@ public:
     void store_view(View v);
     // The same checks, then stores the view of model space whatever space is shown.
     void store_model_view(View v);
+    // Whether the current drawing differs from `before` only in what the active layout viewport
+    // shows (its view centre and view height): a change of view, not an edit.
+    bool only_viewport_view_since(const brivok_doc::Drawing& before) const;
     // The view that zooms act on, its replacement, and its width over height.
     View zoom_frame() const;
     void set_zoom_frame(View v);

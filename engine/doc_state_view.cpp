@@ -200,6 +200,22 @@ DrawingPtr DocState::written() const {
     return copy;
 }
 
+bool DocState::only_viewport_view_since(const brivok_doc::Drawing& before) const {
+    auto vp = active_viewport();
+    if (!vp || !current) return false;
+    const auto space = brivok_doc::Space::paper(*layout);
+    const auto* store = before.space(space);
+    if (store == nullptr || !store->get(vp->handle)) return false;
+    brivok_doc::Drawing moved = before;
+    moved.space_mut(space)->modify(vp->handle, [&](brivok_doc::entity::Entity& e) {
+        if (auto* rec = e.kind.get_if<EntityKind::Type::Viewport>()) {
+            rec->viewCenter = vp->view_center;
+            rec->viewHeight = vp->view_height;
+        }
+    });
+    return brivok_doc::same_content(moved, *current);
+}
+
 View DocState::zoom_frame() const {
     auto vp = active_viewport();
     if (vp && !vp->locked && vp->width > 1e-12) return View{vp->view_center, vp->view_height};

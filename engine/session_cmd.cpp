@@ -71,6 +71,11 @@ bool only_insert_name(const DrawingPtr& before, const DrawingPtr& now) {
     return brivok_doc::same_but_header_var(*before, *now, "INSNAME");
 }
 
+// A run of a command that moves views and changed only what the active layout viewport shows.
+bool view_change_only(const CommandSpec& spec, const DocState& doc, const DrawingPtr& before) {
+    return spec.moves_view && before && doc.current != before && doc.only_viewport_view_since(*before);
+}
+
 }  // namespace
 
 const cmd::CommandTable& Session::commands() const { return table_ != nullptr ? *table_ : cmd::table(); }
@@ -156,7 +161,9 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
             }
             // A transparent command inside a typed one that records its own step: see finish.
             const bool inside = running_ && running_->spec->undo && running_->doc_uid == uid;
-            if (!inside) doc->record(std::string(spec->label), std::move(selection_before), before);
+            if (!inside && !view_change_only(*spec, *doc, before)) {
+                doc->record(std::string(spec->label), std::move(selection_before), before);
+            }
         }
     }
     return result;
@@ -589,6 +596,7 @@ void Session::finish() {
     // change to that step, which is measured from before both: a step of its own would be undone
     // with the other one and, undone after it, bring back that command's work half done.
     if (running_ && running_->spec->undo && running_->doc_uid == r->doc_uid) return;
+    if (view_change_only(*r->spec, *doc, r->before)) return;
     doc->record(std::string(r->spec->label), std::move(r->selection_before), r->before);
 }
 

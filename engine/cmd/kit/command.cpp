@@ -71,6 +71,11 @@ Command& Command::switches_space(bool on) {
     return *this;
 }
 
+Command& Command::moves_view(bool on) {
+    row_.moves_view = on;
+    return *this;
+}
+
 CommandSpec Command::row() const {
     CommandSpec spec = row_;
     if (run_ != nullptr) spec.run = RunEntry(&invoke, this);

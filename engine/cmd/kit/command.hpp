@@ -54,6 +54,7 @@ public:
     Command& undo(bool on = true);
     Command& transparent(bool on = true);
     Command& switches_space(bool on = true);
+    Command& moves_view(bool on = true);
 
     std::string_view id() const { return row_.id; }
     std::string_view params_text() const { return row_.params; }

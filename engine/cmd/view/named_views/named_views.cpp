@@ -332,7 +332,8 @@ const kit::Register named_views_commands{
         .schema(kViewParams)
         .machine(&view_machine)
         .run(&run_view)
-        .undo(true),
+        .undo(true)
+        .moves_view(),
 };
 
 }  // namespace brivok_engine::cmd::view::named_views

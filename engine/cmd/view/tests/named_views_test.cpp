@@ -158,6 +158,42 @@ TEST(NamedViews, RestoreFitsAndSwitchesLayouts) {
     EXPECT_TRUE(run(s, "view", R"({"option":"list","name":"Bad"})")->at("views")[0]["center"][0].is_null());
 }
 
+// Restoring a model view through an active layout viewport moves what the viewport shows, a
+// change of view that records no undo step on either face; a layer snapshot given back is one.
+TEST(NamedViews, RestoreThroughAViewportIsNoEdit) {
+    Session s = view_session();
+    {
+        brivok_doc::Drawing& d = **s.doc_mut();
+        d.views.push_back({"Plain", std::nullopt, std::nullopt, 30, 40, 6, 6, 0});
+        d.views.push_back({"Other", std::nullopt, std::nullopt, 70, 80, 4, 4, 0});
+        d.views.push_back({"Layered", std::string("*VIEW Layered"), std::nullopt, 50, 60, 6, 6, 0});
+        auto layers = d.layers;
+        layers.front().on = false;
+        d.layer_states.push_back({"*VIEW Layered", layers});
+    }
+    ent::Viewport record;
+    record.center = {5, 4, 0};
+    record.width = 4;
+    record.height = 2;
+    record.viewCenter = {100, 100};
+    record.viewHeight = 10;
+    const Handle vp = s.doc_mut().value()->add(brivok_doc::Space::paper("Layout1"), {}, record).value();
+    DocState& doc = doc_of(s);
+    doc.layout = "Layout1";
+    doc.viewport = vp;
+
+    ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"Plain"})"));
+    EXPECT_EQ(doc.zoom_frame(), (View{{30, 40}, 6}));
+    EXPECT_EQ(typed(s, {"VIEW", "R", "Other"}), Lines{"View \"Other\" restored."});
+    EXPECT_EQ(doc.zoom_frame(), (View{{70, 80}, 4}));
+    EXPECT_TRUE(doc.undo_stack().empty());
+
+    ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"Layered"})"));
+    EXPECT_EQ(doc.zoom_frame(), (View{{50, 60}, 6}));
+    EXPECT_EQ(doc.undo_stack().size(), 1u);
+    EXPECT_FALSE(drawing_of(s).layers.front().on);
+}
+
 TEST(NamedViews, TypedView) {
     Session s = view_session();
     typed(s, {"VIEW"});
