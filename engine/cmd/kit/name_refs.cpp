@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -154,6 +155,46 @@ void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, s
     for (auto& [key, block] : drawing.blocks) {
         const auto hits = users(block->entities, ref, old_copy);
         if (!hits.empty()) repoint_store(brivok_doc::cow::make_mut(block)->entities, hits, ref, old_copy, new_name);
+    }
+}
+
+void follow_dim_names(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name) {
+    const std::string old_copy(old_name);
+    const auto follow = [&](std::string& field) {
+        if (same_name(field, old_copy)) field = new_name;
+    };
+    static constexpr std::string_view kTextVars[] = {"DIMTXSTY"};
+    static constexpr std::string_view kBlockVars[] = {"DIMBLK", "DIMBLK1", "DIMBLK2", "DIMLDRBLK"};
+    static constexpr std::string_view kLinetypeVars[] = {"DIMLTYPE", "DIMLTEX1", "DIMLTEX2"};
+    std::span<const std::string_view> vars;
+    for (auto& s : drawing.dim_styles) {
+        switch (ref) {
+            case Ref::TextStyle: follow(s.textStyle); break;
+            case Ref::Block:
+                for (std::string* f : {&s.arrowBlock, &s.arrowBlock1, &s.arrowBlock2, &s.leaderArrowBlock}) follow(*f);
+                break;
+            case Ref::Linetype:
+                for (std::string* f : {&s.dimLinetype, &s.extLinetype1, &s.extLinetype2}) follow(*f);
+                break;
+            case Ref::DimStyle:
+            case Ref::MLeaderStyle:
+            case Ref::TableStyle: break;
+        }
+    }
+    switch (ref) {
+        case Ref::TextStyle: vars = kTextVars; break;
+        case Ref::Block: vars = kBlockVars; break;
+        case Ref::Linetype: vars = kLinetypeVars; break;
+        case Ref::DimStyle:
+        case Ref::MLeaderStyle:
+        case Ref::TableStyle: break;
+    }
+    // The header's values are what new dimensions take: one left on the old name would give each
+    // of them an override naming a record that is gone.
+    for (std::string_view var : vars) {
+        if (drawing.header.get(var) != nullptr && same_name(drawing.header.str(var, ""), old_copy)) {
+            drawing.header.set_str(var, new_name);
+        }
     }
 }
 

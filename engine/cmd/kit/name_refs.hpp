@@ -46,6 +46,10 @@ void rename_each(brivok_doc::entity::Entity& e, Ref ref,
                  brivok_base::FunctionRef<std::optional<std::string>(std::string_view)> rename);
 // The same for every object of model space, the layouts and the block definitions.
 void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name);
+// Moves the names of a text style, block or linetype kind that every dimension style holds
+// (DIMTXSTY, the arrowheads, the linetypes) and the header's DIM* variables of those fields
+// hold; other kinds name nothing there.
+void follow_dim_names(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name);
 
 }  // namespace brivok_engine::cmd::kit::rename
 

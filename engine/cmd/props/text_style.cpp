@@ -258,7 +258,7 @@ std::expected<kit::Answer, EngineError> run_style_rename(Session& session, const
     auto follow = [&](std::string& field) {
         if (ascii::iequals(field, from)) field = to;
     };
-    for (auto& s : drawing.dim_styles) follow(s.textStyle);
+    rename::follow_dim_names(drawing, rename::Ref::TextStyle, from, to);
     for (auto& s : drawing.mleader_styles) follow(s.textStyle);
     for (auto& s : drawing.table_styles) {
         for (auto& c : s.cellStyles) follow(c.textStyle);

@@ -71,11 +71,7 @@ std::expected<void, EngineError> linetype(Session& session, const std::string& f
         for (auto& l : state.layers) follow(l.linetype, from, to);
     }
     if (same_name(drawing.header.str("CELTYPE", "ByLayer"), from)) drawing.header.set_str("CELTYPE", to);
-    for (auto& s : drawing.dim_styles) {
-        follow(s.dimLinetype, from, to);
-        follow(s.extLinetype1, from, to);
-        follow(s.extLinetype2, from, to);
-    }
+    follow_dim_names(drawing, Ref::Linetype, from, to);
     // A multiline style's elements too, or a save would find no linetype of that name and drop
     // the element's to ByLayer.
     for (auto& s : drawing.mline_styles) {
@@ -116,12 +112,7 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     drawing.rename_kept(brivok_doc::Drawing::Named::Block, *old, name);
     repoint(drawing, Ref::Block, *old, name);
     if (same_name(drawing.header.str("INSNAME", ""), *old)) drawing.header.set_str("INSNAME", name);
-    for (auto& s : drawing.dim_styles) {
-        follow(s.arrowBlock, *old, name);
-        follow(s.arrowBlock1, *old, name);
-        follow(s.arrowBlock2, *old, name);
-        follow(s.leaderArrowBlock, *old, name);
-    }
+    follow_dim_names(drawing, Ref::Block, *old, name);
     return {};
 }
 

@@ -29,6 +29,7 @@ namespace brivok_engine::cmd::props::rename {
 // What objects name and the walk that moves those names (engine/cmd/kit/name_refs.hpp), shared
 // with the families that bring in or bind other drawings.
 using kit::rename::each_name;
+using kit::rename::follow_dim_names;
 using kit::rename::Ref;
 using kit::rename::rename_each;
 using kit::rename::repoint;

@@ -147,6 +147,41 @@ TEST(Rename, BlockFollowsReferencesAndStyles) {
     EXPECT_EQ(kind_of<Type::Dimension>(s, overridden).overrides.value().dump(), R"({"arrowBlock2":"DOOR2","post":"door"})");
 }
 
+// The header's DIM* variables mirror the current dimension style and are what new dimensions
+// take: the names they hold follow a rename as the style's do, or every new dimension would carry
+// an override naming a record that is gone.
+TEST(Rename, HeaderDimensionVariablesFollow) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "style", R"({"name":"Notes","current":false})"));
+    ASSERT_TRUE(run(s, "linetype", R"({"load":"DASHED"})"));
+    in_block(s, "ARR", line());
+    in_block(s, "OTHER", line());
+    ASSERT_TRUE(run(s, "dimstyle", R"({"name":"Standard","DIMTXSTY":"Notes","DIMBLK":"ARR","DIMBLK1":"ARR",)"
+                                   R"("DIMBLK2":"OTHER","DIMLDRBLK":"ARR","DIMLTYPE":"DASHED","DIMLTEX2":"DASHED"})"));
+    brivok_doc::Drawing& d = writable(s);
+    for (const char* var : {"DIMBLK", "DIMBLK1", "DIMLDRBLK"}) d.header.set_str(var, "arr");
+    d.header.set_str("DIMBLK2", "OTHER");
+    d.header.set_str("DIMTXSTY", "NOTES");
+    d.header.set_str("DIMLTYPE", "dashed");
+    d.header.set_str("DIMLTEX2", "Dashed");
+    ASSERT_EQ(drawing(s).dim_overrides().value().dump(), "{}");
+
+    const struct {
+        const char* params;
+        std::vector<std::pair<const char*, const char*>> vars;
+    } cases[] = {
+        {R"({"table":"style","from":"Notes","to":"Tag Text"})", {{"DIMTXSTY", "Tag Text"}}},
+        {R"({"table":"block","from":"ARR","to":"ARR2"})",
+         {{"DIMBLK", "ARR2"}, {"DIMBLK1", "ARR2"}, {"DIMLDRBLK", "ARR2"}, {"DIMBLK2", "OTHER"}}},
+        {R"({"table":"linetype","from":"DASHED","to":"DASH2"})", {{"DIMLTYPE", "DASH2"}, {"DIMLTEX2", "DASH2"}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(answer(s, "rename", c.params), "null") << c.params;
+        for (const auto& [var, name] : c.vars) EXPECT_EQ(drawing(s).header.str(var, ""), name) << c.params << var;
+    }
+    EXPECT_EQ(drawing(s).dim_overrides().value().dump(), "{}");
+}
+
 TEST(Rename, SimpleTables) {
     Session s = session();
     brivok_doc::Drawing& d = writable(s);
