@@ -213,6 +213,8 @@ void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::Function
             if (e.text && e.style) add(*e.style);
         }
     }
+    // The style new dimensions take: without it they would name a style that is gone.
+    if (const std::string dim_text = drawing.header.str("DIMTXSTY", ""); !dim_text.empty()) add(dim_text);
 }
 
 void entity_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add) {

@@ -176,7 +176,7 @@ TEST(TextStyles, RenameFollowsEveryReference) {
 
 TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     Session s = session();
-    for (const char* n : {"Notes", "Cells", "Dashes", "Free"}) {
+    for (const char* n : {"Notes", "Cells", "Dashes", "Free", "Dims"}) {
         ASSERT_TRUE(run(s, "style", fmt::format(R"({{"name":"{}","current":false}})", n)));
     }
     // Only an attribute definition in a block that nothing inserts uses Notes; only a
@@ -196,6 +196,8 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     dash.text = "X";
     dash.style = "DASHES";
     d.linetypes.push_back({"XLINE", "", {dash}});
+    // Only the header's DIMTXSTY, the style new dimensions take, names Dims.
+    d.header.set_str("DIMTXSTY", "dims");
 
     const struct {
         const char* name;
@@ -204,6 +206,7 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
         {"Notes", "invalid parameters for `style.delete`: text style `Notes` is in use"},
         {"Cells", "invalid parameters for `style.delete`: text style `Cells` is in use"},
         {"Dashes", "invalid parameters for `style.delete`: text style `Dashes` is in use"},
+        {"Dims", "invalid parameters for `style.delete`: text style `Dims` is in use"},
         {"standard", "invalid parameters for `style.delete`: the Standard style cannot be deleted"},
         {" Free", "invalid parameters for `style.delete`: no text style ` Free`"},
     };
@@ -217,7 +220,7 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     EXPECT_EQ(answer(s, "style.delete", R"({"name":"FREE"})"),
               "invalid parameters for `style.delete`: the current text style cannot be deleted");
     ASSERT_TRUE(run(s, "style.current", R"({"name":"Standard"})"));
-    EXPECT_EQ(run(s, "style.delete", R"({"name":"free"})")->at("styles").size(), 4u);
+    EXPECT_EQ(run(s, "style.delete", R"({"name":"free"})")->at("styles").size(), 5u);
 }
 
 TEST(DimStyles, CreateFromCurrentAndRefreshHeader) {
