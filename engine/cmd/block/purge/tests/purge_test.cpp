@@ -121,7 +121,7 @@ TEST(Purge, LinetypesNamedByStylesAndAttributesStay) {
     Session s = session();
     {
         auto d = s.doc_mut();
-        for (const char* n : {"DIM", "EXT1", "EXT2", "BAND", "TAG", "OVER", "STATE", "UNUSED"}) {
+        for (const char* n : {"DIM", "EXT1", "EXT2", "BAND", "TAG", "OVER", "STATE", "HEAD", "UNUSED"}) {
             brivok_doc::tables::Linetype lt;
             lt.name = n;
             (*d)->linetypes.push_back(lt);
@@ -139,6 +139,7 @@ TEST(Purge, LinetypesNamedByStylesAndAttributesStay) {
         brivok_doc::tables::Layer saved("Walls");
         saved.linetype = "state";
         (*d)->layer_states.push_back({"Before", {saved}});
+        (*d)->header.set_str("DIMLTEX1", "head");
     }
     ent::Insert tagged = block_ref("B");
     tagged.attribs.emplace_back().props.linetype = "TAG";
