@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/foreign.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 
@@ -215,6 +216,11 @@ void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::Function
     }
     // The style new dimensions take: without it they would name a style that is gone.
     if (const std::string dim_text = drawing.header.str("DIMTXSTY", ""); !dim_text.empty()) add(dim_text);
+    // The data objects kept from the file name styles by handle (a leader's overrides): a style
+    // gone would leave the saved object without it.
+    if (drawing.foreign) {
+        for (const std::string& n : drawing.foreign->named_by_entities("STYLE")) add(n);
+    }
 }
 
 void entity_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add) {

@@ -56,7 +56,7 @@ void follow_dim_names(brivok_doc::Drawing& drawing, Ref ref, std::string_view ol
 namespace brivok_engine::cmd::kit {
 
 // The text styles other records name: dimension, multileader and table styles (cell styles),
-// the text elements of linetypes, and the header's DIMTXSTY.
+// the text elements of linetypes, the header's DIMTXSTY and the data entities kept from the file.
 void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add);
 // The text styles objects name: model space, the layouts and the block definitions.
 void entity_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add);

@@ -383,7 +383,6 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
             return unused(d.layers, {"0", "Defpoints"}, kit::layers::current_layer(d), kit::layers::used_layers(d));
         case Kind::Textstyles:
             for (const auto& n : kit::text_styles_in_use(d)) used.insert(folded(n));
-            note_kept_names(d, "STYLE", used);
             return unused(d.text_styles, {"Standard"}, header_text(d, "TEXTSTYLE", "Standard"), used);
         case Kind::Linetypes:
             if (!scan(d, kind, used)) return std::nullopt;

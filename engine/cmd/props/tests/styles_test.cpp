@@ -1,6 +1,7 @@
 // Text and dimension styles: creating, changing, listing, renaming with every reference that
 // follows, deleting only what nothing uses, and per-dimension overrides.
 #include "doc/dim_style.hpp"
+#include "doc/foreign.hpp"
 #include "doc/gdt.hpp"
 #include "doc/table_style.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -176,7 +177,7 @@ TEST(TextStyles, RenameFollowsEveryReference) {
 
 TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     Session s = session();
-    for (const char* n : {"Notes", "Cells", "Dashes", "Free", "Dims"}) {
+    for (const char* n : {"Notes", "Cells", "Dashes", "Free", "Dims", "Kept"}) {
         ASSERT_TRUE(run(s, "style", fmt::format(R"({{"name":"{}","current":false}})", n)));
     }
     // Only an attribute definition in a block that nothing inserts uses Notes; only a
@@ -198,6 +199,12 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     d.linetypes.push_back({"XLINE", "", {dash}});
     // Only the header's DIMTXSTY, the style new dimensions take, names Dims.
     d.header.set_str("DIMTXSTY", "dims");
+    // Only a leader's overrides kept from the file name Kept, by handle.
+    const Handle leader = add(s, ent::Leader{{{0, 0, 0}, {1, 1, 0}}, true, false, "Standard"});
+    auto kept = std::make_shared<brivok_doc::Foreign>();
+    kept->by_handle[leader].xdata = {{1001, "ACAD"}, {1000, "DSTYLE"}, {1070, "340"}, {1005, "77C"}};
+    kept->refs[Handle(0x77C)] = {"STYLE", "KEPT"};
+    writable(s).foreign = std::move(kept);
 
     const struct {
         const char* name;
@@ -207,6 +214,7 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
         {"Cells", "invalid parameters for `style.delete`: text style `Cells` is in use"},
         {"Dashes", "invalid parameters for `style.delete`: text style `Dashes` is in use"},
         {"Dims", "invalid parameters for `style.delete`: text style `Dims` is in use"},
+        {"Kept", "invalid parameters for `style.delete`: text style `Kept` is in use"},
         {"standard", "invalid parameters for `style.delete`: the Standard style cannot be deleted"},
         {" Free", "invalid parameters for `style.delete`: no text style ` Free`"},
     };
@@ -220,7 +228,7 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     EXPECT_EQ(answer(s, "style.delete", R"({"name":"FREE"})"),
               "invalid parameters for `style.delete`: the current text style cannot be deleted");
     ASSERT_TRUE(run(s, "style.current", R"({"name":"Standard"})"));
-    EXPECT_EQ(run(s, "style.delete", R"({"name":"free"})")->at("styles").size(), 5u);
+    EXPECT_EQ(run(s, "style.delete", R"({"name":"free"})")->at("styles").size(), 6u);
 }
 
 TEST(DimStyles, CreateFromCurrentAndRefreshHeader) {
