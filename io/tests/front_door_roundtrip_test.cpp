@@ -596,6 +596,33 @@ TEST(FrontDoorRoundTrip, DimensionVariablesOfADwgFollowTheCurrentStyle) {
     }
 }
 
+// A dimension style's prefix texts and a text style's font names come back from a DWG as they
+// were given, control characters and carets included, as from a DXF: read back from a DWG they
+// held the caret escapes ("a^Ib" for a tab).
+TEST(FrontDoorRoundTrip, StyleTextsKeepTheirControlCharacters) {
+    for (const char* file : {"ct.dxf", "ct.dwg"}) {
+        SCOPED_TRACE(file);
+        Drawing d = Drawing::bare();
+        brivok_doc::tables::DimStyle& dim = d.dim_styles.emplace_back();
+        dim.post = "<>\tmm";
+        dim.altPost = "x^y \x01";
+        brivok_doc::tables::TextStyle& text = d.text_styles.emplace_back();
+        text.name = "Notes";
+        text.font = "a\tb";
+        text.bigFont = "c^d";
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        const brivok_doc::tables::DimStyle* style = back->dim_style("Standard");
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->post, dim.post);
+        EXPECT_EQ(style->altPost, dim.altPost);
+        const brivok_doc::tables::TextStyle* notes = back->text_style("Notes");
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(notes->font, text.font);
+        EXPECT_EQ(notes->bigFont, text.bigFont);
+    }
+}
+
 // Objects drawn seen from below (a downward extrusion, as a mirror leaves them) lie in the world
 // where their heights put them, and stay there through a DXF and a DWG save: a polyline's and a
 // hatch's elevation as much as an arc's centre.
