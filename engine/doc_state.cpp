@@ -208,6 +208,12 @@ std::size_t DocState::undo_marks() const {
         std::count_if(ctl_.marks.begin(), ctl_.marks.end(), [&](std::size_t m) { return m <= depth; }));
 }
 
+std::size_t DocState::back_marks() const {
+    const std::size_t depth = ctl_.group ? std::min(*ctl_.group, undo_.size()) : undo_.size();
+    return static_cast<std::size_t>(
+        std::count_if(ctl_.marks.begin(), ctl_.marks.end(), [&](std::size_t m) { return m <= depth; }));
+}
+
 std::optional<std::size_t> DocState::pop_mark() {
     const std::size_t depth = undo_.size();
     std::erase_if(ctl_.marks, [&](std::size_t m) { return m > depth; });

@@ -169,6 +169,9 @@ public:
     void undo_mark();
     // The marks at or below the current depth (UNDOMARKS).
     std::size_t undo_marks() const;
+    // The marks UNDO Back can still go back to: those at or below the depth, less the ones that
+    // closing an open group drops, as Back closes it first.
+    std::size_t back_marks() const;
     // Drops the marks above the current depth, then removes and gives the highest one, or none.
     std::optional<std::size_t> pop_mark();
 

@@ -325,7 +325,9 @@ StepResult UndoM::input(Session& session, const Input& in) {
                 return Step::Continue;
             }
             if (keyword && answer == "Back") {
-                if ((*doc)->undo_marks() > 0) return run(Json{{"mode", "back"}});
+                // A mark inside an open group goes when Back closes the group: without one left,
+                // Back would undo everything, so it asks first.
+                if ((*doc)->back_marks() > 0) return run(Json{{"mode", "back"}});
                 state_ = State::BackConfirm;
                 return Step::Continue;
             }

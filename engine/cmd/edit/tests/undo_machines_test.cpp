@@ -61,6 +61,29 @@ TEST_F(UndoTyped, MarksBackAndGroups) {
     EXPECT_EQ(doc().undo_stack().back().label, "Group");
 }
 
+// A mark set inside an open group goes when Back closes the group; with no mark left Back asks
+// before undoing everything, the step from before the group included.
+TEST_F(UndoTyped, BackAsksWhenItsOnlyMarkLiesInsideAnOpenGroup) {
+    steps(1);
+    type({"undo", "be"});
+    steps(1);
+    type({"undo", "m"});
+    steps(1);
+    type({"undo", "b"});
+    EXPECT_EQ(s.prompt_text(), "No mark: undo everything? [Yes/No] <Yes>");
+    type({"n"});
+    EXPECT_EQ(s.output().back(), "Nothing undone");
+    EXPECT_EQ(doc().undo_depth(), 2u);
+
+    // A mark at the group's start outlives the closing: Back goes to it without asking.
+    type({"undo", "m", "undo", "be"});
+    steps(2);
+    type({"undo", "b"});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(s.output().back(), "Group");
+    EXPECT_EQ(doc().undo_depth(), 2u);
+}
+
 TEST_F(UndoTyped, AutoAndControl) {
     steps(2);
     type({"undo", "a"});
