@@ -21,6 +21,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/utility/msg.hpp"
 #include "engine/cmd/utility/utility.hpp"
 #include "engine/session.hpp"
@@ -361,7 +362,12 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
     if (!changed.empty()) {
         auto w = session.doc_mut();
         if (!w) return std::unexpected(w.error());
+        const brivok_doc::Drawing& drawing = **w;
         for (auto& [h, kind] : changed) {
+            // A table's formulas read its other cells: they show the new values at once.
+            if (auto* t = kind.get_if<Type::Table>(); t != nullptr) {
+                if (const kit::TableFormulasFn recalc = kit::table_formulas()) recalc(drawing, *t);
+            }
             auto r = (*w)->modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });
             if (!r) return std::unexpected(EngineError::from(r.error()));
         }

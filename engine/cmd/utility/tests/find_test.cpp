@@ -169,6 +169,28 @@ TEST(Find, ReplaceKeepsCodesAndFormulas) {
     EXPECT_EQ(f.kind(f.txt).get_if<ent::EntityKind::Type::Text>()->value, "Cat ");
 }
 
+// A cell that FIND changes is read by the table's formulas: they show its new value at once, in
+// the same undo step.
+TEST(Find, ReplaceRecalculatesTheFormulasOfTheTable) {
+    Session s = Session::empty();
+    s.new_drawing(false);
+    ent::Table t;
+    t.cells = {{cell("5")}, {cell("10", "=A1*2")}};
+    t.colWidths = {2.5};
+    t.rowHeights = {0.5, 0.5};
+    const Handle h = *s.add_entity(std::move(t));
+    auto r = run(s, "find", R"({"find":"5","replace":"7"})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["total"], 1);
+    const auto cells = [&] { return (*s.doc())->entity(h)->kind.get_if<ent::EntityKind::Type::Table>()->cells; };
+    EXPECT_EQ(cells()[0][0].text, "7");
+    EXPECT_EQ(cells()[1][0].text, "14");
+    EXPECT_EQ((*s.state())->undo_depth(), 1u);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(cells()[0][0].text, "5");
+    EXPECT_EQ(cells()[1][0].text, "10");
+}
+
 // The percent codes of any text show one character each: their letters are never matched, and a
 // replacement keeps them whole.
 TEST(Find, PercentCodesAreTheirCharacters) {
