@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/parallel.hpp"
+#include "base/utf8.hpp"
+#include "doc/dim_vars.hpp"
 #include "doc/extents.hpp"
 #include "doc/header.hpp"
 #include "doc/tables/name.hpp"
@@ -55,6 +57,13 @@ constexpr Var kVars[] = {
 };
 static_assert(std::size(kVars) == 41);
 
+// Variables of the drawing that commands keep and read back, beyond the list above, in the
+// groups files give them: without them a save lost what SETVAR and the commands had set.
+constexpr Var kKeptVars[] = {
+    {"CHAMFERC", Kind::Real, 40}, {"CHAMFERD", Kind::Real, 40}, {"SPLINESEGS", Kind::Int, 70},
+    {"DIMASSOC", Kind::Int, 280},
+};
+
 bool finite2(const brivok_geom::Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 void var(W& w, const Var& v, const HVal& val) {
@@ -94,6 +103,54 @@ void var(W& w, const Var& v, const HVal& val) {
         }
         return;
     }
+    }
+}
+
+// The DIM* variables the drawing holds (its overrides of the current style), each in the group
+// files give it. DIMSCALE is one of the list above.
+void write_dim_vars(W& w, const Drawing& d) {
+    using brivok_doc::tables::DimFieldType;
+    for (const brivok_doc::tables::DimField& f : brivok_doc::tables::dim_vars()) {
+        const HVal* val = d.header.get(f.var);
+        if (val == nullptr || f.var == "DIMSCALE") continue;
+        const std::string name = "$" + std::string(f.var);
+        if (f.var == "DIMDSEP") {
+            // Kept as the separator character; files give its code.
+            std::optional<std::int64_t> code = val->if_text() == nullptr ? val->as_i64() : std::nullopt;
+            if (const std::string* t = val->if_text(); t != nullptr && !t->empty()) {
+                std::size_t i = 0;
+                code = static_cast<std::int64_t>(brivok_base::utf8::next(*t, i));
+            }
+            if (!code) continue;
+            w.s(gc::kVariable, name);
+            w.i(70, *code);
+            continue;
+        }
+        switch (f.type) {
+        case DimFieldType::Double:
+            if (auto r = val->as_f64()) {
+                w.s(gc::kVariable, name);
+                // The jog angle is kept in degrees, files give radians.
+                w.f(40, f.var == "DIMJOGANG" ? *r / 57.29577951308232 : *r);
+            }
+            break;
+        case DimFieldType::Text:
+            if (const std::string* t = val->if_text()) {
+                const bool linetype = f.var == "DIMLTYPE" || f.var == "DIMLTEX1" || f.var == "DIMLTEX2";
+                w.s(gc::kVariable, name);
+                w.s(f.var == "DIMTXSTY" ? 7 : linetype ? 6 : 1, *t);
+            }
+            break;
+        case DimFieldType::Byte:
+        case DimFieldType::Lineweight:
+        case DimFieldType::Bool:
+        case DimFieldType::Color:
+            if (auto n = val->as_i64()) {
+                w.s(gc::kVariable, name);
+                w.i(70, *n);
+            }
+            break;
+        }
     }
 }
 
@@ -265,6 +322,10 @@ std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, 
     for (const Var& v : kVars) {
         if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
     }
+    for (const Var& v : kKeptVars) {
+        if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
+    }
+    write_dim_vars(w, d);
     current_plot_style(w, d);
     static constexpr std::pair<std::string_view, std::string_view> current[] = {
         {"CMLEADERSTYLE", "$CMLEADERSTYLE"}, {"CTABLESTYLE", "$CTABLESTYLE"}};

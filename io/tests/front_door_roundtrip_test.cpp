@@ -570,6 +570,44 @@ TEST(FrontDoorRoundTrip, CurrentTableAndMultileaderStylesComeBack) {
     }
 }
 
+// The variables that commands keep in the drawing beyond the header's fixed list come back
+// through DXF and DWG as they were set: the chamfer length and angle, the spline segments, the
+// dimension association mode and the DIM* overrides of every kind (the jog angle kept in
+// degrees, the decimal separator as its character). A save dropped them all.
+TEST(FrontDoorRoundTrip, VariablesCommandsKeepComeBack) {
+    Drawing d = Drawing::bare();
+    d.header.set_f64("CHAMFERC", 2.5);
+    d.header.set_f64("CHAMFERD", 0.5);
+    d.header.set_i64("SPLINESEGS", 12);
+    d.header.set_i64("DIMASSOC", 1);
+    d.header.set_f64("DIMTXT", 0.3);
+    d.header.set_f64("DIMJOGANG", 30.0);
+    d.header.set_str("DIMDSEP", ",");
+    d.header.set_str("DIMPOST", "<> mm");
+    d.header.set_str("DIMTXSTY", "Standard");
+    d.header.set_str("DIMLTYPE", "ByBlock");
+    d.header.set_i64("DIMTAD", 1);
+    d.header.set_i64("DIMCLRD", 3);
+    d.header.set_i64("DIMLWD", 30);
+    for (const char* file : {"kept.dxf", "kept.dwg"}) {
+        SCOPED_TRACE(file);
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        for (const char* name : {"CHAMFERC", "CHAMFERD", "DIMTXT", "DIMJOGANG"}) {
+            SCOPED_TRACE(name);
+            EXPECT_NEAR(back->header.f64(name, -1.0), d.header.f64(name, 0.0), 1e-12);
+        }
+        for (const char* name : {"SPLINESEGS", "DIMASSOC", "DIMTAD", "DIMCLRD", "DIMLWD"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(back->header.i64(name, -1), d.header.i64(name, 0));
+        }
+        for (const char* name : {"DIMDSEP", "DIMPOST", "DIMTXSTY", "DIMLTYPE"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(back->header.str(name, "(none)"), d.header.str(name, ""));
+        }
+    }
+}
+
 // A drawing that holds no DIM* variables gets its current dimension style's values in a DWG
 // header, not those of a metric drawing, so a dimension drawn once it is read back carries no
 // overrides; a variable the drawing holds keeps its own value.
