@@ -198,15 +198,10 @@ std::string Session::prompt_text() const {
 
 namespace {
 
-// Whether the token names one of the prompt's keywords outright (the keyword or its
-// abbreviation): such a keyword wins over a point modifier of the same spelling.
-bool names_keyword(const Prompt& p, std::string_view token) {
-    const std::string_view t = ascii::trim(token);
-    for (const std::string& k : p.keywords) {
-        if (ascii::iequals(t, k) || ascii::iequals(t, keyword_abbreviation(k))) return true;
-    }
-    return false;
-}
+// Whether the token selects one of the prompt's keywords, as typed input matches them (its
+// beginning included: "int" at a prompt offering Intersection): such a keyword wins over a
+// point modifier of the same spelling.
+bool names_keyword(const Prompt& p, std::string_view token) { return p.match_keyword(token).has_value(); }
 
 using pointmod::Frame;
 

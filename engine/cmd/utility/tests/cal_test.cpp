@@ -154,6 +154,13 @@ TEST(CalcPick, Typed) {
     EXPECT_FALSE(s.active_prompt().base);
     s.cancel();
 
+    // A keyword's beginning selects it, also one spelt as an object snap override: "int" and
+    // "inter" picked the next point by intersection snap in place of choosing the mode.
+    for (const char* word : {"int", "inter", "Intersec"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(typed(s, std::string("quickcalc.pick\n") + word + "\n0,0\n2,0\n1,5\n1,6\n"),
+                  (std::vector<std::string>{"Calc: 1,0"}));
+    }
     EXPECT_EQ(typed(s, "quickcalc.pick\nangle\n0,0\ndistance\n0,-1\n"), (std::vector<std::string>{"Calc: 270"}));
     EXPECT_EQ(typed(s, "quickcalc.pick\nd\n0,0\n\n"), std::vector<std::string>{});
     EXPECT_EQ(s.prompt_text(), "Command:");
