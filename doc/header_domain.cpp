@@ -12,7 +12,9 @@ using Form = Domain::Form;
 
 // In name order. Where a Part says what other values read as, `outside` is that value, so that
 // a file's drawing looks the same before and after its value is mended.
-constexpr std::array<Domain, 16> kDomains{{
+constexpr std::array<Domain, 22> kDomains{{
+    // Angles run clockwise only at 1.
+    {"ANGDIR", Form::Range, 0, 1, 0, "0 or 1"},
     // Anything but 0 shows every annotative object.
     {"ANNOALLVISIBLE", Form::Range, 0, 1, 1, "0 or 1"},
     // 1 hides the invisible attributes; any value but 0 and 2 draws as 1.
@@ -28,18 +30,28 @@ constexpr std::array<Domain, 16> kDomains{{
     {"CELWEIGHT", Form::Range, -3, 211, -1, "a whole number from -3 to 211"},
     // 0 top, 1 zero, 2 bottom; any other value is top.
     {"CMLJUST", Form::Range, 0, 2, 0, "0, 1 or 2"},
+    // Anything but 0 fills.
+    {"FILLMODE", Form::Range, 0, 1, 1, "0 or 1"},
     // The six origin modes; any other value is the current origin.
     {"HPORIGINMODE", Form::Range, 0, 5, 0, "a whole number from 0 to 5"},
+    // New hatches take it as their pattern scale, which must be above 0.
+    {"HPSCALE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
     // Any other code names no unit: an insertion is not scaled, as with 0.
     {"INSUNITS", Form::Range, 0, 24, 0, "a whole number from 0 to 24"},
     {"LTSCALE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
     // The distance formatter writes any other format as decimal.
     {"LUNITS", Form::Range, 1, 5, 2, "a whole number from 1 to 5"},
     {"LUPREC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    // Metric only at 1.
+    {"MEASUREMENT", Form::Range, 0, 1, 0, "0 or 1"},
+    // Anything but 0 mirrors texts.
+    {"MIRRTEXT", Form::Range, 0, 1, 1, "0 or 1"},
     // Any other shape draws as a dot (0); the circle and square bits are kept.
     {"PDMODE", Form::PointMode, 0, 100, std::nullopt, "0 to 4, plus 32 and/or 64"},
     // 0 Chord, 1 SqrtChord, 2 Uniform; any other value is Chord.
     {"SPLKNOTS", Form::Range, 0, 2, 0, "0, 1 or 2"},
+    // New texts take it as their height, which must be above 0.
+    {"TEXTSIZE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
     // 0 off, 1 on, 2 shown but not plotted; any other value draws the frame.
     {"WIPEOUTFRAME", Form::Range, 0, 2, 1, "0, 1 or 2"},
 }};

@@ -43,6 +43,12 @@ TEST(HeaderDomain, ValuesOutsideAreReadAsTheDrawingShowsThem) {
         {"CELTSCALE", HVal::real(0.0), HVal::real(1.0)},
         {"CELTSCALE", HVal::real(-2.0), HVal::real(1.0)},
         {"CELTSCALE", HVal::real(0.5), std::nullopt},
+        {"TEXTSIZE", HVal::real(0.0), HVal::real(1.0)},
+        {"HPSCALE", HVal::real(-1.0), HVal::real(1.0)},
+        {"MIRRTEXT", HVal::integer(2), HVal::integer(1)},
+        {"FILLMODE", HVal::integer(-1), HVal::integer(1)},
+        {"ANGDIR", HVal::integer(3), HVal::integer(0)},
+        {"MEASUREMENT", HVal::integer(2), HVal::integer(0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -189,6 +189,25 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
               "invalid parameters for `setvar`: unknown variable `NOSUCHVAR`");
     EXPECT_EQ(refusal(s, "setvar", R"({"name":"CECOLOR_RGB","value":16777216})"),
               "invalid parameters for `setvar`: invalid value for CECOLOR_RGB (expected a whole number from 0 to 16777215)");
+    // A value the commands cannot use is refused, not stored: a hatch pattern scale or a text
+    // height of 0 or less (the typed HATCH made a hatch of scale 1e-9 from it), a switch other
+    // than 0 or 1.
+    const std::pair<const char*, const char*> refused[] = {
+        {"HPSCALE", "0"}, {"HPSCALE", "-2"}, {"TEXTSIZE", "0"}, {"TEXTSIZE", "-1"},
+        {"MIRRTEXT", "2"}, {"ANGDIR", "-1"}, {"FILLMODE", "5"}, {"MEASUREMENT", "2"},
+    };
+    for (const auto& [name, value] : refused) {
+        SCOPED_TRACE(name);
+        const Json before = *sysvars::get(s, name);
+        const std::string want = std::string(name) == "HPSCALE" || std::string(name) == "TEXTSIZE"
+                                     ? "a number above 0"
+                                     : "0 or 1";
+        EXPECT_EQ(refusal(s, "setvar", Json{{"name", name}, {"value", value}}.dump().c_str()),
+                  "invalid parameters for `setvar`: invalid value for " + std::string(name) + " (expected " + want + ")");
+        EXPECT_EQ(*sysvars::get(s, name), before);
+    }
+    type(s, {"setvar", "hpscale", "2"});
+    EXPECT_EQ(cmd::hatch::HatchSettings::current(s, false).scale, 2.0);
     // What SETVAR stores is what the readers take.
     type(s, {"setvar", "hpgaptol", "2.5"});
     EXPECT_EQ(cmd::hatch::gap_tolerance(**s.doc()), 2.5);
