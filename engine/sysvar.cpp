@@ -220,20 +220,21 @@ std::optional<std::expected<void, EngineError>> set_setting(Settings& settings,
 
 std::optional<bool> read_switch(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number_integer()) {
-        if (value == 0) return false;
-        if (value == 1) return true;
-        return std::nullopt;
-    }
+    // A number in any spelling (1.0 as much as 1), as the whole-number variables take it.
+    std::optional<double> d;
+    if (value.is_number()) d = value.get<double>();
     if (value.is_string()) {
         std::string t = ascii::lower(ascii::trim(value.get_ref<const std::string&>()));
-        for (std::string_view w : {"1", "on", "true", "yes", "y"}) {
+        for (std::string_view w : {"on", "true", "yes", "y"}) {
             if (t == w) return true;
         }
-        for (std::string_view w : {"0", "off", "false", "no", "n"}) {
+        for (std::string_view w : {"off", "false", "no", "n"}) {
             if (t == w) return false;
         }
+        d = units::parse_number(t);
     }
+    if (d && *d == 0) return false;
+    if (d && *d == 1) return true;
     return std::nullopt;
 }
 

@@ -106,6 +106,13 @@ TEST(SystemVariables, ValueReaders) {
     EXPECT_EQ(sysvars::read_switch(Json("on")), true);
     EXPECT_EQ(sysvars::read_switch(Json(" No ")), false);
     EXPECT_EQ(sysvars::read_switch(Json(2)), std::nullopt);
+    // A switch takes 0 and 1 in every spelling a whole number has: ORTHOMODE refused 1.0 while
+    // OSMODE took 7.0.
+    for (const Json& v : {Json(1.0), Json("1.0"), Json(" +1 "), Json(1)}) EXPECT_EQ(sysvars::read_switch(v), true) << v.dump();
+    for (const Json& v : {Json(0.0), Json(-0.0), Json("0.00"), Json(false)}) EXPECT_EQ(sysvars::read_switch(v), false) << v.dump();
+    for (const Json& v : {Json(0.5), Json("2"), Json("1e400"), Json(nullptr), Json("maybe")}) {
+        EXPECT_EQ(sysvars::read_switch(v), std::nullopt) << v.dump();
+    }
     EXPECT_EQ(sysvars::read_unsigned(Json(7.0), 10), 7u);
     EXPECT_EQ(sysvars::read_unsigned(Json(11), 10), std::nullopt);
     EXPECT_EQ(sysvars::read_real(Json("1'6\"")), 18.0);
