@@ -13,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/header_domain.hpp"
 #include "doc/json_reader.hpp"
 #include "doc/tables/layer_json.hpp"
 #include "doc/tables/name.hpp"
@@ -441,6 +442,143 @@ void apply_anno(Drawing& d, const AnnoPayload& p) {
 
 void install_annotation(std::string_view text, Drawing& d) {
     if (auto p = parse_anno(text)) apply_anno(d, *p);
+}
+
+// ---- Variables ----
+
+namespace {
+
+// Variables of the drawing that commands read and write and that no HEADER group or other
+// record of a file keeps. In name order.
+constexpr std::string_view kKeptVariables[] = {
+    "ARRAYASSOCIATIVITY", "CECOLOR_RGB", "CENTEREXE", "CHAMMODE", "CIRCLERAD", "DONUTID", "DONUTOD",
+    "EDGEMODE", "HPANG", "HPANNOTATIVE", "HPASSOC", "HPGAPTOL", "HPISLANDDETECTION", "HPNAME",
+    "HPORIGIN", "HPORIGINMODE", "HPSCALE", "HPSEPARATE", "INSNAME", "LWDEFAULT", "OFFSETDIST",
+    "OFFSETERASE", "OFFSETLAYER", "POLYSIDES", "PROJMODE", "REVCLOUDARCLEN", "SPLKNOTS", "TEXTFILL",
+    "TRIMEXTENDMODE", "TRIMMODE",
+};
+
+bool kept_variable(std::string_view name) {
+    return std::find(std::begin(kKeptVariables), std::end(kKeptVariables), name) != std::end(kKeptVariables);
+}
+
+// A number of the payload, whole or not.
+std::optional<double> payload_number(const Reader& r) {
+    switch (r.peek()) {
+    case Tok::Int: return static_cast<double>(r.int_value());
+    case Tok::UInt: return static_cast<double>(r.uint_value());
+    case Tok::Float: return r.float_value();
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<Chunks> variable_chunks(const Drawing& d) {
+    std::string text;
+    TextSink s(text);
+    s.begin_object();
+    s.member_uint("version", 1);
+    s.key("vars");
+    s.begin_object();
+    bool any = false;
+    for (std::string_view name : kKeptVariables) {
+        const brivok_doc::header::HVal* v = d.header.get(name);
+        if (v == nullptr) continue;
+        using Kind = brivok_doc::header::HVal::Kind;
+        switch (v->kind()) {
+        case Kind::Int: s.member_int(name, *v->if_int()); break;
+        case Kind::Real:
+            if (!std::isfinite(*v->if_real())) continue;
+            // A whole real is written with a point, so it reads back as a real.
+            s.key(name);
+            s.number(*v->if_real());
+            break;
+        case Kind::Str: s.member(name, std::string_view(*v->if_text())); break;
+        case Kind::Point: {
+            const brivok_geom::Vec3& p = *v->if_point();
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+            s.key(name);
+            s.begin_array();
+            s.number(p.x);
+            s.number(p.y);
+            s.number(p.z);
+            s.end_array();
+            break;
+        }
+        }
+        any = true;
+    }
+    s.end_object();
+    s.end_object();
+    if (!any) return std::nullopt;
+    return finish(kVariables, text);
+}
+
+std::optional<std::vector<std::pair<std::string, brivok_doc::header::HVal>>> parse_variables(std::string_view text) {
+    using brivok_doc::header::HVal;
+    auto r = parse(text);
+    if (!r) return std::nullopt;
+    std::vector<std::pair<std::string, HVal>> out;
+    const bool ok = read_versioned(*r, "version", {"version", "vars"}, [&](std::string_view) {
+        if (r->peek() != Tok::BeginObject) return false;
+        r->next();
+        while (r->peek() == Tok::Key) {
+            const std::string name = r->text();
+            r->next();
+            std::optional<HVal> v;
+            switch (r->peek()) {
+            case Tok::Int: v = HVal::integer(r->int_value()); break;
+            case Tok::UInt:
+                if (r->uint_value() <= static_cast<std::uint64_t>(INT64_MAX)) {
+                    v = HVal::integer(static_cast<std::int64_t>(r->uint_value()));
+                }
+                break;
+            case Tok::Float: v = HVal::real(r->float_value()); break;
+            case Tok::String: v = HVal::text(r->text()); break;
+            default: break;
+            }
+            if (r->peek() == Tok::BeginArray) {
+                // A point: three numbers.
+                const std::size_t at = r->tell();
+                r->next();
+                double c[3] = {0, 0, 0};
+                int n = 0;
+                while (n < 3) {
+                    auto x = payload_number(*r);
+                    if (!x) break;
+                    c[n++] = *x;
+                    r->next();
+                }
+                if (n == 3 && r->peek() == Tok::EndArray) {
+                    r->next();
+                    v = HVal::point({c[0], c[1], c[2]});
+                } else {
+                    r->seek(at);
+                    r->skip();
+                }
+            } else {
+                r->skip();  // the scalar read, or a value of no header kind
+            }
+            if (v && kept_variable(name) && out.size() < std::size(kKeptVariables)) out.emplace_back(name, std::move(*v));
+        }
+        if (r->peek() != Tok::EndObject) return false;
+        r->next();
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+void install_variables(std::string_view text, Drawing& d) {
+    auto vars = parse_variables(text);
+    if (!vars) return;
+    for (auto& [name, v] : *vars) {
+        if (const auto* domain = brivok_doc::header::find_domain(name)) {
+            if (auto mended = brivok_doc::header::read_as(*domain, v)) v = std::move(*mended);
+        }
+        d.header.set(name, std::move(v));
+    }
 }
 
 }  // namespace brivok_io::dxf_ext

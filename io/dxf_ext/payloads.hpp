@@ -3,7 +3,9 @@
 //   BRIVOK_LAYERSTATES  the saved layer states;
 //   BRIVOK_PLOTSTYLES   the plot style tables kept in the drawing;
 //   BRIVOK_ANNOTATION   the current annotation scale, whether all annotation shows, the
-//                       annotative blocks and the annotation-scale lists of entities.
+//                       annotative blocks and the annotation-scale lists of entities;
+//   BRIVOK_VARIABLES    the drawing's variables that commands keep and no group of a file
+//                       holds (TRIMMODE, HPNAME, POLYSIDES, ...).
 // Each payload is one compact JSON object whose first key is "version" (only 1 is written and
 // read). Writers give the text as chunks of 250 characters (json_chunks), or nothing when there
 // is nothing to keep; readers take the joined text and give nothing for a text they cannot use
@@ -25,6 +27,7 @@
 #include "doc/constraint.hpp"
 #include "doc/drawing_fwd.hpp"
 #include "doc/entity_fwd.hpp"
+#include "doc/header.hpp"
 #include "doc/plot_style.hpp"
 #include "doc/tables/layer.hpp"
 
@@ -38,6 +41,7 @@ inline constexpr std::string_view kConstraints = "BRIVOK_CONSTRAINTS";
 inline constexpr std::string_view kLayerStates = "BRIVOK_LAYERSTATES";
 inline constexpr std::string_view kPlotStyles = "BRIVOK_PLOTSTYLES";
 inline constexpr std::string_view kAnnotation = "BRIVOK_ANNOTATION";
+inline constexpr std::string_view kVariables = "BRIVOK_VARIABLES";
 
 // What a reader takes at most.
 inline constexpr std::size_t kPayloadBytes = 67'108'864;
@@ -99,6 +103,15 @@ std::optional<AnnoPayload> parse_anno(std::string_view text);
 // entity lies (model space, a layout or a block definition).
 void apply_anno(brivok_doc::Drawing& d, const AnnoPayload& p);
 void install_annotation(std::string_view text, brivok_doc::Drawing& d);
+
+// ---- Variables.
+// None when the drawing holds none of them (or none with a finite value).
+std::optional<Chunks> variable_chunks(const brivok_doc::Drawing& d);
+// The kept variables of the payload, by name; other names and values of no header kind are
+// passed over. None for a text that is no such payload.
+std::optional<std::vector<std::pair<std::string, brivok_doc::header::HVal>>> parse_variables(std::string_view text);
+// Sets them in the header, a value outside a variable's values read as the drawing shows it.
+void install_variables(std::string_view text, brivok_doc::Drawing& d);
 
 // A scale that can be used: a name not blank after trimming, units finite and above 0, and a
 // ratio that is too.

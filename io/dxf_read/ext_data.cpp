@@ -53,5 +53,6 @@ void install_constraints(std::string_view text, brivok_doc::Drawing& d) { dxf_ex
 void install_annotation(std::string_view text, brivok_doc::Drawing& d) { dxf_ext::install_annotation(text, d); }
 void install_layer_states(std::string_view text, brivok_doc::Drawing& d) { dxf_ext::install_layer_states(text, d); }
 void install_plot_styles(std::string_view text, brivok_doc::Drawing& d) { dxf_ext::install_plot_styles(text, d); }
+void install_variables(std::string_view text, brivok_doc::Drawing& d) { dxf_ext::install_variables(text, d); }
 
 }  // namespace brivok_io::dxf_read::ext

@@ -105,6 +105,7 @@ void apply_annotation_to_mleaders(Drawing& d, Objects& objects, Rx& rx) {
     if (auto text = payload(objects, "BRIVOK_ANNOTATION")) install_annotation(*text, d);
     if (auto text = payload(objects, "BRIVOK_LAYERSTATES")) install_layer_states(*text, d);
     if (auto text = payload(objects, "BRIVOK_PLOTSTYLES")) install_plot_styles(*text, d);
+    if (auto text = payload(objects, "BRIVOK_VARIABLES")) install_variables(*text, d);
     if (!objects.dictionary_entries.empty()) {
         NameIndex styles(d.mleader_styles);
         for (const auto& [handle, tags] : objects.mleader_styles) {

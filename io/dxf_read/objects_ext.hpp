@@ -30,6 +30,7 @@ void install_constraints(std::string_view text, brivok_doc::Drawing& d);   // BR
 void install_annotation(std::string_view text, brivok_doc::Drawing& d);    // BRIVOK_ANNOTATION
 void install_layer_states(std::string_view text, brivok_doc::Drawing& d);  // BRIVOK_LAYERSTATES
 void install_plot_styles(std::string_view text, brivok_doc::Drawing& d);   // BRIVOK_PLOTSTYLES
+void install_variables(std::string_view text, brivok_doc::Drawing& d);     // BRIVOK_VARIABLES
 
 // Completes the multileaders that waited for their styles and contents, with the dictionary
 // entries (entry handle text to entry name) that name the styles.

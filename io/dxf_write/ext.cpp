@@ -23,6 +23,7 @@ namespace entity = brivok_doc::entity;
 std::optional<Texts> constraint_chunks(const brivok_doc::Drawing& d) { return dxf_ext::constraint_chunks(d); }
 std::optional<Texts> layer_state_chunks(const brivok_doc::Drawing& d) { return dxf_ext::layer_state_chunks(d); }
 std::optional<Texts> plot_style_chunks(const brivok_doc::Drawing& d) { return dxf_ext::plot_style_chunks(d); }
+std::optional<Texts> variable_chunks(const brivok_doc::Drawing& d) { return dxf_ext::variable_chunks(d); }
 std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d, std::span<const entity::Entity* const> objects) {
     return dxf_ext::anno_chunks(d, objects);
 }

@@ -53,6 +53,7 @@ using Texts = std::vector<std::string>;
 // ---- Payloads of the drawing's own data: the JSON text in pieces, none when nothing is kept.
 std::optional<Texts> constraint_chunks(const brivok_doc::Drawing& d);   // BRIVOK_CONSTRAINTS
 std::optional<Texts> layer_state_chunks(const brivok_doc::Drawing& d);  // BRIVOK_LAYERSTATES
+std::optional<Texts> variable_chunks(const brivok_doc::Drawing& d);     // BRIVOK_VARIABLES
 std::optional<Texts> plot_style_chunks(const brivok_doc::Drawing& d);   // BRIVOK_PLOTSTYLES
 // BRIVOK_ANNOTATION, of the entities has_anno_scales tells, in the order model space, layouts,
 // block definitions.

@@ -192,7 +192,7 @@ void plan_dim_text_points(const Drawing& d, std::span<const brivok_doc::entity::
 // (none where a record is not written) and its plot style names, "Normal" first. Made apart
 // from the steps that draw handles, so that it can be made beside them.
 struct ObjectInputs {
-    std::optional<std::vector<std::string>> constraints, layer_states, plot_styles, annotation;
+    std::optional<std::vector<std::string>> constraints, layer_states, plot_styles, annotation, variables;
     std::vector<std::string> plot_style_names;
     Candidates found;  // the runs of the dimension plan joined, but for the plot style names
 };

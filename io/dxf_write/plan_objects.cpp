@@ -276,6 +276,7 @@ ObjectInputs object_inputs(const Drawing& d, const DimBlockPlan& dims) {
     in.layer_states = ext::layer_state_chunks(d);
     in.plot_styles = ext::plot_style_chunks(d);
     in.annotation = ext::anno_chunks(d, c.annotated);
+    in.variables = ext::variable_chunks(d);
     in.plot_style_names = plot_style_names(d, dims.for_objects);
     return in;
 }
@@ -320,6 +321,7 @@ void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inp
     payload("BRIVOK_LAYERSTATES", std::move(inputs.layer_states));
     payload("BRIVOK_PLOTSTYLES", std::move(inputs.plot_styles));
     payload("BRIVOK_ANNOTATION", std::move(inputs.annotation));
+    payload("BRIVOK_VARIABLES", std::move(inputs.variables));
 
     o.scale_dict = w.h();
     for (const auto& s : d.anno_scales)

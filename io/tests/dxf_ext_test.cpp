@@ -2,6 +2,7 @@
 // variables, the named JSON payloads and the saved view without external-reference content.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -439,6 +440,37 @@ TEST(DxfExtPayloads, BadPayloadsAreIgnored) {
 
     std::string deep = R"({"version":1,"x":)" + std::string(300, '[') + std::string(300, ']') + "}";
     EXPECT_EQ(dx::parse_layer_states(deep), std::nullopt);
+}
+
+// The variables commands keep beyond the file's groups go as one payload and come back in
+// their kinds; names outside the kept list, values of no header kind and values outside a
+// variable's values are not taken as they stand.
+TEST(DxfExtPayloads, KeptVariablesRoundTrip) {
+    using brivok_doc::header::HVal;
+    Drawing d = Drawing::bare();
+    EXPECT_EQ(dx::variable_chunks(d), std::nullopt);
+    d.header.set_i64("TRIMMODE", 0);
+    d.header.set_f64("CIRCLERAD", 2.0);
+    d.header.set_str("HPNAME", "A\\B \"x\"");
+    d.header.set("HPORIGIN", HVal::point({1, 2, 3}));
+    d.header.set_f64("OFFSETDIST", std::numeric_limits<double>::infinity());  // not kept
+    d.header.set_i64("LUNITS", 4);                                           // a group of its own
+    const auto c = dx::variable_chunks(d);
+    ASSERT_TRUE(c);
+    const auto back = dx::parse_variables(joined(*c));
+    ASSERT_TRUE(back);
+    const std::vector<std::pair<std::string, HVal>> want = {
+        {"CIRCLERAD", HVal::real(2.0)}, {"HPNAME", HVal::text("A\\B \"x\"")},
+        {"HPORIGIN", HVal::point({1, 2, 3})}, {"TRIMMODE", HVal::integer(0)}};
+    EXPECT_EQ(*back, want);
+
+    Drawing r = Drawing::bare();
+    dx::install_variables(R"({"version":1,"vars":{"ACADVER":"AC1009","HPSCALE":0.0,"POLYSIDES":[1],"TEXTFILL":0}})", r);
+    EXPECT_EQ(r.header.get("ACADVER"), nullptr);
+    EXPECT_EQ(r.header.get("POLYSIDES"), nullptr);
+    EXPECT_EQ(r.header.f64("HPSCALE", 0.0), 1.0);
+    EXPECT_EQ(r.header.i64("TEXTFILL", 1), 0);
+    EXPECT_EQ(dx::parse_variables(R"({"version":2,"vars":{}})"), std::nullopt);
 }
 
 TEST(DxfExtPayloads, LayerStatesRoundTripWithBackslashesAndLimits) {

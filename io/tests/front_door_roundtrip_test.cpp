@@ -608,6 +608,31 @@ TEST(FrontDoorRoundTrip, VariablesCommandsKeepComeBack) {
     }
 }
 
+// The variables commands keep that no group of a file holds (the trim and chamfer modes, the
+// hatch options, the polygon sides, the current true colour) come back through DXF and DWG in
+// their kinds: a save lost them all.
+TEST(FrontDoorRoundTrip, VariablesNoGroupHoldsComeBack) {
+    using brivok_doc::header::HVal;
+    Drawing d = Drawing::bare();
+    const std::pair<const char*, HVal> vars[] = {
+        {"TRIMMODE", HVal::integer(0)},     {"CHAMMODE", HVal::integer(1)},     {"POLYSIDES", HVal::integer(7)},
+        {"HPNAME", HVal::text("SOLID")},    {"HPSCALE", HVal::real(2.5)},       {"HPORIGIN", HVal::point({1, 2, 0})},
+        {"OFFSETDIST", HVal::real(3.0)},    {"CECOLOR_RGB", HVal::integer(65280)}, {"INSNAME", HVal::text("Door 1")},
+    };
+    for (const auto& [name, value] : vars) d.header.set(name, value);
+    for (const char* file : {"vars.dxf", "vars.dwg"}) {
+        SCOPED_TRACE(file);
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        for (const auto& [name, value] : vars) {
+            SCOPED_TRACE(name);
+            const HVal* got = back->header.get(name);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(*got, value);
+        }
+    }
+}
+
 // A drawing that holds no DIM* variables gets its current dimension style's values in a DWG
 // header, not those of a metric drawing, so a dimension drawn once it is read back carries no
 // overrides; a variable the drawing holds keeps its own value.
