@@ -256,8 +256,8 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
     w.tag(70, fv(r, "flags").integer());
     w.tag(3, fv(r, "description").text());
     w.tag(62, std::int64_t{cmc_aci(fv(r, "fill_color").integer())});
-    w.real(51, fv(r, "start_angle").real() * 57.29577951308232);
-    w.real(52, fv(r, "end_angle").real() * 57.29577951308232);
+    w.real(51, rad_to_deg(fv(r, "start_angle").real()));
+    w.real(52, rad_to_deg(fv(r, "end_angle").real()));
     const Items& lines = fv(r, "lines").items();
     w.tag(71, static_cast<std::int64_t>(lines.size()));
     for (auto l : lines) {

@@ -172,8 +172,8 @@ void vport_dxf(DxfOut& w, const Record& r) {
     w.real(42, fv(r, "lens_length").real());
     w.real(43, fv(r, "front_clip").real());
     w.real(44, fv(r, "back_clip").real());
-    w.real(50, fv(r, "snap_rotation").real() * 57.29577951308232);
-    w.real(51, fv(r, "twist").real() * 57.29577951308232);
+    w.real(50, rad_to_deg(fv(r, "snap_rotation").real()));
+    w.real(51, rad_to_deg(fv(r, "twist").real()));
     w.tag(71, view_mode(r, fv(r, "ucs_follow").integer() != 0));
     w.tag(72, fv(r, "circle_zoom").integer());
     w.tag(73, fv(r, "fast_zoom").integer());
@@ -206,7 +206,7 @@ void view_dxf(DxfOut& w, const Record& r) {
     w.real(42, fv(r, "lens_length").real());
     w.real(43, fv(r, "front_clip").real());
     w.real(44, fv(r, "back_clip").real());
-    w.real(50, fv(r, "twist").real() * 57.29577951308232);
+    w.real(50, rad_to_deg(fv(r, "twist").real()));
     w.tag(71, view_mode(r, false));
     w.tag(281, fv(r, "render_mode").integer());
     bool ucs = fv(r, "has_ucs").integer();
@@ -293,7 +293,7 @@ void dimstyle_dxf(DxfOut& w, const Record& r) {
         if (w.release() < g.min) continue;
         const Value& v = fv(r, g.field);
         switch (g.kind) {
-            case 1: w.real(g.code, v.real() * 57.29577951308232); break;
+            case 1: w.real(g.code, rad_to_deg(v.real())); break;
             case 2: w.ref(g.code, v.handle()); break;
             case 3: w.tag(g.code, std::int64_t{cmc_aci(v.integer())}); break;
             default:

@@ -633,6 +633,23 @@ TEST(FrontDoorRoundTrip, VariablesNoGroupHoldsComeBack) {
     }
 }
 
+// Angles a DWG keeps in radians and a DXF in degrees read back in the degrees given: the snap
+// angle and a named view's twist came back a last digit off (30 as 29.999999999999996).
+TEST(FrontDoorRoundTrip, SnapAngleAndViewTwistKeepTheirDegreesThroughDwg) {
+    using brivok_doc::tables::NamedView;
+    for (const double degrees : {30.0, 15.0, 45.5, 7.25}) {
+        SCOPED_TRACE(degrees);
+        Drawing d = Drawing::bare();
+        d.header.set_f64("SNAPANG", degrees);
+        d.views = {NamedView{"V", std::nullopt, std::nullopt, 1, 2, 3, 4, degrees * 0.017453292519943295}};
+        auto back = saved_and_read(d, "angles.dwg");
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->header.f64("SNAPANG", 0.0), degrees);
+        ASSERT_EQ(back->views.size(), 1u);
+        EXPECT_EQ(back->views[0].twist, d.views[0].twist);
+    }
+}
+
 // A drawing that holds no DIM* variables gets its current dimension style's values in a DWG
 // header, not those of a metric drawing, so a dimension drawn once it is read back carries no
 // overrides; a variable the drawing holds keeps its own value.
