@@ -265,9 +265,13 @@ Bounds2 Ctx::insert(const Insert& ins, std::uint64_t depth) {
         const double cols = static_cast<double>(std::max<std::uint32_t>(ins.cols, 1)) - 1.0;
         const double rows = static_cast<double>(std::max<std::uint32_t>(ins.rows, 1)) - 1.0;
         const double c = std::cos(ins.rotation), s = std::sin(ins.rotation);
-        const Vec2 o0(cols * ins.colSpacing, rows * ins.rowSpacing);
-        const Vec2 o(o0.x * c - o0.y * s, o0.x * s + o0.y * c);
-        if (!b.is_empty()) unite(b, Bounds2::of(b.min + o, b.max + o));
+        // A turned array's outermost cells are its four corner cells, not only the last one.
+        const Vec2 oc(cols * ins.colSpacing * c, cols * ins.colSpacing * s);
+        const Vec2 orow(-rows * ins.rowSpacing * s, rows * ins.rowSpacing * c);
+        if (!b.is_empty()) {
+            const Bounds2 one = b;
+            for (Vec2 o : {oc, orow, oc + orow}) unite(b, Bounds2::of(one.min + o, one.max + o));
+        }
     }
     for (const Attrib& a : ins.attribs) {
         if (!a.invisible) unite(b, text_box(a.text, utf8::count(a.text.value)));

@@ -258,6 +258,24 @@ TEST(Extents, BlockReferences) {
     ref.rowSpacing = -4;
     ref.rotation = brivok_geom::kPi / 2;  // the array turns with the reference
     expect_box(box(d, ref), {3, 5}, {9, 27});
+    // Turned by another angle, the cells of the first row and of the first column stick out
+    // past the first and the last cell.
+    ref.cols = 2;
+    ref.rows = 2;
+    ref.colSpacing = 10;
+    ref.rowSpacing = 10;
+    ref.rotation = brivok_geom::kPi / 6;
+    {
+        const double c = std::cos(ref.rotation), s = std::sin(ref.rotation);
+        Bounds2 want;
+        for (Vec2 cell : {Vec2(0, 0), Vec2(10, 0), Vec2(0, 10), Vec2(10, 10)}) {
+            for (Vec2 k : {Vec2(0, 0), Vec2(2, 0), Vec2(0, 2), Vec2(2, 2)}) {
+                const Vec2 p = cell + k;
+                want.add(Vec2(5 + p.x * c - p.y * s, 5 + p.x * s + p.y * c));
+            }
+        }
+        expect_box(box(d, ref), want.min, want.max);
+    }
 
     // Attributes are measured where they stand, unless invisible.
     be::Insert one;
