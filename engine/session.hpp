@@ -353,6 +353,11 @@ private:
         std::uint64_t history_before = 0;  // the document's history_moves when it began
         // The point modifiers it waited with while a transparent command ran over it.
         std::vector<pointmod::Frame> modifiers;
+        // The selection it was entering then: a mode with its points, a window's first corner,
+        // Single.
+        std::shared_ptr<select::SelectMode> select_mode;
+        std::optional<Vec2> implied_corner;
+        bool single_select = false;
     };
 
     DocState* doc_by_uid(std::optional<std::uint64_t> uid);
@@ -366,6 +371,8 @@ private:
     std::expected<std::optional<Input>, EngineError> typed_input(const Prompt& p, std::string_view token);
     // Runs the machine's begin (no input) or one input, and acts on its step.
     std::expected<void, EngineError> step_machine(std::optional<Input> in);
+    // Gives the suspended command the running slot back, with the selection it was entering.
+    void resume_suspended();
 
     const cmd::CommandTable* table_ = nullptr;
     std::vector<std::unique_ptr<DocState>> docs_;

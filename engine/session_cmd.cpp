@@ -467,6 +467,10 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
         suspended_ = std::move(running_);
         // Modifiers typed before the transparent command belong to the waiting one's next point.
         if (point_input_) suspended_->modifiers = std::exchange(point_input_->frames, {});
+        // So does a selection being entered: a window's first corner, zoom, then its second.
+        suspended_->select_mode = std::move(select_mode_);
+        suspended_->implied_corner = implied_corner_;
+        suspended_->single_select = single_select_;
     }
     if (!inside) mirrored_selection_ = false;
     select_mode_.reset();
@@ -520,7 +524,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
         put_back();
         if (!in) {
             // A machine that can't begin never ran: drop it and give the suspended one back.
-            running_ = std::move(suspended_);
+            resume_suspended();
             return std::unexpected(step.error());
         }
         if (running_->machine->ends_on_refusal()) finish();
@@ -543,16 +547,13 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
 void Session::finish() {
     if (!running_) return;
     std::unique_ptr<Running> r = std::move(running_);
-    running_ = std::move(suspended_);
+    resume_suspended();
     if (point_input_) {
         point_input_->frames.clear();
         point_input_->tracker.release_temporary();
         // A command that resumes gets back the modifiers it waited with.
         if (running_) point_input_->frames = std::move(running_->modifiers);
     }
-    select_mode_.reset();
-    implied_corner_.reset();
-    single_select_ = false;
     DocState* doc = doc_by_uid(r->doc_uid);
     if (!running_) {
         // What the command's select phase gathered was its input, used up now.
@@ -593,6 +594,17 @@ void Session::finish() {
     if (running_ && running_->spec->undo && running_->doc_uid == r->doc_uid) return;
     if (view_change_only(*r->spec, *doc, r->before)) return;
     doc->record(std::string(r->spec->label), std::move(r->selection_before), r->before);
+}
+
+void Session::resume_suspended() {
+    running_ = std::move(suspended_);
+    select_mode_.reset();
+    implied_corner_.reset();
+    single_select_ = false;
+    if (!running_) return;
+    select_mode_ = std::move(running_->select_mode);
+    implied_corner_ = std::exchange(running_->implied_corner, std::nullopt);
+    single_select_ = std::exchange(running_->single_select, false);
 }
 
 void Session::cancel() {

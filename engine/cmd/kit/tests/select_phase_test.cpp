@@ -169,6 +169,31 @@ TEST_F(Selecting, SingleEndsWithTheSelectionItWasAskedFor) {
     s.cancel();
 }
 
+// A command typed transparently while a selection is being entered leaves that selection
+// waiting: once it ends, the window's second corner, the implied window's or the Single pick
+// completes what was begun at the prompt.
+TEST_F(Selecting, ATransparentCommandLeavesTheSelectionBeingEnteredWaiting) {
+    type({"t.erase", "W", "-1,-1", "'t.zoom"});
+    EXPECT_TRUE(s.prompt_text().starts_with(">>Specify first point")) << s.prompt_text();
+    type({"50,50", ""});
+    EXPECT_EQ(s.prompt_text(), "Specify opposite corner");
+    type({"11,3"});
+    EXPECT_EQ(last(), "2 found, 2 total");
+    s.cancel();
+
+    type({"t.erase"});
+    ASSERT_TRUE(s.input(Input::pick({20, 20})));  // nothing there: first corner
+    type({"'t.zoom", "50,50", ""});
+    ASSERT_TRUE(s.input(Input::point({5, -1})));  // leftwards: crossing window over all three
+    EXPECT_EQ(last(), "3 found, 3 total");
+    s.cancel();
+
+    type({"t.erase", "si", "'t.zoom", "50,50", ""});
+    ASSERT_TRUE(s.input(Input::point({5, 0.0001})));  // the one object asked for ends it
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(left(), 2u);
+}
+
 TEST_F(Selecting, PreviousGivesWhatIsStillThereToBeSeen) {
     // The previous selection as it was made; since then one line was erased and one hidden.
     s.remember_selection({lines[0], lines[1], lines[2]});
