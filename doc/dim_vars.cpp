@@ -13,6 +13,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/dimension.hpp"
 #include "doc/header.hpp"
+#include "doc/header_domain.hpp"
 #include "doc/internal/dim_style_members.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
@@ -293,6 +294,8 @@ bool out_of_range(std::string_view key, double v) {
 bool apply_one(DimStyle& style, std::size_t field, const Value& given) {
     if (given.is_null()) return false;
     const std::string_view key = kFields[field].key;
+    // The values its variable takes, shared with SETVAR and the file readers.
+    const header::Domain* domain = kFields[field].var.empty() ? nullptr : header::find_domain(kFields[field].var);
     return std::visit(
         [&](auto member) {
             using M = std::remove_cvref_t<decltype(style.*member)>;
@@ -303,13 +306,21 @@ bool apply_one(DimStyle& style, std::size_t field, const Value& given) {
             } else if constexpr (std::is_same_v<M, std::uint8_t>) {
                 v = to_byte(given);
                 if (v && out_of_range(key, *v)) return false;
+                if (v && domain != nullptr && !header::holds(*domain, std::int64_t{*v})) return false;
             } else if constexpr (std::is_same_v<M, std::int16_t>) {
                 v = to_lineweight(given);
             } else if constexpr (std::is_same_v<M, bool>) {
                 v = to_bool(given);
             } else if constexpr (std::is_same_v<M, std::string>) {
                 v = to_text(given);
+                if (v && domain != nullptr && !header::holds_text(*domain, *v)) return false;
             } else {
+                // A colour number outside 0..256 names no colour; it is refused, not taken as ByLayer.
+                if (domain != nullptr && (given.is_number_integer() || given.is_number_unsigned())) {
+                    const bool fits = given.is_number_unsigned() ? given.get<std::uint64_t>() <= 256
+                                                                 : header::holds(*domain, given.get<std::int64_t>());
+                    if (!fits) return false;
+                }
                 v = to_color(given);
             }
             if (!v) return false;

@@ -12,7 +12,7 @@ using Form = Domain::Form;
 
 // In name order. Where a Part says what other values read as, `outside` is that value, so that
 // a file's drawing looks the same before and after its value is mended.
-constexpr std::array<Domain, 22> kDomains{{
+constexpr std::array<Domain, 43> kDomains{{
     // Angles run clockwise only at 1.
     {"ANGDIR", Form::Range, 0, 1, 0, "0 or 1"},
     // Anything but 0 shows every annotative object.
@@ -30,6 +30,34 @@ constexpr std::array<Domain, 22> kDomains{{
     {"CELWEIGHT", Form::Range, -3, 211, -1, "a whole number from -3 to 211"},
     // 0 top, 1 zero, 2 bottom; any other value is top.
     {"CMLJUST", Form::Range, 0, 2, 0, "0, 1 or 2"},
+    // The dimension variables with a set of values; the style fields hold them (doc/dim_vars.cpp).
+    // Precisions draw at most 8 places, so more clamp.
+    {"DIMADEC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    {"DIMALTD", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    // An unknown unit format is written as decimal.
+    {"DIMALTU", Form::Range, 1, 8, 2, "a whole number from 1 to 8"},
+    {"DIMARCSYM", Form::Range, 0, 2, std::nullopt, "0, 1 or 2"},
+    {"DIMATFIT", Form::Range, 0, 3, 3, "a whole number from 0 to 3"},
+    {"DIMAUNIT", Form::Range, 0, 4, 0, "a whole number from 0 to 4"},
+    {"DIMAZIN", Form::Range, 0, 3, std::nullopt, "a whole number from 0 to 3"},
+    // As CECOLOR: 0 ByBlock, 1 to 255 an index, 256 ByLayer; others read as ByLayer.
+    {"DIMCLRD", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
+    {"DIMCLRE", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
+    {"DIMCLRT", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
+    {"DIMDEC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    // Files keep one character code, so a longer text would not come back.
+    {"DIMDSEP", Form::Character, 0, 0, std::nullopt, "one character"},
+    // Any other fraction format draws horizontal.
+    {"DIMFRAC", Form::Range, 0, 2, 0, "0, 1 or 2"},
+    {"DIMJUST", Form::Range, 0, 4, std::nullopt, "a whole number from 0 to 4"},
+    {"DIMLUNIT", Form::Range, 1, 6, 2, "a whole number from 1 to 6"},
+    {"DIMLWD", Form::Range, -3, 211, std::nullopt, "a whole number from -3 to 211"},
+    {"DIMLWE", Form::Range, -3, 211, std::nullopt, "a whole number from -3 to 211"},
+    // Any other placement draws above the line.
+    {"DIMTAD", Form::Range, 0, 4, 1, "a whole number from 0 to 4"},
+    {"DIMTDEC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    {"DIMTMOVE", Form::Range, 0, 2, std::nullopt, "0, 1 or 2"},
+    {"DIMTOLJ", Form::Range, 0, 2, std::nullopt, "0, 1 or 2"},
     // Anything but 0 fills.
     {"FILLMODE", Form::Range, 0, 1, 1, "0 or 1"},
     // The six origin modes; any other value is the current origin.
@@ -73,8 +101,23 @@ bool holds(const Domain& d, std::int64_t v) {
         case Form::Range: return v >= d.min && v <= d.max;
         case Form::PointMode: return v >= 0 && v <= 100 && (v & ~std::int64_t{32 | 64}) <= 4;
         case Form::Positive: return v > 0;
+        case Form::Character: return false;
     }
     return false;
+}
+
+bool holds_text(const Domain& d, std::string_view text) {
+    if (d.form != Form::Character || text.empty()) return false;
+    // One UTF-8 sequence: a lead byte, then only continuation bytes.
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (len == 0 || text.size() != len) return false;
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
+    }
+    // No control character: the C0 set, DEL and the C1 set (two bytes from C2 80 to C2 9F).
+    if (len == 1) return lead >= 32 && lead != 127;
+    return !(len == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0);
 }
 
 bool holds(const Domain& d, double v) {
@@ -84,6 +127,8 @@ bool holds(const Domain& d, double v) {
 }
 
 std::optional<HVal> read_as(const Domain& d, const HVal& v) {
+    // The readers check a separator's character themselves.
+    if (d.form == Form::Character) return std::nullopt;
     if (d.form == Form::Positive) {
         const auto r = v.as_f64();
         if (!r || holds(d, *r)) return std::nullopt;

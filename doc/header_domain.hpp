@@ -18,6 +18,7 @@ struct Domain {
         Range,      // a whole number from `min` to `max`
         PointMode,  // PDMODE: 0 to 4, plus 32 and/or 64
         Positive,   // a finite real above 0
+        Character,  // a text of one printable character
     };
     std::string_view name;  // normalised
     Form form = Form::Range;
@@ -39,6 +40,8 @@ const Domain* find_domain(std::string_view name);
 // Whether the domain holds the number (an integer for Range and PointMode, a real for Positive).
 bool holds(const Domain& d, std::int64_t v);
 bool holds(const Domain& d, double v);
+// Whether the domain holds the text (only a Character domain holds any).
+bool holds_text(const Domain& d, std::string_view text);
 
 // The value a variable read from a file becomes when it lies outside its domain: for an integer
 // form, a value that reads as an integer (`HVal::as_i64`) outside it; for Positive, a number that

@@ -235,7 +235,10 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
     }
     // The kind a command writes, else the kind of the variable's values, else the stored one.
     Kind kind = old != nullptr ? old->kind() : Kind::Int;
-    if (domain != nullptr) kind = domain->form == brivok_doc::header::Domain::Form::Positive ? Kind::Real : Kind::Int;
+    if (domain != nullptr) {
+        using Form = brivok_doc::header::Domain::Form;
+        kind = domain->form == Form::Positive ? Kind::Real : domain->form == Form::Character ? Kind::Str : Kind::Int;
+    }
     if (known != nullptr) kind = known->kind;
     switch (kind) {
         case Kind::Int: {
@@ -276,6 +279,9 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
         }
         case Kind::Str:
             if (!value.is_string()) return invalid();
+            if (domain != nullptr && !brivok_doc::header::holds_text(*domain, value.get_ref<const std::string&>())) {
+                return invalid();
+            }
             header.set_str(n, value.get_ref<const std::string&>());
             return {};
         case Kind::Point: {

@@ -210,16 +210,38 @@ TEST(SessionVariables, DimensionVariablesFollowTheirStyle) {
     }
     const DrawingPtr before = *s.doc();
     for (auto [name, value] : {std::pair{"DIMASZ", "-1"}, {"DIMASZ", R"("-0.5")"}, {"DIMTXT", "0"},
-                               {"DIMDEC", "256"}, {"DIMJOGANG", "4"}, {"DIMJOGANG", "91"}}) {
+                               {"DIMJOGANG", "4"}, {"DIMJOGANG", "91"}}) {
         SCOPED_TRACE(std::string(name) + " " + value);
         EXPECT_EQ(set(s, name, value), "invalid parameters for `setvar`: invalid value for " + std::string(name));
         EXPECT_EQ(*s.doc(), before);
     }
-    for (auto [name, value] : {std::pair{"DIMASZ", "0"}, {"DIMDEC", "255"}, {"DIMJOGANG", "90"}}) {
+    // The variables with a set of values name it; the style fields take the same set.
+    struct Refused {
+        const char* name;
+        const char* value;
+        const char* values;
+    };
+    for (const Refused& r : {Refused{"DIMDEC", "9", "a whole number from 0 to 8"},
+                             Refused{"DIMDEC", "256", "a whole number from 0 to 8"},
+                             Refused{"DIMTAD", "5", "a whole number from 0 to 4"},
+                             Refused{"DIMCLRD", "300", "a whole number from 0 to 256"},
+                             Refused{"DIMCLRT", "-1", "a whole number from 0 to 256"},
+                             Refused{"DIMLWD", "212", "a whole number from -3 to 211"},
+                             Refused{"DIMATFIT", "4", "a whole number from 0 to 3"},
+                             Refused{"DIMDSEP", R"("ab")", "one character"},
+                             Refused{"DIMDSEP", R"("")", "one character"}}) {
+        SCOPED_TRACE(std::string(r.name) + " " + r.value);
+        EXPECT_EQ(set(s, r.name, r.value), "invalid parameters for `setvar`: invalid value for " + std::string(r.name) +
+                                               " (expected " + r.values + ")");
+        EXPECT_EQ(*s.doc(), before);
+    }
+    for (auto [name, value] : {std::pair{"DIMASZ", "0"}, {"DIMDEC", "8"}, {"DIMJOGANG", "90"}, {"DIMDSEP", R"(",")"},
+                               {"DIMCLRD", "256"}}) {
         SCOPED_TRACE(std::string(name) + " " + value);
         EXPECT_EQ(set(s, name, value), "ok");
     }
-    EXPECT_EQ(dj::dump((*s.doc())->dim_overrides().value()), R"({"arrowSize":0.0,"decimals":255,"jogAngle":90.0})");
+    EXPECT_EQ(dj::dump((*s.doc())->dim_overrides().value()),
+              R"({"arrowSize":0.0,"decimalSeparator":",","decimals":8,"dimLineColor":{"kind":"byLayer"},"jogAngle":90.0})");
 
     EXPECT_EQ(set(s, "DIMSTYLE", R"("big")"), "ok");
     EXPECT_EQ(get(s, "DIMASZ"), "5.0");
@@ -241,7 +263,8 @@ TEST(SessionVariables, DimensionVariablesOfANewDrawing) {
     EXPECT_EQ(get(s, "DIMNOSUCH"), "none");
     const DrawingPtr before = *s.doc();
     EXPECT_EQ(set(s, "DIMASZ", "-1"), "invalid parameters for `setvar`: invalid value for DIMASZ");
-    EXPECT_EQ(set(s, "DIMDEC", "2.5"), "invalid parameters for `setvar`: invalid value for DIMDEC");
+    EXPECT_EQ(set(s, "DIMDEC", "2.5"),
+              "invalid parameters for `setvar`: invalid value for DIMDEC (expected a whole number from 0 to 8)");
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(set(s, "DIMASZ", R"("0.5")"), "ok");
     EXPECT_EQ(set(s, "DIMTIH", "0"), "ok");
