@@ -8,6 +8,9 @@
 #include "base/utf8.hpp"
 #include "doc/color_json.hpp"
 #include "doc/dim_style.hpp"
+#include "doc/dim_vars.hpp"
+#include "doc/header.hpp"
+#include "doc/header_domain.hpp"
 #include "doc/json.hpp"
 #include "doc/json_object.hpp"
 #include "doc/tables/name.hpp"
@@ -54,6 +57,19 @@ constexpr std::array<std::string_view, 20> kArrowNames = {
     "_ArchTick",     "_Open",        "_Open90", "_Open30",  "_Origin",      "_Origin2",     "_Small",
     "_BoxFilled",    "_BoxBlank",    "_DatumFilled",        "_DatumBlank",  "_Integral",    "_None",
 };
+
+// A file's whole number outside its variable's values, read as the drawing shows it (a
+// precision of 9 as 8, a placement of 7 as above the line), so that the style neither refuses it
+// silently nor holds what a save would write otherwise.
+Json as_shown(const VarRow& row, Json v) {
+    if (row.kind != VarKind::Integer || !v.is_number_integer()) return v;
+    const brivok_doc::tables::DimField* f = brivok_doc::tables::dim_field(row.field);
+    const brivok_doc::header::Domain* d = f != nullptr ? brivok_doc::header::find_domain(f->var) : nullptr;
+    if (d == nullptr) return v;
+    auto mended = brivok_doc::header::read_as(*d, brivok_doc::header::HVal::integer(v.get<std::int64_t>()));
+    if (!mended || mended->if_int() == nullptr) return v;
+    return Json(*mended->if_int());
+}
 
 }  // namespace
 
@@ -209,7 +225,7 @@ Json read_dimvar_list(Tags list, const HandleMaps& maps) {
         if (!row) continue;
         auto v = decode(row->kind, value, maps);
         if (!v) continue;
-        auto c = canonical(row->field, *v);
+        auto c = canonical(row->field, as_shown(*row, std::move(*v)));
         if (!c) continue;
         out[std::string(row->field)] = std::move(*c);
     }
@@ -230,7 +246,7 @@ Json read_dimstyle_fields(Tags record, const HandleMaps& maps) {
         if (t.code >= gc::kXdataString) break;
         const auto row = dim_field(t.code);
         if (!row) continue;
-        if (auto v = decode(row->kind, t, maps)) out[std::string(row->field)] = std::move(*v);
+        if (auto v = decode(row->kind, t, maps)) out[std::string(row->field)] = as_shown(*row, std::move(*v));
     }
     Json newer = read_newer_dimvars(record, maps);
     for (auto& [key, value] : newer.items()) out[key] = std::move(value);

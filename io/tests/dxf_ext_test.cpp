@@ -327,6 +327,31 @@ TEST(DxfExtDimVars, DimstyleRecordTakesDimvarsOverItsGroup) {
     EXPECT_EQ(dx::read_dimstyle_fields(rec, dx::HandleMaps{}).at("jogAngle"), Json(30.0));
 }
 
+// A file's whole number outside its variable's values reads as the drawing shows it, in a
+// DIMSTYLE record and in a dimension's override list alike: kept, not dropped for the default.
+TEST(DxfExtDimVars, ValuesOutsideTheirSetReadAsDrawn) {
+    struct Case {
+        const char* code;
+        const char* value;
+        const char* field;
+        Json want;
+    };
+    const Case cases[] = {
+        {"271", "9", "decimals", Json(8)},     {"179", "12", "angularDecimals", Json(8)},
+        {"77", "7", "textAbove", Json(1)},     {"277", "0", "linearUnit", Json(2)},
+        {"276", "5", "fractionFormat", Json(0)}, {"289", "9", "fit", Json(3)},
+        {"371", "300", "dimLineweight", Json(211)}, {"271", "3", "decimals", Json(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        const TagList rec = tags_of({{2, "S"}, {std::stoi(c.code), c.value}});
+        EXPECT_EQ(dx::read_dimstyle_fields(rec, dx::HandleMaps{}).at(c.field), c.want);
+        const Json list = dx::read_dimvar_list(tags_of({{1070, c.code}, {1070, c.value}}), dx::HandleMaps{});
+        ASSERT_TRUE(list.contains(c.field));
+        EXPECT_EQ(list.at(c.field), c.want);
+    }
+}
+
 TEST(DxfExtDimVars, ArrowBlockNames) {
     auto name = [](std::string_view n) {
         auto r = dx::arrow_block_name(n);
