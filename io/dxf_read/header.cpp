@@ -115,4 +115,15 @@ void header_domains(brivok_doc::header::Header& header, Warnings& w) {
     }
 }
 
+void header_arrows(brivok_doc::Drawing& d) {
+    for (std::string_view var : {"DIMBLK", "DIMBLK1", "DIMBLK2", "DIMLDRBLK"}) {
+        const HVal* v = d.header.get(var);
+        const std::string* name = v != nullptr ? v->if_text() : nullptr;
+        if (name == nullptr || name->empty() || name->starts_with('_') || d.block(*name) != nullptr) continue;
+        // A built-in arrow is named without the underscore of its block: back to the block's name.
+        const std::string block = "_" + *name;
+        if (d.block(block) != nullptr) d.header.set_str(var, block);
+    }
+}
+
 }  // namespace brivok_io::dxf_read

@@ -639,6 +639,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
     const bool model_known = place_entities(walked, d, rx, place);
     dxf_kinds::settle_attrib_layers(d);
     apply_objects(walked.objects, d, rx, place);
+    header_arrows(d);
     // The steps from here to the capture change entities' values, never their kinds, and add none
     // to model space.
     look_again(sections, d, body, seed, w, measure, model_known);

@@ -22,6 +22,9 @@ void current_plot_style(brivok_doc::header::Header& header, const Rx& rx);
 // unit formats and precisions, PDMODE, ...) is read as what the drawing shows for it, with a
 // warning, so that the drawing keeps working and is saved with a value that reads back.
 void header_domains(brivok_doc::header::Header& header, Warnings& w);
+// After the BLOCKS: an arrow variable naming a built-in arrow without the underscore that its
+// block's name has ("DOT" for the block "_DOT") is given the block's name.
+void header_arrows(brivok_doc::Drawing& d);
 
 // One TABLES section into the drawing and `rx`.
 void tables(Tags tags, brivok_doc::Drawing& d, Rx& rx);

@@ -48,6 +48,12 @@ std::vector<std::string> arrow_names(const Drawing& d, const std::vector<const E
         names.push_back(s.arrowBlock2);
         names.push_back(s.leaderArrowBlock);
     }
+    // The header's arrows too: a DWG keeps them as block handles, so a built-in arrow that no
+    // style or dimension names still needs its block.
+    for (std::string_view var : {"DIMBLK", "DIMBLK1", "DIMBLK2", "DIMLDRBLK"}) {
+        const auto* v = d.header.get(var);
+        if (const std::string* t = v != nullptr ? v->if_text() : nullptr) names.push_back(*t);
+    }
     for (const Entity* e : dims) {
         const auto* dim = e->kind.get_if<Type::Dimension>();
         if (dim == nullptr || dim->overrides.empty()) continue;

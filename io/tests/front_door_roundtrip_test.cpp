@@ -320,6 +320,30 @@ TEST(FrontDoorRoundTrip, BlocksNothingInsertsAreKept) {
     }
 }
 
+// The arrow variables of the header come back from DXF and DWG as set, built-in arrows that no
+// block of the drawing holds yet among them: the save makes their blocks.
+TEST(FrontDoorRoundTrip, HeaderArrowsComeBackFromEitherFormat) {
+    Drawing d = Drawing::new_imperial();
+    auto user = std::make_shared<brivok_doc::tables::Block>("Tip");
+    brivok_doc::entity::Line line;
+    line.b = {1, 0, 0};
+    ASSERT_TRUE(user->entities.push(
+        brivok_doc::entity::Entity{d.next_handle.take().value(), {}, brivok_doc::entity::EntityKind(line)}));
+    d.blocks.emplace("Tip", std::move(user));
+    const std::pair<const char*, const char*> arrows[] = {
+        {"DIMBLK", "_DOT"}, {"DIMBLK1", "_ArchTick"}, {"DIMBLK2", "Tip"}, {"DIMLDRBLK", "_OBLIQUE"}};
+    for (const auto& [var, name] : arrows) d.header.set_str(var, name);
+    for (const char* file : {"arrows.dxf", "arrows.dwg"}) {
+        SCOPED_TRACE(file);
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        for (const auto& [var, name] : arrows) {
+            EXPECT_EQ(back->header.str(var, "?"), name) << var;
+            EXPECT_NE(back->block(name), nullptr) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brivok_io
 
