@@ -88,7 +88,8 @@ const std::array<SettingRow, 22> kSettingRows = {{
     {"ORTHOMODE", [](const Settings& s) { return switch_value(s.orthomode); },
      [](Settings& s, const Json& v) { return set_switch(s.orthomode, v); }, kSwitch},
     {"OSMODE", [](const Settings& s) { return Json(s.osmode); },
-     [](Settings& s, const Json& v) { return set_unsigned(s.osmode, v, 0, UINT32_MAX); }, kBits},
+     // The fourteen mode bits and the off bit; OSNAP keeps no other bit either.
+     [](Settings& s, const Json& v) { return set_unsigned(s.osmode, v, 0, 32767); }, "a whole number from 0 to 32767"},
     {"OSNAPHATCH", [](const Settings& s) { return switch_value(s.osnaphatch); },
      [](Settings& s, const Json& v) { return set_switch(s.osnaphatch, v); }, kSwitch},
     {"PICKBOX", [](const Settings& s) { return Json(s.pickbox); },

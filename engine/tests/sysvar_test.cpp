@@ -62,6 +62,9 @@ TEST(SettingVariables, SetFromValuesAndTexts) {
     EXPECT_EQ(s.osmode, 7u);
     EXPECT_EQ(set("osmode", R"(" 39 ")"), "ok");
     EXPECT_EQ(s.osmode, 39u);
+    EXPECT_EQ(set("osmode", "32767"), "ok");  // every mode and the off bit
+    EXPECT_EQ(s.osmode, 32767u);
+    EXPECT_EQ(set("osmode", "39"), "ok");
     EXPECT_EQ(set("AUTOSNAP", "8"), "ok");
     EXPECT_TRUE(s.polarmode);
     EXPECT_FALSE(s.otrack);
@@ -79,9 +82,9 @@ TEST(SettingVariables, SetFromValuesAndTexts) {
     EXPECT_EQ(dj::dump(*sysvars::get_setting(s, "POLARADDANG")), R"("15;30")");
 
     const Settings before = s;
-    EXPECT_EQ(set("OSMODE", "null"), "invalid parameters for `setvar`: invalid value for OSMODE (expected a whole number from 0 to 4294967295)");
-    EXPECT_EQ(set("osmode", "-3"), "invalid parameters for `setvar`: invalid value for OSMODE (expected a whole number from 0 to 4294967295)");
-    EXPECT_EQ(set("osmode", "2.5"), "invalid parameters for `setvar`: invalid value for OSMODE (expected a whole number from 0 to 4294967295)");
+    for (const char* v : {"null", "-3", "2.5", "32768", "4294967295"}) {
+        EXPECT_EQ(set("OSMODE", v), "invalid parameters for `setvar`: invalid value for OSMODE (expected a whole number from 0 to 32767)") << v;
+    }
     EXPECT_EQ(set("orthomode", "2"), "invalid parameters for `setvar`: invalid value for ORTHOMODE (expected 0 or 1)");
     EXPECT_EQ(set("snapisopair", "3"), "invalid parameters for `setvar`: invalid value for SNAPISOPAIR (expected 0, 1 or 2 for left, top or right)");
     EXPECT_EQ(set("POLARANG", "-5"), "invalid parameters for `setvar`: invalid value for POLARANG (expected an angle above 0)");

@@ -138,7 +138,7 @@ TEST(Setvar, JsonFace) {
     EXPECT_EQ(run(s, "ortho", "{}").at("on"), false);
     EXPECT_EQ(refusal(s, "setvar", R"({"name":"osmode"})"), "invalid parameters for `setvar`: `value` is required");
     EXPECT_EQ(refusal(s, "setvar", R"({"name":"osmode","value":null})"),
-              "invalid parameters for `setvar`: invalid value for OSMODE (expected a whole number from 0 to 4294967295)");
+              "invalid parameters for `setvar`: invalid value for OSMODE (expected a whole number from 0 to 32767)");
     EXPECT_EQ(refusal(s, "setvar", R"({"name":"cmdnames","value":1})"),
               "invalid parameters for `setvar`: CMDNAMES is read-only");
     EXPECT_EQ(s.settings().osmode, 4133u);
