@@ -63,7 +63,12 @@ public:
         if (in.is(Input::Kind::Enter) || in.is(Input::Kind::Escape)) return Step::Done;
         if (!name_) return choose(session, in);
         if (!in.is(Input::Kind::Text)) return Step::Continue;
-        if (auto r = sysvars::set(session, *name_, Json(in.str())); !r) {
+        std::string typed = in.str();
+        // Enter keeps the value, so a pair of double quotes is how an empty text is typed.
+        if (ascii::trim(typed) == "\"\"") {
+            if (auto v = sysvars::get(session, *name_); v && v->is_string()) typed.clear();
+        }
+        if (auto r = sysvars::set(session, *name_, Json(std::move(typed))); !r) {
             session.echo(r.error().text());
             return Step::Continue;
         }

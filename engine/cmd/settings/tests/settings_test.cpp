@@ -273,6 +273,19 @@ TEST(Setvar, Typed) {
         EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line;
     }
 
+    // A pair of double quotes empties a text variable; a number variable refuses them.
+    type(s, {"setvar", "dimpost", "<>mm"});
+    EXPECT_EQ(*sysvars::get(s, "DIMPOST"), Json("<>mm"));
+    for (const char* quotes : {"\"\"", " \"\" "}) {
+        type(s, {"setvar", "dimpost", quotes});
+        EXPECT_EQ(*sysvars::get(s, "DIMPOST"), Json("")) << quotes;
+        type(s, {"setvar", "dimpost", "a"});
+    }
+    type(s, {"setvar", "luprec", "\"\""});
+    EXPECT_EQ(s.prompt_text(), "Enter new value for LUPREC <2>");
+    type(s, {""});
+    EXPECT_EQ(*sysvars::get(s, "LUPREC"), Json(2));
+
     type(s, {"setvar", "?"});
     out = s.take_output();
     EXPECT_NE(std::find(out.begin(), out.end(), "OSMODE       7"), out.end());
