@@ -12,7 +12,7 @@ using Form = Domain::Form;
 
 // In name order. Where a Part says what other values read as, `outside` is that value, so that
 // a file's drawing looks the same before and after its value is mended.
-constexpr std::array<Domain, 43> kDomains{{
+constexpr std::array<Domain, 44> kDomains{{
     // Angles run clockwise only at 1.
     {"ANGDIR", Form::Range, 0, 1, 0, "0 or 1"},
     // Anything but 0 shows every annotative object.
@@ -76,6 +76,8 @@ constexpr std::array<Domain, 43> kDomains{{
     {"MIRRTEXT", Form::Range, 0, 1, 1, "0 or 1"},
     // Any other shape draws as a dot (0); the circle and square bits are kept.
     {"PDMODE", Form::PointMode, 0, 100, std::nullopt, "0 to 4, plus 32 and/or 64"},
+    // A polyline width: none is below 0.
+    {"PLINEWID", Form::NonNegative, 0, 0, std::nullopt, "a number, 0 or more"},
     // 0 Chord, 1 SqrtChord, 2 Uniform; any other value is Chord.
     {"SPLKNOTS", Form::Range, 0, 2, 0, "0, 1 or 2"},
     // New texts take it as their height, which must be above 0.
@@ -101,6 +103,7 @@ bool holds(const Domain& d, std::int64_t v) {
         case Form::Range: return v >= d.min && v <= d.max;
         case Form::PointMode: return v >= 0 && v <= 100 && (v & ~std::int64_t{32 | 64}) <= 4;
         case Form::Positive: return v > 0;
+        case Form::NonNegative: return v >= 0;
         case Form::Character: return false;
     }
     return false;
@@ -123,6 +126,7 @@ bool holds_text(const Domain& d, std::string_view text) {
 bool holds(const Domain& d, double v) {
     if (!std::isfinite(v)) return false;
     if (d.form == Form::Positive) return v > 0;
+    if (d.form == Form::NonNegative) return v >= 0;
     return v == std::floor(v) && std::fabs(v) < 9.0e15 && holds(d, static_cast<std::int64_t>(v));
 }
 
@@ -133,6 +137,11 @@ std::optional<HVal> read_as(const Domain& d, const HVal& v) {
         const auto r = v.as_f64();
         if (!r || holds(d, *r)) return std::nullopt;
         return HVal::real(1.0);
+    }
+    if (d.form == Form::NonNegative) {
+        const auto r = v.as_f64();
+        if (!r || holds(d, *r)) return std::nullopt;
+        return HVal::real(0.0);
     }
     const auto i = v.as_i64();
     if (!i || holds(d, *i)) return std::nullopt;

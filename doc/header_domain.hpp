@@ -18,6 +18,7 @@ struct Domain {
         Range,      // a whole number from `min` to `max`
         PointMode,  // PDMODE: 0 to 4, plus 32 and/or 64
         Positive,   // a finite real above 0
+        NonNegative,  // a finite real, 0 or more
         Character,  // a text of one printable character
     };
     std::string_view name;  // normalised
@@ -45,7 +46,7 @@ bool holds_text(const Domain& d, std::string_view text);
 
 // The value a variable read from a file becomes when it lies outside its domain: for an integer
 // form, a value that reads as an integer (`HVal::as_i64`) outside it; for Positive, a number that
-// is not finite or not above 0 (read as 1). None when the value lies inside the domain or is not
+// is not finite or not above 0 (read as 1); for NonNegative, one not finite or below 0 (read as 0). None when the value lies inside the domain or is not
 // a number at all (the readers' own defaults cover those).
 std::optional<HVal> read_as(const Domain& d, const HVal& v);
 

@@ -116,7 +116,7 @@ struct KnownVar {
 
 bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
 
-const std::array<KnownVar, 27> kKnownVars = {{
+const std::array<KnownVar, 28> kKnownVars = {{
     // Arrays are associative unless this reads as 0.
     {"ARRAYASSOCIATIVITY", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"ATTMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
@@ -149,6 +149,8 @@ const std::array<KnownVar, 27> kKnownVars = {{
     {"LWDEFAULT", Kind::Int, [](const brivok_doc::header::Header&) { return Json(25); }},
     // OFFSET and XLINE take a missing distance differently (Through, and 1).
     {"OFFSETDIST", Kind::Real, [](const brivok_doc::header::Header&) { return Json(); }},
+    // Written to files with the header; a new drawing's polylines start at no width.
+    {"PLINEWID", Kind::Real, [](const brivok_doc::header::Header&) { return Json(0.0); }},
     {"REVCLOUDARCLEN", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},
     {"SPLINESEGS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(8); }},
@@ -237,7 +239,9 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
     Kind kind = old != nullptr ? old->kind() : Kind::Int;
     if (domain != nullptr) {
         using Form = brivok_doc::header::Domain::Form;
-        kind = domain->form == Form::Positive ? Kind::Real : domain->form == Form::Character ? Kind::Str : Kind::Int;
+        kind = domain->form == Form::Positive || domain->form == Form::NonNegative ? Kind::Real
+               : domain->form == Form::Character                                   ? Kind::Str
+                                                                                   : Kind::Int;
     }
     if (known != nullptr) kind = known->kind;
     switch (kind) {

@@ -49,6 +49,22 @@ TEST(HeaderDomain, ValuesOutsideAreReadAsTheDrawingShowsThem) {
         {"FILLMODE", HVal::integer(-1), HVal::integer(1)},
         {"ANGDIR", HVal::integer(3), HVal::integer(0)},
         {"MEASUREMENT", HVal::integer(2), HVal::integer(0)},
+        // The dimension variables read as their dimensions draw them.
+        {"DIMDEC", HVal::integer(9), HVal::integer(8)},
+        {"DIMTDEC", HVal::integer(-1), HVal::integer(0)},
+        {"DIMTAD", HVal::integer(5), HVal::integer(1)},
+        {"DIMTAD", HVal::integer(4), std::nullopt},
+        {"DIMCLRD", HVal::integer(300), HVal::integer(256)},
+        {"DIMCLRT", HVal::integer(0), std::nullopt},
+        {"DIMLUNIT", HVal::integer(0), HVal::integer(2)},
+        {"DIMAUNIT", HVal::integer(7), HVal::integer(0)},
+        {"DIMFRAC", HVal::integer(3), HVal::integer(0)},
+        {"DIMATFIT", HVal::integer(4), HVal::integer(3)},
+        {"DIMLWD", HVal::integer(300), HVal::integer(211)},
+        {"DIMDSEP", HVal::text(","), std::nullopt},
+        {"PLINEWID", HVal::real(-0.5), HVal::real(0.0)},
+        {"PLINEWID", HVal::real(nan), HVal::real(0.0)},
+        {"PLINEWID", HVal::real(0.0), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,4 +92,12 @@ TEST(HeaderDomain, HoldsTheEndsOfEachRangeAndNothingBeyond) {
     for (std::int64_t v : {5, 31, 37, 69, 101, -1}) EXPECT_FALSE(hd::holds(pdmode, v)) << v;
     EXPECT_FALSE(hd::holds(*hd::find_domain("LUPREC"), 4.5));
     EXPECT_TRUE(hd::holds(*hd::find_domain("LUPREC"), 4.0));
+}
+
+// The decimal separator is one printable character, however many bytes it takes.
+TEST(HeaderDomain, SeparatorIsOnePrintableCharacter) {
+    const hd::Domain& sep = *hd::find_domain("dimdsep");
+    for (const char* t : {",", ".", " ", "\u00b7", "\u20ac", "\U0001F600"}) EXPECT_TRUE(hd::holds_text(sep, t)) << t;
+    for (const char* t : {"", "ab", ",,", "\t", "\x7f", "\u0085", "\xc3", "\xe2\x82"}) EXPECT_FALSE(hd::holds_text(sep, t)) << t;
+    EXPECT_FALSE(hd::holds_text(*hd::find_domain("DIMDEC"), ","));
 }

@@ -172,6 +172,8 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
         // No value until one is set: no true colour, no distance the offsetting commands share.
         {"CECOLOR_RGB", nullptr, "16711680", 16711680},
         {"OFFSETDIST", nullptr, "2", 2.0},
+        // Written to files, so known before a file or command sets it.
+        {"PLINEWID", 0.0, "0.25", 0.25},
     };
     for (const Case& c : cases) {
         Session s = session();
@@ -195,13 +197,15 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
     const std::pair<const char*, const char*> refused[] = {
         {"HPSCALE", "0"}, {"HPSCALE", "-2"}, {"TEXTSIZE", "0"}, {"TEXTSIZE", "-1"},
         {"MIRRTEXT", "2"}, {"ANGDIR", "-1"}, {"FILLMODE", "5"}, {"MEASUREMENT", "2"},
+        {"PLINEWID", "-0.5"},
     };
     for (const auto& [name, value] : refused) {
         SCOPED_TRACE(name);
         const Json before = *sysvars::get(s, name);
-        const std::string want = std::string(name) == "HPSCALE" || std::string(name) == "TEXTSIZE"
-                                     ? "a number above 0"
-                                     : "0 or 1";
+        const std::string n = name;
+        const std::string want = n == "HPSCALE" || n == "TEXTSIZE" ? "a number above 0"
+                                 : n == "PLINEWID"                 ? "a number, 0 or more"
+                                                                   : "0 or 1";
         EXPECT_EQ(refusal(s, "setvar", Json{{"name", name}, {"value", value}}.dump().c_str()),
                   "invalid parameters for `setvar`: invalid value for " + std::string(name) + " (expected " + want + ")");
         EXPECT_EQ(*sysvars::get(s, name), before);
