@@ -94,6 +94,8 @@ Vec2 ortho(Vec2 base, Vec2 cursor) {
     return {base.x, cursor.y};
 }
 
+bool is_empty_text(std::string_view text) { return brivok_base::ascii::trim(text) == "\"\""; }
+
 Input classify(const Prompt& prompt, std::string_view token, const TypedContext& context) {
     std::string_view t = ascii::trim(token);
     if (t.empty()) return Input::enter();

@@ -54,4 +54,8 @@ struct TypedContext {
 // tracking alignment is present); everything else is text, as typed.
 Input classify(const Prompt& prompt, std::string_view token, const TypedContext& context);
 
+// Whether typed text is a pair of double quotes (blanks around them allowed): how an empty text is
+// typed for a text value, since an empty token is Enter.
+bool is_empty_text(std::string_view text);
+
 }  // namespace brivok_engine::prompt

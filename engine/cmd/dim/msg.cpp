@@ -23,6 +23,8 @@ std::string unknown_variable(std::string_view name) {
     return fmt::format("Unknown dimension variable \"{}\".", brivok_base::quote::text(name));
 }
 
+std::string values_not_taken(std::string_view names) { return fmt::format("Values not taken: {}.", names); }
+
 std::string unknown_break_mode(std::string_view mode) {
     return fmt::format("unknown mode `{}` (auto, manual, remove)", brivok_base::quote::text(mode));
 }

@@ -145,6 +145,8 @@ std::string dims_created(std::size_t n);
 std::string new_value_for(std::string_view name);
 // "Unknown dimension variable \"{name}\"." (the name cut as a given value)
 std::string unknown_variable(std::string_view name);
+// "Values not taken: {names}." (the names as typed, joined by ", ")
+std::string values_not_taken(std::string_view names);
 
 // "unknown mode `{mode}` (auto, manual, remove)"
 std::string unknown_break_mode(std::string_view mode);

@@ -25,6 +25,7 @@
 #include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
+#include "engine/typed_input.hpp"
 
 namespace brivok_engine::cmd::annotate {
 
@@ -78,7 +79,11 @@ public:
             return Step::Continue;
         }
         if (!in.is(Input::Kind::Text)) return Step::Continue;
-        values_[*name_] = typed_value(std::string(brivok_base::unicode::trim(in.str())));
+        const auto* field = brivok_doc::tables::dim_field(brivok_doc::tables::DimStyle::field_name(*name_).value_or(""));
+        const bool text_field = field != nullptr && field->type == brivok_doc::tables::DimFieldType::Text;
+        values_[*name_] = text_field && brivok_engine::prompt::is_empty_text(in.str())
+                              ? Json(std::string())
+                              : typed_value(std::string(brivok_base::unicode::trim(in.str())));
         name_.reset();
         return Step::Continue;
     }
@@ -111,6 +116,16 @@ private:
         std::uint64_t n = 0;
         if (const Json* c = member(*r, "changed"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
         session.echo(msg::dims_changed(n));
+        // A value its variable does not take is left out; say so rather than drop it unseen.
+        if (const Json* ignored = member(*r, "ignored"); ignored != nullptr && ignored->is_array() && !ignored->empty()) {
+            std::string names;
+            for (const Json& k : *ignored) {
+                if (!k.is_string()) continue;
+                if (!names.empty()) names += ", ";
+                names += brivok_base::quote::text(k.get<std::string>());
+            }
+            session.echo(msg::values_not_taken(names));
+        }
         return Step::Done;
     }
 

@@ -13,6 +13,7 @@
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/sysvar.hpp"
+#include "engine/typed_input.hpp"
 
 namespace brivok_engine::cmd::settings {
 
@@ -64,8 +65,7 @@ public:
         if (!name_) return choose(session, in);
         if (!in.is(Input::Kind::Text)) return Step::Continue;
         std::string typed = in.str();
-        // Enter keeps the value, so a pair of double quotes is how an empty text is typed.
-        if (ascii::trim(typed) == "\"\"") {
+        if (brivok_engine::prompt::is_empty_text(typed)) {
             if (auto v = sysvars::get(session, *name_); v && v->is_string()) typed.clear();
         }
         if (auto r = sysvars::set(session, *name_, Json(std::move(typed))); !r) {

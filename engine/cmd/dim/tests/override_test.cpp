@@ -105,6 +105,21 @@ TEST(DimOverride, TypedRefusalEndsTheCommand) {
     EXPECT_EQ(overrides(s, a), "{}");
 }
 
+// A typed value its variable does not take is named when the others are stored; a pair of
+// double quotes is an empty text for a text variable and stays itself for any other.
+TEST(DimOverride, TypedValuesNotTakenAreNamedAndQuotesEmptyAText) {
+    Session s = session();
+    const Handle a = linear(s, 0);
+    ASSERT_TRUE(run(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"DIMPOST":"mm","DIMBLK":"_DOT"}})", a.hex())).is_object());
+    s.set_selection({});
+    type(s, {"DIMOVERRIDE", "dimdec", "9", "DIMPOST", "\"\"", "DIMBLK", " \"\" ", "DIMTAD", "\"\"", "DIMASZ", "0.5", ""});
+    ASSERT_TRUE(s.feed(Input::handles({a})));
+    s.take_output();
+    type(s, {""});
+    EXPECT_EQ(s.take_output(), (std::vector<std::string>{"1 dimension(s) changed.", "Values not taken: DIMTAD, dimdec."}));
+    EXPECT_EQ(overrides(s, a), R"({"arrowBlock":"","arrowSize":0.5,"post":""})");
+}
+
 TEST(DimOverride, UpdateMovesOntoTheCurrentStyle) {
     Session s = session();
     const Handle a = linear(s, 0);
