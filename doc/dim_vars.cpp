@@ -507,6 +507,29 @@ void DimStyle::follow_text(entity::Dimension& dim, double fallback_scale) const 
     dim.defpt.y += move.y;
 }
 
+std::string_view named_record(std::string_view key_or_var) {
+    const DimField* f = find_field(key_or_var);
+    if (f == nullptr) return {};
+    if (f->key == "textStyle") return "text style";
+    if (f->key == "dimLinetype" || f->key == "extLinetype1" || f->key == "extLinetype2") return "linetype";
+    return {};
+}
+
+std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::json& fields) {
+    std::vector<std::string> out;
+    if (!fields.is_object()) return out;
+    for (const auto& [key, value] : fields.items()) {
+        const std::string_view word = named_record(key);
+        if (word.empty()) continue;
+        const auto name = to_text(value);
+        if (!name) continue;  // apply_fields refuses it
+        const bool held = word == "linetype" ? name->empty() || drawing.linetype(*name) != nullptr
+                                             : drawing.text_style(*name) != nullptr;
+        if (!held) out.push_back(key);
+    }
+    return out;
+}
+
 bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::HVal& value) {
     const DimField* field = dim_field(var);
     if (field == nullptr || field->var != var) return false;

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace brivok_doc {
 struct Drawing;
@@ -50,6 +54,13 @@ const DimField* dim_field(std::string_view key_or_var);
 // takes for its field, as Drawing::dim_overrides reads it (the default style standing in when
 // there is no current one); false for any other name.
 bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::HVal& value);
+// The keys of a fields object (as DimStyle::apply_fields reads them) whose value names a text
+// style or a linetype the drawing does not hold, as given and in byte order: a file keeps such a
+// name as a handle, so it would not come back. An empty linetype (none given) is held.
+std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::json& fields);
+// The table a field's name refers to, as messages name it ("text style", "linetype"); empty for
+// a field that names no record of the drawing.
+std::string_view named_record(std::string_view key_or_var);
 // The current style's value of a DIM* variable (upper case) as the header holds one: a real, a
 // text, or an integer for the other kinds (a colour as its number); none for any other name or
 // without a current style.

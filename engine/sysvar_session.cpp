@@ -181,6 +181,12 @@ std::expected<void, EngineError> fits_drawing(const brivok_doc::Drawing& drawing
     if (field != nullptr && field->var == n && !brivok_doc::tables::dim_var_takes(drawing, n, *held)) {
         return std::unexpected(cmd::bad("setvar", msg::invalid_value(n)));
     }
+    // A text style or linetype by name: one the drawing holds, or a save would not keep it.
+    if (field != nullptr && field->var == n && held->if_text() != nullptr &&
+        !brivok_doc::tables::unheld_names(drawing, Json{{n, *held->if_text()}}).empty()) {
+        return std::unexpected(
+            cmd::bad("setvar", msg::invalid_value(n, msg::record_of_drawing(brivok_doc::tables::named_record(n)))));
+    }
     return {};
 }
 

@@ -229,7 +229,9 @@ TEST(SessionVariables, DimensionVariablesFollowTheirStyle) {
                              Refused{"DIMLWD", "212", "a whole number from -3 to 211"},
                              Refused{"DIMATFIT", "4", "a whole number from 0 to 3"},
                              Refused{"DIMDSEP", R"("ab")", "one character"},
-                             Refused{"DIMDSEP", R"("")", "one character"}}) {
+                             Refused{"DIMDSEP", R"("")", "one character"},
+                             Refused{"DIMTXSTY", R"("Nope")", "the name of a text style of the drawing"},
+                             Refused{"DIMLTEX1", R"("Gone")", "the name of a linetype of the drawing"}}) {
         SCOPED_TRACE(std::string(r.name) + " " + r.value);
         EXPECT_EQ(set(s, r.name, r.value), "invalid parameters for `setvar`: invalid value for " + std::string(r.name) +
                                                " (expected " + r.values + ")");

@@ -8,6 +8,7 @@
 
 #include "base/quote.hpp"
 #include "doc/dim_style.hpp"
+#include "doc/dim_vars.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
@@ -41,6 +42,16 @@ std::string dim_msg::no_valid_variables(const std::vector<std::string>& ignored)
     return fmt::format("no valid dimension variables given (ignored: {})", keys);
 }
 
+std::vector<std::string> apply_held(const brivok_doc::Drawing& drawing, DimStyle& style, const Json& fields) {
+    std::vector<std::string> unheld = brivok_doc::tables::unheld_names(drawing, fields);
+    Json rest = fields;
+    for (const std::string& k : unheld) rest.erase(k);
+    std::vector<std::string> ignored = style.apply_fields(rest);
+    ignored.insert(ignored.end(), unheld.begin(), unheld.end());
+    std::sort(ignored.begin(), ignored.end());
+    return ignored;
+}
+
 std::expected<Json, EngineError> dim_override(Session& session, const Json& params) {
     auto targets = cmd::targets(session, params);
     if (!targets) return std::unexpected(targets.error());
@@ -48,8 +59,11 @@ std::expected<Json, EngineError> dim_override(Session& session, const Json& para
     if (!clear_given) return std::unexpected(clear_given.error());
     const bool clear = clear_given->value_or(false);
     const Json given = without_keys(params, {"clear", "handle", "handles"});
-    // A default style only checks the values; the keys it refuses are reported.
-    const std::vector<std::string> ignored = DimStyle().apply_fields(given);
+    // A default style only checks the values; the keys it refuses are reported, and so are names
+    // of records the drawing does not hold (without a drawing, the no-document error follows).
+    DimStyle checked;
+    auto doc = session.doc();
+    const std::vector<std::string> ignored = doc ? apply_held(**doc, checked, given) : checked.apply_fields(given);
     Json overrides = Json::object();
     // Keys in byte order: of two keys naming one field, the later one wins.
     for (const auto& [key, value] : given.items()) {

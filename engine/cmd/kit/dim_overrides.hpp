@@ -14,6 +14,12 @@
 namespace brivok_engine {
 class Session;
 }
+namespace brivok_doc {
+struct Drawing;
+namespace tables {
+struct DimStyle;
+}
+}  // namespace brivok_doc
 
 namespace brivok_engine::cmd::kit {
 
@@ -21,6 +27,11 @@ namespace brivok_engine::cmd::kit {
 // selection): every key but "clear", "handle" and "handles" names a style field or DIM*
 // variable. {changed, ignored}; refusals are reported under `dimoverride`.
 std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
+
+// Applies style fields as DimStyle::apply_fields does, refusing too the names of text styles and
+// linetypes the drawing does not hold; the refused keys in byte order.
+std::vector<std::string> apply_held(const brivok_doc::Drawing& drawing, brivok_doc::tables::DimStyle& style,
+                                    const Json& fields);
 
 // The parameters without the named keys (compared exactly): the style fields a call gives.
 Json without_keys(const Json& params, std::initializer_list<std::string_view> keys);

@@ -129,7 +129,7 @@ std::expected<Json, EngineError> dimstyle_call(Session& session, const kit::Para
         fresh.name = name;
         style = &drawing.dim_styles.emplace_back(std::move(fresh));
     }
-    const std::vector<std::string> ignored = style->apply_fields(kit::without_keys(params, {"name", "current"}));
+    const std::vector<std::string> ignored = kit::apply_held(drawing, *style, kit::without_keys(params, {"name", "current"}));
     if (before && !(*before == *style)) {
         const std::string changed = style->name;
         redraw_dimensions(drawing, [&](const brivok_doc::entity::Dimension& dim) {

@@ -353,6 +353,15 @@ TEST(DimOverrides, StoreAndClear) {
     EXPECT_EQ(answer(s, "dimstyle.override", on(dim, R"("clear":true,"DIMTXT":0.2)")), R"({"changed":1,"ignored":[]})");
     EXPECT_EQ(overrides(), R"({"textHeight":0.2})");
 
+    // A text style or linetype the drawing does not hold is ignored, as the style command ignores it.
+    EXPECT_EQ(answer(s, "dimstyle.override", on(dim, R"("DIMTXSTY":"Nope","DIMLTYPE":"Continuous","DIMLTEX1":"Gone")")),
+              R"({"changed":1,"ignored":["DIMLTEX1","DIMTXSTY"]})");
+    EXPECT_EQ(overrides(), R"({"dimLinetype":"Continuous","textHeight":0.2})");
+    EXPECT_EQ(answer(s, "dimstyle", R"({"name":"N","DIMTXSTY":"Nope","dimLinetype":"","DIMLTEX2":"Gone","DIMASZ":1})"),
+              R"({"current":"N","ignored":["DIMLTEX2","DIMTXSTY"],"styles":["Standard","N"]})");
+    EXPECT_EQ(drawing(s).dim_style("N")->textStyle, "Standard");
+    EXPECT_EQ(drawing(s).dim_style("N")->arrowSize, 1.0);
+
     const struct {
         const char* rest;
         const char* refusal;
