@@ -161,6 +161,9 @@ std::optional<DimVal> encode(VarKind kind, const Json& v, const Resolvers& names
         }
         if (auto h = resolve(kind == VarKind::ArrowBlock ? names.arrow : names.linetype, s))
             return DimVal::of_handle(*h);
+        // "." names the closed filled arrow, as the empty name does; left out, an override of a
+        // style's other arrow would be lost.
+        if (kind == VarKind::ArrowBlock && brivok_dxf::trim(s) == ".") return DimVal::of_handle("0");
         return std::nullopt;
     }
     }

@@ -139,6 +139,9 @@ std::optional<DimVal> Ctx::encode(std::uint8_t kind, const nlohmann::json& v) co
         const auto& s = v.get_ref<const std::string&>();
         if (brivok_dxf::trim(s).empty()) return DimVal::of_handle("0");
         if (auto h = lookup(arrow_block_handles, s)) return DimVal::of_handle(*h);
+        // "." names the closed filled arrow, as the empty name does; left out, an override of a
+        // style's other arrow would be lost.
+        if (brivok_dxf::trim(s) == ".") return DimVal::of_handle("0");
         return std::nullopt;
     }
     case 8: {

@@ -293,6 +293,8 @@ TEST(DxfExtDimVars, DecodeTable) {
     EXPECT_EQ(jog->real, 0.7853981633974483);
     EXPECT_EQ(dx::encode(K::Integer, Json(2.5), names), std::nullopt);
     EXPECT_EQ(dx::encode(K::ArrowBlock, Json(" "), names), brivok_io::dxf_write::DimVal::of_handle("0"));
+    EXPECT_EQ(dx::encode(K::ArrowBlock, Json(" . "), names), brivok_io::dxf_write::DimVal::of_handle("0"));
+    EXPECT_EQ(dx::encode(K::ArrowBlock, Json("NoSuchBlock"), names), std::nullopt);
     EXPECT_EQ(dx::encode(K::Linetype, Json(" "), names), std::nullopt);
 }
 

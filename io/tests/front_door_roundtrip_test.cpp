@@ -13,6 +13,8 @@
 
 #include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/layer.hpp"
 #include "io/front_door.hpp"
@@ -893,6 +895,31 @@ TEST(FrontDoorRoundTrip, RecordsKeepTheirHandles) {
     const auto value = [](const std::string& h) { return brivok_doc::Handle::parse_hex(h)->value(); };
     EXPECT_GE(value(fresh), value(seed_of(two)));
     EXPECT_EQ(value(seed_of(three)), value(fresh) + 1);
+}
+
+// An override of a style's arrow by "." (the closed filled arrow) comes back as that arrow, the
+// empty name, beside an override naming a built-in arrow.
+TEST(FrontDoorRoundTrip, ClosedFilledArrowOverridesComeBack) {
+    Drawing d = Drawing::new_imperial();
+    ASSERT_FALSE(d.dim_styles.empty());
+    d.dim_styles[0].arrowBlock = "_Dot";
+    brivok_doc::entity::Dimension dim;
+    dim.kind = brivok_doc::entity::DimKind::linear(0.0);
+    dim.defpt = {10, 3, 0};
+    dim.p14 = {10, 0, 0};
+    dim.style = d.dim_styles[0].name;
+    dim.overrides = brivok_doc::json::Object(nlohmann::json{{"arrowBlock", "."}, {"arrowBlock1", "_ArchTick"}});
+    test::add_model(d, brivok_doc::entity::Entity{brivok_doc::Handle(0x300), {}, brivok_doc::entity::EntityKind(dim)});
+    for (const char* file : {"arrow.dxf", "arrow.dwg"}) {
+        SCOPED_TRACE(file);
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        const auto& e = back->model.get(brivok_doc::Handle(0x300));
+        ASSERT_TRUE(e);
+        const auto* got = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->overrides.value().dump(), R"({"arrowBlock":"","arrowBlock1":"_ArchTick"})");
+    }
 }
 
 }  // namespace
