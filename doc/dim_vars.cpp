@@ -512,19 +512,30 @@ std::string_view named_record(std::string_view key_or_var) {
     if (f == nullptr) return {};
     if (f->key == "textStyle") return "text style";
     if (f->key == "dimLinetype" || f->key == "extLinetype1" || f->key == "extLinetype2") return "linetype";
+    if (f->key == "arrowBlock" || f->key == "arrowBlock1" || f->key == "arrowBlock2" || f->key == "leaderArrowBlock") {
+        return "block";
+    }
     return {};
 }
 
-std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::json& fields) {
+std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::json& fields,
+                                      bool (*builtin_arrow)(std::string_view)) {
     std::vector<std::string> out;
     if (!fields.is_object()) return out;
     for (const auto& [key, value] : fields.items()) {
         const std::string_view word = named_record(key);
-        if (word.empty()) continue;
+        if (word.empty() || (word == "block" && builtin_arrow == nullptr)) continue;
         const auto name = to_text(value);
         if (!name) continue;  // apply_fields refuses it
-        const bool held = word == "linetype" ? name->empty() || drawing.linetype(*name) != nullptr
-                                             : drawing.text_style(*name) != nullptr;
+        bool held = false;
+        if (word == "linetype") {
+            held = name->empty() || drawing.linetype(*name) != nullptr;
+        } else if (word == "block") {
+            const std::string_view n = brivok_base::unicode::trim(*name);
+            held = n.empty() || n == "." || drawing.block(n) != nullptr || builtin_arrow(n);
+        } else {
+            held = drawing.text_style(*name) != nullptr;
+        }
         if (!held) out.push_back(key);
     }
     return out;

@@ -55,11 +55,14 @@ const DimField* dim_field(std::string_view key_or_var);
 // there is no current one); false for any other name.
 bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::HVal& value);
 // The keys of a fields object (as DimStyle::apply_fields reads them) whose value names a text
-// style or a linetype the drawing does not hold, as given and in byte order: a file keeps such a
-// name as a handle, so it would not come back. An empty linetype (none given) is held.
-std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::json& fields);
-// The table a field's name refers to, as messages name it ("text style", "linetype"); empty for
-// a field that names no record of the drawing.
+// style, linetype or arrow block the drawing does not hold, as given and in byte order: a file
+// keeps such a name as a handle, so it would not come back. An empty linetype (none given) is
+// held, and so is an empty arrow or "." (the closed filled one); a built-in arrow is held when
+// `builtin_arrow` says so (its block is made on saving), and arrows go unchecked without it.
+std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::json& fields,
+                                      bool (*builtin_arrow)(std::string_view) = nullptr);
+// The table a field's name refers to, as messages name it ("text style", "linetype", "block");
+// empty for a field that names no record of the drawing.
 std::string_view named_record(std::string_view key_or_var);
 // The current style's value of a DIM* variable (upper case) as the header holds one: a real, a
 // text, or an integer for the other kinds (a colour as its number); none for any other name or

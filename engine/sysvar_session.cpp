@@ -18,6 +18,7 @@
 #include "engine/session.hpp"
 #include "engine/sysvar.hpp"
 #include "engine/units.hpp"
+#include "render/dim/arrowhead.hpp"
 
 namespace brivok_engine::sysvars {
 
@@ -181,11 +182,15 @@ std::expected<void, EngineError> fits_drawing(const brivok_doc::Drawing& drawing
     if (field != nullptr && field->var == n && !brivok_doc::tables::dim_var_takes(drawing, n, *held)) {
         return std::unexpected(cmd::bad("setvar", msg::invalid_value(n)));
     }
-    // A text style or linetype by name: one the drawing holds, or a save would not keep it.
+    // A text style, linetype or arrow by name: one the drawing holds (or a built-in arrow), or a
+    // save would not keep it.
     if (field != nullptr && field->var == n && held->if_text() != nullptr &&
-        !brivok_doc::tables::unheld_names(drawing, Json{{n, *held->if_text()}}).empty()) {
-        return std::unexpected(
-            cmd::bad("setvar", msg::invalid_value(n, msg::record_of_drawing(brivok_doc::tables::named_record(n)))));
+        !brivok_doc::tables::unheld_names(drawing, Json{{n, *held->if_text()}}, &brivok_render::Arrowhead::is_builtin_name)
+             .empty()) {
+        const std::string_view word = brivok_doc::tables::named_record(n);
+        const std::string values = word == "block" ? "a built-in arrow or " + msg::record_of_drawing(word)
+                                                   : msg::record_of_drawing(word);
+        return std::unexpected(cmd::bad("setvar", msg::invalid_value(n, values)));
     }
     return {};
 }

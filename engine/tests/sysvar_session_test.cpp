@@ -231,7 +231,8 @@ TEST(SessionVariables, DimensionVariablesFollowTheirStyle) {
                              Refused{"DIMDSEP", R"("ab")", "one character"},
                              Refused{"DIMDSEP", R"("")", "one character"},
                              Refused{"DIMTXSTY", R"("Nope")", "the name of a text style of the drawing"},
-                             Refused{"DIMLTEX1", R"("Gone")", "the name of a linetype of the drawing"}}) {
+                             Refused{"DIMLTEX1", R"("Gone")", "the name of a linetype of the drawing"},
+                             Refused{"DIMBLK", R"("Gone")", "a built-in arrow or the name of a block of the drawing"}}) {
         SCOPED_TRACE(std::string(r.name) + " " + r.value);
         EXPECT_EQ(set(s, r.name, r.value), "invalid parameters for `setvar`: invalid value for " + std::string(r.name) +
                                                " (expected " + r.values + ")");
@@ -250,6 +251,8 @@ TEST(SessionVariables, DimensionVariablesFollowTheirStyle) {
     EXPECT_EQ(get(s, "DIMTXT"), "2.0");
     EXPECT_EQ(get(s, "DIMDEC"), "4");
     EXPECT_TRUE((*s.doc())->dim_overrides().empty());
+    // Arrows: a built-in one by any of its names, the closed filled one as "." or empty.
+    for (const char* arrow : {R"("_Dot")", R"("right angle")", R"(".")", R"("")"}) EXPECT_EQ(set(s, "DIMLDRBLK", arrow), "ok") << arrow;
 }
 
 // A new drawing's header holds no DIM* variable but DIMSCALE: the others read as the current

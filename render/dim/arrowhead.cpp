@@ -90,6 +90,15 @@ Arrowhead Arrowhead::parse(std::string_view name) {
     return ClosedFilled;
 }
 
+bool Arrowhead::is_builtin_name(std::string_view name) {
+    if (parse(name) != ClosedFilled) return true;
+    std::string key;
+    for (char c : name) {
+        if (brivok_base::ascii::is_alnum(c)) key.push_back(brivok_base::ascii::lower(c));
+    }
+    return key == "filled" || key == "closedfilled";
+}
+
 namespace dim {
 
 std::vector<Vec2> circle_pts(Vec2 center, double radius, double tolerance) {

@@ -30,6 +30,10 @@ public:
     // letters and digits dropped, letters folded ("_Open90", "right angle", "Closed-Blank"). An
     // empty or unknown name is ClosedFilled.
     static Arrowhead parse(std::string_view name);
+    // Whether the name stands for a built-in arrow, as parse reads it ("_Dot", "right angle"), the
+    // closed filled one included when named ("_ClosedFilled", "filled"); false for an empty or
+    // unknown name.
+    static bool is_builtin_name(std::string_view name);
 
 private:
     Value v_;

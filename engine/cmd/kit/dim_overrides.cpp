@@ -16,6 +16,7 @@
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
+#include "render/dim/arrowhead.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -43,7 +44,7 @@ std::string dim_msg::no_valid_variables(const std::vector<std::string>& ignored)
 }
 
 std::vector<std::string> apply_held(const brivok_doc::Drawing& drawing, DimStyle& style, const Json& fields) {
-    std::vector<std::string> unheld = brivok_doc::tables::unheld_names(drawing, fields);
+    std::vector<std::string> unheld = brivok_doc::tables::unheld_names(drawing, fields, &brivok_render::Arrowhead::is_builtin_name);
     Json rest = fields;
     for (const std::string& k : unheld) rest.erase(k);
     std::vector<std::string> ignored = style.apply_fields(rest);

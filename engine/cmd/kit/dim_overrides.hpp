@@ -28,8 +28,9 @@ namespace brivok_engine::cmd::kit {
 // variable. {changed, ignored}; refusals are reported under `dimoverride`.
 std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
 
-// Applies style fields as DimStyle::apply_fields does, refusing too the names of text styles and
-// linetypes the drawing does not hold; the refused keys in byte order.
+// Applies style fields as DimStyle::apply_fields does, refusing too the names of text styles,
+// linetypes and arrow blocks the drawing does not hold (a built-in arrow is held); the refused
+// keys in byte order.
 std::vector<std::string> apply_held(const brivok_doc::Drawing& drawing, brivok_doc::tables::DimStyle& style,
                                     const Json& fields);
 

@@ -357,8 +357,10 @@ TEST(DimOverrides, StoreAndClear) {
     EXPECT_EQ(answer(s, "dimstyle.override", on(dim, R"("DIMTXSTY":"Nope","DIMLTYPE":"Continuous","DIMLTEX1":"Gone")")),
               R"({"changed":1,"ignored":["DIMLTEX1","DIMTXSTY"]})");
     EXPECT_EQ(overrides(), R"({"dimLinetype":"Continuous","textHeight":0.2})");
-    EXPECT_EQ(answer(s, "dimstyle", R"({"name":"N","DIMTXSTY":"Nope","dimLinetype":"","DIMLTEX2":"Gone","DIMASZ":1})"),
-              R"({"current":"N","ignored":["DIMLTEX2","DIMTXSTY"],"styles":["Standard","N"]})");
+    EXPECT_EQ(answer(s, "dimstyle", R"({"name":"N","DIMTXSTY":"Nope","dimLinetype":"","DIMLTEX2":"Gone","DIMASZ":1,)"
+                                    R"("DIMBLK":"Gone","DIMBLK1":"_Oblique","DIMBLK2":".","DIMLDRBLK":" "})"),
+              R"({"current":"N","ignored":["DIMBLK","DIMLTEX2","DIMTXSTY"],"styles":["Standard","N"]})");
+    EXPECT_EQ(drawing(s).dim_style("N")->arrowBlock1, "_Oblique");
     EXPECT_EQ(drawing(s).dim_style("N")->textStyle, "Standard");
     EXPECT_EQ(drawing(s).dim_style("N")->arrowSize, 1.0);
 
