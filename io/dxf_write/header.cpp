@@ -15,6 +15,7 @@
 #include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
+#include "io/dxf_write/dim_values.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/walk.hpp"
 #include "io/open_places.hpp"
@@ -138,6 +139,15 @@ void write_dim_vars(W& w, const Drawing& d) {
             if (const std::string* t = val->if_text()) {
                 const bool linetype = f.var == "DIMLTYPE" || f.var == "DIMLTEX1" || f.var == "DIMLTEX2";
                 w.s(gc::kVariable, name);
+                // A built-in arrow by its block's name ("right angle" as "_Open90"): a DWG finds
+                // the block by it.
+                const bool arrow = f.var.starts_with("DIMBLK") || f.var == "DIMLDRBLK";
+                if (arrow && d.block(*t) == nullptr) {
+                    if (auto block = arrow_block_name(*t)) {
+                        w.s(1, block->first);
+                        break;
+                    }
+                }
                 w.s(f.var == "DIMTXSTY" ? 7 : linetype ? 6 : 1, *t);
             }
             break;

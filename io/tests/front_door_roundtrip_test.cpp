@@ -332,16 +332,23 @@ TEST(FrontDoorRoundTrip, HeaderArrowsComeBackFromEitherFormat) {
     ASSERT_TRUE(user->entities.push(
         brivok_doc::entity::Entity{d.next_handle.take().value(), {}, brivok_doc::entity::EntityKind(line)}));
     d.blocks.emplace("Tip", std::move(user));
-    const std::pair<const char*, const char*> arrows[] = {
-        {"DIMBLK", "_DOT"}, {"DIMBLK1", "_ArchTick"}, {"DIMBLK2", "Tip"}, {"DIMLDRBLK", "_OBLIQUE"}};
-    for (const auto& [var, name] : arrows) d.header.set_str(var, name);
+    struct Arrow {
+        const char* var;
+        const char* set;
+        const char* back;  // another name of a built-in arrow comes back as its block's
+    };
+    const Arrow arrows[] = {{"DIMBLK", "_DOT", "_DOT"},
+                            {"DIMBLK1", "_ArchTick", "_ArchTick"},
+                            {"DIMBLK2", "Tip", "Tip"},
+                            {"DIMLDRBLK", "right angle", "_Open90"}};
+    for (const Arrow& a : arrows) d.header.set_str(a.var, a.set);
     for (const char* file : {"arrows.dxf", "arrows.dwg"}) {
         SCOPED_TRACE(file);
         auto back = saved_and_read(d, file);
         ASSERT_TRUE(back) << back.error();
-        for (const auto& [var, name] : arrows) {
-            EXPECT_EQ(back->header.str(var, "?"), name) << var;
-            EXPECT_NE(back->block(name), nullptr) << name;
+        for (const Arrow& a : arrows) {
+            EXPECT_EQ(back->header.str(a.var, "?"), a.back) << a.var;
+            EXPECT_NE(back->block(a.back), nullptr) << a.back;
         }
     }
 }
