@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <unordered_set>
@@ -110,20 +111,27 @@ bool repeats(const lm::Sparse& j, std::span<const std::size_t> base, std::span<c
     return r_all < r_base + added.size();
 }
 
-// A repetition found at the solution x counts only when it holds again at a nearby point the
-// other constraints settle (internal::settled_nearby), where a contact no longer makes two
-// constraints share their derivatives. Answers the point where it holds (x itself when no such
-// point is reached), or none.
-std::optional<std::vector<double>> repeats_away_from_contact(const Comp& comp, std::size_t at, std::span<const double> x) {
+// The derivative matrix of a component at a point, its row order the same at every point.
+using JacobianAt = std::function<lm::Sparse(std::vector<double>&)>;
+
+// Whether the rows `added` repeat the rows `base`; answers the point where they do, or none.
+// Where two constraints touch (a contact: coincident ends and a tangency), they share their first
+// derivatives although neither implies the other, so the rank at the solution x is lower than
+// anywhere near and its answer can be wrong either way: a repetition found there, or rows that
+// seem new only because the others lost rank there, are read again at a nearby point the other
+// constraints settle (internal::settled_nearby). A repetition stands at x when no such point is
+// reached.
+std::optional<std::vector<double>> repeated_at(const Comp& comp, std::size_t at, std::span<const double> x,
+                                               const JacobianAt& jacobian_at, std::span<const std::size_t> base,
+                                               std::span<const std::size_t> added) {
+    std::vector<double> here(x.begin(), x.end());
+    const lm::Sparse J = jacobian_at(here);
+    const bool at_x = repeats(J, base, added);
+    // The others' rows all independent at x: no contact makes them lose rank there.
+    if (!at_x && lm::adds_rank(J, {}, base).value_or(false)) return std::nullopt;
     std::optional<std::vector<double>> y = internal::settled_nearby(comp, at, x);
-    if (!y) return std::vector<double>(x.begin(), x.end());
-    const std::vector<std::size_t> cols = comp.free();
-    const lm::Sparse J = comp.sparse_jacobian(*y, cols);
-    std::size_t begin = 0;
-    for (std::size_t k = 0; k < at; ++k) begin += comp.builts[k].rows;
-    std::vector<std::size_t> base, mine;
-    for (std::size_t i = 0; i < J.rows; ++i) (i >= begin && i < begin + comp.builts[at].rows ? mine : base).push_back(i);
-    if (!repeats(J, base, mine)) return std::nullopt;
+    if (!y) return at_x ? std::optional<std::vector<double>>(std::move(here)) : std::nullopt;
+    if (!repeats(jacobian_at(*y), base, added)) return std::nullopt;
     return y;
 }
 
@@ -328,14 +336,12 @@ std::expected<std::uint32_t, SolveError> add(Drawing& drawing, Constraint c, con
     const Built& added = comp->builts[at];
     if (added.rows > 0) {
         const std::vector<std::size_t> cols = comp->free();
-        std::vector<double> at_x = x;
-        const lm::Sparse J = comp->sparse_jacobian(at_x, cols);
+        const JacobianAt jacobian_at = [&](std::vector<double>& y) { return comp->sparse_jacobian(y, cols); };
         std::size_t begin = 0;
         for (std::size_t k = 0; k < at; ++k) begin += comp->builts[k].rows;
         std::vector<std::size_t> base, mine_rows;
-        for (std::size_t i = 0; i < J.rows; ++i) (i >= begin && i < begin + added.rows ? mine_rows : base).push_back(i);
-        std::optional<std::vector<double>> where;
-        if (repeats(J, base, mine_rows)) where = repeats_away_from_contact(*comp, at, x);
+        for (std::size_t i = 0; i < comp->rows(); ++i) (i >= begin && i < begin + added.rows ? mine_rows : base).push_back(i);
+        std::optional<std::vector<double>> where = repeated_at(*comp, at, x, jacobian_at, base, mine_rows);
         if (where && repeats_only_its_contact(*comp, at, *where)) where.reset();
         if (where) {
             if (refusals == Refusals::Quiet) return std::unexpected(SolveError::redundant({}));
@@ -352,19 +358,24 @@ std::expected<std::uint32_t, SolveError> add(Drawing& drawing, Constraint c, con
         // Locking variables the other constraints already determine repeats them.
         const std::vector<std::size_t> u = comp->free(at);
         const std::vector<std::size_t> v = comp->free();
-        std::vector<double> at_x = x;
-        lm::Sparse J = comp->sparse_jacobian(at_x, u, at);
-        std::vector<std::size_t> base(J.rows), units;
-        for (std::size_t i = 0; i < J.rows; ++i) base[i] = i;
+        const std::size_t others = comp->rows(at);
+        std::vector<std::size_t> base(others), units;
+        for (std::size_t i = 0; i < others; ++i) base[i] = i;
+        const JacobianAt jacobian_at = [&](std::vector<double>& y) {
+            lm::Sparse J = comp->sparse_jacobian(y, u, at);
+            for (std::size_t p = 0; p < u.size(); ++p) {
+                if (std::ranges::binary_search(v, u[p])) continue;
+                J.col.push_back(static_cast<std::uint32_t>(p));
+                J.val.push_back(1.0);
+                J.start.push_back(J.col.size());
+                ++J.rows;
+            }
+            return J;
+        };
         for (std::size_t p = 0; p < u.size(); ++p) {
-            if (std::ranges::binary_search(v, u[p])) continue;
-            units.push_back(J.rows);
-            J.col.push_back(static_cast<std::uint32_t>(p));
-            J.val.push_back(1.0);
-            J.start.push_back(J.col.size());
-            ++J.rows;
+            if (!std::ranges::binary_search(v, u[p])) units.push_back(others + units.size());
         }
-        if (repeats(J, base, units)) {
+        if (repeated_at(*comp, at, x, jacobian_at, base, units)) {
             return std::unexpected(SolveError::redundant(sharing(comp->builts, handles_of(added), c.id)));
         }
     }
@@ -409,7 +420,8 @@ bool repeats_nearby(const Drawing& drawing, const Constraint& c) {
     if (!independent || *independent) return false;
     local.weights.assign(local.model.values.size(), 1.0);
     local.tol = 1e-9 * internal::value_scale(local.model.values);
-    return repeats_away_from_contact(local, local.builts.size() - 1, x).has_value();
+    const JacobianAt jacobian_at = [&](std::vector<double>& y) { return local.sparse_jacobian(y, cols); };
+    return repeated_at(local, local.builts.size() - 1, x, jacobian_at, base, last).has_value();
 }
 
 std::vector<std::uint32_t> purge_invalid(Drawing& drawing) {

@@ -317,11 +317,14 @@ std::optional<std::vector<double>> settled_nearby(const Comp& comp, std::optiona
                                                   std::span<const double> x) {
     Comp near = comp;
     near.model.values.assign(x.begin(), x.end());
+    // Held objects are a preference of the solve, not part of the geometry: a contact on a held
+    // object must leave its contact as well, or the rank is read again where it was lost.
+    near.pinned.clear();
     // A fixed, spread-out sequence (a 64-bit linear congruential one): the same answer every
     // time. A thousandth of each value's size is far above the rank tolerance (1e-7) and well
     // inside the neighbourhood the solve keeps to.
     std::uint64_t seed = 0x9E3779B97F4A7C15ull;
-    for (std::size_t i : comp.unknowns(excluded)) {
+    for (std::size_t i : near.unknowns(excluded)) {
         if (i >= near.model.values.size()) continue;
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         const double u = static_cast<double>(seed >> 11) * 0x1p-53 * 2.0 - 1.0;

@@ -184,6 +184,41 @@ TEST(Add, ContactIsNoRepetition) {
     }
 }
 
+// A fillet arc on a fixed line: at the contact the coincidence and the tangency lose a rank, so
+// a constraint that only repeats the others can look new there. It is read again nearby, also
+// when the constrained arc is held (as the commands hold a constraint's first object).
+TEST(Add, RepetitionAtAContactIsRefused) {
+    struct Case {
+        const char* name;
+        bool radius;
+        GeomRef (*fixed)(Handle);
+        bool taken;
+    } cases[] = {
+        {"end of an arc whose circle is settled", true, &end, false},
+        {"centre of an arc tangent at a fixed point", false, &centre, false},
+        {"end of an arc whose radius is free", false, &end, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing d = Drawing::bare();
+        const Handle l = add(d, line({0, 0}, {8, 0}));
+        const Handle a = add(d, arc({8, 2}, 2, 1.5 * brivok_geom::kPi, 0));
+        ASSERT_TRUE(bc::add(d, make(Tag::Fix, {whole(l)}), {.held = {l}, .movable = {}}));
+        ASSERT_TRUE(bc::add(d, make(Tag::Coincident, {end(l), start(a)}), {.held = {l}, .movable = {a}}));
+        ASSERT_TRUE(bc::add(d, make(Tag::Tangent, {whole(l), whole(a)}), {.held = {l}, .movable = {a}}));
+        if (k.radius) {
+            ASSERT_TRUE(bc::add(d, make(Tag::Radius, {whole(a)}, "", "2"), {.held = {a}, .movable = {}}));
+        }
+        const std::size_t before = d.constraints.size();
+        const auto fix = bc::add(d, make(Tag::Fix, {k.fixed(a)}), {.held = {a}, .movable = {}});
+        EXPECT_EQ(fix.has_value(), k.taken) << (fix ? "" : fix.error().message());
+        if (!k.taken && !fix) {
+            EXPECT_TRUE(fix.error().message().starts_with("constraint would over-constrain the geometry"));
+            EXPECT_EQ(d.constraints.size(), before);
+        }
+    }
+}
+
 // A spline end joined to a line or an arc by a Coincident can then be made tangent or smooth
 // there: the contact those constraints also state is already made, and their tangency is new.
 // The same constraint again is still refused.
