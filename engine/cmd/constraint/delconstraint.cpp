@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "constraints/expr.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/constraint/commands.hpp"
 #include "engine/cmd/constraint/fields.hpp"
@@ -29,18 +28,6 @@ constexpr kit::Param kDelconstraintParams[] = {
     // The row joins it to `handles` as `handles? | ids?: [n]`.
     kit::value("ids").described("an array of constraint numbers").unlisted(),
 };
-
-// The first of the removed names the expression refers to, else the first removed name.
-std::string used_name(const std::vector<std::string>& removed, const std::string& expression) {
-    if (auto parsed = brivok_constraints::expr::parse(expression)) {
-        std::vector<std::string> names;
-        brivok_constraints::expr::names(*parsed, names);
-        for (const std::string& r : removed) {
-            if (std::ranges::find(names, r) != names.end()) return r;
-        }
-    }
-    return removed.empty() ? std::string() : removed.front();
-}
 
 std::expected<kit::Answer, EngineError> run_delconstraint(Session& session, const kit::Params& p) {
     auto given = p.opt_value("ids");

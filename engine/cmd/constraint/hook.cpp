@@ -4,6 +4,7 @@
 // constraints no solution, or moves fixed geometry, is refused. It lies on the road of every command: without constraints, or when the command
 // left the very same shared drawing, it returns before any copy.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/constraint/commands.hpp"
 #include "engine/cmd/constraint/msg.hpp"
+#include "engine/cmd/constraint/refs.hpp"
 #include "engine/assoc/renumber.hpp"
 #include "engine/session.hpp"
 
@@ -128,6 +130,17 @@ std::pair<bool, std::size_t> renumber_refs(const brivok_doc::Drawing& before, br
     return {changed, gone};
 }
 
+// The names of the dimensional constraints of `before` that `after` no longer holds, in order.
+std::vector<std::string> removed_names(const brivok_doc::Drawing& before, const brivok_doc::Drawing& after) {
+    std::unordered_set<std::uint32_t> kept;
+    for (const auto& c : after.constraints) kept.insert(c->id);
+    std::vector<std::string> out;
+    for (const auto& c : before.constraints) {
+        if (!c->name.empty() && !kept.contains(c->id)) out.push_back(c->name);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::expected<void, EngineError> after_command(Session& session, const hooks::DrawingPtr& before, bool ran) {
@@ -148,6 +161,14 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
     const auto [renumbered_any, renumbered_away] = renumber_refs(*before, *copy);
     const auto purged = brivok_constraints::purge_invalid(*copy);
     const std::size_t removed = purged.size() + renumbered_away;
+    // A dimension that goes with its object takes its name from the expressions that use it: an
+    // edit that would leave one unable to evaluate is refused, as deleting the dimension is.
+    if (removed != 0) {
+        if (auto broken = newly_broken(*current, *copy)) {
+            return std::unexpected(
+                EngineError::message(msg::used_by(used_name(removed_names(*current, *copy), broken->expr), broken->name)));
+        }
+    }
     // Fixed geometry stays put: an edit that moved what a Fix holds conflicts with it.
     if (auto fixes = brivok_constraints::moved_fixes(*before, *copy); !fixes.empty()) {
         return refuse(brivok_constraints::SolveError::conflict(std::move(fixes)));

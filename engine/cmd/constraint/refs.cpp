@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
+#include "constraints/expr.hpp"
 #include "constraints/model.hpp"
 #include "constraints/params.hpp"
 #include "constraints/solve.hpp"
@@ -380,6 +381,17 @@ std::optional<brivok_constraints::ParamRow> newly_broken(const brivok_doc::Drawi
         if (row.error && !broken.contains(row.name)) return std::move(row);
     }
     return std::nullopt;
+}
+
+std::string used_name(const std::vector<std::string>& removed, const std::string& expression) {
+    if (auto parsed = brivok_constraints::expr::parse(expression)) {
+        std::vector<std::string> names;
+        brivok_constraints::expr::names(*parsed, names);
+        for (const std::string& r : removed) {
+            if (std::ranges::find(names, r) != names.end()) return r;
+        }
+    }
+    return removed.empty() ? std::string() : removed.front();
 }
 
 namespace {

@@ -79,6 +79,8 @@ std::expected<void, EngineError> adopt(Session& session, std::shared_ptr<brivok_
 // change did not have (by name).
 std::optional<brivok_constraints::ParamRow> newly_broken(const brivok_doc::Drawing& before,
                                                          const brivok_doc::Drawing& after);
+// The first of the removed names the expression refers to, else the first removed name.
+std::string used_name(const std::vector<std::string>& removed, const std::string& expression);
 
 // {"id", "type", "refs"} of the constraint with this id ({"id"} alone when there is none), with
 // "name", "expr" and "value" for a dimensional one, as the members of a command's answer.

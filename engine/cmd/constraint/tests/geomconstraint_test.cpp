@@ -121,6 +121,31 @@ TEST(ConstraintUpkeep, EraseRemovesConstraintsAndMovesFollow) {
     EXPECT_NEAR(line_at(s, 0x102).a.y, line_at(s, 0x100).b.y, 1e-6);
 }
 
+// A dimension that would go with its object while another expression uses its name refuses the
+// edit (erased or broken in two alike), as deleting it would: the expression left without it
+// could not be evaluated, and every later solve of the sketch would fail on it.
+TEST(ConstraintUpkeep, EditKeepsTheNamesExpressionsUse) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{10, 0}, {10, 5}}});
+    run(s, "dcaligned", R"({"h1":"100"})");                // d1 = 10
+    run(s, "dcaligned", R"({"h1":"101","expr":"d1/2"})");  // d2
+    run(s, "gccoincident", R"({"h1":"100","p1":"end","h2":"101","p2":"start"})");
+    s.take_output();
+    const auto drawing = *s.doc();
+    const std::pair<const char*, const char*> edits[] = {
+        {"erase", R"({"handles":["100"]})"},
+        {"break", R"({"handle":"100","p1":[3,0],"p2":[5,0]})"},
+    };
+    for (const auto& [id, params] : edits) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(refusal(s, id, params), "`d1` is used by `d2`");
+        EXPECT_EQ(s.doc()->get(), drawing.get());
+    }
+    // Once the expression no longer needs it, the dimension goes with its object.
+    run(s, "parameters", R"({"name":"d2","expr":"5"})");
+    run(s, "erase", R"({"handles":["100"]})");
+    EXPECT_EQ(constraint_count(s), 1u);
+}
+
 // A constrained object moved to a layout takes its constraints with it out of the sketch: the
 // model geometry left behind no longer drags it.
 TEST(ConstraintUpkeep, ObjectMovedToALayoutLeavesItsConstraints) {
