@@ -72,7 +72,7 @@ std::size_t restated_contact_rows(const Comp& comp, std::span<const double> x, s
     const std::size_t m = comp.rows(), n = cols.size();
     if (n == 0) return 0;
     std::vector<double> at(x.begin(), x.end());
-    const lm::Matrix J = comp.jacobian(at, cols);
+    const lm::Matrix J = comp.rank_jacobian(at, cols).dense();
     std::vector<bool> keep(m, true);
     auto rank_kept = [&] {
         lm::Matrix rows;
@@ -144,7 +144,7 @@ std::expected<DofReport, SolveError> dof(const Drawing& drawing, std::span<const
             too_large = true;
         } else {
             auto analyse = [&](std::vector<double> x) {
-                const lm::Matrix J = comp.jacobian(x, cols);
+                const lm::Matrix J = comp.rank_jacobian(x, cols).dense();
                 std::pair<std::size_t, lm::Rows> out;
                 if (n <= kMaxNullSpaceColumns) {
                     out = lm::null_space(J, m, n);

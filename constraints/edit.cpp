@@ -63,7 +63,7 @@ lm::Matrix without_rows(std::span<const double> a, std::size_t cols, std::size_t
 // The component's derivative matrix at x with the rows of constraint `at` moved to the end, so
 // that the rows follow the order: every other constraint's in component order, then the new one.
 lm::Matrix new_rows_last(const Comp& comp, std::size_t at, std::vector<double> x, std::span<const std::size_t> cols) {
-    const lm::Matrix J = comp.jacobian(x, cols);
+    const lm::Matrix J = comp.rank_jacobian(x, cols).dense();
     const std::size_t n = cols.size();
     std::size_t begin = 0;
     for (std::size_t k = 0; k < at; ++k) begin += comp.builts[k].rows;
@@ -143,7 +143,7 @@ bool repeats_only_its_contact(const Comp& comp, std::size_t at, std::span<const 
     if (k == 0 || k >= b.rows) return false;
     const std::vector<std::size_t> cols = comp.free();
     std::vector<double> y(x.begin(), x.end());
-    const lm::Sparse J = comp.sparse_jacobian(y, cols);
+    const lm::Sparse J = comp.rank_jacobian(y, cols);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < at; ++i) begin += comp.builts[i].rows;
     std::vector<std::size_t> base, contact, rest;
@@ -336,7 +336,7 @@ std::expected<std::uint32_t, SolveError> add(Drawing& drawing, Constraint c, con
     const Built& added = comp->builts[at];
     if (added.rows > 0) {
         const std::vector<std::size_t> cols = comp->free();
-        const JacobianAt jacobian_at = [&](std::vector<double>& y) { return comp->sparse_jacobian(y, cols); };
+        const JacobianAt jacobian_at = [&](std::vector<double>& y) { return comp->rank_jacobian(y, cols); };
         std::size_t begin = 0;
         for (std::size_t k = 0; k < at; ++k) begin += comp->builts[k].rows;
         std::vector<std::size_t> base, mine_rows;
@@ -362,7 +362,7 @@ std::expected<std::uint32_t, SolveError> add(Drawing& drawing, Constraint c, con
         std::vector<std::size_t> base(others), units;
         for (std::size_t i = 0; i < others; ++i) base[i] = i;
         const JacobianAt jacobian_at = [&](std::vector<double>& y) {
-            lm::Sparse J = comp->sparse_jacobian(y, u, at);
+            lm::Sparse J = comp->rank_jacobian(y, u, at);
             for (std::size_t p = 0; p < u.size(); ++p) {
                 if (std::ranges::binary_search(v, u[p])) continue;
                 J.col.push_back(static_cast<std::uint32_t>(p));
@@ -412,7 +412,7 @@ bool repeats_nearby(const Drawing& drawing, const Constraint& c) {
     if (!(lm::max_abs(rows) <= 1e-9 * internal::value_scale(local.model.values))) return false;
     const std::vector<std::size_t> cols = local.free();
     std::vector<double> x = local.model.values;
-    const lm::Sparse J = local.sparse_jacobian(x, cols);
+    const lm::Sparse J = local.rank_jacobian(x, cols);
     std::vector<std::size_t> base, last;
     for (std::size_t i = 0; i < J.rows; ++i) (i + added.rows < J.rows ? base : last).push_back(i);
     // Rows these few constraints repeat, every larger set of rows repeats as well.
@@ -420,7 +420,7 @@ bool repeats_nearby(const Drawing& drawing, const Constraint& c) {
     if (!independent || *independent) return false;
     local.weights.assign(local.model.values.size(), 1.0);
     local.tol = 1e-9 * internal::value_scale(local.model.values);
-    const JacobianAt jacobian_at = [&](std::vector<double>& y) { return local.sparse_jacobian(y, cols); };
+    const JacobianAt jacobian_at = [&](std::vector<double>& y) { return local.rank_jacobian(y, cols); };
     return repeated_at(local, local.builts.size() - 1, x, jacobian_at, base, last).has_value();
 }
 

@@ -421,6 +421,20 @@ lm::Sparse Comp::sparse_jacobian(std::vector<double>& x, std::span<const std::si
     return J;
 }
 
+lm::Sparse Comp::rank_jacobian(std::vector<double>& x, std::span<const std::size_t> cols,
+                               std::optional<std::size_t> excluded) const {
+    lm::Sparse J = sparse_jacobian(x, cols, excluded);
+    // The unit weights square the length an angle swings; extra unknowns keep their own scale.
+    const std::vector<double> w = weights_of(model, {});
+    std::size_t modelled = 0;
+    for (const auto& s : model.slots) modelled = std::max(modelled, s.start + s.len);
+    for (std::size_t e = 0; e < J.col.size(); ++e) {
+        const std::size_t i = cols[J.col[e]];
+        if (i < modelled && i < w.size() && w[i] != 1.0) J.val[e] /= std::sqrt(w[i]);
+    }
+    return J;
+}
+
 std::vector<double> Comp::jacobian(std::vector<double>& x, std::span<const std::size_t> cols,
                                    std::optional<std::size_t> excluded) const {
     return sparse_jacobian(x, cols, excluded).dense();

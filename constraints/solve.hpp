@@ -85,6 +85,11 @@ struct Comp {
     // (Built::derivatives): the solver's own. x is restored.
     lm::Sparse sparse_jacobian(std::vector<double>& x, std::span<const std::size_t> cols,
                                std::optional<std::size_t> excluded = std::nullopt) const;
+    // The matrix for rank tests: sparse_jacobian with every angle counted in the length it
+    // swings (an arc's angles by its radius), so that no rank decision depends on the drawing's
+    // size. x is restored.
+    lm::Sparse rank_jacobian(std::vector<double>& x, std::span<const std::size_t> cols,
+                             std::optional<std::size_t> excluded = std::nullopt) const;
     // Solves the unknowns from the model's values by damped least squares over sparse
     // derivatives; the full vector and whether it converged.
     std::expected<std::pair<std::vector<double>, bool>, SolveError> run(

@@ -165,3 +165,21 @@ TEST(Dof, BuildFailure) {
     push(d, 1, ConstraintKind::distance(DistAxis::Aligned), {whole(l)}, "", "w");
     EXPECT_EQ(dof::dof(d, {}).error().message(), "parameter `#1`: unknown parameter `w`");
 }
+
+// A fillet arc on a fixed line with its radius set keeps one freedom (its sweep) at any size.
+TEST(Dof, FilletAtAnySize) {
+    for (double size : {1e-4, 1.0, 1e6}) {
+        SCOPED_TRACE(size);
+        Drawing d = Drawing::bare();
+        const Handle l = add(d, line({0, 0}, {8 * size, 0}));
+        const Handle a = add(d, arc({8 * size, 2 * size}, 2 * size, 1.5 * brivok_geom::kPi, 0));
+        push(d, 1, Tag::Fix, {whole(l)});
+        push(d, 2, Tag::Coincident, {end(l), start(a)});
+        push(d, 3, Tag::Tangent, {whole(l), whole(a)});
+        push(d, 4, Tag::Radius, {whole(a)}, "r", std::to_string(2 * size));
+        const auto r = run(d);
+        EXPECT_EQ(r.dof, 1u);
+        EXPECT_EQ(r.redundant, 0u);
+        EXPECT_EQ(r.status, DofStatus::Under);
+    }
+}

@@ -219,6 +219,23 @@ TEST(Add, RepetitionAtAContactIsRefused) {
     }
 }
 
+// The same fillet drawn at any size is taken and judged alike: the rank tests count an arc's
+// angles in the lengths they swing, where a large radius made the other unknowns of its rows
+// look negligible and the tangency a repetition of the coincidence.
+TEST(Add, FilletIsJudgedAlikeAtAnySize) {
+    for (double size : {1e-4, 1.0, 1e6}) {
+        SCOPED_TRACE(size);
+        Drawing d = Drawing::bare();
+        const Handle l = add(d, line({0, 0}, {8 * size, 0}));
+        const Handle a = add(d, arc({8.3 * size, 2.2 * size}, 2 * size, 1.5 * brivok_geom::kPi, 0));
+        ASSERT_TRUE(bc::add(d, make(Tag::Fix, {whole(l)}), {.held = {l}, .movable = {}}));
+        ASSERT_TRUE(bc::add(d, make(Tag::Coincident, {end(l), start(a)}), {.held = {l}, .movable = {a}}));
+        const auto touch = bc::add(d, make(Tag::Tangent, {whole(l), whole(a)}), {.held = {l}, .movable = {a}});
+        ASSERT_TRUE(touch) << touch.error().message();
+        EXPECT_FALSE(bc::add(d, make(Tag::Tangent, {whole(l), whole(a)}), {.held = {l}, .movable = {a}}));
+    }
+}
+
 // A spline end joined to a line or an arc by a Coincident can then be made tangent or smooth
 // there: the contact those constraints also state is already made, and their tangency is new.
 // The same constraint again is still refused.
