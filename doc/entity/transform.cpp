@@ -148,10 +148,11 @@ void mirror_readable(const Xform& x, Text& t) {
         return;
     }
     if (t.halign == HAlign::Aligned || t.halign == HAlign::Fit) {
-        // Without a second point the text is drawn from its insertion point as it was.
-        map_text_common(x, t);
-        t.rotation = norm_angle(t.rotation);
-        return;
+        // Without a second point it is drawn as left text on the baseline, so it mirrors as that
+        // does: kept between its two equal points it would run on from the mirrored start.
+        t.halign = HAlign::Left;
+        t.valign = VAlign::Baseline;
+        t.alignPt.reset();
     }
     // The point the text hangs from (the renderer's rule): the insertion point on the baseline at
     // the left, else the alignment point.

@@ -377,6 +377,8 @@ TEST(Transform, MirroredTextFillsTheMirroredBoxAndReadsForwards) {
         {be::HAlign::Left, be::VAlign::Baseline}, {be::HAlign::Right, be::VAlign::Baseline},
         {be::HAlign::Center, be::VAlign::Top},    {be::HAlign::Left, be::VAlign::Top},
         {be::HAlign::Middle, be::VAlign::Baseline}, {be::HAlign::Right, be::VAlign::Middle},
+        // Aligned and fit between two equal points, as TEXT makes them: drawn as left text.
+        {be::HAlign::Aligned, be::VAlign::Baseline}, {be::HAlign::Fit, be::VAlign::Baseline},
     };
     for (const Mat3& m : mirrors) {
         for (double r : rotations) {
