@@ -169,10 +169,22 @@ Vec3 reference_point(const ent::Text& t) {
     return by_insert || !t.alignPt ? t.insert : *t.alignPt;
 }
 
+// An aligned or fit text runs from its insertion point to its second point, whatever its
+// rotation says: that point turns with it, at the same distance.
+void turn_text(ent::Text& t, double rotation) {
+    t.rotation = rotation;
+    if ((t.halign != ent::HAlign::Aligned && t.halign != ent::HAlign::Fit) || !t.alignPt) return;
+    const double run = std::hypot(t.alignPt->x - t.insert.x, t.alignPt->y - t.insert.y);
+    if (!(run > 1e-12)) return;
+    const Vec2 to = Vec2::from_angle(rotation);
+    t.alignPt->x = t.insert.x + run * to.x;
+    t.alignPt->y = t.insert.y + run * to.y;
+}
+
 void set_text(ent::Text& t, const Json& params) {
     if (const auto* v = text_at(params, "text")) t.value = *v;
     if (const auto v = positive_at(params, "height")) t.height = *v;
-    if (const auto v = number_at(params, "rotation")) t.rotation = *v * kRadians;
+    if (const auto v = number_at(params, "rotation")) turn_text(t, *v * kRadians);
     if (const auto v = positive_at(params, "widthFactor")) t.widthFactor = *v;
     const Json* position = member(params, "position");
     if (position == nullptr) return;

@@ -174,6 +174,21 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     EXPECT_NEAR(text.rotation, kPi / 2, 1e-15);
     EXPECT_EQ(text.height, 0.0);
 
+    // A text between two points turns its second point about its first: it is drawn along them.
+    for (const ent::HAlign two_point : {ent::HAlign::Aligned, ent::HAlign::Fit}) {
+        ent::Text along;
+        along.insert = {1, 2, 0};
+        along.alignPt = Vec3{4, 6, 0};
+        along.halign = two_point;
+        const Handle a = add(s, along);
+        ASSERT_TRUE(run(s, "properties.set", on(a, R"("rotation":90)")));
+        const auto turned = kind_of<Type::Text>(s, a);
+        EXPECT_EQ(turned.insert, (Vec3{1, 2, 0}));
+        EXPECT_NEAR(turned.alignPt->x, 1.0, 1e-12);
+        EXPECT_NEAR(turned.alignPt->y, 7.0, 1e-12);
+        EXPECT_NEAR(turned.rotation, kPi / 2, 1e-15);
+    }
+
     ASSERT_TRUE(run(s, "properties.set", on(t, R"("annotative":true)")));
     EXPECT_EQ(run(s, "properties", on(t))->at("objects").at(0).at("annotativeScales"), Json::parse(R"(["1:1"])"));
 
