@@ -681,9 +681,10 @@ std::expected<void, EngineError> Session::cmdline(std::string_view text) {
     auto pushed = push_modifier(p, t);
     if (!pushed) return std::unexpected(pushed.error());
     if (*pushed) return {};
-    // A transparent command: "'name" always; a bare name at a prompt that takes neither text
-    // nor objects (where "p" and "l" are selection words), when it is none of its keywords.
-    if (t.size() > 1 && t.front() == '\'') return transparently(t.substr(1));
+    // A transparent command: "'name" at any prompt but one whose answer is free text (a text
+    // may begin with an apostrophe); a bare name at a prompt that takes neither text nor objects
+    // (where "p" and "l" are selection words), when it is none of its keywords.
+    if (t.size() > 1 && t.front() == '\'' && !p.rest_of_line) return transparently(t.substr(1));
     if (!t.empty() && !select_mode_ && !p.accept.text && !p.accept.select && !p.match_keyword(t) &&
         !units::parse_number(t)) {
         const CommandSpec* spec = commands().find(commands().resolve_alias(t, &pgp::user_alias));

@@ -98,6 +98,11 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
         {"text content", {"text 0,0 2.5 0 Hello big world", ""}, last_object, "Hello big world"},
         {"mtext content", {"mtext 0,0 10,5 Two words", ""}, last_object, "Two words"},
         {"dimension text", {"dimedit n Length is <>", "l", ""}, last_object, "Length is <>"},
+        // Free text may begin with an apostrophe: it names no transparent command there.
+        {"text beginning with an apostrophe", {"text 0,0 2.5 0 'Twas brillig", ""}, last_object, "'Twas brillig"},
+        {"mtext line naming a command", {"mtext 0,0 10,5 'zoom", ""}, last_object, "'zoom"},
+        {"dimension text beginning with an apostrophe", {"dimedit n 'A' side <>", "l", ""}, last_object,
+         "'A' side <>"},
         {"file path holding a space", {load, ""}, dashx, "loaded"},
         {"file path in double quotes", {"-linetype l DASHX \"" + lin + "\"", ""}, dashx, "loaded"},
         // A keyword holding a space, typed in full, is one entry (the setting starts on).
