@@ -6,6 +6,8 @@
 // the sequence reader and start out empty here.
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 #include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
@@ -27,6 +29,23 @@ namespace gc = brivok_dxf::gc;
 
 using brivok_doc::entity::Dimension;
 using brivok_doc::entity::DimKind;
+
+// A dimension's text is multiline text: a line break it holds is drawn as a new paragraph, so it
+// goes to the file as the paragraph code, where the group would hold it as a space. A carriage
+// return draws nothing and is left out.
+std::string dim_text_for_file(std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "\\P";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
 
 // The record's groups: the dimension's own members, and those that give its sub-kind and block.
 struct DimGroups : Dimension {
@@ -151,7 +170,7 @@ void write_dimension(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok
     // The measurement stored with a block kept as read goes with it; a block made anew is
     // measured again by whoever reads it (0: none was stored).
     if (dim.measurement != 0.0 && dxf_write::keeps_block(d, dim)) w.f(42, dim.measurement);
-    if (!dim.text.empty()) w.s(1, dim.text);
+    if (!dim.text.empty()) w.s(1, dim_text_for_file(dim.text));
     w.s(3, dim.style);
     if (dim.textRotation != 0.0) w.f(53, dxf_write::degrees(dim.textRotation));
     const std::optional<double>& oblique = dim.marks.oblique;

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -177,6 +179,32 @@ TEST(DwgSave, TabsOfTextsReadAsTheyStandComeBack) {
             ASSERT_TRUE(e) << h.value();
             EXPECT_EQ(shown(e->kind), shown(d.entity(h)->kind)) << e->kind.type_name();
         }
+    }
+}
+
+// A line break in a dimension's text is drawn as a new paragraph; a DXF and every DWG gave it
+// back as a space, so the text ran onto one line. It comes back as the paragraph code.
+TEST(DwgSave, LineBreaksOfADimensionTextComeBackAsParagraphs) {
+    using namespace brivok_doc::entity;
+    using Type = EntityKind::Type;
+    brivok_doc::Drawing d = brivok_io::test::annotated_drawing();
+    std::optional<brivok_doc::Handle> dim;
+    for (const auto& e : d.model) {
+        if (e->kind.type() == Type::Dimension) dim = e->handle;
+    }
+    ASSERT_TRUE(dim);
+    ASSERT_TRUE(d.modify_entity(*dim, [](Entity& e) { e.kind.get_if<Type::Dimension>()->text = "A\r\nB\nC <>"; }));
+    std::vector<std::pair<std::string, std::uint8_t>> saves = {{"out.dxf", 0}};
+    for (std::uint8_t v : dwg_releases) saves.emplace_back("out.dwg", v);
+    for (const auto& [name, v] : saves) {
+        SCOPED_TRACE(name + " " + std::to_string(v));
+        auto bytes = brivok_io::write_with(d, name, {false, v});
+        ASSERT_TRUE(bytes) << bytes.error().display();
+        auto back = brivok_io::read(*bytes, name);
+        ASSERT_TRUE(back) << back.error().display();
+        auto e = back->entity(*dim);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->kind.get_if<Type::Dimension>()->text, "A\\PB\\PC <>");
     }
 }
 
