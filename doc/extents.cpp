@@ -76,10 +76,26 @@ Bounds2 placed_rect(double x0, double y0, double x1, double y1, double rotation,
 
 }  // namespace
 
+// The baseline of an aligned or fit text that has its second point: such a text is drawn from
+// its first point to its second, whatever its characters measure.
+static std::optional<Vec2> spanned_baseline(const Text& t) {
+    if ((t.halign != HAlign::Aligned && t.halign != HAlign::Fit) || !t.alignPt) return std::nullopt;
+    const Vec2 d = t.alignPt->xy() - t.insert.xy();
+    const double len = std::hypot(d.x, d.y);
+    if (!std::isfinite(len) || len <= 1e-9 * (1.0 + std::fabs(t.insert.x) + std::fabs(t.insert.y))) return std::nullopt;
+    return d;
+}
+
 Bounds2 text_box(const Text& t, std::size_t chars) {
     const double h = t.height;
     const double w = std::fmax(std::fabs(t.widthFactor), 0.01) * kCharWidth * h *
                      static_cast<double>(std::max<std::size_t>(chars, 1));
+    if (const auto d = spanned_baseline(t)) {
+        // Fit keeps the height; aligned scales it with the width it is stretched to.
+        const double len = std::hypot(d->x, d->y);
+        const double hh = t.halign == HAlign::Fit || !(w > 0.0) ? h : h * len / w;
+        return placed_rect(0.0, 0.0, len, hh, std::atan2(d->y, d->x), t.insert.xy());
+    }
     Vec2 at = t.insert.xy();
     const bool at_insert = (t.halign == HAlign::Left && t.valign == VAlign::Baseline) || t.halign == HAlign::Aligned ||
                            t.halign == HAlign::Fit;
@@ -514,7 +530,14 @@ static bool text_inside(const Text& t, const Bounds2& held) {
     const bool at_insert = (t.halign == HAlign::Left && t.valign == VAlign::Baseline) || t.halign == HAlign::Aligned ||
                            t.halign == HAlign::Fit;
     const Vec2 at = !at_insert && t.alignPt ? t.alignPt->xy() : t.insert.xy();
-    const double r = (w + 2.0 * h) * (1.0 + 1e-9) + 1e-9 * (std::fabs(at.x) + std::fabs(at.y));
+    double reach = w + 2.0 * h;
+    if (const auto d = spanned_baseline(t)) {
+        // An aligned text is tallest with one character.
+        const double len = std::hypot(d->x, d->y);
+        const double one = std::fmax(std::fabs(t.widthFactor), 0.01) * kCharWidth * h;
+        reach = len + 2.0 * std::fmax(h, one > 0.0 ? h * len / one : h);
+    }
+    const double r = reach * (1.0 + 1e-9) + 1e-9 * (std::fabs(at.x) + std::fabs(at.y));
     return strictly_inside(Bounds2::of({at.x - r, at.y - r}, {at.x + r, at.y + r}), held);
 }
 

@@ -108,7 +108,20 @@ TEST(Extents, Texts) {
     turned.rotation = brivok_geom::kPi / 2;
     be::Text aligned = text("ABCD", be::HAlign::Right);
     aligned.alignPt = Vec3{0, 0, 0};  // measured from the alignment point
+    // Aligned and fit texts run from their first point to their second.
+    be::Text fit = text("AB", be::HAlign::Fit);
+    fit.alignPt = Vec3{30, 20, 0};
+    be::Text stretched = text("ABCD", be::HAlign::Aligned);
+    stretched.alignPt = Vec3{24.4, 20, 0};  // twice its width: twice its height
+    be::Text upright = text("ABCD", be::HAlign::Aligned);
+    upright.alignPt = Vec3{10, 30, 0};
+    be::Text one_point = text("AB", be::HAlign::Fit);
+    one_point.alignPt = Vec3{10, 20, 0};
     const Case cases[] = {
+        {"fit", fit, {10, 20}, {30, 22}},
+        {"aligned", stretched, {10, 20}, {24.4, 24}},
+        {"aligned upwards", upright, {10 - 2.0 * 10 / 7.2, 20}, {10, 30}},
+        {"fit on one point", one_point, {10, 20}, {13.6, 22}},
         {"left baseline", text("ABCD"), {10, 20}, {17.2, 22}},
         {"right", text("ABCD", be::HAlign::Right), {2.8, 20}, {10, 22}},
         {"bottom", text("ABCD", be::HAlign::Left, be::VAlign::Bottom), {10, 20 + 2.0 / 3}, {17.2, 22 + 2.0 / 3}},
