@@ -14,6 +14,7 @@ std::string linetype_not_loaded(std::string_view name) {
     return fmt::format("linetype `{}` is not loaded", q(name));
 }
 std::string no_dim_style(std::string_view name) { return fmt::format("dimension style `{}` not found", q(name)); }
+std::string unknown_pattern(std::string_view name) { return fmt::format("unknown pattern {}", q(name)); }
 
 std::string properties_kind(std::string_view json) {
     return fmt::format("`properties` must be a list of names or {{name: bool}}, got {}", q(json));

@@ -17,6 +17,7 @@ inline constexpr std::string_view kBadLineweight = "bad lineweight";
 inline constexpr std::string_view kNoSelection = "No selection";
 std::string linetype_not_loaded(std::string_view name);  // "linetype `{}` is not loaded"
 std::string no_dim_style(std::string_view name);         // "dimension style `{}` not found"
+std::string unknown_pattern(std::string_view name);      // "unknown pattern {}"
 
 // ---- current colour, lineweight and linetype scale ----
 inline constexpr std::string_view kLineweightRequired = "`lineweight` is required";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/ascii.hpp"
@@ -11,6 +12,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "doc/patterns.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
@@ -318,6 +320,27 @@ std::expected<std::optional<std::string>, EngineError> dim_style_param(const bri
     return std::unexpected(bad(kSetId, msg::no_dim_style(*v)));
 }
 
+// A new pattern for a hatch among the targets must be one it can be drawn with: SOLID, a
+// built-in or loaded pattern, or the one that hatch carries already. Any other name would leave
+// the hatch with no pattern lines, drawn as nothing and saved so.
+std::optional<EngineError> unknown_pattern(const brivok_doc::Drawing& d, const Json& params,
+                                           std::span<const Handle> targets) {
+    const auto* name = text_at(params, "pattern");
+    if (name == nullptr) return std::nullopt;
+    const std::string upper = ascii::upper(*name);
+    if (upper == "SOLID" || brivok_doc::library::pattern(upper) || kit::hatch_patterns::user_pattern(upper)) {
+        return std::nullopt;
+    }
+    for (Handle h : targets) {
+        const auto e = d.entity(h);
+        const auto* hatch = e ? e->kind.get_if<Type::Hatch>() : nullptr;
+        if (hatch != nullptr && !ascii::iequals(hatch->pattern, *name)) {
+            return bad(kSetId, msg::unknown_pattern(*name));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace {
@@ -439,6 +462,7 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
     auto dim_style = dim_style_param(**doc, params);
     if (!dim_style) return std::unexpected(dim_style.error());
     r.dim_style = std::move(*dim_style);
+    if (auto e = unknown_pattern(**doc, params, *targets)) return std::unexpected(std::move(*e));
 
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());

@@ -2,6 +2,8 @@
 // per-kind edits.
 #include <numbers>
 
+#include "doc/patterns.hpp"
+
 #include "engine/cmd/props/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -214,6 +216,21 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     EXPECT_FALSE(kind_of<Type::Hatch>(s, h).solid);
     EXPECT_FALSE(kind_of<Type::Hatch>(s, h).gradient.has_value());
     EXPECT_NEAR(kind_of<Type::Hatch>(s, h).angle, kPi / 4, 1e-15);
+
+    // A pattern no hatch can be drawn with is refused; the one a hatch carries is its own.
+    const auto before = *s.doc();
+    EXPECT_EQ(answer(s, "properties.set", on(h, R"("pattern":"nosuch")")),
+              "invalid parameters for `properties.set`: unknown pattern nosuch");
+    EXPECT_EQ(*s.doc(), before);
+    ent::Hatch custom;
+    custom.pattern = "CUSTOM";
+    custom.patternLines = {brivok_doc::library::pl(45, 0, 0, 0, 1, {})};
+    const Handle c = add(s, custom);
+    ASSERT_TRUE(run(s, "properties.set", on(c, R"("pattern":"custom","scale":2)")));
+    EXPECT_EQ(kind_of<Type::Hatch>(s, c).patternLines.size(), 1U);
+    EXPECT_EQ(kind_of<Type::Hatch>(s, c).scale, 2.0);
+    EXPECT_EQ(answer(s, "properties.set", R"({"handles":[")" + c.hex() + R"(",")" + h.hex() + R"("],"pattern":"custom"})"),
+              "invalid parameters for `properties.set`: unknown pattern custom");
 }
 
 // Attributes follow a new rotation or scale of their reference, mirrored and unequal scales
