@@ -34,13 +34,7 @@ std::optional<double> decimal_text(std::string_view text) {
     return brivok_doc::header::HVal::text(std::string(text)).as_f64();
 }
 
-Lineweight lineweight_mm(double mm) {
-    if (std::isnan(mm)) return Lineweight::mm100(0);
-    const double hundredths = std::round(mm * 100.0);  // halves away from zero
-    if (!(hundredths > 0.0)) return Lineweight::mm100(0);
-    if (hundredths >= static_cast<double>(kMaxLineweightMm100)) return Lineweight::mm100(kMaxLineweightMm100);
-    return Lineweight::mm100(static_cast<std::uint16_t>(hundredths));
-}
+Lineweight lineweight_mm(double mm) { return Lineweight::mm100(standard_lineweight(mm * 100.0)); }
 
 }  // namespace
 
@@ -85,6 +79,19 @@ NameSet used_layers(const brivok_doc::Drawing& drawing) {
         if (!visit(block->entities)) return used;
     }
     return used;
+}
+
+std::uint16_t standard_lineweight(double mm100) {
+    if (!(mm100 > 0.0)) return 0;
+    if (mm100 >= static_cast<double>(kMaxLineweightMm100)) return static_cast<std::uint16_t>(kMaxLineweightMm100);
+    // Typed millimetres times 100 carry binary noise (0.07 x 100 is 7.000000000000001); rounded
+    // to a millionth, a value halfway between two standard weights is a tie, kept by the thinner.
+    const double x = std::round(mm100 * 1e6) / 1e6;
+    std::uint16_t best = 0;
+    for (std::uint16_t w : brivok_doc::entity::kStandardLineweights) {
+        if (std::abs(w - x) < std::abs(best - x)) best = w;
+    }
+    return best;
 }
 
 std::optional<Lineweight> parse_lw(const Json& value) {

@@ -43,8 +43,13 @@ std::string current_layer(const brivok_doc::Drawing& drawing);
 NameSet used_layers(const brivok_doc::Drawing& drawing);
 
 // A lineweight given as millimetres (a number, or text with an optional trailing "mm") or as
-// ByLayer, ByBlock or Default; clamped to 0..2.11 mm, not snapped. None when it names none.
+// ByLayer, ByBlock or Default; clamped to 0..2.11 mm and snapped to the nearest standard weight
+// (standard_lineweight). None when it names none.
 std::optional<brivok_doc::entity::Lineweight> parse_lw(const Json& value);
+// The standard lineweight (hundredths of a millimetre) nearest to `mm100`, a tie kept by the
+// thinner; not-a-number and anything below 0 give 0, anything above 211 gives 211. Drawing files
+// hold only the standard weights, so a width between them would change on saving.
+std::uint16_t standard_lineweight(double mm100);
 
 // ---- typed layer prompts ----
 

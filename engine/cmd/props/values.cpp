@@ -8,6 +8,7 @@
 #include "base/unicode.hpp"
 #include "doc/header.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 
 namespace brivok_engine::cmd::props {
 
@@ -44,7 +45,6 @@ std::optional<Transparency> transparency_param(const Json& value) {
 }
 
 std::optional<std::int64_t> lineweight_code(const Json& value) {
-    constexpr std::int64_t kMaxMm100 = 211;
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
         if (ascii::iequals(text, "ByLayer")) return -1;
@@ -53,11 +53,10 @@ std::optional<std::int64_t> lineweight_code(const Json& value) {
         return std::nullopt;
     }
     if (!value.is_number()) return std::nullopt;
-    const double hundredths = std::round(value.get<double>() * 100.0);
+    const double hundredths = value.get<double>() * 100.0;
     if (std::isnan(hundredths)) return std::nullopt;
-    if (!(hundredths > 0.0)) return 0;
-    if (hundredths >= static_cast<double>(kMaxMm100)) return kMaxMm100;
-    return static_cast<std::int64_t>(hundredths);
+    // New objects take it, and drawing files hold only the standard weights.
+    return kit::layers::standard_lineweight(hundredths);
 }
 
 }  // namespace brivok_engine::cmd::props

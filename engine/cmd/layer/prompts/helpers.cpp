@@ -23,16 +23,7 @@ std::vector<std::string> without_current(std::vector<std::string> names, std::st
 
 }  // namespace
 
-std::uint16_t snap_lineweight(double mm100) {
-    // Typed millimetres times 100 carry binary noise (0.07 x 100 is 7.000000000000001); rounded
-    // to a millionth, a value halfway between two standard weights is a tie, kept by the thinner.
-    const double x = std::round(mm100 * 1e6) / 1e6;
-    std::uint16_t best = 0;
-    for (std::uint16_t w : brivok_doc::entity::kStandardLineweights) {
-        if (std::abs(w - x) < std::abs(best - x)) best = w;
-    }
-    return best;
-}
+std::uint16_t snap_lineweight(double mm100) { return kit::layers::standard_lineweight(mm100); }
 
 std::vector<std::string> filter_freeze(std::vector<std::string> names, std::string_view current) {
     return without_current(std::move(names), current);

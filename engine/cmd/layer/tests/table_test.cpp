@@ -62,7 +62,10 @@ TEST(LayerRules, LineweightReader) {
         {R"("0.25 MM")", Lineweight::mm100(25)},  {R"(" 0.25 ")", Lineweight::mm100(25)},
         {R"("0.25mmmm")", Lineweight::mm100(25)}, {"0.3", Lineweight::mm100(30)},
         {"5", Lineweight::mm100(211)},            {"-1", Lineweight::mm100(0)},
-        {"0.005", Lineweight::mm100(1)},          {R"("inf")", Lineweight::mm100(211)},
+        {"0.005", Lineweight::mm100(0)},          {R"("inf")", Lineweight::mm100(211)},
+        // Between the standard weights: the nearest, the thinner on a tie, as files keep them.
+        {"0.27", Lineweight::mm100(25)},          {R"("0.225")", Lineweight::mm100(20)},
+        {"1.1", Lineweight::mm100(106)},          {"0.55", Lineweight::mm100(53)},
         {R"("nan")", Lineweight::mm100(0)},       {R"("ByLayer")", Lineweight::by_layer()},
         {R"("byblock")", Lineweight::by_block()}, {R"("DEFAULT")", Lineweight::default_weight()},
         {R"(" ByLayer")", std::nullopt},          {R"("thin")", std::nullopt},

@@ -104,6 +104,7 @@ TEST(PropertiesSet, CommonProperties) {
         {R"("transparency":45.6)", "transparency", 46},
         {R"("transparency":"byblock")", "transparency", "ByBlock"},
         {R"("lineweight":"0.25 mm")", "lineweight", "0.25 mm"},
+        {R"("lineweight":0.27)", "lineweight", "0.25 mm"},
         {R"("linetype":"bylayer")", "linetype", "bylayer"},
         {R"("linetype":"continuous")", "linetype", "Continuous"},
         {R"("ltscale":2.5)", "ltscale", 2.5},

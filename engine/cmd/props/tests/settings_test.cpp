@@ -29,6 +29,7 @@ TEST(CurrentProperties, StoredValues) {
         {"lweight", R"({"lineweight":0.004})", "CELWEIGHT", HVal::integer(0)},
         {"lweight", R"({"lineweight":5})", "CELWEIGHT", HVal::integer(211)},
         {"lweight", R"({"lineweight":-1})", "CELWEIGHT", HVal::integer(0)},
+        {"lweight", R"({"lineweight":0.27})", "CELWEIGHT", HVal::integer(25)},  // the nearest standard weight
         {"lweight", R"({"lineweight":"DEFAULT"})", "CELWEIGHT", HVal::integer(-3)},
         {"ltscale", R"({"scale":0.5})", "LTSCALE", HVal::real(0.5)},
     };
