@@ -471,17 +471,27 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
     r.metric = kit::hatch_patterns::metric(**d);
     // Objects on locked layers stay as they are and are not counted.
     const std::vector<Handle> editable = kit::unlocked(session, *targets);
+    bool text_breaks = false;
+    const auto* new_text = text_at(params, "text");
+    const bool breaks = new_text != nullptr && new_text->find_first_of("\r\n") != std::string::npos;
     for (Handle h : editable) {
         const brivok_doc::Drawing& drawing = **d;
         auto done = (*d)->modify_entity(h, [&](ent::Entity& e) {
             const std::string was = e.common.layer;
             set_entity(e, params, r);
             kit::layers::moved_from(drawing, e, was);
+            if (breaks && e.kind.type() == Type::Text) text_breaks = true;
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }
     kit::Answer a = kit::Answer::object();
     a.set("changed", editable.size());
+    // A single-line text keeps its line breaks as given, as TEXT does; the file writers turn them
+    // into spaces, which is said.
+    if (text_breaks) {
+        session.echo(std::string(kit::msg::kTextLineBreaks));
+        a.set("message", kit::msg::kTextLineBreaks);
+    }
     return a;
 }
 

@@ -198,6 +198,14 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     const Handle m = add(s, ent::MText{});
     ASSERT_TRUE(run(s, "properties.set", on(m, R"("text":"a\nb")")));
     EXPECT_EQ(kind_of<Type::MText>(s, m).contents, "a\\Pb");
+    // A single-line text keeps its line breaks and says that a file saves them as spaces; a
+    // multiline text keeps them as paragraphs, unsaid.
+    const std::string both = R"({"handles":[")" + t.hex() + R"(",")" + m.hex() + R"("],"text":"x\ny"})";
+    const Json said = *run(s, "properties.set", both);
+    EXPECT_EQ(said.at("message"),
+              "A single-line text holds no line breaks: they are saved as spaces (multiline text keeps them).");
+    EXPECT_EQ(kind_of<Type::Text>(s, t).value, "x\ny");
+    EXPECT_FALSE(run(s, "properties.set", on(m, R"("text":"p\nq")"))->contains("message"));
 
     const Handle p = add(s, ent::LwPolyline{{{{0, 0}, 0, 0, 0}, {{1, 0}, 0, 0, 0}}, false, 0.5});
     ASSERT_TRUE(run(s, "properties.set", on(p, R"("closed":true)")));
