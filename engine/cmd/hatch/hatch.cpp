@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/patterns.hpp"
 #include "doc/store.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
@@ -306,6 +307,14 @@ std::expected<kit::Answer, EngineError> make(Session& session, const kit::Params
     if (!points) return std::unexpected(points.error());
     auto settings = HatchSettings::from(session, p, gradient);
     if (!settings) return std::unexpected(settings.error());
+    // A pattern asked for by name must be one there are lines for: a hatch of an unknown name
+    // would be drawn and saved as nothing. A gradient draws no pattern.
+    if (auto named = p.opt_text("pattern"); !gradient && named && *named) {
+        const std::string& name = settings->pattern;
+        if (name != "SOLID" && !brivok_doc::library::pattern(name) && !patfile::user_pattern(name)) {
+            return std::unexpected(p.bad(msg::unknown_pattern(name)));
+        }
+    }
     std::vector<std::vector<HatchLoop>> groups;
     if (*points) {
         if ((*points)->size() > kMaxInternalPoints) {

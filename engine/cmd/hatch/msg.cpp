@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/quote.hpp"
+
 namespace brivok_engine::cmd::hatch::msg {
 
 std::string too_many_points(std::size_t max) { return fmt::format("at most {} internal points in one run", max); }
@@ -35,7 +37,10 @@ std::string analyzing(std::size_t loops) { return fmt::format("Analyzing the sel
 
 std::string found(std::size_t objects) { return fmt::format("{} found", objects); }
 
-std::string unknown_pattern(std::string_view name) { return fmt::format("unknown pattern {}", name); }
+// The name as given, control characters shown escaped.
+std::string unknown_pattern(std::string_view name) {
+    return fmt::format("unknown pattern {}", brivok_base::quote::text(name));
+}
 
 std::string not_linked(std::string_view handle, std::size_t missing) {
     return fmt::format("Hatch {}: no boundary object found for {} loop(s); it stays non-associative.", handle, missing);

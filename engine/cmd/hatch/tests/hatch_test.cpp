@@ -469,6 +469,8 @@ TEST(HatchRefusals, LeaveTheDrawingAsItWas) {
         {"hatch", R"({"style":"x","handles":["100"]})",
          "invalid parameters for `hatch`: `style` is \"normal\", \"outer\" or \"ignore\""},
         {"hatch", R"({"originMode":"x","handles":["100"]})", "invalid parameters for `hatch`: unknown `originMode`"},
+        // A pattern there are no lines for would be drawn and saved as nothing.
+        {"hatch", R"({"pattern":"nosuch","handles":["100"]})", "invalid parameters for `hatch`: unknown pattern NOSUCH"},
         {"gradient", R"({"points":[]})", "invalid parameters for `gradient`: give internal `points` or boundary `handles`"},
         {"hatch", R"({"handles":["101"]})", "No closed boundary objects selected."},
         {"hatch", R"({})", "No closed boundary objects selected."},
