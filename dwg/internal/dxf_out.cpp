@@ -403,16 +403,15 @@ void DxfOut::flush() {
 
 namespace {
 
-// A text with a control character (the line feed between the rows of a tolerance frame, a tab)
-// goes with caret escapes; one without, by far the most, as it is.
-bool has_control(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
+// A group's value is one line: a text holding a line break goes with caret escapes. Other
+// control characters stay as they are, since the drawing reads most texts as written and a
+// caret escape would come back as its two characters.
+bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
 
 void DxfOut::tag(int code, std::string_view text) {
-    if (has_control(text)) {
+    if (has_line_break(text)) {
         put(code, [escaped = brivok_dxf::caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
         return;
     }
@@ -420,17 +419,15 @@ void DxfOut::tag(int code, std::string_view text) {
 }
 
 void DxfOut::caret_text(int code, std::string_view text) {
-    if (text.find('^') != std::string_view::npos) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == '^' || static_cast<unsigned char>(c) < 0x20; });
+    if (!plain) {
         put(code, [escaped = brivok_dxf::caret_escaped(text)](brivok_dxf::Value& v) { v.set_text(escaped); });
         return;
     }
-    tag(code, text);
-}
-
-void DxfOut::plain_text(int code, std::string_view text) {
-    if (text.find_first_of("\r\n") != std::string_view::npos) return tag(code, text);
     as_is(code, text);
 }
+
+void DxfOut::plain_text(int code, std::string_view text) { tag(code, text); }
 
 void DxfOut::as_is(int code, std::string_view text) {
     // An empty view may have no data pointer; the serialiser copies from it all the same.

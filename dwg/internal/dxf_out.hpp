@@ -64,12 +64,12 @@ public:
     // and handles that no two records share; else nothing goes.
     void let_go_of(std::vector<std::shared_ptr<Record>>& entities);
 
-    // One group; every group goes through `put`.
+    // One group; every group goes through `put`. A text goes as it stands, tabs, other control
+    // characters and carets included, as the drawing reads most texts; one holding a line break
+    // goes with caret escapes, so that the group stays one line.
     void tag(int code, std::string_view text);
     // A text group for a text whose reader undoes no caret escapes (a single-line text, an
-    // attribute, a dimension's own text, a multileader's): as it stands, tabs and carets
-    // included, unless it holds a line break, which goes escaped as `tag` writes it so that the
-    // group stays one line.
+    // attribute, a dimension's own text, a multileader's): as `tag` writes it.
     void plain_text(int code, std::string_view text);
     // A text group for a text whose reader undoes the caret escapes (a table cell's): escaped
     // whenever it holds a control character or a caret, so that a caret reads back as itself.

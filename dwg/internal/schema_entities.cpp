@@ -866,10 +866,11 @@ void mtext_dxf(DxfOut& w, const Record& r) {
     while (text.size() - at > 250) {
         // Characters and escapes stay whole.
         const std::size_t n = dxf_piece_length(std::string_view(text).substr(at), 250);
-        w.tag(3, std::string_view(text).substr(at, n));
+        w.caret_text(3, std::string_view(text).substr(at, n));
         at += n;
     }
-    w.tag(1, std::string_view(text).substr(at));
+    // The drawing undoes the caret escapes of a multiline text: a caret goes escaped too.
+    w.caret_text(1, std::string_view(text).substr(at));
     style_group(w, field_of(r, fs[mStyle]).handle());
     if (field_of(r, fs[mExtrusion]).point() != Point3{0, 0, 1}) w.point(210, field_of(r, fs[mExtrusion]).point());
     if (field_of(r, fs[mXDir]).point() != Point3{1, 0, 0}) w.point(11, field_of(r, fs[mXDir]).point());

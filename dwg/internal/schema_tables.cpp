@@ -70,11 +70,6 @@ void style_dxf(DxfOut& w, const Record& r) {
                   (fv(r, "vertical").integer() ? 4 : 0));
 }
 
-void style_fonts_dxf(DxfOut& w, const Record& r) {
-    w.plain_text(3, fv(r, "font").text());
-    w.plain_text(4, fv(r, "bigfont").text());
-}
-
 // One UTF-16 unit of a linetype's text area as the one byte an older release holds for it: its
 // byte in the code page, or "?" for a character the page has no single byte for. One byte per
 // unit keeps every text at the offset its shape code gives.
@@ -296,15 +291,7 @@ void dimstyle_dxf(DxfOut& w, const Record& r) {
             case 1: w.real(g.code, rad_to_deg(v.real())); break;
             case 2: w.ref(g.code, v.handle()); break;
             case 3: w.tag(g.code, std::int64_t{cmc_aci(v.integer())}); break;
-            default:
-                // DIMPOST and DIMAPOST as they are: the drawing reads a record's texts as written,
-                // so a caret escape would come back as its two characters.
-                if (const auto* text = std::get_if<Text>(&v.v)) {
-                    w.plain_text(g.code, text->view());
-                } else {
-                    w.value(g.code, v);
-                }
-                break;
+            default: w.value(g.code, v); break;
         }
     }
 }
@@ -344,13 +331,6 @@ void style_in(DxfIn& in) {
     in.set("shape_file", std::int64_t{(f70 & 1) != 0});
     in.set("vertical", std::int64_t{(f70 & 4) != 0});
     in.set("width_factor", in.real(41, 1.0));
-}
-
-// The font names, as they are: the drawing reads a record's texts as written, so a caret escape
-// of a control character would come back as its two characters.
-void style_fonts_in(DxfIn& in) {
-    in.set("font", in.text(3));
-    in.set("bigfont", in.text(4));
 }
 
 // The dash texts of a linetype go into its text area at the offsets their shape codes give.
@@ -648,7 +628,7 @@ void define_tables(Registry& r) {
         b.f(BD, "oblique").f(RC, "generation").f(BD, "last_height").f(TV, "font").f(TV, "bigfont");
         b.f(H, "xref_block");
         DxfBuilder(s).custom(style_dxf, style_in).g(40, "fixed_height").g(41, "width_factor")
-            .deg(50, "oblique").g(71, "generation").g(42, "last_height").custom(style_fonts_dxf, style_fonts_in);
+            .deg(50, "oblique").g(71, "generation").g(42, "last_height").g(3, "font").g(4, "bigfont");
 
     }
     {

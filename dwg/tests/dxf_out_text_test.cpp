@@ -48,6 +48,8 @@ TEST(DwgDxfText, ControlCharactersGoAsCarets) {
         {"TOLERANCE", "2^3", "2^3"},  // no control character: the caret as it is
         {"MTEXT", "a\xC2\x85" "b\tc^d\ne", "a\xC2\x85" "b^Ic^ d^Je"},
         {"MTEXT", "x\xC2\x9Fy", "x\xC2\x9Fy"},
+        // The drawing undoes the carets of a multiline text: a caret goes escaped on its own too.
+        {"MTEXT", "2^3 ^J", "2^ 3 ^ J"},
     };
     int checked = 0;
     for (const char* dir : {"2000", "2010", "2018"}) {
@@ -62,11 +64,8 @@ TEST(DwgDxfText, ControlCharactersGoAsCarets) {
             bd::Record* rec = nullptr;
             for (auto& e : doc->entities)
                 if (e->name == c.type) rec = e.get();
-            if (!rec) {
-                // The R2000 drawing has no tolerance frame: the multiline text stands in for it.
-                for (auto& e : doc->entities)
-                    if (e->name == "MTEXT") rec = e.get();
-            }
+            // The R2000 drawing has no tolerance frame.
+            if (!rec && std::string_view(c.type) == "TOLERANCE") continue;
             ASSERT_NE(rec, nullptr);
             rec->fields[static_cast<std::size_t>(rec->schema->slot("text"))].v = c.text;
             auto dwg = bi::write_document(*doc);

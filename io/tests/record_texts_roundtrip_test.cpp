@@ -1,0 +1,134 @@
+// The free texts of records and objects come back from every file the front door writes as they
+// were given: tabs and other control characters, carets, blanks, long and non-ASCII texts.
+#include <gtest/gtest.h>
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/mline/style.hpp"
+#include "doc/tables/block.hpp"
+#include "doc/tables/group.hpp"
+#include "doc/tables/layer.hpp"
+#include "doc/tables/linetype.hpp"
+#include "io/front_door.hpp"
+
+namespace brivok_io {
+namespace {
+
+using brivok_doc::Drawing;
+
+struct RecordTextFile {
+    const char* name;
+    WriteOptions options;
+    std::string label() const {
+        return std::string(name) + (options.binary ? " binary" : "") + " release " + std::to_string(options.version);
+    }
+};
+
+std::expected<Drawing, std::string> record_texts_reread(const Drawing& d, const RecordTextFile& f) {
+    auto bytes = write_with(d, f.name, f.options);
+    if (!bytes) return std::unexpected(bytes.error().display());
+    auto back = read(*bytes, f.name);
+    if (!back) return std::unexpected(back.error().display());
+    return std::move(*back);
+}
+
+// Every file kind written: ASCII and binary DXF of the newest release and of the oldest (whose
+// texts go as ASCII with \U+ escapes), and a DWG of each release.
+std::vector<RecordTextFile> record_text_files() {
+    std::vector<RecordTextFile> out = {{"t.dxf", {}}, {"t.dxf", {true, 255}}, {"t.dxf", {false, 0}}, {"t.dxf", {true, 0}}};
+    for (std::uint8_t v = 0; v <= 5; ++v) out.push_back({"t.dwg", {false, v}});
+    return out;
+}
+
+const std::vector<std::string>& record_texts() {
+    static const std::vector<std::string> texts = {
+        "a\tb",
+        "up ^ and ^J and ^I^",
+        " leading and trailing ",
+        std::string(300, 'x') + "y",
+        "caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\xE6\x96\x87",
+        "bell\x01" "end",
+    };
+    return texts;
+}
+
+// A drawing whose block, group, layer, linetype and multiline style descriptions are `text`.
+Drawing described(const std::string& text) {
+    Drawing d = Drawing::bare();
+    auto block = std::make_shared<brivok_doc::tables::Block>("D");
+    block->description = text;
+    d.blocks.emplace("D", block);
+    brivok_doc::tables::Group group;
+    group.name = "G";
+    group.description = text;
+    d.groups.push_back(group);
+    brivok_doc::tables::Layer layer = d.layers.front();
+    layer.name = "L";
+    layer.description = text;
+    d.layers.push_back(layer);
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("DASHY", text, {0.5, -0.25}));
+    brivok_doc::entity::mline::MLineStyle mline;
+    mline.name = "M";
+    mline.description = text;
+    d.mline_styles.push_back(mline);
+    return d;
+}
+
+TEST(RecordTextsRoundTrip, DescriptionsComeBackAsGiven) {
+    for (const std::string& text : record_texts()) {
+        SCOPED_TRACE(text);
+        const Drawing d = described(text);
+        for (const RecordTextFile& f : record_text_files()) {
+            auto back = record_texts_reread(d, f);
+            ASSERT_TRUE(back) << f.label() << ": " << back.error();
+            auto b = back->blocks.find("D");
+            const brivok_doc::tables::Group* g = nullptr;
+            for (const auto& x : back->groups)
+                if (x.name == "G") g = &x;
+            const brivok_doc::tables::Layer* l = back->layer("L");
+            const brivok_doc::tables::Linetype* lt = back->linetype("DASHY");
+            const auto* m = back->mline_style("M");
+            ASSERT_TRUE(b != back->blocks.end() && g && l && lt && m) << f.label();
+            EXPECT_EQ(b->second->description, text) << "block in " << f.label();
+            EXPECT_EQ(g->description, text) << "group in " << f.label();
+            // A layer's description goes in extended data, whose texts hold 255 bytes.
+            EXPECT_EQ(l->description, brivok_base::utf8::prefix_bytes(text, 255)) << "layer in " << f.label();
+            EXPECT_EQ(lt->description, text) << "linetype in " << f.label();
+            EXPECT_EQ(m->description, text) << "multiline style in " << f.label();
+        }
+    }
+}
+
+// A multiline text reads its carets back as escapes: one in the contents, beside a control
+// character or not, goes escaped also through a DWG, where it came back as the escape's character.
+TEST(RecordTextsRoundTrip, MultilineTextKeepsItsCarets) {
+    for (const std::string contents : {"2^3 ^J", "tab\there ^I", "a^ b"}) {
+        SCOPED_TRACE(contents);
+        Drawing d = Drawing::bare();
+        brivok_doc::entity::MText mt;
+        mt.height = 0.25;
+        mt.style = "Standard";
+        mt.contents = contents;
+        const brivok_doc::Handle h(d.next_handle.next());
+        d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+        ASSERT_TRUE(d.model.push(brivok_doc::entity::Entity{h, {}, mt}));
+        for (const RecordTextFile& f : record_text_files()) {
+            auto back = record_texts_reread(d, f);
+            ASSERT_TRUE(back) << f.label() << ": " << back.error();
+            std::string got = "(none)";
+            for (const auto& e : back->model)
+                if (const auto* m = e->kind.get_if<brivok_doc::entity::EntityKind::Type::MText>()) got = m->contents;
+            EXPECT_EQ(got, contents) << f.label();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brivok_io
