@@ -2042,7 +2042,7 @@ private:
                     case 20: def.base.y = t.f64(); break;
                     case 30: def.base.z = t.f64(); break;
                     case 1: def.xref_path = t.str(); break;
-                    case 4: def.description = t.str(); break;
+                    case 4: def.description = caret_decoded(t.str()); break;
                     default: break;
                 }
             }

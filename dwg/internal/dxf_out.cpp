@@ -981,7 +981,7 @@ void DxfOut::block(const BlockPlan& plan, bool chosen_ahead) {
         point(10, field("base").point());
         tag(3, name);
         tag(1, std::string_view(field("xref_path").text()));
-        if (!field("description").text().empty()) tag(4, std::string_view(field("description").text()));
+        if (!field("description").text().empty()) caret_text(4, std::string_view(field("description").text()));
         xdata(*begin);
     }
     if (h != model_space_ && h != paper_space_) {

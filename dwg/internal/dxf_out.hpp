@@ -71,7 +71,8 @@ public:
     // A text group for a text whose reader undoes no caret escapes (a single-line text, an
     // attribute, a dimension's own text, a multileader's): as `tag` writes it.
     void plain_text(int code, std::string_view text);
-    // A text group for a text whose reader undoes the caret escapes (a table cell's): escaped
+    // A text group for a text whose reader undoes the caret escapes (a multiline text's, a table
+    // cell's, the descriptions of blocks, groups, linetypes and multiline styles): escaped
     // whenever it holds a control character or a caret, so that a caret reads back as itself.
     void caret_text(int code, std::string_view text);
     void tag(int code, std::int64_t v);

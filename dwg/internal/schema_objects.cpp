@@ -254,7 +254,7 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbMlineStyle");
     w.tag(2, fv(r, "name").text());
     w.tag(70, fv(r, "flags").integer());
-    w.tag(3, fv(r, "description").text());
+    w.caret_text(3, fv(r, "description").text());
     w.tag(62, std::int64_t{cmc_aci(fv(r, "fill_color").integer())});
     w.real(51, rad_to_deg(fv(r, "start_angle").real()));
     w.real(52, rad_to_deg(fv(r, "end_angle").real()));
@@ -279,8 +279,7 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
 
 void group_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbGroup");
-    // Read back from DXF as it stands, as a text's value is: only a line break needs escaping.
-    w.plain_text(300, fv(r, "description").text());
+    w.caret_text(300, fv(r, "description").text());
     w.tag(70, fv(r, "unnamed").integer());
     w.tag(71, fv(r, "selectable").integer());
     for (auto e : fv(r, "entities").items()) w.ref(340, e[0].handle());
@@ -689,7 +688,7 @@ void dimassoc_in(DxfIn& in) {
 void group_in(DxfIn& in) {
     TagSpan t = in.subclass("AcDbGroup");
     in.tags = t;
-    in.set("description", in.text(300));
+    in.set("description", caret_decoded(in.text(300)));
     in.set("unnamed", in.integer(70));
     in.set("selectable", in.integer(71, 1));
     Items& ents = in.list("entities");
@@ -738,7 +737,7 @@ void mlinestyle_in(DxfIn& in) {
     in.tags = t;
     in.set("name", in.text(2));
     in.set("flags", in.integer(70));
-    in.set("description", in.text(3));
+    in.set("description", caret_decoded(in.text(3)));
     in.set("fill_color", cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), std::nullopt));
     in.set("start_angle", deg_to_rad(in.real(51, 90)));
     in.set("end_angle", deg_to_rad(in.real(52, 90)));

@@ -87,7 +87,7 @@ void ltype_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbLinetypeTableRecord");
     w.tag(2, fv(r, "name").text());
     w.tag(70, entry_flags(r));
-    w.tag(3, fv(r, "description").text());
+    w.caret_text(3, fv(r, "description").text());
     w.tag(72, 65);
     const Items& dashes = fv(r, "dashes").items();
     const Items& shapes = fv(r, "shape_files").items();
@@ -339,7 +339,7 @@ enum DashSlot : std::uint8_t { kDashLength, kDashShapeFlags, kDashShapeCode, kDa
 
 void ltype_in(DxfIn& in) {
     entry_in(in);
-    in.set("description", in.text(3));
+    in.set("description", caret_decoded(in.text(3)));
     in.set("alignment", in.integer(72, 65));
     double pattern_length = in.real(40);
     Items& dashes = in.list("dashes");

@@ -1,6 +1,6 @@
-// Texts of a DWG written as DXF keep every character: control characters as carets (the line
-// break between the rows of a tolerance frame as "^J"), a caret beside them as "^ ", and the C1
-// controls of multiline text as they are.
+// Texts of a DWG written as DXF keep every character: line breaks as carets (the break between
+// the rows of a tolerance frame as "^J"), a caret beside them as "^ ", the texts whose reader
+// undoes carets (multiline text, descriptions) escaped whole, and the C1 controls as they are.
 #include <filesystem>
 #include <string>
 
@@ -159,10 +159,11 @@ TEST(DwgDxfText, TableCellTextsKeepTheirCarets) {
     if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
 
-// A group's description is read from DXF as it stands, as a text's value is: a tab and a caret
-// go to DXF and come back from it as themselves, so a description survives a DWG save.
+// A group's description is read from DXF with its caret escapes undone: a tab, a line break and
+// a caret go to DXF escaped and come back from it as themselves, so a description survives a
+// DWG save.
 TEST(DwgDxfText, GroupDescriptionKeepsTabsAndCarets) {
-    const std::string held = "doors\tlevel ^2 ^I";
+    const std::string held = "doors\tlevel ^2 ^I\r\nnext";
     int checked = 0;
     for (const char* dir : {"2000", "2018"}) {
         const fs::path path = real_dir() / dir / "Leader.dwg";
@@ -181,7 +182,7 @@ TEST(DwgDxfText, GroupDescriptionKeepsTabsAndCarets) {
         ASSERT_TRUE(dxf) << dxf.error();
         std::string got = group_of(*dxf, "GROUP", 300);
         if (std::string_view(dir) == "2000") got = brivok_dxf::unescape_unicode(got);
-        EXPECT_EQ(got, held);
+        EXPECT_EQ(got, "doors^Ilevel ^ 2 ^ I^M^Jnext");
         // And back: the DWG made from that DXF holds the same description.
         auto again = bd::native::dxf_to_dwg_as(*dxf, std::string_view(dir) == "2000" ? "AC1015" : "AC1032");
         ASSERT_TRUE(again) << again.error();

@@ -8,6 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/descriptor.hpp"
 #include "doc/entity/entity.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_ext/framing.hpp"
@@ -80,7 +81,7 @@ std::optional<ReadStyle> parse_style(Tags tags) {
         const Tag& t = tags[i];
         switch (t.code) {
         case 2: s.name = t.str(); break;
-        case 3: s.description = t.str(); break;
+        case 3: s.description = brivok_dxf::caret_decoded(t.str()); break;
         case 6:
             if (!s.elements.empty()) s.elements.back().linetype = t.str();
             break;
@@ -241,7 +242,7 @@ TagList objects(const Plan& plan, std::string_view owner) {
         s(gc::kSubclass, "AcDbMlineStyle");
         s(2, style.name);
         i(70, (style.fill ? 1 : 0) | (style.joints ? 2 : 0) | cap_bits(style.startCaps, 0) | cap_bits(style.endCaps, 4));
-        s(3, style.description);
+        s(3, brivok_dxf::caret_escaped(style.description));
         i(62, style.fill ? style.fill->to_aci() : 256);
         f(51, style.startCaps.angle * kDeg);
         f(52, style.endCaps.angle * kDeg);

@@ -7,6 +7,7 @@
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "doc/entity/entity.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/group_code.hpp"
 #include "io/dxf_read/sequence.hpp"
 
@@ -152,7 +153,7 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
             const T g(tags.subspan(m.at + 1, m.end - m.at - 1));
             BlockEntry& e = entries[i];
             e.name = g.s(2).value_or("");
-            e.description = g.s(4).value_or("");
+            e.description = brivok_dxf::caret_decoded(g.s(4).value_or(""));
             e.base = g.p(10);
             e.xref_flags = g.i(70).value_or(0) & 12;
             spans[i] = heads[i].span;

@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/table_style.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/names.hpp"
@@ -59,7 +60,7 @@ brivok_doc::tables::Group group(std::string name, Tags tags, const Drawing& d) {
     brivok_doc::tables::Group grp;
     grp.name = std::move(name);
     const T g(tags);
-    grp.description = g.s(300).value_or("");
+    grp.description = brivok_dxf::caret_decoded(g.s(300).value_or(""));
     const Tag* sel = g.find(71);
     grp.selectable = sel == nullptr || sel->i64() != 0;
     std::string buf;

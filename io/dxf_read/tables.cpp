@@ -15,6 +15,7 @@
 #include "doc/dim_style.hpp"
 #include "doc/tables/name.hpp"
 #include "doc/tables/view.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/ext.hpp"
@@ -208,7 +209,7 @@ void layer(Tags tags, Indexes& ix, const Rx& rx) {
     for (const Tag& t : xdata(tags, "AcAecLayerStandard")) {
         if (t.code != gc::kXdataString) continue;
         if (++seen == 2) {
-            l.description = text_of(t);
+            l.description = brivok_dxf::caret_decoded(text_of(t));
             break;
         }
     }
@@ -272,7 +273,7 @@ void linetype(Tags tags, Indexes& ix, const StrMap<std::string>& styles) {
         default: break;
         }
     }
-    lt.description = g.s(3).value_or("");
+    lt.description = brivok_dxf::caret_decoded(g.s(3).value_or(""));
     ix.linetypes.append(std::move(lt));
 }
 

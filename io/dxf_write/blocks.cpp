@@ -59,7 +59,7 @@ void block_def(W& w, const Drawing& d, const Ctx& ctx, std::string_view name, st
     w.p(10, base);
     w.s(3, name);
     w.s(1, "");
-    if (!description.empty()) w.s(4, description);
+    if (!description.empty()) w.caret_text(4, description);
     each([&](const Entity& e) { entity(w, d, e, record, false, ctx); });
     block_head(w, "ENDBLK", record, paper, "AcDbBlockEnd");
 }

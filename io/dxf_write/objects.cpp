@@ -88,7 +88,7 @@ void groups(W& w, const Drawing& d, const ObjectPlan& o, const std::vector<std::
         if (g.name.empty()) continue;
         owned_head(w, "GROUP", handles[k++], o.group_dict);
         w.s(gc::kSubclass, "AcDbGroup");
-        w.s(300, g.description);
+        w.caret_text(300, g.description);
         w.i(70, g.name.front() == '*' ? 1 : 0);
         w.i(71, g.selectable ? 1 : 0);
         for (brivok_doc::Handle m : g.members)

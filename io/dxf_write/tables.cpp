@@ -8,6 +8,7 @@
 #include "doc/header.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/objects_raw.hpp"
@@ -34,6 +35,17 @@ struct StyleFixup {
     std::size_t pos;  // the 340 placeholder
     bool shape;
 };
+
+// A layer's description as its extended data text holds it: caret escaped, as the reader
+// undoes, and cut to the 255 bytes of such a text between characters and escapes.
+std::string layer_description_xdata(std::string_view description) {
+    const std::string escaped = brivok_dxf::caret_escaped(description);
+    std::string_view cut = brivok_base::utf8::prefix_bytes(escaped, 255);
+    std::size_t i = 0;
+    while (i < cut.size()) i += cut[i] == '^' ? 2 : 1;
+    if (i > cut.size()) cut.remove_suffix(1);  // a caret whose escaped character was cut off
+    return std::string(cut);
+}
 
 }  // namespace
 
@@ -124,7 +136,7 @@ void ltype_layer_style_tables(W& w, const Drawing& d, Ctx& ctx, Plan& plan) {
         ctx.linetype_handles.emplace(std::move(key), handle);
         w.s(2, lt.name);
         w.i(70, 0);
-        w.s(3, lt.description);
+        w.caret_text(3, lt.description);
         w.i(72, 65);
         w.i(73, static_cast<std::int64_t>(lt.elements.size()));
         double length = -0.0;
@@ -190,7 +202,7 @@ void ltype_layer_style_tables(W& w, const Drawing& d, Ctx& ctx, Plan& plan) {
         if (!l.description.empty()) {
             w.s(gc::kXdataApp, "AcAecLayerStandard");
             w.s(gc::kXdataString, "");
-            w.s(gc::kXdataString, brivok_base::utf8::prefix_bytes(l.description, 255));
+            w.s(gc::kXdataString, layer_description_xdata(l.description));
         }
     }
     w.s(gc::kType, "ENDTAB");

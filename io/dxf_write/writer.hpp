@@ -20,6 +20,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "doc/drawing_fwd.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/group_code.hpp"
 #include "base/ascii.hpp"
 #include "dxf/tag.hpp"
@@ -128,6 +129,9 @@ public:
         fresh(code).value.set_text(text);
         if (code == brivok_dxf::gc::kHandle || code == brivok_dxf::gc::kStyleHandle) note(text);
     }
+    // A free text that the reader gives back with its caret escapes undone (a record's
+    // description): escaped, so that a line break stays one and a caret reads back as itself.
+    void caret_text(std::int32_t code, std::string_view text) { fresh(code).value.set_text(brivok_dxf::caret_escaped(text)); }
     // A group 5 that is not a record's handle (the $HANDSEED value).
     void not_a_handle(std::int32_t code, std::string_view text) { fresh(code).value.set_text(text); }
     void f(std::int32_t code, double v) { fresh(code).value.set_real(finite(v)); }

@@ -1,5 +1,6 @@
 // The free texts of records and objects come back from every file the front door writes as they
-// were given: tabs and other control characters, carets, blanks, long and non-ASCII texts.
+// were given: line breaks, tabs and other control characters, carets, blanks, long and non-ASCII
+// texts. A line break went to DXF as a blank, and so to a DWG too.
 #include <gtest/gtest.h>
 
 #include <expected>
@@ -8,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/mline/style.hpp"
@@ -16,6 +16,7 @@
 #include "doc/tables/group.hpp"
 #include "doc/tables/layer.hpp"
 #include "doc/tables/linetype.hpp"
+#include "dxf/caret.hpp"
 #include "io/front_door.hpp"
 
 namespace brivok_io {
@@ -50,11 +51,14 @@ std::vector<RecordTextFile> record_text_files() {
 const std::vector<std::string>& record_texts() {
     static const std::vector<std::string> texts = {
         "a\tb",
-        "up ^ and ^J and ^I^",
+        "line1\nline2",
+        "line1\r\nline2\n",
+        "up ^ and ^J and ^I^ and ^^J",
         " leading and trailing ",
         std::string(300, 'x') + "y",
         "caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\xE6\x96\x87",
         "bell\x01" "end",
+        std::string(254, 'z') + "\nafter",
     };
     return texts;
 }
@@ -98,8 +102,13 @@ TEST(RecordTextsRoundTrip, DescriptionsComeBackAsGiven) {
             ASSERT_TRUE(b != back->blocks.end() && g && l && lt && m) << f.label();
             EXPECT_EQ(b->second->description, text) << "block in " << f.label();
             EXPECT_EQ(g->description, text) << "group in " << f.label();
-            // A layer's description goes in extended data, whose texts hold 255 bytes.
-            EXPECT_EQ(l->description, brivok_base::utf8::prefix_bytes(text, 255)) << "layer in " << f.label();
+            // A layer's description goes in extended data, whose texts hold 255 bytes, escapes
+            // included: a longer one keeps its beginning, none of an escape cut in two.
+            if (brivok_dxf::caret_escaped(text).size() <= 255) {
+                EXPECT_EQ(l->description, text) << "layer in " << f.label();
+            } else {
+                EXPECT_TRUE(text.starts_with(l->description) && l->description.size() >= 254) << "layer in " << f.label() << ": " << l->description;
+            }
             EXPECT_EQ(lt->description, text) << "linetype in " << f.label();
             EXPECT_EQ(m->description, text) << "multiline style in " << f.label();
         }
