@@ -21,6 +21,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/utility/msg.hpp"
 #include "engine/cmd/utility/utility.hpp"
@@ -339,6 +340,10 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
     std::vector<Handle> found;
     std::vector<std::pair<Handle, ent::EntityKind>> changed;
     std::size_t total = 0;
+    // Single-line texts and attribute values given line breaks: a file keeps them otherwise,
+    // which is said as TEXT and TEXTEDIT say it.
+    bool text_breaks = false, attrib_breaks = false;
+    const auto has_break = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
     if (store != nullptr) {
         for (const auto& e : *store) {
             // Replacing passes over the objects of locked layers.
@@ -349,7 +354,13 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
             total += c.n;
             found.push_back(e->handle);
             matches.push_back({.count = c.n, .kept = c.kept, .handle = e->handle, .type = e->kind.type_name()});
-            if (q.replace && kind != e->kind) changed.emplace_back(e->handle, std::move(kind));
+            if (q.replace && kind != e->kind) {
+                if (const auto* t = kind.get_if<Type::Text>()) text_breaks = text_breaks || has_break(t->value);
+                if (const auto* ins = kind.get_if<Type::Insert>()) {
+                    for (const auto& at : ins->attribs) attrib_breaks = attrib_breaks || has_break(at.text.value);
+                }
+                changed.emplace_back(e->handle, std::move(kind));
+            }
         }
     }
     kit::Answer a = kit::Answer::object();
@@ -372,7 +383,14 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
             if (!r) return std::unexpected(EngineError::from(r.error()));
         }
     }
-    a.set("message", msg::replacements(total, found.size()));
+    std::string message = msg::replacements(total, found.size());
+    for (const auto& [breaks, note] : {std::pair{text_breaks, kit::msg::kTextLineBreaks}, std::pair{attrib_breaks, kit::msg::kAttribLineBreaks}}) {
+        if (!breaks) continue;
+        session.echo(std::string(note));
+        message += '\n';
+        message += note;
+    }
+    a.set("message", message);
     return a;
 }
 

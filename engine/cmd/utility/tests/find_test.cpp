@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/utility/tests/utility_support.hpp"
 #include "engine/cmd/utility/utility.hpp"
 
@@ -246,6 +247,50 @@ TEST(Find, TypedRunsWithEmptyParameters) {
     auto r = f.s.cmdline("find");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "invalid parameters for `find`: `find` is required");
+}
+
+// A replacement that gives a single-line text or an attribute value a line break says what a
+// file keeps of it, as TEXT and TEXTEDIT say it; a multiline text keeps its breaks and says
+// nothing. FIND said nothing, and a saved text showed blanks where the breaks had been.
+TEST(Find, ReplacementWithALineBreakSaysWhatAFileKeeps) {
+    const std::string text_note(cmd::kit::msg::kTextLineBreaks), attrib_note(cmd::kit::msg::kAttribLineBreaks);
+    struct Case {
+        const char* kind;
+        const char* replace;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"text", "a\\nb", {text_note}},
+        {"text", "a\\r\\nb", {text_note}},
+        {"text", "a b", {}},
+        {"attrib", "a\\nb", {attrib_note}},
+        {"mtext", "a\\nb", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.replace);
+        Session s = utility_session();
+        const std::string_view kind = c.kind;
+        if (kind == "text") {
+            (void)s.add_entity(text("cat here"));
+        } else if (kind == "attrib") {
+            ent::Insert insert;
+            ent::Attrib a;
+            a.text = text("cat here");
+            insert.attribs.push_back(a);
+            (void)s.add_entity(std::move(insert));
+        } else {
+            ent::MText m;
+            m.contents = "cat here";
+            (void)s.add_entity(std::move(m));
+        }
+        s.take_output();
+        auto r = run(s, "find", fmt::format(R"({{"find":"cat","replace":"{}"}})", c.replace));
+        ASSERT_TRUE(r);
+        std::string message = "1 replacement(s) in 1 object(s)";
+        for (const std::string& n : c.notes) message += "\n" + n;
+        EXPECT_EQ((*r)["message"], message);
+        EXPECT_EQ(s.take_output(), c.notes);
+    }
 }
 
 }  // namespace
