@@ -21,6 +21,23 @@ namespace {
 
 bool only_zero_chars(std::string_view s) { return s.find_first_not_of("0.,") == std::string_view::npos; }
 
+// A part of a stack: a stack holds no stack of its own, so a value goes in its plain form, and its
+// separators are escaped so that a fraction's "/" does not split the stack it stands in.
+std::string stack_part(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            out += s[i];
+            out += s[++i];
+            continue;
+        }
+        if (s[i] == '/' || s[i] == '#' || s[i] == '^') out += '\\';
+        out += s[i];
+    }
+    return out;
+}
+
 // The alternate unit kinds that name no unit of their own (architectural and fractional stacked
 // or not) map onto the linear kinds.
 void alt_unit(std::uint8_t alt, std::uint8_t style_fraction, NumFormat& f) {
@@ -41,9 +58,9 @@ void alt_unit(std::uint8_t alt, std::uint8_t style_fraction, NumFormat& f) {
 
 // The stacked deviations "{\H..;\A.;\S+up^-low;}" of an unequal tolerance.
 std::string deviations(const brivok_doc::tables::DimStyle& st, const NumFormat& t, std::string_view suffix) {
-    std::string upper = units::format_linear(st.tolPlus, t).mtext;
+    std::string upper = units::format_linear(st.tolPlus, t).plain;
     upper.append(suffix);
-    std::string lower = units::format_linear(st.tolMinus, t).mtext;
+    std::string lower = units::format_linear(st.tolMinus, t).plain;
     lower.append(suffix);
 
     // A zero deviation carries no sign; a negative upper one keeps its own "-"; a negative lower
@@ -59,7 +76,7 @@ std::string deviations(const brivok_doc::tables::DimStyle& st, const NumFormat& 
 
     std::string out = "{\\H" + tol_height_code(st.tolScale) + ";";
     if (st.tolJust != 1) out += "\\A" + std::to_string(std::min<int>(st.tolJust, 2)) + ";";
-    out += "\\S" + upper + "^" + lower + ";}";
+    out += "\\S" + stack_part(upper) + "^" + stack_part(lower) + ";}";
     return out;
 }
 
@@ -104,8 +121,8 @@ std::string linear_text(double measurement, const brivok_doc::entity::Dimension&
 
     std::string main;
     if (st.limits) {
-        main = "{\\H" + tol_height_code(st.tolScale) + ";\\S" + units::format_linear(x + st.tolPlus, f).mtext + "^" +
-               units::format_linear(x - st.tolMinus, f).mtext + ";}";
+        main = "{\\H" + tol_height_code(st.tolScale) + ";\\S" + stack_part(units::format_linear(x + st.tolPlus, f).plain) +
+               "^" + stack_part(units::format_linear(x - st.tolMinus, f).plain) + ";}";
     } else {
         main = std::string(prefix) + units::format_linear(x, f).mtext;
     }

@@ -101,6 +101,48 @@ TEST(DimText, LimitsWinOverTolerances) {
     EXPECT_EQ(dim::linear_text(10, d, st, ""), "{\\H1.4286x;\\S10.50^9.75;}");
 }
 
+// Values and suffixes inside a stack go in their plain form with the stack's separators escaped:
+// a stacked fraction, or a "/" of the suffix, inside the stacked deviations or limits broke the
+// stack.
+TEST(DimText, FractionsInsideStacks) {
+    const Dimension d;
+    struct Case {
+        const char* name;
+        std::uint8_t unit;
+        bool limits;
+        double measured;
+        double plus;
+        double minus;
+        const char* post;
+        const char* want;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"fractional deviations", 5, false, 10.5, 0.25, 0.5, "", "10\\S1/2;{\\H1.4286x;\\S+1\\/4^-1\\/2;}",
+         "101/2+1/4/-1/2"},
+        {"fractional limits", 5, true, 10, 0.5, 0.25, "", "{\\H1.4286x;\\S10 1\\/2^9 3\\/4;}", "10 1/2/9 3/4"},
+        {"architectural deviations", 4, false, 12, 0.0625, 0.125, "", "1'{\\H1.4286x;\\S+1\\/16\"^-1\\/8\";}",
+         "1'+1/16\"/-1/8\""},
+        {"suffix with a slash", 2, false, 12.5, 0.1, 0.2, "<> m/s",
+         "12.5000 m/s{\\H1.4286x;\\S+0.1000 m\\/s^-0.2000 m\\/s;}", "12.5000 m/s+0.1000 m/s/-0.2000 m/s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DimStyle st;
+        st.linearUnit = c.unit;
+        st.decimals = 4;
+        st.tolDecimals = 4;
+        st.limits = c.limits;
+        st.tolerance = !c.limits;
+        st.tolPlus = c.plus;
+        st.tolMinus = c.minus;
+        st.post = c.post;
+        const std::string text = dim::linear_text(c.measured, d, st, "");
+        EXPECT_EQ(text, c.want);
+        EXPECT_EQ(dim::decode_value(text), c.plain);
+    }
+}
+
 TEST(DimText, AlternateUnits) {
     const Dimension d;
     DimStyle st = one_decimal();
