@@ -90,6 +90,7 @@ inline constexpr std::string_view kSelectDimToJog = "Select dimension to add jog
 inline constexpr std::string_view kSelectLinearDim = "Select a linear or aligned dimension.";
 inline constexpr std::string_view kJoggedHandleRequired = "`handle` of an arc or circle is required";
 inline constexpr std::string_view kAtDiffersFromCentre = "`at` must differ from the centre";
+inline constexpr std::string_view kLocationAtCentre = "The dimension line location must differ from the centre.";
 inline constexpr std::string_view kJogLineHandleRequired = "`handle` of a linear or aligned dimension is required";
 inline constexpr std::string_view kNotADimensionParam = "not a dimension";
 inline constexpr std::string_view kOnlyLinearJog = "only linear and aligned dimensions take a jog";

@@ -105,11 +105,16 @@ public:
             return Step::Continue;
         }
         if (!in.is(Input::Kind::Point)) return Step::Continue;
+        // The centre gives the dimension no direction: a radius of 0, which the JSON face refuses.
+        if (in.where().dist(circle_->first) <= 1e-12 * (1.0 + circle_->second)) {
+            session.echo(std::string(msg::kLocationAtCentre));
+            return Step::Continue;
+        }
         return finish(session, kind(session, in.where()));
     }
 
     void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
-        if (circle_) out.push_back(kind(session, cursor));
+        if (circle_ && cursor.dist(circle_->first) > 1e-12 * (1.0 + circle_->second)) out.push_back(kind(session, cursor));
     }
 
 private:

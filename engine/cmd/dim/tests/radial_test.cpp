@@ -112,6 +112,17 @@ TEST(DimRadialTyped, PickThenLocation) {
     EXPECT_FALSE(dims[1].userTextPos);
     type(s, {"dimradius", "0,2", ""});
     EXPECT_EQ(s.output().back(), "*Cancel*");
+    // The centre gives no direction: refused, as the JSON face refuses it, and asked again.
+    std::size_t made = 2;
+    for (const auto& [id, pick] : {std::pair{"dimradius", "1.7320508,1"}, std::pair{"dimdiameter", "1,1.7320508"}}) {
+        SCOPED_TRACE(id);
+        type(s, {id, pick, "0,0"});
+        EXPECT_EQ(s.output().back(), "The dimension line location must differ from the centre.");
+        EXPECT_EQ(s.prompt_text(), "Specify dimension line location [Mtext/Text/Angle]");
+        EXPECT_EQ(model_dims(s).size(), made);
+        type(s, {pick});
+        EXPECT_EQ(model_dims(s).size(), ++made);
+    }
 }
 
 TEST(DimOrdinateTyped, DatumChoice) {
