@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/unicode.hpp"
@@ -415,7 +416,8 @@ std::span<const std::string_view> record_tables(Drawing::Named kind) {
                                       dimstyle[] = {"DIMSTYLE"}, block[] = {"BLOCK_RECORD", "BLOCK", "ENDBLK"},
                                       ucs[] = {"UCS"}, view[] = {"VIEW"}, mleader[] = {"NOD/ACAD_MLEADERSTYLE"},
                                       table[] = {"NOD/ACAD_TABLESTYLE"}, mline[] = {"NOD/ACAD_MLINESTYLE"},
-                                      group[] = {"NOD/ACAD_GROUP"}, layout[] = {"NOD/ACAD_LAYOUT"};
+                                      group[] = {"NOD/ACAD_GROUP"}, layout[] = {"NOD/ACAD_LAYOUT"},
+                                      vports[] = {"VPORT"};
     switch (kind) {
     case N::Layer: return layer;
     case N::Linetype: return linetype;
@@ -429,6 +431,7 @@ std::span<const std::string_view> record_tables(Drawing::Named kind) {
     case N::MLineStyle: return mline;
     case N::Group: return group;
     case N::Layout: return layout;
+    case N::VportConfig: return vports;
     }
     return {};
 }
@@ -511,11 +514,74 @@ void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to
 void Drawing::forget_kept(Named kind, std::string_view name) {
     if (!foreign) return;
     const auto tables = record_tables(kind);
-    if (std::none_of(tables.begin(), tables.end(), [&](std::string_view t) { return foreign->keeps(t, name); })) return;
+    const bool active = kind == Named::Layout && foreign->active_layout && tables::same_name(*foreign->active_layout, name);
+    if (!active && std::none_of(tables.begin(), tables.end(), [&](std::string_view t) { return foreign->keeps(t, name); }))
+        return;
     // Shared with the drawings undo keeps: changed in a copy of its own.
     auto kept = std::make_shared<Foreign>(*foreign);
     for (std::string_view t : tables) kept->forget(t, name);
+    if (active) kept->active_layout.reset();
     foreign = std::move(kept);
+}
+
+namespace {
+
+// The identities of the records of one kind that `before` holds and `now` does not, added to
+// `gone`.
+template <class Rows, class NameOf>
+void gone_of(Drawing::Named kind, const Rows& before, const Rows& now, NameOf name_of, std::vector<Identity>& gone) {
+    if (before.empty()) return;
+    // Most commands leave a table as it was: no names to gather then.
+    if (std::equal(before.begin(), before.end(), now.begin(), now.end(),
+                   [&](const auto& a, const auto& b) { return name_of(a) == name_of(b); }))
+        return;
+    std::unordered_set<std::string> held;
+    for (const auto& r : now) held.insert(identity_name(name_of(r)));
+    for (const auto& r : before) {
+        std::string id = identity_name(name_of(r));
+        if (held.contains(id)) continue;
+        for (std::string_view t : record_tables(kind)) gone.emplace_back(std::string(t), id);
+    }
+}
+
+}  // namespace
+
+bool Drawing::forget_kept_of_gone(const Drawing& before) {
+    auto kept = kept_without_gone(before);
+    if (!kept) return false;
+    foreign = std::move(kept);
+    return true;
+}
+
+std::shared_ptr<Foreign> Drawing::kept_without_gone(const Drawing& before) const {
+    if (!foreign || (foreign->by_name.empty() && foreign->refs.empty() && foreign->handles.empty() && !foreign->active_layout))
+        return nullptr;
+    using N = Named;
+    std::vector<Identity> gone;
+    auto name = [](const auto& r) -> std::string_view { return r.name; };
+    gone_of(N::Layer, before.layers, layers, name, gone);
+    gone_of(N::Linetype, before.linetypes, linetypes, name, gone);
+    gone_of(N::TextStyle, before.text_styles, text_styles, name, gone);
+    gone_of(N::DimStyle, before.dim_styles, dim_styles, name, gone);
+    gone_of(N::MLeaderStyle, before.mleader_styles, mleader_styles, name, gone);
+    gone_of(N::TableStyle, before.table_styles, table_styles, name, gone);
+    gone_of(N::MLineStyle, before.mline_styles, mline_styles, name, gone);
+    gone_of(N::Block, before.blocks, blocks, [](const auto& b) -> std::string_view { return b.first; }, gone);
+    gone_of(N::Layout, before.layouts, layouts, name, gone);
+    gone_of(N::View, before.views, views, name, gone);
+    gone_of(N::Ucs, before.ucss, ucss, name, gone);
+    gone_of(N::Group, before.groups, groups, name, gone);
+    gone_of(N::VportConfig, before.vport_configs, vport_configs, name, gone);
+    // The tiling in use is written whether or not the drawing holds it.
+    std::erase_if(gone, [](const Identity& id) { return id.first == "VPORT" && id.second == "*ACTIVE"; });
+    const Identity active_id{"NOD/ACAD_LAYOUT", foreign->active_layout ? identity_name(*foreign->active_layout) : ""};
+    const bool active = foreign->active_layout && std::ranges::find(gone, active_id) != gone.end();
+    if (!active && !foreign->keeps_any(gone)) return nullptr;
+    // Shared with the drawings undo keeps: changed in a copy of its own.
+    auto kept = std::make_shared<Foreign>(*foreign);
+    kept->forget(gone);
+    if (active) kept->active_layout.reset();
+    return kept;
 }
 
 }  // namespace brivok_doc

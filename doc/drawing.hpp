@@ -199,7 +199,8 @@ struct Drawing {
     std::uint64_t entity_count() const;
     // The named records a rename moves.
     enum class Named : std::uint8_t {
-        Layer, Linetype, TextStyle, DimStyle, Block, Ucs, View, MLeaderStyle, TableStyle, MLineStyle, Group, Layout
+        Layer, Linetype, TextStyle, DimStyle, Block, Ucs, View, MLeaderStyle, TableStyle, MLineStyle, Group, Layout,
+        VportConfig
     };
     // A named record was renamed: what the drawing keeps of it from the file it was read from
     // (its handle, extension dictionary, other applications' data: Foreign::rename) follows it.
@@ -207,6 +208,13 @@ struct Drawing {
     // A named record was removed: nothing the drawing keeps of it from its file (Foreign::forget)
     // passes to a record made later under the same name.
     void forget_kept(Named kind, std::string_view name);
+    // The same for every named record `before` held that this drawing holds no more (names
+    // compared as identities are): the session asks it after every command, so that no way of
+    // removing a record leaves its kept data to a later namesake. A renamed record's data has
+    // moved already (rename_kept). True when anything went.
+    bool forget_kept_of_gone(const Drawing& before);
+    // What `foreign` becomes so, in a record of its own; null when nothing kept goes.
+    std::shared_ptr<Foreign> kept_without_gone(const Drawing& before) const;
     // What the drawing keeps from the file that names the layer `from` by name (other
     // applications' data, group 1003) names `to`: a layer renamed, or merged into `to`.
     void rename_kept_layer_refs(std::string_view from, std::string_view to);

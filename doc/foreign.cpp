@@ -1,6 +1,8 @@
 #include "doc/foreign.hpp"
 
 #include <algorithm>
+#include <set>
+#include <span>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -30,6 +32,25 @@ std::size_t named_part(std::string_view key, std::string_view named) {
     if (!rest.starts_with(named)) return std::string_view::npos;
     if (rest.size() > named.size() && rest[named.size()] != kKeySep) return std::string_view::npos;
     return at;
+}
+
+// The named key a key begins with after the owners' marks (that of the record itself, or of the
+// named record it lies below): up to the separator after the name, or the whole rest.
+std::string_view named_root(std::string_view key) {
+    while (key.size() > 1 && key[0] == 'O' && key[1] == kKeySep) key.remove_prefix(2);
+    std::size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string_view::npos; ++field) end = key.find(kKeySep, field == 0 ? 0 : end + 1);
+    return key.substr(0, end);
+}
+
+std::set<std::string, std::less<>> named_keys(std::span<const Identity> ids) {
+    std::set<std::string, std::less<>> keys;
+    for (const Identity& id : ids) {
+        std::string key;
+        put_named_key(key, id);
+        keys.insert(std::move(key));
+    }
+    return keys;
 }
 
 constexpr std::int32_t kXdataLayerCode = 1003;
@@ -93,11 +114,25 @@ bool Foreign::keeps(std::string_view table, std::string_view name) const {
 
 void Foreign::forget(std::string_view table, std::string_view name) {
     const Identity id{std::string(table), identity_name(name)};
-    by_name.erase(id);
-    std::erase_if(refs, [&](const auto& r) { return r.second == id; });
-    std::string key;
-    put_named_key(key, id);
-    std::erase_if(handles, [&](const auto& h) { return named_part(h.first, key) != std::string_view::npos; });
+    forget(std::span<const Identity>(&id, 1));
+}
+
+bool Foreign::keeps_any(std::span<const Identity> ids) const {
+    if (ids.empty()) return false;
+    const std::set<Identity> wanted(ids.begin(), ids.end());
+    if (std::any_of(by_name.begin(), by_name.end(), [&](const auto& x) { return wanted.contains(x.first); })) return true;
+    if (std::any_of(refs.begin(), refs.end(), [&](const auto& r) { return wanted.contains(r.second); })) return true;
+    const auto keys = named_keys(ids);
+    return std::any_of(handles.begin(), handles.end(), [&](const auto& h) { return keys.contains(named_root(h.first)); });
+}
+
+void Foreign::forget(std::span<const Identity> gone) {
+    if (gone.empty()) return;
+    const std::set<Identity> ids(gone.begin(), gone.end());
+    std::erase_if(by_name, [&](const auto& x) { return ids.contains(x.first); });
+    std::erase_if(refs, [&](const auto& r) { return ids.contains(r.second); });
+    const auto keys = named_keys(gone);
+    std::erase_if(handles, [&](const auto& h) { return keys.contains(named_root(h.first)); });
 }
 
 void Foreign::rename(std::string_view table, std::string_view from, std::string_view to) {

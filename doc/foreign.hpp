@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,10 +101,14 @@ struct Foreign {
     void rename(std::string_view table, std::string_view from, std::string_view to);
     // Whether there is anything kept of that record to move.
     bool keeps(std::string_view table, std::string_view name) const;
+    // Whether anything is kept of one of these records, each by its identity.
+    bool keeps_any(std::span<const Identity> ids) const;
     // The named record of `table` called `name` is gone: what was kept of it (its extras, the
     // handles it and the records below it were read with, the kept data that names it) goes too,
     // so that a later record given the same name does not take it over.
     void forget(std::string_view table, std::string_view name);
+    // The same for many records at once, each by its identity.
+    void forget(std::span<const Identity> gone);
     // Whether other applications' data names the layer, and that data naming `from` names `to`.
     bool names_layer(std::string_view layer) const;
     void rename_layer_refs(std::string_view from, std::string_view to);

@@ -364,6 +364,8 @@ private:
     // Groups, constraints, associativity.
     // The after-command hooks; a failure (the constraints refused the edit) is returned.
     std::expected<void, EngineError> after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);
+    // What the active drawing's file kept of the named records the command removed goes too.
+    void forget_kept_of_gone(const DrawingPtr& before);
     // A point modifier typed at the prompt, pushed on the stack: true when the token was one;
     // "Too many point modifiers." beyond the limit.
     std::expected<bool, EngineError> push_modifier(const Prompt& p, std::string_view token);

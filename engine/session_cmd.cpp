@@ -96,7 +96,22 @@ std::expected<void, EngineError> Session::after_hooks(const DrawingPtr& before, 
     }
     if (auto f = hooks::assoc()) f(*this, before, uid);
     if (auto f = hooks::array_edit()) f(*this, before);
+    forget_kept_of_gone(before);
     return {};
+}
+
+// Every command ends here, whichever way it removed a named record (and the hooks above may
+// remove groups): what the file kept of a record gone goes with it, so a later record of that
+// name is written as new. Undo brings it back with the drawing it is part of.
+void Session::forget_kept_of_gone(const DrawingPtr& before) {
+    auto s = state();
+    if (!s || !before) return;
+    DocState& doc = **s;
+    const DrawingPtr current = doc.current;
+    if (!current || current == before || current == doc.saved || !current->foreign) return;
+    auto kept = current->kept_without_gone(*before);
+    if (!kept) return;
+    if (auto d = doc_mut()) (*d)->foreign = std::move(kept);
 }
 
 std::expected<Json, EngineError> Session::execute(std::string_view id, const Json& params) {

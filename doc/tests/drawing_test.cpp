@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "doc/constraint.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/foreign.hpp"
 #include "doc/plot_style.hpp"
+#include "doc/tables/group.hpp"
 
 using brivok_doc::ArrayParams;
 using brivok_doc::Drawing;
@@ -431,4 +433,123 @@ TEST(Drawing, SameContentSeesEveryMember) {
     EXPECT_TRUE(brivok_doc::same_but_header_var(named, renamed, "INSNAME"));
     renamed.header.set_i64("MIRRTEXT", 1);
     EXPECT_FALSE(brivok_doc::same_but_header_var(named, renamed, "INSNAME"));
+}
+
+namespace {
+
+// A record of every named kind, each called "K1", with what a file kept of it (application data,
+// its handle and that of a record below it), beside a layer "STAY" whose kept data must stay.
+struct KeptKind {
+    const char* label;
+    std::vector<std::string> tables;  // the record types its kept data is filed under
+    std::function<void(Drawing&)> add, remove;
+};
+
+void keep_record(brivok_doc::Foreign& f, const std::string& table, const std::string& name, std::uint64_t h) {
+    f.by_name[{table, name}].xdata = {{1001, "OTHERAPP"}, {1000, "about " + name}};
+    std::string key;
+    brivok_doc::put_named_key(key, {table, name});
+    f.handles.emplace_back(std::string("O") + brivok_doc::kKeySep + key + brivok_doc::kKeySep + "XRECORD", Handle(h + 1));
+    f.handles.emplace_back(std::move(key), Handle(h));
+}
+
+std::shared_ptr<brivok_doc::Foreign> kept_for(const std::vector<std::string>& tables) {
+    auto f = std::make_shared<brivok_doc::Foreign>();
+    keep_record(*f, "LAYER", "STAY", 0x500);
+    std::uint64_t h = 0x600;
+    for (const std::string& t : tables) keep_record(*f, t, "K1", h += 2);
+    std::sort(f->handles.begin(), f->handles.end());
+    return f;
+}
+
+template <class Rows>
+void drop_named(Rows& rows, std::string_view name) {
+    std::erase_if(rows, [&](const auto& r) { return r.name == name; });
+}
+
+template <class T>
+T called(std::string name) {
+    T r{};
+    r.name = std::move(name);
+    return r;
+}
+
+template <class Rows>
+void add_named(Rows& rows, std::string name) {
+    auto r = rows.front();
+    r.name = std::move(name);
+    rows.push_back(std::move(r));
+}
+
+}  // namespace
+
+// Whichever kind of named record goes, what its file kept goes with it, and only that; the
+// drawing before keeps its own record untouched (undo brings it back).
+TEST(DrawingKept, RecordsGoneTakeTheirKeptDataAlong) {
+    using brivok_doc::tables::Group;
+    using brivok_doc::tables::NamedView;
+    using brivok_doc::tables::Ucs;
+    using brivok_doc::tables::VportConfig;
+    const std::vector<KeptKind> kinds = {
+        {"layer", {"LAYER"}, [](Drawing& d) { d.layers.emplace_back("k1"); }, [](Drawing& d) { drop_named(d.layers, "k1"); }},
+        {"linetype", {"LTYPE"}, [](Drawing& d) { add_named(d.linetypes, "K1"); }, [](Drawing& d) { drop_named(d.linetypes, "K1"); }},
+        {"text style", {"STYLE"}, [](Drawing& d) { add_named(d.text_styles, "K1"); }, [](Drawing& d) { drop_named(d.text_styles, "K1"); }},
+        {"dimension style", {"DIMSTYLE"}, [](Drawing& d) { add_named(d.dim_styles, "K1"); }, [](Drawing& d) { drop_named(d.dim_styles, "K1"); }},
+        {"multileader style", {"NOD/ACAD_MLEADERSTYLE"}, [](Drawing& d) { add_named(d.mleader_styles, "K1"); },
+         [](Drawing& d) { drop_named(d.mleader_styles, "K1"); }},
+        {"table style", {"NOD/ACAD_TABLESTYLE"}, [](Drawing& d) { add_named(d.table_styles, "K1"); },
+         [](Drawing& d) { drop_named(d.table_styles, "K1"); }},
+        {"multiline style", {"NOD/ACAD_MLINESTYLE"}, [](Drawing& d) { add_named(d.mline_styles, " K1"); },
+         [](Drawing& d) { drop_named(d.mline_styles, " K1"); }},
+        {"block", {"BLOCK_RECORD", "BLOCK", "ENDBLK"}, [](Drawing& d) { put_block(d, "K1"); }, [](Drawing& d) { d.blocks.erase("K1"); }},
+        {"layout", {"NOD/ACAD_LAYOUT"}, [](Drawing& d) { d.layouts.emplace_back("K1", 3); }, [](Drawing& d) { drop_named(d.layouts, "K1"); }},
+        {"view", {"VIEW"}, [](Drawing& d) { d.views.push_back(called<NamedView>("K1")); }, [](Drawing& d) { drop_named(d.views, "K1"); }},
+        {"ucs", {"UCS"}, [](Drawing& d) { d.ucss.push_back(called<Ucs>("K1")); }, [](Drawing& d) { drop_named(d.ucss, "K1"); }},
+        {"viewport configuration", {"VPORT"}, [](Drawing& d) { d.vport_configs.push_back(called<VportConfig>("K1")); },
+         [](Drawing& d) { drop_named(d.vport_configs, "K1"); }},
+        {"group", {"NOD/ACAD_GROUP"}, [](Drawing& d) { d.groups.push_back(Group{"K1", "", {Handle(0x100)}, true}); },
+         [](Drawing& d) { d.groups.erase_if([](const Group& g) { return g.name == "K1"; }); }},
+    };
+    for (const KeptKind& k : kinds) {
+        SCOPED_TRACE(k.label);
+        Drawing d = Drawing::bare();
+        d.layers.emplace_back("Stay");
+        k.add(d);
+        d.foreign = kept_for(k.tables);
+        const Drawing before = d;
+        EXPECT_FALSE(d.forget_kept_of_gone(before)) << "nothing gone, nothing forgotten";
+        k.remove(d);
+        ASSERT_TRUE(d.forget_kept_of_gone(before));
+        EXPECT_NE(d.foreign, before.foreign);
+        for (const std::string& t : k.tables) {
+            EXPECT_FALSE(d.foreign->keeps(t, "K1")) << t;
+            EXPECT_TRUE(before.foreign->keeps(t, "K1")) << t;
+        }
+        EXPECT_TRUE(d.foreign->keeps("LAYER", "STAY"));
+        EXPECT_EQ(d.foreign->handles.size(), 2u) << "the handles of STAY and the record below it";
+    }
+}
+
+// A rename has carried the data to the new name already: nothing goes. The tiling in use is
+// written whatever the drawing holds, so its handle stays; the active layout gone is forgotten.
+TEST(DrawingKept, RenamedAndWriterMadeRecordsKeepTheirData) {
+    Drawing d = Drawing::bare();
+    d.layers.emplace_back("K1");
+    d.vport_configs.push_back(called<brivok_doc::tables::VportConfig>("*Active"));
+    d.foreign = kept_for({"LAYER", "VPORT"});
+    d.foreign->by_name[{"VPORT", "*ACTIVE"}].xdata = {{1001, "OTHERAPP"}};
+    d.foreign->active_layout = "Layout2";
+    const Drawing before = d;
+    d.layers.back().name = "K2";
+    d.rename_kept(Drawing::Named::Layer, "K1", "K2");
+    d.vport_configs.clear();
+    const auto renamed = d.foreign;
+    EXPECT_FALSE(d.forget_kept_of_gone(before));
+    EXPECT_EQ(d.foreign, renamed);
+    EXPECT_TRUE(d.foreign->keeps("LAYER", "K2"));
+    EXPECT_TRUE(d.foreign->keeps("VPORT", "*Active"));
+    d.layouts.pop_back();
+    ASSERT_TRUE(d.forget_kept_of_gone(before));
+    EXPECT_FALSE(d.foreign->active_layout);
+    EXPECT_TRUE(d.foreign->keeps("LAYER", "K2"));
 }

@@ -2,6 +2,10 @@
 // step, and typed input through interactive machines and scripts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "doc/foreign.hpp"
+#include "doc/tables/view.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -323,4 +327,85 @@ TEST(Script, RunsLinesAndStopsAtTheFirstFailure) {
     auto refused = s.script("t.line\n0,0\nwhat\n1,1\n");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "Point or option keyword required.");
+}
+
+namespace {
+
+// What a file kept of the record (table, "K1"): other applications' data and its handle.
+std::shared_ptr<brivok_doc::Foreign> kept_of_k1(std::span<const std::string_view> tables) {
+    auto f = std::make_shared<brivok_doc::Foreign>();
+    std::uint64_t h = 0x900;
+    for (std::string_view t : tables) {
+        const brivok_doc::Identity id{std::string(t), "K1"};
+        f->by_name[id].xdata = {{1001, "OTHERAPP"}, {1000, "old"}};
+        std::string key;
+        brivok_doc::put_named_key(key, id);
+        f->handles.emplace_back(std::move(key), Handle(h++));
+    }
+    std::sort(f->handles.begin(), f->handles.end());
+    return f;
+}
+
+}  // namespace
+
+// However a command removes a named record, what its file kept of it goes at the command's end,
+// as part of its one undo step: undo brings it back, redo takes it again, and a record made later
+// under the name starts clean.
+TEST(AfterCommand, RecordsRemovedTakeTheirKeptDataAlong) {
+    using brivok_doc::Drawing;
+    struct Case {
+        const char* id;
+        const char* params;
+        std::vector<std::string_view> tables;
+        std::function<void(Drawing&)> make;
+    };
+    auto copy_named = [](auto& rows) {
+        auto r = rows.front();
+        r.name = "K1";
+        rows.push_back(std::move(r));
+    };
+    const std::vector<Case> cases = {
+        {"layer.delete", R"({"name":"K1"})", {"LAYER"}, [](Drawing& d) { d.layers.emplace_back("K1"); }},
+        {"laymrg", R"({"from":["K1"],"to":"0"})", {"LAYER"}, [](Drawing& d) { d.layers.emplace_back("K1"); }},
+        {"laydel", R"({"names":["K1"]})", {"LAYER"}, [](Drawing& d) { d.layers.emplace_back("K1"); }},
+        {"purge", R"({"type":"blocks","names":"K1"})", {"BLOCK_RECORD", "BLOCK", "ENDBLK"},
+         [](Drawing& d) { d.blocks["K1"] = std::make_shared<brivok_doc::tables::Block>("K1"); }},
+        {"purge", R"({"type":"linetypes","names":"K1"})", {"LTYPE"}, [&](Drawing& d) { copy_named(d.linetypes); }},
+        {"style.delete", R"({"name":"K1"})", {"STYLE"}, [&](Drawing& d) { copy_named(d.text_styles); }},
+        {"dimstyle.delete", R"({"name":"K1"})", {"DIMSTYLE"}, [&](Drawing& d) { copy_named(d.dim_styles); }},
+        {"purge", R"({"type":"tablestyles","names":"K1"})", {"NOD/ACAD_TABLESTYLE"}, [&](Drawing& d) { copy_named(d.table_styles); }},
+        {"mlstyle", R"({"delete":"K1"})", {"NOD/ACAD_MLINESTYLE"}, [&](Drawing& d) { copy_named(d.mline_styles); }},
+        {"layout.delete", R"({"name":"K1"})", {"NOD/ACAD_LAYOUT"}, [](Drawing& d) { d.layouts.emplace_back("K1", 3); }},
+        {"view", R"({"option":"delete","names":"K1"})", {"VIEW"}, [](Drawing& d) {
+             brivok_doc::tables::NamedView v{};
+             v.name = "K1";
+             v.width = v.height = 1;
+             d.views.push_back(std::move(v));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.params);
+        Session s = Session::create();
+        auto d = s.doc_mut();
+        ASSERT_TRUE(d);
+        c.make(**d);
+        (*d)->foreign = kept_of_k1(c.tables);
+        auto keeps = [&] {
+            return std::ranges::any_of(c.tables, [&](std::string_view t) { return (*s.doc())->foreign->keeps(t, "K1"); });
+        };
+        auto r = s.execute(c.id, Json::parse(c.params));
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_FALSE(keeps());
+        ASSERT_EQ((**s.state()).undo_depth(), 1u);
+        ASSERT_TRUE(s.undo());
+        EXPECT_TRUE(keeps());
+        ASSERT_TRUE(s.redo());
+        EXPECT_FALSE(keeps());
+    }
+    Session s = Session::create();
+    (*s.doc_mut())->layers.emplace_back("K1");
+    (*s.doc_mut())->foreign = kept_of_k1(std::vector<std::string_view>{"LAYER"});
+    ASSERT_TRUE(s.execute("layer.delete", Json::parse(R"({"name":"K1"})")));
+    ASSERT_TRUE(s.execute("layer.new", Json::parse(R"({"name":"k1"})")));
+    EXPECT_FALSE((*s.doc())->foreign->keeps("LAYER", "K1"));
 }
