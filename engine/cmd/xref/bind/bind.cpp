@@ -252,7 +252,7 @@ namespace {
 // Moves the rows of one table named "OLD|..." to "NOW|...", dropping those whose new name the
 // table already has (the two were the same symbol).
 template <class Row>
-void move_rows(std::vector<Row>& rows, Sym kind, std::string_view old, std::string_view now, RenameMap& map) {
+void move_rows(Drawing& d, std::vector<Row>& rows, Sym kind, std::string_view old, std::string_view now, RenameMap& map) {
     const std::string prefix = load::dependent(old, "");
     std::set<std::string> taken = taken_names(rows);
     std::vector<bool> drop(rows.size(), false);
@@ -265,6 +265,7 @@ void move_rows(std::vector<Row>& rows, Sym kind, std::string_view old, std::stri
             drop[i] = true;
         } else {
             rows[i].name = m;
+            d.rename_kept(named_of(kind), was, m);
             taken.insert(ascii::upper(m));
         }
         map[key_of(kind, was)] = std::move(m);
@@ -277,12 +278,12 @@ void move_rows(std::vector<Row>& rows, Sym kind, std::string_view old, std::stri
 void follow_rename(Drawing& d, std::string_view old, std::string_view now) {
     if (old == now) return;
     RenameMap map;
-    move_rows(d.layers, Sym::Layer, old, now, map);
-    move_rows(d.linetypes, Sym::Linetype, old, now, map);
-    move_rows(d.text_styles, Sym::TextStyle, old, now, map);
-    move_rows(d.dim_styles, Sym::DimStyle, old, now, map);
-    move_rows(d.mleader_styles, Sym::MLeaderStyle, old, now, map);
-    move_rows(d.table_styles, Sym::TableStyle, old, now, map);
+    move_rows(d, d.layers, Sym::Layer, old, now, map);
+    move_rows(d, d.linetypes, Sym::Linetype, old, now, map);
+    move_rows(d, d.text_styles, Sym::TextStyle, old, now, map);
+    move_rows(d, d.dim_styles, Sym::DimStyle, old, now, map);
+    move_rows(d, d.mleader_styles, Sym::MLeaderStyle, old, now, map);
+    move_rows(d, d.table_styles, Sym::TableStyle, old, now, map);
     const std::string prefix = load::dependent(old, "");
     std::vector<std::string> blocks;
     for (const auto& [key, block] : d.blocks) {
@@ -294,6 +295,7 @@ void follow_rename(Drawing& d, std::string_view old, std::string_view now) {
         auto copy = std::make_shared<brivok_doc::tables::Block>(*node.mapped());
         copy->name = m;
         d.blocks.insert_or_assign(m, std::move(copy));
+        d.rename_kept(named_of(Sym::Block), was, m);
         map[key_of(Sym::Block, was)] = std::move(m);
     }
     if (map.empty()) return;

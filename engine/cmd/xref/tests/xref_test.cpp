@@ -389,3 +389,25 @@ TEST(XrefRename, DependentNamesFollowTheXref) {
     Drawing after = drawing(s);
     for (const auto& issue : brivok_engine::audit::repair(after)) ADD_FAILURE() << issue.message;
 }
+
+// What a file kept of the xref's dependent records (their handles, other applications' data)
+// follows them to the new name; detached, they take it along.
+TEST(XrefRename, KeptDataOfDependentRecordsFollowsThem) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    auto kept = std::make_shared<brivok_doc::Foreign>();
+    const std::vector<brivok_doc::Identity> ids = {
+        {"LAYER", "A|WALL"}, {"LTYPE", "A|DASHED"}, {"BLOCK_RECORD", "A|DOOR"}, {"BLOCK_RECORD", "A"}};
+    for (const auto& id : ids) kept->by_name[id].xdata = {{1001, "OTHERAPP"}, {1000, id.second}};
+    writable(s).foreign = kept;
+    ASSERT_TRUE(s.execute("rename", Json::parse(R"({"table":"block","from":"A","to":"B"})")));
+    const brivok_doc::Foreign& now = *drawing(s).foreign;
+    for (const auto& [table, name] : ids) {
+        const std::string moved = "B" + name.substr(1);
+        EXPECT_FALSE(now.keeps(table, name)) << name;
+        ASSERT_TRUE(now.by_name.contains({table, moved})) << moved;
+        EXPECT_EQ(now.by_name.at({table, moved}).xdata[1].value, name);
+    }
+    ASSERT_TRUE(s.execute("-xref", Json::parse(R"({"option":"detach","names":"B"})")));
+    EXPECT_TRUE(drawing(s).foreign->by_name.empty());
+}
