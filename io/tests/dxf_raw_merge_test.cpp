@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #if defined(__linux__)
 #endif
@@ -17,6 +19,7 @@
 #include "doc/entity/curves.hpp"
 #include "doc/foreign.hpp"
 #include "doc/tables/group.hpp"
+#include "doc/tables/view.hpp"
 #include "dxf/version.hpp"
 #include "io/dxf_raw/merge.hpp"
 #include "io/dxf_write/tags.hpp"
@@ -665,3 +668,122 @@ TEST(DxfRawMerge, RealFilesKeepWhatTheyHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The written records called K1: table records and blocks by their name, objects by the
+// dictionary entry naming them; each as (type, handle, whether it holds the text "old").
+std::vector<std::tuple<std::string, std::string, bool>> k1_records(const TagList& t) {
+    std::set<std::string> listed;
+    for (const raw::Rec& r : raw::written_records(t))
+        if (r.type == "DICTIONARY")
+            for (const auto& [entry, h] : raw::entries(raw::body_of(t, r)))
+                if (entry == "K1") listed.insert(h);
+    std::vector<std::tuple<std::string, std::string, bool>> out;
+    for (const raw::Rec& r : raw::written_records(t)) {
+        auto body = raw::body_of(t, r);
+        const std::string h = handle_of(t, r);
+        const bool named = r.type != "DICTIONARY" && r.type != "BLOCK" && r.type != "ENDBLK" &&
+                           (r.section == "TABLES" ? raw::val(body, 2) == "K1" : listed.contains(h));
+        if (!named) continue;
+        const bool old = std::any_of(body.begin(), body.end(), [](const Tag& g) { return g.code == 1000 && raw::text_of(g) == "old"; });
+        out.emplace_back(r.type, h, old);
+    }
+    return out;
+}
+
+// A file whose records called K1, of every kind, carry another application's data.
+std::string file_with_kept_k1() {
+    Drawing d = Drawing::new_metric();
+    d.layers.emplace_back("K1");
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("K1", "", {0.5, -0.25}));
+    auto named_copy = [](auto& rows) {
+        auto r = rows.front();
+        r.name = "K1";
+        rows.push_back(std::move(r));
+    };
+    named_copy(d.text_styles);
+    named_copy(d.dim_styles);
+    named_copy(d.mleader_styles);
+    named_copy(d.table_styles);
+    d.blocks["K1"] = std::make_shared<brivok_doc::tables::Block>("K1");
+    d.layouts.emplace_back("K1", 3);
+    brivok_doc::tables::NamedView view{};
+    view.name = "K1";
+    view.width = view.height = 1;
+    d.views.push_back(view);
+    brivok_doc::tables::Ucs ucs{};
+    ucs.name = "K1";
+    d.ucss.push_back(ucs);
+    const TagList t = written(d);
+    std::set<std::size_t> ends;  // where a K1 record ends
+    const auto k1 = k1_records(t);
+    std::set<std::string> handles;
+    for (const auto& [type, h, old] : k1) handles.insert(h);
+    for (const raw::Rec& r : raw::written_records(t))
+        if (handles.contains(handle_of(t, r)) && r.section != "BLOCKS") ends.insert(r.end);
+    Groups g;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (ends.contains(i)) g.insert(g.end(), {{1001, "OTHERAPP"}, {1000, "old"}});
+        g.emplace_back(t[i].code, t[i].str());
+    }
+    return text_of(g);
+}
+
+}  // namespace
+
+// A record removed takes its kept data along: one of its name made later, of any kind, is
+// written with a handle of its own and none of the old record's data, and the file holds no
+// handle twice. Undone (the drawing before), the old record is written as it was read.
+TEST(DxfRawMerge, RecordOfAGoneOnesNameIsWrittenAsNew) {
+    const Drawing read = read_ok(file_with_kept_k1());
+    const auto as_read = k1_records(written(read));
+    ASSERT_EQ(as_read.size(), 10u);
+    for (const auto& [type, h, old] : as_read) EXPECT_TRUE(old) << type;
+    using Named = Drawing::Named;
+    struct Case {
+        Named kind;
+        std::vector<std::string> types;
+        std::function<void(Drawing&)> remove;
+    };
+    auto drop = [](auto member) {
+        return [member](Drawing& d) { std::erase_if(d.*member, [](const auto& r) { return r.name == "K1"; }); };
+    };
+    const std::vector<Case> cases = {
+        {Named::Layer, {"LAYER"}, drop(&Drawing::layers)},
+        {Named::Linetype, {"LTYPE"}, drop(&Drawing::linetypes)},
+        {Named::TextStyle, {"STYLE"}, drop(&Drawing::text_styles)},
+        {Named::DimStyle, {"DIMSTYLE"}, drop(&Drawing::dim_styles)},
+        {Named::MLeaderStyle, {"MLEADERSTYLE"}, drop(&Drawing::mleader_styles)},
+        {Named::TableStyle, {"TABLESTYLE"}, drop(&Drawing::table_styles)},
+        {Named::Block, {"BLOCK_RECORD"}, [](Drawing& d) { d.blocks.erase("K1"); }},
+        {Named::Layout, {"LAYOUT"}, [](Drawing& d) { std::erase_if(d.layouts, [](const auto& l) { return l.name == "K1"; }); }},
+        {Named::View, {"VIEW"}, drop(&Drawing::views)},
+        {Named::Ucs, {"UCS"}, drop(&Drawing::ucss)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types.front());
+        Drawing d = read;
+        d.forget_kept_of_gone(read);
+        ASSERT_EQ(d.foreign, read.foreign);
+        Drawing removed = d;
+        c.remove(removed);
+        ASSERT_TRUE(removed.forget_kept_of_gone(d));
+        Drawing again = read;  // the same records made anew
+        again.foreign = removed.foreign;
+        const TagList t = written(again);
+        std::map<std::string, int> seen;
+        for (const raw::Rec& r : raw::written_records(t)) {
+            if (auto h = handle_of(t, r); !h.empty()) {
+                EXPECT_EQ(++seen[h], 1) << r.type << " " << h;
+            }
+        }
+        for (const auto& [type, h, old] : k1_records(t)) {
+            const bool remade = std::ranges::find(c.types, type) != c.types.end();
+            EXPECT_EQ(old, !remade) << type;
+            const auto was = std::ranges::find_if(as_read, [&](const auto& r) { return std::get<0>(r) == type; });
+            ASSERT_NE(was, as_read.end()) << type;
+            EXPECT_EQ(h == std::get<1>(*was), !remade) << type;
+        }
+    }
+}
