@@ -160,9 +160,7 @@ std::expected<Removed, EngineError> remove_members(Session& session, std::size_t
     auto& groups = (*d)->groups;
     std::erase_if(groups[index].members, [&](Handle h) { return gone.contains(h); });
     if (!groups[index].members.empty()) return Removed{count, false};
-    const std::string name = std::as_const(groups)[index].name;
     groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(index));
-    (*d)->forget_kept(brivok_doc::Drawing::Named::Group, name);
     return Removed{count, true};
 }
 
@@ -180,8 +178,8 @@ std::expected<std::vector<std::string>, EngineError> ungroup(Session& session,
     if (!d) return std::unexpected(d.error());
     const std::unordered_set<std::size_t> drop(indices.begin(), indices.end());
     std::size_t i = 0;  // erase_if asks once for each group, in order: i is its position
+    // What a file kept of them goes at the command's end, with every record a command removes.
     (*d)->groups.erase_if([&](const Group&) { return drop.contains(i++); });
-    for (const std::string& name : names) (*d)->forget_kept(brivok_doc::Drawing::Named::Group, name);
     return names;
 }
 
