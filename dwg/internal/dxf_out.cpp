@@ -403,10 +403,13 @@ void DxfOut::flush() {
 
 namespace {
 
-// A group's value is one line: a text holding a line break goes with caret escapes. Other
-// control characters stay as they are, since the drawing reads most texts as written and a
-// caret escape would come back as its two characters.
-bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+// A group's value is one line: a text holding a line break goes with caret escapes, and so does
+// one holding a NUL, which no text line can carry. Other control characters stay as they are,
+// since the drawing reads most texts as written and a caret escape would come back as its two
+// characters.
+bool has_line_break(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 }  // namespace
 

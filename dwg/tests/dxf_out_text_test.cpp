@@ -46,6 +46,8 @@ TEST(DwgDxfText, ControlCharactersGoAsCarets) {
     const Case cases[] = {
         {"TOLERANCE", "{\\Fgdt;j}%%v0.1\n{\\Fgdt;n}%%v0.2", "{\\Fgdt;j}%%v0.1^J{\\Fgdt;n}%%v0.2"},
         {"TOLERANCE", "2^3", "2^3"},  // no control character: the caret as it is
+        // A NUL, which no text line carries, goes escaped.
+        {"TOLERANCE", std::string("a\0b", 3), "a^@b"},
         {"MTEXT", "a\xC2\x85" "b\tc^d\ne", "a\xC2\x85" "b^Ic^ d^Je"},
         {"MTEXT", "x\xC2\x9Fy", "x\xC2\x9Fy"},
         // The drawing undoes the carets of a multiline text: a caret goes escaped on its own too.
