@@ -201,7 +201,10 @@ public:
     void store_model_view(View v);
     // Whether the current drawing differs from `before` only in what the active layout viewport
     // shows (its view centre and view height): a change of view, not an edit.
-    bool only_viewport_view_since(const brivok_doc::Drawing& before) const;
+    bool only_viewport_view_since(const DrawingPtr& before) const;
+    // `drawing` with the active layout viewport showing what it shows now (itself when it does
+    // already, or holds no such viewport).
+    DrawingPtr with_viewport_view(const DrawingPtr& drawing) const;
     // The view that zooms act on, its replacement, and its width over height.
     View zoom_frame() const;
     void set_zoom_frame(View v);

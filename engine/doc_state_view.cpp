@@ -200,20 +200,31 @@ DrawingPtr DocState::written() const {
     return copy;
 }
 
-bool DocState::only_viewport_view_since(const brivok_doc::Drawing& before) const {
+DrawingPtr DocState::with_viewport_view(const DrawingPtr& drawing) const {
     auto vp = active_viewport();
-    if (!vp || !current) return false;
+    if (!vp || !drawing) return drawing;
     const auto space = brivok_doc::Space::paper(*layout);
-    const auto* store = before.space(space);
-    if (store == nullptr || !store->get(vp->handle)) return false;
-    brivok_doc::Drawing moved = before;
-    moved.space_mut(space)->modify(vp->handle, [&](brivok_doc::entity::Entity& e) {
-        if (auto* rec = e.kind.get_if<EntityKind::Type::Viewport>()) {
+    const auto* store = drawing->space(space);
+    if (store == nullptr) return drawing;
+    auto e = store->get(vp->handle);
+    if (!e) return drawing;
+    const auto* was = e->kind.get_if<EntityKind::Type::Viewport>();
+    if (was == nullptr || (was->viewCenter == vp->view_center && was->viewHeight == vp->view_height)) return drawing;
+    auto moved = std::make_shared<brivok_doc::Drawing>(*drawing);
+    moved->space_mut(space)->modify(vp->handle, [&](brivok_doc::entity::Entity& ent) {
+        if (auto* rec = ent.kind.get_if<EntityKind::Type::Viewport>()) {
             rec->viewCenter = vp->view_center;
             rec->viewHeight = vp->view_height;
         }
     });
-    return brivok_doc::same_content(moved, *current);
+    return moved;
+}
+
+bool DocState::only_viewport_view_since(const DrawingPtr& before) const {
+    if (!active_viewport() || !current || !before) return false;
+    const DrawingPtr moved = with_viewport_view(before);
+    if (moved == before) return false;
+    return brivok_doc::same_content(*moved, *current);
 }
 
 View DocState::zoom_frame() const {

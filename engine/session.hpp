@@ -361,6 +361,10 @@ private:
     };
 
     DocState* doc_by_uid(std::optional<std::uint64_t> uid);
+    // A change of view only (through the active layout viewport) made since `before` while a
+    // typed command waits is no part of that command's step: the step's start takes the new view,
+    // so undoing or redoing the step leaves the view where the user put it.
+    void carry_view_change(std::optional<std::uint64_t> uid, const DrawingPtr& before);
     // Groups, constraints, associativity.
     // The after-command hooks; a failure (the constraints refused the edit) is returned.
     std::expected<void, EngineError> after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);

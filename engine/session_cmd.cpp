@@ -73,10 +73,17 @@ bool only_insert_name(const DrawingPtr& before, const DrawingPtr& now) {
 
 // A run of a command that moves views and changed only what the active layout viewport shows.
 bool view_change_only(const CommandSpec& spec, const DocState& doc, const DrawingPtr& before) {
-    return spec.moves_view && before && doc.current != before && doc.only_viewport_view_since(*before);
+    return spec.moves_view && before && doc.current != before && doc.only_viewport_view_since(before);
 }
 
 }  // namespace
+
+void Session::carry_view_change(std::optional<std::uint64_t> uid, const DrawingPtr& before) {
+    if (!running_ || !running_->before || running_->doc_uid != uid) return;
+    DocState* doc = doc_by_uid(uid);
+    if (doc == nullptr || doc->current == before || !doc->only_viewport_view_since(before)) return;
+    running_->before = doc->with_viewport_view(running_->before);
+}
 
 const cmd::CommandTable& Session::commands() const { return table_ != nullptr ? *table_ : cmd::table(); }
 
@@ -168,6 +175,7 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
             return std::unexpected(std::move(done.error()));
         }
     }
+    carry_view_change(uid, before);
     if (spec->undo && before) {
         if (DocState* doc = doc_by_uid(uid); doc && doc->current != before && !only_insert_name(before, doc->current)) {
             if (auto f = finite::first_fault(*before, *doc->current)) {
@@ -593,6 +601,7 @@ void Session::finish() {
             return;
         }
     }
+    carry_view_change(r->doc_uid, r->before);
     doc = doc_by_uid(r->doc_uid);
     if (!undo || doc == nullptr || !r->before || doc->current == r->before) return;
     if (only_insert_name(r->before, doc->current)) return;

@@ -1,0 +1,181 @@
+// Views changed while another typed command waits (a transparent zoom or pan) are no part of that
+// command's undo step: undone or redone, the step leaves the view where the user put it, in model
+// space, through a layout viewport (where the view is drawing data) and on paper.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/view/tests/support.hpp"
+#include "engine/doc_state.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::test {
+namespace {
+
+std::expected<Json, EngineError> tv_run(Session& s, std::string_view id, std::string_view params = "{}") {
+    return s.execute(id, brivok_doc::json::parse(params).value());
+}
+
+DocState& tv_doc(Session& s) { return **s.state(); }
+
+enum class Where { Model, Viewport, LockedViewport, Paper };
+
+// A full session with two crossing lines where commands act: model space, model space through a
+// layout viewport (display-locked or not), or a layout's paper.
+Session tv_session(Where where, Handle& first_line) {
+    Session s = Session::create();
+    if (where != Where::Model) {
+        EXPECT_TRUE(tv_run(s, "layout.set", R"({"name":"Layout1"})"));
+        auto made = tv_run(s, "mview", R"({"count":1,"p1":[1,1],"p2":[9,7]})");
+        EXPECT_TRUE(made);
+        const std::string vp = (*made)["viewports"][0].get<std::string>();
+        if (where == Where::LockedViewport) {
+            EXPECT_TRUE(tv_run(s, "mview", R"({"option":"lock","locked":true,"handles":[")" + vp + R"("]})"));
+        }
+        if (where != Where::Paper) {
+            EXPECT_TRUE(tv_run(s, "mspace", R"({"handle":")" + vp + R"("})"));
+        }
+    }
+    auto line = tv_run(s, "line", R"({"points":[[0,0],[10,0]]})");
+    EXPECT_TRUE(line);
+    first_line = Handle::parse_hex((*line)["handles"][0].get<std::string>()).value();
+    EXPECT_TRUE(tv_run(s, "line", R"({"points":[[5,-5],[5,5]]})"));
+    EXPECT_TRUE(tv_run(s, "zoom", R"({"mode":"center","center":[5,0],"height":30})"));
+    return s;
+}
+
+void tv_type(Session& s, const std::vector<const char*>& lines) {
+    for (const char* l : lines) {
+        if (std::string_view(l) == "<esc>") {
+            EXPECT_TRUE(s.input(Input::escape()));
+        } else {
+            EXPECT_TRUE(s.cmdline(l)) << l << ": " << (s.refusal() ? *s.refusal() : std::string());
+        }
+    }
+}
+
+// The outer command's input around the place where the view changes ("*").
+struct Outer {
+    const char* name;
+    std::vector<const char*> lines;
+    bool select_first;  // the first line is selected beforehand
+};
+
+// Typed view changes made while the outer command waits.
+struct Change {
+    const char* name;
+    std::vector<const char*> lines;
+};
+
+const Outer kOuters[] = {
+    {"line", {"line", "0,0", "*", "10,10", ""}, false},
+    {"line cancelled", {"line", "0,0", "*", "10,10", "<esc>"}, false},
+    {"pline", {"pline", "0,0", "*", "10,10", "12,0", ""}, false},
+    {"move", {"move", "0,0", "*", "3,3"}, true},
+    {"copy", {"copy", "0,0", "*", "3,3", ""}, true},
+    {"trim", {"trim", "8,0", "*", "2,0", ""}, false},
+    {"trim cancelled", {"trim", "8,0", "*", "<esc>"}, false},
+    {"dimlinear", {"dimlinear", "0,0", "*", "10,0", "5,3"}, false},
+};
+
+const Change kChanges[] = {
+    {"zoom 2x", {"'zoom", "2x"}},
+    {"zoom window", {"'zoom", "w", "1,1", "4,3"}},
+    {"zoom center", {"'zoom", "c", "3,3", "5"}},
+    {"zoom extents", {"'zoom", "e"}},
+    {"zoom all", {"'zoom", "a"}},
+    {"zoom scale", {"'zoom", "s", "0.5x"}},
+    {"zoom dynamic", {"'zoom", "d", "2,2", ""}},
+    {"zoom in", {"'zoom.in"}},
+    {"pan", {"'pan", "0,0", "2,1"}},
+    {"pan right", {"'pan.right"}},
+};
+
+TEST(TransparentView, TheWaitingCommandsStepHoldsItsOwnEditsOnly) {
+    for (Where where : {Where::Model, Where::Viewport, Where::LockedViewport, Where::Paper}) {
+        for (const Outer& outer : kOuters) {
+            for (const Change& change : kChanges) {
+                SCOPED_TRACE(std::string(outer.name) + " / " + change.name + " / " +
+                             std::to_string(static_cast<int>(where)));
+                Handle line;
+                Session s = tv_session(where, line);
+                DocState& doc = tv_doc(s);
+                if (outer.select_first) s.set_selection({line});
+                const std::size_t depth = doc.undo_depth();
+                const DrawingPtr start = doc.current;
+                const View first = doc.view();
+                for (const char* l : outer.lines) {
+                    if (std::string_view(l) == "*") {
+                        tv_type(s, change.lines);
+                    } else {
+                        tv_type(s, {l});
+                    }
+                }
+                ASSERT_FALSE(s.active_prompt().text.starts_with("Specify")) << prompt(s);
+                const View left = doc.view();
+                ASSERT_NE(left, first);
+                const DrawingPtr made = doc.current;
+                ASSERT_EQ(doc.undo_depth(), depth + 1);
+
+                ASSERT_TRUE(tv_run(s, "u"));
+                EXPECT_EQ(doc.view(), left);
+                EXPECT_TRUE(brivok_doc::same_content(*doc.with_viewport_view(start), *doc.current));
+                ASSERT_TRUE(tv_run(s, "redo"));
+                EXPECT_EQ(doc.view(), left);
+                EXPECT_TRUE(brivok_doc::same_content(*made, *doc.current));
+
+                // Going back gives the view the command began with.
+                ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"previous"})"));
+                if (change.name != std::string_view("zoom dynamic")) {
+                    expect_view(doc.view(), first.center, first.height, 1e-9, 1e-9);
+                }
+            }
+        }
+    }
+}
+
+
+// A view change is all that a waiting command ended with nothing made holds: no step. A zoom
+// given as a call while the command waits, and a zoom back to the previous view, are the same.
+TEST(TransparentView, OnlyAViewChangeRecordsNoStep) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+        bool made;
+    };
+    const Case cases[] = {
+        {"zoom, then cancelled", {"line", "'zoom", "2x", "<esc>"}, false},
+        {"zoom previous, then ended", {"line", "0,0", "'zoom", "p", ""}, false},
+        {"call, then a line", {"line", "0,0", "call", "10,10", ""}, true},
+        {"zoom previous, then a line", {"line", "0,0", "'zoom", "p", "10,10", ""}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle line;
+        Session s = tv_session(Where::Viewport, line);
+        DocState& doc = tv_doc(s);
+        const std::size_t depth = doc.undo_depth();
+        for (const char* l : c.lines) {
+            if (std::string_view(l) == "call") {
+                ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"in"})"));
+            } else {
+                tv_type(s, {l});
+            }
+        }
+        const View left = doc.view();
+        EXPECT_NE(left, (View{{5, 0}, 30}));
+        ASSERT_EQ(doc.undo_depth(), depth + (c.made ? 1 : 0));
+        if (c.made) {
+            ASSERT_TRUE(tv_run(s, "u"));
+            EXPECT_EQ(doc.view(), left);
+            ASSERT_TRUE(tv_run(s, "redo"));
+            EXPECT_EQ(doc.view(), left);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brivok_engine::test
