@@ -216,6 +216,8 @@ public:
     // not record one); none when that space has none. Views of other spaces stay: their
     // coordinates mean nothing here.
     std::optional<View> pop_previous_view();
+    // The view `pop_previous_view` would give, left on the list.
+    std::optional<View> last_previous_view() const;
 
     // The drawing a file is to hold: the tiled configuration in effect takes each tile's view as
     // shown now, the current tile first (the drawing keeps the views the tiles had when they were
@@ -262,6 +264,7 @@ private:
         bool operator==(const ViewSpace&) const = default;
     };
     ViewSpace view_space() const;
+    std::optional<std::size_t> last_previous_index() const;
 
     std::vector<View> previous_views_;
     std::vector<ViewSpace> previous_spaces_;  // beside previous_views_, one for each

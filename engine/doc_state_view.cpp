@@ -70,8 +70,9 @@ void DocState::drop_layout_views(std::string_view name) {
 }
 
 DocState::ViewSpace DocState::view_space() const {
+    // Through a display-locked viewport the paper view moves: its previous views are the paper's.
     auto vp = active_viewport();
-    return ViewSpace{layout, vp ? std::optional<Handle>(vp->handle) : std::nullopt};
+    return ViewSpace{layout, vp && !vp->locked ? std::optional<Handle>(vp->handle) : std::nullopt};
 }
 
 void DocState::put_stored_view(View v) {
@@ -102,20 +103,33 @@ void DocState::push_previous_view(View v) {
         previous_views_.erase(previous_views_.begin());
         previous_spaces_.erase(previous_spaces_.begin());
     }
-    previous_views_.push_back(v);
+    auto vp = active_viewport();
+    previous_views_.push_back(vp && vp->locked ? vp->to_paper(v) : v);
     previous_spaces_.push_back(view_space());
 }
 
-std::optional<View> DocState::pop_previous_view() {
+std::optional<std::size_t> DocState::last_previous_index() const {
     const ViewSpace here = view_space();
     for (std::size_t i = previous_views_.size(); i-- > 0;) {
-        if (previous_spaces_[i] != here) continue;
-        const View v = previous_views_[i];
-        previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(i));
-        previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(i));
-        return v;
+        if (previous_spaces_[i] == here) return i;
     }
     return std::nullopt;
+}
+
+std::optional<View> DocState::last_previous_view() const {
+    auto i = last_previous_index();
+    if (!i) return std::nullopt;
+    auto vp = active_viewport();
+    return vp && vp->locked ? vp->to_model(previous_views_[*i]) : previous_views_[*i];
+}
+
+std::optional<View> DocState::pop_previous_view() {
+    auto i = last_previous_index();
+    if (!i) return std::nullopt;
+    const View v = *last_previous_view();
+    previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(*i));
+    previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(*i));
+    return v;
 }
 
 void DocState::set_view_quiet(View v) {

@@ -1,6 +1,7 @@
 // Views changed while another typed command waits (a transparent zoom or pan) are no part of that
 // command's undo step: undone or redone, the step leaves the view where the user put it, in model
-// space, through a layout viewport (where the view is drawing data) and on paper.
+// space, through a layout viewport (where the view is drawing data) and on paper. And the views
+// that zoom previous goes back to, through locked and unlocked viewports.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +174,48 @@ TEST(TransparentView, OnlyAViewChangeRecordsNoStep) {
             EXPECT_EQ(doc.view(), left);
             ASSERT_TRUE(tv_run(s, "redo"));
             EXPECT_EQ(doc.view(), left);
+        }
+    }
+}
+
+
+// Through a display-locked viewport a zoom moves the paper view, so the view it replaced is the
+// paper's previous view, to go back to from paper space or from the viewport alike; through an
+// unlocked one it is the viewport's own.
+TEST(TransparentView, PreviousViewsThroughALockedViewportAreThePapers) {
+    struct Case {
+        const char* name;
+        Where where;
+        const char* zoom_in;     // where the zoom is made: "mspace" or "pspace"
+        const char* back_in;     // where zoom previous is asked for
+        bool goes_back;
+    };
+    const Case cases[] = {
+        {"locked, zoomed in the viewport, back on paper", Where::LockedViewport, "mspace", "pspace", true},
+        {"locked, zoomed on paper, back in the viewport", Where::LockedViewport, "pspace", "mspace", true},
+        {"locked, zoomed and back in the viewport", Where::LockedViewport, "mspace", "mspace", true},
+        {"unlocked, zoomed in the viewport, back on paper", Where::Viewport, "mspace", "pspace", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle line;
+        Session s = tv_session(c.where, line);
+        DocState& doc = tv_doc(s);
+        // Forget the set-up's zooms.
+        while (doc.last_previous_view()) (void)doc.pop_previous_view();
+        ASSERT_TRUE(tv_run(s, "pspace"));
+        const View paper = doc.view();
+        ASSERT_TRUE(tv_run(s, c.zoom_in));
+        ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"in"})"));
+        ASSERT_TRUE(tv_run(s, c.back_in));
+        auto back = tv_run(s, "zoom", R"({"mode":"previous"})");
+        ASSERT_TRUE(back);
+        if (c.goes_back) {
+            EXPECT_TRUE(back->is_null()) << back->dump();
+            ASSERT_TRUE(tv_run(s, "pspace"));
+            expect_view(doc.view(), paper.center, paper.height, 1e-9, 1e-9);
+        } else {
+            EXPECT_EQ(*back, (Json{{"message", "No previous view saved."}}));
         }
     }
 }
