@@ -90,7 +90,7 @@ void DocState::record(std::string label, std::vector<Handle> selection_before, D
     // left standing it would become a target of UNDO Back once the new steps reach its depth.
     std::erase_if(ctl_.marks, [&](std::size_t m) { return m > undo_.size(); });
     redo_.clear();
-    push_undo(Snapshot{std::move(label), std::move(selection_before), std::move(before)});
+    push_undo(Snapshot{std::move(label), std::move(selection_before), std::move(before), current});
     ++changes;
 }
 
@@ -107,8 +107,10 @@ std::optional<std::string> DocState::undo() {
     if (undo_.empty()) return std::nullopt;
     Snapshot step = std::move(undo_.back());
     undo_.pop_back();
-    redo_.push_back(Snapshot{step.label, selection, current});
-    const DrawingPtr left = std::exchange(current, std::move(step.drawing));
+    // Views changed since the step was made are not the step's: they stay as shown.
+    DrawingPtr back = keeping_viewport_view(step.drawing, step.left);
+    redo_.push_back(Snapshot{step.label, selection, current, back});
+    const DrawingPtr left = std::exchange(current, std::move(back));
     selection.clear();
     follow_layout_renames(left);
     leave_missing_layout();
@@ -121,8 +123,9 @@ std::optional<std::string> DocState::redo() {
     if (redo_.empty()) return std::nullopt;
     Snapshot step = std::move(redo_.back());
     redo_.pop_back();
-    push_undo(Snapshot{step.label, selection, current});
-    const DrawingPtr left = std::exchange(current, std::move(step.drawing));
+    DrawingPtr again = keeping_viewport_view(step.drawing, step.left);
+    push_undo(Snapshot{step.label, selection, current, again});
+    const DrawingPtr left = std::exchange(current, std::move(again));
     selection.clear();
     follow_layout_renames(left);
     leave_missing_layout();
@@ -176,6 +179,7 @@ bool DocState::end_undo_group() {
         // The first step holds the drawing from before the group, so undoing the merged step
         // undoes the whole group.
         undo_[start].label = "Group";
+        undo_[start].left = undo_.back().left;
         undo_.erase(undo_.begin() + static_cast<std::ptrdiff_t>(start) + 1, undo_.end());
     }
     std::erase_if(ctl_.marks, [&](std::size_t m) { return m > start; });

@@ -42,6 +42,10 @@ struct Snapshot {
     std::string label;
     std::vector<Handle> selection;
     DrawingPtr drawing;
+    // The other end of the step: the drawing it left (on the undo stack), or the one its undo
+    // left (on the redo stack). Where both ends show the same view through the active layout
+    // viewport the step moved no view, and moving it keeps the view shown.
+    DrawingPtr left;
 };
 
 // UNDO Control: All keeps every step (up to the cap), None records nothing, One keeps the newest.
@@ -205,6 +209,9 @@ public:
     // `drawing` with the active layout viewport showing what it shows now (itself when it does
     // already, or holds no such viewport).
     DrawingPtr with_viewport_view(const DrawingPtr& drawing) const;
+    // `to` showing through the active layout viewport what it shows now, when `to` and `from`
+    // show the same there (the step between them moved no view); else `to`.
+    DrawingPtr keeping_viewport_view(const DrawingPtr& to, const DrawingPtr& from) const;
     // The view that zooms act on, its replacement, and its width over height.
     View zoom_frame() const;
     void set_zoom_frame(View v);

@@ -234,6 +234,24 @@ DrawingPtr DocState::with_viewport_view(const DrawingPtr& drawing) const {
     return moved;
 }
 
+DrawingPtr DocState::keeping_viewport_view(const DrawingPtr& to, const DrawingPtr& from) const {
+    auto vp = active_viewport();
+    if (!vp || !to || !from) return to;
+    const auto space = brivok_doc::Space::paper(*layout);
+    auto shown = [&](const DrawingPtr& d) -> std::optional<std::pair<Vec2, double>> {
+        const auto* store = d->space(space);
+        if (store == nullptr) return std::nullopt;
+        auto e = store->get(vp->handle);
+        if (!e) return std::nullopt;
+        const auto* rec = e->kind.get_if<EntityKind::Type::Viewport>();
+        if (rec == nullptr) return std::nullopt;
+        return std::pair{rec->viewCenter, rec->viewHeight};
+    };
+    auto a = shown(to);
+    if (!a || a != shown(from)) return to;
+    return with_viewport_view(to);
+}
+
 bool DocState::only_viewport_view_since(const DrawingPtr& before) const {
     if (!active_viewport() || !current || !before) return false;
     const DrawingPtr moved = with_viewport_view(before);

@@ -220,5 +220,69 @@ TEST(TransparentView, PreviousViewsThroughALockedViewportAreThePapers) {
     }
 }
 
+
+// A view changed after a step was made is no part of that step either: undoing or redoing it
+// keeps the view shown, while a step that moved the view itself (a named view given back with
+// its layer snapshot) still takes its view back.
+TEST(TransparentView, UndoAfterAZoomKeepsTheViewShown) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> step;  // typed; "json:" a call, "select" the first line selected
+        bool moves_view;
+    };
+    const Case cases[] = {
+        {"a line by a call", {"json:line"}, false},
+        {"a typed line", {"line", "0,0", "4,4", ""}, false},
+        {"a typed move", {"select", "move", "0,0", "2,2"}, false},
+        {"a named view with its layers", {"json:restore"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle line;
+        Session s = tv_session(Where::Viewport, line);
+        DocState& doc = tv_doc(s);
+        ASSERT_TRUE(tv_run(s, "layer.new", R"({"name":"Other"})"));
+        ASSERT_TRUE(tv_run(s, "view", R"({"option":"save","name":"Near","layerSnapshot":true})"));
+        ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"center","center":[50,50],"height":80})"));
+        ASSERT_TRUE(tv_run(s, "layer.set", R"({"name":"Other","on":false})"));
+        const std::size_t depth = doc.undo_depth();
+        const View start = doc.view();
+        for (const char* l : c.step) {
+            if (std::string_view(l) == "json:line") {
+                ASSERT_TRUE(tv_run(s, "line", R"({"points":[[1,1],[2,3]]})"));
+            } else if (std::string_view(l) == "select") {
+                s.set_selection({line});
+            } else if (std::string_view(l) == "json:restore") {
+                ASSERT_TRUE(tv_run(s, "view", R"({"option":"restore","name":"Near"})"));
+            } else {
+                tv_type(s, {l});
+            }
+        }
+        ASSERT_EQ(doc.undo_depth(), depth + 1);
+        ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"in"})"));
+        ASSERT_TRUE(tv_run(s, "pan", R"({"delta":[1,2]})"));
+        const View moved = doc.view();
+        ASSERT_TRUE(tv_run(s, "u"));
+        if (c.moves_view) {
+            SCOPED_TRACE("undone");
+            expect_view(doc.view(), start.center, start.height);
+        } else {
+            EXPECT_EQ(doc.view(), moved);
+        }
+        ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"out"})"));
+        const View out = doc.view();
+        ASSERT_TRUE(tv_run(s, "redo"));
+        if (c.moves_view) {
+            // Redone, it gives back the state its undo left, with the view shown then.
+            SCOPED_TRACE("redone");
+            expect_view(doc.view(), moved.center, moved.height);
+        } else {
+            EXPECT_EQ(doc.view(), out);
+        }
+        ASSERT_TRUE(tv_run(s, "u"));
+        ASSERT_EQ(doc.undo_depth(), depth);
+    }
+}
+
 }  // namespace
 }  // namespace brivok_engine::test
