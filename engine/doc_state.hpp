@@ -43,8 +43,8 @@ struct Snapshot {
     std::vector<Handle> selection;
     DrawingPtr drawing;
     // The other end of the step: the drawing it left (on the undo stack), or the one its undo
-    // left (on the redo stack). Where both ends show the same view through the active layout
-    // viewport the step moved no view, and moving it keeps the view shown.
+    // left (on the redo stack). Where both ends show the same view through a layout viewport the
+    // step moved no view there, and moving it keeps the view shown.
     DrawingPtr left;
 };
 
@@ -209,8 +209,8 @@ public:
     // `drawing` with the active layout viewport showing what it shows now (itself when it does
     // already, or holds no such viewport).
     DrawingPtr with_viewport_view(const DrawingPtr& drawing) const;
-    // `to` showing through the active layout viewport what it shows now, when `to` and `from`
-    // show the same there (the step between them moved no view); else `to`.
+    // `to` with each layout viewport that a view change has moved showing what it shows now,
+    // where `to` and `from` show the same through it (the step between them moved no view).
     DrawingPtr keeping_viewport_view(const DrawingPtr& to, const DrawingPtr& from) const;
     // The view that zooms act on, its replacement, and its width over height.
     View zoom_frame() const;
@@ -273,6 +273,8 @@ private:
     ViewSpace view_space() const;
     std::optional<std::size_t> last_previous_index() const;
 
+    // The layout viewports (layout name, handle) whose view a zoom or pan has moved.
+    std::vector<std::pair<std::string, Handle>> zoomed_viewports_;
     std::vector<View> previous_views_;
     std::vector<ViewSpace> previous_spaces_;  // beside previous_views_, one for each
 };

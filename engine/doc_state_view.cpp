@@ -57,9 +57,13 @@ void DocState::rename_layout_views(std::string_view from, const std::string& to)
     for (auto& space : previous_spaces_) {
         if (space.layout && *space.layout == from) space.layout = to;
     }
+    for (auto& zoomed : zoomed_viewports_) {
+        if (zoomed.first == from) zoomed.first = to;
+    }
 }
 
 void DocState::drop_layout_views(std::string_view name) {
+    std::erase_if(zoomed_viewports_, [&](const auto& zoomed) { return zoomed.first == name; });
     std::erase_if(views_, [&](const auto& entry) { return entry.first && *entry.first == name; });
     for (std::size_t i = previous_spaces_.size(); i-- > 0;) {
         if (previous_spaces_[i].layout && *previous_spaces_[i].layout == name) {
@@ -157,6 +161,10 @@ void DocState::store_view(View v) {
         !(view_height > 1e-12)) {
         return;
     }
+    if (std::find(zoomed_viewports_.begin(), zoomed_viewports_.end(), std::pair{*layout, vp->handle}) ==
+        zoomed_viewports_.end()) {
+        zoomed_viewports_.emplace_back(*layout, vp->handle);
+    }
     auto* drawing = brivok_doc::cow::make_mut(current);
     auto* store = drawing->space_mut(brivok_doc::Space::paper(*layout));
     store->modify(vp->handle, [&](brivok_doc::entity::Entity& e) {
@@ -214,42 +222,60 @@ DrawingPtr DocState::written() const {
     return copy;
 }
 
+namespace {
+
+struct Shown {
+    Vec2 center;
+    double height = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+// What viewport `h` of layout `name` shows in `d`, when `d` holds it.
+std::optional<Shown> shown_by(const brivok_doc::Drawing& d, const std::string& name, Handle h) {
+    const auto* store = d.space(brivok_doc::Space::paper(name));
+    if (store == nullptr) return std::nullopt;
+    auto e = store->get(h);
+    if (!e) return std::nullopt;
+    const auto* rec = e->kind.get_if<EntityKind::Type::Viewport>();
+    if (rec == nullptr) return std::nullopt;
+    return Shown{rec->viewCenter, rec->viewHeight};
+}
+
+// `d` (copied once into `out`) with viewport `h` of layout `name` showing `v`.
+void show_in(DrawingPtr& out, const std::string& name, Handle h, const Shown& v) {
+    auto moved = std::make_shared<brivok_doc::Drawing>(*out);
+    moved->space_mut(brivok_doc::Space::paper(name))->modify(h, [&](brivok_doc::entity::Entity& ent) {
+        if (auto* rec = ent.kind.get_if<EntityKind::Type::Viewport>()) {
+            rec->viewCenter = v.center;
+            rec->viewHeight = v.height;
+        }
+    });
+    out = std::move(moved);
+}
+
+}  // namespace
+
 DrawingPtr DocState::with_viewport_view(const DrawingPtr& drawing) const {
     auto vp = active_viewport();
     if (!vp || !drawing) return drawing;
-    const auto space = brivok_doc::Space::paper(*layout);
-    const auto* store = drawing->space(space);
-    if (store == nullptr) return drawing;
-    auto e = store->get(vp->handle);
-    if (!e) return drawing;
-    const auto* was = e->kind.get_if<EntityKind::Type::Viewport>();
-    if (was == nullptr || (was->viewCenter == vp->view_center && was->viewHeight == vp->view_height)) return drawing;
-    auto moved = std::make_shared<brivok_doc::Drawing>(*drawing);
-    moved->space_mut(space)->modify(vp->handle, [&](brivok_doc::entity::Entity& ent) {
-        if (auto* rec = ent.kind.get_if<EntityKind::Type::Viewport>()) {
-            rec->viewCenter = vp->view_center;
-            rec->viewHeight = vp->view_height;
-        }
-    });
-    return moved;
+    const Shown now{vp->view_center, vp->view_height};
+    auto was = shown_by(*drawing, *layout, vp->handle);
+    if (!was || *was == now) return drawing;
+    DrawingPtr out = drawing;
+    show_in(out, *layout, vp->handle, now);
+    return out;
 }
 
 DrawingPtr DocState::keeping_viewport_view(const DrawingPtr& to, const DrawingPtr& from) const {
-    auto vp = active_viewport();
-    if (!vp || !to || !from) return to;
-    const auto space = brivok_doc::Space::paper(*layout);
-    auto shown = [&](const DrawingPtr& d) -> std::optional<std::pair<Vec2, double>> {
-        const auto* store = d->space(space);
-        if (store == nullptr) return std::nullopt;
-        auto e = store->get(vp->handle);
-        if (!e) return std::nullopt;
-        const auto* rec = e->kind.get_if<EntityKind::Type::Viewport>();
-        if (rec == nullptr) return std::nullopt;
-        return std::pair{rec->viewCenter, rec->viewHeight};
-    };
-    auto a = shown(to);
-    if (!a || a != shown(from)) return to;
-    return with_viewport_view(to);
+    if (!to || !from || !current) return to;
+    DrawingPtr out = to;
+    for (const auto& [name, h] : zoomed_viewports_) {
+        auto now = shown_by(*current, name, h);
+        auto there = shown_by(*to, name, h);
+        if (!now || !there || *there == *now || there != shown_by(*from, name, h)) continue;
+        show_in(out, name, h, *now);
+    }
+    return out;
 }
 
 bool DocState::only_viewport_view_since(const DrawingPtr& before) const {

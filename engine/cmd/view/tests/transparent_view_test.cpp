@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/view/tests/support.hpp"
 #include "engine/doc_state.hpp"
@@ -282,6 +283,28 @@ TEST(TransparentView, UndoAfterAZoomKeepsTheViewShown) {
         ASSERT_TRUE(tv_run(s, "u"));
         ASSERT_EQ(doc.undo_depth(), depth);
     }
+}
+
+
+// Undone from paper space, or through another viewport, a step keeps what a zoomed viewport shows.
+TEST(TransparentView, UndoOnPaperKeepsAZoomedViewportsView) {
+    Handle line;
+    Session s = tv_session(Where::Viewport, line);
+    DocState& doc = tv_doc(s);
+    const Handle vp = *doc.viewport;
+    auto shown = [&] {
+        auto e = doc.current->space(brivok_doc::Space::paper("Layout1"))->get(vp);
+        const auto* rec = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>();
+        return View{rec->viewCenter, rec->viewHeight};
+    };
+    ASSERT_TRUE(tv_run(s, "line", R"({"points":[[1,1],[2,3]]})"));
+    ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"in"})"));
+    const View zoomed = shown();
+    ASSERT_TRUE(tv_run(s, "pspace"));
+    ASSERT_TRUE(tv_run(s, "u"));
+    EXPECT_EQ(shown(), zoomed);
+    ASSERT_TRUE(tv_run(s, "redo"));
+    EXPECT_EQ(shown(), zoomed);
 }
 
 }  // namespace
