@@ -225,6 +225,8 @@ public:
     std::optional<View> pop_previous_view();
     // The view `pop_previous_view` would give, left on the list.
     std::optional<View> last_previous_view() const;
+    // Whether that view is `v`, exactly as it would be kept.
+    bool last_previous_view_is(View v) const;
 
     // The drawing a file is to hold: the tiled configuration in effect takes each tile's view as
     // shown now, the current tile first (the drawing keeps the views the tiles had when they were

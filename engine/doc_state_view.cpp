@@ -127,6 +127,14 @@ std::optional<View> DocState::last_previous_view() const {
     return vp && vp->locked ? vp->to_model(previous_views_[*i]) : previous_views_[*i];
 }
 
+bool DocState::last_previous_view_is(View v) const {
+    auto i = last_previous_index();
+    if (!i) return false;
+    // Compared as kept, so that a paper view kept through a locked viewport matches exactly.
+    auto vp = active_viewport();
+    return previous_views_[*i] == (vp && vp->locked ? vp->to_paper(v) : v);
+}
+
 std::optional<View> DocState::pop_previous_view() {
     auto i = last_previous_index();
     if (!i) return std::nullopt;

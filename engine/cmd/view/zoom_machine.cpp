@@ -239,7 +239,7 @@ private:
         if (!doc) return std::unexpected(doc.error());
         // The overview never becomes a previous view: the view from before it does, once.
         (*doc)->set_view_quiet(saved_);
-        if ((*doc)->last_previous_view() == saved_) (*doc)->pop_previous_view();
+        if ((*doc)->last_previous_view_is(saved_)) (*doc)->pop_previous_view();
         (*doc)->set_zoom_frame(View{box_center_, box_height_});
         session.touch();
         return Step::Done;

@@ -286,6 +286,19 @@ TEST(TransparentView, UndoAfterAZoomKeepsTheViewShown) {
 }
 
 
+// A dynamic zoom through a locked viewport adds one previous view, the one from before it.
+TEST(TransparentView, DynamicZoomThroughALockedViewportAddsOnePreviousView) {
+    Handle line;
+    Session s = tv_session(Where::LockedViewport, line);
+    DocState& doc = tv_doc(s);
+    const std::size_t kept = doc.previous_views().size();
+    const View before = doc.view();
+    tv_type(s, {"zoom", "d", "2,2", ""});
+    EXPECT_EQ(doc.previous_views().size(), kept + 1);
+    ASSERT_TRUE(tv_run(s, "zoom", R"({"mode":"previous"})"));
+    expect_view(doc.view(), before.center, before.height);
+}
+
 // Undone from paper space, or through another viewport, a step keeps what a zoomed viewport shows.
 TEST(TransparentView, UndoOnPaperKeepsAZoomedViewportsView) {
     Handle line;
