@@ -126,7 +126,14 @@ public:
             return in.is(Input::Kind::Enter) ? Step::Cancel : Step::Continue;
         }
         if (three_point_) {
-            if (in.is(Input::Kind::Point)) points_.push_back(in.where());
+            if (in.is(Input::Kind::Point)) {
+                // An end on the vertex gives the angle no side, which the JSON face refuses.
+                if (!points_.empty() && in.where().dist(points_[0]) <= 1e-12 * (1.0 + points_[0].len())) {
+                    session.echo(std::string(msg::kEndAtVertex));
+                    return Step::Continue;
+                }
+                points_.push_back(in.where());
+            }
             return in.is(Input::Kind::Enter) ? Step::Cancel : Step::Continue;
         }
         if (in.is(Input::Kind::Enter)) {

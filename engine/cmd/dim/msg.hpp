@@ -36,6 +36,7 @@ inline constexpr std::string_view kLinesNeedTwo = "`lines` needs two line handle
 inline constexpr std::string_view kNotTwoLines = "objects must be two non-parallel lines";
 inline constexpr std::string_view kNotAnArc = "object is not an arc";
 inline constexpr std::string_view kVertexDiffers = "`p1` and `p2` must differ from `vertex`";
+inline constexpr std::string_view kEndAtVertex = "An angle end point must differ from the vertex.";
 
 // ---- arc length ----
 inline constexpr std::string_view kSelectArcOrSegment = "Select arc or polyline arc segment";

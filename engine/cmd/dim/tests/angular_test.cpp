@@ -107,7 +107,13 @@ TEST(DimAngularTyped, ThreePointsAndCircle) {
     EXPECT_EQ(s.prompt_text(), "Select arc, circle, line <specify vertex>");
     type(s, {"", "1,1"});
     EXPECT_EQ(s.prompt_text(), "Specify first angle endpoint");
-    type(s, {"5,1", "1,5"});
+    // An end on the vertex gives no angle: refused, as the JSON face refuses it, and asked again.
+    type(s, {"1,1"});
+    EXPECT_EQ(s.output().back(), "An angle end point must differ from the vertex.");
+    EXPECT_EQ(s.prompt_text(), "Specify first angle endpoint");
+    type(s, {"5,1", "1,1"});
+    EXPECT_EQ(s.prompt_text(), "Specify second angle endpoint");
+    type(s, {"1,5"});
     EXPECT_EQ(s.prompt_text(), "Specify dimension arc line location [Mtext/Text/Angle/Quadrant]");
     type(s, {"4,4"});
     auto dims = model_dims(s);
