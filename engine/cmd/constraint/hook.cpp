@@ -180,6 +180,7 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
     }
 
     std::vector<std::string> messages;
+    messages.reserve(2);  // at most two; also keeps the compiler's overflow check from misfiring
     if (removed != 0) messages.push_back(msg::removed(removed));
     if (!satisfied) {
         // What the command changed stays exactly where it put it, whole (a moved arc keeps its
