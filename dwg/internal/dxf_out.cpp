@@ -408,7 +408,7 @@ namespace {
 // since the drawing reads most texts as written and a caret escape would come back as its two
 // characters.
 bool has_line_break(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 }  // namespace
