@@ -73,7 +73,8 @@ public:
                     if (!doc) return std::unexpected(doc.error());
                     (*doc)->remove_entity(created_.back());
                     created_.pop_back();
-                    set_last_dim(session, created_.empty() ? std::nullopt : std::optional(created_.back()));
+                    // With every dimension of this run undone, the chain goes on from where it began.
+                    set_last_dim(session, created_.empty() ? started_from_ : std::optional(created_.back()));
                 }
                 return Step::Continue;
             case Input::Kind::Enter: return Step::Done;
@@ -82,6 +83,7 @@ public:
     }
 
     StepResult begin(Session& session) override {
+        started_from_ = last_dim(session);
         if (chain_base(session)) return Step::Continue;
         session.echo(std::string(msg::kNoLinearDimEcho));
         return Step::Done;
@@ -93,6 +95,7 @@ public:
 
 private:
     std::vector<Handle> created_;
+    std::optional<Handle> started_from_;
     bool baseline_;
 };
 

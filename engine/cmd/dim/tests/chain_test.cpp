@@ -140,10 +140,17 @@ TEST(DimChainTyped, PointsUndoAndNoBase) {
     type(s, {"20,0", "30,0", "U"});
     EXPECT_EQ(model_dims(s).size(), 2u);
     type(s, {"U", "U"});
-    // Every dimension of this run undone: the next point has no base.
-    type(s, {"40,0"});
-    EXPECT_EQ(s.output().back(), "no linear dimension");
+    // Every dimension of this run undone: the chain goes on from the dimension it began from,
+    // and a run that ends so made no change and no undo step.
+    EXPECT_EQ(model_dims(s).size(), 1u);
+    const std::size_t steps = (**s.state()).undo_stack().size();
     type(s, {""});
+    EXPECT_EQ((**s.state()).undo_stack().size(), steps);
+    type(s, {"dimcontinue", "20,0", "U", "40,0", ""});
+    ASSERT_EQ(model_dims(s).size(), 2u);
+    expect_xy(model_dims(s).back().p13, {10, 0}, "continued from the first dimension");
+    type(s, {"u"});
+    ASSERT_EQ(model_dims(s).size(), 1u);
     type(s, {"dimlinear", "0,0", "10,0", "5,-5", "dimbaseline", "20,0", ""});
     const auto dims = model_dims(s);
     ASSERT_EQ(dims.size(), 3u);
