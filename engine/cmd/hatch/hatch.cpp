@@ -7,7 +7,6 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/patterns.hpp"
 #include "doc/store.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
@@ -311,7 +310,7 @@ std::expected<kit::Answer, EngineError> make(Session& session, const kit::Params
     // would be drawn and saved as nothing. A gradient draws no pattern.
     if (auto named = p.opt_text("pattern"); !gradient && named && *named) {
         const std::string& name = settings->pattern;
-        if (name != "SOLID" && !brivok_doc::library::pattern(name) && !patfile::user_pattern(name)) {
+        if (!kit::hatch_patterns::known(name)) {
             return std::unexpected(p.bad(msg::unknown_pattern(name)));
         }
     }

@@ -13,7 +13,6 @@
 #include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/patterns.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
@@ -38,10 +37,6 @@ struct PickMode {
 };
 
 enum class Asking : std::uint8_t { None, Pattern, Scale, Angle, Origin };
-
-bool known_pattern(std::string_view name) {
-    return brivok_doc::library::pattern(name).has_value() || patfile::user_pattern(name).has_value();
-}
 
 class HatchM final : public Interactive {
 public:
@@ -146,7 +141,7 @@ StepResult HatchM::answer(Session& session, Asking asked, const Input& in) {
             } else {
                 name = ascii::upper(text);
             }
-            if (!known_pattern(name)) {
+            if (!kit::hatch_patterns::known(name)) {
                 session.echo(msg::unknown_available(brivok_base::quote::text(name), patfile::names()));
                 return Step::Continue;
             }

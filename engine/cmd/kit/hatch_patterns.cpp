@@ -78,6 +78,8 @@ std::optional<UserPattern> user_pattern(std::string_view name) {
     return std::nullopt;
 }
 
+bool known(std::string_view name) { return library::pattern(name).has_value() || user_pattern(name).has_value(); }
+
 std::vector<std::string> names() {
     std::vector<std::string> out;
     for (const auto& p : library::standard_patterns()) out.push_back(p.name);

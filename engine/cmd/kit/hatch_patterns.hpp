@@ -33,6 +33,9 @@ void clear();
 std::vector<UserPattern> user_patterns();
 // A copy of the stored pattern of that name (ASCII case ignored).
 std::optional<UserPattern> user_pattern(std::string_view name);
+// Whether the name (upper-cased) is a built-in pattern, SOLID included, or a stored user one: a
+// hatch has lines to draw with it.
+bool known(std::string_view name);
 // The built-in names in library order, then the user names in store order.
 std::vector<std::string> names();
 // What a new hatch stores as its pattern lines: a copy of a user pattern's lines; for a built-in

@@ -12,7 +12,6 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "doc/patterns.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
@@ -328,9 +327,7 @@ std::optional<EngineError> unknown_pattern(const brivok_doc::Drawing& d, const J
     const auto* name = text_at(params, "pattern");
     if (name == nullptr) return std::nullopt;
     const std::string upper = ascii::upper(*name);
-    if (upper == "SOLID" || brivok_doc::library::pattern(upper) || kit::hatch_patterns::user_pattern(upper)) {
-        return std::nullopt;
-    }
+    if (kit::hatch_patterns::known(upper)) return std::nullopt;
     for (Handle h : targets) {
         const auto e = d.entity(h);
         const auto* hatch = e ? e->kind.get_if<Type::Hatch>() : nullptr;

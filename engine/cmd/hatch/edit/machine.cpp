@@ -12,7 +12,6 @@
 #include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/patterns.hpp"
 #include "engine/cmd/hatch/edit/edit.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
@@ -191,7 +190,7 @@ StepResult HatchEditM::input(Session& session, const Input& in) {
             }
             if (!typed) return Step::Continue;
             const std::string name = brivok_base::ascii::upper(text);
-            if (brivok_doc::library::pattern(name) || patfile::user_pattern(name)) {
+            if (kit::hatch_patterns::known(name)) {
                 values_.pattern = name;
                 stage_ = EditStage::Scale;
             } else {
