@@ -206,16 +206,18 @@ void DocState::undo_mark() {
     if (ctl_.marks.size() > kMaxMarks) ctl_.marks.erase(ctl_.marks.begin());
 }
 
-std::size_t DocState::undo_marks() const {
-    const std::size_t depth = undo_.size();
-    return static_cast<std::size_t>(
-        std::count_if(ctl_.marks.begin(), ctl_.marks.end(), [&](std::size_t m) { return m <= depth; }));
+namespace {
+
+std::size_t marks_at_or_below(const std::vector<std::size_t>& marks, std::size_t depth) {
+    return static_cast<std::size_t>(std::count_if(marks.begin(), marks.end(), [&](std::size_t m) { return m <= depth; }));
 }
 
+}  // namespace
+
+std::size_t DocState::undo_marks() const { return marks_at_or_below(ctl_.marks, undo_.size()); }
+
 std::size_t DocState::back_marks() const {
-    const std::size_t depth = ctl_.group ? std::min(*ctl_.group, undo_.size()) : undo_.size();
-    return static_cast<std::size_t>(
-        std::count_if(ctl_.marks.begin(), ctl_.marks.end(), [&](std::size_t m) { return m <= depth; }));
+    return marks_at_or_below(ctl_.marks, ctl_.group ? std::min(*ctl_.group, undo_.size()) : undo_.size());
 }
 
 std::optional<std::size_t> DocState::pop_mark() {

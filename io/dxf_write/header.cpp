@@ -16,6 +16,7 @@
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_write/dim_values.hpp"
+#include "io/dxf_write/entity.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/walk.hpp"
 #include "io/open_places.hpp"
@@ -132,7 +133,7 @@ void write_dim_vars(W& w, const Drawing& d) {
             if (auto r = val->as_f64()) {
                 w.s(gc::kVariable, name);
                 // The jog angle is kept in degrees, files give radians.
-                w.f(40, f.var == "DIMJOGANG" ? *r / 57.29577951308232 : *r);
+                w.f(40, f.var == "DIMJOGANG" ? *r / kDegPerRad : *r);
             }
             break;
         case DimFieldType::Text:

@@ -106,7 +106,7 @@ public:
         }
         if (!in.is(Input::Kind::Point)) return Step::Continue;
         // The centre gives the dimension no direction: a radius of 0, which the JSON face refuses.
-        if (in.where().dist(circle_->first) <= 1e-12 * (1.0 + circle_->second)) {
+        if (at_centre(in.where())) {
             session.echo(std::string(msg::kLocationAtCentre));
             return Step::Continue;
         }
@@ -114,10 +114,12 @@ public:
     }
 
     void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
-        if (circle_ && cursor.dist(circle_->first) > 1e-12 * (1.0 + circle_->second)) out.push_back(kind(session, cursor));
+        if (circle_ && !at_centre(cursor)) out.push_back(kind(session, cursor));
     }
 
 private:
+    bool at_centre(Vec2 at) const { return at.dist(circle_->first) <= 1e-12 * (1.0 + circle_->second); }
+
     // The dimension for a location: the point of the circle towards it, the text kept at the
     // location when that lies inside the circle.
     ent::EntityKind kind(const Session& session, Vec2 at) const {
