@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/layer_json.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
@@ -50,6 +51,47 @@ std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max
         text.remove_prefix(comma + 1);
     }
     return out;
+}
+
+namespace {
+
+constexpr std::string_view kRecordVars[] = {kPreviousVar, kIsolationVar};
+
+}  // namespace
+
+std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_doc::Drawing& drawing,
+                                                                  std::string_view var) {
+    const auto* value = drawing.header.get(var);
+    const std::string* text = value != nullptr ? value->if_text() : nullptr;
+    if (text == nullptr) return std::nullopt;
+    auto rows = brivok_doc::tables::layers_from_json(*text);
+    if (!rows) return std::nullopt;
+    return std::move(*rows);
+}
+
+void each_kept_row(const brivok_doc::Drawing& drawing,
+                   brivok_base::FunctionRef<void(const brivok_doc::tables::Layer&)> visit) {
+    for (const auto& state : drawing.layer_states) {
+        for (const auto& l : state.layers) visit(l);
+    }
+    for (std::string_view var : kRecordVars) {
+        if (const auto rows = read_record(drawing, var)) {
+            for (const auto& l : *rows) visit(l);
+        }
+    }
+}
+
+void edit_kept_rows(brivok_doc::Drawing& drawing, brivok_base::FunctionRef<bool(brivok_doc::tables::Layer&)> edit) {
+    for (auto& state : drawing.layer_states) {
+        for (auto& l : state.layers) edit(l);
+    }
+    for (std::string_view var : kRecordVars) {
+        auto rows = read_record(drawing, var);
+        if (!rows) continue;
+        bool changed = false;
+        for (auto& l : *rows) changed = edit(l) || changed;
+        if (changed) drawing.header.set_str(var, brivok_doc::tables::layers_to_json(*rows));
+    }
 }
 
 std::string current_layer(const brivok_doc::Drawing& drawing) { return drawing.header.str("CLAYER", "0"); }

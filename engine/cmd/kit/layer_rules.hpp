@@ -14,7 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "doc/entity/lineweight.hpp"
+#include "doc/tables/layer.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -34,6 +36,24 @@ bool valid_name(std::string_view name);
 
 // The pieces of a typed name list: split at commas, trimmed, blank ones dropped, at most `max`.
 std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max);
+
+// The header variables holding the layer-table records of the previous layer state and of the
+// isolation that the unisolate command undoes.
+inline constexpr std::string_view kPreviousVar = "BRIVOK_LAYERP";
+inline constexpr std::string_view kIsolationVar = "BRIVOK_LAYISO";
+
+// The layers of the record under `var`; none when it is missing or does not read.
+std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_doc::Drawing& drawing,
+                                                                  std::string_view var);
+
+// The layer rows the drawing keeps besides its table, which commands later put back on it: those
+// of the layer states and of the previous-state and isolation records. What a table row names
+// (its own name, its linetype) must be followed or kept in these rows too.
+void each_kept_row(const brivok_doc::Drawing& drawing,
+                   brivok_base::FunctionRef<void(const brivok_doc::tables::Layer&)> visit);
+// The same rows to change; `edit` tells whether it changed the row, and a record is written again
+// only when one of its rows changed.
+void edit_kept_rows(brivok_doc::Drawing& drawing, brivok_base::FunctionRef<bool(brivok_doc::tables::Layer&)> edit);
 
 // CLAYER when it holds text, else "0".
 std::string current_layer(const brivok_doc::Drawing& drawing);

@@ -35,16 +35,15 @@ namespace brivok_engine::cmd::layer {
 
 // The rules the layer commands share with other families (engine/cmd/kit/layer_rules.hpp).
 using kit::layers::current_layer;
+using kit::layers::kIsolationVar;
+using kit::layers::kPreviousVar;
 using kit::layers::name_pieces;
 using kit::layers::NameSet;
 using kit::layers::parse_lw;
+using kit::layers::read_record;
 using kit::layers::used_layers;
 using kit::layers::valid_name;
 
-// The header variables holding the layer-table records of the previous layer state and of the
-// isolation that the unisolate command undoes.
-inline constexpr std::string_view kPreviousVar = "BRIVOK_LAYERP";
-inline constexpr std::string_view kIsolationVar = "BRIVOK_LAYISO";
 
 // Whether any entity anywhere (model space, layouts, block definitions) lies on the layer,
 // ASCII case ignored; every entity is looked at.
@@ -74,9 +73,6 @@ void rename_references(brivok_doc::Drawing& drawing, std::string_view old_name, 
 
 // Writes the layer table as the previous-state record.
 void prev_push(brivok_doc::Drawing& drawing);
-// The layers of the record under `var`; none when it is missing or does not read.
-std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_doc::Drawing& drawing,
-                                                                  std::string_view var);
 // Puts back the recorded properties on the layers that are both in the record and in the table
 // (matched by name, the table keeping its spelling); layers made since stay as they are and
 // layers deleted since do not come back.

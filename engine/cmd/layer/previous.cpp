@@ -14,16 +14,6 @@ void prev_push(brivok_doc::Drawing& drawing) {
     drawing.header.set_str(kPreviousVar, brivok_doc::tables::layers_to_json(drawing.layers));
 }
 
-std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_doc::Drawing& drawing,
-                                                                  std::string_view var) {
-    const auto* value = drawing.header.get(var);
-    const std::string* text = value != nullptr ? value->if_text() : nullptr;
-    if (text == nullptr) return std::nullopt;
-    auto recorded = brivok_doc::tables::layers_from_json(*text);
-    if (!recorded) return std::nullopt;
-    return std::move(*recorded);
-}
-
 void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded) {
     // Only the layers in both: a layer made since the record keeps its properties and a layer
     // deleted since stays deleted, so no object is left on a layer the table lost.

@@ -3,7 +3,6 @@
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/tables/layer_json.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/layer/layer.hpp"
 
@@ -56,22 +55,6 @@ void rename_in_viewports(EntityStore& store, std::string_view old_name, std::str
     }
 }
 
-void rename_in_record(brivok_doc::Drawing& drawing, std::string_view var, std::string_view old_name,
-                      std::string_view new_name) {
-    const auto* value = drawing.header.get(var);
-    if (value == nullptr || value->if_text() == nullptr) return;
-    auto layers = brivok_doc::tables::layers_from_json(*value->if_text());
-    if (!layers) return;
-    bool changed = false;
-    for (auto& l : *layers) {
-        if (ascii::iequals(l.name, old_name)) {
-            l.name = new_name;
-            changed = true;
-        }
-    }
-    if (changed) drawing.header.set_str(var, brivok_doc::tables::layers_to_json(*layers));
-}
-
 }  // namespace
 
 void repoint(EntityStore& store, std::string_view old_name, std::string_view new_name) {
@@ -103,13 +86,11 @@ void rename_references(brivok_doc::Drawing& drawing, std::string_view old_name, 
     for (auto& [name, block] : drawing.blocks) {
         if (holds_layer(block->entities, old_copy)) repoint(brivok_doc::cow::make_mut(block)->entities, old_copy, new_name);
     }
-    for (auto& state : drawing.layer_states) {
-        for (auto& l : state.layers) {
-            if (ascii::iequals(l.name, old_copy)) l.name = new_name;
-        }
-    }
-    rename_in_record(drawing, kPreviousVar, old_copy, new_name);
-    rename_in_record(drawing, kIsolationVar, old_copy, new_name);
+    kit::layers::edit_kept_rows(drawing, [&](brivok_doc::tables::Layer& l) {
+        if (!ascii::iequals(l.name, old_copy)) return false;
+        l.name = new_name;
+        return true;
+    });
     if (ascii::iequals(current_layer(drawing), old_copy)) drawing.header.set_str("CLAYER", new_name);
 }
 

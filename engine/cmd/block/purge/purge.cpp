@@ -89,15 +89,13 @@ void each_store(const brivok_doc::Drawing& d, bool blocks, F&& f) {
 }
 
 // The linetypes the dimension and multiline styles name, the header's DIM* linetypes (new
-// dimensions take them), and those of the layer rows that layer states keep: restoring a state
-// puts its linetypes back on the layers.
+// dimensions take them), and those of the layer rows that layer states and the previous-state and
+// isolation records keep: restoring them puts their linetypes back on the layers.
 void note_style_linetypes(const brivok_doc::Drawing& d, NameSet& used) {
     for (std::string_view var : {"DIMLTYPE", "DIMLTEX1", "DIMLTEX2"}) {
         if (const std::string lt = d.header.str(var, ""); !lt.empty()) used.insert(folded(lt));
     }
-    for (const auto& state : d.layer_states) {
-        for (const auto& l : state.layers) used.insert(folded(l.linetype));
-    }
+    kit::layers::each_kept_row(d, [&](const brivok_doc::tables::Layer& l) { used.insert(folded(l.linetype)); });
     for (const auto& st : d.dim_styles) {
         for (const std::string* lt : {&st.dimLinetype, &st.extLinetype1, &st.extLinetype2}) {
             if (!lt->empty()) used.insert(folded(*lt));

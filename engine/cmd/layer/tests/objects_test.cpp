@@ -177,6 +177,33 @@ TEST(LayerIsolation, PuttingARecordBackKeepsTheCurrentLayerThawed) {
     EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "Doors");
 }
 
+// The previous-state and isolation records put linetypes back on layers: a linetype renamed since
+// is followed, and one only they name is not purged.
+TEST(LayerIsolation, RecordsKeepTheLinetypesTheyPutBack) {
+    Session s = with_layers({"Walls"});
+    ASSERT_TRUE(run(s, "linetype", R"({"load":"DASHED"})"));
+    ASSERT_TRUE(run(s, "linetype", R"({"load":"HIDDEN"})"));
+    const Handle wall = line_on(s, "Walls");
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","linetype":"DASHED"})"));
+    ASSERT_TRUE(run(s, "layiso", handles({wall}) + "}"));  // both records: Walls on DASHED
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","linetype":"Continuous"})"));
+    ASSERT_TRUE(run(s, "rename", R"({"table":"linetype","from":"dashed","to":"Dash2"})"));
+    ASSERT_TRUE(run(s, "layuniso"));
+    EXPECT_EQ(layer(s, "Walls")->linetype, "Dash2");
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","linetype":"Continuous"})"));
+    ASSERT_TRUE(run(s, "layerp"));
+    EXPECT_EQ(layer(s, "Walls")->linetype, "Dash2");
+
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","linetype":"HIDDEN"})"));
+    ASSERT_TRUE(run(s, "layiso", handles({wall}) + "}"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","linetype":"Continuous"})"));
+    ASSERT_TRUE(run(s, "purge", R"({"type":"linetypes"})"));
+    EXPECT_NE(drawing(s).linetype("HIDDEN"), nullptr);
+    EXPECT_EQ(drawing(s).linetype("Dash2"), nullptr);  // named by nothing any more
+    ASSERT_TRUE(run(s, "layuniso"));
+    EXPECT_EQ(layer(s, "Walls")->linetype, "HIDDEN");
+}
+
 TEST(LayerStates, SaveRestoreListDeleteRename) {
     Session s = with_layers({"Walls"});
     EXPECT_EQ(answer(s, "layerstate.list"), R"({"message":"No saved layer states.","states":[]})");

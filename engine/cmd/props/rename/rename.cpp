@@ -16,6 +16,7 @@
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
@@ -67,9 +68,12 @@ std::expected<void, EngineError> linetype(Session& session, const std::string& f
     brivok_doc::tables::find_named(drawing.linetypes, from)->name = to;
     drawing.rename_kept(brivok_doc::Drawing::Named::Linetype, from, to);
     for (auto& l : drawing.layers) follow(l.linetype, from, to);
-    for (auto& state : drawing.layer_states) {
-        for (auto& l : state.layers) follow(l.linetype, from, to);
-    }
+    // So do the rows that layer states and the previous-state and isolation records put back.
+    kit::layers::edit_kept_rows(drawing, [&](brivok_doc::tables::Layer& l) {
+        if (!same_name(l.linetype, from)) return false;
+        l.linetype = to;
+        return true;
+    });
     if (same_name(drawing.header.str("CELTYPE", "ByLayer"), from)) drawing.header.set_str("CELTYPE", to);
     follow_dim_names(drawing, Ref::Linetype, from, to);
     // A multiline style's elements too, or a save would find no linetype of that name and drop

@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/viewport.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -153,8 +154,12 @@ std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, 
     return {};
 }
 
-void rename_in(std::string& name, Sym kind, const RenameMap& map) {
-    if (auto n = lookup(map, kind, name)) name = std::move(*n);
+// Whether the name was renamed.
+bool rename_in(std::string& name, Sym kind, const RenameMap& map) {
+    auto n = lookup(map, kind, name);
+    if (!n) return false;
+    name = std::move(*n);
+    return true;
 }
 
 // Whether the entity names a symbol the binding renamed (its layer, its attributes' layers, any
@@ -206,7 +211,7 @@ void follow_in_store(brivok_doc::store::EntityStore& store, const RenameMap& map
 }
 
 // Nothing outside the xref's own blocks may keep naming a symbol the binding renamed or removed:
-// the objects of the spaces and other blocks, the viewports' layer lists, the layer states and
+// the objects of the spaces and other blocks, the viewports' layer lists, the kept layer rows and
 // the header variables that name a current symbol.
 void follow_everywhere(Drawing& d, const RenameMap& map, const std::vector<std::string>& work) {
     follow_in_store(d.model, map, false);
@@ -217,12 +222,10 @@ void follow_everywhere(Drawing& d, const RenameMap& map, const std::vector<std::
         if (done.contains(key) || std::none_of(block->entities.begin(), block->entities.end(), hit)) continue;
         follow_in_store(brivok_doc::cow::make_mut(block)->entities, map, false);
     }
-    for (auto& state : d.layer_states) {
-        for (auto& l : state.layers) {
-            rename_in(l.name, Sym::Layer, map);
-            rename_in(l.linetype, Sym::Linetype, map);
-        }
-    }
+    kit::layers::edit_kept_rows(d, [&](brivok_doc::tables::Layer& l) {
+        const bool named = rename_in(l.name, Sym::Layer, map);
+        return rename_in(l.linetype, Sym::Linetype, map) || named;
+    });
     static constexpr std::pair<std::string_view, Sym> kCurrent[] = {
         {"CLAYER", Sym::Layer},          {"CELTYPE", Sym::Linetype},          {"TEXTSTYLE", Sym::TextStyle},
         {"DIMSTYLE", Sym::DimStyle},     {"CMLEADERSTYLE", Sym::MLeaderStyle}, {"CTABLESTYLE", Sym::TableStyle},

@@ -10,8 +10,10 @@
 #include "doc/entity/insert.hpp"
 #include "doc/foreign.hpp"
 #include "doc/gdt.hpp"
+#include "doc/tables/layer_json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/audit/repair.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/layer/tests/support.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/tests/kit.hpp"
@@ -232,6 +234,8 @@ TEST(XrefBind, BindTypeNumbersNamesAndEverythingFollows) {
     const Handle mine = push_new(d, d.model, line(), "X1|WALL");
     d.header.set_str("CLAYER", "x1|wall");
     const Handle vp = viewport(s, {"X1|WALL"});
+    // LAYUNISO would put this back: it must name the bound layer and linetype.
+    d.header.set_str(brivok_engine::cmd::kit::layers::kIsolationVar, brivok_doc::tables::layers_to_json(d.layers));
     // A reference of the xref whose attribute keeps the xref's text style, as its definition
     // gave it.
     ent::Insert host_ref;
@@ -266,6 +270,11 @@ TEST(XrefBind, BindTypeNumbersNamesAndEverythingFollows) {
     EXPECT_EQ(layer_of(s, mine), "X1$1$WALL");
     EXPECT_EQ(*b.header.get("CLAYER")->if_text(), "X1$1$WALL");
     EXPECT_EQ(viewport_of(s, vp).frozenLayers, (std::vector<std::string>{"X1$1$WALL"}));
+    const auto isolated = brivok_engine::cmd::kit::layers::read_record(b, brivok_engine::cmd::kit::layers::kIsolationVar);
+    ASSERT_TRUE(isolated.has_value());
+    const auto* bound = brivok_doc::tables::find_named(*isolated, "X1$1$WALL");
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->linetype, "X1$0$DASHED");
     EXPECT_EQ(b.entity(placed)->kind.get_if<Type::Insert>()->attribs.at(0).text.style, "X1$0$Standard");
     EXPECT_NE(brivok_doc::tables::find_named(b.text_styles, "X1$0$Standard"), nullptr);
 }
