@@ -128,9 +128,8 @@ std::expected<kit::Answer, EngineError> run_laymrg(Session& session, const kit::
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& shared = **doc;
-    const std::string_view wanted = ascii::trim(*to);
-    const auto* target_layer = shared.layer(wanted);
-    if (target_layer == nullptr) return std::unexpected(bad(id, msg::no_layer(wanted)));
+    const auto* target_layer = find_given(shared, *to);
+    if (target_layer == nullptr) return std::unexpected(bad(id, msg::no_layer(ascii::trim(*to))));
     const std::string target = target_layer->name;
     if (target.find('|') != std::string::npos) return std::unexpected(bad(id, msg::merge_into_xref(target)));
     const auto from = p.given_value("from");

@@ -40,11 +40,15 @@ std::string plural(std::uint64_t count);
 // Layer 0 and Defpoints, which always stay.
 bool protected_layer(std::string_view name);
 
+// The layer a given name finds, ASCII case ignored: spelt as given first, as a layer's name may
+// keep blanks around it, else trimmed.
+const brivok_doc::tables::Layer* find_given(const brivok_doc::Drawing& drawing, std::string_view given);
+
 // The layer names under `key`: a text, or the text elements of an array (the first 10,000).
 std::vector<std::string> names_param(const Json& params, std::string_view key);
 // Why a source layer may not be merged (delete off) or deleted (delete on), if it may not.
 std::optional<std::string> source_refusal(const brivok_doc::Drawing& drawing, std::string_view name, bool del);
-// The stored names of the given layers, trimmed, found ignoring ASCII case, refused sources
+// The stored names of the layers the given names find (find_given), refused sources
 // failing the command `id`, repeats dropped.
 std::expected<std::vector<std::string>, EngineError> resolve_sources(const brivok_doc::Drawing& drawing,
                                                                      std::string_view id,

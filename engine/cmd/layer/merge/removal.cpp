@@ -122,15 +122,19 @@ std::optional<std::string> source_refusal(const brivok_doc::Drawing& drawing, st
     return std::nullopt;
 }
 
+const brivok_doc::tables::Layer* find_given(const brivok_doc::Drawing& drawing, std::string_view given) {
+    if (const auto* layer = drawing.layer(given)) return layer;
+    return drawing.layer(ascii::trim(given));
+}
+
 std::expected<std::vector<std::string>, EngineError> resolve_sources(const brivok_doc::Drawing& drawing,
                                                                      std::string_view id,
                                                                      const std::vector<std::string>& names, bool del) {
     std::vector<std::string> out;
     NameSet chosen;
     for (const auto& given : names) {
-        const std::string_view name = ascii::trim(given);
-        const auto* layer = drawing.layer(name);
-        if (layer == nullptr) return std::unexpected(bad(id, msg::no_layer(name)));
+        const auto* layer = find_given(drawing, given);
+        if (layer == nullptr) return std::unexpected(bad(id, msg::no_layer(ascii::trim(given))));
         if (auto refusal = source_refusal(drawing, layer->name, del)) return std::unexpected(bad(id, *refusal));
         if (chosen.insert(ascii::lower(layer->name)).second) out.push_back(layer->name);
     }

@@ -142,12 +142,11 @@ private:
         session.echo(msg::selected_layers(joined));
     }
 
-    // The layer a typed name finds (trimmed, ASCII case ignored); echoes when none does.
+    // The layer a typed or picked name finds (find_given); echoes when none does.
     static const brivok_doc::tables::Layer* find_typed(Session& session, const brivok_doc::Drawing& d,
                                                        std::string_view typed) {
-        const std::string_view name = brivok_base::unicode::trim(typed);
-        const auto* layer = d.layer(name);
-        if (layer == nullptr) session.echo(msg::layer_not_found(name));
+        const auto* layer = find_given(d, typed);
+        if (layer == nullptr) session.echo(msg::layer_not_found(brivok_base::unicode::trim(typed)));
         return layer;
     }
 

@@ -151,6 +151,27 @@ TEST(LayerRemoveMachine, TypedMergeAndDelete) {
     EXPECT_EQ(s.running_command(), nullptr);
 }
 
+// A layer's name may keep blanks around it: the layer picked or named so is the one that goes,
+// not the one the trimmed name finds; a name no layer has as given is still found trimmed.
+TEST(LayerRemoval, ANameWithBlanksAroundItIsThatLayer) {
+    Session s = with_layers({"Walls", " Walls ", "Doors"});
+    const Handle padded = line_on(s, " Walls ");
+    const Handle plain = line_on(s, "Walls");
+    ASSERT_TRUE(s.cmdline("LAYMRG"));
+    ASSERT_TRUE(s.input(Input::handles({padded})));
+    EXPECT_EQ(typed(s, {"", "N", "Doors", "Y"}).back(), "Merged layer \" Walls \" into \"Doors\": 1 object moved.");
+    EXPECT_EQ(layer_names(s), (std::vector<std::string>{"0", "Defpoints", "Walls", "Doors"}));
+    EXPECT_EQ(layer_of(s, padded), "Doors");
+    EXPECT_EQ(layer_of(s, plain), "Walls");
+
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":" Doors "})"));
+    EXPECT_EQ(answer(s, "laydel", R"({"names":" Doors "})"),
+              R"({"deleted":[" Doors "],"erased":0,"message":"Deleted layer \" Doors \" and 0 objects."})");
+    EXPECT_EQ(answer(s, "laymrg", R"({"from":"Walls ","to":" doors"})"),
+              R"({"into":"Doors","merged":["Walls"],"message":"Merged layer \"Walls\" into \"Doors\": 1 object moved.","moved":1})");
+    EXPECT_EQ(layer_names(s), (std::vector<std::string>{"0", "Defpoints", "Doors"}));
+}
+
 // An attribute read from a file may sit on a layer of its own while its block reference lies on
 // another: it counts as an object on that layer wherever layers are used, moved or removed.
 TEST(LayerRemoval, AttributesOnLayersOfTheirOwn) {
