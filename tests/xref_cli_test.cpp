@@ -147,6 +147,29 @@ TEST(XrefCli, AFileOverTheSizeCapIsNotRead) {
         << r.out << r.err;
 }
 
+// A referenced file that ends before its end (cut off while copied): what could be read loads,
+// and the reader's warning follows the loaded line wherever the file is loaded, nested or not.
+TEST(XrefCli, AnXrefReadOnlyInPartSaysSo) {
+    TempDir dir;
+    const std::string whole = plan();
+    write_file(dir.file("cut.dxf"), whole.substr(0, whole.rfind("0\nINSERT\n")));
+    write_file(dir.file("outer.dxf"), section("BLOCKS", xref_block("N", "cut.dxf")) + section("ENTITIES", insert("N")) +
+                                          "0\nEOF\n");
+    write_file(dir.file("host.dxf"), host({{"A", "cut.dxf"}, {"B", "outer.dxf"}}));
+    auto r = run_cli({"run", dir.file("host.dxf"), "--cmd", R"(-xref {"option":"reload","names":"A"})", "--cmd",
+                      R"(xattach {"path":")" + dir.file("cut.dxf") + R"(","name":"C"})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string out = r.out + r.err;
+    const std::string warning = dir.file("cut.dxf") + ": warning: the file ends early, inside the ENTITIES section";
+    EXPECT_TRUE(has(out, "\"A\" loaded from " + dir.file("cut.dxf") + ".\n" + warning)) << out;
+    EXPECT_TRUE(has(out, "\"B\" loaded from " + dir.file("outer.dxf") + ".\n" + warning)) << out;
+    EXPECT_TRUE(has(out, "\"C\" loaded from " + dir.file("cut.dxf") + ".\n" + warning)) << out;
+    // Opening (A, and N inside B), the reload and the attach: each read says so once.
+    std::size_t said_times = 0;
+    for (std::size_t at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1)) ++said_times;
+    EXPECT_EQ(said_times, 4u) << out;
+}
+
 // Everything a run prints: its results and its echoed lines.
 std::string said(std::vector<std::string> args) {
     auto r = run_cli(args);

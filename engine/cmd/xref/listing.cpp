@@ -124,7 +124,9 @@ void list(Session& session, const std::vector<XrefRecord>& listing) {
 }
 
 void echo_all(Session& session, const std::vector<load::Outcome>& outcomes) {
-    for (const auto& o : outcomes) session.echo(o.message());
+    for (const auto& o : outcomes) {
+        for (const std::string& line : o.lines()) session.echo(line);
+    }
 }
 
 }  // namespace brivok_engine::cmd::xref

@@ -30,7 +30,9 @@ std::vector<std::string> load_xrefs(brivok_doc::Drawing& drawing, const std::vec
     for (const std::string& name : names) {
         const auto block = drawing.block(name);
         if (!block || !xref::is_xref(*block) || block->xrefStatus == xref::Unloaded) continue;
-        for (const auto& outcome : xref::load::load(drawing, name, host_path, budget)) out.push_back(outcome.message());
+        for (const auto& outcome : xref::load::load(drawing, name, host_path, budget)) {
+            for (std::string& line : outcome.lines()) out.push_back(std::move(line));
+        }
     }
     return out;
 }

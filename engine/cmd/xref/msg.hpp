@@ -28,6 +28,9 @@ inline std::string too_many_objects(std::uint64_t n) { return fmt::format("more 
 inline std::string nested_failed(std::string_view name, std::string_view detail) {
     return fmt::format("nested xref \"{}\" not loaded: {}", name, detail);
 }
+inline std::string read_warning(std::string_view path, std::string_view text) {
+    return fmt::format("{}: warning: {}", qpath(path), text);
+}
 inline std::string loaded(std::string_view name, std::string_view from) {
     return fmt::format("\"{}\" loaded from {}.", name, from);
 }

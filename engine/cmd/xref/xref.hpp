@@ -48,8 +48,13 @@ struct Outcome {
     std::string name;
     std::string detail;  // status Loaded: the file read; otherwise the reason
     std::uint8_t status = NotFound;
+    // What the reader repaired in the files this load read (nested ones too), one line each: a
+    // damaged file that could be read only in part is said so.
+    std::vector<std::string> warnings{};
 
     std::string message() const;
+    // The message, then the warnings: what is echoed for this outcome.
+    std::vector<std::string> lines() const;
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 

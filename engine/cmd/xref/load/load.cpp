@@ -23,6 +23,12 @@ std::string Outcome::message() const {
     return status == Loaded ? msg::loaded(name, detail) : msg::not_loaded(name, detail);
 }
 
+std::vector<std::string> Outcome::lines() const {
+    std::vector<std::string> out{message()};
+    out.insert(out.end(), warnings.begin(), warnings.end());
+    return out;
+}
+
 std::string path_text(const fs::path& p) { return brivok_base::utf8::lossy(p.string()); }
 
 std::optional<fs::path> folder_of(const std::optional<std::string>& host_path) {
@@ -105,6 +111,7 @@ namespace {
 struct LoadCtx {
     std::vector<fs::path> chain;
     std::vector<std::string> nested;
+    std::vector<std::string> warnings;
     Budget& budget;
 };
 
@@ -119,7 +126,8 @@ fs::path canonical_or_same(const fs::path& p) {
     return ec ? p : c;
 }
 
-std::expected<Fetched, std::string> fetch(const fs::path& found, Budget& budget) {
+std::expected<Fetched, std::string> fetch(const fs::path& found, LoadCtx& ctx) {
+    Budget& budget = ctx.budget;
     const auto* io = kit::io();
     if (io == nullptr || io->read == nullptr) return std::unexpected(std::string(msg::kNoFormats));
     // The byte budget is shared by every file of the opened drawing; the cap is counted while
@@ -136,6 +144,7 @@ std::expected<Fetched, std::string> fetch(const fs::path& found, Budget& budget)
     std::vector<std::string> warnings;
     auto d = io->read(*bytes, path_text(found), warnings);
     if (!d) return std::unexpected(d.error());
+    for (const std::string& w : warnings) ctx.warnings.push_back(msg::read_warning(path_text(found), w));
     Fetched f{std::move(*d), {}};
     for (const auto& [key, block] : f.drawing->blocks) {
         if (block->xrefPath && !block->overlay && key.find('|') == std::string::npos) f.nested.push_back(key);
@@ -177,7 +186,7 @@ Result load_in(Drawing& drawing, std::string_view name, const std::optional<fs::
         }
         if (ctx.budget.files >= kMaxFiles) return {Unresolved, std::string(msg::kTooManyFiles)};
         ++ctx.budget.files;
-        auto fetched = fetch(*found, ctx.budget);
+        auto fetched = fetch(*found, ctx);
         if (!fetched) return {Unresolved, brivok_engine::msg::path_error(path_text(*found), fetched.error())};
         ctx.chain.push_back(canonical);
         std::optional<fs::path> nested_base;
@@ -208,11 +217,11 @@ std::vector<fs::path> start_chain(const std::optional<std::string>& host_path) {
 
 std::vector<Outcome> load(Drawing& drawing, std::string_view name, const std::optional<std::string>& host_path,
                           Budget& budget) {
-    LoadCtx ctx{start_chain(host_path), {}, budget};
+    LoadCtx ctx{start_chain(host_path), {}, {}, budget};
     Result r = load_in(drawing, name, folder_of(host_path), ctx, 0);
     const auto block = drawing.block(name);
     std::vector<Outcome> out;
-    out.push_back(Outcome{block ? block->name : std::string(name), std::move(r.detail), r.status});
+    out.push_back(Outcome{block ? block->name : std::string(name), std::move(r.detail), r.status, std::move(ctx.warnings)});
     for (std::string& m : ctx.nested) out.push_back(Outcome{"", std::move(m), Unresolved});
     return out;
 }
