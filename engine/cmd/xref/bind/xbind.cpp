@@ -10,6 +10,7 @@
 #include "base/json_sink.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -126,12 +127,21 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
         if (auto it = map.find({k, ascii::upper(n)}); it != map.end()) return it->second;
         return std::nullopt;
     };
+    // The copies wait for every new handle: a hatch then follows the copy of its boundary, a
+    // dimension the copies it measures, never the dependent block's objects, which go at reload.
+    kit::HandleMap handles;
+    std::vector<brivok_doc::entity::Entity> copies;
     for (const auto& e : source->entities) {
         brivok_doc::entity::Entity copy = *e;
         auto h = d.next_handle.take();
         if (!h) return std::unexpected(h.error().message());
+        handles.emplace(e->handle, *h);
         copy.handle = *h;
         load::rename_refs(copy, rename);
+        copies.push_back(std::move(copy));
+    }
+    for (brivok_doc::entity::Entity& copy : copies) {
+        kit::relink(copy, handles);
         (void)def->entities.push(std::move(copy));
     }
     d.blocks.insert_or_assign(b, std::move(def));

@@ -370,6 +370,30 @@ TEST(XrefXbind, BindsWhatTheSymbolNeedsAndRecognisesItsOwnCopy) {
     for (const auto& c : refusals) EXPECT_EQ(xref::bind::xbind(writable(s), load::Sym::Layer, c.name).error(), c.want);
 }
 
+// A block bound alone keeps the ties among its objects: its hatch follows the copy of its boundary,
+// not the dependent block's object, which goes when the xref is reloaded or detached.
+TEST(XrefXbind, ABoundBlocksHatchFollowsItsOwnBoundary) {
+    Session s = Session::create();
+    attach_plan(s, "X1");
+    Drawing& d = writable(s);
+    auto frame = std::make_shared<brivok_doc::tables::Block>("X1|FRAME");
+    const Handle edge = push_new(d, frame->entities, line());
+    ent::Hatch hatch;
+    hatch.associative = true;
+    hatch.loops.push_back(ent::HatchLoop{{}, true, {edge}});
+    push_new(d, frame->entities, ent::EntityKind(std::move(hatch)));
+    d.blocks.insert_or_assign("X1|FRAME", std::move(frame));
+    ASSERT_EQ(xref::bind::xbind(writable(s), load::Sym::Block, "X1|FRAME").value_or(""), "X1$0$FRAME");
+    std::vector<const ent::Entity*> copies;
+    for (const auto& e : drawing(s).block("X1$0$FRAME")->entities) copies.push_back(e.get());
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_NE(copies[0]->handle, edge);
+    const auto* h = copies[1]->kind.get_if<Type::Hatch>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->loops[0].sources, std::vector<Handle>{copies[0]->handle});
+    EXPECT_TRUE(h->associative);
+}
+
 // Renaming an xref takes its dependent symbols and blocks along: loading, binding and detaching
 // under the new name find them, and nothing is left naming the old ones.
 TEST(XrefRename, DependentNamesFollowTheXref) {
