@@ -152,6 +152,38 @@ TEST(XrefImport, HatchesFollowTheirBoundaryCopiesAndEveryStyleReferenceMoves) {
     EXPECT_EQ(copies[2]->kind.get_if<Type::Tolerance>()->style, "X|GDT");
 }
 
+// What the referenced file kept of its objects (other applications' data) goes with their copies,
+// model space and blocks alike, and on with a block bound alone: a binding saves it with the host.
+TEST(XrefImport, CopiesTakeWhatTheFileKeptOfTheirObjects) {
+    Drawing src = plan();
+    const Handle wall = (*src.model.begin())->handle;
+    const Handle wood = (*src.block("DOOR")->entities.begin())->handle;
+    auto kept = std::make_shared<brivok_doc::Foreign>();
+    kept->by_handle[wall].xdata = {{1001, "OTHERAPP"}, {1000, "wall"}};
+    kept->by_handle[wood].xdata = {{1001, "OTHERAPP"}, {1000, "wood"}};
+    src.foreign = kept;
+
+    Session s = Session::create();
+    Drawing& host = writable(s);
+    auto block = std::make_shared<brivok_doc::tables::Block>("X1");
+    block->xrefPath = "x1.dxf";
+    block->xrefStatus = xref::Loaded;
+    host.blocks.insert_or_assign("X1", std::move(block));
+    std::uint64_t objects = 0;
+    ASSERT_TRUE(load::import(host, "X1", src, objects).has_value());
+    ASSERT_EQ(xref::bind::xbind(writable(s), load::Sym::Block, "X1|DOOR").value_or(""), "X1$0$DOOR");
+    const Drawing& d = drawing(s);
+    const auto written = d.foreign_to_write();
+    ASSERT_NE(written, nullptr);
+    auto said = [&](const brivok_doc::store::EntityStore& store) -> std::string {
+        const auto it = written->by_handle.find((*store.begin())->handle);
+        return it == written->by_handle.end() || it->second.xdata.size() < 2 ? "" : it->second.xdata[1].value;
+    };
+    EXPECT_EQ(said(d.block("X1")->entities), "wall");
+    EXPECT_EQ(said(d.block("X1|DOOR")->entities), "wood");
+    EXPECT_EQ(said(d.block("X1$0$DOOR")->entities), "wood");
+}
+
 TEST(XrefImport, TheObjectLimitHoldsAcrossLoadsBeforeAnythingIsCopied) {
     Session s = Session::create();
     std::uint64_t objects = load::kMaxObjects - 3;
