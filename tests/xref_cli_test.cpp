@@ -237,6 +237,9 @@ TEST(XrefCli, AttachPlacesAReferenceAndOpenShowsTheFile) {
          "invalid parameters for `xattach`: " + dir.file("none.dxf") + " can't be attached: " + dir.file("none.dxf") +
              ": file not found"},
         {R"(xattach {"path":")" + p + R"(","scale":[1,0]})", "invalid parameters for `xattach`: scale must be a non-zero number"},
+        {R"(xattach {"path":")" + p + R"(","scale":[1,1e13]})", "invalid parameters for `xattach`: `scale` must be at most 1e12"},
+        {R"(-xref {"option":"attach","path":")" + p + R"(","scale":-1e300})",
+         "invalid parameters for `xattach`: `scale` must be at most 1e12"},
         {R"(xopen {"name":"nope"})", "invalid parameters for `xopen`: no xref \"nope\""},
     };
     for (const auto& c : refusals) {

@@ -10,6 +10,7 @@
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
+#include "engine/range.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::xref {
@@ -50,6 +51,11 @@ std::expected<std::string, EngineError> attach(Session& session, std::string_vie
 }
 
 std::expected<Attached, EngineError> attach_placed(Session& session, const Attachment& call) {
+    // A factor beyond the drawing's range makes a reference no view or export can show; it is
+    // refused before anything is attached, as INSERT refuses it.
+    if (!(std::abs(call.sx) <= range::kMaxCoordinate) || !(std::abs(call.sy) <= range::kMaxCoordinate)) {
+        return std::unexpected(bad(kAttachId, range::msg::size_beyond("scale")));
+    }
     auto stored = attach(session, call.name, call.path, call.overlay);
     if (!stored) return std::unexpected(stored.error());
     auto handle = kit::insert_defaults(session, *stored, call.at, call.sx, call.sy, call.rotation);
