@@ -155,6 +155,10 @@ std::expected<std::optional<Handle>, EngineError> fillet_corner(Session& session
     const auto e1 = before->entity(h1);
     const auto e2 = before->entity(h2);
     if (!e1 || !e2) return std::unexpected(modify2::other("no such object"));
+    // Objects of two spaces share no corner: each would be cut to a corner it cannot meet there.
+    if (trim && before->space_of(h1) != before->space_of(h2)) {
+        return std::unexpected(modify2::other(msg::kObjectsOtherSpaces));
+    }
 
     std::optional<std::pair<double, double>> cut;
     if (chamfer) {

@@ -90,6 +90,7 @@ inline constexpr std::string_view kSegmentsParallel = "The segments are parallel
 inline constexpr std::string_view kSelectSegment = "Select a polyline segment.";
 inline constexpr std::string_view kEndSegment = "A line fillets or chamfers with an end segment of an open polyline.";
 inline constexpr std::string_view kLineOtherSpace = "The line lies in another space than the polyline.";
+inline constexpr std::string_view kObjectsOtherSpaces = "The objects lie in different spaces.";
 inline constexpr std::string_view kLineOtherHeight = "The line does not lie level at the polyline's height.";
 inline constexpr std::string_view kParallelOrInLine = "The segments are parallel or in line.";
 inline constexpr std::string_view kKeptEnd = "The segments meet at a kept end; nothing to cut.";

@@ -131,6 +131,27 @@ TEST(FilletLines, TheArcGoesToTheSpaceOfTheLines) {
     EXPECT_EQ((*s.doc())->space_of(arc_of(*r)), Space::paper("Layout1"));
 }
 
+// Two objects of different spaces share no corner: FILLET and CHAMFER, of lines or with an arc,
+// refuse it and change nothing; without trimming only the corner piece is added, beside the first.
+TEST(FilletLines, ObjectsOfTwoSpacesAreRefused) {
+    Session s = session();
+    const Handle a = add(s, line({0, 0}, {10, 0}));
+    const Handle b = add(s, line({12, 2}, {12, 10}), {}, Space::paper("Layout1"));
+    const Handle c = add(s, ent::Arc{{12, 12, 0}, 4, kPi, 1.5 * kPi}, {}, Space::paper("Layout1"));
+    const DrawingPtr before = *s.doc();
+    const std::size_t steps = (**s.state()).undo_stack().size();
+    for (const auto& [command, size] : {std::pair{"fillet", "radius"}, std::pair{"chamfer", "d1"}}) {
+        expect_refused(s, corner(s, command, a, {5, 0}, b, {12, 5}, {{size, 1}}), "The objects lie in different spaces.",
+                       before, steps);
+    }
+    expect_refused(s, fillet(s, c, {9, 9}, a, {5, 0}, {{"radius", 1}}), "The objects lie in different spaces.", before,
+                   steps);
+    auto loose = fillet(s, a, {5, 0}, b, {12, 5}, {{"radius", 1}, {"trim", false}});
+    ASSERT_TRUE(loose) << loose.error().text();
+    EXPECT_EQ(ends(s, a), (std::pair{Vec2{0, 0}, Vec2{10, 0}}));
+    EXPECT_EQ((*s.doc())->space_of(arc_of(*loose)), Space::model());
+}
+
 TEST(FilletCurves, LineAndCircleMeetAtTheCrossingNearerThePicks) {
     Session s = session();
     const Handle a = add(s, line({-10, 0}, {1, 0}));
