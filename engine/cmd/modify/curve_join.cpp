@@ -215,6 +215,8 @@ std::expected<std::optional<Handle>, EngineError> join_curves(Session& session, 
     if (links.size() < 2) return std::unexpected(other(msg::kNotConnectedEndToEnd));
     std::unordered_map<Handle, std::size_t> used;
     for (const internal::Link& l : links) ++used[source[l.piece]];
+    // A chain of one object's pieces joins nothing: a polyline would only be turned into a spline.
+    if (used.size() < 2) return std::unexpected(other(msg::kNotConnectedEndToEnd));
     for (const auto& [h, n] : used) {
         if (n != piece_count[h]) return std::unexpected(other(msg::kPartOfPolyline));
     }

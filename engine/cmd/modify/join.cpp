@@ -97,7 +97,8 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     }
     // Like the curve way, the polyline way leaves locked objects as they are.
     if (locked) return std::unexpected(modify2::other(msg::kObjectLocked));
-    if (pieces.size() < 2) return std::unexpected(modify2::other(msg::kJoinTwoObjects));
+    // The pieces of one object alone join nothing: a polyline would only come back under a new handle.
+    if (piece_count.size() < 2) return std::unexpected(modify2::other(msg::kJoinTwoObjects));
 
     std::vector<internal::Ends> ends;
     ends.reserve(pieces.size());
@@ -106,6 +107,7 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     if (links.size() < 2) return std::unexpected(modify2::other(msg::kNotConnected));
     std::unordered_map<Handle, std::size_t> used;
     for (const internal::Link& l : links) ++used[source[l.piece]];
+    if (used.size() < 2) return std::unexpected(modify2::other(msg::kNotConnected));
     for (const auto& [h, n] : used) {
         if (n != piece_count[h]) return std::unexpected(modify2::other(msg::kPartOfPolyline));
     }

@@ -137,6 +137,31 @@ TEST(JoinPolyline, Refusals) {
     EXPECT_TRUE((*s.doc())->entity(spur));
 }
 
+// A chain that takes in one object only joins nothing: a polyline alone, or with objects that
+// meet none of its ends, is refused and stays as it was, under its own handle and kind.
+TEST(JoinPolyline, OneObjectAloneJoinsNothing) {
+    Session s = session();
+    const Handle poly = add(s, polyline({{0, 0}, {10, 0}, {10, 10}}));
+    const Handle arc = add(s, ent::Arc{{20, 20, 0}, 2, 0, kTau - 1e-8});
+    const Handle far_line = add(s, line({30, 0}, {40, 0}));
+    const auto spline = brivok_geom::Spline::fit_with(std::vector<Vec2>{{50, 0}, {51, 1}, {52, 0}}, false, {});
+    const Handle sp = add(s, spline);
+    const DrawingPtr before = *s.doc();
+    const struct {
+        std::vector<Handle> handles;
+        const char* text;
+    } cases[] = {
+        {{poly}, "Select at least two objects to join."},
+        {{arc}, "Select at least two objects to join."},
+        {{poly, far_line}, "Objects are not connected."},
+        {{poly, sp}, "Objects are not connected end to end."},
+    };
+    for (const auto& c : cases) {
+        expect_refused(s, c.handles, c.text);
+        EXPECT_EQ(*s.doc(), before) << c.text;
+    }
+}
+
 TEST(JoinPolyline, LockedSourcesAreRefused) {
     Session s = session();
     auto d = s.doc_mut();
