@@ -117,6 +117,18 @@ bool lengthened(const ent::EntityKind& kind, EdgeSet& set) {
     return false;
 }
 
+// The loops of a hatch as pieces, but for the loops that follow `self`: such a loop is the
+// object's own outline again, which would cut the object at each of its own corners.
+bool hatch_loops_apart(const ent::EntityKind& kind, Handle self, EdgeSet& set) {
+    const auto* h = kind.get_if<Type::Hatch>();
+    if (h == nullptr) return false;
+    for (const ent::HatchLoop& loop : h->loops) {
+        if (std::find(loop.sources.begin(), loop.sources.end(), self) != loop.sources.end()) continue;
+        for (const Segment& s : brivok_geom::Polyline{loop.vertices, true}.segments()) set.segments.push_back(s);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -319,6 +331,7 @@ std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeO
         if (e.handle == self || !drawing.is_visible(e)) return true;
         if (opts.edges && !listed.contains(e.handle)) return true;
         if (opts.extend_edges && lengthened(e.kind, out)) return true;
+        if (hatch_loops_apart(e.kind, self, out)) return true;
         for (const ent::Prim& p : e.kind.prims()) prim_to_segments(p, out);
         return true;
     });

@@ -239,6 +239,32 @@ TEST(Trim, EllipsesGoToTheCurveEdits) {
     EXPECT_FALSE((*s.doc())->entity(e));
 }
 
+// A hatch loop that follows the object is the object's outline again and cuts it nowhere; the
+// hatch's other loops cut as any edge does.
+TEST(Trim, AHatchLoopOfTheObjectIsNoCuttingEdge) {
+    Session s = session();
+    const Handle square = add(s, polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true));
+    ent::Hatch h;
+    h.associative = true;
+    h.loops.push_back({vertices(s, square), true, {square}});
+    h.loops.push_back({{{{20, 0}}, {{30, 0}}, {{30, 10}}, {{20, 10}}}, false, {}});
+    add(s, h);
+    add_line(s, {5, -5}, {5, 15});
+    auto r = trim(s, square, {0, 5});
+    ASSERT_TRUE(r) << r.error();
+    const auto made = answer_handles(*r);
+    ASSERT_EQ(made.size(), 1u);
+    const auto v = vertices(s, made[0]);
+    const std::vector<Vec2> want = {{5, 0}, {10, 0}, {10, 10}, {5, 10}};
+    ASSERT_EQ(v.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) expect_near(v[i].p, want[i]);
+    // A line across the other loop is cut by it.
+    const Handle l = add_line(s, {25, 5}, {35, 5});
+    auto cut = trim(s, l, {33, 5});
+    ASSERT_TRUE(cut) << cut.error();
+    expect_line(s, answer_handles(*cut).at(0), {25, 5}, {30, 5});
+}
+
 TEST(Trim, EdgesChosenHiddenAndLengthened) {
     Session s = session();
     const Handle l = add_line(s, {0, 0}, {10, 0});
