@@ -94,6 +94,11 @@ void ArrayParams::visit_items(brivok_base::FunctionRef<bool(const ArrayItem&, co
     });
 }
 
+void ArrayParams::each_block(brivok_base::FunctionRef<void(const std::string&)> f) const {
+    f(source);
+    for (const auto& r : replaced) f(r.block);
+}
+
 bool ArrayParams::sync_names(const store::EntityStore& block_entities) {
     const std::uint64_t n = item_count();
     if (block_entities.len() != n || !is_valid()) return false;

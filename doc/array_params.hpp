@@ -123,6 +123,10 @@ struct ArrayParams {
     // Calls f(item, block placed there) for every item in item order while it answers true; the
     // replaced list is indexed once. Nothing when the record is not valid.
     void visit_items(brivok_base::FunctionRef<bool(const ArrayItem&, const std::string&)> f) const;
+    // Calls f with every block the record names: the source, then each replaced entry's block.
+    // An entry for an item the counts leave out still names its block: the item shows it once
+    // the array grows, so whatever keeps or drops blocks counts the record as their user.
+    void each_block(brivok_base::FunctionRef<void(const std::string&)> f) const;
 
     // Checks an array block's entities (in store order) against the record: exactly one block
     // reference per item, each to the block of its replaced entry or, for every other item, to

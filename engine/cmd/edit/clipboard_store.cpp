@@ -187,8 +187,8 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
                 ++own.entities;
                 own.used.note(*e, own.refs);
             }
-            // An array's source goes with it, even while every item shows another block.
-            if (block->array) own.refs.push_back(block->array->source);
+            // The blocks an array's record names go with it, shown by an item or not.
+            if (block->array) block->array->each_block([&](const std::string& n) { own.refs.push_back(n); });
             used.add(own.used);
             stack.insert(stack.end(), own.refs.begin(), own.refs.end());
             if (memo != nullptr && whole) kept.emplace(block.get(), std::pair(block, std::move(own)));

@@ -188,7 +188,7 @@ void drop_unused(brivok_doc::Drawing& drawing, std::span<const std::string> name
         const std::string key_upper = ascii::upper(key);
         std::set<std::string>& into = upper.contains(key_upper) ? by_candidate[key_upper] : used;
         for (const auto& e : block->entities) note(*e, into);
-        if (block->array) into.insert(ascii::upper(block->array->source));
+        if (block->array) block->array->each_block([&](const std::string& n) { into.insert(ascii::upper(n)); });
     }
     for (const auto& name : candidates) {
         const std::string u = ascii::upper(name);

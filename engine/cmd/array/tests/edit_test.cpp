@@ -226,6 +226,33 @@ TEST(ArrayEdit, ReplacedItemsAndReset) {
     EXPECT_TRUE(shown_lines(s).empty());
 }
 
+// A replaced entry for an item beyond the counts keeps its block through rebuilds: the item shows
+// it once the array grows, and no later array block takes over its name.
+TEST(ArrayEdit, ReplacementBeyondTheCountsKeepsItsBlock) {
+    auto [s, h] = rect_array();
+    const Handle circle = *(*s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, ent::Circle{{50, 50, 0}, 1});
+    run(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {circle.hex()}}, {"items", {{5}}}}}}));
+    const std::string block = the_array(s).first.replaced.at(0).block;
+    run(s, "arrayedit", edit_of(h, {{"rowSpacing", 20}}));
+    run(s, "arrayedit", edit_of(h, {{"rows", 1}}));
+    ASSERT_TRUE((*s.doc())->block(block));
+    run(s, "arrayedit", edit_of(h, {{"cols", 6}}));
+    const ent::Insert ref = the_array(s).second;
+    EXPECT_EQ(shown_lines(s).size(), 5u);
+    std::size_t shown = 0;
+    for (const auto& e : (*s.doc())->block(ref.block)->entities) {
+        const auto* item = e->kind.get_if<Type::Insert>();
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(brivok_base::ascii::iequals(item->block, ref.block));
+        if (brivok_base::ascii::iequals(item->block, block)) ++shown;
+    }
+    EXPECT_EQ(shown, 1u);
+    EXPECT_EQ((*s.doc())->block(block)->entities.len(), 1u);
+    // Reset lets the block go with the next rebuild.
+    run(s, "arrayedit", edit_of(h, {{"reset", true}}));
+    EXPECT_FALSE((*s.doc())->block(block));
+}
+
 // More replaced items than a drawing file keeps of an array are refused, not dropped on saving.
 TEST(ArrayEdit, ReplacedItemsBeyondWhatAFileKeepsAreRefused) {
     Session s = session();

@@ -252,8 +252,12 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
         if (seen.size() > kMaxBlockNames) return std::nullopt;
         if (const auto b = d.block(name)) {
             for (const auto& e : b->entities) push_blocks(*e, seen, work);
-            // An array keeps its source even while every item shows another block.
-            if (b->array && !seen.contains(folded(b->array->source))) work.push_back(b->array->source);
+            // An array keeps the blocks its record names, shown by an item or not.
+            if (b->array) {
+                b->array->each_block([&](const std::string& n) {
+                    if (!seen.contains(folded(n))) work.push_back(n);
+                });
+            }
         }
     }
     std::vector<std::string> out;
@@ -294,7 +298,7 @@ BlockUsers::BlockUsers(const brivok_doc::Drawing& d, std::span<const std::string
             if (it->second.empty() || it->second.back() != key) it->second.push_back(key);
         };
         for (const auto& e : b->entities) each_block_named(*e, note);
-        if (b->array) note(b->array->source);
+        if (b->array) b->array->each_block(note);
     }
 }
 

@@ -307,6 +307,29 @@ TEST(Clipboard, AnArrayTakesItsSourceAlong) {
     EXPECT_EQ(model_lines(s).size(), 2u);
 }
 
+// A replaced entry for an item the array does not reach yet takes its block along: the pasted
+// array shows it once it grows to that item.
+TEST(Clipboard, AnArrayTakesTheBlocksOfItemsBeyondItsCounts) {
+    Session s = session();
+    const Handle line = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    const Handle mark = add(s, ent::Line{{5, 5, 0}, {6, 6, 0}});
+    const std::string array =
+        run(s, "arrayrect", "{\"handles\":[" + quoted(line) + "],\"rows\":1,\"cols\":2}").at("handle").get<std::string>();
+    run(s, "arrayedit", "{\"handle\":\"" + array + "\",\"replace\":{\"handles\":[" + quoted(mark) + "],\"items\":[[3]]}}");
+    run(s, "copyclip", "{\"handles\":[\"" + array + "\"]}");
+
+    s.new_drawing(false);
+    const auto pasted = answer_handles(run(s, "pasteclip", "{}"));
+    ASSERT_EQ(pasted.size(), 1u);
+    run(s, "arrayedit", "{\"handle\":" + quoted(pasted[0]) + ",\"cols\":4}");
+    const auto params = (*s.doc())->array_params(entity(s, pasted[0]));
+    ASSERT_TRUE(params);
+    ASSERT_EQ(params->replaced.size(), 1u);
+    const auto shown = (*s.doc())->block(params->replaced[0].block);
+    ASSERT_TRUE(shown) << params->replaced[0].block;
+    EXPECT_EQ(shown->entities.len(), 1u);
+}
+
 TEST(Clipboard, PasteAsBlock) {
     Session s = session();
     const Handle a = add_line(s, {10, 5}, {20, 5});

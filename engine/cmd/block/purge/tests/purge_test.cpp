@@ -353,8 +353,14 @@ TEST(Purge, AnArraysSourceStaysWhileTheArrayDoes) {
         run(s, "arrayrect", R"({"handles":[")" + line.hex() + R"("],"rows":1,"cols":2})").at("handle").get<std::string>();
     run(s, "arrayedit", R"({"handle":")" + array + R"(","replace":{"handles":[")" + mark.hex() + R"("],"items":[[0],[1]]}})");
     const std::string source = (*s.doc())->array_params(*(*s.doc())->entity(*Handle::parse_hex(array)))->source;
+    // A replacement for an item beyond the counts shows once the array grows to it.
+    const Handle far = add(s, ent::Line{{9, 9, 0}, {9, 8, 0}});
+    run(s, "arrayedit", R"({"handle":")" + array + R"(","replace":{"handles":[")" + far.hex() + R"("],"items":[[3]]}})");
+    const std::string beyond =
+        (*s.doc())->array_params(*(*s.doc())->entity(*Handle::parse_hex(array)))->replaced.back().block;
     EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::object());
     EXPECT_TRUE((*s.doc())->blocks.contains(source));
+    EXPECT_TRUE((*s.doc())->blocks.contains(beyond));
     run(s, "arrayedit", R"({"handle":")" + array + R"(","reset":true})");
 
     run(s, "erase", R"({"handles":[")" + array + R"("]})");
