@@ -52,6 +52,10 @@ brivok_doc::entity::Entity placed(const brivok_doc::entity::Entity& parent, cons
 std::optional<std::vector<brivok_doc::entity::Entity>> explode_array(const brivok_doc::Drawing& drawing,
                                                                     const brivok_doc::entity::Entity& e);
 
+// Whether the entity can go into an array's blocks (its source, a replacement): a matrix must reach
+// its geometry, and a viewport stays on its layout's sheet.
+bool array_content(const brivok_doc::entity::EntityKind& kind);
+
 // How deeply block references nest below the entities (0 to kMaxNesting + 1); the memo maps
 // upper-cased block names to their depth so that every block is measured once.
 std::uint64_t nesting(const brivok_doc::Drawing& drawing, std::span<const brivok_doc::entity::Entity> entities,

@@ -80,6 +80,8 @@ std::uint64_t nesting(const brivok_doc::Drawing& drawing, std::span<const ent::E
     return deepest;
 }
 
+bool array_content(const ent::EntityKind& kind) { return kit::transformable(kind) && kit::block_content(kind); }
+
 std::vector<Mat3> item_mats(std::span<const brivok_doc::ArrayItem> items, Vec2 base) {
     std::vector<Mat3> out;
     for (const auto& item : items) {
@@ -147,8 +149,7 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
         for (Handle h : handles) {
             if (curves::is_locked(session, h)) continue;
             // Its items are placed by matrices, which an object kept as read cannot follow.
-            if (auto e = (*drawing)->entity(h); e && kit::transformable(e->kind) && kit::block_content(e->kind))
-                sources.push_back(*e);
+            if (auto e = (*drawing)->entity(h); e && array_content(e->kind)) sources.push_back(*e);
         }
         if (sources.empty()) return std::unexpected(kit::message(msg::kNoObjects));
         std::map<std::string, std::uint64_t> memo;

@@ -137,6 +137,7 @@ std::expected<bool, EngineError> close_source(Session& session, bool save) {
     std::string block_name;
     SourceEdit record;
     std::vector<Handle> edited;
+    std::vector<Handle> kept;  // of those, what the source can hold; the rest stays where it is
     bool present = false;
     {
         auto drawing = session.doc();
@@ -166,12 +167,15 @@ std::expected<bool, EngineError> close_source(Session& session, bool save) {
                 edited.push_back(e->handle);
             }
         }
+        for (Handle h : edited) {
+            if (auto e = d.entity(h); e && array_content(e->kind)) kept.push_back(h);
+        }
         if (auto a = d.entity(record.array)) {
             const auto* ref = a->kind.get_if<ent::EntityKind::Type::Insert>();
             present = ref != nullptr && brivok_base::ascii::iequals(ref->block, block_name);
         }
     }
-    if (save && present && edited.empty()) return std::unexpected(kit::message(msg::kEmptySource));
+    if (save && present && kept.empty()) return std::unexpected(kit::message(msg::kEmptySource));
 
     auto w = session.doc_mut();
     if (!w) return std::unexpected(w.error());
@@ -193,14 +197,14 @@ std::expected<bool, EngineError> close_source(Session& session, bool save) {
     const auto back = place->then(found->transform()).inverse();
     if (!back) return std::unexpected(kit::message(msg::kZeroScale));
     std::vector<ent::Entity> copies;
-    for (Handle h : edited) {
+    for (Handle h : kept) {
         if (auto e = (*w)->entity(h)) copies.push_back(*e);
     }
     if (auto e = too_deep(**w, copies)) return std::unexpected(*e);
     const double lift = found->height({record.i, record.j, record.level});
     auto name = add_block(**w, std::move(copies), *back, {0.0, 0.0}, -lift);
     if (!name) return std::unexpected(name.error());
-    for (Handle h : edited) (*w)->remove_entity(h);
+    for (Handle h : kept) (*w)->remove_entity(h);
     brivok_doc::ArrayParams params = std::move(found->params);
     params.source = *name;
     if (auto e = rebuild(session, record.array, std::move(params))) return std::unexpected(*e);
@@ -220,7 +224,7 @@ std::expected<std::string, EngineError> block_from(Session& session, Handle arra
     std::vector<ent::Entity> copies;
     for (Handle h : objects) {
         if (h == array) continue;
-        if (auto e = d.entity(h)) copies.push_back(*e);
+        if (auto e = d.entity(h); e && array_content(e->kind)) copies.push_back(*e);
     }
     if (copies.empty()) return std::unexpected(kit::message(msg::kOnlyArray));
     const std::string names[] = {found->ref.block, found->params.source};

@@ -324,6 +324,56 @@ TEST(ArraySource, OpenedAtTheItemsHeight) {
     EXPECT_NEAR((*source->entities.begin())->kind.get_if<Type::Line>()->a.z, 0, 1e-12);
 }
 
+// A viewport drawn on the sheet during a source edit stays there when the edit is saved, and one
+// picked among replacement objects stays out of the replacement: a block draws it as an empty frame.
+TEST(ArraySource, ViewportsStayOnTheirSheet) {
+    Session s = session();
+    run(s, "layout.set", {{"name", "Layout1"}});
+    const auto sheet = brivok_doc::Space::paper("Layout1");
+    const Handle line = *(*s.doc_mut())->add(sheet, {}, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    const std::string h =
+        run(s, "arrayrect", {{"handles", {line.hex()}}, {"rows", 1}, {"cols", 2}, {"colSpacing", 10}, {"base", {0, 0}}})
+            .at("handle")
+            .get<std::string>();
+    auto viewport = [&] {
+        ent::Viewport port;
+        port.center = {3, 3, 0};
+        port.width = 4;
+        port.height = 3;
+        port.id = 2;
+        return *(*s.doc_mut())->add(sheet, {}, port);
+    };
+    // The array stands on the sheet, out of model space.
+    auto params = [&] { return edit::array_of(**s.doc(), *Handle::parse_hex(h))->params; };
+    auto no_viewport_in_blocks = [&] {
+        for (const auto& [name, block] : (*s.doc())->blocks) {
+            for (const auto& e : block->entities) EXPECT_NE(e->kind.type(), Type::Viewport) << name;
+        }
+    };
+    run(s, "arrayedit", edit_of(h, {{"source", Json::object()}}));
+    const Handle drawn = viewport();
+    EXPECT_EQ(run(s, "arrayclose", Json::object()), (Json{{"saved", true}}));
+    EXPECT_EQ((*s.doc())->space_of(drawn), sheet);
+    EXPECT_EQ((*s.doc())->block(params().source)->entities.len(), 1u);
+    no_viewport_in_blocks();
+
+    // A source edit left holding only a viewport has nothing to save.
+    const Json opened = run(s, "arrayedit", edit_of(h, {{"source", Json::object()}}));
+    run(s, "erase", {{"handles", opened.at("source")}});
+    const Handle alone = viewport();
+    EXPECT_EQ(refusal(s, "arrayclose", Json::object()),
+              "The source would have no objects; enter ARRAYCLOSE No to discard the changes, or erase the array.");
+    run(s, "arrayclose", {{"save", false}});
+    EXPECT_FALSE((*s.doc())->entity(alone));
+
+    const Handle mark = *(*s.doc_mut())->add(sheet, {}, ent::Circle{{5, 5, 0}, 1});
+    run(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {drawn.hex(), mark.hex()}}, {"items", {{1}}}}}}));
+    EXPECT_EQ((*s.doc())->block(params().replaced.at(0).block)->entities.len(), 1u);
+    no_viewport_in_blocks();
+    EXPECT_EQ(refusal(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {drawn.hex()}}, {"items", {{0}}}}}})),
+              "Select objects other than the array.");
+}
+
 TEST(ArraySource, CloseTakesWhatWasDrawnAndLeavesOthersAlone) {
     auto [s, h] = rect_array();
     // A block reference outside the edit, exploded during it: its pieces are no part of the edit.
