@@ -254,7 +254,9 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
             // A hatch the command changed along with its objects (moved, turned or scaled with
             // them) keeps its loops as the command made them while they are the outline the
             // objects give: refilled, a loop would start elsewhere and lose its curves' exact form.
-            if (was != nullptr && was_entity != e && loops.size() == h.loops.size()) {
+            // Only a hatch the command changed: one it wrote back as it was (STRETCH missing the
+            // hatch's grip) stayed behind, by less than the shape test's slack when nudged.
+            if (was != nullptr && was_entity != e && !(*was == h) && loops.size() == h.loops.size()) {
                 auto as_made = [&](const HatchLoop& l, const HatchLoop& r) {
                     return l.sources.empty() || (r.sources == l.sources && gives(r.vertices, l));
                 };

@@ -117,6 +117,40 @@ TEST(HatchAssoc, ChangedWithItsBoundaryKeepsItsLoop) {
     }
 }
 
+// A wall stretched a little, or a small drawing's wall, takes the hatch along: STRETCH rewrites
+// the hatch it catches without moving it (its first grip outside the window), and the refilled
+// loop, within the shape test's slack of the old one, was passed over for the old loop.
+TEST(HatchAssoc, StretchedBoundaryTakesTheHatchAlongAtAnySize) {
+    struct Case {
+        double size;   // of the room, 5 by 4 of it
+        double nudge;  // of its right side
+        bool lines;    // four lines, else a closed polyline
+    };
+    const Case cases[] = {{1, 0.001, false}, {1, 0.001, true}, {1e-5, 5e-6, false}, {1e-5, 5e-6, true}};
+    for (const Case& c : cases) {
+        Session s = session();
+        const double w = 5 * c.size, t = 4 * c.size;
+        std::vector<Handle> bound;
+        if (c.lines) {
+            bound = {add_line(s, 0, 0, w, 0), add_line(s, w, 0, w, t), add_line(s, w, t, 0, t), add_line(s, 0, t, 0, 0)};
+        } else {
+            ent::LwPolyline p;
+            p.closed = true;
+            for (Vec2 v : {Vec2{0, 0}, Vec2{w, 0}, Vec2{w, t}, Vec2{0, t}}) p.vertices.push_back({v, 0, 0, 0});
+            bound = {*s.add_entity(std::move(p))};
+        }
+        const Handle h = handle_of(run(s, "hatch", fmt::format(R"({{"points":[[{},{}]]}})", w / 4, t / 4)));
+        const double x = w * 0.98;
+        run(s, "stretch", fmt::format(R"({{"window":[[{},{}],[{},{}]],"delta":[{},0]}})", x, -t, 2 * w, 2 * t, c.nudge));
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative) << c.size << c.lines;
+        ASSERT_EQ(now.loops.size(), 1u);
+        double right = 0;
+        for (const auto& v : now.loops[0].vertices) right = std::max(right, v.p.x);
+        EXPECT_NEAR(right, w + c.nudge, 1e-9 * c.size) << c.size << c.lines;
+    }
+}
+
 // Boundary objects erased, or moved to a layout (no object of the hatch's space then).
 TEST(HatchAssoc, ErasedBoundaries) {
     for (const char* gone : {"erase", "chspace"}) {
