@@ -54,7 +54,7 @@ using kit::dxf_name;
 
 // ---- measuring ----
 // Reports are planar (Z is always the formatted zero); distances follow the drawing's LUNITS
-// and LUPREC, angles its AUNITS and AUPREC, areas are decimal square units.
+// and LUPREC, areas too (written as lengths are), angles its AUNITS and AUPREC.
 
 // The two report lines of a distance from p1 to p2.
 std::string dist_text(const Session& session, Vec2 p1, Vec2 p2);

@@ -34,10 +34,6 @@ std::string fmt_d(const Session& session, double value) {
     return units::format_distance(value, header_int(session, "LUNITS", 2), header_int(session, "LUPREC", 4));
 }
 
-std::string fmt_area(const Session& session, double value) {
-    return units::format_distance(value, 2, header_int(session, "LUPREC", 4));
-}
-
 std::string fmt_a(const Session& session, double radians) {
     return units::format_angle(radians, header_int(session, "AUNITS", 0), header_int(session, "AUPREC", 0));
 }

@@ -38,11 +38,8 @@ std::optional<std::uint64_t> count_value(const Json* value);
 const brivok_doc::store::EntityStore* current_store(const DocState& doc);
 
 // A distance in the active drawing's LUNITS and LUPREC (2 and 4 when missing or not integers, or
-// without a document).
+// without a document). Areas and moments are written the same way, in the linear format.
 std::string fmt_d(const Session& session, double value);
-// An area: decimal square units with the drawing's LUPREC decimals whatever LUNITS says, since
-// the foot-and-inch and fractional formats only make sense for lengths.
-std::string fmt_area(const Session& session, double value);
 // An angle in radians in the drawing's AUNITS and AUPREC (0 and 0 by default).
 std::string fmt_a(const Session& session, double radians);
 // The direction from a to b in radians, in [0, 2pi); 0 when it is not finite.

@@ -25,9 +25,8 @@ using brivok_geom::Vec2;
 
 std::string block(const Session& s, const brivok_doc::entity::region::RegionProps& p, Vec2 k, double i1, double i2,
                   double c, double sn) {
-    // Areas and moments are square (or higher) units: decimal whatever the length format.
+    // Areas and moments are written in the linear format, as lengths are.
     const auto d = [&s](double v) { return internal::fmt_d(s, v); };
-    const auto a = [&s](double v) { return internal::fmt_area(s, v); };
     const auto u = [](double v) { return units::format_distance(v, 2, 4); };
     const std::string pad(22, ' ');
     return fmt::format(
@@ -46,9 +45,9 @@ std::string block(const Session& s, const brivok_doc::entity::region::RegionProp
         "Principal moments and X-Y directions about centroid:\n"
         "{}I: {} along [{} {}]\n"
         "{}J: {} along [{} {}]",
-        a(p.area), d(p.perimeter), d(p.bounds.min.x), d(p.bounds.max.x), pad, d(p.bounds.min.y), d(p.bounds.max.y),
-        d(p.centroid.x), pad, d(p.centroid.y), a(p.originMoments[0]), pad, a(p.originMoments[1]), a(p.originProduct),
-        d(k.x), pad, d(k.y), pad, a(i1), u(c), u(sn), pad, a(i2), u(-sn), u(c));
+        d(p.area), d(p.perimeter), d(p.bounds.min.x), d(p.bounds.max.x), pad, d(p.bounds.min.y), d(p.bounds.max.y),
+        d(p.centroid.x), pad, d(p.centroid.y), d(p.originMoments[0]), pad, d(p.originMoments[1]), d(p.originProduct),
+        d(k.x), pad, d(k.y), pad, d(i1), u(c), u(sn), pad, d(i2), u(-sn), u(c));
 }
 
 constexpr kit::Param kMasspropParams[] = {kit::handles()};

@@ -192,10 +192,10 @@ TEST(Area, Objects) {
     // Only the first of several is measured.
     EXPECT_EQ((*run(s, "area", fmt::format(R"({{"handles":["{}","{}"]}})", circle.hex(), line.hex())))["area"], std::numbers::pi);
 
-    // Areas stay decimal square units in architectural units; the perimeter is a length.
+    // An area is written in the linear format, as the perimeter is: 144 as 144 inches.
     (*s.doc_mut())->header.set_i64("LUNITS", 4);
     auto r = run(s, "area", R"({"points":[[0,0],[12,0],[12,12],[0,12]]})");
-    EXPECT_EQ((*r)["message"], "Area = 144.0000, Perimeter = 4'-0\"");
+    EXPECT_EQ((*r)["message"], "Area = 12'-0\", Perimeter = 4'-0\"");
 }
 
 // Loops that meet: a loop's first point on another loop's outline says nothing of where it lies.
