@@ -249,7 +249,7 @@ std::expected<bool, EngineError> Session::push_modifier(const Prompt& p, std::st
     } else if (auto word = pointmod::parse_word(token)) {
         frame.kind = word->kind;
         if (word->kind == Frame::Kind::Angle) {
-            auto a = angle_settings().direction(word->angle);
+            auto a = angle_settings().direction_after_mark(word->angle);
             if (!a || !std::isfinite(*a)) return false;
             frame.angle = *a;
         }
@@ -260,7 +260,12 @@ std::expected<bool, EngineError> Session::push_modifier(const Prompt& p, std::st
     if (point_input_->frames.size() >= pointmod::kMaxPending) {
         return std::unexpected(EngineError::message(std::string(msg::kTooManyModifiers)));
     }
-    if (frame.kind == Frame::Kind::Angle) echo(msg::angle_override(pointmod::parse_word(token)->angle));
+    if (frame.kind == Frame::Kind::Angle) {
+        // "<<a" shows the angle as "<a" does.
+        std::string_view shown = pointmod::parse_word(token)->angle;
+        while (shown.starts_with('<')) shown.remove_prefix(1);
+        echo(msg::angle_override(shown));
+    }
     point_input_->frames.push_back(frame);
     return true;
 }

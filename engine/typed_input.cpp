@@ -38,12 +38,7 @@ PointRead read_point(std::string_view text, std::optional<Vec2> last, const Angl
     Vec2 offset;
     if (auto lt = s.find('<'); lt != std::string_view::npos) {
         const double d = distance(s.substr(0, lt));
-        std::string_view rest = s.substr(lt + 1);
-        // "d<<a" and "d<<<a": hand the angle over with its "<<" or "<<<" prefix.
-        std::string angle_text;
-        if (rest.starts_with('<')) angle_text.push_back('<');
-        angle_text.append(rest);
-        auto a = angles.direction(angle_text);
+        auto a = angles.direction_after_mark(s.substr(lt + 1));
         if (!a) return {};
         offset = Vec2::from_angle(*a) * d;
     } else {

@@ -123,6 +123,14 @@ std::optional<double> AngleSettings::direction(std::string_view text) const {
     return d;
 }
 
+std::optional<double> AngleSettings::direction_after_mark(std::string_view rest) const {
+    const std::string_view t = ascii::trim(rest);
+    if (!t.starts_with('<')) return direction(t);
+    std::string marked(1, '<');
+    marked.append(t);
+    return direction(marked);
+}
+
 namespace units {
 
 double shown_degrees(double radians) {

@@ -30,6 +30,10 @@ struct AngleSettings {
     // by ANGBASE in the ANGDIR sense. The prefixes "<<" and "<<<" read the angle without those
     // two conventions. None for text that is no angle.
     std::optional<double> direction(std::string_view text) const;
+    // The direction typed after a "<" mark, as in "d<a" and the angle override "<a": one or two
+    // further "<" make "d<<a" and "<<a" read the angle without ANGBASE and ANGDIR, as the
+    // prefixes of `direction` do.
+    std::optional<double> direction_after_mark(std::string_view rest) const;
 
     friend bool operator==(const AngleSettings&, const AngleSettings&) = default;
 };

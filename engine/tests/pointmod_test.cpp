@@ -3,6 +3,7 @@
 // perpendicular picks through LINE.
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,36 @@ TEST(PointModifiers, TypedDistanceAlongTheLockedAngle) {
         const auto lines = model_lines(s);
         ASSERT_EQ(lines.size(), 1u);
         near(lines[0].first, {3, 4}, "start");
+        near(lines[0].second, c.end, "end");
+    }
+}
+
+// The angle override reads its angle as point text reads one after "<": in the drawing's base and
+// sense, and without them after "<<" or "<<<".
+TEST(PointModifiers, AngleOverrideFollowsTheAngleConventions) {
+    const struct {
+        const char* token;
+        Vec2 end;
+        const char* shown;
+    } cases[] = {
+        {"<0", {0, 10}, "0"},        // ANGBASE 90: north
+        {"<90", {10, 0}, "90"},      // clockwise from north: east
+        {"<<0", {10, 0}, "0"},       // as typed: east
+        {"<<90", {0, 10}, "90"},     // counter-clockwise from east: north
+        {"<<<90", {0, 10}, "90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        Session s = test::draw::session();
+        auto d = s.doc_mut().value();
+        d->header.set_f64("ANGBASE", std::numbers::pi / 2);
+        d->header.set_i64("ANGDIR", 1);
+        for (const char* l : {"line", "0,0", c.token}) ASSERT_TRUE(s.cmdline(l)) << l;
+        EXPECT_EQ(s.output().back(), std::string("Angle Override: ") + c.shown);
+        ASSERT_TRUE(s.cmdline("10"));
+        ASSERT_TRUE(s.cmdline(""));
+        const auto lines = model_lines(s);
+        ASSERT_EQ(lines.size(), 1u);
         near(lines[0].second, c.end, "end");
     }
 }
