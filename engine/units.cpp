@@ -276,14 +276,19 @@ std::string format_angle(double radians, int aunits, int auprec) {
     const double deg = a * 180.0 / std::numbers::pi;
     switch (aunits) {
         case 1: {
-            // Rounded once, on the seconds, so that 59.9999" carries into the minutes.
+            // The precision picks the last part shown: degrees (0), minutes (1 and 2), seconds
+            // (3 and 4), seconds with prec - 4 decimals above. Rounded once, in units of that
+            // step, so that 59.9999" carries into the minutes.
             const int dec = prec > 4 ? prec - 4 : 0;
             const auto per = static_cast<std::int64_t>(std::pow(10, dec));
-            auto scaled = static_cast<std::int64_t>(std::llround(deg * 3600.0 * per));
+            const std::int64_t step = prec == 0 ? 3600 * per : prec < 3 ? 60 * per : 1;
+            auto scaled = static_cast<std::int64_t>(std::llround(deg * 3600.0 * per / static_cast<double>(step))) * step;
             if (scaled >= 360 * 3600 * per) scaled = 0;
             const std::int64_t d = scaled / (3600 * per);
             const std::int64_t m = scaled % (3600 * per) / (60 * per);
             const std::int64_t s = scaled % (60 * per);
+            if (prec == 0) return fmt::format("{}d", d);
+            if (prec < 3) return fmt::format("{}d{}'", d, m);
             std::string secs = std::to_string(s / per);
             if (dec > 0) secs += fmt::format(".{:0{}}", s % per, dec);
             return fmt::format("{}d{}'{}\"", d, m, secs);

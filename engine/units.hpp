@@ -73,7 +73,8 @@ std::optional<double> parse_dms(std::string_view text);
 std::optional<double> parse_units(std::string_view text, int aunits);
 
 // The angle brought into one turn, in the format `aunits` with `auprec` decimals (clamped to
-// 0..8): "45.00", "45d30'15\"" (seconds with auprec − 4 decimals), "50.00g", "0.79r",
+// 0..8): "45.00", "45d" (auprec 0), "45d30'" (1 and 2), "45d30'15\"" (3 and 4; seconds with
+// auprec − 4 decimals above), "50.00g", "0.79r",
 // "N 45.00d E", decimal degrees for any other format. A non-finite angle counts as 0.
 std::string format_angle(double radians, int aunits, int auprec);
 

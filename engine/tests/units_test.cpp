@@ -100,9 +100,15 @@ TEST(Units, FormatAngle) {
         {45, 0, 2, "45.00"},
         {-90, 0, 0, "270"},
         {405, 0, 1, "45.0"},
+        // The precision picks the last part shown: degrees, minutes, seconds, decimals of seconds.
+        {45.51, 1, 0, "46d"},
+        {45.51, 1, 1, "45d31'"},
+        {45.49, 1, 2, "45d29'"},
+        {45.51, 1, 3, "45d30'36\""},
         {45.51, 1, 4, "45d30'36\""},
         {45.51, 1, 6, "45d30'36.00\""},
-        {29.9999999, 1, 0, "30d0'0\""},  // seconds that round up carry into minutes and degrees
+        {29.9999999, 1, 4, "30d0'0\""},  // seconds that round up carry into minutes and degrees
+        {29.995, 1, 2, "30d0'"},
         {45, 2, 2, "50.00g"},
         {90, 3, 4, "1.5708r"},
         {45, 4, 2, "N 45.00d E"},
@@ -118,6 +124,7 @@ TEST(Units, FormatAngle) {
         {359.99996, 0, 4, "0.0000"},
         {359.9999, 0, 4, "359.9999"},
         {359.99999, 1, 4, "0d0'0\""},
+        {359.6, 1, 0, "0d"},
         {359.9999, 2, 0, "0g"},
         {-1e-9, 3, 4, "0.0000r"},
     };
