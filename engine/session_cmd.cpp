@@ -290,6 +290,14 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
         }
         point_input_->frames.clear();
     }
+    // A filter that took x and y from its first point needs only the z, which a 2D drawing
+    // drops: a typed value answers it, also at a prompt with no point to measure a distance from.
+    if (point_input_ && !point_input_->frames.empty()) {
+        const Frame& top = point_input_->frames.back();
+        if (top.kind == Frame::Kind::Filter && top.first && top.axes.x && top.axes.y && units::parse_distance(token)) {
+            return std::optional<Input>(Input::point(*top.first));
+        }
+    }
     prompt::TypedContext ctx;
     ctx.last_point = last_point_;
     // After "from" and its base point, or after a tracking point, typed input measures from that

@@ -113,6 +113,9 @@ TEST(PointModifiers, FiltersFromMidAndAngle) {
     };
     EXPECT_EQ(first_point({".x", "3,9", "7,4"}), (Vec2{3, 4}));
     EXPECT_EQ(first_point({".Y", "3,9", "7,4"}), (Vec2{7, 9}));
+    // After .xy only the z is needed: a typed value gives it, where no distance could be measured.
+    EXPECT_EQ(first_point({".xy", "3,9", "0"}), (Vec2{3, 9}));
+    EXPECT_EQ(first_point({".xy", "3,9", "7,4"}), (Vec2{3, 9}));
     EXPECT_EQ(first_point({"m2p", "0,0", "4,2"}), (Vec2{2, 1}));
     EXPECT_EQ(first_point({"from", "5,5", "@1,2"}), (Vec2{6, 7}));
     // Nested: the midpoint of a filtered point and another.
