@@ -301,16 +301,19 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     prompt::TypedContext ctx;
     ctx.last_point = last_point_;
     // After "from" and its base point, or after a tracking point, typed input measures from that
-    // point: relative point text and a bare distance alike.
+    // point: relative point text and a bare distance alike, also for the points of a filter, a
+    // midpoint or a snap override typed on top of it.
     Prompt at = p;
-    if (point_input_ && !point_input_->frames.empty()) {
-        const Frame& top = point_input_->frames.back();
-        const std::optional<Vec2> held = top.kind == Frame::Kind::From       ? top.first
-                                         : top.kind == Frame::Kind::Tracking ? top.last
-                                                                             : std::nullopt;
-        if (held) {
-            ctx.last_point = held;
-            at.base = held;
+    if (point_input_) {
+        for (auto f = point_input_->frames.rbegin(); f != point_input_->frames.rend(); ++f) {
+            const std::optional<Vec2> held = f->kind == Frame::Kind::From       ? f->first
+                                             : f->kind == Frame::Kind::Tracking ? f->last
+                                                                                : std::nullopt;
+            if (held) {
+                ctx.last_point = held;
+                at.base = held;
+                break;
+            }
         }
     }
     ctx.angles = angle_settings();

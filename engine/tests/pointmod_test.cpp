@@ -204,6 +204,10 @@ TEST(PointModifiers, TypedInputFromTheHeldPoint) {
         {"from, a distance", {10, 0}, {"line", "2,2", "from", "0,0", "5"}, {5, 0}},
         {"tracking, a distance", {0, 9}, {"line", "1,1", "tk", "0,0", "5", ""}, {0, 5}},
         {"tracking, relative text", {0, 9}, {"line", "1,1", "tk", "0,0", "@0,4", ""}, {0, 4}},
+        // Modifiers typed on top of "from" measure their points from its base too.
+        {"from, a filter's relative point", {10, 0}, {"line", "2,2", "from", "10,10", ".x", "@5,0", "3,3"}, {15, 3}},
+        {"from, a midpoint of relative points", {10, 0}, {"line", "2,2", "from", "10,10", "m2p", "@2,0", "@4,2"},
+         {13, 11}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
