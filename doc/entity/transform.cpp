@@ -15,6 +15,20 @@ using brivok_geom::Vec3;
 
 namespace {
 
+// The determinant divided by the square of the matrix's largest linear entry, and that entry:
+// a·d − b·c taken as it stands underflows to 0 for a scale below about 1e-154 and overflows
+// above about 1e154, so sizes would collapse to 0 or grow to infinity while points scale right.
+struct Det {
+    double unit;  // the determinant of the matrix scaled to a largest entry of 1
+    double big;   // that largest entry's magnitude
+};
+
+Det det_of(const Mat3& m) {
+    const double big = std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)});
+    if (!(big > 0.0) || !std::isfinite(big)) return {m.det(), 1.0};
+    return {(m.a / big) * (m.d / big) - (m.c / big) * (m.b / big), big};
+}
+
 // What one call computes once, before any field changes.
 struct Xform {
     Mat3 m;
@@ -27,11 +41,12 @@ struct Xform {
     bool shift;
     double dz;  // raised by
 
-    Xform(const Mat3& mat, TextMirror text, double up)
+    Xform(const Mat3& mat, TextMirror text, double up) : Xform(mat, det_of(mat), text, up) {}
+    Xform(const Mat3& mat, Det det, TextMirror text, double up)
         : m(mat),
-          s(std::sqrt(std::fabs(mat.det()))),
+          s(det.big * std::sqrt(std::fabs(det.unit))),
           rot(mat.rotation()),
-          mirror(mat.det() < 0.0),
+          mirror(det.unit < 0.0),
           readable(text == TextMirror::Readable),
           shift(mat.a == 1.0 && mat.b == 0.0 && mat.c == 0.0 && mat.d == 1.0),
           dz(up) {}

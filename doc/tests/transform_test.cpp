@@ -264,6 +264,24 @@ TEST(Transform, SizesFollowTheLengthFactor) {
     EXPECT_EQ(moved(mm, kMirrorY).scale, 1.0);
 }
 
+// A scale far from 1 takes sizes with the points: the determinant of such a scale lies beyond
+// the doubles, and its square root taken as it stands made a circle a point or infinite.
+TEST(Transform, SizesFollowScalesFarFromOne) {
+    for (const double k : {1e-200, 1e-160, 1e160, 1e200}) {
+        SCOPED_TRACE(k);
+        const Mat3 m = Mat3::scale_about({0, 0}, k);
+        EXPECT_NEAR(moved(be::Circle{{1, 0, 0}, 2}, m).radius / k, 2.0, 1e-12);
+        be::Text t;
+        t.height = 0.5;
+        EXPECT_NEAR(moved(t, m).height / k, 0.5, 1e-12);
+        // A mirror at such a scale is still a mirror.
+        const be::Arc a = moved(be::Arc{{}, 1, 0, kPi / 2}, Mat3{k, 0, 0, -k, 0, 0});
+        EXPECT_NEAR(a.radius / k, 1.0, 1e-12);
+        EXPECT_NEAR(a.start, 3 * kPi / 2, 1e-12);
+        EXPECT_NEAR(a.end, 0.0, 1e-12);
+    }
+}
+
 TEST(Transform, HelixRaysImagesTolerances) {
     be::Helix hx;
     hx.center = {1, 0, 4};
