@@ -55,6 +55,8 @@ std::set<std::string, std::less<>> named_keys(std::span<const Identity> ids) {
 
 constexpr std::int32_t kXdataLayerCode = 1003;
 constexpr std::int32_t kXdataHandleCode = 1005;
+constexpr std::int32_t kOwnerCode = 330;
+constexpr std::int32_t kFirstOwningCode = 350;
 
 }  // namespace
 
@@ -87,16 +89,25 @@ void Foreign::rename_layer_refs(std::string_view from, std::string_view to) {
     for (auto& [id, x] : by_name) rename_xdata_layer(x.xdata, old_name, new_name);
 }
 
-std::vector<std::string> Foreign::named_by_entities(std::string_view table) const {
+std::vector<std::string> Foreign::named_in_kept_data(std::string_view table) const {
     std::vector<std::string> out;
     if (refs.empty()) return out;
+    auto note = [&](const entity::RawTag& t) {
+        const auto v = Handle::parse_hex(t.value);
+        if (!v) return;
+        const auto it = refs.find(*v);
+        if (it != refs.end() && it->second.first == table) out.push_back(it->second.second);
+    };
     for (const auto& [h, x] : by_handle) {
         for (const entity::RawTag& t : x.xdata) {
-            if (t.code != kXdataHandleCode) continue;
-            const auto v = Handle::parse_hex(t.value);
-            if (!v) continue;
-            const auto it = refs.find(*v);
-            if (it != refs.end() && it->second.first == table) out.push_back(it->second.second);
+            if (t.code == kXdataHandleCode) note(t);
+        }
+    }
+    // A kept object's pointers, such as a section view style's linetype; not the pointers back to
+    // its owner and reactors (330) nor those to what it owns (350 to 369).
+    for (const ForeignObject& o : objects) {
+        for (const entity::RawTag& t : o.tags) {
+            if ((t.code > kOwnerCode && t.code < kFirstOwningCode) || t.code == kXdataHandleCode) note(t);
         }
     }
     return out;

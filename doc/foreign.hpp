@@ -112,10 +112,10 @@ struct Foreign {
     // Whether other applications' data names the layer, and that data naming `from` names `to`.
     bool names_layer(std::string_view layer) const;
     void rename_layer_refs(std::string_view from, std::string_view to);
-    // The names (as identities hold them) of the records of `table` that entities' kept
-    // application data names by handle (a leader's arrowhead override): deleting one would
-    // leave that data naming nothing.
-    std::vector<std::string> named_by_entities(std::string_view table) const;
+    // The names (as identities hold them) of the records of `table` that kept data names by
+    // handle: entities' application data (a leader's arrowhead override) and kept objects (a
+    // section view style's linetype). Deleting one would leave that data naming nothing.
+    std::vector<std::string> named_in_kept_data(std::string_view table) const;
 
     // Nothing to merge back into a written file (the handles are not merged: the writer uses them).
     bool nothing_to_merge() const {

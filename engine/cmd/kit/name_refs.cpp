@@ -216,10 +216,10 @@ void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::Function
     }
     // The style new dimensions take: without it they would name a style that is gone.
     if (const std::string dim_text = drawing.header.str("DIMTXSTY", ""); !dim_text.empty()) add(dim_text);
-    // The data objects kept from the file name styles by handle (a leader's overrides): a style
-    // gone would leave the saved object without it.
+    // The data kept from the file names styles by handle (a leader's overrides, a section view
+    // style's text): a style gone would leave the saved data without it.
     if (drawing.foreign) {
-        for (const std::string& n : drawing.foreign->named_by_entities("STYLE")) add(n);
+        for (const std::string& n : drawing.foreign->named_in_kept_data("STYLE")) add(n);
     }
 }
 

@@ -106,11 +106,11 @@ void note_style_linetypes(const brivok_doc::Drawing& d, NameSet& used) {
     }
 }
 
-// The records of a table that entities' data kept from the file names, such as a leader's
-// linetype or text style override.
+// The records of a table that data kept from the file names, such as a leader's linetype or
+// text style override or a section view style's linetype.
 void note_kept_names(const brivok_doc::Drawing& d, std::string_view table, NameSet& used) {
     if (!d.foreign) return;
-    for (const std::string& n : d.foreign->named_by_entities(table)) used.insert(folded(n));
+    for (const std::string& n : d.foreign->named_in_kept_data(table)) used.insert(folded(n));
 }
 
 // The names entities of every store use, for the kinds the scan covers; false when the drawing
@@ -234,10 +234,9 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
     each_store(d, false, [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) push_blocks(*e, seen, work);
     });
-    // The blocks that entities' data kept from the file names, such as a leader's arrowhead
-    // override.
+    // The blocks that data kept from the file names, such as a leader's arrowhead override.
     if (d.foreign) {
-        for (std::string& name : d.foreign->named_by_entities("BLOCK_RECORD")) work.push_back(std::move(name));
+        for (std::string& name : d.foreign->named_in_kept_data("BLOCK_RECORD")) work.push_back(std::move(name));
     }
     // The arrowheads dimension styles name: deleting one would lose the style's choice.
     for (const auto& st : d.dim_styles) {

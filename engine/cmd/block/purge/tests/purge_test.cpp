@@ -272,14 +272,20 @@ TEST(Purge, BlocksThatKeptBlocksAndStylesNameStay) {
     EXPECT_TRUE((*s.doc())->blocks.contains("INNER"));
 }
 
-// A leader read from a file keeps its overrides as application data naming records by handle:
-// the arrowhead block, linetype and text style it names stay, or the saved leader would lose them.
+// A leader read from a file keeps its overrides as application data naming records by handle,
+// and a kept object (a section view style) names its linetype and text style: what they name
+// stays, or the saved leader and style would lose them. A pointer back to an owner keeps nothing.
 TEST(Purge, RecordsThatKeptFileDataNamesStay) {
     Session s = session();
     {
         auto d = s.doc_mut();
         for (const char* n : {"_Open30", "Spare"}) (*d)->blocks[n] = std::make_shared<brivok_doc::tables::Block>(n);
-        for (const char* n : {"DASHED", "SPARELT"}) (*d)->linetypes.push_back({n, "", {}});
+        for (const char* n : {"DASHED", "SPARELT", "PHANTOM2"}) (*d)->linetypes.push_back({n, "", {}});
+        for (const char* n : {"Views"}) {
+            brivok_doc::tables::TextStyle ts;
+            ts.name = n;
+            (*d)->text_styles.push_back(ts);
+        }
         for (const char* n : {"Notes", "SpareTs"}) {
             brivok_doc::tables::TextStyle ts;
             ts.name = n;
@@ -292,6 +298,12 @@ TEST(Purge, RecordsThatKeptFileDataNamesStay) {
         kept->refs[Handle(0x77A)] = {"BLOCK_RECORD", "_OPEN30"};
         kept->refs[Handle(0x77B)] = {"LTYPE", "DASHED"};
         kept->refs[Handle(0x77C)] = {"STYLE", "NOTES"};
+        kept->objects.push_back({"ACDBSECTIONVIEWSTYLE",
+                                 {{330, "77F"}, {100, "AcDbSectionViewStyle"}, {340, "77D"}, {340, "77E"}},
+                                 Handle(0x780)});
+        kept->refs[Handle(0x77D)] = {"LTYPE", "PHANTOM2"};
+        kept->refs[Handle(0x77E)] = {"STYLE", "VIEWS"};
+        kept->refs[Handle(0x77F)] = {"BLOCK_RECORD", "SPARE"};
         (*d)->foreign = std::move(kept);
     }
     EXPECT_EQ(run(s, "purge", "{}").at("purged"),
@@ -299,6 +311,8 @@ TEST(Purge, RecordsThatKeptFileDataNamesStay) {
     EXPECT_TRUE((*s.doc())->blocks.contains("_Open30"));
     EXPECT_NE((*s.doc())->linetype("DASHED"), nullptr);
     EXPECT_NE((*s.doc())->text_style("Notes"), nullptr);
+    EXPECT_NE((*s.doc())->linetype("PHANTOM2"), nullptr);
+    EXPECT_NE((*s.doc())->text_style("Views"), nullptr);
 }
 
 // Unused blocks that refer to each other in a ring go together; a ring that a kept block refers
