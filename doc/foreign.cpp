@@ -92,23 +92,32 @@ void Foreign::rename_layer_refs(std::string_view from, std::string_view to) {
 std::vector<std::string> Foreign::named_in_kept_data(std::string_view table) const {
     std::vector<std::string> out;
     if (refs.empty()) return out;
-    auto note = [&](const entity::RawTag& t) {
-        const auto v = Handle::parse_hex(t.value);
-        if (!v) return;
-        const auto it = refs.find(*v);
-        if (it != refs.end() && it->second.first == table) out.push_back(it->second.second);
-    };
     for (const auto& [h, x] : by_handle) {
         for (const entity::RawTag& t : x.xdata) {
-            if (t.code == kXdataHandleCode) note(t);
+            if (t.code != kXdataHandleCode) continue;
+            const auto v = Handle::parse_hex(t.value);
+            if (!v) continue;
+            const auto it = refs.find(*v);
+            if (it != refs.end() && it->second.first == table) out.push_back(it->second.second);
         }
     }
-    // A kept object's pointers, such as a section view style's linetype; not the pointers back to
-    // its owner and reactors (330) nor those to what it owns (350 to 369).
     for (const ForeignObject& o : objects) {
-        for (const entity::RawTag& t : o.tags) {
-            if ((t.code > kOwnerCode && t.code < kFirstOwningCode) || t.code == kXdataHandleCode) note(t);
-        }
+        for (std::string& n : names_in(o.tags, table)) out.push_back(std::move(n));
+    }
+    return out;
+}
+
+std::vector<std::string> Foreign::names_in(std::span<const entity::RawTag> groups, std::string_view table) const {
+    std::vector<std::string> out;
+    if (refs.empty()) return out;
+    // The record's pointers, such as a section view style's linetype; not the pointers back to
+    // its owner and reactors (330) nor those to what it owns (350 to 369).
+    for (const entity::RawTag& t : groups) {
+        if (!((t.code > kOwnerCode && t.code < kFirstOwningCode) || t.code == kXdataHandleCode)) continue;
+        const auto v = Handle::parse_hex(t.value);
+        if (!v) continue;
+        const auto it = refs.find(*v);
+        if (it != refs.end() && it->second.first == table) out.push_back(it->second.second);
     }
     return out;
 }

@@ -116,6 +116,9 @@ struct Foreign {
     // handle: entities' application data (a leader's arrowhead override) and kept objects (a
     // section view style's linetype). Deleting one would leave that data naming nothing.
     std::vector<std::string> named_in_kept_data(std::string_view table) const;
+    // The same for the groups of one record kept as read, such as an entity of a kind the model
+    // does not know (another application's door naming its block and text style).
+    std::vector<std::string> names_in(std::span<const entity::RawTag> groups, std::string_view table) const;
 
     // Nothing to merge back into a written file (the handles are not merged: the writer uses them).
     bool nothing_to_merge() const {

@@ -223,9 +223,20 @@ void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::Function
     }
 }
 
+void kept_entity_names(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view table,
+                       brivok_base::FunctionRef<void(const std::string&)> add) {
+    if (!drawing.foreign) return;
+    const auto* kept = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>();
+    if (kept == nullptr) return;
+    for (const std::string& n : drawing.foreign->names_in(kept->tags, table)) add(n);
+}
+
 void entity_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add) {
     auto collect = [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) rename::each_name(*e, rename::Ref::TextStyle, add);
+        for (const auto& e : store) {
+            rename::each_name(*e, rename::Ref::TextStyle, add);
+            kept_entity_names(drawing, *e, "STYLE", add);
+        }
     };
     collect(drawing.model);
     for (const auto& layout : drawing.layouts) collect(layout.entities);

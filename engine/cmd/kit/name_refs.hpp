@@ -60,6 +60,10 @@ namespace brivok_engine::cmd::kit {
 void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add);
 // The text styles objects name: model space, the layouts and the block definitions.
 void entity_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add);
+// The records of a file's table (such as "STYLE", "LTYPE", "DIMSTYLE", "BLOCK_RECORD") that an
+// object kept as read, of a kind the model does not know, names by handle.
+void kept_entity_names(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view table,
+                       brivok_base::FunctionRef<void(const std::string&)> add);
 // The names of the text styles in use, repeats kept: of both of the above. Callers test membership ignoring
 // ASCII case.
 std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing);

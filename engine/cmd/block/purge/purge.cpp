@@ -131,11 +131,13 @@ bool scan(const brivok_doc::Drawing& d, Kind kind, NameSet& used) {
                     // Its own, its attributes' and its dimension overrides'.
                     kit::rename::each_name(*e, kit::rename::Ref::Linetype,
                                            [&](const std::string& n) { used.insert(folded(n)); });
+                    kit::kept_entity_names(d, *e, "LTYPE", [&](const std::string& n) { used.insert(folded(n)); });
                     break;
                 case Kind::Dimstyles:
                     // Dimensions', leaders' and tolerance frames'.
                     kit::rename::each_name(*e, kit::rename::Ref::DimStyle,
                                            [&](const std::string& n) { used.insert(folded(n)); });
+                    kit::kept_entity_names(d, *e, "DIMSTYLE", [&](const std::string& n) { used.insert(folded(n)); });
                     break;
                 case Kind::Mleaderstyles:
                     if (const auto* ml = k.get_if<Type::MLeader>()) used.insert(folded(ml->style));
@@ -170,14 +172,17 @@ std::vector<std::string> unused(const std::vector<T>& table, std::initializer_li
 }
 
 // Every block an object names: a reference's, a multileader's content, a dimension's own block
-// and the arrowheads its overrides name.
-void each_block_named(const ent::Entity& e, brivok_base::FunctionRef<void(const std::string&)> f) {
+// and the arrowheads its overrides name, and those an object kept as read names by handle.
+void each_block_named(const brivok_doc::Drawing& d, const ent::Entity& e,
+                      brivok_base::FunctionRef<void(const std::string&)> f) {
     kit::rename::each_name(e, kit::rename::Ref::Block, f);
     if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) f(*dim->block);
+    kit::kept_entity_names(d, e, "BLOCK_RECORD", f);
 }
 
-void push_blocks(const ent::Entity& e, const NameSet& seen, std::vector<std::string>& work) {
-    each_block_named(e, [&](const std::string& name) {
+void push_blocks(const brivok_doc::Drawing& d, const ent::Entity& e, const NameSet& seen,
+                 std::vector<std::string>& work) {
+    each_block_named(d, e, [&](const std::string& name) {
         if (!seen.contains(folded(name))) work.push_back(name);
     });
 }
@@ -232,7 +237,7 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
     NameSet seen;
     std::vector<std::string> work;
     each_store(d, false, [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) push_blocks(*e, seen, work);
+        for (const auto& e : store) push_blocks(d, *e, seen, work);
     });
     // The blocks that data kept from the file names, such as a leader's arrowhead override.
     if (d.foreign) {
@@ -250,7 +255,7 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
         if (!seen.insert(folded(name)).second) continue;
         if (seen.size() > kMaxBlockNames) return std::nullopt;
         if (const auto b = d.block(name)) {
-            for (const auto& e : b->entities) push_blocks(*e, seen, work);
+            for (const auto& e : b->entities) push_blocks(d, *e, seen, work);
             // An array keeps the blocks its record names, shown by an item or not.
             if (b->array) {
                 b->array->each_block([&](const std::string& n) {
@@ -296,7 +301,7 @@ BlockUsers::BlockUsers(const brivok_doc::Drawing& d, std::span<const std::string
             if (it == users_.end()) return;
             if (it->second.empty() || it->second.back() != key) it->second.push_back(key);
         };
-        for (const auto& e : b->entities) each_block_named(*e, note);
+        for (const auto& e : b->entities) each_block_named(d, *e, note);
         if (b->array) b->array->each_block(note);
     }
 }

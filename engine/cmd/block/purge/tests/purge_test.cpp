@@ -7,6 +7,7 @@
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/style.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/entity/unknown.hpp"
 #include "doc/gdt.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/block/purge/purge.hpp"
@@ -313,6 +314,40 @@ TEST(Purge, RecordsThatKeptFileDataNamesStay) {
     EXPECT_NE((*s.doc())->text_style("Notes"), nullptr);
     EXPECT_NE((*s.doc())->linetype("PHANTOM2"), nullptr);
     EXPECT_NE((*s.doc())->text_style("Views"), nullptr);
+}
+
+// Another application's objects, kept as read, name their blocks and styles by handle: what one
+// in a space names stays; what one inside an unused block names goes with that block.
+TEST(Purge, RecordsThatKeptObjectsNameStay) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"DOOR", "INNER", "SPARE"}) (*d)->blocks[n] = std::make_shared<brivok_doc::tables::Block>(n);
+        (*d)->linetypes.push_back({"RAIL", "", {}});
+        brivok_doc::tables::TextStyle ts;
+        ts.name = "WIN";
+        (*d)->text_styles.push_back(ts);
+        (*d)->dim_styles.push_back((*d)->dim_styles.front());
+        (*d)->dim_styles.back().name = "ARCH";
+        auto kept = std::make_shared<brivok_doc::Foreign>();
+        kept->refs[Handle(0x70)] = {"BLOCK_RECORD", "DOOR"};
+        kept->refs[Handle(0x71)] = {"STYLE", "WIN"};
+        kept->refs[Handle(0x72)] = {"DIMSTYLE", "ARCH"};
+        kept->refs[Handle(0x73)] = {"LTYPE", "RAIL"};
+        kept->refs[Handle(0x74)] = {"BLOCK_RECORD", "INNER"};
+        kept->refs[Handle(0x75)] = {"BLOCK_RECORD", "SPARE"};
+        (*d)->foreign = std::move(kept);
+        ent::Unknown opening{"TCH_OPENING", {{330, "75"}, {340, "70"}, {340, "71"}, {340, "72"}, {340, "73"}}};
+        (void)(*d)->add(brivok_doc::Space::model(), {}, std::move(opening));
+        auto outer = std::make_shared<brivok_doc::tables::Block>("OUTER");
+        (void)outer->entities.push(ent::Entity{*(*d)->next_handle.take(), {}, ent::Unknown{"TCH_OPENING", {{340, "74"}}}});
+        (*d)->blocks["OUTER"] = std::move(outer);
+    }
+    EXPECT_EQ(run(s, "purge", "{}").at("purged"), Json::parse(R"({"blocks":["OUTER","INNER","SPARE"]})"));
+    EXPECT_TRUE((*s.doc())->blocks.contains("DOOR"));
+    EXPECT_NE((*s.doc())->text_style("WIN"), nullptr);
+    EXPECT_NE((*s.doc())->dim_style("ARCH"), nullptr);
+    EXPECT_NE((*s.doc())->linetype("RAIL"), nullptr);
 }
 
 // Unused blocks that refer to each other in a ring go together; a ring that a kept block refers
