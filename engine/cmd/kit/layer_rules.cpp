@@ -13,6 +13,7 @@
 #include "doc/json.hpp"
 #include "doc/tables/layer_json.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/session.hpp"
@@ -109,6 +110,8 @@ NameSet used_layers(const brivok_doc::Drawing& drawing) {
                 ascii::append_lower(key, name);
                 if (!used.contains(key)) used.insert(key);
             });
+            // An object kept as read may name layers by handle, as another application's does.
+            kept_entity_names(drawing, *e, "LAYER", [&](const std::string& name) { used.insert(ascii::lower(name)); });
         }
         return seen < kMaxLayerScan;
     };

@@ -7,6 +7,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/in_use.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/prompts/prompts.hpp"
 #include "engine/session.hpp"
@@ -46,6 +47,7 @@ kit::FoldedNames all_layers(const brivok_doc::Drawing& drawing) {
                 ascii::append_lower(key, name);
                 if (!used.contains(key)) used.insert(key);
             });
+            kit::kept_entity_names(drawing, *e, "LAYER", [&](const std::string& name) { used.insert(ascii::lower(name)); });
         }
         return true;
     });
@@ -69,6 +71,9 @@ bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer) {
                 found = true;
                 break;
             }
+            // An object kept as read may name the layer by handle, as another application's does.
+            kit::kept_entity_names(drawing, *e, "LAYER", [&](const std::string& n) { found = found || ascii::iequals(n, layer); });
+            if (found) break;
         }
         return !found;
     });

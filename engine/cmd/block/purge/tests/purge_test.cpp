@@ -316,8 +316,8 @@ TEST(Purge, RecordsThatKeptFileDataNamesStay) {
     EXPECT_NE((*s.doc())->text_style("Views"), nullptr);
 }
 
-// Another application's objects, kept as read, name their blocks and styles by handle: what one
-// in a space names stays; what one inside an unused block names goes with that block.
+// Another application's objects, kept as read, name their blocks, styles and layers by handle:
+// what one in a space names stays; what one inside an unused block names goes with that block.
 TEST(Purge, RecordsThatKeptObjectsNameStay) {
     Session s = session();
     {
@@ -336,8 +336,10 @@ TEST(Purge, RecordsThatKeptObjectsNameStay) {
         kept->refs[Handle(0x73)] = {"LTYPE", "RAIL"};
         kept->refs[Handle(0x74)] = {"BLOCK_RECORD", "INNER"};
         kept->refs[Handle(0x75)] = {"BLOCK_RECORD", "SPARE"};
+        kept->refs[Handle(0x76)] = {"LAYER", "GLASS"};
+        (*d)->ensure_layer("Glass");
         (*d)->foreign = std::move(kept);
-        ent::Unknown opening{"TCH_OPENING", {{330, "75"}, {340, "70"}, {340, "71"}, {340, "72"}, {340, "73"}}};
+        ent::Unknown opening{"TCH_OPENING", {{330, "75"}, {340, "70"}, {340, "71"}, {340, "72"}, {340, "73"}, {340, "76"}}};
         (void)(*d)->add(brivok_doc::Space::model(), {}, std::move(opening));
         auto outer = std::make_shared<brivok_doc::tables::Block>("OUTER");
         (void)outer->entities.push(ent::Entity{*(*d)->next_handle.take(), {}, ent::Unknown{"TCH_OPENING", {{340, "74"}}}});
@@ -348,6 +350,9 @@ TEST(Purge, RecordsThatKeptObjectsNameStay) {
     EXPECT_NE((*s.doc())->text_style("WIN"), nullptr);
     EXPECT_NE((*s.doc())->dim_style("ARCH"), nullptr);
     EXPECT_NE((*s.doc())->linetype("RAIL"), nullptr);
+    EXPECT_NE((*s.doc())->layer("Glass"), nullptr);
+    EXPECT_FALSE(s.execute("layer.delete", Json::parse(R"({"name":"Glass"})")));
+    EXPECT_NE((*s.doc())->layer("Glass"), nullptr);
 }
 
 // Unused blocks that refer to each other in a ring go together; a ring that a kept block refers
