@@ -223,7 +223,7 @@ std::optional<AssocSnap> reread(const brivok_doc::Drawing& drawing, const DimAss
     if (a.snap.tag != Tag::OnCircle || !close_radius(std::fabs(radius), (at - center).len())) return std::nullopt;
     // The angle as snap_point reads it: along the signed radius.
     const Vec2 d = radius < 0.0 ? center - at : at - center;
-    return AssocSnap::on_circle(std::atan2(d.y, d.x));
+    return AssocSnap::on_circle(brivok_geom::norm_angle(std::atan2(d.y, d.x)));
 }
 
 std::optional<Vec2> snap_point(const brivok_doc::Drawing& drawing, const DimAssoc& a) {

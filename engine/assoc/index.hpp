@@ -110,8 +110,8 @@ std::optional<Vec2> snap_point(const brivok_doc::Drawing& drawing, const DimAsso
 
 // The association's snap read again from `at`, where its dimension point now lies, for a point
 // that a turn or a mirror carried together with its object: the angle on a circle or an arc, or
-// which end of an arc (a mirror swaps an arc's ends). None when the point is not there or the
-// snap is of another sort.
+// which end of an arc (a mirror swaps an arc's ends), angles in [0, 2π) as bindings make them.
+// None when the point is not there or the snap is of another sort.
 std::optional<AssocSnap> reread(const brivok_doc::Drawing& drawing, const DimAssoc& association, Vec2 at);
 
 }  // namespace brivok_engine::assoc

@@ -121,6 +121,9 @@ std::optional<AssocSnap> renumbered(const AssocSnap& snap, const ent::EntityKind
 std::optional<AssocSnap> carried_snap(const ent::Dimension& d, const DimAssoc& a, const brivok_doc::Drawing& now) {
     const auto at = named_xy(d, a.point);
     if (!at) return std::nullopt;
+    // Where the tie still lands, nothing was carried: an edit of the dimension alone (a mark, its
+    // text) must not retag it, or the rounding of a new angle shifts its points.
+    if (const auto held = snap_point(now, a); held && close(*at, *held)) return std::nullopt;
     auto snap = reread(now, a, *at);
     if (!snap || *snap == a.snap) return std::nullopt;
     return snap;

@@ -60,7 +60,8 @@ brivok_doc::entity::Dimension recompute(const brivok_doc::entity::Dimension& dim
                                         const brivok_doc::store::EntityStore& space);
 
 // The snap of one of the dimension's associations read again from where its point now lies, when
-// that differs (see `reread`): for a point a turn or a mirror carried together with its object.
+// the held snap no longer lands there and the new one differs (see `reread`): for a point a turn
+// or a mirror carried together with its object.
 std::optional<brivok_doc::entity::AssocSnap> carried_snap(const brivok_doc::entity::Dimension& dim,
                                                           const brivok_doc::entity::DimAssoc& association,
                                                           const brivok_doc::Drawing& drawing);

@@ -759,3 +759,41 @@ TEST(AssocUpdate, DefPointNames) {
     EXPECT_EQ(assoc::def_point_mut(d, "text"), nullptr);
     EXPECT_EQ(assoc::def_point_mut(d, "P13"), nullptr);
 }
+
+// An edit of the dimension alone (its marks, its text) leaves its points and ties exactly as they
+// were: the ties still land on the points, so nothing was carried and nothing is read again.
+TEST(AssocUpdate, EditOfTheDimensionAloneKeepsItsPointsExactly) {
+    const char* edits[][2] = {
+        {"diminspect", "{}"},
+        {"dimbreak", R"({"mode":"manual","first":[1,1],"second":[1.5,1]})"},
+        {"dimedit", R"({"mode":"new","text":"<> typ."})"},
+        {"dimedit", R"({"mode":"rotate","angle":30})"},
+        {"dimtedit.angle", R"({"angle":15})"},
+    };
+    for (const auto& [id, extra] : edits) {
+        SCOPED_TRACE(id);
+        Session s = session();
+        const Handle circle = handle_of(run(s, "circle", R"({"center":[5,5],"radius":3})"));
+        const Handle arc = handle_of(run(s, "arc", R"({"center":[-20,7],"radius":4,"start":10,"end":200})"));
+        std::vector<Handle> dims = {
+            handle_of(run(s, "dimdiameter", "{\"handle\":\"" + circle.hex() + R"(","at":[7,7]})")),
+            handle_of(run(s, "dimradius", "{\"handle\":\"" + circle.hex() + R"(","at":[1,6]})")),
+            handle_of(run(s, "dimdiameter", "{\"handle\":\"" + arc.hex() + R"(","at":[-23,9]})")),
+        };
+        for (const Handle d : dims) {
+            const ent::Dimension was = dimension(s, d);
+            ASSERT_EQ(was.assoc.size(), 2u);
+            std::string params = extra;
+            params.insert(1, "\"handles\":[\"" + d.hex() + "\"]" + (params.size() > 2 ? "," : ""));
+            run(s, id, params);
+            const ent::Dimension now = dimension(s, d);
+            EXPECT_EQ(now.defpt, was.defpt);
+            EXPECT_EQ(now.p13, was.p13);
+            EXPECT_EQ(now.p14, was.p14);
+            EXPECT_EQ(now.p15, was.p15);
+            EXPECT_EQ(now.p16, was.p16);
+            EXPECT_EQ(now.textMid, was.textMid);
+            EXPECT_EQ(now.assoc, was.assoc);
+        }
+    }
+}
