@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -175,32 +176,49 @@ EntityPieces dimension_pieces(const brivok_doc::Drawing& drawing, const ent::Dim
         }
     }
     const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, dim);
+    const brivok_doc::tables::DimStyle style = brivok_render::effective_dim_style(drawing, dim);
+    // Each part keeps the colour, linetype and lineweight its style (with the dimension's
+    // overrides) draws it in, as the pieces of its written block do; ByBlock ones are the owner's.
+    const auto part = [&](const brivok_color::Color& color, const std::string& linetype, std::int16_t lineweight) {
+        ent::Common c = common;
+        if (color.kind() != brivok_color::Color::Kind::ByBlock) c.color = color;
+        if (!linetype.empty() && !brivok_base::ascii::iequals(linetype, "ByBlock")) c.linetype = linetype;
+        if (lineweight != -2) c.lineweight = ent::Lineweight::from_dxf(lineweight);
+        return c;
+    };
+    const ent::Common dim_part = part(style.dimLineColor, style.dimLinetype, style.dimLineweight);
+    const ent::Common ext1_part = part(style.extLineColor, style.extLinetype1, style.extLineweight);
+    const ent::Common ext2_part = part(style.extLineColor, style.extLinetype2, style.extLineweight);
     EntityPieces out;
     for (std::size_t k = 0; k < g.lines.size(); ++k) {
         const auto& line = g.lines[k];
+        const bool ext = k < g.roles.size() && g.roles[k] == brivok_render::LineRole::Ext;
+        const bool second = ext && std::ranges::find(g.ext2_lines, k) != g.ext2_lines.end();
+        const ent::Common& props = !ext ? dim_part : second ? ext2_part : ext1_part;
         if (k < g.arcs.size() && g.arcs[k]) {
             // A dimension arc becomes a polyline of arc pieces on it, not its chords.
-            out.push_back(piece(common, arc_polyline(*g.arcs[k])));
+            out.push_back(piece(props, arc_polyline(*g.arcs[k])));
             continue;
         }
         if (line.size() == 2) {
-            out.push_back(piece(common, ent::Line{line[0].to3(), line[1].to3()}));
+            out.push_back(piece(props, ent::Line{line[0].to3(), line[1].to3()}));
             continue;
         }
         ent::LwPolyline p;
         p.vertices.reserve(line.size());
         for (Vec2 v : line) p.vertices.push_back(brivok_geom::PolyVertex{v});
-        out.push_back(piece(common, std::move(p)));
+        out.push_back(piece(props, std::move(p)));
     }
+    // Arrowheads are parts of the dimension line.
     for (const auto& fill : g.fills) {
         ent::Solid solid;
         solid.corners = {fill[0].to3(), fill[1].to3(), fill[2].to3(), fill[2].to3()};
-        out.push_back(piece(common, ent::EntityKind::of<Type::Solid>(solid)));
+        out.push_back(piece(dim_part, ent::EntityKind::of<Type::Solid>(solid)));
     }
     if (!g.text.empty()) {
         ent::MText m;
         m.contents = g.text;
-        m.style = brivok_render::effective_dim_style(drawing, dim).textStyle;
+        m.style = style.textStyle;
         m.insert = g.text_pos.to3();
         m.height = g.text_height;
         m.width = 0.0;
@@ -208,7 +226,7 @@ EntityPieces dimension_pieces(const brivok_doc::Drawing& drawing, const ent::Dim
         m.lineSpacing = 1.0;
         m.lineSpacingExact = false;
         m.attach = 5;
-        out.push_back(piece(common, std::move(m)));
+        out.push_back(piece(part(style.textColor, "", -2), std::move(m)));
     }
     return out;
 }

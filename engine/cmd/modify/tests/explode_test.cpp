@@ -243,6 +243,43 @@ TEST(Explode, DimensionGivesItsDrawnGeometry) {
     EXPECT_EQ(texts, 1u);
 }
 
+// Its parts keep the colours and lineweight its style and overrides draw them in; ByBlock ones
+// take the dimension's own colour, as the pieces of its written block do.
+TEST(Explode, DimensionPartsKeepTheirStyleColours) {
+    Session s = session();
+    ent::Dimension dim;
+    dim.kind = ent::DimKind::linear(0);
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 5, 0};
+    dim.textMid = {5, 5, 0};
+    const Handle h = add(s, dim, on("Dims", brivok_color::Color::index(2)));
+    auto r = s.execute("dimoverride", Json{{"handles", Json::array({h.hex()})}, {"DIMCLRD", 1}, {"DIMCLRT", 5},
+                                           {"DIMLWD", 50}});
+    ASSERT_TRUE(r) << r.error().text();
+    const auto pieces = explode(s, h);
+    std::size_t dim_lines = 0;
+    std::size_t ext_lines = 0;
+    for (const auto& p : pieces) {
+        SCOPED_TRACE(static_cast<int>(p.kind.type()));
+        EXPECT_EQ(p.common.layer, "Dims");
+        if (const auto* l = p.kind.get_if<Type::Line>()) {
+            const bool along = std::fabs(l->a.y - l->b.y) < 1e-9;
+            (along ? dim_lines : ext_lines) += 1;
+            EXPECT_EQ(p.common.color, brivok_color::Color::index(along ? 1 : 2));
+            if (along) {
+                EXPECT_EQ(p.common.lineweight, ent::Lineweight::from_dxf(50));
+            }
+        } else if (p.kind.type() == Type::Solid) {
+            EXPECT_EQ(p.common.color, brivok_color::Color::index(1));
+        } else if (p.kind.type() == Type::MText) {
+            EXPECT_EQ(p.common.color, brivok_color::Color::index(5));
+        }
+    }
+    EXPECT_GE(dim_lines, 1u);
+    EXPECT_EQ(ext_lines, 2u);
+}
+
 // A dimension drawn by its block, as a file gives it, explodes into what the block holds, which
 // need not be what it would be drawn as anew (here: no text).
 TEST(Explode, DimensionWithItsBlockGivesTheBlock) {
