@@ -121,9 +121,13 @@ std::optional<AssocSnap> renumbered(const AssocSnap& snap, const ent::EntityKind
 std::optional<AssocSnap> carried_snap(const ent::Dimension& d, const DimAssoc& a, const brivok_doc::Drawing& now) {
     const auto at = named_xy(d, a.point);
     if (!at) return std::nullopt;
-    // Where the tie still lands, nothing was carried: an edit of the dimension alone (a mark, its
-    // text) must not retag it, or the rounding of a new angle shifts its points.
-    if (const auto held = snap_point(now, a); held && close(*at, *held)) return std::nullopt;
+    // Where the tie still lands (to rounding), nothing was carried: an edit of the dimension alone
+    // (a mark, its text) must not retag it, or the rounding of a new angle shifts its points. Not
+    // the closeness rule: far from the origin it would take a small circle's turn for none.
+    if (const auto held = snap_point(now, a)) {
+        const double rounding = (std::max(std::fabs(at->x), std::fabs(at->y)) + 1.0) * 1e-10;
+        if ((*held - *at).len() <= rounding) return std::nullopt;
+    }
     auto snap = reread(now, a, *at);
     if (!snap || *snap == a.snap) return std::nullopt;
     return snap;

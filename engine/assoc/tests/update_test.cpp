@@ -797,3 +797,25 @@ TEST(AssocUpdate, EditOfTheDimensionAloneKeepsItsPointsExactly) {
         }
     }
 }
+
+// Far from the origin a small circle turned with its diameter dimension still carries it: the
+// points stay where the turn put them, on the circle.
+TEST(AssocUpdate, SmallCircleFarOutTurnedWithItsDimension) {
+    Session s = session();
+    const Handle circle = handle_of(run(s, "circle", R"({"center":[1000000,1000000],"radius":0.5})"));
+    const Handle dim = handle_of(run(s, "dimdiameter", "{\"handle\":\"" + circle.hex() + R"(","at":[1000001,1000001]})"));
+    const ent::Dimension was = dimension(s, dim);
+    ASSERT_EQ(was.assoc.size(), 2u);
+    run(s, "rotate", "{\"handles\":[\"" + circle.hex() + "\",\"" + dim.hex() + R"("],"base":[1000000,1000000],"angle":90})");
+    const ent::Dimension now = dimension(s, dim);
+    const auto turned = [](Vec3 p) { return Vec2{1000000 - (p.y - 1000000), 1000000 + (p.x - 1000000)}; };
+    expect_xy(now.defpt, turned(was.defpt), "defpt");
+    expect_xy(now.p15, turned(was.p15), "p15");
+    ASSERT_EQ(now.assoc.size(), 2u);
+    for (const auto& a : now.assoc) {
+        const auto snapped = assoc::snap_point(**s.doc(), a);
+        ASSERT_TRUE(snapped);
+        ent::Dimension d = now;
+        expect_xy(*assoc::def_point_mut(d, a.point), *snapped, a.point.c_str());
+    }
+}
