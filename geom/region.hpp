@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -128,10 +129,17 @@ std::optional<std::vector<Vec2>> outline(std::span<const std::vector<Vec2>> poly
 // probe lines.
 std::optional<Vec2> interior_point(std::span<const Vec2> polygon);
 
-// Whether the closed outline `loop` lies inside the closed `outline`, whose bounds are `box`, by
+// Where the closed outline `loop` lies against the closed `outline`, whose bounds are `box`, by
 // the crossing rule. A point of the loop on the outline tells nothing (areas side by side, a hole
-// in a frame's corner): the loop's next vertices, then the middles of its first edges, are tried
-// instead, a few at most; a loop lying on the outline throughout is not inside it.
-bool loop_inside(std::span<const Vec2> loop, std::span<const Vec2> outline, const Bounds2& box);
+// in a frame's corner): further vertices, spread over the loop, then middles of its edges, are
+// tried instead, a bounded number; a loop found on the outline at every probe lies `Along` it
+// (the same area given twice), which the callers order by the loops' positions.
+enum class Nesting : std::uint8_t { Outside, Inside, Along };
+Nesting loop_nesting(std::span<const Vec2> loop, std::span<const Vec2> outline, const Bounds2& box);
+
+// Whether loop `j` is nested in loop `k` of one list of loops: inside it, or along it and later
+// in the list, so that an area given twice is a hole in itself as the even-odd fill has it.
+bool loop_inside(std::span<const Vec2> loop, std::size_t j, std::span<const Vec2> outline, std::size_t k,
+                 const Bounds2& box);
 
 }  // namespace brivok_geom::region

@@ -337,28 +337,42 @@ std::optional<Vec2> interior_point(std::span<const Vec2> poly) {
     return std::nullopt;
 }
 
-bool loop_inside(std::span<const Vec2> loop, std::span<const Vec2> outline, const Bounds2& box) {
-    if (loop.empty() || outline.size() < 3) return false;
-    enum class Where : std::uint8_t { Out, In, On };
+Nesting loop_nesting(std::span<const Vec2> loop, std::span<const Vec2> outline, const Bounds2& box) {
+    if (loop.empty() || outline.size() < 3) return Nesting::Outside;
     const double tol = std::max(1e-9 * (box.width() + box.height()), 1e-12);
     auto where = [&](Vec2 p) {
         if (p.x < box.min.x - tol || p.x > box.max.x + tol || p.y < box.min.y - tol || p.y > box.max.y + tol) {
-            return Where::Out;
+            return Nesting::Outside;
         }
         bool in = false;
         for (std::size_t k = 0, m = outline.size() - 1; k < outline.size(); m = k++) {
             const Vec2 a = outline[k], c = outline[m];
-            if (curve::Line{c, a}.dist(p) <= tol) return Where::On;
+            if (curve::Line{c, a}.dist(p) <= tol) return Nesting::Along;
             if ((a.y > p.y) != (c.y > p.y) && p.x < a.x + (p.y - a.y) * (c.x - a.x) / (c.y - a.y)) in = !in;
         }
-        return in ? Where::In : Where::Out;
+        return in ? Nesting::Inside : Nesting::Outside;
     };
-    constexpr std::size_t kProbes = 4;
-    const std::size_t n = std::min(loop.size(), kProbes);
-    Where w = where(loop.front());
-    for (std::size_t k = 1; w == Where::On && k < n; ++k) w = where(loop[k]);
-    for (std::size_t k = 0; w == Where::On && k < n; ++k) w = where((loop[k] + loop[(k + 1) % loop.size()]) * 0.5);
-    return w == Where::In;
+    // The first vertices, then vertices spread over the whole loop, then the middles of the edges
+    // after them: a loop that shares its first stretch with the outline and then leaves it is
+    // told by where it goes, one that follows it all round is Along.
+    constexpr std::size_t kFirst = 4, kSpread = 32;
+    const std::size_t n = loop.size();
+    const std::size_t step = std::max<std::size_t>(n / kSpread, 1);
+    std::vector<std::size_t> probes;
+    for (std::size_t k = 0; k < std::min(n, kFirst); ++k) probes.push_back(k);
+    for (std::size_t k = kFirst; k < n && probes.size() < kFirst + kSpread; k += step) probes.push_back(k);
+    Nesting w = Nesting::Along;
+    for (std::size_t k = 0; w == Nesting::Along && k < probes.size(); ++k) w = where(loop[probes[k]]);
+    for (std::size_t k = 0; w == Nesting::Along && k < probes.size(); ++k) {
+        w = where((loop[probes[k]] + loop[(probes[k] + 1) % n]) * 0.5);
+    }
+    return w;
+}
+
+bool loop_inside(std::span<const Vec2> loop, std::size_t j, std::span<const Vec2> outline, std::size_t k,
+                 const Bounds2& box) {
+    const Nesting w = loop_nesting(loop, outline, box);
+    return w == Nesting::Inside || (w == Nesting::Along && k < j);
 }
 
 }  // namespace brivok_geom::region

@@ -52,7 +52,7 @@ Measure hatch_measure(const ent::Hatch& hatch) {
     for (std::size_t j = 0; j < lines.size(); ++j) {
         std::size_t around = 0;
         for (std::size_t k = 0; k < lines.size(); ++k) {
-            if (k != j && brivok_geom::region::loop_inside(outlines[j], outlines[k], boxes[k])) ++around;
+            if (k != j && brivok_geom::region::loop_inside(outlines[j], j, outlines[k], k, boxes[k])) ++around;
         }
         const double a = std::abs(lines[j].area());
         m.area += around % 2 == 1 ? -a : a;

@@ -42,7 +42,7 @@ std::vector<std::vector<HatchLoop>> areas(std::span<const HatchLoop> loops) {
         if (outlines[i].empty()) continue;
         for (std::size_t j = 0; j < n; ++j) {
             if (j == i) continue;
-            if (brivok_geom::region::loop_inside(outlines[i], outlines[j], boxes[j])) containers[i].push_back(j);
+            if (brivok_geom::region::loop_inside(outlines[i], i, outlines[j], j, boxes[j])) containers[i].push_back(j);
         }
     }
     auto even = [&](std::size_t i) { return containers[i].size() % 2 == 0; };

@@ -259,6 +259,7 @@ TEST(HatchSeparate, Areas) {
     // The frame's outline from its lower right corner, as a pick inside it gives it.
     ent::HatchLoop left_room = frame;
     std::rotate(left_room.vertices.begin(), left_room.vertices.begin() + 1, left_room.vertices.end());
+    const ent::HatchLoop disk{{{{3, 5}, 1.0}, {{7, 5}, 1.0}}, true, {}};
     const std::vector<Case> cases = {
         {"two areas", two_areas(), {{0, 1}, {2, 3}}},
         {"holes of one area", {frame, square_loop(1, 1, 2), square_loop(5, 5, 2)}, {{0, 1, 2}}},
@@ -274,6 +275,8 @@ TEST(HatchSeparate, Areas) {
         {"areas side by side", {left_room, square_loop(10, 0, 10), square_loop(-10, 0, 10)}, {{0}, {1}, {2}}},
         {"hole in a corner", {frame, square_loop(0, 0, 2)}, {{0, 1}}},
         {"hole along an edge", {frame, square_loop(4, 0, 2), square_loop(10, 4, 2)}, {{0, 1}, {2}}},
+        // A disk picked inside its ring: the same circle twice, the later copy an area of its own.
+        {"disk inside its ring", {frame, disk, disk}, {{0, 1}, {2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -201,6 +201,8 @@ TEST(Area, Objects) {
 // Loops that meet: a loop's first point on another loop's outline says nothing of where it lies.
 TEST(Area, HatchLoopsThatMeet) {
     Session s = view_session();
+    ent::LwPolyline disk;
+    disk.vertices = {{{3, 5}, 1.0}, {{7, 5}, 1.0}};
     const struct {
         const char* name;
         std::vector<ent::LwPolyline> loops;
@@ -210,6 +212,9 @@ TEST(Area, HatchLoopsThatMeet) {
         {"hole along the frame's edge", {rect(0, 0, 10, 10), rect(4, 0, 6, 2)}, 96},
         {"areas side by side", {rect(0, 0, 10, 10), rect(10, 0, 20, 10)}, 200},
         {"far from the origin", {rect(1e7, 1e7, 1e7 + 10, 1e7 + 10), rect(1e7, 1e7, 1e7 + 2, 1e7 + 2)}, 96},
+        // A ring and the disk inside it, picked as one hatch: the circle comes twice.
+        {"disk inside its ring", {rect(0, 0, 10, 10), disk, disk}, 100},
+        {"the same square three times", {rect(0, 0, 10, 10), rect(4, 4, 6, 6), rect(4, 4, 6, 6), rect(4, 4, 6, 6)}, 96},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
