@@ -539,13 +539,24 @@ std::expected<LoopFinder, EngineError> LoopFinder::make(const Session& session) 
 
     const auto* store = d.space(space);
     if (store == nullptr) return LoopFinder(std::move(state));
+    // The extents leave construction lines out: their pieces must still reach each other's base
+    // points, or four of them drawn alone (or apart from the rest) bound nothing.
+    Bounds2 reach_box = box;
+    for (const auto& e : *store) {
+        if (!d.is_visible(*e)) continue;
+        const auto* line = e->kind.get_if<Type::XLine>();
+        if (line == nullptr) line = e->kind.get_if<Type::Ray>();
+        if (line != nullptr && std::isfinite(line->base.x) && std::isfinite(line->base.y)) {
+            reach_box.add({line->base.x, line->base.y});
+        }
+    }
     std::vector<std::vector<Vec2>> pieces;
     std::vector<std::vector<Round>> rounds;
     for (const auto& e : *store) {
         if (!d.is_visible(*e)) continue;
         if (!excluded(e->kind.type())) {
             const auto round = object_rounds(d, *e);
-            for (auto& piece : object_polys(d, *e, object_tol, box)) {
+            for (auto& piece : object_polys(d, *e, object_tol, reach_box)) {
                 pieces.push_back(std::move(piece));
                 rounds.push_back(round);
                 state->owners.push_back(e->handle);

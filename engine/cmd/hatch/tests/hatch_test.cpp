@@ -370,6 +370,50 @@ TEST(HatchPick, BlockReferencesBoundWhereTheyDraw) {
     EXPECT_NEAR(measured.at("area").get<double>(), 25 * kPi, 1e-6);
 }
 
+// Construction lines reach across one another whatever else the space holds: the extents leave
+// them out, so cut to the extents alone they stopped short of each other's bases.
+TEST(HatchPick, ConstructionLinesBoundWhereTheyCross) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> others;
+        Vec2 pick;
+        double area;
+    };
+    const std::vector<Case> cases = {
+        {"four lines alone",
+         {R"({"base":[0,0],"angle":0})", R"({"base":[0,10],"angle":0})", R"({"base":[0,0],"angle":90})",
+          R"({"base":[10,0],"angle":90})"},
+         {},
+         {5, 5},
+         100},
+        {"bases far from a small drawing",
+         {R"({"base":[500,3],"angle":0})", R"({"base":[500,8],"angle":0})", R"({"base":[2,-300],"angle":90})",
+          R"({"base":[6,-300],"angle":90})"},
+         {R"({"points":[[0,0],[1,0]]})"},
+         {4, 5},
+         20},
+        {"two rays and a line",
+         {},
+         {R"({"points":[[10,-1],[-1,10]]})"},
+         {1, 1},
+         40.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        for (const auto& l : c.lines) run(s, "xline", l);
+        if (c.lines.empty()) {
+            run(s, "ray", R"({"base":[0,0],"through":[1,0]})");
+            run(s, "ray", R"({"base":[0,0],"through":[0,1]})");
+        }
+        for (const auto& o : c.others) run(s, "line", o);
+        const Json answer = run(s, "hatch", fmt::format(R"({{"points":[[{},{}]]}})", c.pick.x, c.pick.y));
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
+        EXPECT_NEAR(measured.at("area").get<double>(), c.area, 1e-9);
+    }
+}
+
 TEST(HatchPick, SeparateHatchesPerPoint) {
     Session s = session();
     add_square(s, 0, 0, 2);
