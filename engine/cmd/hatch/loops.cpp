@@ -712,12 +712,14 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
 }
 
 bool LoopFinder::seen(Vec2 point) const {
+    // Filled where an odd number of the region's outlines hold the point: an island inside an
+    // island is filled again, and taking it a second time would empty it.
     for (const auto& region : state_->found) {
         if (region.front().size() < 3 || !inside(region.front(), point)) continue;
-        const bool in_island = std::any_of(region.begin() + 1, region.end(), [&](const std::vector<Vec2>& island) {
-            return island.size() >= 3 && inside(island, point);
+        const auto around = std::count_if(region.begin(), region.end(), [&](const std::vector<Vec2>& outline) {
+            return outline.size() >= 3 && inside(outline, point);
         });
-        if (!in_island) return true;
+        if (around % 2 == 1) return true;
     }
     return false;
 }

@@ -438,6 +438,15 @@ TEST(HatchPick, PointsInOneRegionCountOnceAndTheirNumberIsBounded) {
     EXPECT_EQ(one.loops.size(), 2u);
     const Json outlines = run(s, "boundary", R"({"points":[[1,1],[0.5,1.5]]})");
     EXPECT_EQ(outlines.at("handles").size(), 1u);
+    // An island inside an island is filled with the area around them: a point in it is taken.
+    add_circle(s, 30, 0, 4);
+    add_circle(s, 30, 0, 2);
+    add_circle(s, 30, 0, 1);
+    const Json nested = run(s, "hatch", R"({"points":[[33,0],[30,0],[31.5,0]],"pattern":"SOLID"})");
+    EXPECT_EQ(hatch_of(s, handle_of(nested)).loops.size(), 5u);
+    const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", nested.at("handle").get<std::string>()));
+    EXPECT_NEAR(measured.at("area").get<double>(), 16 * kPi, 1e-9);
+    EXPECT_EQ(run(s, "boundary", R"({"points":[[33,0],[30,0]]})").at("handles").size(), 3u);
     // Past the limit the run is refused before any search, and nothing is made.
     const auto before = (*s.state())->current;
     Json many = Json::array();
