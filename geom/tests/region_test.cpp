@@ -325,3 +325,30 @@ TEST(RegionLoops, InteriorPoint) {
     EXPECT_DOUBLE_EQ(m->x, 5.0);
     EXPECT_DOUBLE_EQ(m->y, 3.81966);
 }
+
+// Where one closed outline lies against another: the probes go past points on the other outline,
+// over the whole loop, and a loop on it throughout lies along it.
+TEST(RegionLoops, LoopNesting) {
+    using region::Nesting;
+    const std::vector<Vec2> frame{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Bounds2 box = Bounds2::from_points(frame);
+    const struct {
+        const char* name;
+        std::vector<Vec2> loop;
+        Nesting where;
+    } cases[] = {
+        {"inside", {{2, 2}, {4, 2}, {4, 4}}, Nesting::Inside},
+        {"apart", {{20, 2}, {24, 2}, {24, 4}}, Nesting::Outside},
+        {"side by side", {{10, 0}, {20, 0}, {20, 10}, {10, 10}}, Nesting::Outside},
+        // Its first five corners run along the frame's bottom edge before it turns inside.
+        {"long stretch along the edge", {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {8, 0}, {8, 5}, {0, 5}}, Nesting::Inside},
+        {"the frame again, from another corner", {{10, 10}, {0, 10}, {0, 0}, {10, 0}}, Nesting::Along},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(region::loop_nesting(c.loop, frame, box), c.where);
+    }
+    // A loop along another is nested in it only when it comes later in the list.
+    EXPECT_TRUE(region::loop_inside(frame, 1, frame, 0, box));
+    EXPECT_FALSE(region::loop_inside(frame, 0, frame, 1, box));
+}
