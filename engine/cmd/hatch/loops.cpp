@@ -180,11 +180,16 @@ std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, 
     }
     auto pieces = select::drawn_polylines(drawing, e, tolerance);
     if (t != Type::XLine && t != Type::Ray) return pieces;
-    const double reach = box.is_empty() ? 4.0 : 4.0 * std::max(box.width() + box.height(), 1.0);
     for (auto& piece : pieces) {
         if (piece.size() != 2) continue;
         const Vec2 d = piece[1] - piece[0];
         const Vec2 u = d.len() <= 1e-9 ? Vec2{} : d * (1.0 / d.len());
+        // The piece starts at the line's base, which the box (extents, or the bounds of the
+        // other boundary objects) leaves out: from a base far off it must still cross the box.
+        Bounds2 with_base = box;
+        if (!box.is_empty()) with_base.add(t == Type::XLine ? piece[0] + d * 0.5 : piece[0]);
+        const double reach =
+            with_base.is_empty() ? 4.0 : 4.0 * std::max(with_base.width() + with_base.height(), 1.0);
         if (t == Type::XLine) {
             const Vec2 mid = piece[0] + d * 0.5;
             piece = {mid - u * reach, mid + u * reach};

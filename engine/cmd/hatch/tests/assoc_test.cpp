@@ -65,6 +65,25 @@ TEST(HatchAssoc, FollowsMovedBoundaryInOneUndoStep) {
     EXPECT_EQ(hatch_of(s, h), was);
 }
 
+// A construction line or ray whose base lies far from the area still cuts it when the hatch is
+// checked and refilled: cut to the boundary objects' box from its base, it stopped short.
+TEST(HatchAssoc, ConstructionLineBasedFarAwayKeepsTheHatchAttached) {
+    for (const char* line : {R"(xline {"base":[500,5],"angle":0})", R"(ray {"base":[500,5],"through":[400,5]})"}) {
+        SCOPED_TRACE(line);
+        Session s = session();
+        const Handle square = add_square(s, 0, 0, 10);
+        const std::string_view text = line;
+        const auto space = text.find(' ');
+        run(s, text.substr(0, space), text.substr(space + 1));
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[1,1]]})"));
+        EXPECT_TRUE(hatch_of(s, h).associative);
+        run(s, "move", handles({square}) + R"(,"from":[0,0],"to":[0,1]})");
+        EXPECT_TRUE(hatch_of(s, h).associative);
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex()));
+        EXPECT_NEAR(measured.at("area").get<double>(), 40.0, 1e-9);
+    }
+}
+
 // Undo and redo bring back the hatch exactly as it was, whichever face asks, even where its loop
 // is not the one its boundary would give now (a file's loop, starting at another corner).
 TEST(HatchAssoc, UndoAndRedoGiveBackTheStateAsItWas) {
