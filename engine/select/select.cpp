@@ -160,6 +160,13 @@ void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tol
         std::vector<Vec2> pts;
         if (p.count > 0 && std::uint64_t{p.first} + p.count <= pool.size())
             pts.assign(pool.begin() + p.first, pool.begin() + p.first + p.count);
+        // A construction line or ray is listed as its base and its direction, not two points:
+        // it is met along its reach, as the hit geometry of one drawn alone is.
+        const bool line = p.kind == brivok_render::PrimKind::ConstructionLine;
+        if ((line || p.kind == brivok_render::PrimKind::Ray) && pts.size() == 2) {
+            const Vec2 base = pts[0], dir = pts[1];
+            pts = {line ? base - dir * kFar : base, base + dir * kFar};
+        }
         out.push_back(std::move(pts));
     }
 }

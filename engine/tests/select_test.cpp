@@ -252,6 +252,31 @@ TEST(Window, TextsAndBlockReferencesByTheirBoxes) {
     EXPECT_EQ(select::pick(d, kModel, {107, 3}, 0.1), std::nullopt);
 }
 
+// A construction line or ray drawn by a block reference is met along its reach, not as a segment
+// from its base to the tip of its direction.
+TEST(Pick, InfiniteLinesOfABlockReferenceAlongTheirReach) {
+    Drawing d = Drawing::new_imperial();
+    auto block = std::make_shared<brivok_doc::tables::Block>("L");
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x900), {}, ray(0, 5, false)}));
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x901), {}, ray(3, 0, true)}));
+    d.blocks["L"] = block;
+    ent::Insert ref;
+    ref.block = "L";
+    ref.insert = {100, 0, 0};
+    const Handle r = add(d, ref);
+    const auto lists = select::drawn_polylines(d, *d.entity(r), 0.01);
+    ASSERT_EQ(lists.size(), 2u);
+    for (const auto& l : lists) ASSERT_EQ(l.size(), 2u);
+    // The construction line, vertical through x = 100 both ways; the ray from (103, 0) up.
+    EXPECT_EQ(lists[0][0].x, 100.0);
+    EXPECT_EQ(lists[0][1].x, 100.0);
+    EXPECT_LT(lists[0][0].y, -1e8);
+    EXPECT_GT(lists[0][1].y, 1e8);
+    EXPECT_EQ(lists[1][0], (Vec2{103, 0}));
+    EXPECT_EQ(lists[1][1].x, 103.0);
+    EXPECT_GT(lists[1][1].y, 1e8);
+}
+
 // Dimensions and multileaders are hit where they draw: a dimension on its dimension line.
 TEST(Pick, DimensionsByWhatTheyDraw) {
     Drawing d = Drawing::new_imperial();
