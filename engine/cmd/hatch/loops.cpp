@@ -1,10 +1,12 @@
 // Boundary loops: around a picked point from the visible linework of the current space, with
 // small gaps closed and islands found, or from objects that are closed by themselves.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
@@ -166,6 +168,47 @@ double closed_loop_chord(const ent::EntityKind& kind) {
     return 0.0;
 }
 
+namespace {
+
+// A construction line or ray drawn by a block reference comes as a piece reaching far beyond
+// the drawing, and crossings along it lose the precision the graph joins its nodes by: such a
+// piece is cut to the box grown by four times its size on every side, as the lines themselves.
+void clip_far_pieces(std::vector<std::vector<Vec2>>& pieces, const Bounds2& box) {
+    if (box.is_empty()) return;
+    const double reach = 4.0 * std::max(box.width() + box.height(), 1.0);
+    if (!std::isfinite(reach)) return;
+    const Vec2 lo = box.min - Vec2{reach, reach};
+    const Vec2 hi = box.max + Vec2{reach, reach};
+    auto within = [&](Vec2 p) { return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y; };
+    for (auto& piece : pieces) {
+        if (piece.size() != 2 || (within(piece[0]) && within(piece[1]))) continue;
+        // The parameters along the segment between which it lies inside the grown box.
+        const Vec2 a = piece[0];
+        const Vec2 d = piece[1] - piece[0];
+        double t0 = 0.0;
+        double t1 = 1.0;
+        const std::array<double, 2> along{d.x, d.y}, from{a.x, a.y}, low{lo.x, lo.y}, high{hi.x, hi.y};
+        for (std::size_t k = 0; k < 2 && t0 <= t1; ++k) {
+            if (along[k] == 0.0) {
+                if (from[k] < low[k] || from[k] > high[k]) t1 = -1.0;
+                continue;
+            }
+            double e0 = (low[k] - from[k]) / along[k];
+            double e1 = (high[k] - from[k]) / along[k];
+            if (e0 > e1) std::swap(e0, e1);
+            t0 = std::max(t0, e0);
+            t1 = std::min(t1, e1);
+        }
+        if (t0 > t1) {
+            piece.clear();
+        } else {
+            piece = {a + d * t0, a + d * t1};
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, const ent::Entity& e,
                                             double tolerance, const Bounds2& box) {
     const Type t = e.kind.type();
@@ -179,7 +222,10 @@ std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, 
         if (std::isfinite(size) && size > 0.0) tolerance = std::min(tolerance, 5e-3 * size);
     }
     auto pieces = select::drawn_polylines(drawing, e, tolerance);
-    if (t != Type::XLine && t != Type::Ray) return pieces;
+    if (t != Type::XLine && t != Type::Ray) {
+        clip_far_pieces(pieces, box);
+        return pieces;
+    }
     for (auto& piece : pieces) {
         if (piece.size() != 2) continue;
         const Vec2 d = piece[1] - piece[0];

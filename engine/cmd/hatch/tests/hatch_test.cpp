@@ -414,6 +414,21 @@ TEST(HatchPick, ConstructionLinesBoundWhereTheyCross) {
     }
 }
 
+// A construction line drawn by a block reference parts the area it crosses like one drawn alone.
+TEST(HatchPick, ConstructionLineOfABlockReferencePartsTheArea) {
+    Session s = session();
+    const Handle line = handle_of(run(s, "xline", R"({"base":[0,5],"angle":0})"));
+    run(s, "block", fmt::format(R"({{"name":"X","base":[0,0],"handles":["{}"],"keep":"delete"}})", hex(line)));
+    run(s, "insert", R"({"name":"X","at":[0,0]})");
+    add_square(s, 0, 0, 10);
+    for (const char* pick : {R"({"points":[[1,1]]})", R"({"points":[[1,9]]})"}) {
+        SCOPED_TRACE(pick);
+        const Json answer = run(s, "hatch", pick);
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
+        EXPECT_NEAR(measured.at("area").get<double>(), 50.0, 1e-9);
+    }
+}
+
 TEST(HatchPick, SeparateHatchesPerPoint) {
     Session s = session();
     add_square(s, 0, 0, 2);
