@@ -19,8 +19,19 @@ using brivok_render::PrimKind;
 
 constexpr std::uint32_t kWhite = pack_rgb(255, 255, 255);
 constexpr double kMaxWidthPt = 100.0;
+// Page points beyond this are cut off before writing: numbers are clamped far out, which would
+// bend a segment running from the page to such a point. It lies far beyond any page (at most
+// 14,400 points) and well inside the numbers' range.
+constexpr double kReach = 1e6;
+// How far past the clip the cut is made, so that no cap or join of a cut piece shows.
+constexpr double kCutMargin = 1000.0;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool in_reach(std::span<const Vec2> points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](Vec2 p) { return std::fabs(p.x) <= kReach && std::fabs(p.y) <= kReach; });
+}
 
 void append_index(std::string& out, std::uint64_t v) { out += std::to_string(v); }
 
@@ -120,7 +131,13 @@ private:
                 if (v.size() < 2) return;
                 mapped_.clear();
                 for (Vec2 q : v) mapped_.push_back(sheet_.page(q));
-                stroke(colour, width);
+                if (in_reach(mapped_)) {
+                    stroke(colour, width, mapped_);
+                } else {
+                    for (const auto& piece : brivok_render::clip::clip_polyline(mapped_, cut_area())) {
+                        stroke(colour, width, piece);
+                    }
+                }
                 break;
             }
             case PrimKind::ConstructionLine:
@@ -130,8 +147,7 @@ private:
                 const Vec2 dir = sheet_.page(v[0] + v[1]) - base;
                 const auto seg = brivok_render::clip::clip_infinite(base, dir, p.kind == PrimKind::Ray, sheet_.clip);
                 if (!seg) return;
-                mapped_.assign(seg->begin(), seg->end());
-                stroke(colour, width);
+                stroke(colour, width, *seg);
                 break;
             }
             case PrimKind::Triangles:
@@ -144,12 +160,15 @@ private:
                     glyph(*text);
                     break;
                 }
-                const std::size_t n = v.size() / 3;
+                mapped_.clear();
+                for (std::size_t k = 0; k < v.size() / 3 * 3; ++k) mapped_.push_back(sheet_.page(v[k]));
+                if (!in_reach(mapped_)) mapped_ = brivok_render::clip::clip_triangles(mapped_, cut_area());
+                const std::size_t n = mapped_.size() / 3;
                 if (n == 0) break;
                 for (std::size_t t = 0; t < n; ++t) {
-                    const Vec2 a = sheet_.page(v[3 * t]);
-                    const Vec2 b = sheet_.page(v[3 * t + 1]);
-                    const Vec2 c = sheet_.page(v[3 * t + 2]);
+                    const Vec2 a = mapped_[3 * t];
+                    const Vec2 b = mapped_[3 * t + 1];
+                    const Vec2 c = mapped_[3 * t + 2];
                     point(a.x, a.y);
                     out_ += " m\n";
                     point(b.x, b.y);
@@ -175,7 +194,13 @@ private:
         }
     }
 
-    void stroke(std::uint32_t colour, double width) {
+    // The page clip grown by the cut margin.
+    Bounds2 cut_area() const {
+        const Vec2 m(kCutMargin, kCutMargin);
+        return Bounds2::of(sheet_.clip.min - m, sheet_.clip.max + m);
+    }
+
+    void stroke(std::uint32_t colour, double width, std::span<const Vec2> points) {
         if (!(stroke_colour_ == colour && line_width_ == width)) {
             paint();
             if (stroke_colour_ != colour) color(out_, colour, "RG");
@@ -186,10 +211,10 @@ private:
             stroke_colour_ = colour;
             line_width_ = width;
         }
-        point(mapped_[0].x, mapped_[0].y);
+        point(points[0].x, points[0].y);
         out_ += " m\n";
-        for (std::size_t k = 1; k < mapped_.size(); ++k) {
-            point(mapped_[k].x, mapped_[k].y);
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            point(points[k].x, points[k].y);
             out_ += " l\n";
         }
         stroke_pending_ = true;

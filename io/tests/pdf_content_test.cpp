@@ -130,6 +130,25 @@ TEST(PdfContent, InfiniteLinesAreCutToTheClip) {
     EXPECT_EQ(stream_of(s), "0 0 0 RG\n0 w\n500 10 m\n1000 10 l\nS\n");
 }
 
+// Geometry running far off the page keeps its direction on the page: it is cut 1000 points past
+// the clip instead of having its far points clamped to the numbers' range, which bent it.
+TEST(PdfContent, FarGeometryIsCutNotBent) {
+    pdf::SheetPage s = page();
+    add_prim(s, br::PrimKind::Polyline, {{500, 500}, {5e7 + 500, 1e6 + 500}});
+    add_prim(s, br::PrimKind::Triangles, {{500, 0}, {5e7 + 500, 0}, {500, 5e7}});
+    add_prim(s, br::PrimKind::Polyline, {{-3e7, 200}, {3e7, 200}, {3e7, 3e7}});
+    const std::string c = stream_of(s);
+    // The slope stays 1/50: the line leaves the cut at x = 2000, y = 530.
+    EXPECT_EQ(c.substr(0, c.find("S\n") + 2), "0 0 0 RG\n0 w\n500 500 m\n2000 530 l\nS\n");
+    EXPECT_EQ(c.find("10000000"), std::string::npos) << c;
+    // The triangle is cut to the cut area it covers; the third polyline keeps its piece
+    // across the page, cut at both sides.
+    for (const char* part : {"0 0 0 rg\n500 2000 m\n500 0 l\n2000 0 l\nh\n", "2000 2000 l\nh\nf\n",
+                             "-1000 200 m\n2000 200 l\n"}) {
+        EXPECT_NE(c.find(part), std::string::npos) << part << c;
+    }
+}
+
 TEST(PdfContent, MappingAppliesOriginScaleOffsetAndPoints) {
     pdf::SheetPage s = page();
     s.origin = {100, 100};
