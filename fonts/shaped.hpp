@@ -5,6 +5,7 @@
 // matrix sets the font size to 1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ struct TextGlyph {
     Vec2 x_axis;                            // image of one em along the glyph's x axis
     Vec2 y_axis;                            // image of one em along its y axis
     std::uint32_t character = kNoCharacter; // Unicode scalar value
+    std::array<std::uint32_t, 2> more{};    // further characters of a ligature; 0: none
     std::uint16_t glyph = 0;                // glyph id in the face
     std::uint8_t spaces_before = 0;         // spaces and tabs just before it on its line (at most 255)
 };

@@ -287,6 +287,7 @@ void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::S
         t.x_axis = ctx.transform.apply_vector(g.x_axis);
         t.y_axis = ctx.transform.apply_vector(g.y_axis);
         t.character = g.character;
+        t.more = g.more;
         t.glyph = g.glyph;
         t.spaces_before = g.spaces_before;
         t.prim = static_cast<std::uint32_t>(fill_index);

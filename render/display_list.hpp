@@ -15,6 +15,7 @@
 // gives a truncated picture, marked as such, instead of exhausting memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -102,6 +103,7 @@ struct PlotText {
     Vec2 x_axis;                                             // image of the glyph's unit x (a vector)
     Vec2 y_axis;                                             // image of the glyph's unit y
     std::uint32_t character = 0;                             // Unicode scalar value
+    std::array<std::uint32_t, 2> more{};                     // further characters of a ligature; 0: none
     std::uint16_t glyph = 0;                                 // glyph id in the font
     std::uint8_t spaces_before = 0;                          // spaces and tabs just before it on its line
     std::uint32_t prim = kUnlinked;                          // index of the fill primitive

@@ -325,10 +325,27 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                 // shaper composes them where the face has that glyph) stands for that form.
                 if (g == grp.g0) {
                     char32_t composed = sg.ch;
+                    std::uint32_t covered = c.atom_begin + 1;  // atoms the first glyph's character covers
                     for (std::uint32_t k = c.atom_begin + 1; k < c.atom_end; ++k) {
                         composed = unicode::compose_pair(composed, atoms[k].ch);
                         if (composed == 0) break;
-                        if (face->nominal_glyph(composed) == h.gid) sg.ch = composed;
+                        if (face->nominal_glyph(composed) == h.gid) {
+                            sg.ch = composed;
+                            covered = k + 1;
+                        }
+                    }
+                    // A ligature (lam with alef, say) also stands for the further characters of
+                    // its cluster that no other glyph of the cluster draws, so that a PDF's text
+                    // keeps them.
+                    std::size_t n = 0;
+                    for (std::uint32_t k = covered; k < c.atom_end && n < sg.more.size(); ++k) {
+                        const char32_t ch = atoms[k].ch;
+                        // Marks the face cannot draw stay out: the glyph then maps to its base alone.
+                        if (unicode::is_ignorable(ch) || unicode::is_mark(ch)) continue;
+                        const std::uint32_t own = face->nominal_glyph(ch);
+                        bool drawn = false;
+                        for (std::uint32_t o = grp.g0 + 1; o < grp.g1 && !drawn; ++o) drawn = own != 0 && (*run)[o].gid == own;
+                        if (!drawn) sg.more[n++] = ch;
                     }
                 }
                 // A further glyph of the cluster that is a character's own glyph (a combining

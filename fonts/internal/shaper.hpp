@@ -6,6 +6,7 @@
 // in font units and do not depend on height, width factor or position.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,6 +43,7 @@ struct ShapedGlyph {
     const LoadedFace* face = nullptr;  // null: the stroke font
     std::uint32_t glyph = 0;           // glyph id; the character drawn for the stroke font
     char32_t ch = kNoChar;             // the character it stands for: the first glyph of a cluster and marks
+    std::array<char32_t, 2> more{};    // further characters it stands for (a ligature); 0: none
     double advance = 0.0;
     double x_off = 0.0;
     double y_off = 0.0;

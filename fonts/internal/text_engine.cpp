@@ -166,6 +166,7 @@ void build_line(const ShapedPara& para, const std::vector<Atom>& atoms, const st
                     p.face = sg.face;
                     p.glyph = sg.glyph;
                     p.ch = sg.ch;
+                    p.more = sg.more;
                     p.origin = {x + sg.x_off, sg.y_off};
                     p.em = sg.em;
                     p.wf = st.width_factor;
@@ -254,6 +255,7 @@ void emit_glyph(const Placed& g, Vec2 offset, const Mat3& m, Shaped& out, Bounds
         t.x_axis = xa;  // width factor and oblique included: the axes reproduce the outline
         t.y_axis = ya;
         t.character = g.ch;
+        for (std::size_t k = 0; k < t.more.size(); ++k) t.more[k] = g.more[k];
         t.glyph = static_cast<std::uint16_t>(g.glyph);
         t.spaces_before = g.spaces_before;
         out.glyphs.push_back(std::move(t));

@@ -21,6 +21,7 @@ struct Placed {
     const LoadedFace* face = nullptr;  // null: the stroke font
     std::uint32_t glyph = 0;           // glyph id, or the character drawn by the stroke font
     char32_t ch = kNoChar;
+    std::array<char32_t, 2> more{};  // further characters of a ligature; 0: none
     Vec2 origin;
     double em = 1.0;     // drawing units per em; the text height for the stroke font
     double wf = 1.0;     // width factor

@@ -292,12 +292,19 @@ TEST(Place, GlyphsNameEveryCharacterTheyShow) {
         const char* text;
         std::u32string listed;
     };
-    // A letter and a mark that the shaper draws as one precomposed glyph name that letter.
+    // A letter and a mark that the shaper draws as one precomposed glyph name that letter; the
+    // lam-alef ligature that Arabic requires names both letters (glyphs in visual order).
     for (const Case& c : {Case{"office flow", U"officeflow"}, Case{"x\xCC\x83" "a\xCC\xA7", U"x\u0303a\u0327"},
-                          Case{"Cafe\xCC\x81 u\xCC\x88\xCC\x81", U"Caf\u00E9\u01D8"}}) {
+                          Case{"Cafe\xCC\x81 u\xCC\x88\xCC\x81", U"Caf\u00E9\u01D8"},
+                          Case{"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", U"\u0645\u0644\u0627\u0633"}}) {
         SCOPED_TRACE(c.text);
         std::u32string listed;
-        for (const TextGlyph& g : place(dejavu(), c.text, at({0, 0}, 1)).glyphs) listed.push_back(g.character);
+        for (const TextGlyph& g : place(dejavu(), c.text, at({0, 0}, 1)).glyphs) {
+            listed.push_back(g.character);
+            for (std::uint32_t m : g.more) {
+                if (m != 0) listed.push_back(m);
+            }
+        }
         EXPECT_EQ(listed, c.listed);
     }
 }
@@ -311,7 +318,7 @@ TEST(Place, RightToLeftScriptsRunRightToLeft) {
     } cases[] = {
         {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 4, 0x05E9},
         {"Arabic", "\xD9\x83\xD8\xAA\xD8\xA8", 3, 0x0643},
-        // Lam and alef join into one glyph, which stands for the lam.
+        // Lam and alef join into one glyph, which stands for the lam and then the alef.
         {"Arabic ligature", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 3, 0x0633},
     };
     for (const auto& c : cases) {

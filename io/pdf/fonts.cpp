@@ -37,6 +37,11 @@ std::string to_unicode(const Font& font) {
         for (std::size_t i = 0; i < block; ++i, ++it) {
             s += fmt::format("<{:04X}> <", it->first);
             append_utf16(s, it->second);
+            if (const auto m = font.more.find(it->first); m != font.more.end()) {
+                for (std::uint32_t c : m->second) {
+                    if (c != 0) append_utf16(s, c);
+                }
+            }
             s += ">\n";
         }
         s += "endbfchar\n";
@@ -63,6 +68,7 @@ Fonts Fonts::collect(std::span<const SheetPage> sheets, const Limits& limits) {
         Key key;
         brivok_fonts::ttf::Face face;
         std::map<std::uint16_t, std::uint32_t> glyphs;
+        std::map<std::uint16_t, std::array<std::uint32_t, 2>> more;
     };
     std::vector<Candidate> candidates;
     std::unordered_map<Key, std::size_t, KeyHash> seen;
@@ -71,8 +77,9 @@ Fonts Fonts::collect(std::span<const SheetPage> sheets, const Limits& limits) {
             if (!fonts::usable(t, sheet) || !t.font) continue;
             const Key k = key_of(t);
             auto [it, fresh] = seen.try_emplace(k, candidates.size());
-            if (fresh) candidates.push_back(Candidate{k, brivok_fonts::ttf::Face{t.font, t.face}, {}});
-            candidates[it->second].glyphs.try_emplace(t.glyph, t.character);
+            if (fresh) candidates.push_back(Candidate{k, brivok_fonts::ttf::Face{t.font, t.face}, {}, {}});
+            Candidate& c = candidates[it->second];
+            if (c.glyphs.try_emplace(t.glyph, t.character).second && t.more[0] != 0) c.more.emplace(t.glyph, t.more);
         }
     }
     // The space glyph goes into every font: lines are written as runs with their spaces, so
@@ -105,7 +112,7 @@ Fonts Fonts::collect(std::span<const SheetPage> sheets, const Limits& limits) {
                         for (const auto& [id, ch] : c.glyphs)
                             widths.emplace(id, std::round(brivok_fonts::subset::advance(c.face, id)));
                         out.fonts_.push_back(Font{std::move(*bytes), std::move(*info), c.face, std::move(c.glyphs),
-                                                  std::move(widths), spaces[ci]});
+                                                  std::move(widths), spaces[ci], std::move(c.more)});
                         total = sum;
                     }
                 }

@@ -10,6 +10,7 @@
 // refused, and its glyphs stay filled outlines.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -36,6 +37,9 @@ struct Font {
     std::map<std::uint16_t, std::uint32_t> glyphs;  // glyph id → the character it shows
     std::map<std::uint16_t, double> widths;         // glyph id → its width as written, 1/1000 em
     std::uint16_t space = 0;                        // the space glyph (among `glyphs`); 0: none
+    // Glyphs that stand for further characters after theirs (ligatures) → those characters
+    // (0: none).
+    std::map<std::uint16_t, std::array<std::uint32_t, 2>> more;
 };
 
 // A glyph of an embedded font on a page: the font's index, the placed glyph (owned by the sheet

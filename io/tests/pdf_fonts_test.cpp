@@ -23,6 +23,19 @@ std::string written(const pdf::Font& f) {
 
 }  // namespace
 
+// A ligature's glyph maps to all the characters it stands for, so that the text extracts whole;
+// what the glyph's first use gave it holds for the document.
+TEST(PdfFonts, LigatureGlyphMapsToItsCharacters) {
+    std::vector<pdf::SheetPage> sheets(1);
+    add_glyph(sheets[0], dejavu(), 5365, 0x0644).more = {0x0627, 0};
+    add_glyph(sheets[0], dejavu(), 5365, 0x0644);
+    add_glyph(sheets[0], dejavu(), 36, 'A');
+    const pdf::Fonts fonts = pdf::Fonts::collect(sheets);
+    ASSERT_EQ(fonts.fonts().size(), 1u);
+    const std::string all = written(fonts.fonts()[0]);
+    EXPECT_NE(all.find("<0024> <0041>\n<14F5> <06440627>\nendbfchar\n"), std::string::npos) << all;
+}
+
 TEST(PdfFonts, SubsetTagDependsOnNameAndGlyphs) {
     pdf::Font f;
     f.info.name = "Sans";
