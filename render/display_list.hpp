@@ -91,7 +91,8 @@ struct Pen {
 
 // One placed glyph whose outline was filled (plot mode), for writers that emit real text.
 struct PlotText {
-    // `prim` when the glyph's fill is not linked, and when viewport clipping altered it.
+    // `prim` when the glyph's fill is not linked, and when viewport clipping or a plot style's
+    // fill pattern altered it.
     static constexpr std::uint32_t kUnlinked = 0xFFFFFFFFu;
     static constexpr std::uint32_t kClipped = 0xFFFFFFFEu;
 

@@ -281,6 +281,7 @@ void apply(DisplayList& list, double mm_per_unit) {
     if (!(mm_per_unit > 0.0) || !std::isfinite(mm_per_unit)) return;
     std::uint64_t budget = kCellBudget;
     const std::size_t n = std::min(list.prims.size(), pens.size());
+    std::vector<bool> patterned;  // fills replaced by a pattern; their glyphs are text no more
     for (std::size_t i = 0; i < n; ++i) {
         DPrim& p = list.prims[i];
         const Pen& pen = pens[i];
@@ -293,11 +294,20 @@ void apply(DisplayList& list, double mm_per_unit) {
             made = pattern(list.vertices_of(p), pen.fill, 1.0 / mm_per_unit, budget);
         }
         if (!made || !fits(list, made->size())) continue;
+        if (p.kind == PrimKind::Triangles) {
+            patterned.resize(n);
+            patterned[i] = true;
+        }
         p.kind = PrimKind::Triangles;
         p.first = static_cast<std::uint32_t>(list.triangles.size());
         p.count = static_cast<std::uint32_t>(made->size());
         p.width = 0.0f;
         list.triangles.insert(list.triangles.end(), made->begin(), made->end());
+    }
+    // A writer drawing such a glyph as text would show it solid where the list shows the pattern.
+    if (patterned.empty()) return;
+    for (PlotText& t : list.texts) {
+        if (t.prim < patterned.size() && patterned[t.prim]) t.prim = PlotText::kClipped;
     }
 }
 

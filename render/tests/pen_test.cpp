@@ -202,6 +202,26 @@ TEST(PenApply, ReplacesWideLinesAndPatternedFills) {
     EXPECT_GT(fill.prims[0].count, 3u);
 }
 
+// A glyph whose fill takes a pattern is linked as text no more, so that a PDF draws the pattern
+// the list holds rather than a solid letter; a glyph whose fill stays solid keeps its link.
+TEST(PenApply, PatternedGlyphFillsLoseTheirText) {
+    auto l = one(br::PrimKind::Triangles, {{0, 0}, {10, 0}, {10, 10}}, 0.0f, {0, 0, pen::kFillSlantLeft});
+    br::DPrim solid = l.prims[0];
+    solid.first = 0;
+    l.prims.push_back(solid);
+    l.pens.push_back({});
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        br::PlotText t;
+        t.glyph = 36;
+        t.prim = i;
+        t.vertex_count = 3;
+        l.texts.push_back(t);
+    }
+    pen::apply(l, 1.0);
+    EXPECT_EQ(l.texts[0].prim, br::PlotText::kClipped);
+    EXPECT_EQ(l.texts[1].prim, 1u);
+}
+
 TEST(PenApply, UnusableFactorOnlyDropsThePens) {
     for (double f : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         auto l = one(br::PrimKind::Polyline, {{0, 0}, {10, 0}}, 2.0f, {pen::kEndButt, 0, 0});
