@@ -315,15 +315,18 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
             bool space = true;
             for (std::uint32_t k = c.atom_begin; k < c.atom_end; ++k) space = space && unicode::is_white_space(atoms[k].ch);
             c.kind = space ? Cluster::Kind::Space : Cluster::Kind::Text;
+            // The glyph that stands for the cluster's first character: its first glyph, or in a
+            // right-to-left run (glyphs in visual order, marks before their base) its last.
+            const std::uint32_t lead = rtl ? grp.g1 - 1 : grp.g0;
             for (std::uint32_t g = grp.g0; g < grp.g1; ++g) {
                 const HbGlyph& h = (*run)[g];
                 ShapedGlyph sg;
                 sg.face = face;
                 sg.glyph = h.gid;
-                sg.ch = g == grp.g0 ? atoms[c.atom_begin].ch : kNoChar;
+                sg.ch = g == lead ? atoms[c.atom_begin].ch : kNoChar;
                 // A first glyph that is the precomposed form of the base and marks after it (the
                 // shaper composes them where the face has that glyph) stands for that form.
-                if (g == grp.g0) {
+                if (g == lead) {
                     char32_t composed = sg.ch;
                     std::uint32_t covered = c.atom_begin + 1;  // atoms the first glyph's character covers
                     for (std::uint32_t k = c.atom_begin + 1; k < c.atom_end; ++k) {
@@ -344,14 +347,14 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                         if (unicode::is_ignorable(ch) || unicode::is_mark(ch)) continue;
                         const std::uint32_t own = face->nominal_glyph(ch);
                         bool drawn = false;
-                        for (std::uint32_t o = grp.g0 + 1; o < grp.g1 && !drawn; ++o) drawn = own != 0 && (*run)[o].gid == own;
+                        for (std::uint32_t o = grp.g0; o < grp.g1 && !drawn; ++o) drawn = o != lead && own != 0 && (*run)[o].gid == own;
                         if (!drawn) sg.more[n++] = ch;
                     }
                 }
                 // A further glyph of the cluster that is a character's own glyph (a combining
                 // mark after its base) stands for that character, so that the mark is not lost
                 // from a PDF's text.
-                for (std::uint32_t k = c.atom_begin + 1; g != grp.g0 && k < c.atom_end; ++k)
+                for (std::uint32_t k = c.atom_begin + 1; g != lead && k < c.atom_end; ++k)
                     if (face->nominal_glyph(atoms[k].ch) == h.gid) {
                         sg.ch = atoms[k].ch;
                         break;

@@ -296,7 +296,10 @@ TEST(Place, GlyphsNameEveryCharacterTheyShow) {
     // lam-alef ligature that Arabic requires names both letters (glyphs in visual order).
     for (const Case& c : {Case{"office flow", U"officeflow"}, Case{"x\xCC\x83" "a\xCC\xA7", U"x\u0303a\u0327"},
                           Case{"Cafe\xCC\x81 u\xCC\x88\xCC\x81", U"Caf\u00E9\u01D8"},
-                          Case{"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", U"\u0645\u0644\u0627\u0633"}}) {
+                          Case{"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", U"\u0645\u0644\u0627\u0633"},
+                          // Right to left a mark comes before its base: the base still names the
+                          // letter and the mark itself.
+                          Case{"\xD8\xB3\xD9\x8E\xD9\x84\xD8\xA7\xD9\x85", U"\u0645\u0644\u0627\u064E\u0633"}}) {
         SCOPED_TRACE(c.text);
         std::u32string listed;
         for (const TextGlyph& g : place(dejavu(), c.text, at({0, 0}, 1)).glyphs) {
