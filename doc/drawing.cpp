@@ -496,6 +496,33 @@ void Drawing::rename_kept_layer_refs(std::string_view from, std::string_view to)
     foreign = std::move(kept);
 }
 
+void Drawing::transform_kept(std::span<const Handle> moved, const brivok_geom::Mat3& m) {
+    if (moved.empty() || m == brivok_geom::Mat3::identity()) return;
+    if (kept_copies) {
+        std::shared_ptr<KeptCopies> next;
+        for (Handle h : moved) {
+            const auto it = kept_copies->find(h);
+            if (it == kept_copies->end() || !xdata_follows_transform(it->second->xdata)) continue;
+            auto edited = std::make_shared<ForeignExtra>(*it->second);
+            transform_xdata(edited->xdata, m);
+            if (!next) next = std::make_shared<KeptCopies>(*kept_copies);
+            next->insert_or_assign(h, std::move(edited));
+        }
+        if (next) kept_copies = std::move(next);
+    }
+    if (!foreign) return;
+    const auto follows = [&](Handle h) {
+        const auto it = foreign->by_handle.find(h);
+        return it != foreign->by_handle.end() && xdata_follows_transform(it->second.xdata);
+    };
+    if (std::none_of(moved.begin(), moved.end(), follows)) return;
+    // Shared with the drawings undo keeps: changed in a copy of its own.
+    auto kept = std::make_shared<Foreign>(*foreign);
+    for (Handle h : moved)
+        if (auto it = kept->by_handle.find(h); it != kept->by_handle.end()) transform_xdata(it->second.xdata, m);
+    foreign = std::move(kept);
+}
+
 void Drawing::rename_kept(Named kind, std::string_view from, std::string_view to) {
     if (identity_name(from) == identity_name(to)) return;
     if (kind == Named::Layer) rename_kept_layer_refs(from, to);

@@ -50,6 +50,7 @@
 #include "doc/tables/text_style.hpp"
 #include "doc/tables/view.hpp"
 #include "geom/bounds.hpp"
+#include "geom/mat.hpp"
 
 namespace brivok_doc {
 
@@ -218,6 +219,9 @@ struct Drawing {
     // What the drawing keeps from the file that names the layer `from` by name (other
     // applications' data, group 1003) names `to`: a layer renamed, or merged into `to`.
     void rename_kept_layer_refs(std::string_view from, std::string_view to);
+    // The entities `moved` were mapped by `m`: the positions, directions and sizes that other
+    // applications' data keeps of them follow (transform_xdata).
+    void transform_kept(std::span<const Handle> moved, const brivok_geom::Mat3& m);
     // Each pair's second entity was made from its first (a copy, a piece, the same object under a
     // new handle): it takes what the drawing keeps of the first from the file it was read from and
     // that goes with any copy of it (other applications' extended data, its colour-book name, its

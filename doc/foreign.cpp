@@ -1,6 +1,9 @@
 #include "doc/foreign.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -73,6 +76,72 @@ bool rename_xdata_layer(std::vector<entity::RawTag>& xdata, std::string_view fro
         if (t.code != kXdataLayerCode || identity_name(t.value) != wanted) continue;
         t.value = std::string(to);
         changed = true;
+    }
+    return changed;
+}
+
+namespace {
+
+constexpr std::int32_t kXdataWorldPos = 1011, kXdataDisplacement = 1012, kXdataDirection = 1013,
+                       kXdataDistance = 1041, kXdataScale = 1042;
+
+std::optional<double> xdata_real(const entity::RawTag& t) {
+    double v = 0.0;
+    const char* end = t.value.data() + t.value.size();
+    const char* first = t.value.data();
+    while (first != end && (*first == ' ' || *first == '\t')) ++first;
+    auto [ptr, ec] = std::from_chars(first, end, v);
+    if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::string xdata_text(double v) {
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, ptr) : std::string("0");
+}
+
+}  // namespace
+
+bool xdata_follows_transform(const std::vector<entity::RawTag>& xdata) {
+    return std::any_of(xdata.begin(), xdata.end(), [](const entity::RawTag& t) {
+        return t.code == kXdataWorldPos || t.code == kXdataDisplacement || t.code == kXdataDirection ||
+               t.code == kXdataDistance || t.code == kXdataScale;
+    });
+}
+
+bool transform_xdata(std::vector<entity::RawTag>& xdata, const brivok_geom::Mat3& m) {
+    const double s = std::sqrt(std::abs(m.det()));
+    bool changed = false;
+    for (std::size_t i = 0; i < xdata.size(); ++i) {
+        entity::RawTag& t = xdata[i];
+        if (t.code == kXdataDistance || t.code == kXdataScale) {
+            if (auto v = xdata_real(t)) {
+                t.value = xdata_text(*v * s);
+                changed = true;
+            }
+            continue;
+        }
+        if (t.code != kXdataWorldPos && t.code != kXdataDisplacement && t.code != kXdataDirection) continue;
+        // Its y is the group of the code 10 above, directly after it; a point without one is left.
+        if (i + 1 >= xdata.size() || xdata[i + 1].code != t.code + 10) continue;
+        const auto x = xdata_real(t), y = xdata_real(xdata[i + 1]);
+        if (!x || !y) continue;
+        brivok_geom::Vec2 p{*x, *y};
+        if (t.code == kXdataWorldPos) {
+            p = m.apply(p);
+        } else {
+            p = m.apply_vector(p);
+            // A direction stays a unit vector; its z is left as it is.
+            if (t.code == kXdataDirection) {
+                const double len = std::hypot(p.x, p.y), was = std::hypot(*x, *y);
+                if (len > 0.0 && was > 0.0) p = {p.x * was / len, p.y * was / len};
+            }
+        }
+        t.value = xdata_text(p.x);
+        xdata[i + 1].value = xdata_text(p.y);
+        changed = true;
+        ++i;
     }
     return changed;
 }

@@ -20,6 +20,7 @@
 #include "doc/handle.hpp"
 #include "doc/table_style.hpp"
 #include "doc/tables/text_style.hpp"
+#include "geom/mat.hpp"
 
 namespace brivok_doc {
 
@@ -63,6 +64,12 @@ struct ForeignExtra {
 // identities are); the second answers whether anything changed.
 bool xdata_names_layer(const std::vector<entity::RawTag>& xdata, std::string_view layer);
 bool rename_xdata_layer(std::vector<entity::RawTag>& xdata, std::string_view from, std::string_view to);
+// Extended data holds groups that follow their object when it is moved, turned, scaled or
+// mirrored: world positions (1011/1021), displacements (1012/1022), directions (1013/1023),
+// distances (1041) and scale factors (1042). Whether `xdata` holds one, and each mapped by `m`;
+// the second answers whether anything changed.
+bool xdata_follows_transform(const std::vector<entity::RawTag>& xdata);
+bool transform_xdata(std::vector<entity::RawTag>& xdata, const brivok_geom::Mat3& m);
 
 struct Foreign {
     std::vector<std::vector<entity::RawTag>> classes;  // bodies of kept CLASS records

@@ -132,6 +132,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         std::vector<Handle> arcs;
         if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header), arcs)) {
             if (mirrored) swap_turned_ends(access->write(), arcs);
+            access->write().transform_kept(*moved, matrix);
             return std::move(*moved);
         }
     }
@@ -168,6 +169,8 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         assoc::repoint_copies(access->write(), copies);
         access->write().carry_kept(copies);
     }
+    // What other applications keep of each follows it (of a copy: what it took of its source).
+    access->write().transform_kept(out, matrix);
     if (mirrored) swap_turned_ends(access->write(), arcs);
     return out;
 }

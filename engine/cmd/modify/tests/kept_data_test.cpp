@@ -125,3 +125,65 @@ TEST(KeptData, GoesThroughTheClipboard) {
         EXPECT_EQ(kept_of(s, pasted[0])->xdata, kXdata);
     }
 }
+
+// Groups of other applications' data that the format ties to the object's place (a world
+// position, a displacement, a direction, a distance, a scale factor) follow it as it is moved,
+// turned, scaled or mirrored, and so do a copy's; other groups stay as read.
+TEST(KeptData, PositionsFollowTheObjectMapped) {
+    const std::vector<ent::RawTag> placed = {
+        {1001, "MAPPER"}, {1010, "1.0"},  {1020, "2.0"},  {1011, "1.0"},  {1021, "2.0"},  {1031, "7.0"},
+        {1012, "1.0"},    {1022, "0.0"},  {1032, "0.0"},  {1013, "0.0"},  {1023, "1.0"},  {1033, "0.0"},
+        {1041, "2.0"},    {1042, "3.0"},  {1040, "4.0"}};
+    struct Case {
+        const char* name;
+        const char* id;
+        Json params;
+        bool copy;
+        // Expected 1011/1021, 1012/1022, 1013/1023, 1041, 1042.
+        double px, py, dx, dy, ux, uy, dist, scale;
+    };
+    const std::vector<Case> cases = {
+        {"move", "move", Json{{"delta", {10, -1}}}, false, 11, 1, 1, 0, 0, 1, 2, 3},
+        {"copy", "copy", Json{{"delta", {10, -1}}}, true, 11, 1, 1, 0, 0, 1, 2, 3},
+        {"rotate", "rotate", Json{{"base", {0, 0}}, {"angle", 90}}, false, -2, 1, 0, 1, -1, 0, 2, 3},
+        {"scale", "scale", Json{{"base", {1, 0}}, {"factor", 2}}, false, 1, 4, 2, 0, 0, 1, 4, 6},
+        {"mirror", "mirror", Json{{"p1", {0, 0}}, {"p2", {0, 1}}, {"erase", true}}, false, -1, 2, -1, 0, 0, 1, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [s, line] = kept_scene();
+        auto& d = **s.doc_mut();
+        auto kept = std::make_shared<brivok_doc::Foreign>(*d.foreign);
+        kept->by_handle[line].xdata = placed;
+        d.foreign = kept;
+        Json params = c.params;
+        params["handles"] = {line.hex()};
+        auto r = s.execute(c.id, params);
+        ASSERT_TRUE(r) << r.error().text();
+        Handle target = line;
+        if (c.copy) {
+            const auto made = answer_handles(*r);
+            ASSERT_EQ(made.size(), 1u);
+            target = made[0];
+            EXPECT_EQ(kept_of(s, line)->xdata, placed) << "the source stays";
+        }
+        const auto x = kept_of(s, target);
+        ASSERT_TRUE(x);
+        ASSERT_EQ(x->xdata.size(), placed.size());
+        const auto real = [&](std::size_t i) { return std::stod(x->xdata[i].value); };
+        EXPECT_EQ(x->xdata[1].value, "1.0") << "a plain point stays";
+        EXPECT_EQ(x->xdata[2].value, "2.0");
+        EXPECT_NEAR(real(3), c.px, 1e-9);
+        EXPECT_NEAR(real(4), c.py, 1e-9);
+        EXPECT_EQ(x->xdata[5].value, "7.0") << "a height stays";
+        EXPECT_NEAR(real(6), c.dx, 1e-9);
+        EXPECT_NEAR(real(7), c.dy, 1e-9);
+        EXPECT_NEAR(real(9), c.ux, 1e-9);
+        EXPECT_NEAR(real(10), c.uy, 1e-9);
+        EXPECT_NEAR(real(12), c.dist, 1e-9);
+        EXPECT_NEAR(real(13), c.scale, 1e-9);
+        EXPECT_EQ(x->xdata[14].value, "4.0") << "a plain real stays";
+        ASSERT_TRUE(s.execute("undo", Json::object()));
+        EXPECT_EQ(kept_of(s, line)->xdata, placed);
+    }
+}
