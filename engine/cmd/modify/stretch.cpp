@@ -131,10 +131,21 @@ std::expected<kit::Answer, EngineError> run_stretch(Session& session, const kit:
         return e && locks.locked(access->read(), e->common.layer);
     });
     const std::span<const Bounds2> windows(&window, 1);
+    const Mat3 shift = Mat3::translation(*d);
+    // Objects the window moves whole, as the typed face moves them.
+    std::vector<Handle> whole;
     for (Handle h : found) {
-        auto changed = access->write().modify_entity(h, [&](ent::Entity& e) { stretch_entity(e.kind, windows, *d); });
+        bool moved_whole = false;
+        auto changed = access->write().modify_entity(h, [&](ent::Entity& e) {
+            ent::EntityKind shifted = e.kind;
+            shifted.transform(shift);
+            stretch_entity(e.kind, windows, *d);
+            moved_whole = e.kind == shifted;
+        });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
+        if (moved_whole) whole.push_back(h);
     }
+    access->write().transform_kept(whole, shift);
     kit::Answer a = kit::Answer::object();
     a.set("stretched", found.size());
     return a;

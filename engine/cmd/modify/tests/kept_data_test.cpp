@@ -187,3 +187,24 @@ TEST(KeptData, PositionsFollowTheObjectMapped) {
         EXPECT_EQ(kept_of(s, line)->xdata, placed);
     }
 }
+
+// STRETCH moves an object that its window takes in whole, and that object's kept position with
+// it; an object it only reshapes keeps its data as read.
+TEST(KeptData, PositionsFollowAnObjectStretchedWhole) {
+    const std::vector<ent::RawTag> placed = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}};
+    auto [s, line] = kept_scene();
+    auto& d = **s.doc_mut();
+    auto kept = std::make_shared<brivok_doc::Foreign>(*d.foreign);
+    kept->by_handle[line].xdata = placed;
+    d.foreign = kept;
+    // The first line lies from (0, 0) to (10, 0): this window takes in only its start.
+    auto r = s.execute("stretch", Json{{"window", {{-1, -1}, {1, 1}}}, {"delta", {0, 3}}});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(kept_of(s, line)->xdata, placed);
+    r = s.execute("stretch", Json{{"window", {{-1, -1}, {11, 4}}}, {"delta", {5, 1}}});
+    ASSERT_TRUE(r) << r.error().text();
+    const auto x = kept_of(s, line);
+    ASSERT_TRUE(x);
+    EXPECT_DOUBLE_EQ(std::stod(x->xdata[1].value), 6.0);
+    EXPECT_DOUBLE_EQ(std::stod(x->xdata[2].value), 3.0);
+}
