@@ -208,3 +208,30 @@ TEST(KeptData, PositionsFollowAnObjectStretchedWhole) {
     EXPECT_DOUBLE_EQ(std::stod(x->xdata[1].value), 6.0);
     EXPECT_DOUBLE_EQ(std::stod(x->xdata[2].value), 3.0);
 }
+
+// Pasted at another point, a copy's kept position goes with it.
+TEST(KeptData, PositionsFollowAPasteElsewhere) {
+    const std::vector<ent::RawTag> placed = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}};
+    auto [s, line] = kept_scene();
+    auto& d = **s.doc_mut();
+    auto kept = std::make_shared<brivok_doc::Foreign>(*d.foreign);
+    kept->by_handle[line].xdata = placed;
+    d.foreign = kept;
+    ASSERT_TRUE(s.execute("copyclip", Json{{"handles", {line.hex()}}}));
+    auto r = s.execute("pasteclip", Json{{"at", {20, 5}}});
+    ASSERT_TRUE(r) << r.error().text();
+    const auto pasted = answer_handles(*r);
+    ASSERT_EQ(pasted.size(), 1u);
+    const auto e = (*s.doc())->entity(pasted[0]);
+    ASSERT_TRUE(e);
+    const auto* line_now = e->kind.get_if<Type::Line>();
+    ASSERT_NE(line_now, nullptr);
+    const auto& l = *line_now;
+    const auto x = kept_of(s, pasted[0]);
+    ASSERT_TRUE(x);
+    // The line began at (0, 0); its data moves as its start did.
+    EXPECT_DOUBLE_EQ(std::stod(x->xdata[1].value), 1.0 + l.a.x);
+    EXPECT_DOUBLE_EQ(std::stod(x->xdata[2].value), 2.0 + l.a.y);
+    EXPECT_NE(l.a.x, 0.0);
+    EXPECT_EQ(kept_of(s, line)->xdata, placed);
+}
