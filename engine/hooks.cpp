@@ -25,6 +25,7 @@ Slot<AfterOpenFn> g_after_open;
 Slot<LoadXrefsFn> g_load_xrefs;
 Slot<RebaseFn> g_rebase;
 Slot<XrefRenamedFn> g_xref_renamed;
+Slot<BindDependentsFn> g_bind_dependents;
 Slot<ExpandFn> g_expand;
 Slot<LiveTilesFn> g_live_tiles;
 
@@ -38,6 +39,7 @@ void set_after_open(AfterOpenFn fn) { g_after_open.set(fn); }
 void set_load_xrefs(LoadXrefsFn fn) { g_load_xrefs.set(fn); }
 void set_rebase(RebaseFn fn) { g_rebase.set(fn); }
 void set_xref_renamed(XrefRenamedFn fn) { g_xref_renamed.set(fn); }
+void set_bind_dependents(BindDependentsFn fn) { g_bind_dependents.set(fn); }
 void set_expand(ExpandFn fn) { g_expand.set(fn); }
 void set_live_tiles(LiveTilesFn fn) { g_live_tiles.set(fn); }
 
@@ -49,6 +51,7 @@ AfterOpenFn after_open() { return g_after_open.get(); }
 LoadXrefsFn load_xrefs() { return g_load_xrefs.get(); }
 RebaseFn rebase() { return g_rebase.get(); }
 XrefRenamedFn xref_renamed() { return g_xref_renamed.get(); }
+BindDependentsFn bind_dependents() { return g_bind_dependents.get(); }
 ExpandFn expand() { return g_expand.get(); }
 LiveTilesFn live_tiles() { return g_live_tiles.get(); }
 

@@ -60,6 +60,9 @@ using ExpandFn = std::vector<Handle> (*)(const Session& session, std::vector<Han
 using LiveTilesFn = ModelTiles (*)(const Session& session, Vec2 pixels);
 // After the external reference `old` was renamed `now`: its dependent symbols follow the name.
 using XrefRenamedFn = void (*)(brivok_doc::Drawing& drawing, std::string_view old, std::string_view now);
+// An object copied out of an external reference to be the host's own: the reference's symbols it
+// names ("XREF|NAME") are bound into the host and it names the bound ones, which a save keeps.
+using BindDependentsFn = void (*)(brivok_doc::Drawing& drawing, brivok_doc::entity::Entity& entity);
 
 void set_groups(GroupsFn fn);
 void set_constraints(ConstraintsFn fn);
@@ -69,6 +72,7 @@ void set_after_open(AfterOpenFn fn);
 void set_load_xrefs(LoadXrefsFn fn);
 void set_rebase(RebaseFn fn);
 void set_xref_renamed(XrefRenamedFn fn);
+void set_bind_dependents(BindDependentsFn fn);
 void set_expand(ExpandFn fn);
 void set_live_tiles(LiveTilesFn fn);
 
@@ -81,6 +85,7 @@ AfterOpenFn after_open();
 LoadXrefsFn load_xrefs();
 RebaseFn rebase();
 XrefRenamedFn xref_renamed();
+BindDependentsFn bind_dependents();
 ExpandFn expand();
 LiveTilesFn live_tiles();
 

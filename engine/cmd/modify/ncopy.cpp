@@ -16,6 +16,7 @@
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
+#include "engine/hooks.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -108,11 +109,19 @@ std::expected<std::vector<Handle>, EngineError> place_copies(Session& session, c
     placed.reserve(leaves.size());
     for (const Leaf& l : leaves) placed.push_back(ent::Entity{l.source, {}, l.kind});
     assoc::keep_ties_among(placed);
+    const auto bind = hooks::bind_dependents();
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         const Leaf& l = leaves[i];
-        ent::EntityKind kind = std::move(placed[i].kind);
-        kind.transform(move);
-        auto h = push_entity(session, space, l.common, std::move(kind));
+        ent::Entity copy{Handle(0), l.common, std::move(placed[i].kind)};
+        copy.kind.transform(move);
+        // Out of an xref, the copy is the host's own: on the reference's layers and styles it
+        // would lose them when the drawing is saved or the reference detached.
+        if (bind != nullptr) {
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            bind(**d, copy);
+        }
+        auto h = push_entity(session, space, copy.common, std::move(copy.kind));
         if (!h) return std::unexpected(h.error());
         made.push_back(*h);
         copies.emplace_back(l.source, *h);

@@ -44,6 +44,7 @@ void install() {
     hooks::set_load_xrefs(&load_xrefs);
     hooks::set_rebase(&rebase_xrefs);
     hooks::set_xref_renamed(&xref::bind::follow_rename);
+    hooks::set_bind_dependents(&xref::bind::bind_names);
 }
 
 }  // namespace brivok_engine::cmd::blocks

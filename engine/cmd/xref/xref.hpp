@@ -215,6 +215,9 @@ std::expected<void, std::string> bind(brivok_doc::Drawing& drawing, std::string_
 void follow_rename(brivok_doc::Drawing& drawing, std::string_view old, std::string_view now);
 // Binds one dependent symbol as XREF$0$NAME with what it needs; gives the bound name.
 std::expected<std::string, std::string> xbind(brivok_doc::Drawing& drawing, load::Sym kind, std::string_view name);
+// The entity, copied out of a loaded xref, names the bound XREF$0$NAME of each dependent symbol
+// it names, bound as XBIND binds it; a name that cannot be bound stays as it is.
+void bind_names(brivok_doc::Drawing& drawing, brivok_doc::entity::Entity& entity);
 }  // namespace bind
 
 // Loads the xrefs of a document just opened, keeping it unchanged, fits the view and echoes the

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "doc/tables/block.hpp"
+#include "doc/tables/layer.hpp"
+#include "doc/tables/linetype.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/tests/modify_support.hpp"
 #include "engine/tests/edit_support.hpp"
@@ -127,6 +129,41 @@ TEST(Ncopy, CopiesAreTiedOnlyToOneAnother) {
             EXPECT_TRUE(alone.kind.get_if<Type::Hatch>()->loops[0].sources.empty());
         }
     }
+}
+
+// Copied out of an xref, an object is the host's own: it names the bound copies of the
+// reference's layer and linetype, which a save keeps, not the reference's dependent ones.
+TEST(Ncopy, CopiesOutOfAnXrefTakeBoundSymbols) {
+    Session s = session();
+    {
+        auto& d = **s.doc_mut();
+        brivok_doc::tables::Linetype dashed;
+        dashed.name = "xr|DASHED";
+        d.linetypes.push_back(dashed);
+        brivok_doc::tables::Layer wall;
+        wall.name = "xr|WALL";
+        wall.color = brivok_color::Color::index(1);
+        wall.linetype = "xr|DASHED";
+        d.layers.push_back(wall);
+    }
+    auto xr = std::make_shared<brivok_doc::tables::Block>("xr");
+    ASSERT_TRUE(xr->entities.push(in_block(0x9200, ent::Line{{0, 0, 0}, {4, 0, 0}}, "xr|WALL")));
+    ASSERT_TRUE(xr->entities.push(in_block(0x9201, ent::Line{{0, 1, 0}, {4, 1, 0}}, "Plain")));
+    xr->xrefPath = "xr.dxf";
+    xr->xrefStatus = 1;  // loaded
+    (*s.doc_mut())->blocks["xr"] = xr;
+    const Handle r = add(s, ref("xr", {10, 10}));
+    const auto made = answer_handles(run(s, "ncopy", "{\"handle\":" + quoted(r) + "}"));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(entity(s, made[0]).common.layer, "xr$0$WALL");
+    EXPECT_EQ(entity(s, made[1]).common.layer, "Plain");
+    const auto* bound = (*s.doc())->layer("xr$0$WALL");
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->color, brivok_color::Color::index(1));
+    EXPECT_EQ(bound->linetype, "xr$0$DASHED");
+    // The reference's own layer stays for the reference.
+    EXPECT_NE((*s.doc())->layer("xr|WALL"), nullptr);
+    EXPECT_NEAR(line_of(s, made[0]).a.x, 10, 1e-12);
 }
 
 TEST(Ncopy, DepthAndVisitBoundsAndRefusals) {

@@ -178,6 +178,15 @@ std::expected<std::string, std::string> xbind(Drawing& d, Sym kind, std::string_
     return xbind_in(d, kind, name, 0);
 }
 
+void bind_names(Drawing& d, brivok_doc::entity::Entity& entity) {
+    load::rename_refs(entity, [&](Sym k, std::string_view n) -> std::optional<std::string> {
+        if (n.find('|') == std::string_view::npos) return std::nullopt;
+        auto bound = xbind_in(d, k, n, 0);
+        if (!bound) return std::nullopt;
+        return std::move(*bound);
+    });
+}
+
 }  // namespace bind
 
 namespace {
