@@ -149,12 +149,17 @@ TEST(Ncopy, CopiesOutOfAnXrefTakeBoundSymbols) {
     auto xr = std::make_shared<brivok_doc::tables::Block>("xr");
     ASSERT_TRUE(xr->entities.push(in_block(0x9200, ent::Line{{0, 0, 0}, {4, 0, 0}}, "xr|WALL")));
     ASSERT_TRUE(xr->entities.push(in_block(0x9201, ent::Line{{0, 1, 0}, {4, 1, 0}}, "Plain")));
+    ent::Dimension dim;
+    dim.p14 = {4, 0, 0};
+    dim.block = "xr|*D1";
+    ASSERT_TRUE(xr->entities.push(in_block(0x9202, dim, "xr|WALL")));
     xr->xrefPath = "xr.dxf";
     xr->xrefStatus = 1;  // loaded
     (*s.doc_mut())->blocks["xr"] = xr;
-    const Handle r = add(s, ref("xr", {10, 10}));
+    // At the origin unscaled, so no transform makes the dimension's picture anew.
+    const Handle r = add(s, ref("xr", {0, 0}));
     const auto made = answer_handles(run(s, "ncopy", "{\"handle\":" + quoted(r) + "}"));
-    ASSERT_EQ(made.size(), 2u);
+    ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(entity(s, made[0]).common.layer, "xr$0$WALL");
     EXPECT_EQ(entity(s, made[1]).common.layer, "Plain");
     const auto* bound = (*s.doc())->layer("xr$0$WALL");
@@ -163,7 +168,9 @@ TEST(Ncopy, CopiesOutOfAnXrefTakeBoundSymbols) {
     EXPECT_EQ(bound->linetype, "xr$0$DASHED");
     // The reference's own layer stays for the reference.
     EXPECT_NE((*s.doc())->layer("xr|WALL"), nullptr);
-    EXPECT_NEAR(line_of(s, made[0]).a.x, 10, 1e-12);
+    // The dimension's picture is drawn anew, not kept as a block of the reference.
+    EXPECT_FALSE(entity(s, made[2]).kind.get_if<Type::Dimension>()->block.has_value());
+    EXPECT_EQ(entity(s, made[2]).common.layer, "xr$0$WALL");
 }
 
 TEST(Ncopy, DepthAndVisitBoundsAndRefusals) {

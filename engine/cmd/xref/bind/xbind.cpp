@@ -179,6 +179,10 @@ std::expected<std::string, std::string> xbind(Drawing& d, Sym kind, std::string_
 }
 
 void bind_names(Drawing& d, brivok_doc::entity::Entity& entity) {
+    // A dimension's picture is drawn anew for the copy rather than bound as a block of its own.
+    using Type = brivok_doc::entity::EntityKind::Type;
+    auto* dim = entity.kind.get_if<Type::Dimension>();
+    if (dim != nullptr && dim->block && dim->block->find('|') != std::string::npos) dim->block.reset();
     load::rename_refs(entity, [&](Sym k, std::string_view n) -> std::optional<std::string> {
         if (n.find('|') == std::string_view::npos) return std::nullopt;
         auto bound = xbind_in(d, k, n, 0);
