@@ -1,11 +1,15 @@
 // TEXT: single-line texts, one per typed line, from a start point, height and rotation.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/draw/draw.hpp"
@@ -139,6 +143,14 @@ Prompt TextM::prompt(const Session& session) const {
                       "TR",   "ML",     "MC",    "MR",    "BL",     "BC",  "BR"};
         return p;
     }
+    if (styling_) {
+        // Typed text must reach the prompt even when it spells a command ("Z" would start ZOOM).
+        Prompt p("Enter style name", Accept{.text = true, .enter = true});
+        p.style = PromptStyle::Or;
+        p.keywords = {"?"};
+        p.default_answer = text_style_name(session);
+        return p;
+    }
     if (!start_) {
         Prompt p("Specify start point of text", Accept{.point = true, .enter = true});
         p.style = PromptStyle::Or;
@@ -172,11 +184,14 @@ StepResult TextM::input(Session& session, const Input& in) {
         return Step::Continue;
     }
     if (auto doc = session.doc(); !doc) return std::unexpected(doc.error());
+    if (styling_) return choose_style(session, in);
     if (!start_) {
         if (in.is(Input::Kind::Point)) {
             start_ = in.where();
         } else if (in.is(Input::Kind::Keyword) && in.str() == "Justify") {
             justifying_ = true;
+        } else if (in.is(Input::Kind::Keyword) && in.str() == "Style") {
+            styling_ = true;
         }
         return Step::Continue;
     }
@@ -220,6 +235,39 @@ StepResult TextM::input(Session& session, const Input& in) {
     });
     if (!h) return std::unexpected(h.error());
     ++lines_;
+    return Step::Continue;
+}
+
+// The Style keyword makes a text style of the drawing current (TEXTSTYLE), as every text placed
+// takes it; "?" lists the styles and an unknown name keeps the prompt open.
+StepResult TextM::choose_style(Session& session, const Input& in) {
+    if (in.is(Input::Kind::Enter)) {
+        styling_ = false;
+        return Step::Continue;
+    }
+    if (!in.is(Input::Kind::Keyword) && !in.is(Input::Kind::Text)) return Step::Continue;
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const std::string_view name = brivok_base::unicode::trim(in.str());
+    if (name.empty()) {
+        styling_ = false;
+        return Step::Continue;
+    }
+    const auto& styles = (*doc)->text_styles;
+    if (name == "?") {
+        std::vector<std::string_view> names;
+        names.reserve(styles.size());
+        for (const auto& st : styles) names.push_back(st.name);
+        session.echo(fmt::format(msg::kTextStyles, fmt::join(names, ", ")));
+        return Step::Continue;
+    }
+    const auto* found = (*doc)->text_style(name);
+    if (found == nullptr) return std::unexpected(message(fmt::format(msg::kCannotFindStyle, name)));
+    const std::string chosen = found->name;
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    (*d)->header.set_str("TEXTSTYLE", chosen);
+    styling_ = false;
     return Step::Continue;
 }
 

@@ -34,6 +34,8 @@ public:
     StepResult input(Session& session, const Input& in) override;
 
 private:
+    StepResult choose_style(Session& session, const Input& in);
+
     std::optional<Vec2> start_;
     std::optional<double> height_;
     std::optional<double> rotation_;
@@ -41,6 +43,7 @@ private:
     brivok_doc::entity::HAlign halign_ = brivok_doc::entity::HAlign::Left;
     brivok_doc::entity::VAlign valign_ = brivok_doc::entity::VAlign::Baseline;
     bool justifying_ = false;
+    bool styling_ = false;  // the style-name prompt of the Style keyword is open
 };
 
 

@@ -157,3 +157,36 @@ TEST(TextTyped, JustificationAndHeights) {
     EXPECT_EQ(z.output().back(), "Requires a positive height.");
     EXPECT_EQ(z.prompt_text(), "Specify height <0.0000>");
 }
+
+// The Style keyword of the start prompt makes a style current for the texts of this and later
+// commands, within the command's one undo step.
+TEST(TextTyped, StyleKeywordChoosesTheStyle) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Notes","current":false})")));
+    const std::size_t depth = (**s.state()).undo_depth();
+    type(s, {"text", "s"});
+    EXPECT_EQ(s.prompt_text(), "Enter style name or [?] <Standard>");
+    type(s, {"?"});
+    EXPECT_EQ(s.output().back(), "Text styles: Standard, Notes");
+    type(s, {"missing"});
+    EXPECT_EQ(s.output().back(), "Cannot find text style \"missing\".");
+    EXPECT_EQ(s.prompt_text(), "Enter style name or [?] <Standard>");
+    type(s, {"notes"});
+    EXPECT_EQ(s.prompt_text(), "Specify start point of text or [Justify/Style]");
+    type(s, {"0,0", "1", "0", "T", ""});
+    auto texts = in_model<Type::Text>(s);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].style, "Notes");
+    EXPECT_EQ((*s.doc())->header.str("TEXTSTYLE", ""), "Notes");
+    EXPECT_EQ((**s.state()).undo_depth(), depth + 1);
+
+    // Enter keeps the style; undo takes the text and the style change back together.
+    type(s, {"text", "s", "", "0,5", "1", "0", "U", ""});
+    texts = in_model<Type::Text>(s);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].style, "Notes");
+    ASSERT_TRUE(s.execute("u", Json::object()));
+    ASSERT_TRUE(s.execute("u", Json::object()));
+    EXPECT_EQ(in_model<Type::Text>(s).size(), 0u);
+    EXPECT_EQ((*s.doc())->header.str("TEXTSTYLE", "Standard"), "Standard");
+}
