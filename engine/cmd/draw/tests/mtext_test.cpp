@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "doc/anno.hpp"
+#include "doc/drawing.hpp"
 #include "engine/tests/draw_support.hpp"
 #include "engine/tests/kit.hpp"
 
@@ -185,4 +187,28 @@ TEST(MTextTyped, StyleNamedLikeATransparentCommand) {
     const auto texts = in_model<Type::MText>(s);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].style, "Z");
+}
+
+// A box picked for an annotative text is drawn as picked: the text keeps its width at paper size,
+// so at the current annotation scale of 1:10 the box of width 100 stores 10. A text that is not
+// annotative keeps the box's width.
+TEST(MTextTyped, AnnotativeTextFillsThePickedBox) {
+    Session s = session();
+    brivok_doc::tables::TextStyle notes;
+    notes.name = "Notes";
+    notes.annotative = true;
+    (*s.doc_mut())->text_styles.push_back(notes);
+    ASSERT_TRUE(s.execute("setvar", Json::parse(R"({"name":"CANNOSCALE","value":"1:10"})")));
+    type(s, {"mtext", "0,0", "s", "notes", "j", "mc", "100,-50", "Note", ""});
+    type(s, {"mtext", "0,0", "100,-50", "Plain", ""});
+    const auto texts = in_model<Type::MText>(s);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_DOUBLE_EQ(texts[0].width, 10);
+    EXPECT_EQ(texts[0].insert, (Vec3{50, -25, 0}));
+    EXPECT_DOUBLE_EQ(texts[1].width, 100);
+    const auto& model = (*s.doc())->model;
+    const auto first = model.begin();
+    ASSERT_FALSE((*first)->common.annoScales.empty());
+    const auto drawn = brivok_doc::anno::anno_scaled(**first, (*s.doc())->current_anno_scale().factor());
+    EXPECT_DOUBLE_EQ(drawn.kind.get_if<Type::MText>()->width, 100);
 }
