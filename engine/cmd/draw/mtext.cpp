@@ -206,20 +206,6 @@ StepResult MTextM::option_input(Session& session, const Input& in) {
     return Step::Continue;
 }
 
-namespace {
-
-// The factor at which the text will be drawn: an annotative one (its style is) keeps paper sizes
-// and is shown at the current annotation scale in model space, at its own size on a layout.
-double drawn_factor(const Session& session, const ent::MText& t) {
-    auto doc = session.doc();
-    if (!doc || !session.space().is_model()) return 1.0;
-    const ent::EntityKind kind = ent::EntityKind::of<ent::EntityKind::Type::MText>(t);
-    if (!(*doc)->annotative_by_style(kind)) return 1.0;
-    return (*doc)->current_anno_scale().factor();
-}
-
-}  // namespace
-
 StepResult MTextM::text_input(Session& session, const Input& in) {
     if (in.is(Input::Kind::Text) && !in.str().empty()) {
         lines_.push_back(in.str());
@@ -229,7 +215,8 @@ StepResult MTextM::text_input(Session& session, const Input& in) {
     if (lines_.empty()) return Step::Done;
     ent::MText t = opts_.mtext(*corner_, opposite_, fmt::format("{}", fmt::join(lines_, "\\P")));
     if (auto why = mtext_opts::undrawable(t)) return std::unexpected(typed_refusal(*why));
-    if (opposite_) t.width /= drawn_factor(session, t);
+    // The box is picked in the drawing: an annotative text keeps its width at paper size.
+    if (opposite_) t.width /= annotative_factor(session, t.style);
     auto h = session.add_entity(std::move(t));
     if (!h) return std::unexpected(h.error());
     return Step::Done;

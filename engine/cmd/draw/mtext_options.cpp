@@ -106,7 +106,8 @@ Next ask_height(Session& session, const Input& in, MTextOpts& o, Vec2 c) {
         return std::nullopt;
     }
     if (in.is(Input::Kind::Point)) {
-        h = c.dist(in.where());
+        // A picked size is one in the drawing; an annotative text keeps paper sizes.
+        h = c.dist(in.where()) / draw::annotative_factor(session, o.style);
     } else if (in.is(Input::Kind::Text)) {
         auto d = units::parse_distance(in.str());
         if (!d) return std::unexpected(message(msg::kPositiveHeight));
@@ -198,11 +199,11 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
     return std::unexpected(message(fmt::format(msg::kCannotFindStyle, name)));
 }
 
-Next ask_width(const Input& in, MTextOpts& o, Vec2 c) {
+Next ask_width(const Session& session, const Input& in, MTextOpts& o, Vec2 c) {
     if (in.is(Input::Kind::Enter)) return std::nullopt;
     double w = 0;
     if (in.is(Input::Kind::Point)) {
-        w = distance_along(o, c, in.where());
+        w = distance_along(o, c, in.where()) / draw::annotative_factor(session, o.style);
     } else if (in.is(Input::Kind::Text)) {
         auto d = units::parse_distance(in.str());
         if (!d) return std::unexpected(message(msg::kNonNegativeWidth));
@@ -464,7 +465,7 @@ Next input(MTextAsk ask, Session& session, const Input& in, MTextOpts& opts, Vec
         case MTextAsk::LineSpacingFactor: return ask_spacing_factor(in, o);
         case MTextAsk::Rotation: return ask_rotation(session, in, o, corner);
         case MTextAsk::Style: return ask_style(session, in, o);
-        case MTextAsk::Width: return ask_width(in, o, corner);
+        case MTextAsk::Width: return ask_width(session, in, o, corner);
         case MTextAsk::ColumnType: return ask_column_type(in, o);
         case MTextAsk::ColumnWidth: return ask_column_width(in, o, corner);
         case MTextAsk::ColumnCount: return ask_column_count(in, o);

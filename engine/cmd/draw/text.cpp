@@ -64,6 +64,14 @@ std::string text_style_name(const Session& session) {
     return (*doc)->header.str("TEXTSTYLE", "Standard");
 }
 
+double annotative_factor(const Session& session, std::string_view style) {
+    auto doc = session.doc();
+    if (!doc || !session.space().is_model()) return 1.0;
+    const auto* ts = (*doc)->text_style(style);
+    if (ts == nullptr || !ts->annotative) return 1.0;
+    return (*doc)->current_anno_scale().factor();
+}
+
 std::optional<std::pair<HAlign, VAlign>> justify(std::string_view code) {
     const std::string up = brivok_base::ascii::upper(code);
     if (up.empty()) return std::nullopt;
@@ -209,7 +217,7 @@ StepResult TextM::input(Session& session, const Input& in) {
             (*drawing)->header.set_f64("TEXTSIZE", *h);
             height_ = *h;
         } else if (in.is(Input::Kind::Point)) {
-            height_ = std::max(start_->dist(in.where()), 1e-9);
+            height_ = std::max(start_->dist(in.where()) / annotative_factor(session, text_style_name(session)), 1e-9);
         }
         return Step::Continue;
     }

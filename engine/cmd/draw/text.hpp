@@ -18,6 +18,11 @@ double text_size(const Session& session);
 // TEXTSTYLE when it is a text, else "Standard".
 std::string text_style_name(const Session& session);
 
+// The factor at which a new text of the style is drawn in the session's current space: the current
+// annotation scale's when the style is annotative and the space is model space, else 1. A size
+// picked in the drawing for such a text is that many times its paper size.
+double annotative_factor(const Session& session, std::string_view style);
+
 // The alignment of a code (ASCII case ignored, not trimmed): L, C, R, A, M, F and their words,
 // and the nine two-letter codes; none for any other text.
 std::optional<std::pair<brivok_doc::entity::HAlign, brivok_doc::entity::VAlign>> justify(std::string_view code);

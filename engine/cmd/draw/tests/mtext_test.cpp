@@ -211,4 +211,14 @@ TEST(MTextTyped, AnnotativeTextFillsThePickedBox) {
     ASSERT_FALSE((*first)->common.annoScales.empty());
     const auto drawn = brivok_doc::anno::anno_scaled(**first, (*s.doc())->current_anno_scale().factor());
     EXPECT_DOUBLE_EQ(drawn.kind.get_if<Type::MText>()->width, 100);
+
+    // A height and a width picked by points are sizes in the drawing too; typed ones are paper sizes.
+    type(s, {"mtext", "0,0", "s", "notes", "h", "0,30", "w", "80,0", "Picked", ""});
+    type(s, {"mtext", "0,0", "s", "notes", "h", "3", "w", "80", "Typed", ""});
+    const auto more = in_model<Type::MText>(s);
+    ASSERT_EQ(more.size(), 4u);
+    EXPECT_DOUBLE_EQ(more[2].height, 3);
+    EXPECT_DOUBLE_EQ(more[2].width, 8);
+    EXPECT_DOUBLE_EQ(more[3].height, 3);
+    EXPECT_DOUBLE_EQ(more[3].width, 80);
 }

@@ -190,3 +190,17 @@ TEST(TextTyped, StyleKeywordChoosesTheStyle) {
     EXPECT_EQ(in_model<Type::Text>(s).size(), 0u);
     EXPECT_EQ((*s.doc())->header.str("TEXTSTYLE", "Standard"), "Standard");
 }
+
+// A height picked for a text of an annotative style is a size in the drawing: at the current
+// annotation scale of 1:10 a distance of 30 gives a text of paper height 3, drawn 30 high.
+TEST(TextTyped, PickedHeightOfAnAnnotativeText) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Notes","annotative":true,"current":true})")));
+    ASSERT_TRUE(s.execute("setvar", Json::parse(R"({"name":"CANNOSCALE","value":"1:10"})")));
+    type(s, {"text", "0,0", "0,30", "0", "Picked", ""});
+    type(s, {"text", "0,0", "3", "0", "Typed", ""});
+    const auto texts = in_model<Type::Text>(s);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_DOUBLE_EQ(texts[0].height, 3);
+    EXPECT_DOUBLE_EQ(texts[1].height, 3);
+}
