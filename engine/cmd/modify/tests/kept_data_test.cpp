@@ -30,6 +30,13 @@ std::pair<Session, Handle> kept_scene() {
     return {std::move(s), line};
 }
 
+// The same scene, the line's extended data being `xdata`.
+std::pair<Session, Handle> kept_scene(const std::vector<ent::RawTag>& xdata) {
+    auto scene = kept_scene();
+    (**scene.first.doc_mut()).foreign->by_handle[scene.second].xdata = xdata;
+    return scene;
+}
+
 // What a save would write of the object: read with the file, or taken by a copy.
 std::optional<brivok_doc::ForeignExtra> kept_of(const Session& s, Handle h) {
     const auto f = (*s.doc())->foreign_to_write();
@@ -151,11 +158,7 @@ TEST(KeptData, PositionsFollowTheObjectMapped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto [s, line] = kept_scene();
-        auto& d = **s.doc_mut();
-        auto kept = std::make_shared<brivok_doc::Foreign>(*d.foreign);
-        kept->by_handle[line].xdata = placed;
-        d.foreign = kept;
+        auto [s, line] = kept_scene(placed);
         Json params = c.params;
         params["handles"] = {line.hex()};
         auto r = s.execute(c.id, params);
@@ -192,11 +195,7 @@ TEST(KeptData, PositionsFollowTheObjectMapped) {
 // it; an object it only reshapes keeps its data as read.
 TEST(KeptData, PositionsFollowAnObjectStretchedWhole) {
     const std::vector<ent::RawTag> placed = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}};
-    auto [s, line] = kept_scene();
-    auto& d = **s.doc_mut();
-    auto kept = std::make_shared<brivok_doc::Foreign>(*d.foreign);
-    kept->by_handle[line].xdata = placed;
-    d.foreign = kept;
+    auto [s, line] = kept_scene(placed);
     // The first line lies from (0, 0) to (10, 0): this window takes in only its start.
     auto r = s.execute("stretch", Json{{"window", {{-1, -1}, {1, 1}}}, {"delta", {0, 3}}});
     ASSERT_TRUE(r) << r.error().text();
@@ -212,11 +211,7 @@ TEST(KeptData, PositionsFollowAnObjectStretchedWhole) {
 // Pasted at another point, a copy's kept position goes with it.
 TEST(KeptData, PositionsFollowAPasteElsewhere) {
     const std::vector<ent::RawTag> placed = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}};
-    auto [s, line] = kept_scene();
-    auto& d = **s.doc_mut();
-    auto kept = std::make_shared<brivok_doc::Foreign>(*d.foreign);
-    kept->by_handle[line].xdata = placed;
-    d.foreign = kept;
+    auto [s, line] = kept_scene(placed);
     ASSERT_TRUE(s.execute("copyclip", Json{{"handles", {line.hex()}}}));
     auto r = s.execute("pasteclip", Json{{"at", {20, 5}}});
     ASSERT_TRUE(r) << r.error().text();
