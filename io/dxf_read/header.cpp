@@ -66,6 +66,13 @@ std::string shown(const HVal& v) {
     return "a point";
 }
 
+// Whether a value is a real that is not finite (a binary file's or a DWG's: a text file's number
+// already reads as 0, as points' coordinates do).
+bool infinite_or_nan(const HVal& v) {
+    const double* r = v.if_real();
+    return r != nullptr && !std::isfinite(*r);
+}
+
 }  // namespace
 
 void header_section(Tags tags, brivok_doc::Drawing& d) {
@@ -112,6 +119,12 @@ void header_domains(brivok_doc::header::Header& header, Warnings& w) {
         if (!mended) continue;
         w.add(Warnings::out_of_range(dom.name, shown(*v), dom.values, shown(*mended)));
         header.set(dom.name, std::move(*mended));
+    }
+    // Binary reals are kept bit for bit, so infinities and NaN reach here; none may stay.
+    for (auto& [name, v] : header.vars) {
+        if (!infinite_or_nan(v)) continue;
+        w.add(Warnings::out_of_range(name, shown(v), "a finite number", "0"));
+        v = HVal::real(0.0);
     }
 }
 

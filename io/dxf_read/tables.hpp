@@ -20,7 +20,8 @@ void header_section(Tags tags, brivok_doc::Drawing& d);
 void current_plot_style(brivok_doc::header::Header& header, const Rx& rx);
 // After every HEADER section: a variable whose value lies outside the values it may hold (the
 // unit formats and precisions, PDMODE, ...) is read as what the drawing shows for it, with a
-// warning, so that the drawing keeps working and is saved with a value that reads back.
+// warning, so that the drawing keeps working and is saved with a value that reads back. A real that
+// is not finite is read as 0, with a warning.
 void header_domains(brivok_doc::header::Header& header, Warnings& w);
 // After the BLOCKS: an arrow variable naming a built-in arrow without the underscore that its
 // block's name has ("DOT" for the block "_DOT") is given the block's name.

@@ -3,6 +3,7 @@
 #include "io/dxf_read/read.hpp"
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -376,6 +377,34 @@ TEST(DxfReadStructure, HeaderValuesOutOfRangeAreMendedWithAWarning) {
     auto again = read_warned(*saved);
     EXPECT_TRUE(again.warnings.empty());
     EXPECT_EQ(again.drawing.header.i64("LUNITS", -1), 2);
+}
+
+// A binary file keeps a real's bytes, so infinities and NaN reach the header variables: each is
+// read as a text file's number would read (0), with a warning, and none reaches the drawing.
+TEST(DxfReadStructure, HeaderValuesThatAreNotFiniteAreReadAsZeroWithAWarning) {
+    // Marked reals, whose eight bytes are then overwritten (the writer itself never writes such).
+    const Groups header = section("HEADER", {{9, "$ACADVER"}, {1, "AC1027"}, {9, "$DIMSCALE"}, {40, "1001.5"},
+                                             {9, "$ELEVATION"}, {40, "1002.5"}, {9, "$TEXTSIZE"}, {40, "1003.5"}});
+    auto tags = brivok_dxf::parse(file({header, kTables}));
+    ASSERT_TRUE(tags);
+    std::string binary = brivok_dxf::write_binary(*tags, true);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, double> marks[] = {{1001.5, inf}, {1002.5, -inf}, {1003.5, nan}};
+    for (const auto& [mark, bad] : marks) {
+        const std::string was(reinterpret_cast<const char*>(&mark), sizeof mark);
+        const auto at = binary.find(was);
+        ASSERT_NE(at, std::string::npos) << mark;
+        binary.replace(at, sizeof bad, reinterpret_cast<const char*>(&bad), sizeof bad);
+    }
+    auto r = read_warned(binary);
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                              "$TEXTSIZE nan is out of range (a number above 0): it was read as 1",
+                              "$DIMSCALE inf is out of range (a finite number): it was read as 0",
+                              "$ELEVATION -inf is out of range (a finite number): it was read as 0"}));
+    EXPECT_EQ(r.drawing.header.f64("DIMSCALE", -1), 0.0);
+    EXPECT_EQ(r.drawing.header.f64("ELEVATION", -1), 0.0);
+    EXPECT_EQ(r.drawing.header.f64("TEXTSIZE", -1), 1.0);
 }
 
 // Section names come from the file: the warnings show them quoted safely, whatever they hold.
