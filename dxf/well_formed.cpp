@@ -7,7 +7,8 @@ namespace brivok_dxf::well_formed {
 namespace {
 
 bool is_x(std::int32_t c) { return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013); }
-bool is_y(std::int32_t c) { return is_x(c - 10); }
+// Spelled out rather than as is_x(c - 10): a file's code may be the lowest 32-bit integer.
+bool is_y(std::int32_t c) { return (c >= 20 && c <= 28) || (c >= 120 && c <= 122) || c == 220 || (c >= 1020 && c <= 1023); }
 bool is_z(std::int32_t c) { return (c >= 30 && c <= 37) || (c >= 130 && c <= 132) || c == 230 || (c >= 1030 && c <= 1033); }
 
 std::string_view trimmed(std::string_view s) {

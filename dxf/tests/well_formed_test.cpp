@@ -50,6 +50,7 @@ TEST(WellFormed, MendsWhatOtherReadersRefuse) {
         {"extended data braces left open", "1001\nA\n1002\n{\n1000\nx\n1001\nB\n1002\n}\n1070\n1\n",
          "0 X | 1001 A | 1002 { | 1000 x | 1002 } | 1001 B | 1070 1"},
         {"an extended point without its y", "1001\nA\n1010\n1\n1040\n2\n", "0 X | 1001 A | 1040 2.0"},
+        {"codes at the ends of the 32-bit range", "-2147483648\nx\n2147483647\ny\n8\n0\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
