@@ -86,7 +86,7 @@ private:
     std::map<std::string, std::uint64_t> next_;
 };
 
-void rename(std::string& block, const NameMap& names) {
+void rename_block(std::string& block, const NameMap& names) {
     if (auto it = names.find(block); it != names.end()) block = it->second;
 }
 
@@ -147,12 +147,12 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
     e.handle = *h;
     handles[source.handle] = *h;
     if (auto* ins = e.kind.get_if<Type::Insert>()) {
-        rename(ins->block, names);
+        rename_block(ins->block, names);
     } else if (auto* dim = e.kind.get_if<Type::Dimension>()) {
-        if (dim->block) rename(*dim->block, names);
+        if (dim->block) rename_block(*dim->block, names);
     } else if (auto* ml = e.kind.get_if<Type::MLeader>()) {
         // Its content block follows a rename like a reference does.
-        if (ml->block) rename(ml->block->block, names);
+        if (ml->block) rename_block(ml->block->block, names);
     } else if (auto* m = e.kind.get_if<Type::MLine>()) {
         // The target's same-named style wins, as for every named record; the next open of a saved
         // file binds the multiline to it anyway, so it takes that shape now, not after a save.
@@ -255,8 +255,8 @@ std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const 
         block->array = from->array;
         if (block->array) {
             // The array's blocks follow the renaming; an open source edit belongs to its session.
-            rename(block->array->source, names);
-            for (auto& r : block->array->replaced) rename(r.block, names);
+            rename_block(block->array->source, names);
+            for (auto& r : block->array->replaced) rename_block(r.block, names);
             block->array->edit.reset();
         }
         block->base = from->base;
