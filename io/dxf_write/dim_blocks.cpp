@@ -13,6 +13,8 @@
 #include <unordered_set>
 
 #include "base/parallel.hpp"
+#include "doc/anno.hpp"
+#include "doc/drawing.hpp"
 #include "doc/extents.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/foreign.hpp"
@@ -106,15 +108,25 @@ private:
 
 // The entities of one dimension's block, handle-less, in the order lines, solids, text; with
 // the dimension's text point when the same geometry gives it.
-std::vector<Entity> block_entities(GeometryInputs& inputs, const Entity& e, const brivok_doc::entity::Dimension& dim,
+std::vector<Entity> block_entities(GeometryInputs& inputs, const Drawing& d, const Entity& e, bool in_space,
                                    std::optional<brivok_geom::Vec3>& point) {
     using brivok_geom::Vec3;
+    const auto& stored = *e.kind.get_if<Type::Dimension>();
+    // An annotative dimension of a space is drawn as its copy at the annotation scale it is
+    // shown at: its block holds that geometry, or a reader would draw it at another size.
+    std::optional<Entity> scaled;
+    if (in_space && brivok_doc::anno::is_annotative(e)) {
+        const brivok_doc::anno::AnnoDraw how = d.anno_draw(e);
+        if (how.kind == brivok_doc::anno::AnnoDraw::Kind::Scaled) scaled = brivok_doc::anno::anno_scaled(e, how.factor);
+    }
+    const brivok_doc::entity::Dimension& dim = scaled ? *scaled->kind.get_if<Type::Dimension>() : stored;
     // The geometry dimension_in gives.
     const GeometryInputs::Inputs& in = inputs.of(dim);
     const brivok_doc::tables::DimStyle& style = in.style;
     const brivok_render::DimGeometry g = brivok_render::dim::dimension_geometry_with(dim, style, inputs.scale(), in.settings);
     // Measuring its text is most of a dimension's geometry: not done a second time for the point.
-    if (text_point_from(dim, in.text_point)) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
+    // The text point of a scaled copy can only come from its own geometry.
+    if (scaled ? !dim.userTextPos : text_point_from(dim, in.text_point)) point = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
     const std::string& text_style = style.textStyle;
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;
@@ -360,6 +372,7 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
     // two names shares its entities).
     std::vector<const Entity*> todo;
     for (const auto& run : dims.space_dims) todo.insert(todo.end(), run.begin(), run.end());
+    const std::size_t in_spaces = todo.size();
     std::unordered_set<std::uint64_t> planned;
     for (const auto& run : dims.block_dims)
         for (const Entity* e : run) {
@@ -384,8 +397,7 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Plan& pla
         std::optional<brivok_doc::extents::Measurer> m;
         GeometryInputs inputs(d);
         for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-            const auto& dim = *todo[i]->kind.get_if<Type::Dimension>();
-            made[i] = block_entities(inputs, *todo[i], dim, text_at[i]);
+            made[i] = block_entities(inputs, d, *todo[i], i < in_spaces, text_at[i]);
             plan.dim_handles[at + i] = todo[i]->handle.value();
             if (i >= boxed) continue;
             if (!m) m.emplace(d);

@@ -121,6 +121,37 @@ TEST(DxfWriteDimBlocks, PartsTakeTheirStylesProperties) {
     EXPECT_EQ(weights, std::set<std::string>{"50"});
 }
 
+// An annotative dimension's block holds it as it is drawn: at the current annotation scale when
+// it carries that one, else at its first scale; its text point (group 11) is that block's. One
+// without scales keeps the style's size.
+TEST(DxfWriteDimBlocks, AnAnnotativeDimensionsBlockIsAtTheScaleItIsDrawnAt) {
+    struct Case {
+        const char* current;
+        std::vector<const char*> carried;
+        double factor;
+    };
+    const std::vector<Case> cases = {
+        {"1:50", {"1:20", "1:50"}, 50.0}, {"1:1", {"1:20", "1:50"}, 20.0}, {"1:50", {}, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current + std::string(" ") + std::to_string(c.carried.size()));
+        Drawing d;
+        d.anno_scales = {{"1:1", 1, 1}, {"1:20", 1, 20}, {"1:50", 1, 50}};
+        d.header.set("CANNOSCALE", brivok_doc::header::HVal::text(c.current));
+        Common common;
+        for (const char* n : c.carried) common.annoScales.push_back(*d.anno_scale(n));
+        add_model(d, make(0x300, linear_dim(), common));
+        const TagList t = write_tags(d);
+        std::vector<Rec> texts;
+        for (const Rec& r : block_section_records(t, "*D1"))
+            if (r.type() == "MTEXT") texts.push_back(r);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NEAR(std::stod(*texts[0].get(40)), 0.18 * c.factor, 1e-9);
+        const auto dims = records_of(section(t, "ENTITIES"), "DIMENSION");
+        ASSERT_EQ(dims.size(), 1u);
+        EXPECT_EQ(dims[0].get(21), texts[0].get(20));
+    }
+}
+
 TEST(DxfWriteDimBlocks, AnAngularDimensionKeepsItsArcAsAnArc) {
     // Lines from the origin at 0 and 39 degrees, the dimension arc of radius 5 between them.
     Drawing d;
