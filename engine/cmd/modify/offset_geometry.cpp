@@ -54,6 +54,24 @@ bool inside(std::span<const Vec2> poly, Vec2 p) {
     return in;
 }
 
+// +d when the point lies left of the sampled curve where it passes nearest (the earliest chord on
+// ties), else -d. Judged locally, as a polyline is: a chord closing the curve, or its middle,
+// can lie on the other side of the point from the part next to it.
+double side_of_samples(std::span<const Vec2> points, Vec2 side, double d) {
+    double best = std::numeric_limits<double>::infinity();
+    double s = d;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Segment chord = Segment::line(points[i - 1], points[i]);
+        if (!(chord.len() > kZero)) continue;
+        const Vec2 q = chord.closest(side);
+        if (const double dist = q.dist(side); dist < best) {
+            best = dist;
+            s = side_sign(points[i] - points[i - 1], q, side, d);
+        }
+    }
+    return s;
+}
+
 ent::LwPolyline straight_polyline(const std::vector<Vec2>& points, bool closed) {
     ent::LwPolyline out;
     out.closed = closed;
@@ -69,11 +87,10 @@ std::optional<ent::EntityKind> offset_ellipse(const ent::Ellipse& e, double d, V
     curve.tessellate(tol, points);
     const double sweep = brivok_geom::norm_angle(e.end - e.start);
     const bool closed = sweep <= kZero || std::fabs(sweep - brivok_geom::kTau) <= kZero;
-    const bool inward = inside(points, side);
     // A whole ellipse has no inward offset as far as its half minor axis or farther: it would
     // shrink past its middle.
-    if (closed && inward && d >= e.major.xy().len() * std::fabs(e.ratio)) return std::nullopt;
-    return straight_polyline(offset_points(points, inward ? d : -d, closed), closed);
+    if (closed && inside(points, side) && d >= e.major.xy().len() * std::fabs(e.ratio)) return std::nullopt;
+    return straight_polyline(offset_points(points, side_of_samples(points, side, d), closed), closed);
 }
 
 // The sweep of an arc piece from a to b in its direction of travel, taken as the value nearest
@@ -201,10 +218,7 @@ std::vector<Vec2> decimate(std::vector<Vec2> points) {
 std::optional<ent::EntityKind> offset_spline(const brivok_geom::Spline& spline, double d, Vec2 side) {
     const std::vector<Vec2> points = spline.tessellate(0.001);
     if (points.empty()) return std::nullopt;
-    const std::size_t n = points.size();
-    const Vec2 m = points[n / 2];
-    const Vec2 q = points[std::min(n / 2 + 1, n - 1)];
-    const double s = (q - m).cross(side - m) > 0.0 ? d : -d;
+    const double s = side_of_samples(points, side, d);
     const std::vector<Vec2> samples = decimate(offset_points(points, s, spline.closed));
     return ent::EntityKind(brivok_geom::Spline::from_fit(samples, spline.closed));
 }

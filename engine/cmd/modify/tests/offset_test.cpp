@@ -178,6 +178,24 @@ TEST(OffsetGeometry, EllipsesAndSplines) {
     auto few = offset_kind(small, 1, {0.005, 1});
     ASSERT_TRUE(few);
     EXPECT_EQ(few->get_if<Type::Spline>()->fit.size(), samples);
+    // The side is told where the curve passes nearest the point: toward the centre of a quarter
+    // of an ellipse (the point beyond the chord of its ends), and each side of an S-shaped spline.
+    e.end = brivok_geom::kPi / 2;
+    for (const auto& [side, first] : {std::pair{Vec2{1, 1}, Vec2{9, 0}}, std::pair{Vec2{9, 9}, Vec2{11, 0}}}) {
+        auto quarter = offset_kind(e, 1, side);
+        ASSERT_TRUE(quarter);
+        EXPECT_NEAR(quarter->get_if<Type::LwPolyline>()->vertices.front().p.dist(first), 0, 0.1);
+    }
+    auto gap = [](const brivok_geom::Spline& sp, Vec2 p) {
+        double best = INFINITY;
+        for (Vec2 q : sp.tessellate(0.001)) best = std::min(best, q.dist(p));
+        return best;
+    };
+    for (const Vec2 side : {Vec2{10, 4}, Vec2{10, 6}, Vec2{30, 4}, Vec2{20, 1}, Vec2{20, -1}}) {
+        auto moved = offset_kind(spline, 0.5, side);
+        ASSERT_TRUE(moved);
+        EXPECT_NEAR(gap(*moved->get_if<Type::Spline>(), side), gap(spline, side) - 0.5, 0.05) << side.x << "," << side.y;
+    }
     // Inward as far as the half minor axis there is no offset of a whole ellipse.
     const ent::Ellipse whole{p3(0, 0), p3(4, 0), 0.5, 0, brivok_geom::kTau};
     EXPECT_TRUE(offset_kind(whole, 1.9, {0, 0}));
