@@ -25,6 +25,8 @@ PointRead read_point(std::string_view text, std::optional<Vec2> last, const Angl
     if (!s.empty() && s.front() == '@') {
         origin = last.value_or(Vec2{});
         s = ascii::trim(s.substr(1));
+        // "@" alone is the last point itself, as "@0,0" is.
+        if (s.empty()) return {origin, !range::within(origin)};
     }
     if (s.empty()) return {};
     // Each number of the text: read, too large to hold, or no number at all (no point then).

@@ -41,7 +41,8 @@ TEST(TypedInput, PointText) {
         {"a,b", std::nullopt},
         {"2<", std::nullopt},
         {"<45", std::nullopt},
-        {"@", std::nullopt},
+        {"@", last},
+        {" @ ", last},
         {"", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -231,4 +231,14 @@ TEST(Break, Typed) {
     EXPECT_EQ(*s.doc(), before);
     type(s, {"break", "1,0", "2,0"});
     EXPECT_EQ(model_lines(s).size(), 3u);
+
+    // "@" at the second point is the last point given: a break at one point.
+    Session at = session();
+    add(at, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    type(at, {"break", "5,0", "f", "4,0", "@"});
+    EXPECT_EQ(at.running_command(), nullptr);
+    const auto halves = model_lines(at);
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_LT(halves[0].second.xy().dist({4, 0}), 1e-9);
+    EXPECT_LT(halves[1].first.xy().dist({4, 0}), 1e-9);
 }
