@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -174,8 +175,10 @@ std::optional<std::string> embedded_value(Tags tags) {
     value.reserve(contents.size());
     for (std::size_t i = 0; i < contents.size(); ++i) {
         if (contents[i] == '\\' && i + 1 < contents.size()) {
-            // A pair: backslash-P is a break, any other (an escaped backslash too) stays whole.
+            // A pair: backslash-P is a break and an escaped backslash one backslash; any other
+            // pair stays whole.
             if (contents[i + 1] == 'P') value += '\n';
+            else if (contents[i + 1] == '\\') value += '\\';
             else value.append(contents, i, 2);
             ++i;
         } else {
@@ -207,6 +210,10 @@ void write_embedded_object(dxf_write::W& w, const Text& t) {
         if (c == '\r' || c == '\n') {
             contents += "\\P";
             if (c == '\r' && i + 1 < t.value.size() && t.value[i + 1] == '\n') ++i;
+        } else if (c == '\\' && (i + 1 == t.value.size() || std::string_view("P\\\r\n").find(t.value[i + 1]) !=
+                                                             std::string_view::npos)) {
+            // A backslash the reader would take as a break or an escape is written escaped.
+            contents += "\\\\";
         } else {
             contents += c;
         }

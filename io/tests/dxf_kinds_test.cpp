@@ -1850,7 +1850,7 @@ TEST(DxfKinds, MultiLineAttributesKeepEveryLine) {
 100 AcDbEntity
 8 0
 )";
-    const std::string first = "one\ntwo \\\\P kept\nthree";
+    const std::string first = "one\ntwo \\P kept\nthree";
     for (const auto& [acadver, version] :
          {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
         SCOPED_TRACE(acadver);
@@ -1882,6 +1882,32 @@ TEST(DxfKinds, MultiLineAttributesKeepEveryLine) {
             auto again = dxf_read::read(*text);
             ASSERT_TRUE(again.has_value()) << again.error().message();
             drawing = std::move(again);
+        }
+    }
+}
+
+// The backslashes of a multi-line value are its own: a backslash before a P, another
+// backslash, a line break or at the end once came back as a break or was lost.
+TEST(DxfKinds, MultiLineAttributeValuesKeepTheirBackslashes) {
+    const std::string values[] = {"C:\\Pics\\new\nline2", "a\\\\b\nc", "end\\\nnext", "x\ny\\",
+                                  "\\L kept\n\\"};
+    for (const Version version : {Version(Version::AC1015), Version(Version::AC1032)}) {
+        for (const std::string& value : values) {
+            SCOPED_TRACE(value);
+            brivok_doc::Drawing d;
+            brivok_doc::entity::Attrib def;
+            def.tag = "NOTE";
+            def.text.value = value;
+            def.text.height = 1.0;
+            test::add_model(d, test::make(0x301, EntityKind::of<Type::AttDef>(def)));
+            auto text = dxf_write::ascii(d, version, false);
+            ASSERT_TRUE(text.has_value());
+            auto again = dxf_read::read(*text);
+            ASSERT_TRUE(again.has_value()) << again.error().message();
+            ASSERT_EQ(again->model.len(), 1u);
+            const auto* read = (*again->model.begin())->kind.get_if<Type::AttDef>();
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->text.value, value);
         }
     }
 }
