@@ -22,14 +22,16 @@ std::optional<Segment::Arc> bulge_to_arc(Vec2 p0, Vec2 p1, double bulge) {
     if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-12 || !(c > 1e-9)) return std::nullopt;
     const double theta = 4.0 * std::atan(bulge);
     if (std::fabs(theta) <= 1e-9) return std::nullopt;
-    const double r = c / (2.0 * std::fabs(std::sin(theta / 2.0)));
-    double h = r * std::fabs(std::cos(theta / 2.0));
-    if (bulge < 0.0) h = -h;
+    // Radius and centre offset straight from the bulge (tan of a quarter of the angle): the
+    // sine and cosine of the half angle leave a 1e-16 offset at a half circle, whose centre
+    // then lies off the chord.
+    const double b2 = bulge * bulge;
+    const double r = c * (1.0 + b2) / (4.0 * std::fabs(bulge));
+    const double h = c * (1.0 - b2) / (4.0 * bulge);  // signed along the chord's left normal
     const Vec2 u = (p1 - p0) / c;
     const Vec2 n{-u.y, u.x};
     const Vec2 mid = p0 + (p1 - p0) * 0.5;
-    // An arc of more than half a circle has its centre on the other side of the chord.
-    const Vec2 center = std::fabs(theta) < kPi ? mid + n * h : mid - n * h;
+    const Vec2 center = mid + n * h;
     const double a0 = center.angle_to(p0);
     const double a1 = center.angle_to(p1);
     Segment::Arc arc = bulge > 0.0 ? Segment::Arc{{center, std::fabs(r), a0, a1}, true}

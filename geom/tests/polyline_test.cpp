@@ -55,6 +55,23 @@ TEST(Bulge, ToArc) {
     EXPECT_NEAR(curve::arc_to_bulge(kPi), 1.0, 1e-15);
 }
 
+// A half circle (bulge ±1) has its centre exactly on its chord's midpoint, whichever way the
+// chord runs: centre snaps and radii of slots and rounded ends come out clean.
+TEST(Bulge, HalfCircleCentreIsTheChordMidpoint) {
+    const Vec2 chords[][2] = {{{0, 0}, {10, 0}}, {{-5, 0}, {5, 0}}, {{3, 7}, {3, -5}}, {{0.1, 0.3}, {2.5, 0.3}}};
+    for (const auto& ch : chords) {
+        for (double b : {1.0, -1.0}) {
+            SCOPED_TRACE(testing::Message() << "bulge " << b << " from " << ch[0].x << "," << ch[0].y);
+            const auto arc = curve::bulge_to_arc(ch[0], ch[1], b);
+            ASSERT_TRUE(arc);
+            const Vec2 mid = ch[0] + (ch[1] - ch[0]) * 0.5;
+            EXPECT_EQ(arc->arc.center.x, mid.x);
+            EXPECT_EQ(arc->arc.center.y, mid.y);
+            EXPECT_DOUBLE_EQ(arc->arc.radius, ch[0].dist(ch[1]) / 2.0);
+        }
+    }
+}
+
 // A nearly flat bulge: the piece, arc or chord, keeps its ends at the vertices at least as well
 // as the chord would, that is within the sagitta |bulge| × chord / 2.
 TEST(Bulge, NearlyFlatArcsKeepTheirEnds) {
