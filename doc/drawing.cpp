@@ -496,6 +496,20 @@ void Drawing::rename_kept_layer_refs(std::string_view from, std::string_view to)
     foreign = std::move(kept);
 }
 
+void Drawing::carry_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made,
+                         const brivok_geom::Mat3& placed) {
+    const bool here = from.copies == kept_copies && from.file == foreign;
+    carry_kept(from, made);
+    if (placed == brivok_geom::Mat3::identity() || !kept_copies) return;
+    std::vector<Handle> to;
+    to.reserve(made.size());
+    for (const auto& pair : made) {
+        // Only what was carried: an object kept under its own handle is where it was read.
+        if ((!here || pair.first != pair.second) && kept_copies->contains(pair.second)) to.push_back(pair.second);
+    }
+    transform_kept(to, placed);
+}
+
 void Drawing::transform_kept(std::span<const Handle> moved, const brivok_geom::Mat3& m) {
     if (moved.empty() || m == brivok_geom::Mat3::identity()) return;
     if (kept_copies) {

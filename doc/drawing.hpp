@@ -230,6 +230,13 @@ struct Drawing {
     void carry_kept(std::span<const std::pair<Handle, Handle>> made) { carry_kept(kept(), made); }
     // The same for objects brought from another drawing, `from` what that one keeps.
     void carry_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made);
+    // The same for copies placed by `placed` from where their sources stand (a block's objects
+    // put where its reference is, a copy moved): what they keep of places follows them.
+    void carry_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made,
+                    const brivok_geom::Mat3& placed);
+    void carry_kept(std::span<const std::pair<Handle, Handle>> made, const brivok_geom::Mat3& placed) {
+        carry_kept(kept(), made, placed);
+    }
     KeptData kept() const { return {foreign, kept_copies}; }
     // `foreign` with what the copies took added, as a writer merges it; `foreign` itself when
     // they took nothing.

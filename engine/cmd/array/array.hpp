@@ -48,9 +48,11 @@ brivok_doc::entity::Entity placed(const brivok_doc::entity::Entity& parent, cons
                                   const brivok_geom::Mat3& m, double dz = 0.0);
 
 // The entities that replace an associative array's reference when it is exploded; none when the
-// entity is not such a reference. Registered with EXPLODE.
+// entity is not such a reference; into `places` (when given) the transform that put each. Registered
+// with EXPLODE.
 std::optional<std::vector<brivok_doc::entity::Entity>> explode_array(const brivok_doc::Drawing& drawing,
-                                                                    const brivok_doc::entity::Entity& e);
+                                                                    const brivok_doc::entity::Entity& e,
+                                                                    std::vector<brivok_geom::Mat3>* places = nullptr);
 
 // Whether the entity can go into an array's blocks (its source, a replacement): a matrix must reach
 // its geometry, and a viewport stays on its layout's sheet.

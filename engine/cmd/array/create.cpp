@@ -101,7 +101,8 @@ ent::Entity placed(const ent::Entity& parent, const ent::Entity& e, const Mat3& 
     return out;
 }
 
-std::optional<std::vector<ent::Entity>> explode_array(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
+std::optional<std::vector<ent::Entity>> explode_array(const brivok_doc::Drawing& drawing, const ent::Entity& e,
+                                                      std::vector<Mat3>* places) {
     const auto* ref = e.kind.get_if<Type::Insert>();
     if (ref == nullptr) return std::nullopt;
     const auto params = drawing.array_params(e);
@@ -117,11 +118,15 @@ std::optional<std::vector<ent::Entity>> explode_array(const brivok_doc::Drawing&
         const auto* item_ref = item.kind.get_if<Type::Insert>();
         if (item_ref == nullptr || source == nullptr || !brivok_base::ascii::iequals(item_ref->block, params->source)) {
             out.push_back(std::move(item));
+            if (places != nullptr) places->push_back(outer);
             continue;
         }
         const Mat3 at = item_ref->transform(source->base.xy());
         const double lift = item_ref->insert.z - item_ref->scale.z * source->base.z;
-        for (const auto& s : source->entities) out.push_back(placed(item, *s, at, lift));
+        for (const auto& s : source->entities) {
+            out.push_back(placed(item, *s, at, lift));
+            if (places != nullptr) places->push_back(at);
+        }
     }
     return out;
 }
@@ -174,7 +179,7 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
     std::vector<ent::Entity> contents = sources;
     auto fresh = assoc::fresh_handles(contents, d.next_handle);
     if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
-    d.carry_kept(*fresh);
+    d.carry_kept(*fresh, to_origin);
     for (ent::Entity& e : contents) {
         e.kind.transform(to_origin);
         if (!source->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kBadParams));

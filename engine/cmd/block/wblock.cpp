@@ -98,7 +98,7 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     for (ent::Entity& e : objects) e.kind.transform(move);
     auto fresh = assoc::fresh_handles(objects, out.next_handle);
     if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
-    out.carry_kept(src.kept(), *fresh);
+    out.carry_kept(src.kept(), *fresh, move);
     assoc::keep_ties_among(objects);
     for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
 

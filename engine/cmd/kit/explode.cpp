@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -35,12 +36,13 @@ using Type = ent::EntityKind::Type;
 using EntityPieces = std::vector<ent::Entity>;
 using Exploded = std::expected<std::optional<EntityPieces>, EngineError>;
 
-std::atomic<PiecesFn> array_slot{nullptr};
+std::atomic<ArrayPiecesFn> array_slot{nullptr};
 std::atomic<PiecesFn> mline_slot{nullptr};
 std::atomic<PiecesFn> tolerance_slot{nullptr};
 
-void set_once(std::atomic<PiecesFn>& slot, PiecesFn fn) {
-    PiecesFn empty = nullptr;
+template <class Fn>
+void set_once(std::atomic<Fn>& slot, Fn fn) {
+    Fn empty = nullptr;
     slot.compare_exchange_strong(empty, fn);
 }
 
@@ -101,9 +103,33 @@ void take_from(ent::Entity& p, const ent::Common& owner) {
     if (p.common.color.kind() == brivok_color::Color::Kind::ByBlock) p.common.color = owner.color;
 }
 
+// Where each repetition of the reference puts the block's objects, row by row.
+std::vector<Mat3> cell_places(const ent::Insert& ref, const brivok_doc::tables::Block& block) {
+    const std::uint32_t cols = std::max<std::uint32_t>(ref.cols, 1);
+    const std::uint32_t rows = std::max<std::uint32_t>(ref.rows, 1);
+    const Mat3 one = ref.transform(block.base.xy());
+    const double c = std::cos(ref.rotation);
+    const double s = std::sin(ref.rotation);
+    std::vector<Mat3> out;
+    out.reserve(static_cast<std::size_t>(cols) * rows);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        for (std::uint32_t j = 0; j < cols; ++j) {
+            // The repetition's offsets turn with the reference but are not scaled by it, as the
+            // reference is drawn.
+            const double ox = static_cast<double>(j) * ref.colSpacing;
+            const double oy = static_cast<double>(i) * ref.rowSpacing;
+            out.push_back(one.then(Mat3::translation(c * ox - s * oy, s * ox + c * oy)));
+        }
+    }
+    return out;
+}
+
 Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e, const ent::Insert& ref,
-                       std::size_t limit) {
-    if (auto items = through(array_slot, drawing, e)) return items;
+                       std::size_t limit, std::vector<Mat3>* places) {
+    if (const ArrayPiecesFn fn = array_slot.load()) {
+        if (auto items = fn(drawing, e, places)) return items;
+        if (places != nullptr) places->clear();
+    }
     const auto block = drawing.block(ref.block);
     if (!block) return std::nullopt;
     // An xref shows another file: its pieces would be host objects on symbols and blocks that
@@ -117,26 +143,17 @@ Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e,
         const std::uint64_t total = inside > UINT64_MAX / cells ? UINT64_MAX : inside * cells;
         if (total > limit) return std::unexpected(message(msg::array_limit(total, limit)));
     }
-    const Mat3 one = ref.transform(block->base.xy());
     // The pieces stand where the reference is: raised to its height (the base point at it).
     const double up = reference_lift(ref, *block);
-    const double c = std::cos(ref.rotation);
-    const double s = std::sin(ref.rotation);
     EntityPieces out;
     out.reserve(static_cast<std::size_t>(cells * inside));
-    for (std::uint64_t i = 0; i < rows; ++i) {
-        for (std::uint64_t j = 0; j < cols; ++j) {
-            // The repetition's offsets turn with the reference but are not scaled by it, as the
-            // reference is drawn.
-            const double ox = static_cast<double>(j) * ref.colSpacing;
-            const double oy = static_cast<double>(i) * ref.rowSpacing;
-            const Mat3 cell = one.then(Mat3::translation(c * ox - s * oy, s * ox + c * oy));
-            for (const auto& inner : block->entities) {
-                ent::Entity p = *inner;
-                p.kind.transform(cell, brivok_doc::entity::TextMirror::Readable, up);
-                take_from(p, e.common);
-                out.push_back(std::move(p));
-            }
+    for (const Mat3& cell : cell_places(ref, *block)) {
+        for (const auto& inner : block->entities) {
+            ent::Entity p = *inner;
+            p.kind.transform(cell, brivok_doc::entity::TextMirror::Readable, up);
+            take_from(p, e.common);
+            out.push_back(std::move(p));
+            if (places != nullptr) places->push_back(cell);
         }
     }
     return out;
@@ -239,7 +256,8 @@ EntityPieces raised(EntityPieces pieces, double z) {
     return pieces;
 }
 
-Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std::size_t limit) {
+Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std::size_t limit,
+                   std::vector<Mat3>* places) {
     const ent::EntityKind& k = e.kind;
     switch (k.type()) {
         case Type::LwPolyline: {
@@ -252,7 +270,7 @@ Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std
             const auto& m = *k.get_if<Type::MText>();
             return raised(mtext_pieces(drawing, m, e.common), m.insert.z);
         }
-        case Type::Insert: return insert_pieces(drawing, e, *k.get_if<Type::Insert>(), limit);
+        case Type::Insert: return insert_pieces(drawing, e, *k.get_if<Type::Insert>(), limit, places);
         case Type::Dimension: {
             const auto& d = *k.get_if<Type::Dimension>();
             return raised(dimension_pieces(drawing, d, e.common), d.defpt.z);
@@ -266,13 +284,14 @@ Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std
 
 }  // namespace
 
-void set_array_explode(PiecesFn fn) { set_once(array_slot, fn); }
+void set_array_explode(ArrayPiecesFn fn) { set_once(array_slot, fn); }
 void set_mline_explode(PiecesFn fn) { set_once(mline_slot, fn); }
 void set_tolerance_explode(PiecesFn fn) { set_once(tolerance_slot, fn); }
 
-Exploded explode_kind(const brivok_doc::Drawing& drawing, const ent::Entity& entity, std::size_t limit) {
+Exploded explode_kind(const brivok_doc::Drawing& drawing, const ent::Entity& entity, std::size_t limit,
+                      std::vector<Mat3>* places) {
     if (entity.common.annoScales.empty() || !brivok_doc::anno::is_annotation_capable(entity.kind)) {
-        return pieces_of(drawing, entity, limit);
+        return pieces_of(drawing, entity, limit, places);
     }
     // An annotative entity comes apart as it is drawn now: its copy at the current factor, whose
     // pieces are no longer annotative.
@@ -281,10 +300,26 @@ Exploded explode_kind(const brivok_doc::Drawing& drawing, const ent::Entity& ent
                            ? brivok_doc::anno::anno_scaled(entity, drawn.factor)
                            : entity;
     copy.common.annoScales.clear();
-    return pieces_of(drawing, copy, limit);
+    return pieces_of(drawing, copy, limit, places);
 }
 
 namespace {
+
+// The pieces of a block reference take what is kept of the block's objects, its places put
+// where each piece was; `at`: each pair's place among the pieces. Runs of one transform at once.
+void carry_placed(brivok_doc::Drawing& out, std::span<const assoc::CopyPair> carried,
+                  std::span<const std::size_t> at, std::span<const Mat3> places, std::size_t pieces) {
+    if (places.size() != pieces) {
+        out.carry_kept(carried);
+        return;
+    }
+    std::size_t from = 0;
+    for (std::size_t i = 1; i <= carried.size(); ++i) {
+        if (i < carried.size() && places[at[i]] == places[at[from]]) continue;
+        out.carry_kept(carried.subspan(from, i - from), places[at[from]]);
+        from = i;
+    }
+}
 
 bool has_ties(const ent::Entity& e) {
     if (const auto* d = e.kind.get_if<Type::Dimension>()) return !d->assoc.empty();
@@ -317,7 +352,8 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         if (!space) continue;
         const auto e = drawing.space(*space)->get(h);
         if (locked == OnLocked::PassOver && locks.locked(drawing, e->common.layer)) continue;
-        auto pieces = explode_kind(drawing, *e, limit);
+        std::vector<Mat3> places;
+        auto pieces = explode_kind(drawing, *e, limit, &places);
         if (!pieces) return std::unexpected(pieces.error());
         if (!*pieces) continue;
         brivok_doc::Drawing& out = access->write();
@@ -333,6 +369,7 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         };
         // A block's pieces are copies of its objects, and take what is kept of them.
         std::vector<assoc::CopyPair> carried;
+        std::vector<std::size_t> carried_at;
         const std::size_t first = made.size();
         // The pieces stay in the space of what they came from, whatever the current space is.
         for (ent::Entity& p : **pieces) {
@@ -340,7 +377,10 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
             auto added = out.add_as_is(*space, std::move(p.common), std::move(p.kind));
             if (!added) return std::unexpected(EngineError::from(added.error()));
             made.push_back(*added);
-            if (e->kind.type() == Type::Insert && source != Handle(0)) carried.emplace_back(source, *added);
+            if (e->kind.type() == Type::Insert && source != Handle(0)) {
+                carried.emplace_back(source, *added);
+                carried_at.push_back(made.size() - 1 - first);
+            }
             if (!ties) continue;
             // A source met again begins the next repetition.
             if (!seen.insert(source).second) {
@@ -350,7 +390,7 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
             copies.emplace_back(source, *added);
         }
         tie();
-        out.carry_kept(carried);
+        carry_placed(out, carried, carried_at, places, made.size() - first);
         gone.push_back({h, first, made.size() - first});
         // Dimensions on a polyline follow its points onto the lines and arcs it became; a hatch
         // bounded by a polyline or a block reference is bounded by what it became.

@@ -29,6 +29,8 @@
 #include <span>
 #include <vector>
 
+#include "geom/mat.hpp"
+
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 
@@ -46,16 +48,23 @@ namespace brivok_engine::cmd::kit {
 // slot answers none.
 using PiecesFn = std::optional<std::vector<brivok_doc::entity::Entity>> (*)(const brivok_doc::Drawing& drawing,
                                                                           const brivok_doc::entity::Entity& entity);
-void set_array_explode(PiecesFn fn);
+// An array's pieces, and into `places` (when given) the transform that put each where it is
+// from the object of a block it was made of (the identity for a piece of no block object).
+using ArrayPiecesFn = std::optional<std::vector<brivok_doc::entity::Entity>> (*)(
+    const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity,
+    std::vector<brivok_geom::Mat3>* places);
+void set_array_explode(ArrayPiecesFn fn);
 void set_mline_explode(PiecesFn fn);
 void set_tolerance_explode(PiecesFn fn);
 
 // The pieces of one entity, handles unassigned (0, or a block entity's own handle), with final
 // layers and colours; none when the kind cannot be exploded (the entity is to stay as it is).
 // A block reference repeated in columns and rows whose pieces would number more than `limit`
-// (MAXARRAY for the commands) fails with the array limit message and nothing is made.
+// (MAXARRAY for the commands) fails with the array limit message and nothing is made. Of a block
+// reference, `places` (when given) takes the transform that put each piece where it is.
 std::expected<std::optional<std::vector<brivok_doc::entity::Entity>>, EngineError> explode_kind(
-    const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, std::size_t limit);
+    const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, std::size_t limit,
+    std::vector<brivok_geom::Mat3>* places = nullptr);
 
 // What `explode` does with entities on locked layers: passes them over, as a command that edits
 // objects does, or explodes them too, for the objects a command has just placed itself (the

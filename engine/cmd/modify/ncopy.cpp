@@ -60,7 +60,7 @@ std::expected<void, EngineError> nested_leaves(Walk& w, const ent::Insert& ref, 
         }
         ent::EntityKind kind = e->kind;
         kind.transform(m, ent::TextMirror::Readable, up);
-        w.out.push_back(Leaf{e->common, std::move(kind), e->handle});
+        w.out.push_back(Leaf{e->common, std::move(kind), e->handle, m});
     }
     return {};
 }
@@ -129,7 +129,14 @@ std::expected<std::vector<Handle>, EngineError> place_copies(Session& session, c
     // A nested dimension copied out with the object it follows follows the copy.
     if (auto d = session.doc_mut(); d && !copies.empty()) {
         assoc::repoint_copies(**d, copies);
-        (*d)->carry_kept(copies);
+        // What is kept of places goes where each copy was put; the copies of one reference at once.
+        std::size_t from = 0;
+        for (std::size_t i = 1; i <= copies.size(); ++i) {
+            if (i < copies.size() && leaves[i].placed == leaves[from].placed) continue;
+            const std::span<const assoc::CopyPair> run(copies.data() + from, i - from);
+            (*d)->carry_kept(run, leaves[from].placed.then(move));
+            from = i;
+        }
     }
     return made;
 }

@@ -101,6 +101,7 @@ struct Leaf {
     brivok_doc::entity::Common common;
     brivok_doc::entity::EntityKind kind;
     Handle source;  // its handle in its block: copies made together keep their ties by it
+    brivok_geom::Mat3 placed = brivok_geom::Mat3::identity();  // from its block to the world
 };
 
 // The objects nested in a block reference, in world coordinates, depth first.

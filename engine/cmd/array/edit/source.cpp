@@ -62,7 +62,7 @@ std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::v
     // object) and what is kept of the objects they come from.
     auto fresh = assoc::fresh_handles(copies, d.next_handle);
     if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
-    d.carry_kept(*fresh);
+    d.carry_kept(*fresh, m);
     for (auto& e : copies) {
         e.kind.transform(m, ent::TextMirror::Readable, dz);
         if (!block->entities.push(std::move(e))) return std::unexpected(kit::message(array::msg::kBadParams));
@@ -124,7 +124,7 @@ std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Ha
     }
     // Ties among the source objects hold among the copies, as when an item is exploded.
     assoc::repoint_copies(d, pairs);
-    d.carry_kept(pairs);
+    d.carry_kept(pairs, m);
     brivok_doc::tables::Block* block = d.block_mut(array_block);
     if (block == nullptr || !block->array) return std::unexpected(kit::message(msg::kNoArrayBlock));
     block->array->edit = SourceEdit{array, item[0], item[1], item[2], copies, d.next_handle.next(), {}};

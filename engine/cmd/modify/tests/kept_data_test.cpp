@@ -230,3 +230,55 @@ TEST(KeptData, PositionsFollowAPasteElsewhere) {
     EXPECT_NE(l.a.x, 0.0);
     EXPECT_EQ(kept_of(s, line)->xdata, placed);
 }
+
+// Objects placed from a block's objects (the pieces of an exploded reference or associative
+// array, nested copies) take the block objects' kept positions placed as they are.
+TEST(KeptData, PositionsFollowTheObjectsPlacedFromABlock) {
+    const std::vector<ent::RawTag> placed = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}};
+    const auto kept_point = [](const Session& s, Handle h) -> std::optional<std::pair<double, double>> {
+        const auto x = kept_of(s, h);
+        if (!x || x->xdata.size() != 3) return std::nullopt;
+        return std::pair{std::stod(x->xdata[1].value), std::stod(x->xdata[2].value)};
+    };
+    struct Case {
+        const char* name;
+        bool array;
+        const char* then;  // run on the reference: explode, or ncopy
+        std::vector<std::pair<double, double>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"explode of a turned reference", false, "explode", {{-2, 21}}},
+        {"nested copy out of a turned reference", false, "ncopy", {{-2, 21}}},
+        {"explode of an associative array", true, "explode", {{1, 2}, {21, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [s, line] = kept_scene(placed);
+        Json ref;
+        if (c.array) {
+            auto r = s.execute("arrayrect", Json{{"handles", {line.hex()}}, {"rows", 1}, {"cols", 2}, {"rowSpacing", 1},
+                                                 {"colSpacing", 20}, {"associative", true}});
+            ASSERT_TRUE(r) << r.error().text();
+            ref = r->at("handle");
+        } else {
+            ASSERT_TRUE(s.execute("block", Json{{"name", "B"}, {"handles", {line.hex()}}, {"base", {0, 0}}}));
+            auto r = s.execute("insert", Json{{"name", "B"}, {"at", {0, 20}}, {"rotation", 90}});
+            ASSERT_TRUE(r) << r.error().text();
+            ref = r->at("handle");
+        }
+        const Json params = std::string_view(c.then) == "explode" ? Json{{"handles", Json::array({ref})}}
+                                                                 : Json{{"handle", ref}};
+        auto r = s.execute(c.then, params);
+        ASSERT_TRUE(r) << r.error().text();
+        std::vector<std::pair<double, double>> got;
+        for (Handle h : answer_handles(*r)) {
+            if (auto p = kept_point(s, h)) got.push_back(*p);
+        }
+        std::ranges::sort(got);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-9);
+            EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-9);
+        }
+    }
+}
