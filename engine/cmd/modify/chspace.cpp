@@ -2,6 +2,7 @@
 // scaled and placed so that they look the same through it. They keep their handles.
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
@@ -114,6 +115,7 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
 
     const auto boundaries = clip_boundaries(d, from);
     std::uint64_t moved = 0;
+    std::vector<Handle> placed;
     for (Handle h : handles) {
         if (curves::is_locked(session, h)) continue;
         auto now = session.doc();
@@ -135,6 +137,13 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
             return std::unexpected(EngineError::from(brivok_doc::DocError::no_entity(h)));
         }
         ++moved;
+        placed.push_back(h);
+    }
+    // What is kept of their places goes through the viewport with them.
+    if (!placed.empty()) {
+        auto w = session.doc_mut();
+        if (!w) return std::unexpected(w.error());
+        (*w)->transform_kept(placed, m);
     }
     session.set_selection({});
     return SpaceChange{from, moved, *target};

@@ -282,3 +282,26 @@ TEST(KeptData, PositionsFollowTheObjectsPlacedFromABlock) {
         }
     }
 }
+
+// Moved across a viewport, an object is scaled and placed as it looks through it: so is what is
+// kept of its place and size.
+TEST(KeptData, PositionsGoAcrossAViewport) {
+    const std::vector<ent::RawTag> placed = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}, {1041, "2.0"}};
+    auto [s, line] = kept_scene(placed);
+    ent::Viewport port;
+    port.center = {5, 4, 0};
+    port.height = 2;
+    port.viewCenter = {0, 0};
+    port.viewHeight = 10;
+    port.id = 2;
+    (void)add(s, port, {}, brivok_doc::Space::paper("Layout1"));
+    auto r = s.execute("chspace", Json{{"handles", {line.hex()}}});
+    ASSERT_TRUE(r) << r.error().text();
+    const auto x = kept_of(s, line);
+    ASSERT_TRUE(x);
+    EXPECT_NEAR(std::stod(x->xdata[1].value), 5.2, 1e-9);
+    EXPECT_NEAR(std::stod(x->xdata[2].value), 4.4, 1e-9);
+    EXPECT_NEAR(std::stod(x->xdata[3].value), 0.4, 1e-9);
+    ASSERT_TRUE(s.execute("undo", Json::object()));
+    EXPECT_EQ(kept_of(s, line)->xdata, placed);
+}
