@@ -68,6 +68,52 @@ private:
     std::unordered_map<Handle, std::size_t> where_;
 };
 
+// Whether the grip edit `before` to `after` moved the whole object by `d` (a line by its middle, a
+// circle by its centre): every grip went along. What is kept of its place then follows it; an
+// object reshaped keeps that as read.
+bool moved_whole(const ent::EntityKind& before, const ent::EntityKind& after, Vec2 d) {
+    const auto was = before.grips();
+    const auto now = after.grips();
+    if (was.empty() || was.size() != now.size()) return false;
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        const Vec2 to = was[i] + d;
+        if (to.dist(now[i]) > coincidence(to) + coincidence(d)) return false;
+    }
+    return true;
+}
+
+// Writes the edits: each object takes its new shape, or a copy of it does (with what is kept of
+// the object); what is kept of the place of each moved whole by `d` follows it.
+std::expected<std::vector<Handle>, EngineError> write_edits(brivok_doc::Drawing& dr, Edits& edits, Vec2 d, bool copy) {
+    std::vector<Handle> out;
+    std::vector<Handle> whole;
+    std::vector<std::pair<Handle, Handle>> copies, whole_copies;
+    for (auto& [h, kind] : edits) {
+        const auto source = dr.entity(h);
+        if (!source) continue;
+        const bool all = moved_whole(source->kind, kind, d);
+        if (!copy) {
+            auto changed = dr.modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });
+            if (!changed) return std::unexpected(EngineError::from(changed.error()));
+            out.push_back(h);
+            if (all) whole.push_back(h);
+            continue;
+        }
+        const auto space = dr.space_of(h);
+        if (!space || dr.space(*space) == nullptr) continue;
+        // A fresh handle from the drawing's counter, which never repeats one in use.
+        auto made = dr.add_as_is(*space, source->common, std::move(kind));
+        if (!made) return std::unexpected(EngineError::from(made.error()));
+        out.push_back(*made);
+        (all ? whole_copies : copies).emplace_back(h, *made);
+    }
+    const auto shift = brivok_geom::Mat3::translation(d);
+    dr.transform_kept(whole, shift);
+    dr.carry_kept(copies);
+    dr.carry_kept(whole_copies, shift);
+    return out;
+}
+
 // The dimension line follows a text moved by its grip, as when the text is moved by hand.
 void follow_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored, ent::EntityKind& kind) {
     auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>();
@@ -226,23 +272,7 @@ std::expected<std::vector<Handle>, EngineError> stretch_grips(Session& session, 
     if (edits.empty()) return out;
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
-    brivok_doc::Drawing& dr = **drawing;
-    for (auto& [h, kind] : edits) {
-        if (!copy) {
-            auto changed = dr.modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });
-            if (!changed) return std::unexpected(EngineError::from(changed.error()));
-            out.push_back(h);
-            continue;
-        }
-        const auto space = dr.space_of(h);
-        const auto source = dr.entity(h);
-        if (!space || !source || dr.space(*space) == nullptr) continue;
-        // A fresh handle from the drawing's counter, which never repeats one in use.
-        auto made = dr.add_as_is(*space, source->common, std::move(kind));
-        if (!made) return std::unexpected(EngineError::from(made.error()));
-        out.push_back(*made);
-    }
-    return out;
+    return write_edits(**drawing, edits, d, copy);
 }
 
 std::expected<kit::Answer, EngineError> stretch(Session& session, const kit::Params& p) {
@@ -293,15 +323,13 @@ std::expected<kit::Answer, EngineError> stretch(Session& session, const kit::Par
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     brivok_doc::Drawing& dr = **drawing;
-    std::vector<Handle> handles;
     for (auto& [handle, kind] : edits) {
         if (const auto stored = dr.entity(handle)) follow_text(dr, *stored, kind);
-        auto changed = dr.modify_entity(handle, [&](ent::Entity& e) { e.kind = std::move(kind); });
-        if (!changed) return std::unexpected(EngineError::from(changed.error()));
-        handles.push_back(handle);
     }
+    auto handles = write_edits(dr, edits, to - g, false);
+    if (!handles) return std::unexpected(handles.error());
     kit::Answer a = kit::Answer::object();
-    a.set("handle", *h).set("handles", std::span<const Handle>(handles));
+    a.set("handle", *h).set("handles", std::span<const Handle>(*handles));
     return a;
 }
 

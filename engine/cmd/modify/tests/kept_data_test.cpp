@@ -305,3 +305,49 @@ TEST(KeptData, PositionsGoAcrossAViewport) {
     ASSERT_TRUE(s.execute("undo", Json::object()));
     EXPECT_EQ(kept_of(s, line)->xdata, placed);
 }
+
+// A grip that moves its whole object (a line's middle) takes its kept position along, and so does
+// a copy so made; one that reshapes it (an end) leaves the position as read, and a reshaped copy
+// takes it as read.
+TEST(KeptData, PositionsFollowAGripThatMovesTheWholeObject) {
+    const std::vector<ent::RawTag> placed = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}};
+    static constexpr auto hot = [](Handle h, int index) { return Json::array({Json::array({h.hex(), index})}); };
+    struct Case {
+        const char* name;
+        Json (*params)(Handle);
+        bool copy;
+        double x, y;
+    };
+    const std::vector<Case> cases = {
+        {"the middle", [](Handle h) { return Json{{"handle", h.hex()}, {"index", 1}, {"to", {5, 3}}}; }, false, 1, 5},
+        {"an end", [](Handle h) { return Json{{"handle", h.hex()}, {"index", 2}, {"to", {20, 0}}}; }, false, 1, 2},
+        {"the middle, hot", [](Handle h) { return Json{{"grips", hot(h, 1)}, {"delta", {0, 3}}}; }, false, 1, 5},
+        {"the middle, copied",
+         [](Handle h) { return Json{{"grips", hot(h, 1)}, {"delta", {0, 3}}, {"copy", true}}; }, true, 1, 5},
+        {"an end, copied",
+         [](Handle h) { return Json{{"grips", hot(h, 2)}, {"delta", {0, 3}}, {"copy", true}}; }, true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [s, line] = kept_scene(placed);
+        std::vector<Handle> before;
+        for (const ent::Entity& e : model(s)) before.push_back(e.handle);
+        auto r = s.execute("grip.stretch", c.params(line));
+        ASSERT_TRUE(r) << r.error().text();
+        Handle target = line;
+        if (c.copy) {
+            for (const ent::Entity& e : model(s)) {
+                if (std::ranges::find(before, e.handle) == before.end()) target = e.handle;
+            }
+            ASSERT_NE(target, line);
+            EXPECT_EQ(kept_of(s, line)->xdata, placed) << "the source stays";
+        }
+        const auto x = kept_of(s, target);
+        ASSERT_TRUE(x);
+        ASSERT_EQ(x->xdata.size(), placed.size());
+        EXPECT_NEAR(std::stod(x->xdata[1].value), c.x, 1e-9);
+        EXPECT_NEAR(std::stod(x->xdata[2].value), c.y, 1e-9);
+        ASSERT_TRUE(s.execute("undo", Json::object()));
+        EXPECT_EQ(kept_of(s, line)->xdata, placed);
+    }
+}
