@@ -26,6 +26,7 @@ std::string already_exists(std::string_view name);
 // "`{text}` is not a ratio such as 1:50"
 std::string not_a_ratio(std::string_view text);
 inline constexpr std::string_view kNameLength = "a scale name has 1 to 255 characters";
+inline constexpr std::string_view kNameBytes = "a scale name takes at most 255 bytes in UTF-8";
 inline constexpr std::string_view kNameControl = "a scale name has no control characters";
 inline constexpr std::string_view kUnitsPositive = "paper and drawing units must be positive";
 inline constexpr std::string_view kListFull = "the scale list is full";

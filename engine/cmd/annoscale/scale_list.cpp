@@ -62,6 +62,9 @@ std::expected<void, EngineError> add_to_list(brivok_doc::Drawing& drawing, AnnoS
     const std::string name(brivok_base::unicode::trim(scale.name));
     const std::size_t length = brivok_base::utf8::count(name);
     if (length == 0 || length > 255) return std::unexpected(bad(kListId, msg::kNameLength));
+    // Files keep a name of 255 bytes: a longer one would read back cut, under another name than
+    // the objects and CANNOSCALE give it.
+    if (name.size() > 255) return std::unexpected(bad(kListId, msg::kNameBytes));
     // A saved file cannot keep a control character in a name (a line feed breaks the DXF group):
     // the scale would read back under another name than the objects and CANNOSCALE give it.
     if (brivok_base::unicode::has_control(name)) return std::unexpected(bad(kListId, msg::kNameControl));

@@ -110,9 +110,15 @@ TEST(ScaleList, AddsAndRefusesLeavingTheListAsItWas) {
         EXPECT_EQ(fails(s, "scalelistedit", c.params), prefix + c.error) << c.params;
         EXPECT_EQ(*s.doc(), before) << c.params;
     }
-    // 255 two-byte characters are 255 characters.
+    // Files keep 255 bytes of a name: 255 two-byte characters would read back cut, 127 of them
+    // and one more byte are kept whole.
     std::string wide;
     for (int i = 0; i < 255; ++i) wide += "\xC3\xA9";
+    EXPECT_EQ(fails(s, "scalelistedit", Json{{"add", {{"name", wide}, {"ratio", "1:3"}}}}.dump()),
+              prefix + "a scale name takes at most 255 bytes in UTF-8");
+    EXPECT_EQ(*s.doc(), before);
+    wide.resize(254);
+    wide += "x";
     run(s, "scalelistedit", Json{{"add", {{"name", wide}, {"ratio", "1:3"}}}}.dump());
     EXPECT_EQ(list_names(s).back(), wide);
 }
