@@ -295,6 +295,20 @@ TEST_F(FileBlocks, WblockWritesWhatWasKeptOfItsObjects) {
     const auto it = kept->by_handle.find((*written.model.begin())->handle);
     ASSERT_NE(it, kept->by_handle.end());
     EXPECT_EQ(it->second.xdata, x.xdata);
+
+    // Written from a base point, the objects are moved to it, and a kept position with them.
+    (**s.doc_mut()).foreign->by_handle[line].xdata = {{1001, "MAPPER"}, {1011, "1.0"}, {1021, "2.0"}};
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}"],"base":[5,5],"path":"{}"}})",
+                                                            line.hex(), target))));
+    const auto& moved = *registry().back();
+    ASSERT_EQ(moved.model.len(), 1u);
+    const auto moved_kept = moved.foreign_to_write();
+    ASSERT_TRUE(moved_kept);
+    const auto at = moved_kept->by_handle.find((*moved.model.begin())->handle);
+    ASSERT_NE(at, moved_kept->by_handle.end());
+    ASSERT_EQ(at->second.xdata.size(), 3u);
+    EXPECT_DOUBLE_EQ(std::stod(at->second.xdata[1].value), -4.0);
+    EXPECT_DOUBLE_EQ(std::stod(at->second.xdata[2].value), -3.0);
 }
 
 // A file written to another folder names the source's xref files from there: its relative xref
