@@ -305,6 +305,12 @@ Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, dou
         out.push_back(outline(b));
         return out;
     }
+    // A clipped viewport shows its boundary object as its frame, not its rectangle: it is met
+    // through that object, so a pick or a crossing on the bare rectangle finds nothing.
+    if (const auto* vp = e.kind.get_if<Type::Viewport>(); vp != nullptr && vp->clip &&
+                                                           brivok_render::viewport_clip(drawing, e.handle, *vp)) {
+        return out;
+    }
     thread_local std::vector<Prim> prims;
     prims.clear();
     e.kind.append_prims(prims);

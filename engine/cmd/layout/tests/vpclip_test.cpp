@@ -160,6 +160,27 @@ TEST(Vpclip, TheBoundaryFollowsItsEditedViewport) {
     }
 }
 
+// A clipped viewport's frame is its boundary: picks and crossings on the bare rectangle (here
+// its corner, outside the circle) find nothing, the boundary is picked where it is drawn, and
+// once the clip is deleted the rectangle is the frame again.
+TEST(Vpclip, AClippedViewportIsMetThroughItsBoundaryNotItsRectangle) {
+    ViewportToClip f;
+    ASSERT_TRUE(run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + "\"")));
+    auto picked = [&f](const std::string& params) {
+        auto r = run(f.s, "select", params);
+        EXPECT_TRUE(r) << params;
+        return r ? r->at("handles") : Json();
+    };
+    const std::string corner = R"({"at":[10,9]})";
+    const std::string crossing = R"({"window":[[9.8,8.8],[10.2,9.2]],"crossing":true})";
+    EXPECT_EQ(picked(corner), parse("[]"));
+    EXPECT_EQ(picked(crossing), parse("[]"));
+    EXPECT_EQ(picked(R"({"at":[10,11]})"), parse(R"([")" + f.circle.hex() + "\"]"));
+    ASSERT_TRUE(run(f.s, "vpclip", f.params(R"(,"delete":true)")));
+    EXPECT_EQ(picked(corner), parse(R"([")" + f.vp.hex() + "\"]"));
+    EXPECT_EQ(picked(crossing), parse(R"([")" + f.vp.hex() + "\"]"));
+}
+
 TEST(Vpclip, RefusalsLeaveTheDrawingAlone) {
     ViewportToClip f;
     const Handle line = add_to(f.s, "Layout1", ent::Line{{0, 0, 0}, {1, 1, 0}});
