@@ -32,6 +32,17 @@ std::vector<Type> types(const std::vector<ent::Entity>& pieces) {
     return out;
 }
 
+// A horizontal dimension of 10 with its line 5 above the measured points.
+ent::Dimension horizontal_dim() {
+    ent::Dimension dim;
+    dim.kind = ent::DimKind::linear(0);
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 5, 0};
+    dim.textMid = {5, 5, 0};
+    return dim;
+}
+
 ent::Common on(std::string layer, brivok_color::Color color = {}) {
     ent::Common c;
     c.layer = std::move(layer);
@@ -213,12 +224,7 @@ TEST(Explode, RepeatedBlockReferenceExplodesEveryCopy) {
 
 TEST(Explode, DimensionGivesItsDrawnGeometry) {
     Session s = session();
-    ent::Dimension dim;
-    dim.kind = ent::DimKind::linear(0);
-    dim.p13 = {0, 0, 0};
-    dim.p14 = {10, 0, 0};
-    dim.defpt = {10, 5, 0};
-    dim.textMid = {5, 5, 0};
+    ent::Dimension dim = horizontal_dim();
     dim.style = "standard";
     const auto pieces = explode(s, add(s, dim));
     std::size_t lines = 0;
@@ -247,12 +253,7 @@ TEST(Explode, DimensionGivesItsDrawnGeometry) {
 // take the dimension's own colour, as the pieces of its written block do.
 TEST(Explode, DimensionPartsKeepTheirStyleColours) {
     Session s = session();
-    ent::Dimension dim;
-    dim.kind = ent::DimKind::linear(0);
-    dim.p13 = {0, 0, 0};
-    dim.p14 = {10, 0, 0};
-    dim.defpt = {10, 5, 0};
-    dim.textMid = {5, 5, 0};
+    ent::Dimension dim = horizontal_dim();
     const Handle h = add(s, dim, on("Dims", brivok_color::Color::index(2)));
     auto r = s.execute("dimoverride", Json{{"handles", Json::array({h.hex()})}, {"DIMCLRD", 1}, {"DIMCLRT", 5},
                                            {"DIMLWD", 50}});
