@@ -18,6 +18,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/plane.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
@@ -80,7 +81,9 @@ std::expected<std::vector<Handle>, EngineError> center_mark(Session& session, Ha
     if (!across) return std::unexpected(across.error());
     auto up = add_center_line(session, e->kind, {c.x, c.y - l}, {c.x, c.y + l});
     if (!up) return std::unexpected(up.error());
-    return std::vector<Handle>{*across, *up};
+    std::vector<Handle> made{*across, *up};
+    if (auto moved = kit::beside_source(session, handle, made); !moved) return std::unexpected(moved.error());
+    return made;
 }
 
 std::expected<ent::Line, EngineError> line_of(const Session& session, Handle handle) {
@@ -105,7 +108,10 @@ std::expected<Handle, EngineError> center_line(Session& session, Handle first, H
     const Vec2 u = len > 1e-9 ? (q - p) / len : Vec2{};
     if (u.x == 0 && u.y == 0) return std::unexpected(message(msg::kNoCenterLine));
     const double l = extension(session);
-    return add_center_line(session, *l1, p - u * l, q + u * l);
+    auto h = add_center_line(session, *l1, p - u * l, q + u * l);
+    if (!h) return std::unexpected(h.error());
+    if (auto moved = kit::beside_source(session, first, {&*h, 1}); !moved) return std::unexpected(moved.error());
+    return *h;
 }
 
 constexpr kit::Param kCentermarkParams[] = {kit::handles()};

@@ -102,7 +102,7 @@ std::expected<std::vector<Handle>, EngineError> divide_into(Session& session, Ha
     if (auto ok = check_block(session, block); !ok) return std::unexpected(ok.error());
     auto curve = chain_of(session, handle);
     if (!curve) return std::unexpected(curve.error());
-    return place_markers(session, divide_points(curve->first, n), block, align, curve->second);
+    return place_markers(session, divide_points(curve->first, n), block, align, curve->second, handle);
 }
 
 // Markers `spacing` apart along the curve, from the end nearer `from` of an open one.
@@ -120,7 +120,7 @@ std::expected<std::vector<Handle>, EngineError> measure_along(Session& session, 
         // Measuring starts at the end nearer the point; equal distances keep the start.
         if (from->dist(*chain->start()) > from->dist(*chain->end())) *chain = chain->reversed();
     }
-    return place_markers(session, measure_points(*chain, spacing), block, align, curve->second);
+    return place_markers(session, measure_points(*chain, spacing), block, align, curve->second, handle);
 }
 
 std::expected<kit::Answer, EngineError> answer_of(std::expected<std::vector<Handle>, EngineError> made) {

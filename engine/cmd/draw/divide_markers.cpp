@@ -4,6 +4,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/plane.hpp"
 #include "engine/session.hpp"
 
@@ -11,7 +12,8 @@ namespace brivok_engine::cmd::draw2 {
 
 std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
                                                               const std::optional<std::string>& block, bool align,
-                                                              const brivok_doc::entity::EntityKind& curve) {
+                                                              const brivok_doc::entity::EntityKind& curve,
+                                                              Handle source) {
     std::vector<Handle> made;
     made.reserve(markers.size());
     const Json no_tags = Json::object();
@@ -31,6 +33,7 @@ std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, 
         }
         made.push_back(*h);
     }
+    if (auto moved = kit::beside_source(session, source, made); !moved) return std::unexpected(moved.error());
     return made;
 }
 

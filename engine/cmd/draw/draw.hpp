@@ -43,6 +43,7 @@ double default_arc_length(const Session& session);
 using Marker = std::pair<brivok_geom::Vec2, brivok_geom::Vec2>;
 std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
                                                               const std::optional<std::string>& block, bool align,
-                                                              const brivok_doc::entity::EntityKind& curve);
+                                                              const brivok_doc::entity::EntityKind& curve,
+                                                              Handle source);
 
 }  // namespace brivok_engine::cmd::draw2

@@ -4,6 +4,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/store.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -38,6 +39,27 @@ std::expected<Handle, EngineError> push_entity(Session& session, const brivok_do
     auto h = (*drawing)->add(space, std::move(common), std::move(kind));
     if (!h) return std::unexpected(EngineError::from(h.error()));
     return *h;
+}
+
+std::expected<void, EngineError> beside_source(Session& session, Handle source, std::span<const Handle> made) {
+    auto read = session.doc();
+    if (!read) return std::unexpected(read.error());
+    const auto target = (*read)->space_of(source);
+    read->reset();
+    if (!target || *target == session.space() || made.empty()) return {};
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    auto* store = (*drawing)->space_mut(*target);
+    if (store == nullptr) return std::unexpected(other(msg::kNoSuchSpace));
+    for (Handle h : made) {
+        auto e = (*drawing)->remove_entity(h);
+        if (e == nullptr) continue;
+        brivok_doc::entity::Entity moved = *e;
+        if (!store->push(std::move(moved))) {
+            return std::unexpected(EngineError::from(brivok_doc::DocError::no_entity(h)));
+        }
+    }
+    return {};
 }
 
 std::optional<std::pair<Vec2, Vec2>> curve_end(const brivok_doc::entity::EntityKind& kind, Vec2 near) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -46,6 +47,11 @@ std::expected<void, EngineError> set_kind(Session& session, Handle handle, brivo
 std::expected<Handle, EngineError> push_entity(Session& session, const brivok_doc::Space& space,
                                                brivok_doc::entity::Common common,
                                                brivok_doc::entity::EntityKind kind);
+
+// Moves the entities just made in the current space to the space holding `source`, keeping their
+// handles, so what is made from an object lies beside it. Nothing moves when `source` lies in the
+// current space or in none.
+std::expected<void, EngineError> beside_source(Session& session, Handle source, std::span<const Handle> made);
 
 // The end of an open curve nearest `near` and the unit direction pointing away from the curve
 // there: the kind as a chain of pieces (`curves::Chain::of`: lines, arcs, ellipses, polylines, 3D

@@ -112,3 +112,24 @@ TEST(CenterLine, BetweenTwoLines) {
     type(s, {"201,100", ""});
     EXPECT_EQ(in_model<Type::Line>(s).size(), lines + 4);
 }
+
+// Marks and centre lines of layout objects lie in that layout, whatever space is current.
+TEST(CenterMark, LinesLieInTheSpaceOfWhatTheyMark) {
+    Session s = session();
+    DocState& doc = **s.state();
+    doc.layout = "Layout1";
+    const Handle circle = add_current(s, ent::Circle{{10, 5, 0}, 2});
+    const Handle l1 = add_current(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    const Handle l2 = add_current(s, ent::Line{{0, 4, 0}, {10, 4, 0}});
+    doc.layout.reset();
+    auto marks = s.execute("centermark", handles_of({circle}));
+    ASSERT_TRUE(marks) << marks.error().text();
+    auto line = s.execute("centerline", Json{{"h1", l1.hex()}, {"h2", l2.hex()}});
+    ASSERT_TRUE(line) << line.error().text();
+    auto made = answer_handles(*marks);
+    made.push_back(*Handle::parse_hex(line->at("handle").get<std::string>()));
+    ASSERT_EQ(made.size(), 3u);
+    for (Handle h : made) EXPECT_EQ((*s.doc())->space_of(h), brivok_doc::Space::paper("Layout1"));
+    EXPECT_TRUE(model(s).empty());
+    expect_line(s, made[2], {-0.12, 2}, {10.12, 2});
+}

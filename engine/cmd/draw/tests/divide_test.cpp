@@ -242,3 +242,28 @@ TEST(DivideMeasure, Typed) {
     }
     expect_near(placed, {{6, 0}, {2, 0}}, kMarkerTol);
 }
+
+// A curve of a layout gets its markers in that layout, whatever space is current.
+TEST(Divide, MarkersLieInTheSpaceOfTheirCurve) {
+    for (const char* id : {"divide", "measure"}) {
+        for (const char* rest : {R"({"segments":4,"length":3})", R"({"segments":4,"length":3,"block":"MARK"})"}) {
+            Session s = session();
+            define_mark(s);
+            DocState& doc = **s.state();
+            doc.layout = "Layout1";
+            const Handle circle = add_current(s, ent::Circle{{0, 0, 0}, 2});
+            doc.layout.reset();
+            auto r = s.execute(id, with_handle(circle, rest));
+            ASSERT_TRUE(r) << id << " " << r.error().text();
+            const auto made = answer_handles(*r);
+            ASSERT_FALSE(made.empty());
+            for (Handle h : made) {
+                EXPECT_EQ((*s.doc())->space_of(h), brivok_doc::Space::paper("Layout1")) << id << " " << rest;
+            }
+            EXPECT_TRUE(model(s).empty()) << id << " " << rest;
+            ASSERT_TRUE(s.execute("undo", Json::object()));
+            for (Handle h : made) EXPECT_FALSE((*s.doc())->space_of(h)) << id;
+            EXPECT_EQ((*s.doc())->space_of(circle), brivok_doc::Space::paper("Layout1"));
+        }
+    }
+}
