@@ -17,6 +17,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/range.hpp"
@@ -164,6 +165,11 @@ std::expected<kit::Answer, EngineError> run_xline(Session& session, const kit::P
     }
     auto h = add_xline(session, base, dir);
     if (!h) return std::unexpected(h.error());
+    if (*handle && !(vertex && start && end)) {
+        if (auto moved = kit::beside_source(session, **handle, {&*h, 1}); !moved) {
+            return std::unexpected(moved.error());
+        }
+    }
     return kit::Answer::added(*h);
 }
 

@@ -236,3 +236,21 @@ TEST(XlineTyped, Previews) {
     EXPECT_NEAR(out[0].as<ent::RayLine>()->dir.x, kHalf, 1e-12);
     EXPECT_TRUE(shown(s, {0, 0}).empty());
 }
+
+// An offset from a layout's line lies in that layout, whatever space is current.
+TEST(Xline, OffsetLiesInTheSpaceOfItsLine) {
+    for (const char* rest : {R"({"distance":2,"side":[5,1]})", R"({"through":[3,5]})"}) {
+        Session s = session();
+        DocState& doc = **s.state();
+        doc.layout = "Layout1";
+        const Handle line = add_current(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+        doc.layout.reset();
+        Json params = Json::parse(rest);
+        params["handle"] = line.hex();
+        auto r = s.execute("xline", params);
+        ASSERT_TRUE(r) << r.error().text();
+        const Handle made = *Handle::parse_hex(r->at("handle").get<std::string>());
+        EXPECT_EQ((*s.doc())->space_of(made), brivok_doc::Space::paper("Layout1")) << rest;
+        EXPECT_TRUE(model(s).empty()) << rest;
+    }
+}
