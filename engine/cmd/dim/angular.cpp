@@ -247,7 +247,7 @@ std::expected<kit::Answer, EngineError> run_dimangular(Session& session, const k
         if (!at) return std::unexpected(at.error());
         auto k = angular_from_lines(session, handles[0], handles[1], *at);
         if (!k) return std::unexpected(p.bad(msg::kNotTwoLines));
-        return added_dim(session, std::move(*k));
+        return added_dim(session, std::move(*k), handles[0]);
     }
     auto arc = p.opt_object_handle("arc");
     if (!arc) return std::unexpected(arc.error());
@@ -260,7 +260,7 @@ std::expected<kit::Answer, EngineError> run_dimangular(Session& session, const k
         const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
         if (a == nullptr) return std::unexpected(p.bad(msg::kNotAnArc));
         const auto g = assoc::arc_geom(*a);
-        return added_dim(session, angular(session, Triple{g.center, g.start_point(), g.end_point()}, *at));
+        return added_dim(session, angular(session, Triple{g.center, g.start_point(), g.end_point()}, *at), **arc);
     }
     Vec2 pts[4];
     const std::string_view keys[] = {"vertex", "p1", "p2"};

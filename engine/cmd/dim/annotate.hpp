@@ -48,13 +48,16 @@ bool assoc_enabled(const Session& session);
 // current style and the DIM* overrides of the active drawing; the text at its automatic place.
 brivok_doc::entity::EntityKind dim(const Session& session, const brivok_doc::entity::DimKind& kind, Vec2 defpt,
                                    Vec2 p13, Vec2 p14, Vec2 p15, Vec2 p16, std::string text);
-// Adds a dimension to the space where commands act. One without associations is bound first
-// when `assoc_enabled`; one that comes with associations keeps them. On success the new handle
-// becomes the last dimension.
-std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind);
+// Adds a dimension to the space where commands act, or beside `source`, the object it measures,
+// when that lies in another space. One without associations is bound first (to the objects of
+// that space) when `assoc_enabled`; one that comes with associations keeps them. On success the
+// new handle becomes the last dimension.
+std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind,
+                                           std::optional<Handle> source = std::nullopt);
 
 // `add_dim` with the answer of the typed commands: {"handle": hex}.
-std::expected<kit::Answer, EngineError> added_dim(Session& session, brivok_doc::entity::EntityKind kind);
+std::expected<kit::Answer, EngineError> added_dim(Session& session, brivok_doc::entity::EntityKind kind,
+                                                  std::optional<Handle> source = std::nullopt);
 
 // The last step of a placement machine: `add_dim`, then the machine is done.
 StepResult finish(Session& session, brivok_doc::entity::EntityKind kind);

@@ -141,7 +141,7 @@ std::expected<kit::Answer, EngineError> run_dimarc(Session& session, const kit::
     const auto e = (*doc)->entity(handles->front());
     const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
     if (a == nullptr) return std::unexpected(p.bad(msg::kNotAnArc));
-    return added_dim(session, arc_length(session, assoc::arc_geom(*a), *at));
+    return added_dim(session, arc_length(session, assoc::arc_geom(*a), *at), handles->front());
 }
 
 MachineResult arclen_machine(Session&) { return std::make_unique<ArcLenM>(); }

@@ -171,12 +171,14 @@ constexpr kit::Param kLinearParams[] = {
 
 std::expected<kit::Answer, EngineError> run_dimlinear(Session& session, const kit::Params& p) {
     Vec2 p1, p2;
+    std::optional<Handle> source;
     auto object = p.opt_object_handle("object");
     if (!object) return std::unexpected(object.error());
     if (*object) {
         auto ext = object_extent(session, **object);
         if (!ext) return std::unexpected(p.refuse("object"));
         std::tie(p1, p2) = *ext;
+        source = **object;
     } else {
         auto a = p.opt_point("p1");
         if (!a) return std::unexpected(a.error());
@@ -194,7 +196,8 @@ std::expected<kit::Answer, EngineError> run_dimlinear(Session& session, const ki
     auto text = p.opt_text("text");
     if (!text) return std::unexpected(text.error());
     const double r = *rotation ? **rotation * (kPi / 180.0) : horizontal_or_vertical(p1, p2, *at);
-    return added_dim(session, dim(session, ent::DimKind::linear(r), *at, p1, p2, {}, {}, text->value_or("")));
+    return added_dim(session, dim(session, ent::DimKind::linear(r), *at, p1, p2, {}, {}, text->value_or("")),
+                     source);
 }
 
 constexpr kit::Param kAlignedParams[] = {

@@ -10,6 +10,7 @@
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -55,18 +56,26 @@ ent::EntityKind dim(const Session& session, const ent::DimKind& kind, Vec2 defpt
     return ent::EntityKind(std::move(d));
 }
 
-std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kind) {
+std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kind, std::optional<Handle> source) {
     if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr && d->assoc.empty() && assoc_enabled(session)) {
-        if (auto doc = session.doc()) d->assoc = assoc::reassociate(**doc, session.space(), *d);
+        if (auto doc = session.doc()) {
+            const auto space = source ? (*doc)->space_of(*source) : std::nullopt;
+            d->assoc = assoc::reassociate(**doc, space.value_or(session.space()), *d);
+        }
     }
     auto h = session.add_entity(std::move(kind));
     if (!h) return std::unexpected(h.error());
+    if (source) {
+        const Handle made[] = {*h};
+        if (auto moved = kit::beside_source(session, *source, made); !moved) return std::unexpected(moved.error());
+    }
     set_last_dim(session, *h);
     return *h;
 }
 
-std::expected<kit::Answer, EngineError> added_dim(Session& session, ent::EntityKind kind) {
-    auto h = add_dim(session, std::move(kind));
+std::expected<kit::Answer, EngineError> added_dim(Session& session, ent::EntityKind kind,
+                                                  std::optional<Handle> source) {
+    auto h = add_dim(session, std::move(kind), source);
     if (!h) return std::unexpected(h.error());
     return kit::Answer::added(*h);
 }

@@ -24,6 +24,7 @@
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/session.hpp"
 #include "engine/settings.hpp"
@@ -261,9 +262,15 @@ std::expected<std::vector<Handle>, EngineError> make(Session& session, Ask ask) 
     auto planned = plan(session, std::move(harvest->points), harvest->circles, ask.mode, ask.at, ask.vertical, ask.datum);
     if (!planned) return std::unexpected(planned.error());
 
+    // The dimensions lie beside the objects they measure, also when those lie in another space.
+    std::optional<Handle> source;
+    if (!ask.handles.empty()) source = ask.handles.front();
     std::optional<assoc::SnapIndex> index;
     if (assoc_enabled(session)) {
-        if (auto doc = session.doc()) index.emplace(**doc, session.space());
+        if (auto doc = session.doc()) {
+            const auto space = source ? (*doc)->space_of(*source) : std::nullopt;
+            index.emplace(**doc, space.value_or(session.space()));
+        }
     }
     std::vector<Handle> made;
     made.reserve(planned->size());
@@ -285,6 +292,9 @@ std::expected<std::vector<Handle>, EngineError> make(Session& session, Ask ask) 
         if (!h) return std::unexpected(h.error());
         set_last_dim(session, *h);
         made.push_back(*h);
+    }
+    if (source) {
+        if (auto moved = kit::beside_source(session, *source, made); !moved) return std::unexpected(moved.error());
     }
     return made;
 }

@@ -53,6 +53,7 @@ std::expected<kit::Answer, EngineError> radial(Session& session, const kit::Para
     if (!point) return std::unexpected(point.error());
     Vec2 c, p;
     std::optional<Vec2> at;
+    std::optional<Handle> source;
     if (*center && *point) {
         c = **center;
         p = **point;
@@ -62,6 +63,7 @@ std::expected<kit::Answer, EngineError> radial(Session& session, const kit::Para
         if (handles->empty()) return std::unexpected(params.bad(msg::kCircleHandleRequired));
         auto circle = circle_of(session, handles->front());
         if (!circle) return std::unexpected(params.bad(msg::kNotCircleOrArc));
+        source = handles->front();
         auto location = params.opt_point("at");
         if (!location) return std::unexpected(location.error());
         at = *location;
@@ -72,7 +74,7 @@ std::expected<kit::Answer, EngineError> radial(Session& session, const kit::Para
     if (c.dist(p) <= 1e-12) return std::unexpected(params.bad(msg::kPointDiffers));
     ent::EntityKind k = radial_dim(session, diameter, c, p);
     if (at && at->dist(c) < c.dist(p)) text_at(k, *at);
-    return added_dim(session, std::move(k));
+    return added_dim(session, std::move(k), source);
 }
 
 class RadialM final : public Interactive {
