@@ -1,6 +1,7 @@
 // HATCH and GRADIENT from parameters: the settings of a run, the hatch made of each group of
 // loops, and the hatches added behind everything drawn in the current space.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/session.hpp"
@@ -229,7 +231,23 @@ std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, co
         groups.push_back(std::move(all));
     }
     std::vector<Handle> out;
-    const brivok_doc::Space space = session.space();
+    brivok_doc::Space space = session.space();
+    // Hatches bounded only by objects of one other space lie there, beside them; with objects of
+    // several spaces they stay in the current one.
+    std::optional<Handle> source;
+    if (auto d = session.doc()) {
+        bool one_space = true;
+        for (const auto& g : groups) {
+            for (const auto& l : g) {
+                for (Handle h : l.sources) {
+                    if (!source) source = h;
+                    one_space = one_space && (*d)->space_of(h) == (*d)->space_of(*source);
+                }
+            }
+        }
+        if (!one_space) source.reset();
+        if (source) space = (*d)->space_of(*source).value_or(space);
+    }
     // A hatch follows objects of its own space only: links to objects elsewhere (given by
     // handle) would be taken for erased boundaries at once.
     if (auto d = session.doc()) {
@@ -246,6 +264,10 @@ std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, co
         made.elevation = z;
         auto h = session.add_entity(ent::EntityKind::of<ent::EntityKind::Type::Hatch>(std::move(made)));
         if (!h) return std::unexpected(h.error());
+        if (source) {
+            const Handle one[] = {*h};
+            if (auto moved = kit::beside_source(session, *source, one); !moved) return std::unexpected(moved.error());
+        }
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
         if (auto* store = (*d)->space_mut(space)) store->send_to_back(*h);

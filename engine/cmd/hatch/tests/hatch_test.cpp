@@ -714,3 +714,31 @@ TEST(HatchSettings, MetricDrawingsTakeMetricPatternSizes) {
         EXPECT_EQ(hatch_of(s, made).patternLines, h.patternLines);
     }
 }
+
+// Objects of one layout given by handle get their hatch in that layout, linked and behind them,
+// whatever space is current; one undo takes it away.
+TEST(HatchObjects, HatchLiesInTheSpaceOfItsObjects) {
+    for (const char* id : {"hatch", "gradient"}) {
+        SCOPED_TRACE(id);
+        Session s = session();
+        run(s, "layout.new", R"({"name":"L1","viewport":false})");
+        run(s, "layout.set", R"({"name":"L1"})");
+        const Handle circle = add_circle(s, 5, 5, 2);
+        const Handle square = add_square(s, 20, 0, 4);
+        run(s, "layout.set", R"({"name":"Model"})");
+        const Json answer = run(s, id, fmt::format(R"({{"handles":["{}","{}"]}})", circle.hex(), square.hex()));
+        const Handle h = *Handle::parse_hex(answer.at("handle").get<std::string>());
+        const auto layout = brivok_doc::Space::paper("L1");
+        EXPECT_EQ((*s.doc())->space_of(h), layout);
+        ASSERT_NE((*s.doc())->space(layout), nullptr);
+        EXPECT_EQ((*s.doc())->space(layout)->handles().front(), h);
+        const ent::Hatch made_hatch = hatch_of(s, h);
+        ASSERT_EQ(made_hatch.loops.size(), 2u);
+        EXPECT_EQ(made_hatch.loops[0].sources, std::vector<Handle>{circle});
+        EXPECT_EQ(made_hatch.loops[1].sources, std::vector<Handle>{square});
+        EXPECT_TRUE((*s.doc())->space(brivok_doc::Space::model())->empty());
+        run(s, "undo", "{}");
+        EXPECT_FALSE((*s.doc())->space_of(h));
+        EXPECT_EQ((*s.doc())->space_of(circle), layout);
+    }
+}
