@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace brivok_doc::header {
 
 namespace {
@@ -14,81 +16,95 @@ using Form = Domain::Form;
 // a file's drawing looks the same before and after its value is mended.
 constexpr std::array<Domain, 44> kDomains{{
     // Angles run clockwise only at 1.
-    {"ANGDIR", Form::Range, 0, 1, 0, "0 or 1"},
+    {"ANGDIR", Form::Range, 0, 1, 0},
     // Anything but 0 shows every annotative object.
-    {"ANNOALLVISIBLE", Form::Range, 0, 1, 1, "0 or 1"},
+    {"ANNOALLVISIBLE", Form::Range, 0, 1, 1},
     // 1 hides the invisible attributes; any value but 0 and 2 draws as 1.
-    {"ATTMODE", Form::Range, 0, 2, 1, "0, 1 or 2"},
+    {"ATTMODE", Form::Range, 0, 2, 1},
     // The angle formatter writes any other format as decimal degrees.
-    {"AUNITS", Form::Range, 0, 4, 0, "a whole number from 0 to 4"},
-    {"AUPREC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    {"AUNITS", Form::Range, 0, 4, 0},
+    {"AUPREC", Form::Range, 0, 8, std::nullopt},
     // 0 ByBlock, 1 to 255 a colour index, 256 ByLayer: any other value is ByLayer.
-    {"CECOLOR", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
+    {"CECOLOR", Form::Range, 0, 256, 256},
     // New objects take it as their linetype scale, which no object may have at 0 or below.
-    {"CELTSCALE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
+    {"CELTSCALE", Form::Positive, 0, 0, std::nullopt},
     // -3 Default, -2 ByBlock, -1 ByLayer, 0 to 211 hundredths of a millimetre: others ByLayer.
-    {"CELWEIGHT", Form::Range, -3, 211, -1, "a whole number from -3 to 211"},
+    {"CELWEIGHT", Form::Range, -3, 211, -1},
     // 0 top, 1 zero, 2 bottom; any other value is top.
-    {"CMLJUST", Form::Range, 0, 2, 0, "0, 1 or 2"},
+    {"CMLJUST", Form::Range, 0, 2, 0},
     // The dimension variables with a set of values; the style fields hold them (doc/dim_vars.cpp).
     // Precisions draw at most 8 places, so more clamp.
-    {"DIMADEC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
-    {"DIMALTD", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    {"DIMADEC", Form::Range, 0, 8, std::nullopt},
+    {"DIMALTD", Form::Range, 0, 8, std::nullopt},
     // An unknown unit format is written as decimal.
-    {"DIMALTU", Form::Range, 1, 8, 2, "a whole number from 1 to 8"},
-    {"DIMARCSYM", Form::Range, 0, 2, std::nullopt, "0, 1 or 2"},
-    {"DIMATFIT", Form::Range, 0, 3, 3, "a whole number from 0 to 3"},
-    {"DIMAUNIT", Form::Range, 0, 4, 0, "a whole number from 0 to 4"},
-    {"DIMAZIN", Form::Range, 0, 3, std::nullopt, "a whole number from 0 to 3"},
+    {"DIMALTU", Form::Range, 1, 8, 2},
+    {"DIMARCSYM", Form::Range, 0, 2, std::nullopt},
+    {"DIMATFIT", Form::Range, 0, 3, 3},
+    {"DIMAUNIT", Form::Range, 0, 4, 0},
+    {"DIMAZIN", Form::Range, 0, 3, std::nullopt},
     // As CECOLOR: 0 ByBlock, 1 to 255 an index, 256 ByLayer; others read as ByLayer.
-    {"DIMCLRD", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
-    {"DIMCLRE", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
-    {"DIMCLRT", Form::Range, 0, 256, 256, "a whole number from 0 to 256"},
-    {"DIMDEC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    {"DIMCLRD", Form::Range, 0, 256, 256},
+    {"DIMCLRE", Form::Range, 0, 256, 256},
+    {"DIMCLRT", Form::Range, 0, 256, 256},
+    {"DIMDEC", Form::Range, 0, 8, std::nullopt},
     // Files keep one character code, so a longer text would not come back.
-    {"DIMDSEP", Form::Character, 0, 0, std::nullopt, "one character"},
+    {"DIMDSEP", Form::Character, 0, 0, std::nullopt},
     // Any other fraction format draws horizontal.
-    {"DIMFRAC", Form::Range, 0, 2, 0, "0, 1 or 2"},
-    {"DIMJUST", Form::Range, 0, 4, std::nullopt, "a whole number from 0 to 4"},
-    {"DIMLUNIT", Form::Range, 1, 6, 2, "a whole number from 1 to 6"},
-    {"DIMLWD", Form::Range, -3, 211, std::nullopt, "a whole number from -3 to 211"},
-    {"DIMLWE", Form::Range, -3, 211, std::nullopt, "a whole number from -3 to 211"},
+    {"DIMFRAC", Form::Range, 0, 2, 0},
+    {"DIMJUST", Form::Range, 0, 4, std::nullopt},
+    {"DIMLUNIT", Form::Range, 1, 6, 2},
+    {"DIMLWD", Form::Range, -3, 211, std::nullopt},
+    {"DIMLWE", Form::Range, -3, 211, std::nullopt},
     // Any other placement draws above the line.
-    {"DIMTAD", Form::Range, 0, 4, 1, "a whole number from 0 to 4"},
-    {"DIMTDEC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
-    {"DIMTMOVE", Form::Range, 0, 2, std::nullopt, "0, 1 or 2"},
-    {"DIMTOLJ", Form::Range, 0, 2, std::nullopt, "0, 1 or 2"},
+    {"DIMTAD", Form::Range, 0, 4, 1},
+    {"DIMTDEC", Form::Range, 0, 8, std::nullopt},
+    {"DIMTMOVE", Form::Range, 0, 2, std::nullopt},
+    {"DIMTOLJ", Form::Range, 0, 2, std::nullopt},
     // Anything but 0 fills.
-    {"FILLMODE", Form::Range, 0, 1, 1, "0 or 1"},
+    {"FILLMODE", Form::Range, 0, 1, 1},
     // The six origin modes; any other value is the current origin.
-    {"HPORIGINMODE", Form::Range, 0, 5, 0, "a whole number from 0 to 5"},
+    {"HPORIGINMODE", Form::Range, 0, 5, 0},
     // New hatches take it as their pattern scale, which must be above 0.
-    {"HPSCALE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
+    {"HPSCALE", Form::Positive, 0, 0, std::nullopt},
     // Any other code names no unit: an insertion is not scaled, as with 0.
-    {"INSUNITS", Form::Range, 0, 24, 0, "a whole number from 0 to 24"},
-    {"LTSCALE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
+    {"INSUNITS", Form::Range, 0, 24, 0},
+    {"LTSCALE", Form::Positive, 0, 0, std::nullopt},
     // The distance formatter writes any other format as decimal.
-    {"LUNITS", Form::Range, 1, 5, 2, "a whole number from 1 to 5"},
-    {"LUPREC", Form::Range, 0, 8, std::nullopt, "a whole number from 0 to 8"},
+    {"LUNITS", Form::Range, 1, 5, 2},
+    {"LUPREC", Form::Range, 0, 8, std::nullopt},
     // Metric only at 1.
-    {"MEASUREMENT", Form::Range, 0, 1, 0, "0 or 1"},
+    {"MEASUREMENT", Form::Range, 0, 1, 0},
     // Anything but 0 mirrors texts.
-    {"MIRRTEXT", Form::Range, 0, 1, 1, "0 or 1"},
+    {"MIRRTEXT", Form::Range, 0, 1, 1},
     // Any other shape draws as a dot (0); the circle and square bits are kept.
-    {"PDMODE", Form::PointMode, 0, 100, std::nullopt, "0 to 4, plus 32 and/or 64"},
+    {"PDMODE", Form::PointMode, 0, 100, std::nullopt},
     // A polyline width: none is below 0.
-    {"PLINEWID", Form::NonNegative, 0, 0, std::nullopt, "a number, 0 or more"},
+    {"PLINEWID", Form::NonNegative, 0, 0, std::nullopt},
     // 0 Chord, 1 SqrtChord, 2 Uniform; any other value is Chord.
-    {"SPLKNOTS", Form::Range, 0, 2, 0, "0, 1 or 2"},
+    {"SPLKNOTS", Form::Range, 0, 2, 0},
     // New texts take it as their height, which must be above 0.
-    {"TEXTSIZE", Form::Positive, 0, 0, std::nullopt, "a number above 0"},
+    {"TEXTSIZE", Form::Positive, 0, 0, std::nullopt},
     // 0 off, 1 on, 2 shown but not plotted; any other value draws the frame.
-    {"WIPEOUTFRAME", Form::Range, 0, 2, 1, "0, 1 or 2"},
+    {"WIPEOUTFRAME", Form::Range, 0, 2, 1},
 }};
 
 }  // namespace
 
 std::span<const Domain> domains() { return kDomains; }
+
+std::string values_of(const Domain& d) {
+    switch (d.form) {
+        case Form::Range:
+            if (d.min == 0 && d.max == 1) return "0 or 1";
+            if (d.min == 0 && d.max == 2) return "0, 1 or 2";
+            return fmt::format("a whole number from {} to {}", d.min, d.max);
+        case Form::PointMode: return "0 to 4, plus 32 and/or 64";
+        case Form::Positive: return "a number above 0";
+        case Form::NonNegative: return "a number, 0 or more";
+        case Form::Character: return "one character";
+    }
+    return {};
+}
 
 const Domain* find_domain(std::string_view name) {
     const std::string n = Header::normalize(name);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "doc/header.hpp"
@@ -29,12 +30,12 @@ struct Domain {
     // already take it for (the decimal format for an unknown LUNITS, ByLayer for an unknown
     // CECOLOR, ...); none when they clamp it, as the precisions are.
     std::optional<std::int64_t> outside;
-    // The values, as messages name them: "a whole number from 0 to 8".
-    std::string_view values;
 };
 
 // Every variable with a domain, in name order.
 std::span<const Domain> domains();
+// The values, as messages name them: "a whole number from 0 to 8", "0 or 1", "a number above 0".
+std::string values_of(const Domain& d);
 // The domain of a variable (any spelling of its name), or none.
 const Domain* find_domain(std::string_view name);
 

@@ -215,7 +215,7 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
     const brivok_doc::header::Domain* domain = brivok_doc::header::find_domain(n);
     const KnownVar* known = known_var(n);
     auto invalid = [&] {
-        std::string_view values = domain != nullptr ? domain->values : std::string_view();
+        std::string values = domain != nullptr ? brivok_doc::header::values_of(*domain) : std::string();
         if (known != nullptr && !known->values.empty()) values = known->values;
         return std::unexpected(cmd::bad("setvar", !values.empty() ? msg::invalid_value(n, values) : msg::invalid_value(n)));
     };

@@ -117,7 +117,7 @@ void header_domains(brivok_doc::header::Header& header, Warnings& w) {
         if (v == nullptr) continue;
         auto mended = brivok_doc::header::read_as(dom, *v);
         if (!mended) continue;
-        w.add(Warnings::out_of_range(dom.name, shown(*v), dom.values, shown(*mended)));
+        w.add(Warnings::out_of_range(dom.name, shown(*v), brivok_doc::header::values_of(dom), shown(*mended)));
         header.set(dom.name, std::move(*mended));
     }
     // Binary reals are kept bit for bit, so infinities and NaN reach here; none may stay.
