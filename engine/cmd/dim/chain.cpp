@@ -180,6 +180,7 @@ std::expected<kit::Answer, EngineError> chain_run(Session& session, const kit::P
             const assoc::NamedPoint named[] = {{"p13", d.p13.xy()}, {"p14", d.p14.xy()}};
             d.assoc = index->auto_assoc(named);
         }
+        if (auto doc = session.doc()) settle_text(**doc, d);
         auto h = session.add_entity(ent::EntityKind(std::move(d)));
         if (!h) return std::unexpected(h.error());
         set_last_dim(session, *h);

@@ -13,6 +13,7 @@
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
+#include "render/dim/dimension.hpp"
 
 namespace brivok_engine::cmd::annotate {
 
@@ -56,7 +57,16 @@ ent::EntityKind dim(const Session& session, const ent::DimKind& kind, Vec2 defpt
     return ent::EntityKind(std::move(d));
 }
 
+void settle_text(const brivok_doc::Drawing& drawing, ent::Dimension& d) {
+    if (d.userTextPos) return;
+    const Vec2 at = brivok_render::dimension_in(drawing, d).text_pos;
+    if (std::isfinite(at.x) && std::isfinite(at.y)) d.textMid = at.to3();
+}
+
 std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kind, std::optional<Handle> source) {
+    if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr) {
+        if (auto doc = session.doc()) settle_text(**doc, *d);
+    }
     if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr && d->assoc.empty() && assoc_enabled(session)) {
         if (auto doc = session.doc()) {
             const auto space = source ? (*doc)->space_of(*source) : std::nullopt;

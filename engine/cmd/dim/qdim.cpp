@@ -288,6 +288,8 @@ std::expected<std::vector<Handle>, EngineError> make(Session& session, Ask ask) 
                 d.assoc = index->auto_assoc(named);
             }
         }
+        auto* planned_dim = k.get_if<ent::EntityKind::Type::Dimension>();
+        if (auto doc = session.doc(); doc && planned_dim != nullptr) settle_text(**doc, *planned_dim);
         auto h = session.add_entity(std::move(k));
         if (!h) return std::unexpected(h.error());
         set_last_dim(session, *h);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/tests/draw_support.hpp"
+#include "render/dim/dimension.hpp"
 
 namespace brivok_engine::test::dim {
 
@@ -81,6 +82,14 @@ inline std::vector<ent::Dimension> model_dims(const Session& s) {
 inline void expect_xy(const Vec3& got, Vec2 want, const char* what) {
     EXPECT_NEAR(got.x, want.x, 1e-9) << what;
     EXPECT_NEAR(got.y, want.y, 1e-9) << what;
+}
+
+// The dimension keeps the text point it is drawn with (off the origin for every test shape).
+inline void expect_drawn_text(const Session& s, const ent::Dimension& d, const char* what) {
+    const Vec2 drawn = brivok_render::dimension_in(**s.doc(), d).text_pos;
+    expect_xy(d.textMid, drawn, what);
+    EXPECT_GT(drawn.len(), 1e-6) << what;
+    EXPECT_EQ(d.textMid.z, 0.0) << what;
 }
 
 }  // namespace brivok_engine::test::dim

@@ -36,7 +36,7 @@ TEST(DimLinearJson, RotationFromTheLocation) {
             EXPECT_NEAR(d.kind.rotation, c.rotation, 1e-12);
             EXPECT_EQ(d.text, "");
             EXPECT_FALSE(d.userTextPos);
-            EXPECT_EQ(d.textMid, Vec3());
+            expect_drawn_text(s, d, id);
         }
     }
     Session s = session();

@@ -36,7 +36,11 @@ TEST(DimRadialJson, Forms) {
         expect_xy(d.defpt, c.defpt, "defpt");
         expect_xy(d.p15, c.p15, "p15");
         EXPECT_EQ(d.userTextPos, c.text.has_value());
-        expect_xy(d.textMid, c.text.value_or(Vec2()), "textMid");
+        if (c.text) {
+            expect_xy(d.textMid, *c.text, "textMid");
+        } else {
+            expect_drawn_text(s, d, "textMid");
+        }
         // Bound to the circle it lies on, when it lies on one.
         EXPECT_EQ(d.assoc.size(), params.find("point") == std::string::npos ? 2u : 0u);
     }
