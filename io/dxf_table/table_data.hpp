@@ -41,7 +41,8 @@ using Texts = std::vector<std::string>;
 // What the readers take at most, and so what the writers write at most.
 inline constexpr std::size_t kPayloadBytes = 8'388'608;  // joined payload text
 inline constexpr std::size_t kStyleChars = 255;          // a row or cell style name
-inline constexpr std::size_t kFormulaChars = 1024;       // a formula
+// A formula: its "=" and the 1024 characters the formula language reads after it.
+inline constexpr std::size_t kFormulaChars = 1025;
 inline constexpr std::size_t kBreakEntries = 1000;       // heights and offsets of break settings
 inline constexpr std::size_t kLinkBytes = 4096;          // a data link path
 inline constexpr std::size_t kCellStyles = 64;           // cell styles of a table style

@@ -69,6 +69,15 @@ TEST(DxfTableExtra, WrittenOnlyWithExtrasAndReadBack) {
     EXPECT_EQ(back.dataLink, t.dataLink);
 }
 
+TEST(DxfTableExtra, LongestFormulaIsWrittenAndReadBack) {
+    // "=" and the 1024 characters a formula may hold after it.
+    Table t = grid(1, 1);
+    t.cells[0][0].formula = "=" + std::string(1022, '1') + "+1";
+    Table back = grid(1, 1);
+    dt::read_table_xdata(record_of(dt::table_xdata(t)), back);
+    EXPECT_EQ(back.cells[0][0].formula, t.cells[0][0].formula);
+}
+
 TEST(DxfTableExtra, ReadingLimits) {
     auto apply = [](std::string json, Table t) {
         dt::read_table_xdata(record_of({"TABLEX", std::move(json)}), t);
@@ -88,7 +97,8 @@ TEST(DxfTableExtra, ReadingLimits) {
     EXPECT_EQ(r.cells[0][0].formula, std::nullopt);
     EXPECT_FALSE(r.dataLink);
 
-    const std::string f1024(1024, 'f'), f1025(1025, 'f'), long_style(300, 's');
+    // The longest formula a cell takes: "=" and 1024 characters.
+    const std::string f1024 = "=" + std::string(1024, 'f'), f1025 = f1024 + "f", long_style(300, 's');
     const Table f = apply(R"({"v":1,"cells":[[0,0,")" + long_style + R"(",")" + f1024 + R"("],[0,1,"",")" + f1025 + R"("]]})", base);
     EXPECT_EQ(f.cells[0][0].formula, f1024);
     EXPECT_EQ(f.cells[0][0].style.size(), 255u);
