@@ -256,6 +256,18 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                     ch = composed;
                     ++k;
                 }
+                // Marks that compose to no character the font has are drawn over the letter
+                // all the same, rather than dropped.
+                std::size_t last_mark = k;
+                while (last_mark + 1 < j && unicode::is_mark(atoms[last_mark + 1].ch)) ++last_mark;
+                if (last_mark > k && stroke_font::glyph(ch)) {
+                    std::u32string marks;
+                    for (std::size_t q = k + 1; q <= last_mark; ++q) marks.push_back(atoms[q].ch);
+                    if (auto made = stroke_font::compose(ch, marks)) {
+                        ch = *made;
+                        k = last_mark;
+                    }
+                }
                 bool has = stroke_font::glyph(ch) != nullptr;
                 // Spaces the font lacks are blanks; invisible characters take no room.
                 if (!has && unicode::is_white_space(ch)) ch = U' ', has = true;

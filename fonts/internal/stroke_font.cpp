@@ -4,6 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -232,61 +236,72 @@ Strokes parse(std::string_view text) {
     return out;
 }
 
+using MarkTable = std::unordered_map<char32_t, std::pair<bool, Strokes>>;
+
+// The strokes of a base letter with marks over and under it: marks above stack one over the
+// other from the top of what they sit on, marks below hang from the baseline. A mark above i or
+// j replaces its dot. Marks the font has no strokes for are skipped when `skip_unknown` is set,
+// and make the letter undrawable otherwise; so does a base the font lacks.
+std::optional<Strokes> build_letter(const std::unordered_map<char32_t, Strokes>& glyphs, const MarkTable& marks,
+                                    char32_t base, std::u32string_view parts, bool skip_unknown) {
+    bool any_above = false;
+    for (char32_t m : parts) {
+        auto it = marks.find(m);
+        any_above = any_above || (it != marks.end() && it->second.first);
+    }
+    if (any_above && base == U'i') base = 0x0131;
+    if (any_above && base == U'j') base = 0x0237;
+    auto b = glyphs.find(base);
+    if (b == glyphs.end()) return std::nullopt;
+    Strokes out = b->second;
+    double top = 0.0;
+    for (const auto& stroke : out)
+        for (Vec2 p : stroke) top = std::max(top, p.y);
+    bool drawn = false;
+    for (char32_t m : parts) {
+        auto it = marks.find(m);
+        if (it == marks.end()) {
+            if (skip_unknown) continue;
+            return std::nullopt;
+        }
+        drawn = true;
+        const auto& [above, strokes] = it->second;
+        const double dy = above ? top + kMarkGap * kUnitY : 0.0;
+        for (auto stroke : strokes) {
+            for (Vec2& p : stroke) {
+                p.y += dy;
+                if (above) top = std::max(top, p.y);
+            }
+            out.push_back(std::move(stroke));
+        }
+    }
+    if (!drawn) return std::nullopt;
+    return out;
+}
+
 struct Table {
     std::unordered_map<char32_t, Strokes> glyphs;
     std::array<const Strokes*, 128> ascii{};  // the same glyphs by code, without hashing
     Strokes box;
+    MarkTable marks;
     Table() {
         for (const Def& d : kGlyphs) glyphs.emplace(d.code, parse(d.strokes));
         for (const auto& [code, strokes] : glyphs) {
             if (code < ascii.size()) ascii[code] = &strokes;
         }
         box = parse("0.5,0 5.5,0 5.5,6 0.5,6 0.5,0");
+        for (const MarkDef& m : kMarks) marks.emplace(m.code, std::pair{m.above, parse(m.strokes)});
         compose_letters();
     }
 
     void compose_letters() {
-        std::unordered_map<char32_t, std::pair<bool, Strokes>> marks;
-        for (const MarkDef& m : kMarks) marks.emplace(m.code, std::pair{m.above, parse(m.strokes)});
         for (auto [lo, hi] : kComposedRanges) {
             for (char32_t c = lo; c <= hi; ++c) {
                 if (glyphs.contains(c)) continue;
                 const std::u32string parts = brivok_base::unicode::canonical_decomposition(c);
                 if (parts.size() < 2) continue;
-                char32_t base = parts[0];
-                bool any_above = false;
-                for (std::size_t k = 1; k < parts.size(); ++k) {
-                    auto it = marks.find(parts[k]);
-                    any_above = any_above || (it != marks.end() && it->second.first);
-                }
-                // A mark above i or j replaces its dot.
-                if (any_above && base == U'i') base = 0x0131;
-                if (any_above && base == U'j') base = 0x0237;
-                auto b = glyphs.find(base);
-                if (b == glyphs.end()) continue;
-                Strokes out = b->second;
-                double top = 0.0;
-                for (const auto& stroke : out)
-                    for (Vec2 p : stroke) top = std::max(top, p.y);
-                bool ok = true;
-                for (std::size_t k = 1; k < parts.size() && ok; ++k) {
-                    auto it = marks.find(parts[k]);
-                    if (it == marks.end()) {
-                        ok = false;
-                        break;
-                    }
-                    const auto& [above, strokes] = it->second;
-                    // Stacked marks above sit one over the other.
-                    const double dy = above ? top + kMarkGap * kUnitY : 0.0;
-                    for (auto stroke : strokes) {
-                        for (Vec2& p : stroke) {
-                            p.y += dy;
-                            if (above) top = std::max(top, p.y);
-                        }
-                        out.push_back(std::move(stroke));
-                    }
-                }
-                if (ok) glyphs.emplace(c, std::move(out));
+                auto letter = build_letter(glyphs, marks, parts[0], std::u32string_view(parts).substr(1), false);
+                if (letter) glyphs.emplace(c, std::move(*letter));
             }
         }
     }
@@ -297,11 +312,49 @@ const Table& table() {
     return t;
 }
 
+// Letters with marks that no character of the font stands for ("x" with a tilde), built when a
+// text first shows them. Entries are never removed, so a glyph handed out stays valid.
+struct Made {
+    std::mutex mutex;
+    std::unordered_map<std::u32string, char32_t> ids;  // base followed by its marks
+    std::deque<Strokes> strokes;                       // by id - kMadeBase
+};
+
+constexpr std::size_t kMaxMade = 65536;
+
+Made& made() {
+    static Made m;
+    return m;
+}
+
 }  // namespace
+
+std::optional<char32_t> compose(char32_t base, std::u32string_view marks) {
+    if (marks.empty() || base >= kMadeBase) return std::nullopt;
+    std::u32string key(1, base);
+    key += marks;
+    Made& m = made();
+    std::lock_guard lock(m.mutex);
+    if (auto it = m.ids.find(key); it != m.ids.end()) return it->second;
+    if (m.strokes.size() >= kMaxMade) return std::nullopt;
+    const Table& t = table();
+    auto letter = build_letter(t.glyphs, t.marks, base, marks, true);
+    if (!letter) return std::nullopt;
+    const char32_t id = kMadeBase + static_cast<char32_t>(m.strokes.size());
+    m.strokes.push_back(std::move(*letter));
+    m.ids.emplace(std::move(key), id);
+    return id;
+}
 
 const Strokes* glyph(char32_t c) {
     const Table& t = table();
     if (c < t.ascii.size()) return t.ascii[c];
+    if (c >= kMadeBase) {
+        Made& m = made();
+        std::lock_guard lock(m.mutex);
+        const std::size_t i = c - kMadeBase;
+        return i < m.strokes.size() ? &m.strokes[i] : nullptr;
+    }
     const auto& g = t.glyphs;
     auto it = g.find(c);
     return it == g.end() ? nullptr : &it->second;

@@ -141,6 +141,43 @@ TEST(StrokeFont, AccentedLatinAndCommonSignsAreDrawn) {
     EXPECT_DOUBLE_EQ(line_width("e\xCC\x81\xC3\xA9", 1.0, 1.0), 1.8);
 }
 
+TEST(StrokeFont, MarksWithoutAPrecomposedLetterAreDrawnOverIt) {
+    namespace sf = internal::stroke_font;
+    auto top_of = [](const Shaped& s) {
+        double y = -1e9;
+        for (const auto& st : s.strokes)
+            for (auto p : st) y = std::max(y, p.y);
+        return y;
+    };
+    auto bottom_of = [](const Shaped& s) {
+        double y = 1e9;
+        for (const auto& st : s.strokes)
+            for (auto p : st) y = std::min(y, p.y);
+        return y;
+    };
+    const Shaped x = place(TextFont::stroke(), "x", at({0, 0}, 1.0));
+    // x with a tilde has no character of its own: the tilde sits over the x, in its advance.
+    const Shaped tilde = place(TextFont::stroke(), "x\xCC\x83", at({0, 0}, 1.0));
+    EXPECT_DOUBLE_EQ(tilde.advance, 0.9);
+    EXPECT_EQ(tilde.strokes.size(), x.strokes.size() + sf::glyph(0x00F1)->size() - sf::glyph(U'n')->size());
+    EXPECT_GT(top_of(tilde), top_of(x));
+    // A dot above (x has a letter with it) and a dot below (it has none with both); the second
+    // word draws the same letter again.
+    const Shaped q = place(TextFont::stroke(), "x\xCC\x87\xCC\xA3 x\xCC\x87\xCC\xA3", at({0, 0}, 1.0));
+    const Shaped plain = place(TextFont::stroke(), "x x", at({0, 0}, 1.0));
+    EXPECT_DOUBLE_EQ(q.advance, plain.advance);
+    EXPECT_EQ(q.strokes.size(), plain.strokes.size() + 4);
+    EXPECT_GT(top_of(q), top_of(plain));
+    EXPECT_LT(bottom_of(q), bottom_of(plain));
+    // A mark over j takes the place of its dot, as in the font's own accented letters.
+    const Shaped j = place(TextFont::stroke(), "j\xCC\x83", at({0, 0}, 1.0));
+    EXPECT_EQ(j.strokes.size(), sf::glyph(0x0237)->size() + sf::glyph(0x00F1)->size() - sf::glyph(U'n')->size());
+    // A mark the font has no strokes for still takes no room and draws nothing.
+    const Shaped overlay = place(TextFont::stroke(), "x\xCC\xB8", at({0, 0}, 1.0));
+    EXPECT_EQ(overlay.strokes, x.strokes);
+    EXPECT_DOUBLE_EQ(line_width("x\xCC\x83x\xCC\x87\xCC\xA3", 1.0, 1.0), 1.8);
+}
+
 TEST(Place, AlignmentsOfTheStrokeFont) {
     // "AB" at height 1 is 1.8 wide; the ink runs from x 0.15 to 1.65 and y 0 to 1.
     struct Case {
