@@ -20,6 +20,10 @@ double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
+// A single-line text shows a tab, and each character of a line break, as a blank: files keep
+// its breaks as blanks, and a text must draw the same before it is saved as after.
+bool shows_blank(char32_t c) { return c == '\t' || c == '\n' || c == '\r'; }
+
 // The decoded characters as atoms; styles 0..3 are the four underline/overline combinations.
 struct LineInput {
     std::vector<Atom> atoms;
@@ -30,7 +34,7 @@ LineInput make_input(std::string_view text, const std::shared_ptr<const LoadedFa
                      double shear) {
     LineInput in;
     for (const ControlChar& c : decode_controls(text)) {
-        char32_t ch = c.ch == '\t' ? U' ' : c.ch;
+        char32_t ch = shows_blank(c.ch) ? U' ' : c.ch;
         if (is_control(ch)) continue;
         in.atoms.push_back({ch, static_cast<std::uint16_t>((c.underline ? 1 : 0) | (c.overline ? 2 : 0)), 0});
     }
@@ -127,7 +131,7 @@ double line_width(std::string_view text, double height, double width_factor) {
     double wf = positive_or_one(width_factor);
     std::size_t count = 0;
     for (const ControlChar& c : decode_controls(text)) {
-        if (c.ch != '\t' && is_control(c.ch)) continue;
+        if (!shows_blank(c.ch) && is_control(c.ch)) continue;
         if ((brivok_base::unicode::is_mark(c.ch) || brivok_base::unicode::is_ignorable(c.ch)) && !stroke_font::glyph(c.ch)) continue;
         ++count;
     }

@@ -178,6 +178,32 @@ TEST(StrokeFont, MarksWithoutAPrecomposedLetterAreDrawnOverIt) {
     EXPECT_DOUBLE_EQ(line_width("x\xCC\x83x\xCC\x87\xCC\xA3", 1.0, 1.0), 1.8);
 }
 
+TEST(Place, LineBreaksInASingleLineShowAsBlanks) {
+    // Saved files hold each break character of a single-line text as a blank; the text is
+    // drawn so before saving too. Other control characters still take no room.
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* as_saved;
+    };
+    const Case cases[] = {
+        {"line feed", "ab\ncd", "ab cd"},
+        {"carriage return and line feed", "ab\r\ncd", "ab  cd"},
+        {"control character", "ab\x01" "cd", "abcd"},
+    };
+    for (const TextFont& font : {TextFont::stroke(), dejavu()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (font.is_stroke() ? " (stroke)" : " (face)"));
+            const Shaped drawn = place(font, c.text, at({0, 0}, 2.0));
+            const Shaped saved = place(font, c.as_saved, at({0, 0}, 2.0));
+            EXPECT_DOUBLE_EQ(drawn.advance, saved.advance);
+            EXPECT_EQ(drawn.strokes, saved.strokes);
+            EXPECT_EQ(drawn.outlines, saved.outlines);
+        }
+    }
+    EXPECT_DOUBLE_EQ(line_width("ab\r\ncd", 1.0, 1.0), line_width("ab  cd", 1.0, 1.0));
+}
+
 TEST(Place, AlignmentsOfTheStrokeFont) {
     // "AB" at height 1 is 1.8 wide; the ink runs from x 0.15 to 1.65 and y 0 to 1.
     struct Case {
