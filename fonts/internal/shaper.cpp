@@ -372,8 +372,11 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                         break;
                     }
                 sg.advance = h.x_adv * xs * st.tracking;
-                sg.x_off = h.x_off * xs;
                 sg.y_off = h.y_off * unit;
+                // A glyph the shaper raises or lowers (a mark over a capital) leans with the
+                // oblique angle as its base does: the slant of the glyph axes covers only the
+                // glyph's own outline, not where it sits.
+                sg.x_off = h.x_off * xs + st.shear * sg.y_off;
                 sg.em = em;
                 c.advance += sg.advance;
                 out.glyphs.push_back(sg);

@@ -278,6 +278,36 @@ TEST(Place, RotationMirrorsObliqueAndBadValues) {
     EXPECT_TRUE(place(TextFont::stroke(), "", tp).empty());
 }
 
+TEST(Place, ObliqueSlantsPlacedMarksWithTheirLetters) {
+    // Oblique text is the upright text slanted as a whole, marks the shaper raises over a
+    // capital included (X has no accented form with a tilde, so the tilde is a glyph of its own).
+    const double slant = 40.0 * 3.141592653589793 / 180.0;
+    TextPlacement upright = at({0, 0}, 2.0);
+    TextPlacement oblique = upright;
+    oblique.oblique = slant;
+    for (const char* text : {"X\xCC\x83", "A\xCC\x81H\xCC\xA3\xCC\x87"}) {
+        SCOPED_TRACE(text);
+        const Shaped u = place(dejavu(), text, upright);
+        const Shaped o = place(dejavu(), text, oblique);
+        ASSERT_EQ(u.outlines.size(), o.outlines.size());
+        ASSERT_GE(u.outlines.size(), 2u);
+        for (std::size_t g = 0; g < u.outlines.size(); ++g) {
+            ASSERT_EQ(u.outlines[g].size(), o.outlines[g].size());
+            for (std::size_t c = 0; c < u.outlines[g].size(); ++c) {
+                ASSERT_EQ(u.outlines[g][c].size(), o.outlines[g][c].size());
+                for (std::size_t k = 0; k < u.outlines[g][c].size(); ++k) {
+                    const Vec2 p = u.outlines[g][c][k];
+                    const Vec2 q = o.outlines[g][c][k];
+                    ASSERT_NEAR(q.x, p.x + std::tan(slant) * p.y, 1e-9) << "glyph " << g;
+                    ASSERT_NEAR(q.y, p.y, 1e-9);
+                }
+            }
+        }
+        for (std::size_t g = 0; g < u.glyphs.size() && g < o.glyphs.size(); ++g)
+            EXPECT_NEAR(o.glyphs[g].origin.x, u.glyphs[g].origin.x + std::tan(slant) * u.glyphs[g].origin.y, 1e-9);
+    }
+}
+
 TEST(Place, UnderlineAndOverlineAreStrokes) {
     Shaped s = place(TextFont::stroke(), "%%uAB%%u C", at({0, 0}, 1.0));
     bool found = false;
