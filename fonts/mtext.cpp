@@ -255,14 +255,18 @@ struct Layouter {
         const double wn = num.advance_x;
         const double wd = den.advance_x;
         Placement box;
+        // Oblique text slants the stack as a whole: a part raised or lowered moves along the
+        // slant, and so do the bar and the slash, or the slanted parts would run into them.
+        auto slant = [&](Vec2 p) { return Vec2{p.x + style.shear * p.y, p.y}; };
         auto put = [&](const LineOut& l, double x, double y) {
+            const Vec2 shift = slant({x, y});
             for (Placed q : l.placement.glyphs) {
-                q.origin += Vec2{x, y};
+                q.origin += shift;
                 box.glyphs.push_back(q);
             }
             for (Deco d : l.placement.decos) {
-                d.a += Vec2{x, y};
-                d.b += Vec2{x, y};
+                d.a += shift;
+                d.b += shift;
                 box.decos.push_back(d);
             }
         };
@@ -270,7 +274,7 @@ struct Layouter {
             const double sw = 0.5 * s;
             put(num, 0.0, c - s);
             put(den, wn + sw, 0.0);
-            box.decos.push_back({{wn + 0.1 * sw, 0.0}, {wn + 0.9 * sw, c}, style.color});
+            box.decos.push_back({slant({wn + 0.1 * sw, 0.0}), slant({wn + 0.9 * sw, c}), style.color});
             width = wn + sw + wd;
             return box;
         }
@@ -288,7 +292,7 @@ struct Layouter {
         if (st.kind == '/') {
             put(num, (width - wn) / 2.0, num_base);
             put(den, (width - wd) / 2.0, den_base);
-            box.decos.push_back({{0.0, bar}, {width, bar}, style.color});
+            box.decos.push_back({slant({0.0, bar}), slant({width, bar}), style.color});
         } else {
             put(num, 0.0, num_base);
             put(den, 0.0, den_base);

@@ -132,6 +132,38 @@ TEST(MTextLayout, StacksAreSeventyPercentHigh) {
     EXPECT_NEAR(bottom.bounds.min.y, -1.0, 1e-9);
 }
 
+TEST(MTextLayout, ObliqueStacksAreTheUprightOnesSlanted) {
+    // Every point of an oblique line, its stacks' parts, bars and slashes included, is the
+    // upright point moved along the slant from the baseline (one height under the top).
+    const double slant = 40.0 * 3.141592653589793 / 180.0;
+    for (const TextFont& font : {TextFont::stroke(), TextFont(fonts_test::dejavu_face())}) {
+        for (const char* contents : {"H\\S11/22;", "H\\S1#2;", "\\A2;\\S+0.1^-0.2;", "\\A0;\\S1/2;"}) {
+            SCOPED_TRACE(std::string(contents) + (font.is_stroke() ? " (stroke)" : " (face)"));
+            MTextParams p = params(2.0);
+            p.font = font;
+            const MTextLayout upright = mtext::layout_mtext_with(contents, p);
+            p.oblique = slant;
+            const MTextLayout oblique = mtext::layout_mtext_with(contents, p);
+            ASSERT_EQ(upright.pieces.size(), 1u);
+            ASSERT_EQ(oblique.pieces.size(), 1u);
+            const Shaped& u = upright.pieces[0].shaped;
+            const Shaped& o = oblique.pieces[0].shaped;
+            auto slanted = [&](Vec2 q) { return Vec2{q.x + std::tan(slant) * (q.y + 2.0), q.y}; };
+            ASSERT_EQ(u.strokes.size(), o.strokes.size());
+            for (std::size_t k = 0; k < u.strokes.size(); ++k) {
+                ASSERT_EQ(u.strokes[k].size(), o.strokes[k].size());
+                for (std::size_t n = 0; n < u.strokes[k].size(); ++n)
+                    ASSERT_TRUE(o.strokes[k][n].near(slanted(u.strokes[k][n]), 1e-9)) << "stroke " << k;
+            }
+            ASSERT_EQ(u.outlines.size(), o.outlines.size());
+            for (std::size_t g = 0; g < u.outlines.size(); ++g)
+                for (std::size_t c = 0; c < u.outlines[g].size(); ++c)
+                    for (std::size_t n = 0; n < u.outlines[g][c].size(); ++n)
+                        ASSERT_TRUE(o.outlines[g][c][n].near(slanted(u.outlines[g][c][n]), 1e-9)) << "glyph " << g;
+        }
+    }
+}
+
 TEST(MTextLayout, TabsAlignAtTheirStops) {
     struct Case {
         const char* name;
