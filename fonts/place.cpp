@@ -98,6 +98,8 @@ Shaped place(const TextFont& font, std::string_view text, const TextPlacement& t
             set_size(in, h, wf);
             lay_line(in, fallback.get(), line);
             w = line.advance_x;
+            // Mirrored backwards, the text still runs between its two points.
+            if (tp.backwards) dx = -w;
         }
     }
     if (!stretched) {

@@ -251,6 +251,26 @@ TEST(Place, AlignedAndFitSpanTheTwoPoints) {
     Bounds2 f = bounds_of(place(TextFont::stroke(), "AB", tp));
     EXPECT_NEAR(f.min.x, -1.0, 1e-9);  // height unchanged
     EXPECT_NEAR(f.max.y, 3.3, 1e-9);
+
+    // Backwards, both still run between the two points, mirrored in place; so does a face.
+    tp.backwards = true;
+    for (TextHAlign h : {TextHAlign::Aligned, TextHAlign::Fit}) {
+        tp.halign = h;
+        SCOPED_TRACE(static_cast<int>(h));
+        tp.backwards = false;
+        const Bounds2 ahead = bounds_of(place(TextFont::stroke(), "AB", tp));
+        tp.backwards = true;
+        const Bounds2 back = bounds_of(place(TextFont::stroke(), "AB", tp));
+        EXPECT_NEAR(back.min.y, ahead.min.y, 1e-9);
+        EXPECT_NEAR(back.max.y, ahead.max.y, 1e-9);
+        EXPECT_NEAR(back.min.x, ahead.min.x, 1e-9);
+        const Shaped face = place(dejavu(), "AB", tp);
+        const Bounds2 fb = bounds_of(face);
+        EXPECT_GT(fb.min.y, -1e-9);
+        EXPECT_LT(fb.max.y, 3.6 + 1e-9);
+        ASSERT_FALSE(face.glyphs.empty());
+        EXPECT_NEAR(face.glyphs.front().origin.y, 3.6, 1e-9);  // the first letter starts at the far point
+    }
 }
 
 TEST(Place, RotationMirrorsObliqueAndBadValues) {
