@@ -154,7 +154,7 @@ Version dwg_release(const Drawing& d, const WriteOptions& options) {
 // the pieces the DWG writer makes it in.
 std::expected<std::vector<std::string>, IoError> write_dwg_pieces(const Drawing& d, Version release,
                                                                 const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
-    auto list = dxf_write::tag_parts(d, Version::AC1015, model_but_dimensions);
+    auto list = dxf_write::dwg_parts(d, model_but_dimensions);
     if (!list) return std::unexpected(list.error());
     auto dwg = brivok_dwg::native::parts_to_dwg_pieces_as(std::move(*list), release.code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
@@ -201,7 +201,7 @@ std::expected<std::string, IoError> write_dwg_file(const WriteJob& job) {
 // The file written as its pieces are compressed, the head laid over its start last.
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_dwg_file_pieces(const WriteJob& job) {
     const Drawing& d = job.drawing;
-    auto list = dxf_write::tag_parts(d, Version::AC1015, job.model_but_dimensions);
+    auto list = dxf_write::dwg_parts(d, job.model_but_dimensions);
     if (!list) return std::unexpected(list.error());
     auto dwg = brivok_dwg::native::parts_to_dwg_source(std::move(*list), dwg_release(d, job.options).code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));

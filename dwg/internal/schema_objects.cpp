@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ascii.hpp"
+#include "color/palette.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/dxf_in.hpp"
@@ -250,19 +251,31 @@ void layout_dxf(DxfOut& w, const Record& r) {
     w.ref(346, fv(r, "base_ucs").handle());
 }
 
+// A multiline style's colour: its index, the nearest one for a true colour stored without one (as
+// real files store it), then the true colour itself.
+void mline_color_dxf(DxfOut& w, std::int64_t packed) {
+    std::int64_t aci = cmc_aci(packed);
+    const auto rgb = cmc_rgb(packed);
+    if (rgb && aci == 0)
+        aci = brivok_color::nearest_aci({static_cast<std::uint8_t>(*rgb >> 16), static_cast<std::uint8_t>(*rgb >> 8),
+                                         static_cast<std::uint8_t>(*rgb)});
+    w.tag(62, aci);
+    if (rgb) w.tag(420, static_cast<std::int64_t>(*rgb));
+}
+
 void mlinestyle_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbMlineStyle");
     w.tag(2, fv(r, "name").text());
     w.tag(70, fv(r, "flags").integer());
     w.caret_text(3, fv(r, "description").text());
-    w.tag(62, std::int64_t{cmc_aci(fv(r, "fill_color").integer())});
+    mline_color_dxf(w, fv(r, "fill_color").integer());
     w.real(51, rad_to_deg(fv(r, "start_angle").real()));
     w.real(52, rad_to_deg(fv(r, "end_angle").real()));
     const Items& lines = fv(r, "lines").items();
     w.tag(71, static_cast<std::int64_t>(lines.size()));
     for (auto l : lines) {
         w.real(49, l[0].real());
-        w.tag(62, std::int64_t{cmc_aci(l[1].integer())});
+        mline_color_dxf(w, l[1].integer());
         std::string_view lt;
         if (w.release() >= Release::AC1032) {
             lt = w.name_of(l[3].handle());
@@ -738,7 +751,13 @@ void mlinestyle_in(DxfIn& in) {
     in.set("name", in.text(2));
     in.set("flags", in.integer(70));
     in.set("description", caret_decoded(in.text(3)));
-    in.set("fill_color", cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), std::nullopt));
+    // The fill's 62 and 420 come before the first element's 49.
+    std::optional<std::uint32_t> fill_rgb;
+    for (const Tag& g : t) {
+        if (g.code == 49) break;
+        if (g.code == 420) fill_rgb = static_cast<std::uint32_t>(g.i64()) & 0xFFFFFF;
+    }
+    in.set("fill_color", cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), fill_rgb));
     in.set("start_angle", deg_to_rad(in.real(51, 90)));
     in.set("end_angle", deg_to_rad(in.real(52, 90)));
     Items& lines = in.list("lines");
@@ -756,6 +775,10 @@ void mlinestyle_in(DxfIn& in) {
         auto l = lines[lines.size() - 1];
         if (g.code == 62 && color >= 0 && g.i64() >= 0 && g.i64() <= 256)
             l[static_cast<std::size_t>(color)].v = cmc_pack(static_cast<std::int16_t>(g.i64()), std::nullopt);
+        if (g.code == 420 && color >= 0) {
+            const std::int64_t was = l[static_cast<std::size_t>(color)].integer();
+            l[static_cast<std::size_t>(color)].v = cmc_pack(cmc_aci(was), static_cast<std::uint32_t>(g.i64()) & 0xFFFFFF);
+        }
         if (g.code == 6) {
             std::string name = g.str();
             const std::string up = ascii::upper(name);

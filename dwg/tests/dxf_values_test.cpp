@@ -211,6 +211,33 @@ TEST(DxfValues, GradientColoursKeepTheirKind) {
     }
 }
 
+// A multiline style's true colours go into a DWG and come back with the index beside them; a
+// true colour stored with no index (as real files store it) reads as its nearest index, not as
+// ByBlock, and an index colour stays one.
+TEST(DxfValues, MultilineStyleTrueColoursGoThroughDwg) {
+    const std::string dxf =
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1018\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n"
+        "  0\r\nDICTIONARY\r\n  5\r\nC\r\n330\r\n0\r\n100\r\nAcDbDictionary\r\n  3\r\nACAD_MLINESTYLE\r\n350\r\n17\r\n"
+        "  0\r\nDICTIONARY\r\n  5\r\n17\r\n330\r\nC\r\n100\r\nAcDbDictionary\r\n  3\r\nTC\r\n350\r\n18\r\n"
+        "  0\r\nMLINESTYLE\r\n  5\r\n18\r\n330\r\n17\r\n100\r\nAcDbMlineStyle\r\n  2\r\nTC\r\n 70\r\n1\r\n"
+        "  3\r\n\r\n 62\r\n0\r\n420\r\n66298\r\n 51\r\n90.0\r\n 52\r\n90.0\r\n 71\r\n2\r\n"
+        " 49\r\n0.5\r\n 62\r\n102\r\n420\r\n706590\r\n  6\r\nBYLAYER\r\n 49\r\n-0.5\r\n 62\r\n3\r\n  6\r\nBYLAYER\r\n"
+        "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    for (const char* release : {"AC1018", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(dxf), release);
+        ASSERT_TRUE(dwg) << dwg.error();
+        const std::string text = dxf_text_of(*dwg);
+        const std::size_t at = text.find("AcDbMlineStyle\n  2\nTC\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::string style = text.substr(at, text.find("\n  0\n", at) - at);
+        EXPECT_NE(style.find("\n 62\n5\n420\n66298\n 51\n"), std::string::npos) << style;
+        EXPECT_NE(style.find("\n 62\n102\n420\n706590\n  6\n"), std::string::npos) << style;
+        EXPECT_NE(style.find("\n 62\n3\n  6\n"), std::string::npos) << style;
+    }
+}
+
 // The current multileader style is a header variable in DXF and a variable among the objects in
 // DWG: it goes over and comes back, where a DWG save once left it "Standard".
 TEST(DxfValues, TheCurrentMultileaderStyleGoesThroughDwg) {

@@ -59,8 +59,10 @@ struct Plan {
 // definition of each multiline whose style is missing. `next_handle` gives the writer's handles.
 Plan plan(std::span<const MLineStyle> styles, std::span<const brivok_doc::entity::Entity* const> entities,
           const std::function<std::string()>& next_handle);
-// The ACAD_MLINESTYLE dictionary owned by `owner`, then its MLINESTYLE objects.
-TagList objects(const Plan& plan, std::string_view owner);
+// The ACAD_MLINESTYLE dictionary owned by `owner`, then its MLINESTYLE objects. With
+// `true_colours` a true colour also writes its 420 after its 62: a DWG keeps it, while a DXF
+// file's MLINESTYLE has no group for it and holds the nearest index alone.
+TagList objects(const Plan& plan, std::string_view owner, bool true_colours = false);
 
 // The record's groups both ways, in the kind's file (io/dxf_kinds/mline.cpp): the MLINE groups
 // after "100" "AcDbMline".

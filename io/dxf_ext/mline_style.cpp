@@ -98,6 +98,15 @@ std::optional<ReadStyle> parse_style(Tags tags) {
             break;
         }
         case 70: flags = t.i64(); break;
+        case 420: {
+            // Only groups made for a DWG, or read from one, hold it; it follows its 62.
+            const auto v = static_cast<std::uint32_t>(t.i64());
+            const Color c = Color::true_color({static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                                               static_cast<std::uint8_t>(v)});
+            if (s.elements.empty()) fill = c;
+            else s.elements.back().color = c;
+            break;
+        }
         default: break;
         }
     }
@@ -218,10 +227,14 @@ Plan plan(std::span<const MLineStyle> styles, std::span<const entity::Entity* co
     return p;
 }
 
-TagList objects(const Plan& plan, std::string_view owner) {
+TagList objects(const Plan& plan, std::string_view owner, bool true_colours) {
     TagList o;
     auto s = [&](std::int32_t c, std::string_view v) { o.push_back(Tag::text(c, v)); };
     auto i = [&](std::int32_t c, std::int64_t v) { o.push_back(Tag::integer(c, v)); };
+    auto colour = [&](const Color& c) {
+        i(62, c.to_aci());
+        if (true_colours && c.kind() == Color::Kind::True) i(420, c.rgb().r * 65536 + c.rgb().g * 256 + c.rgb().b);
+    };
     auto f = [&](std::int32_t c, double v) { o.push_back(Tag::real(c, fin(v))); };
     s(gc::kType, "DICTIONARY");
     s(gc::kHandle, plan.dictionary);
@@ -243,13 +256,14 @@ TagList objects(const Plan& plan, std::string_view owner) {
         s(2, style.name);
         i(70, (style.fill ? 1 : 0) | (style.joints ? 2 : 0) | cap_bits(style.startCaps, 0) | cap_bits(style.endCaps, 4));
         s(3, brivok_dxf::caret_escaped(style.description));
-        i(62, style.fill ? style.fill->to_aci() : 256);
+        if (style.fill) colour(*style.fill);
+        else i(62, 256);
         f(51, style.startCaps.angle * kDeg);
         f(52, style.endCaps.angle * kDeg);
         i(71, static_cast<std::int64_t>(style.elements.size()));
         for (const ml::MLineElement& e : style.elements) {
             f(49, e.offset);
-            i(62, e.color.to_aci());
+            colour(e.color);
             s(6, linetype_out(e.linetype));
         }
     }

@@ -94,9 +94,10 @@ void add_entities(std::vector<const Entity*>& out, const brivok_doc::store::Enti
 std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.size() * 16; }
 
 // The whole write, the model space's parts perhaps still outside the list (W::deferred), or
-// already text (W::deferred_text) when `text` is set, the Unicode choice of an ASCII file.
+// already text (W::deferred_text) when `text` is set, the Unicode choice of an ASCII file; `dwg`
+// when the groups go to a DWG.
 std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version version, std::optional<bool> text,
-                                  const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+                                  const std::optional<brivok_geom::Bounds2>& model_but_dimensions, bool dwg = false) {
     const std::uint64_t first = first_handle(given);
     W w(first);
 
@@ -214,6 +215,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         }
     });
 
+    ctx.mline_plan.true_colours = dwg;
     w.tags.reserve(estimated_tags(plan));
     w.record_handles.reserve(plan.all_entities.size() + 4096);
     std::size_t seed_pos = header_section(w, d, version, plan);
@@ -291,6 +293,13 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
 std::expected<std::vector<TagList>, IoError> tag_parts(const Drawing& given, brivok_dxf::Version version,
                                                        const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     auto w = written(given, version, std::nullopt, model_but_dimensions);
+    if (!w) return std::unexpected(w.error());
+    return w->take_parts();
+}
+
+std::expected<std::vector<TagList>, IoError> dwg_parts(const Drawing& given,
+                                                       const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+    auto w = written(given, brivok_dxf::Version::AC1015, std::nullopt, model_but_dimensions, true);
     if (!w) return std::unexpected(w.error());
     return w->take_parts();
 }

@@ -66,7 +66,7 @@ MlinePlan mline_plan(const brivok_doc::Drawing& d, const std::vector<const entit
 }
 
 TagList mline_objects(const MlinePlan& plan, std::string_view owner) {
-    return plan.full ? dxf_mline::objects(*plan.full, owner) : TagList{};
+    return plan.full ? dxf_mline::objects(*plan.full, owner, plan.true_colours) : TagList{};
 }
 
 std::string MlinePlan::handle(std::string_view name) const {

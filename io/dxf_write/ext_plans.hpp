@@ -36,6 +36,7 @@ struct MlinePlan {
     std::string dictionary;
     std::vector<std::pair<std::string, std::string>> styles;  // (name, handle)
     std::shared_ptr<const dxf_mline::Plan> full;  // the styles themselves
+    bool true_colours = false;                     // written for a DWG, which keeps them
 
     // The handle of the planned style of that name (trimmed, ASCII case ignored), else of
     // "STANDARD", else "0".

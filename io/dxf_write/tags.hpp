@@ -38,6 +38,11 @@ std::expected<std::vector<brivok_dxf::TagList>, IoError> tag_parts(
     const brivok_doc::Drawing& drawing, brivok_dxf::Version version,
     const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
+// The groups a DWG is made from: `tag_parts` for AC1015, and besides the true colours of the
+// multiline styles, which a DWG holds and a DXF file has no group for.
+std::expected<std::vector<brivok_dxf::TagList>, IoError> dwg_parts(
+    const brivok_doc::Drawing& drawing, const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
+
 // `tags` as ASCII DXF text (brivok_dxf::write_ascii_as of the list), made without joining the
 // parts of a large model space into one list where no step needs the list whole.
 std::expected<std::string, IoError> ascii(const brivok_doc::Drawing& drawing, brivok_dxf::Version version, bool unicode,

@@ -322,6 +322,54 @@ TEST(FrontDoorRoundTrip, BlocksNothingInsertsAreKept) {
     }
 }
 
+// A multiline style's true colours (its fill and elements) come back from a DWG of a release that
+// holds true colours, and its multiline draws with them; a DXF file, whose MLINESTYLE has no group
+// for them, and a release 2000 DWG keep the nearest index. A DWG save lost them all.
+TEST(FrontDoorRoundTrip, MultilineStyleTrueColoursComeBackFromDwg) {
+    namespace ml = brivok_doc::entity::mline;
+    using brivok_color::Color;
+    const Color green = Color::true_color({10, 200, 30}), red = Color::true_color({239, 51, 64});
+    const Color blue = Color::true_color({1, 2, 250});
+    Drawing d = Drawing::bare();
+    ml::MLineStyle tc;
+    tc.name = "TC";
+    tc.elements = {{0.5, green, "ByLayer"}, {0.0, Color::by_block(), "ByLayer"}, {-0.5, red, "ByLayer"}};
+    tc.fill = blue;
+    d.mline_styles.push_back(tc);
+    const std::vector<brivok_geom::Vec2> pts{{0, 0}, {10, 0}};
+    ml::MLine m = ml::MLine::make(tc, pts, false, ml::MLineJust::Zero, 1.0);
+    m.style = "TC";
+    test::add_model(d, test::make(0x2A0, brivok_doc::entity::EntityKind(std::move(m))));
+    d.next_handle.raise_to(0x400);
+    auto nearest = [](const Color& c) { return c.kind() == Color::Kind::True ? Color::index(static_cast<std::uint8_t>(c.to_aci())) : c; };
+    struct Format {
+        const char* file;
+        WriteOptions options;
+        bool keeps;
+    };
+    for (const Format& f : {Format{"m.dwg", {}, true}, Format{"m.dwg", {false, 1}, true}, Format{"m.dwg", {false, 0}, false},
+                            Format{"m.dxf", {}, false}, Format{"m.dxf", {true, 255}, false}}) {
+        SCOPED_TRACE(std::string(f.file) + " " + std::to_string(f.options.version) + (f.options.binary ? " binary" : ""));
+        auto bytes = write_with(d, f.file, f.options);
+        ASSERT_TRUE(bytes) << bytes.error().display();
+        auto back = read(*bytes, f.file);
+        ASSERT_TRUE(back) << back.error().display();
+        auto want = [&](const Color& c) { return f.keeps ? c : nearest(c); };
+        const ml::MLineStyle* style = back->mline_style("TC");
+        ASSERT_NE(style, nullptr);
+        ASSERT_EQ(style->elements.size(), 3u);
+        EXPECT_EQ(style->elements[0].color, want(green));
+        EXPECT_EQ(style->elements[1].color, Color::by_block());
+        EXPECT_EQ(style->elements[2].color, want(red));
+        EXPECT_EQ(style->fill, want(blue));
+        const auto e = back->entity(brivok_doc::Handle(0x2A0));
+        ASSERT_TRUE(e);
+        const auto* line = e->kind.get_if<brivok_doc::entity::EntityKind::Type::MLine>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->def.elements[2].color, want(red));
+    }
+}
+
 // The arrow variables of the header come back from DXF and DWG as set, built-in arrows that no
 // block of the drawing holds yet among them: the save makes their blocks.
 TEST(FrontDoorRoundTrip, HeaderArrowsComeBackFromEitherFormat) {
