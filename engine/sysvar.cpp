@@ -97,7 +97,8 @@ const std::array<SettingRow, 22> kSettingRows = {{
     {"PICKFIRST", [](const Settings& s) { return switch_value(s.pickfirst); },
      [](Settings& s, const Json& v) { return set_switch(s.pickfirst, v); }, kSwitch},
     {"PICKSTYLE", [](const Settings& s) { return Json(s.pickstyle); },
-     [](Settings& s, const Json& v) { return set_unsigned(s.pickstyle, v, 0, 255); }, "a whole number from 0 to 255"},
+     // Two flags, group selection (1) and associative hatch selection (2).
+     [](Settings& s, const Json& v) { return set_unsigned(s.pickstyle, v, 0, 3); }, "a whole number from 0 to 3"},
     {"POLARADDANG", [](const Settings& s) { return Json(format_angle_list(s.polaraddang)); },
      [](Settings& s, const Json& v) {
          if (!v.is_string()) return false;

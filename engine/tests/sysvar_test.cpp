@@ -89,6 +89,9 @@ TEST(SettingVariables, SetFromValuesAndTexts) {
     EXPECT_EQ(set("snapisopair", "3"), "invalid parameters for `setvar`: invalid value for SNAPISOPAIR (expected 0, 1 or 2 for left, top or right)");
     EXPECT_EQ(set("POLARANG", "-5"), "invalid parameters for `setvar`: invalid value for POLARANG (expected an angle above 0)");
     EXPECT_EQ(set("GRIDMAJOR", "0"), "invalid parameters for `setvar`: invalid value for GRIDMAJOR (expected a whole number from 1 to 100)");
+    for (const char* v : {"4", "255", "\"7\""}) {
+        EXPECT_EQ(set("PICKSTYLE", v), "invalid parameters for `setvar`: invalid value for PICKSTYLE (expected a whole number from 0 to 3)") << v;
+    }
     EXPECT_EQ(set("PICKBOX", "-1"), "invalid parameters for `setvar`: invalid value for PICKBOX (expected a number of pixels, 0 or more)");
     EXPECT_EQ(set("POLARADDANG", R"("abc")"), "invalid parameters for `setvar`: invalid value for POLARADDANG (expected up to 10 angles in degrees, separated by \";\")");
     EXPECT_EQ(s, before);
