@@ -208,6 +208,21 @@ TEST(SessionSnap, PointsThroughALayoutViewport) {
     EXPECT_FALSE(TwoPointM::viewport);
 }
 
+// A viewport hidden by object isolation is not drawn, and nothing snaps through it.
+TEST(SessionSnap, NothingThroughAHiddenViewport) {
+    Session s = line_through_a_viewport();
+    Handle viewport;
+    for (Handle h : (*s.doc())->space(Space::paper("Layout1"))->handles()) viewport = h;
+    (*s.doc_mut())->hidden_objects.insert(viewport);
+    ASSERT_TRUE(s.cmdline("two"));
+    s.set_snap_override(snap::kEndpoint);
+    TwoPointM::got.clear();
+    (void)s.take_output();
+    ASSERT_TRUE(s.input(Input::pick({60.05, 50})));
+    EXPECT_TRUE(TwoPointM::got.empty());
+    EXPECT_EQ(s.output(), std::vector<std::string>{"No Endpoint found for specified point."});
+}
+
 // A snapped point that a later modifier moves is no longer the model point it was snapped to:
 // the viewport point goes with it.
 TEST(SessionSnap, ViewportPointOnlyWhileTheSnapStands) {
