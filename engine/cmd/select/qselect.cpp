@@ -295,6 +295,13 @@ std::expected<Query, EngineError> read_query(const kit::Params& p) {
     auto value = p.opt_value("value");
     if (!value) return std::unexpected(value.error());
     q.value = *value;
+    if (q.value == nullptr) {
+        // A `value` of null is given: it is compared as the text "null", not taken as missing.
+        auto null = p.given_null("value");
+        if (!null) return std::unexpected(null.error());
+        static const Json kNullValue;
+        if (*null) q.value = &kNullValue;
+    }
     if (!scalar(q.value)) return std::unexpected(p.refuse("value"));
     if (q.property && q.value == nullptr && q.op.value_or(Op::Equal) != Op::Wildcard) {
         return std::unexpected(bad(kId, "`value` is required with `property`"));

@@ -56,6 +56,9 @@ TEST(QuickSelect, TypesPropertiesAndModes) {
         // Every object answers the annotative question, the kinds that never are included.
         {R"({"property":"annotative","value":false})", {"100", "101", "102", "103"}},
         {R"({"property":"annotative","value":true})", {}},
+        // null is a value: the text "null", which no layer name or radius is.
+        {R"({"property":"layer","operator":"!=","value":null})", {"100", "101", "102", "103"}},
+        {R"({"property":"radius","operator":"*","value":null})", {}},
     };
     for (const Case& k : cases) {
         s.set_selection({});
