@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/ascii.hpp"
+#include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -29,6 +30,10 @@ std::expected<Handle, EngineError> blend(Session& session, Handle h1, Vec2 p1, H
     if (!e1) return std::unexpected(e1.error());
     auto e2 = curves::entity(session, h2);
     if (!e2) return std::unexpected(e2.error());
+    // A bridge between model space and a layout would join what never meets on one sheet.
+    if (auto d = session.doc(); d && (*d)->space_of(h1) != (*d)->space_of(h2)) {
+        return std::unexpected(other(msg::kObjectsOtherSpaces));
+    }
     const auto a = curve_end(e1->kind, p1);
     const auto b = curve_end(e2->kind, p2);
     if (!a || !b) return std::unexpected(other(msg::kBlendSelect));
@@ -46,7 +51,11 @@ std::expected<Handle, EngineError> blend(Session& session, Handle h1, Vec2 p1, H
     }
     auto spline = brivok_geom::Spline::from_control(std::move(control), degree);
     if (!spline.is_valid()) return std::unexpected(other(msg::kEndsCoincide));
-    return session.add_entity(std::move(spline));
+    auto h = session.add_entity(std::move(spline));
+    if (!h) return std::unexpected(h.error());
+    // The bridge lies in the space of the curves it joins, not in whichever one is current.
+    if (auto moved = kit::beside_source(session, h1, {&*h, 1}); !moved) return std::unexpected(moved.error());
+    return *h;
 }
 
 namespace {

@@ -281,6 +281,27 @@ TEST(Blend, ControlPointsAndRefusals) {
     }
 }
 
+// The bridge lies in the space of the curves it joins, whichever space is current; curves of two
+// spaces are refused and nothing is added.
+TEST(Blend, TheBridgeLiesInTheSpaceOfItsCurves) {
+    Session s = session();
+    const auto layout = brivok_doc::Space::paper("Layout1");
+    const Handle a = add(s, line({0, 0}, {1, 0}), {}, layout);
+    const Handle b = add(s, line({3, 1}, {4, 1}), {}, layout);
+    const Handle m = add_line(s, {3, 1}, {4, 1});
+    const std::string pair = "{\"h1\":" + quoted(a) + ",\"p1\":[1,0],\"h2\":";
+    const Json answer = run(s, "blend", pair + quoted(b) + ",\"p2\":[3,1]}");
+    const Handle made = *Handle::parse_hex(answer.at("handle").get<std::string>());
+    EXPECT_EQ((*s.doc())->space_of(made), layout);
+    EXPECT_EQ(model(s).size(), 1u);
+
+    const auto before = *s.doc();
+    auto r = s.execute("blend", Json::parse(pair + quoted(m) + ",\"p2\":[3,1]}"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "The objects lie in different spaces.");
+    EXPECT_EQ(*s.doc(), before);
+}
+
 // The blend leaves an elliptical arc or a spline along the curve's own tangent at its end, not
 // along the chord that approximates its last stretch.
 TEST(Blend, LeavesCurvedEndsAlongTheirTangents) {
