@@ -170,7 +170,8 @@ struct Piece {
     Vec2 b;
     double bulge = 0.0;
 
-    Piece swapped() const { return {b, a, -bulge}; }
+    // 0.0 - bulge, not -bulge: a chamfer's straight piece keeps bulge +0.
+    Piece swapped() const { return {b, a, 0.0 - bulge}; }
 };
 
 struct Leg {

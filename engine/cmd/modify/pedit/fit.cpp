@@ -92,7 +92,8 @@ std::vector<PolyVertex> fit_vertices(const std::vector<PolyVertex>& vertices, bo
         }
         const Vec2 junction = (p + q + (t0 - t1) * w) / 2;
         const double b1 = arc_bulge(t0, junction - p);
-        const double b2 = -arc_bulge(-t1, junction - q);
+        // 0.0 - b, not -b: a straight arc keeps bulge +0, as a file read back gives it.
+        const double b2 = 0.0 - arc_bulge(-t1, junction - q);
         const PolyVertex& src = vertices[i];
         out.push_back({p, b1, src.start_width, src.end_width});
         out.push_back({junction, b2, src.end_width, src.end_width});

@@ -268,6 +268,20 @@ TEST(PolylineCorners, EndSegmentAndLine) {
                    "A polyline fillets or chamfers with a line, or with another segment of itself.");
 }
 
+// A straight corner piece made with the line picked first keeps bulge +0, as the file read back
+// gives it, not the -0 of a turned-round zero.
+TEST(PolylineCorners, StraightPiecesKeepAPositiveZeroBulge) {
+    Session s = session();
+    for (const auto& [command, size] : {std::pair{"chamfer", "d1"}, std::pair{"fillet", "radius"}}) {
+        SCOPED_TRACE(command);
+        const Handle p = add(s, polyline({{0, 0}, {10, 0}, {10, 10}}));
+        const Handle l = add(s, line({5, 15}, {20, 15}));
+        auto r = corner(s, command, l, {6, 15}, p, {10, 5}, {{size, command == std::string("chamfer") ? 1 : 0}});
+        ASSERT_TRUE(r) << r.error().text();
+        for (const PolyVertex& v : vertices(s, p)) EXPECT_FALSE(std::signbit(v.bulge)) << v.p.x << "," << v.p.y;
+    }
+}
+
 // A line of another space is not taken into the polyline: trimming on is refused and changes
 // nothing; trimming off adds the corner piece beside the polyline.
 TEST(PolylineCorners, LineOfAnotherSpaceStaysThere) {

@@ -230,6 +230,20 @@ TEST(PeditFit, TangentsSteerTheCurve) {
     EXPECT_NEAR((*list)[1]->y, 1, 1e-12);  // an unreadable direction falls back to the angle
 }
 
+// A span of no length gives straight pieces of bulge +0, as the file read back gives them, not
+// the -0 of a turned-round zero.
+TEST(PeditFit, ZeroSpansAreStraightWithAPositiveZeroBulge) {
+    Session s = session();
+    const Handle h = add(s, poly({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, true));
+    ASSERT_TRUE(pedit(s, h, {{"option", "fit"}}));
+    const auto v = lw(s, h).vertices;
+    ASSERT_EQ(v.size(), 8u);
+    for (std::size_t i = 6; i < 8; ++i) {
+        EXPECT_EQ(v[i].bulge, 0.0) << i;
+        EXPECT_FALSE(std::signbit(v[i].bulge)) << i;
+    }
+}
+
 TEST(PeditFit, TooFewVerticesAndDecurve) {
     Session s = session();
     // A lone arc segment keeps its arc.
