@@ -29,16 +29,19 @@ using modify::Widths;
 struct Run {
     std::vector<Segment> pieces;
     std::vector<Widths> widths;
+    // Per piece: drawn at widths of its own (a polyline taken in), not at the target's.
+    std::vector<bool> own;
 
     static std::optional<Run> of(const ent::EntityKind& kind) {
         if (const auto* p = kind.get_if<Type::LwPolyline>()) {
             modify::WidePieces w = modify::wide_pieces(*p);
-            return Run{std::move(w.pieces), std::move(w.widths)};
+            const std::size_t n = w.pieces.size();
+            return Run{std::move(w.pieces), std::move(w.widths), std::vector<bool>(n)};
         }
         auto chain = curves::Chain::of(kind);
         if (!chain) return std::nullopt;
         const std::size_t n = chain->segments.size();
-        return Run{std::move(chain->segments), std::vector<Widths>(n)};
+        return Run{std::move(chain->segments), std::vector<Widths>(n), std::vector<bool>(n)};
     }
     // Travelled the other way: each piece and its widths turned round.
     Run reversed() const {
@@ -46,6 +49,7 @@ struct Run {
         for (std::size_t i = pieces.size(); i-- > 0;) {
             r.pieces.push_back(pieces[i].reversed());
             r.widths.push_back({widths[i].end, widths[i].start});
+            r.own.push_back(own[i]);
         }
         return r;
     }
@@ -93,12 +97,14 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         if (p != nullptr && p->const_width > 0.0) {
             for (Widths& w : run->widths) w = {p->const_width, p->const_width};
         }
+        if (p != nullptr) run->own.assign(run->own.size(), true);
         candidates.push_back({h, std::move(*run)});
     }
 
     Run grown = Run::of(*poly).value_or(Run{});
     std::vector<Segment>& main = grown.pieces;
     std::vector<Widths>& widths = grown.widths;
+    std::vector<bool>& own = grown.own;
     std::vector<Handle> joined;
     const auto near = [tol](Vec2 a, Vec2 b) { return a.dist(b) <= tol; };
     while (!main.empty()) {
@@ -120,6 +126,7 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         const auto where = at_end ? main.size() : 0;
         main.insert(main.begin() + static_cast<std::ptrdiff_t>(where), piece.pieces.begin(), piece.pieces.end());
         widths.insert(widths.begin() + static_cast<std::ptrdiff_t>(where), piece.widths.begin(), piece.widths.end());
+        own.insert(own.begin() + static_cast<std::ptrdiff_t>(where), piece.own.begin(), piece.own.end());
         joined.push_back(it->handle);
         candidates.erase(it);
     }
@@ -129,6 +136,21 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
     chain.closed = main.size() > 1 && near(main.front().start(), main.back().end());
     chain.segments = std::move(main);
     LwPolyline out;
+    out.const_width = poly->const_width;
+    // The target's constant width is drawn over every vertex's own: a polyline taken in that is
+    // drawn at other widths keeps them as its own, and the rest takes the constant width as theirs.
+    const Widths constant{out.const_width, out.const_width};
+    const auto drawn_alike = [&](std::size_t i) {
+        return !own[i] || (widths[i].start == constant.start && widths[i].end == constant.end);
+    };
+    bool alike = true;
+    for (std::size_t i = 0; i < widths.size(); ++i) alike = alike && drawn_alike(i);
+    if (out.const_width > 0.0 && !alike) {
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (!own[i]) widths[i] = constant;
+        }
+        out.const_width = 0.0;
+    }
     // Each junction takes the later segment's start point, so a gap within the tolerance is
     // closed by the earlier segment.
     out.vertices = chain.vertices();
@@ -137,7 +159,6 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         out.vertices[i].end_width = widths[i].end;
     }
     out.closed = chain.closed;
-    out.const_width = poly->const_width;
     out.elevation = poly->elevation;
     out.plinegen = poly->plinegen;
     if (auto w = set_kind(session, target, std::move(out)); !w) return std::unexpected(w.error());

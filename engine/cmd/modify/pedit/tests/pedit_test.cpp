@@ -367,6 +367,41 @@ TEST(PeditJoin, KeepsTheConstantWidthOfWhatItTakes) {
     }
 }
 
+// The constant width of a wide target is drawn over every vertex's own, so it must not cover a
+// polyline taken in at other widths: that one keeps them, the target's and a line's pieces take
+// the constant width as their own; polylines drawn alike keep one constant width.
+TEST(PeditJoin, AWideTargetDoesNotCoverWhatItTakes) {
+    Session s = session();
+    ent::LwPolyline wide = poly({{0, 0}, {10, 0}});
+    wide.const_width = 2;
+    ent::LwPolyline thinner = poly({{10, 0}, {10, 10}, {20, 10}});
+    thinner.const_width = 1;
+    ent::LwPolyline tapered = poly({{-10, 0}, {0, 0}});
+    tapered.vertices[0].start_width = 0;
+    tapered.vertices[0].end_width = 4;
+    const Handle target = add(s, wide);
+    const Handle a = add(s, thinner);
+    const Handle b = add(s, tapered);
+    const Handle l = add(s, ent::Line{{20, 10, 0}, {20, 20, 0}});
+    ASSERT_TRUE(pedit(s, target, {{"option", "join"}, {"handles2", {a.hex(), b.hex(), l.hex()}}}));
+    const auto got = lw(s, target);
+    EXPECT_EQ(got.const_width, 0);
+    ASSERT_EQ(got.vertices.size(), 6u);
+    const std::pair<double, double> want[] = {{0, 4}, {2, 2}, {1, 1}, {1, 1}, {2, 2}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(got.vertices[i].start_width, want[i].first) << i;
+        EXPECT_EQ(got.vertices[i].end_width, want[i].second) << i;
+    }
+
+    ent::LwPolyline alike = poly({{0, 50}, {10, 50}});
+    alike.const_width = 2;
+    const Handle t2 = add(s, alike);
+    alike.vertices = {{{10, 50}}, {{20, 50}}};
+    const Handle c = add(s, alike);
+    ASSERT_TRUE(pedit(s, t2, {{"option", "join"}, {"handles2", {c.hex()}}}));
+    EXPECT_EQ(lw(s, t2).const_width, 2);
+}
+
 TEST(PeditJoin, ClosingFuzzLocksAndNothing) {
     Session s = session();
     const Handle a = add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
