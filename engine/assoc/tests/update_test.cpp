@@ -293,7 +293,11 @@ TEST(AssocUpdate, PolylineBrokenByPeditCarriesTheDimensionsOnItsPieces) {
         }
         const auto objects = model(s);
         ASSERT_EQ(objects.size(), c.undone ? 2u : 3u);
-        const Handle piece = c.undone ? poly : objects.back().handle;
+        // The piece added stands next to the polyline, before the dimension drawn after it.
+        Handle piece = poly;
+        for (const auto& e : objects) {
+            if (!c.undone && e.handle != poly && e.handle != dim) piece = e.handle;
+        }
         const auto d = dimension(s, dim);
         ASSERT_EQ(d.assoc.size(), 2u);
         EXPECT_EQ(d.assoc[0].handle, piece);

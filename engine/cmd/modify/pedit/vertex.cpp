@@ -1,9 +1,13 @@
 // PEDIT's vertex editing: move, insert, straighten, break, width and regen of one vertex or a
 // stretch between two.
 #include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/store.hpp"
 #include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -27,6 +31,26 @@ LwPolyline piece_of(const LwPolyline& poly, std::vector<PolyVertex> vertices) {
     out.elevation = poly.elevation;
     out.plinegen = poly.plinegen;
     return out;
+}
+
+// The pieces added after `pieces[0]` (the polyline, which keeps its handle) stand where it
+// stands: next to it in its space's draw order and in every group that holds it, as the pieces of
+// BREAK and TRIM do.
+void keep_pieces_in_place(brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                          std::span<const Handle> pieces) {
+    if (pieces.size() < 2) return;
+    if (brivok_doc::store::EntityStore* store = drawing.space_mut(space)) {
+        for (std::size_t i = 1; i < pieces.size(); ++i) (void)store->move_next_to(pieces[i], pieces[i - 1], true);
+    }
+    for (std::size_t g = 0; g < drawing.groups.size(); ++g) {
+        const auto& members = std::as_const(drawing.groups)[g].members;
+        const auto at = std::find(members.begin(), members.end(), pieces.front());
+        if (at == members.end()) continue;
+        std::vector<Handle> next(members.begin(), at + 1);
+        next.insert(next.end(), pieces.begin() + 1, pieces.end());
+        next.insert(next.end(), at + 1, members.end());
+        drawing.groups[g].members = std::move(next);
+    }
 }
 
 }  // namespace
@@ -84,6 +108,7 @@ std::expected<std::vector<Handle>, EngineError> break_poly(Session& session, Han
     if (out.size() > 1) {
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
+        keep_pieces_in_place(**d, *space, out);
         const assoc::Replaced split{std::make_shared<const ent::Entity>(*found), {out.begin() + 1, out.end()}};
         assoc::follow_pieces(**d, {&split, 1});
     }

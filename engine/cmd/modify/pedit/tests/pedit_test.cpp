@@ -484,6 +484,24 @@ TEST(PeditVertex, ParametersMoveInsertWidth) {
               "invalid parameters for `pedit`: too many vertices");
 }
 
+// The piece a break adds stands where the polyline stands: next to it in the draw order (not
+// over what covered it) and beside it in its groups; undone, all is as it was.
+TEST(PeditVertex, ABrokenOffPieceStaysInPlaceAndInTheGroups) {
+    Session s = session();
+    const Handle p = add(s, poly({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+    const Handle above = add(s, ent::Line{{0, 0, 0}, {4, 0, 0}});
+    ASSERT_TRUE(s.execute("group", Json{{"name", "G"}, {"handles", {above.hex(), p.hex()}}}));
+    const auto before = *s.doc();
+    auto r = pedit(s, p, {{"option", "vertex"}, {"action", "break"}, {"index", 1}, {"index2", 3}});
+    ASSERT_TRUE(r) << r.error().text();
+    const Handle piece = *Handle::parse_hex(r->at("handles")[1].get<std::string>());
+    EXPECT_EQ((*s.doc())->model.handles(), (std::vector<Handle>{p, piece, above}));
+    ASSERT_EQ((*s.doc())->groups.size(), 1u);
+    EXPECT_EQ((*s.doc())->groups[0].members, (std::vector<Handle>{above, p, piece}));
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(*s.doc(), before);
+}
+
 TEST(PeditVertex, StraightenAndBreak) {
     Session s = session();
     std::vector<Vec2> six = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}};
