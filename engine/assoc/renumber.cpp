@@ -44,6 +44,30 @@ private:
     const std::vector<Vec2>* points_ = nullptr;
 };
 
+// The old points kept in order among points added and taken away in several places: a Fit puts
+// a junction after every vertex, a fillet or chamfer of every corner two points in place of each
+// corner cut. Each old point is looked for a little past where the one before it was found, two
+// places further for each one before it that is gone, so the walk stays short.
+std::optional<std::size_t> kept_in_order(const PathPoints& was, const PathPoints& is, std::size_t k) {
+    std::size_t from = 0;
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i <= k; ++i) {
+        const std::size_t to = std::min(is.size(), from + 2 * gone + 3);
+        std::optional<std::size_t> found;
+        for (std::size_t t = from; t < to && !found; ++t) {
+            if (close(was.at(i), is.at(t))) found = t;
+        }
+        if (i == k) return found;
+        if (found) {
+            from = *found + 1;
+            gone = 0;
+        } else {
+            ++gone;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::size_t numbered_points(const ent::EntityKind& kind) { return PathPoints(kind).size(); }
@@ -111,7 +135,7 @@ std::optional<std::size_t> renumbered_point(const ent::EntityKind& was_kind, con
     const std::size_t i = reversed ? n - 1 - k : k;
     if (i < f.head) return i;
     if (i >= n - f.tail) return i + m - n;
-    return std::nullopt;
+    return kept_in_order(was, is, k);
 }
 
 }  // namespace brivok_engine::assoc

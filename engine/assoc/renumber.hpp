@@ -19,8 +19,9 @@ std::size_t numbered_points(const brivok_doc::entity::EntityKind& kind);
 // Where the point numbered `k` of `was` is numbered in `is`: the same number while the points are
 // where they were or have moved (a transform, a vertex moved), the other end's number when they
 // only run the other way, and found past the points added or removed before it when their count
-// changed; on a closed polyline opened at a vertex, counted from where its points now start. None
-// when the count changed and the point is gone.
+// changed (in one place or in several, as a Fit or a fillet of every corner adds them); on a
+// closed polyline opened at a vertex, counted from where its points now start. None when the count
+// changed and the point is gone.
 std::optional<std::size_t> renumbered_point(const brivok_doc::entity::EntityKind& was,
                                             const brivok_doc::entity::EntityKind& is, std::size_t k);
 

@@ -433,6 +433,28 @@ TEST(AssocUpdate, RenumberedVerticesKeepTheirDimension) {
     }
 }
 
+// Points added and taken away in several places (a corner cut on each side of a vertex, a
+// junction after every vertex): a dimension on a vertex kept among them stays on it.
+TEST(AssocUpdate, VertexKeptAmongCutCornersKeepsItsDimension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"fillet", R"({"handle":"100","polyline":true,"radius":1})"},
+        {"chamfer", R"({"handle":"100","polyline":true,"d1":1})"},
+        {"pedit", R"({"handle":"100","option":"fit"})"},
+    };
+    for (const auto& [command, params] : cases) {
+        SCOPED_TRACE(command);
+        Session s = session();
+        const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[0,0],[10,0],[10,10],[10,20],[20,20]]})"));
+        ASSERT_EQ(poly, Handle(0x100));
+        const Handle dim = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,10],"at":[5,-3]})"));
+        run(s, command, params);
+        ASSERT_EQ(dimension(s, dim).assoc.size(), 2u);
+        run(s, "move", R"({"handles":["100"],"delta":[0,1]})");
+        expect_xy(dimension(s, dim).p13, {0, 1}, "p13");
+        expect_xy(dimension(s, dim).p14, {10, 11}, "p14");
+    }
+}
+
 // An object replaced by pieces of it: each dimension point follows the piece holding its point, or
 // for an end that went, the new end on that side, or for a crossing the piece still crossing there;
 // a MOVE of every piece afterwards carries both.
