@@ -208,6 +208,23 @@ const Default* find_default(std::string_view name) {
 
 std::span<const HeaderVarDef> header_var_defs() { return header_table::defs; }
 
+bool kept_as_variable(const HeaderVarDef& def, Release r) {
+    using enum HCode;
+    // The dimension variables: those the drawing's commands set.
+    if (!def.name.starts_with("DIM") || def.dxf == 0 || r >= def.min) return false;
+    switch (def.code) {
+        case B: case BS: case BL: case BLL: case BD: case RC: case RS: case TV: return true;
+        // Of the handles, only those DXF gives as a linetype's name.
+        case H: return def.dxf == 6;
+        default: return false;
+    }
+}
+
+double header_var_default(std::string_view name) {
+    const Default* d = find_default(name);
+    return d ? d->value : 0;
+}
+
 int header_var_dxf(std::string_view name) {
     for (const auto& d : header_table::defs)
         if (d.name == name) return d.dxf;

@@ -34,6 +34,12 @@ struct HeaderVarDef {
 std::span<const HeaderVarDef> header_var_defs();
 // The DXF group code of a header variable read by `decode_header`, 0 when it is not written.
 int header_var_dxf(std::string_view name);
+// Whether files of release `r` keep the variable among the drawing's variables (the
+// AcDbVariableDictionary) for want of room in their header: a dimension variable of a later
+// release, written to DXF, holding a number, a text or a record's name.
+bool kept_as_variable(const HeaderVarDef& def, Release r);
+// What the header encoding writes for a variable the header lacks: its default, else 0.
+double header_var_default(std::string_view name);
 
 struct HeaderFrame {
     std::string detail;  // empty when the section was read exactly to its end

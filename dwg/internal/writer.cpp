@@ -9,9 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/bit_writer.hpp"
@@ -1868,6 +1873,147 @@ std::optional<Document> without_cell_style_maps(const Document& doc) {
     return out;
 }
 
+// The value of a record's field, null where its program has none.
+const Value* slot_field(const Record& r, std::string_view name) {
+    if (!r.schema) return nullptr;
+    const int at = r.schema->slot(name);
+    return at >= 0 && static_cast<std::size_t>(at) < r.fields.size() ? &r.fields[static_cast<std::size_t>(at)] : nullptr;
+}
+
+// The text a variable-dictionary entry gives the header variable, none where it names a record
+// the drawing lacks.
+std::optional<std::string> carried_text(const HeaderVarDef& def, const Value& v,
+                                        const std::unordered_map<std::uint64_t, const Record*>& by_handle) {
+    if (def.code == HCode::H) {
+        if (std::holds_alternative<Text>(v.v)) return std::string(v.text().view());
+        // None named: an entry of the file read before says so too.
+        if (v.handle() == 0) return std::string();
+        auto it = by_handle.find(v.handle());
+        if (it == by_handle.end()) return std::nullopt;
+        const Value* name = slot_field(*it->second, "name");
+        return name ? std::optional<std::string>(std::string(name->text().view())) : std::nullopt;
+    }
+    if (def.code == HCode::TV) return std::string(v.text().view());
+    if (def.code == HCode::BD) return fmt::format("{}", v.real());
+    return std::to_string(v.integer());
+}
+
+// Before the releases whose headers hold them, the later variables the drawing sets (the
+// dimension association, the dimension linetypes and the like) are kept as entries of its
+// variable dictionary, as files of those releases keep them: the header has no room. Returns
+// the document with those entries made or brought up to date, or nothing when they are.
+std::optional<Document> with_kept_variables(const Document& doc) {
+    std::vector<std::pair<const HeaderVarDef*, const Value*>> wanted;
+    for (const HeaderVarDef& def : header_var_defs()) {
+        if (!kept_as_variable(def, doc.release)) continue;
+        const Value* v = doc.header.find(def.name);
+        if (!v || std::holds_alternative<std::monostate>(v->v)) continue;
+        wanted.emplace_back(&def, v);
+    }
+    if (wanted.empty()) return std::nullopt;
+    // The dictionaries, their entries and the linetypes are objects; the entities are looked at
+    // only when an entry is made.
+    std::unordered_map<std::uint64_t, const Record*> by_handle;
+    by_handle.reserve(doc.objects.size());
+    for (const auto& r : doc.objects)
+        if (r) by_handle.emplace(r->common.handle, r.get());
+    auto entry = [&by_handle](const Record* dict, std::string_view key) -> const Record* {
+        const Value* items = dict ? slot_field(*dict, "items") : nullptr;
+        if (!items) return nullptr;
+        for (auto item : items->items())
+            if (item.size() > 1 && brivok_base::ascii::iequals(item[0].text().view(), key)) {
+                auto it = by_handle.find(item[1].handle());
+                return it == by_handle.end() ? nullptr : it->second;
+            }
+        return nullptr;
+    };
+    auto root = by_handle.find(header_handle(doc, "@DICTIONARY_NAMED_OBJECTS"));
+    const Record* vars = entry(root == by_handle.end() ? nullptr : root->second, "AcDbVariableDictionary");
+    if (!vars || !slot_field(*vars, "items")) return std::nullopt;
+    // A new entry is made after one the dictionary holds.
+    const Record* model = nullptr;
+    for (auto item : slot_field(*vars, "items")->items())
+        if (auto it = item.size() > 1 ? by_handle.find(item[1].handle()) : by_handle.end();
+            it != by_handle.end() && it->second->name == "DICTIONARYVAR" && slot_field(*it->second, "value")) {
+            model = it->second;
+            break;
+        }
+
+    std::vector<std::pair<const Record*, std::string>> updates;
+    std::vector<std::pair<std::string_view, std::string>> added;
+    for (auto [def, v] : wanted) {
+        auto text = carried_text(*def, *v, by_handle);
+        const Record* held = entry(vars, def->name);
+        if (held && held->name == "DICTIONARYVAR" && slot_field(*held, "value")) {
+            if (text && slot_field(*held, "value")->text().view() != *text) updates.emplace_back(held, std::move(*text));
+            continue;
+        }
+        if (held || !model || !text) continue;
+        // A value that a read without the entry gives as well needs none.
+        if (def->code == HCode::H || def->code == HCode::TV ? text->empty() : v->real() == header_var_default(def->name))
+            continue;
+        added.emplace_back(def->name, std::move(*text));
+    }
+    if (updates.empty() && added.empty()) return std::nullopt;
+
+    std::uint64_t top = 0;
+    if (!added.empty())
+        for (const auto* list : {&doc.objects, &doc.entities})
+            for (const auto& r : *list)
+                if (r) top = std::max(top, r->common.handle);
+    Document out = doc;
+    std::uint64_t next = std::max(header_handle(doc, "HANDSEED"), top + 1);
+    std::shared_ptr<Record> dict;
+    for (auto& r : out.objects) {
+        if (!r) continue;
+        for (auto& [held, text] : updates)
+            if (r.get() == held) {
+                r = std::make_shared<Record>(*r);
+                r->fields[static_cast<std::size_t>(r->schema->slot("value"))].v = Text(text);
+            }
+        if (r.get() == vars) dict = r = std::make_shared<Record>(*r);
+    }
+    if (added.empty()) return out;
+    // The completion makes the viewport entity header control last; it stays last, so that a
+    // drawing read back, which does not hold it, gets it at the same handle again.
+    std::shared_ptr<Record> control;
+    for (auto& r : out.objects)
+        if (r && r->name == "VP_ENT_HDR_CONTROL" && r->common.handle == top) {
+            const Value* entries = slot_field(*r, "entries");
+            if (!entries || entries->items().empty()) control = r = std::make_shared<Record>(*r);
+        }
+    if (control) next = control->common.handle;
+    Value& items_value = dict->fields[static_cast<std::size_t>(dict->schema->slot("items"))];
+    Items items = items_value.items();
+    if (items.width < 2) return out;
+    for (auto& [name, text] : added) {
+        auto rec = std::make_shared<Record>(*model);
+        rec->common = Common();
+        rec->common.handle = next++;
+        rec->common.owner = dict->common.handle;
+        rec->common.reactors.push_back(dict->common.handle);
+        rec->fields[static_cast<std::size_t>(rec->schema->slot("value"))].v = Text(text);
+        items.values.resize((items.count + 1) * items.width);
+        ++items.count;
+        auto item = items[items.count - 1];
+        item[0].v = Text(name);
+        item[1].v = HandleRef{2, rec->common.handle};
+        out.objects.push_back(std::move(rec));
+    }
+    items_value.v = std::move(items);
+    if (int n = dict->schema->slot("num_items"); n >= 0)
+        dict->fields[static_cast<std::size_t>(n)].v = static_cast<std::int64_t>(slot_field(*dict, "items")->items().count);
+    for (Class& k : out.classes)
+        if (k.dxf == "DICTIONARYVAR") k.instances += static_cast<std::uint32_t>(added.size());
+    if (control) {
+        control->common.handle = next++;
+        for (HeaderVar& v : out.header.vars)
+            if (v.name == "@VP_ENT_HDR_CONTROL") v.value.v = HandleRef{3, control->common.handle};
+    }
+    out.header = with_handseed(out.header, next);
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -1878,6 +2024,7 @@ std::expected<Out, std::string> write_settled(const Document& doc, Form form) {
     if ((doc.object_data_release >= Release::AC1021) != (doc.release >= Release::AC1021))
         return write_settled<Out>(with_texts_of_release(doc), form);
     if (auto lean = without_cell_style_maps(doc)) return write_settled<Out>(*lean, form);
+    if (auto kept = with_kept_variables(doc)) return write_settled<Out>(*kept, form);
     const auto settled = settled_new_format(doc);
     Swaps swaps;
     for (const auto& [was, rec] : settled) swaps.emplace_back(was, rec.get());

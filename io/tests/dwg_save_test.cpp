@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "doc/header.hpp"
 #include "doc/table_style.hpp"
 #include "doc/tables/linetype.hpp"
 #include "doc/tables/name.hpp"
@@ -521,5 +522,48 @@ TEST(DwgSave, ALinetypeOfMoreDashesThanTheRecordCountsKeepsTheFirstOnes) {
         ASSERT_NE(l, nullptr);
         ASSERT_EQ(l->elements.size(), 255u);
         for (std::size_t i = 0; i < 255; ++i) EXPECT_DOUBLE_EQ(l->elements[i].length, lengths[i]) << i;
+    }
+}
+
+// The dimension variables that the headers of the older releases have no room for come back
+// from every release, kept among the drawing's variables there, and a drawing read back keeps
+// them through its next save.
+TEST(DwgSave, DimensionVariablesOfLaterReleasesComeBackFromEveryRelease) {
+    using brivok_doc::header::HVal;
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("DASHED", "dashes", {0.5, -0.25}));
+    const std::vector<std::pair<std::string, HVal>> set = {
+        {"DIMASSOC", HVal::integer(1)},     {"DIMFXLON", HVal::integer(1)},  {"DIMARCSYM", HVal::integer(2)},
+        {"DIMFXL", HVal::real(2.5)},        {"DIMJOGANG", HVal::real(1.0)},  {"DIMLTYPE", HVal::text("DASHED")},
+        {"DIMLTEX1", HVal::text("DASHED")},
+    };
+    for (const auto& [name, v] : set) d.header.set(name, v);
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        auto again = brivok_io::write_with(*back, "out.dwg", {false, v});
+        ASSERT_TRUE(again) << again.error().display();
+        auto twice = brivok_io::read(*again, "out.dwg");
+        ASSERT_TRUE(twice) << twice.error().display();
+        for (const auto& [name, want] : set) {
+            const HVal* got = back->header.get(name);
+            ASSERT_NE(got, nullptr) << name;
+            EXPECT_EQ(*got, want) << name;
+            const HVal* kept = twice->header.get(name);
+            ASSERT_NE(kept, nullptr) << name;
+            EXPECT_EQ(*kept, want) << name << " after a second save";
+        }
+        // Values changed back to what a file without them gives replace those the file held.
+        twice->header.set("DIMLTYPE", HVal::text(""));
+        twice->header.set("DIMASSOC", HVal::integer(2));
+        auto reset = brivok_io::write_with(*twice, "out.dwg", {false, v});
+        ASSERT_TRUE(reset) << reset.error().display();
+        auto plain = brivok_io::read(*reset, "out.dwg");
+        ASSERT_TRUE(plain) << plain.error().display();
+        EXPECT_EQ(plain->header.str("DIMLTYPE", "?"), "");
+        EXPECT_EQ(plain->header.i64("DIMASSOC", 0), 2);
     }
 }
