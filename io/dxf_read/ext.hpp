@@ -96,6 +96,10 @@ std::optional<std::uint64_t> handle_seed(const Objects& objects);
 // WIPEOUTFRAME from the frame mode of the wipeout settings object the root dictionary names,
 // for a drawing whose header holds none; a mode outside 0 to 2 is ignored.
 void apply_wipeout_frame(brivok_doc::Drawing& d, const Objects& objects);
+// The dimension variables that files of the releases before their header held them keep among
+// the drawing's variables (DIMASSOC, DIMLTYPE, DIMFXL and the like), for a drawing whose header
+// holds none of that name.
+void apply_dimension_variables(brivok_doc::Drawing& d, const Objects& objects);
 // The draw order of the sort tables, once the entities are placed.
 void apply_sort_tables(brivok_doc::Drawing& d, const Objects& objects, const Rx& rx, const Placement& placement);
 // Table styles, then the table style references of `rx`, then the constraint payload. (The

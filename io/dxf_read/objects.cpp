@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "base/utf8.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/sequence.hpp"
+#include "io/dxf_read/tables.hpp"
 
 namespace brivok_io::dxf_read {
 
@@ -207,6 +210,9 @@ void collect_object(std::string_view type, Tags tags, Objects& objects) {
         collect_sort_table(tags, objects);
     } else if (type == "DIMASSOC") {
         if (objects.dim_assocs.size() < kMaxRecords) objects.dim_assocs.push_back(tags);
+    } else if (type == "DICTIONARYVAR") {
+        if (const Tag* v = T(tags).find(1); v != nullptr && objects.dictionary_vars.size() < kMaxRecords)
+            objects.dictionary_vars.emplace_back(record_handle(tags), text_of(*v));
     } else if (type == "WIPEOUTVARIABLES") {
         if (auto frame = T(tags).i(70); frame && objects.wipeout_vars.size() < kMaxRecords)
             objects.wipeout_vars.emplace_back(record_handle(tags), *frame);
@@ -222,6 +228,38 @@ void apply_wipeout_frame(brivok_doc::Drawing& d, const Objects& objects) {
                             [&](const auto& x) { return x.first == entry->second.first; });
     if (rec == objects.wipeout_vars.rend() || rec->second < 0 || rec->second > 2) return;
     d.header.set_i64("WIPEOUTFRAME", rec->second);
+}
+
+void apply_dimension_variables(brivok_doc::Drawing& d, const Objects& objects) {
+    // The variables and the groups a header gives them.
+    static constexpr std::pair<std::string_view, std::int32_t> held[] = {
+        {"DIMASSOC", 280}, {"DIMFXL", 40},   {"DIMJOGANG", 40}, {"DIMTFILL", 70},  {"DIMTFILLCLR", 70},
+        {"DIMARCSYM", 70}, {"DIMFXLON", 70}, {"DIMTXTDIRECTION", 70}, {"DIMLTYPE", 6}, {"DIMLTEX1", 6},
+        {"DIMLTEX2", 6}};
+    for (const auto& [handle, value] : objects.dictionary_vars) {
+        const std::string* name = objects.dictionary_entries.find(handle);
+        if (name == nullptr) continue;
+        const auto* var = std::find_if(std::begin(held), std::end(held), [&](const auto& h) { return h.first == *name; });
+        // A header value wins.
+        if (var == std::end(held) || d.header.get(var->first) != nullptr) continue;
+        brivok_dxf::TagList groups;
+        std::string variable(1, '$');
+        variable += var->first;
+        groups.push_back(brivok_dxf::Tag::text(gc::kVariable, variable));
+        const std::string_view digits = brivok_dxf::trim(value);
+        if (var->second == 6) {
+            groups.push_back(brivok_dxf::Tag::text(6, value));
+        } else if (var->second == 40) {
+            auto x = brivok_dxf::parse_real(digits);
+            if (!x || !std::isfinite(*x)) continue;
+            groups.push_back(brivok_dxf::Tag::real(40, *x));
+        } else {
+            auto n = brivok_dxf::parse_int(digits);
+            if (!n) continue;
+            groups.push_back(brivok_dxf::Tag::integer(var->second, *n));
+        }
+        header_section(groups, d);
+    }
 }
 
 std::optional<std::uint64_t> handle_seed(const Objects& objects) {

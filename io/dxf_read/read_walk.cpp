@@ -539,6 +539,7 @@ void apply_objects(Objects& objects, Drawing& d, Rx& rx, const Placement& place)
     apply_layout_views(d, objects);
     ext::apply_groups_and_associations(d, objects, rx);
     ext::apply_wipeout_frame(d, objects);
+    ext::apply_dimension_variables(d, objects);
     objects = Objects();
 }
 

@@ -163,6 +163,8 @@ struct Objects {
     StrMap<std::pair<std::string, bool>> entry_by_name;  // (handle text, listed by the root)
     // The WIPEOUTVARIABLES records as (handle text, frame mode of group 70), in file order.
     std::vector<std::pair<std::string, std::int64_t>> wipeout_vars;
+    // The DICTIONARYVAR records as (handle text, value of group 1), in file order.
+    std::vector<std::pair<std::string, std::string>> dictionary_vars;
     bool root_dictionary_seen = false;                    // the first DICTIONARY is the root
 };
 

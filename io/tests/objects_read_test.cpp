@@ -377,3 +377,30 @@ TEST(ObjectsRead, DimensionAssociations) {
 }
 
 }  // namespace
+
+namespace {
+
+Groups dictionary_var(std::string handle, std::string value) {
+    return {{0, "DICTIONARYVAR"}, {5, std::move(handle)}, {100, "DictionaryVariables"}, {280, "0"}, {1, std::move(value)}};
+}
+
+}  // namespace
+
+// Files of the releases whose header has no room for them keep the later dimension variables
+// among the drawing's variables; a header value of the same name wins.
+TEST(ObjectsRead, DimensionVariablesOfTheVariableDictionary) {
+    const Groups vars = section(
+        "OBJECTS", concat({dictionary("C", {{"AcDbVariableDictionary", "D"}}),
+                           dictionary("D", {{"DIMASSOC", "20"}, {"DIMFXL", "21"}, {"DIMLTEX1", "22"}, {"HIDETEXT", "23"},
+                                            {"DIMARCSYM", "24"}}),
+                           dictionary_var("20", "1"), dictionary_var("21", "2.5"), dictionary_var("22", "DASHED"),
+                           dictionary_var("23", "0"), dictionary_var("24", "x")}));
+    const Drawing d = read_ok(file({vars}));
+    EXPECT_EQ(d.header.i64("DIMASSOC", -1), 1);
+    EXPECT_EQ(d.header.f64("DIMFXL", -1), 2.5);
+    EXPECT_EQ(d.header.str("DIMLTEX1", "?"), "DASHED");
+    EXPECT_EQ(d.header.get("HIDETEXT"), nullptr);   // not a dimension variable
+    EXPECT_EQ(d.header.get("DIMARCSYM"), nullptr);  // not a number
+    const Drawing held = read_ok(file({section("HEADER", {{9, "$DIMASSOC"}, {280, "2"}}), vars}));
+    EXPECT_EQ(held.header.i64("DIMASSOC", -1), 2);
+}
