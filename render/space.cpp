@@ -63,7 +63,7 @@ bool same_box(const Bounds2& prim, const Bounds2& text) {
 class SpaceBuild {
 public:
     SpaceBuild(const Drawing& d, const RenderOptions& o, const Styler* styler, bool plot, DisplayList list)
-        : d_(d), o_(o), styler_(styler), plot_(plot), b_(d, o, styler, plot, std::move(list)) {}
+        : d_(d), o_(o), content_o_(content_options(o)), styler_(styler), plot_(plot), b_(d, o, styler, plot, std::move(list)) {}
 
     // An entity of the space; paper: the space is a layout's, whose viewports show model space.
     void draw(const be::Entity& e, bool paper) {
@@ -113,7 +113,7 @@ private:
         const std::uint64_t held = std::uint64_t{main.vertices.size()} + main.triangles.size();
         content.budget.vertices = main.budget.vertices > held ? main.budget.vertices - held : 0;
         content.budget.prims = main.budget.prims > main.prims.size() ? main.budget.prims - main.prims.size() : 0;
-        Builder inner(d_, o_, styler_, plot_, std::move(content));
+        Builder inner(d_, content_o_, styler_, plot_, std::move(content));
         Ctx ctx = top_ctx(d_, transform, 0, v.frozenLayers, v.layerColors);
         ctx.ltscale = d_.header.i64("PSLTSCALE", 1) != 0 ? 1.0 / scale : 1.0;
 
@@ -186,8 +186,17 @@ private:
         return *model_boxes_;
     }
 
+    // The clip drops the curves noted for writers that draw them natively, so content is
+    // tessellated to the list's tolerance instead of standing in for a curve coarsely.
+    static RenderOptions content_options(const RenderOptions& o) {
+        RenderOptions c = o;
+        c.curves = false;
+        return c;
+    }
+
     const Drawing& d_;
     const RenderOptions& o_;
+    RenderOptions content_o_;
     const Styler* styler_;
     bool plot_;
     Builder b_;

@@ -462,3 +462,30 @@ TEST(BuildSpace, ModelSpaceOnSeveralThreadsIsTheSameList) {
         }
     }
 }
+
+// Curves noted for native drawing do not survive a viewport's clip: the content's circles and
+// arcs are tessellated to the list's tolerance, not left as the coarse stand-in polygon.
+TEST(BuildSpace, ViewportContentKeepsTheChordToleranceWithCurvesOn) {
+    Drawing d = Drawing::bare();
+    add(d, Space::model(), be::Circle{{50, 50, 0}, 8.0});
+    add(d, Space::model(), be::Arc{{50, 50, 0}, 6.0, 0.0, 3.0});
+    add(d, kLayout, window());
+    br::RenderOptions o;
+    o.curves = true;
+    o.chord_tolerance = 0.001;
+    const br::DisplayList l = br::build(d, kLayout, o);
+    const std::vector<br::DPrim> content = tagged(l, 0);
+    ASSERT_EQ(content.size(), 2u);
+    EXPECT_TRUE(l.curves.empty());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "circle" : "arc");
+        const std::vector<Vec2> pts = verts(l, content[i]);
+        ASSERT_GE(pts.size(), 2u);
+        // Paper radius: half the model radius; each chord's middle stays within the tolerance.
+        const double r = i == 0 ? 4.0 : 3.0;
+        for (std::size_t k = 1; k < pts.size(); ++k) {
+            const Vec2 mid = (pts[k - 1] + pts[k]) * 0.5;
+            EXPECT_LE(r - mid.dist({5, 5}), 0.001 + 1e-9);
+        }
+    }
+}
