@@ -42,7 +42,7 @@ public:
     std::string name() const override { return baseline_ ? "DIMBASELINE" : "DIMCONTINUE"; }
 
     Prompt prompt(const Session& session) const override {
-        Prompt p = Prompt(std::string(msg::kSecondExtOrigin), Accept{.point = true, .enter = true})
+        Prompt p = Prompt(std::string(msg::kChainExtOrigin), Accept{.point = true, .enter = true})
                        .kw({"Select", "Undo"})
                        .with_default("Select");
         if (auto base = chain_base(session)) p.base = (baseline_ ? base->p13 : base->p14).xy();

@@ -15,6 +15,8 @@ inline constexpr std::string_view kTextAngle = "Specify angle of dimension text"
 // ---- linear and aligned ----
 inline constexpr std::string_view kFirstExtOrigin = "Specify first extension line origin";
 inline constexpr std::string_view kSecondExtOrigin = "Specify second extension line origin";
+// The chained dimensions' own question: a further second origin, one after another.
+inline constexpr std::string_view kChainExtOrigin = "Specify a second extension line origin";
 inline constexpr std::string_view kSelectObjectDefault = "select object";
 inline constexpr std::string_view kSelectObjectToDim = "Select object to dimension";
 inline constexpr std::string_view kDimLineLocation = "Specify dimension line location";

@@ -136,7 +136,7 @@ TEST(DimChainTyped, PointsUndoAndNoBase) {
     type(s, {"dimcontinue"});
     EXPECT_EQ(s.output().back(), "No linear dimension to continue. Create one with DIMLINEAR first.");
     type(s, {"dimlinear", "0,0", "10,0", "5,5", "dimcontinue"});
-    EXPECT_EQ(s.prompt_text(), "Specify second extension line origin [Select/Undo] <Select>");
+    EXPECT_EQ(s.prompt_text(), "Specify a second extension line origin [Select/Undo] <Select>");
     type(s, {"20,0", "30,0", "U"});
     EXPECT_EQ(model_dims(s).size(), 2u);
     type(s, {"U", "U"});
@@ -151,7 +151,9 @@ TEST(DimChainTyped, PointsUndoAndNoBase) {
     expect_xy(model_dims(s).back().p13, {10, 0}, "continued from the first dimension");
     type(s, {"u"});
     ASSERT_EQ(model_dims(s).size(), 1u);
-    type(s, {"dimlinear", "0,0", "10,0", "5,-5", "dimbaseline", "20,0", ""});
+    type(s, {"dimlinear", "0,0", "10,0", "5,-5", "dimbaseline"});
+    EXPECT_EQ(s.prompt_text(), "Specify a second extension line origin [Select/Undo] <Select>");
+    type(s, {"20,0", ""});
     const auto dims = model_dims(s);
     ASSERT_EQ(dims.size(), 3u);
     expect_xy(dims.back().defpt, {5, -5.38}, "baseline below");
