@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/function_ref.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -41,8 +42,12 @@ struct Trimmed {
     std::optional<ent::EntityKind> geometry;
     // Replaced: the unit direction of travel from the kept part into the tangent point.
     Vec2 arrival;
+    // Replaced: the tangent point lies inside the object, so its other side is a piece too.
+    bool two_sided = false;
 
-    static Trimmed replaced(ent::EntityKind k, Vec2 arrival) { return {Kind::Replaced, std::move(k), arrival}; }
+    static Trimmed replaced(ent::EntityKind k, Vec2 arrival, bool two_sided) {
+        return {Kind::Replaced, std::move(k), arrival, two_sided};
+    }
     static Trimmed unchanged() { return {Kind::Unchanged, std::nullopt, {}}; }
     static Trimmed unsupported() { return {Kind::Unsupported, std::nullopt, {}}; }
 };
@@ -65,19 +70,21 @@ double gap(double a, double b) {
     return d <= kZero ? kTau : d;
 }
 
-// Lines, arcs and circles trimmed or extended to the tangent point t on the pick's side.
-Trimmed trim_for_fillet(const ent::EntityKind& kind, Vec2 q, Vec2 t) {
+// Lines, arcs and circles trimmed or extended to the tangent point t on the pick's side, or with
+// `flip` on the other side when t lies inside the object.
+Trimmed trim_for_fillet(const ent::EntityKind& kind, Vec2 q, Vec2 t, bool flip = false) {
     switch (kind.type()) {
         case Type::Line: {
             const auto& l = *kind.get_if<Type::Line>();
             const Vec2 a = l.a.xy();
             const Vec2 b = l.b.xy();
             const Vec2 d = q - t;
-            const bool keep_a = (a - t).dot(d) >= (b - t).dot(d);
+            const bool inside = (a - t).dot(b - t) < 0.0 && t.dist(a) > kZero && t.dist(b) > kZero;
+            const bool keep_a = ((a - t).dot(d) >= (b - t).dot(d)) != (flip && inside);
             const Vec2 k = keep_a ? a : b;
             if (t.dist(k) <= kZero) return Trimmed::unchanged();
             ent::Line out = keep_a ? ent::Line{a.to3(), t.to3()} : ent::Line{t.to3(), b.to3()};
-            return Trimmed::replaced(out, (t - k) / t.dist(k));
+            return Trimmed::replaced(out, (t - k) / t.dist(k), inside);
         }
         case Type::Circle: return Trimmed::unchanged();
         case Type::Arc: {
@@ -90,22 +97,23 @@ Trimmed trim_for_fillet(const ent::EntityKind& kind, Vec2 q, Vec2 t) {
             const double w = fwd(s, e);
             const double limit = w <= kZero ? kTau + kTiny : w + kTiny;
             bool keep_start;  // the piece s..t, else t..e
-            if (within(s, ta, limit)) {
-                keep_start = within(s, qa, pick_limit(fwd(s, ta)));
+            const bool inside = within(s, ta, limit);
+            if (inside) {
+                keep_start = within(s, qa, pick_limit(fwd(s, ta))) != flip;
             } else {
                 keep_start = gap(e, ta) <= gap(ta, s);
             }
             const Vec2 radial = (t - c);
             const Vec2 ccw = radial.len() <= kZero ? Vec2{} : Vec2{-radial.y, radial.x} / radial.len();
             ent::Arc out{c.to3(), std::fabs(arc.radius), keep_start ? s : ta, keep_start ? ta : e};
-            return Trimmed::replaced(out, keep_start ? ccw : -ccw);
+            return Trimmed::replaced(out, keep_start ? ccw : -ccw, inside);
         }
         default: return Trimmed::unsupported();
     }
 }
 
 // Elliptical arcs and open splines cut at the tangent parameter p; the rest as above.
-Trimmed fillet_trim(const ent::EntityKind& kind, Vec2 q, double p, Vec2 t) {
+Trimmed fillet_trim(const ent::EntityKind& kind, Vec2 q, double p, Vec2 t, bool flip = false) {
     if (const auto* el = kind.get_if<Type::Ellipse>()) {
         const double s = norm_angle(el->start);
         const double e = norm_angle(el->end);
@@ -116,7 +124,8 @@ Trimmed fillet_trim(const ent::EntityKind& kind, Vec2 q, double p, Vec2 t) {
         const double tp = norm_angle(p);
         const Vec2 m = (-std::sin(tp) * major + std::cos(tp) * minor).normalized();
         bool keep_start;
-        if (within(s, tp, sweep + kTiny)) {
+        const bool inside = within(s, tp, sweep + kTiny);
+        if (inside) {
             double f = 0.0;
             const double ml = major.len();
             if (ml >= kZero) {
@@ -124,7 +133,7 @@ Trimmed fillet_trim(const ent::EntityKind& kind, Vec2 q, double p, Vec2 t) {
                 const Vec2 across{-major.y, major.x};
                 f = std::atan2(rel.dot(across) / ml / std::max(ml * el->ratio, kZero), rel.dot(major) / ml / ml);
             }
-            keep_start = within(s, norm_angle(f), pick_limit(fwd(s, tp)));
+            keep_start = within(s, norm_angle(f), pick_limit(fwd(s, tp))) != flip;
         } else {
             keep_start = gap(e, tp) <= gap(tp, s);
         }
@@ -133,18 +142,40 @@ Trimmed fillet_trim(const ent::EntityKind& kind, Vec2 q, double p, Vec2 t) {
         out.major.z = 0.0;
         out.start = keep_start ? s : tp;
         out.end = keep_start ? tp : e;
-        return Trimmed::replaced(out, keep_start ? m : -m);
+        return Trimmed::replaced(out, keep_start ? m : -m, inside);
     }
     if (const auto* sp = kind.get_if<Type::Spline>()) {
         if (sp->closed) return Trimmed::unchanged();
         const auto [d0, d1] = sp->domain();
-        const bool keep_start = p >= curves::spline_param_of(*sp, q);
+        const bool keep_start = (p >= curves::spline_param_of(*sp, q)) != flip;
         auto piece = keep_start ? curves::sub_spline(*sp, d0, p) : curves::sub_spline(*sp, p, d1);
         if (!piece) return Trimmed::unsupported();
         const Vec2 tangent = sp->unit_tangent(p);
-        return Trimmed::replaced(std::move(*piece), keep_start ? tangent : -tangent);
+        return Trimmed::replaced(std::move(*piece), keep_start ? tangent : -tangent, d0 < p && p < d1);
     }
-    return trim_for_fillet(kind, q, t);
+    return trim_for_fillet(kind, q, t, flip);
+}
+
+// Each pick keeps its object's side of the tangent point. A pick between the tangent point and the
+// corner lies on the part a fillet cuts away: the two sides kept then ask for arcs turning opposite
+// ways, and the arc would meet one of them in a cusp. The object picked nearer its tangent point
+// then keeps its other side (or, when that object is only lengthened, the other object does).
+void reconcile(Vec2 c, Vec2 t1, Vec2 t2, Vec2 q1, Vec2 q2, Trimmed& first, Trimmed& second,
+               brivok_base::FunctionRef<Trimmed(bool)> other_side) {
+    if (first.kind != Trimmed::Kind::Replaced || second.kind != Trimmed::Kind::Replaced) return;
+    auto ccw_at = [&](Vec2 p) { return Vec2{-(p - c).y, (p - c).x}; };
+    const bool by_first = first.arrival.dot(ccw_at(t1)) > 0.0;
+    const bool by_second = second.arrival.dot(ccw_at(t2)) < 0.0;
+    if (by_first == by_second) return;
+    const bool second_less_sure = q2.dist(t2) <= q1.dist(t1);
+    for (const bool is_second : {second_less_sure, !second_less_sure}) {
+        Trimmed& mine = is_second ? second : first;
+        if (!mine.two_sided) continue;
+        Trimmed flipped = other_side(is_second);
+        if (flipped.kind != Trimmed::Kind::Replaced) continue;
+        mine = std::move(flipped);
+        return;
+    }
 }
 
 // The fillet arc between the tangent points on the circle (c, r), running on from the kept parts.
@@ -240,7 +271,13 @@ std::expected<std::optional<Handle>, EngineError> fillet_curvy(Session& session,
     Trimmed t2 = fillet_trim(e2.kind, p2, best->t2, best->tan2);
     if (t2.kind == Trimmed::Kind::Unsupported) return std::unexpected(other(msg::kFilletKinds));
     std::optional<ent::Arc> arc;
-    if (r > 0.0) arc = fillet_arc(best->center, r, best->tan1, best->tan2, t1, t2);
+    if (r > 0.0) {
+        reconcile(best->center, best->tan1, best->tan2, p1, p2, t1, t2, [&](bool second) {
+            return second ? fillet_trim(e2.kind, p2, best->t2, best->tan2, true)
+                          : fillet_trim(e1.kind, p1, best->t1, best->tan1, true);
+        });
+        arc = fillet_arc(best->center, r, best->tan1, best->tan2, t1, t2);
+    }
     return finish(session, e1, h1, std::move(t1), e2, h2, std::move(t2), arc);
 }
 
@@ -314,7 +351,12 @@ std::expected<std::optional<Handle>, EngineError> fillet_curves(Session& session
     Trimmed tr2 = trim_for_fillet(e2->kind, p2, t2);
     if (tr2.kind == Trimmed::Kind::Unsupported) return std::unexpected(other(msg::kFilletKinds));
     std::optional<ent::Arc> arc;
-    if (circle) arc = fillet_arc(circle->center, circle->radius, t1, t2, tr1, tr2);
+    if (circle) {
+        reconcile(circle->center, t1, t2, p1, p2, tr1, tr2, [&](bool second) {
+            return second ? trim_for_fillet(e2->kind, p2, t2, true) : trim_for_fillet(e1->kind, p1, t1, true);
+        });
+        arc = fillet_arc(circle->center, circle->radius, t1, t2, tr1, tr2);
+    }
     return finish(session, *e1, h1, std::move(tr1), *e2, h2, std::move(tr2), arc);
 }
 

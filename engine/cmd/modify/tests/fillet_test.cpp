@@ -366,3 +366,82 @@ TEST(FilletCurves, WithoutTrimTheCurvesGetTheirGeometryBack) {
     expect_near(ends(s, cut).first, {29, 0});
     expect_near(ends(s, cut).second, {30, 1});
 }
+
+namespace {
+
+// The direction of travel along a kept object into its end at p (lines, arcs, open splines).
+Vec2 arrival_at(const ent::EntityKind& k, Vec2 p) {
+    if (const auto* l = k.get_if<Type::Line>()) {
+        const bool at_b = l->b.xy().dist(p) < l->a.xy().dist(p);
+        return ((at_b ? l->b : l->a).xy() - (at_b ? l->a : l->b).xy()).normalized();
+    }
+    if (const auto* a = k.get_if<Type::Arc>()) {
+        const Vec2 ccw = Vec2::from_angle(a->end + kPi / 2);
+        const Vec2 end = a->center.xy() + a->radius * Vec2::from_angle(a->end);
+        return end.dist(p) < 1e-9 ? ccw : -Vec2::from_angle(a->start + kPi / 2);
+    }
+    const auto& sp = *k.get_if<Type::Spline>();
+    const auto [d0, d1] = sp.domain();
+    return sp.eval(d1).dist(p) < sp.eval(d0).dist(p) ? sp.unit_tangent(d1) : -sp.unit_tangent(d0);
+}
+
+// The two ends of an arc or a spline.
+std::pair<Vec2, Vec2> curve_ends(const ent::EntityKind& k) {
+    if (const auto* a = k.get_if<Type::Arc>()) {
+        return {a->center.xy() + a->radius * Vec2::from_angle(a->start),
+                a->center.xy() + a->radius * Vec2::from_angle(a->end)};
+    }
+    const auto& sp = *k.get_if<Type::Spline>();
+    const auto [d0, d1] = sp.domain();
+    return {sp.eval(d0), sp.eval(d1)};
+}
+
+}  // namespace
+
+TEST(FilletCurves, PickBetweenTangentPointAndCornerStillRunsOnSmoothly) {
+    // The second pick lies just past its tangent point, toward where the objects meet: on the part
+    // the fillet cuts away. Its object keeps the part on the far side of the corner all the same,
+    // and the arc leaves the first kept part and enters the second along their own directions.
+    struct Case {
+        const char* name;
+        ent::EntityKind second;
+        Vec2 pick;
+        Vec2 kept_end;  // the second object's end that stays
+    };
+    const Case cases[] = {
+        {"spline", brivok_geom::Spline::from_control({{-8, 4}, {-3, -6}, {2, 2}, {8, -5}}, 3), {3.672, -2.047},
+         {-8, 4}},
+        {"arc", ent::Arc{{1, -1, 0}, 3, 200 * kPi / 180, 340 * kPi / 180}, {-1.553, -2.575},
+         Vec2{1, -1} + 3.0 * Vec2::from_angle(200 * kPi / 180)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle l = add(s, line({-10, -3}, {10, -3}));
+        const Handle o = add(s, c.second);
+        auto r = fillet(s, l, {-8.333, -3}, o, c.pick, {{"radius", 0.5}});
+        ASSERT_TRUE(r) << r.error().text();
+        const ent::Entity made = entity(s, arc_of(*r));
+        const auto* f = made.kind.get_if<Type::Arc>();
+        ASSERT_TRUE(f != nullptr);
+        const Vec2 centre = f->center.xy();
+        const std::array<Vec2, 2> tips{centre + 0.5 * Vec2::from_angle(f->start),
+                                       centre + 0.5 * Vec2::from_angle(f->end)};
+        const ent::EntityKind kept_line = entity(s, l).kind;
+        const ent::EntityKind kept = entity(s, o).kind;
+        expect_near(ends(s, l).first, {-10, -3});
+        const auto [e0, e1] = curve_ends(kept);
+        EXPECT_LT(std::min(e0.dist(c.kept_end), e1.dist(c.kept_end)), 1e-9);
+        // Which arc end each object reaches, and the arc's turn there.
+        const Vec2 t1 = ends(s, l).second;
+        const Vec2 t2 = e0.dist(c.kept_end) < 1e-9 ? e1 : e0;
+        ASSERT_LT(std::min(t1.dist(tips[0]), t1.dist(tips[1])), 1e-9);
+        ASSERT_LT(std::min(t2.dist(tips[0]), t2.dist(tips[1])), 1e-9);
+        auto ccw = [&](Vec2 p) { return Vec2{-(p - centre).y, (p - centre).x}.normalized(); };
+        const double in1 = arrival_at(kept_line, t1).dot(ccw(t1));
+        const double in2 = arrival_at(kept, t2).dot(ccw(t2));
+        // Smooth on both sides: the arc turns one way from the first kept part to the second.
+        EXPECT_NEAR(std::fabs(in1), 1.0, 1e-9);
+        EXPECT_NEAR(in1 * in2, -1.0, 1e-9);
+    }
+}
