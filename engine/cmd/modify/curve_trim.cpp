@@ -100,8 +100,14 @@ std::vector<double> crossings(std::span<const double> samples, const Traced& cur
                 const double t0 = samples[i];
                 const double t1 = samples[i + 1];
                 const double t = refine(at, edge, t0, t1, t0 + c * (t1 - t0));
-                // On an ellipse's or spline's chord: where the curve meets that edge curve itself.
                 const double span = std::fabs(t1 - t0);
+                // Along an ellipse or spline drawn on top of it the curve meets its twin nowhere, as a
+                // line lying along a line does: the chords of the two cross only by their sag.
+                if (curve.chords != nullptr) {
+                    auto inside = [&](double u) { return at(std::clamp(u, curve.lo, curve.hi)); };
+                    if (curve.chords->runs_along(k, inside, t, span / 2.0)) continue;
+                }
+                // On an ellipse's or spline's chord: where the curve meets that edge curve itself.
                 out.push_back(curve.chords == nullptr
                                   ? t
                                   : curve.chords->on_curve(k, at, curve.derivative, t, std::max(curve.lo, t0 - span),

@@ -266,6 +266,28 @@ double EdgeSet::on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> p
     return p.dist(edge_point(s)) <= 1e-9 * scale && p.dist(x) <= reach + 1e-9 * scale ? u : t;
 }
 
+bool EdgeSet::runs_along(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point, double t, double h) const {
+    const Curved* c = chord_curve(curved, i);
+    if (c == nullptr) return false;
+    for (const double u : {t - h, t, t + h}) {
+        const Vec2 p = point(u);
+        const CurveWalk edge = walk_of(*c, i, p);
+        // Newton's steps toward the foot of p on the chord's curve.
+        double s = edge.start;
+        for (int k = 0; k < 30; ++k) {
+            const Vec2 d = edge.derivative(s);
+            const double dd = d.dot(d);
+            if (!(dd > 1e-300)) return false;
+            const double ds = (p - edge.point(s)).dot(d) / dd;
+            s = std::clamp(s + ds, edge.lo, edge.hi);
+            if (!std::isfinite(s)) return false;
+            if (std::fabs(ds) <= 1e-15 * (1.0 + std::fabs(s))) break;
+        }
+        if (!(edge.point(s).dist(p) <= 1e-9 * edge.scale)) return false;
+    }
+    return true;
+}
+
 Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
     if (const Reaching* r = reaching_at(reaching, i)) return onto_line(piece, r->point, r->dir, x);
     const Curved* found = chord_curve(curved, i);

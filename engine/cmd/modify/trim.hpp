@@ -79,6 +79,9 @@ struct EdgeSet {
     // line of that far-reaching piece, or t when segment i is neither or they meet nowhere near.
     double on_curve(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point,
                     brivok_base::FunctionRef<Vec2(double)> derivative, double t, double lo, double hi) const;
+    // Whether a curve (its point at a parameter) lies on the curve of chord i at t - h, t and
+    // t + h: the same curve drawn twice there, which crosses it nowhere.
+    bool runs_along(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point, double t, double h) const;
 };
 // The edges, in store order and each entity's primitive order: straight and circular pieces as
 // they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and

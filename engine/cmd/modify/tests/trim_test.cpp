@@ -230,6 +230,66 @@ TEST(Trim, TheSameCircleIsNoCuttingEdge) {
     }
 }
 
+namespace {
+
+// The two ends of an ellipse or spline (the same point twice for a whole ellipse).
+std::pair<Vec2, Vec2> curve_tips(const ent::EntityKind& k) {
+    if (const auto* el = k.get_if<Type::Ellipse>()) {
+        const auto curve = cmd::modify2::curve_edits::plane_ellipse(*el);
+        return {curve.point_at(el->start), curve.point_at(el->end)};
+    }
+    return cmd::modify2::curve_edits::ends(*k.get_if<Type::Spline>());
+}
+
+}  // namespace
+
+// An ellipse or spline drawn on top of the one trimmed meets it nowhere, as the same circle
+// does: only the line across them cuts.
+TEST(Trim, TheSameEllipseOrSplineIsNoCuttingEdge) {
+    const brivok_geom::Spline wave =
+        brivok_geom::Spline::from_control({{-9, -2}, {-4, 6}, {0, -4}, {4, 6}, {9, -2}}, 3);
+    const ent::Ellipse whole{{0, 0, 0}, {8, 3, 0}, 0.4, 0, 2 * kPi};
+    const ent::Ellipse part{{0, 0, 0}, {8, 3, 0}, 0.4, 0.2, 3.5};
+    const struct {
+        const char* name;
+        ent::EntityKind object;
+        ent::EntityKind twin;
+        Vec2 pick;
+        bool one_end_kept;  // an arc or spline keeps one of its ends; a whole ellipse has none
+    } cases[] = {
+        {"ellipse", whole, whole, {7.5, 2.5}, false},
+        {"elliptical arc on a whole one", part, whole, {7.5, 3.5}, true},
+        {"ellipse under an arc of it", whole, ent::Ellipse{{0, 0, 0}, {8, 3, 0}, 0.4, 0.5, 2.0}, {7.5, 2.5}, false},
+        {"spline", ent::EntityKind::of<Type::Spline>(wave), ent::EntityKind::of<Type::Spline>(wave), wave.eval(0.8),
+         true},
+    };
+    const Vec2 a{-1.3, -10};
+    const Vec2 u = (Vec2{1.7, 10} - a).normalized();
+    auto off_line = [&](Vec2 p) { return std::fabs(u.cross(p - a)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle h = add(s, c.object);
+        add(s, c.twin);
+        add_line(s, a, a + 20.0 * u);
+        auto r = trim(s, h, c.pick);
+        ASSERT_TRUE(r) << r.error();
+        const auto made = answer_handles(*r);
+        ASSERT_EQ(made.size(), 1u);
+        const auto [p, q] = curve_tips(entity(s, made[0]).kind);
+        if (c.one_end_kept) {
+            // From the object's end beyond the line to the one crossing.
+            const auto [s0, s1] = curve_tips(c.object);
+            EXPECT_LT(std::min(p.dist(s0), p.dist(s1)), 1e-9);
+            EXPECT_LT(off_line(q), 1e-9);
+        } else {
+            // The arc between the line's two crossings.
+            EXPECT_LT(off_line(p), 1e-9);
+            EXPECT_LT(off_line(q), 1e-9);
+        }
+    }
+}
+
 TEST(Trim, EllipsesGoToTheCurveEdits) {
     Session s = session();
     const Handle e = add(s, ent::Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * kPi});
