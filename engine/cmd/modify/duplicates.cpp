@@ -60,6 +60,9 @@ public:
         std::optional<double> q = quantum_;
         if (q && dimensionless(governing)) q = angular_;
         if (q) v = std::round(v / *q);
+        // Zero is one value whatever its sign: a coordinate a hair below zero rounds to -0, which
+        // would otherwise be written apart from the 0 of its twin a hair above.
+        if (v == 0.0) v = 0.0;
         out_ += 'd';
         brivok_base::json::append_number(out_, v);
         out_ += ',';

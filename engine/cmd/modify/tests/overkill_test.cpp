@@ -39,6 +39,16 @@ TEST(Overkill, CleanDrawingAndExactRepeats) {
     EXPECT_EQ((**s.state()).undo_stack().back().label, "Delete Duplicate Objects");
 }
 
+TEST(Overkill, RepeatsEitherSideOfZeroAreRepeats) {
+    // Ellipses whose centres lie a rounding either side of the axes: the second repeats the first.
+    Session s = session();
+    const Handle kept = add(s, ent::Ellipse{{1e-12, -1e-12, 0}, {4, 0, 0}, 0.5, 0, 2 * kPi});
+    add(s, ent::Ellipse{{-1e-12, 1e-12, 0}, {4, 0, 0}, 0.5, 0, 2 * kPi});
+    EXPECT_EQ(counts(run(s, "overkill", Json::object())), Json({1, 0, 0}));
+    ASSERT_EQ(model(s).size(), 1u);
+    EXPECT_EQ(model(s)[0].handle, kept);
+}
+
 TEST(Overkill, LargeToleranceNeverMergesDifferentEnumerationsOrCounts) {
     Session s = session();
     ent::MText top;
