@@ -156,25 +156,41 @@ Trimmed fillet_trim(const ent::EntityKind& kind, Vec2 q, double p, Vec2 t, bool 
     return trim_for_fillet(kind, q, t, flip);
 }
 
-// Each pick keeps its object's side of the tangent point. A pick between the tangent point and the
-// corner lies on the part a fillet cuts away: the two sides kept then ask for arcs turning opposite
-// ways, and the arc would meet one of them in a cusp. The object picked nearer its tangent point
-// then keeps its other side (or, when that object is only lengthened, the other object does).
-void reconcile(Vec2 c, Vec2 t1, Vec2 t2, Vec2 q1, Vec2 q2, Trimmed& first, Trimmed& second,
-               brivok_base::FunctionRef<Trimmed(bool)> other_side) {
-    if (first.kind != Trimmed::Kind::Replaced || second.kind != Trimmed::Kind::Replaced) return;
+// The sweep of the fillet arc that runs on smoothly from the kept parts; none when the two kept
+// parts ask for arcs turning opposite ways (or neither was replaced).
+std::optional<double> smooth_sweep(Vec2 c, Vec2 t1, Vec2 t2, const Trimmed& first, const Trimmed& second) {
+    const bool r1 = first.kind == Trimmed::Kind::Replaced;
+    const bool r2 = second.kind == Trimmed::Kind::Replaced;
     auto ccw_at = [&](Vec2 p) { return Vec2{-(p - c).y, (p - c).x}; };
     const bool by_first = first.arrival.dot(ccw_at(t1)) > 0.0;
     const bool by_second = second.arrival.dot(ccw_at(t2)) < 0.0;
-    if (by_first == by_second) return;
-    const bool second_less_sure = q2.dist(t2) <= q1.dist(t1);
-    for (const bool is_second : {second_less_sure, !second_less_sure}) {
-        Trimmed& mine = is_second ? second : first;
-        if (!mine.two_sided) continue;
-        Trimmed flipped = other_side(is_second);
-        if (flipped.kind != Trimmed::Kind::Replaced) continue;
-        mine = std::move(flipped);
-        return;
+    if ((r1 && r2 && by_first != by_second) || (!r1 && !r2)) return std::nullopt;
+    const double a1 = norm_angle((t1 - c).angle());
+    const double a2 = norm_angle((t2 - c).angle());
+    return (r1 ? by_first : by_second) ? fwd(a1, a2) : fwd(a2, a1);
+}
+
+// Each pick keeps its object's side of the tangent point. A pick between the tangent point and the
+// corner lies on the part a fillet cuts away, and keeps the wrong side: with one such pick the arc
+// met that object in a cusp, with two it looped round the far side of the circle. Of the sides an
+// object cut inside can keep, the fewest changed that give a smooth arc of at most half a turn
+// are taken, else the fewest that give a smooth arc; where none does, the picks' sides stand.
+void reconcile(Vec2 c, Vec2 t1, Vec2 t2, Trimmed& first, Trimmed& second,
+               brivok_base::FunctionRef<Trimmed(bool)> other_side) {
+    auto can_flip = [](const Trimmed& t) { return t.kind == Trimmed::Kind::Replaced && t.two_sided; };
+    constexpr std::array<std::pair<bool, bool>, 4> kFlips{{{false, false}, {true, false}, {false, true}, {true, true}}};
+    for (const double most : {brivok_geom::kPi + kZero, kTau}) {
+        for (const auto& [flip1, flip2] : kFlips) {
+            if ((flip1 && !can_flip(first)) || (flip2 && !can_flip(second))) continue;
+            Trimmed a = flip1 ? other_side(false) : first;
+            Trimmed b = flip2 ? other_side(true) : second;
+            if (a.kind != first.kind || b.kind != second.kind) continue;
+            const auto sweep = smooth_sweep(c, t1, t2, a, b);
+            if (!sweep || *sweep > most) continue;
+            first = std::move(a);
+            second = std::move(b);
+            return;
+        }
     }
 }
 
@@ -272,7 +288,7 @@ std::expected<std::optional<Handle>, EngineError> fillet_curvy(Session& session,
     if (t2.kind == Trimmed::Kind::Unsupported) return std::unexpected(other(msg::kFilletKinds));
     std::optional<ent::Arc> arc;
     if (r > 0.0) {
-        reconcile(best->center, best->tan1, best->tan2, p1, p2, t1, t2, [&](bool second) {
+        reconcile(best->center, best->tan1, best->tan2, t1, t2, [&](bool second) {
             return second ? fillet_trim(e2.kind, p2, best->t2, best->tan2, true)
                           : fillet_trim(e1.kind, p1, best->t1, best->tan1, true);
         });
@@ -352,7 +368,7 @@ std::expected<std::optional<Handle>, EngineError> fillet_curves(Session& session
     if (tr2.kind == Trimmed::Kind::Unsupported) return std::unexpected(other(msg::kFilletKinds));
     std::optional<ent::Arc> arc;
     if (circle) {
-        reconcile(circle->center, t1, t2, p1, p2, tr1, tr2, [&](bool second) {
+        reconcile(circle->center, t1, t2, tr1, tr2, [&](bool second) {
             return second ? trim_for_fillet(e2->kind, p2, t2, true) : trim_for_fillet(e1->kind, p1, t1, true);
         });
         arc = fillet_arc(circle->center, circle->radius, t1, t2, tr1, tr2);

@@ -445,3 +445,44 @@ TEST(FilletCurves, PickBetweenTangentPointAndCornerStillRunsOnSmoothly) {
         EXPECT_NEAR(in1 * in2, -1.0, 1e-9);
     }
 }
+
+TEST(FilletCurves, PicksNearTheCornerGiveTheArcOfTheCorner) {
+    // Both picks lie between the tangent points and the crossing, on the parts the fillet cuts
+    // away. The fillet is still the arc of a corner: under half a turn, leaving one kept part and
+    // entering the other along their own directions, not a loop round the far side of its circle.
+    const struct {
+        const char* name;
+        ent::EntityKind second;
+        Vec2 p2;
+    } cases[] = {
+        {"arc", ent::Arc{{10, 0, 0}, 10, 100 * kPi / 180, 260 * kPi / 180}, {-0.005, -0.3}},
+        {"spline", brivok_geom::Spline::from_control({{-5, -8.66}, {0, 0.001}, {5, 8.66}}, 3), {-0.15, -0.26}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle l = add(s, line({-10, 0}, {10, 0}));
+        const Handle o = add(s, c.second);
+        auto r = fillet(s, l, {-0.3, 0}, o, c.p2, {{"radius", 1}});
+        ASSERT_TRUE(r) << r.error().text();
+        const ent::Entity made = entity(s, arc_of(*r));
+        const auto* f = made.kind.get_if<Type::Arc>();
+        ASSERT_TRUE(f != nullptr);
+        EXPECT_LE(brivok_geom::norm_angle(f->end - f->start), kPi);
+        const Vec2 centre = f->center.xy();
+        auto ccw = [&](Vec2 p) { return Vec2{-(p - centre).y, (p - centre).x}.normalized(); };
+        // Each object's end on the arc, and its direction there along the arc's turn.
+        auto turn_at = [&](const ent::EntityKind& k, std::pair<Vec2, Vec2> tips) {
+            const Vec2 a = centre + Vec2::from_angle(f->start);
+            const Vec2 b = centre + Vec2::from_angle(f->end);
+            auto off = [&](Vec2 p) { return std::min(p.dist(a), p.dist(b)); };
+            const Vec2 t = off(tips.first) < off(tips.second) ? tips.first : tips.second;
+            EXPECT_LT(off(t), 1e-9);
+            return arrival_at(k, t).dot(ccw(t));
+        };
+        const double in1 = turn_at(entity(s, l).kind, ends(s, l));
+        const double in2 = turn_at(entity(s, o).kind, curve_ends(entity(s, o).kind));
+        EXPECT_NEAR(std::fabs(in1), 1.0, 1e-9);
+        EXPECT_NEAR(in1 * in2, -1.0, 1e-9);
+    }
+}
