@@ -79,6 +79,59 @@ struct Traced {
     const modify::EdgeSet* chords;
 };
 
+// The parameters at which ends of the edges lie on the curve itself. A line drawn to the curve
+// from the outside of its bend ends on the curve but short of the chords, which lie inside the
+// bend, so it crosses none of them and would cut nothing.
+void ends_on_curve(std::span<const double> samples, std::span<const Vec2> points, const Traced& curve,
+                   std::span<const Segment> edges, std::vector<double>& out) {
+    if (samples.size() < 2) return;
+    auto ends_of = [](const Segment& edge, std::vector<Vec2>& ends) {
+        ends.clear();
+        if (const auto* a = edge.as_arc(); a != nullptr && snap::curves::is_full_sweep(a->arc.sweep())) return;
+        ends.push_back(edge.start());
+        ends.push_back(edge.end());
+    };
+    std::vector<Vec2> ends;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        ends_of(edges[k], ends);
+        for (const Vec2 e : ends) {
+            if (!std::isfinite(e.x) || !std::isfinite(e.y)) continue;
+            // The chord nearest the end, and how far the curve may bow from it there.
+            std::size_t near = 0;
+            double near_d = std::numeric_limits<double>::infinity();
+            for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+                const double d = Segment::line(points[i], points[i + 1]).closest(e).dist(e);
+                if (d < near_d) {
+                    near = i;
+                    near_d = d;
+                }
+            }
+            const double t0 = samples[near];
+            const double t1 = samples[near + 1];
+            const double tol = 1e-9 * (1.0 + e.len());
+            const double bow = curve.at((t0 + t1) / 2.0).dist((points[near] + points[near + 1]) / 2.0);
+            if (!(near_d <= 2.0 * bow + tol)) continue;
+            // Newton's steps toward the foot of the end on the curve.
+            const Vec2 chord = points[near + 1] - points[near];
+            const double len2 = chord.dot(chord);
+            double t = t0 + (len2 > 0.0 ? std::clamp((e - points[near]).dot(chord) / len2, 0.0, 1.0) : 0.0) * (t1 - t0);
+            for (int k = 0; k < 30; ++k) {
+                const Vec2 d = curve.derivative(t);
+                const double dd = d.dot(d);
+                if (!(dd > 1e-300)) break;
+                const double step = (e - curve.at(t)).dot(d) / dd;
+                t = std::clamp(t + step, std::max(curve.lo, t0 - (t1 - t0)), std::min(curve.hi, t1 + (t1 - t0)));
+                if (!(std::fabs(step) > 1e-15 * (1.0 + std::fabs(t)))) break;
+            }
+            if (!(curve.at(t).dist(e) <= tol)) continue;
+            // The joints of a twin's chords lie on the curve all along it: no cuts.
+            auto inside = [&](double u) { return curve.at(std::clamp(u, curve.lo, curve.hi)); };
+            if (curve.chords != nullptr && curve.chords->runs_along(k, inside, t, (t1 - t0) / 2.0)) continue;
+            out.push_back(t);
+        }
+    }
+}
+
 // Every crossing of the curve, sampled at the parameters given, with the edges: one parameter per
 // crossing of each chord with each edge, in chord order and edge order.
 std::vector<double> crossings(std::span<const double> samples, const Traced& curve, std::span<const Segment> edges) {
@@ -115,6 +168,7 @@ std::vector<double> crossings(std::span<const double> samples, const Traced& cur
             }
         }
     }
+    ends_on_curve(samples, points, curve, edges, out);
     return out;
 }
 

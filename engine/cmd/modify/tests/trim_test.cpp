@@ -760,6 +760,54 @@ TEST(TrimExtend, CurvesEndOnCurvedEdges) {
     }
 }
 
+// A line drawn to an ellipse or spline from the outside of its bend and ending on it cuts it there,
+// as it would a line: TRIM cuts at that end, EXTEND reaches it.
+TEST(TrimExtend, AnEdgeEndingOnTheCurveFromOutsideMeetsIt) {
+    namespace edits = brivok_engine::cmd::modify2::curve_edits;
+    const ent::Ellipse whole{{0, 0, 0}, {8, 3, 0}, 0.4, 0, 2 * kPi};
+    const auto ring = edits::plane_ellipse(whole);
+    const brivok_geom::Spline arch = brivok_geom::Spline::from_control({{0, 0}, {2, 6}, {8, 6}, {10, 0}}, 3);
+    // The points the lines end at, and a point outside the bend there to draw them from.
+    const Vec2 on_ring = ring.point_at(2.5);
+    const Vec2 on_arch = arch.eval(0.3);
+    const struct {
+        const char* name;
+        ent::EntityKind object;
+        const char* command;
+        Vec2 end;
+        Vec2 from;
+        Vec2 pick;
+    } cases[] = {
+        {"ellipse trimmed", whole, "trim", on_ring, 1.5 * on_ring, ring.point_at(2.6)},
+        {"elliptical arc extended", ent::Ellipse{{0, 0, 0}, {8, 3, 0}, 0.4, 0, kPi / 2}, "extend", on_ring,
+         1.5 * on_ring, ring.point_at(kPi / 2)},
+        {"spline trimmed", ent::EntityKind::of<Type::Spline>(arch), "trim", on_arch, on_arch + Vec2{-3, 2}, arch.eval(0.2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle h = add(s, c.object);
+        add_line(s, c.from, c.end);
+        add_line(s, {4.5, -9}, {4.7, 9});
+        auto r = try_run(s, c.command, Json{{"handle", h.hex()}, {"pick", pt(c.pick)}});
+        ASSERT_TRUE(r) << r.error();
+        double nearest = 1e300;
+        for (const ent::Entity& e : model(s)) {
+            std::pair<Vec2, Vec2> tips;
+            if (const auto* el = e.kind.get_if<Type::Ellipse>()) {
+                const auto curve = edits::plane_ellipse(*el);
+                tips = {curve.point_at(el->start), curve.point_at(el->end)};
+            } else if (const auto* sp = e.kind.get_if<Type::Spline>()) {
+                tips = edits::ends(*sp);
+            } else {
+                continue;
+            }
+            nearest = std::min({nearest, tips.first.dist(c.end), tips.second.dist(c.end)});
+        }
+        EXPECT_LT(nearest, 1e-9);
+    }
+}
+
 // An edge reaching far, lengthened by the edge mode or a ray or construction line, cuts where its
 // line lies: its far ends, 1e8 away, round off the line and left slanted edges cutting some 1e-8
 // beside it.
