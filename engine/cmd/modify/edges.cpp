@@ -288,6 +288,81 @@ bool EdgeSet::runs_along(std::size_t i, brivok_base::FunctionRef<Vec2(double)> p
     return true;
 }
 
+void EdgeSet::touches(const Segment& piece, brivok_base::FunctionRef<void(Vec2)> each) const {
+    // The signed distance from the piece's line or circle, and its gradient.
+    auto distance = [&](Vec2 p, Vec2& grad) {
+        if (const auto* l = piece.as_line()) {
+            const Vec2 u = (l->b - l->a).normalized();
+            grad = {-u.y, u.x};
+            return u.cross(p - l->a);
+        }
+        const auto& arc = piece.as_arc()->arc;
+        const Vec2 r = p - arc.center;
+        const double len = r.len();
+        grad = len > 0 ? r / len : Vec2{};
+        return len - arc.radius;
+    };
+    for (const Curved& c : curved) {
+        // How far a chord may lie off its curve: an ellipse's sag is 1e-4 of its major axis, a
+        // spline's 1e-4.
+        const auto* ellipse = std::get_if<brivok_geom::curve::Ellipse>(&c.curve);
+        const double sag = ellipse ? 1e-4 * ellipse->major.len() : 1e-4;
+        for (std::size_t i = c.first; i < c.first + c.count; ++i) {
+            const auto* chord = segments[i].as_line();
+            if (chord == nullptr) continue;
+            Vec2 grad;
+            const double da = distance(chord->a, grad);
+            const double db = distance(chord->b, grad);
+            // A chord that reaches the piece's line or circle is met by the crossings themselves;
+            // one farther off it than its curve strays leaves the curve no room to touch it.
+            const double room = 2.0 * sag + 1e-9 * (1.0 + chord->a.len());
+            if (!(da * db > 0.0) || std::min(std::fabs(da), std::fabs(db)) > room) continue;
+            const CurveWalk walk = walk_of(c, i, chord->a);
+            double lo = walk.ellipse ? c.t0 + c.step * static_cast<double>(i - c.first) : walk.start;
+            double hi = walk.ellipse ? lo + c.step : curves::spline_param_of(*walk.spline, chord->b);
+            // The curve's nearest approach over the chord: where it runs along the piece.
+            auto slope = [&](double s) {
+                Vec2 g;
+                distance(walk.point(s), g);
+                return g.dot(walk.derivative(s));
+            };
+            // The root of f between a and b, where f(a) and f(b) differ in sign.
+            auto root = [&](auto f, double a, double b) {
+                double f_a = f(a);
+                for (int k = 0; k < 60; ++k) {
+                    const double mid = (a + b) / 2.0;
+                    const double f_mid = f(mid);
+                    if (f_a * f_mid <= 0.0) {
+                        b = mid;
+                    } else {
+                        a = mid;
+                        f_a = f_mid;
+                    }
+                }
+                return (a + b) / 2.0;
+            };
+            auto off = [&](double s) {
+                Vec2 g;
+                return distance(walk.point(s), g);
+            };
+            auto report = [&](Vec2 q) {
+                const Vec2 foot = piece.closest(q);
+                if (foot.dist(q) <= 1e-9 * walk.scale) each(foot);
+            };
+            if (!(slope(lo) * slope(hi) < 0.0)) continue;
+            const double nearest = root(slope, lo, hi);
+            const double f_near = off(nearest);
+            if (std::fabs(f_near) <= 1e-9 * walk.scale) {
+                report(walk.point(nearest));
+            } else if (f_near * da < 0.0) {
+                // Bowed right across: two shallow crossings that the chord misses.
+                report(walk.point(root(off, lo, nearest)));
+                report(walk.point(root(off, nearest, hi)));
+            }
+        }
+    }
+}
+
 Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
     if (const Reaching* r = reaching_at(reaching, i)) return onto_line(piece, r->point, r->dir, x);
     const Curved* found = chord_curve(curved, i);

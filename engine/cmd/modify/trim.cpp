@@ -56,6 +56,8 @@ void crossings(const Segment& piece, const EdgeSet& edges, F&& each) {
     for (std::size_t i = 0; i < edges.segments.size(); ++i) {
         for (Vec2 x : intersect_segments_ext(piece, edges.segments[i], false)) each(edges.on_curve(i, piece, x));
     }
+    // A curve touching the piece, as a circle does a tangent, bows past its chords to reach it.
+    edges.touches(piece, [&](Vec2 x) { each(x); });
 }
 
 // The cut around the pick among sorted cuts: the largest below it and the smallest above it, the

@@ -82,6 +82,9 @@ struct EdgeSet {
     // Whether a curve (its point at a parameter) lies on the curve of chord i at t - h, t and
     // t + h: the same curve drawn twice there, which crosses it nowhere.
     bool runs_along(std::size_t i, brivok_base::FunctionRef<Vec2(double)> point, double t, double h) const;
+    // The points where the curve of an ellipse's or spline's chords touches a straight or circular
+    // piece without crossing it: there the curve bows past chords that miss the piece.
+    void touches(const Segment& piece, brivok_base::FunctionRef<void(Vec2)> each) const;
 };
 // The edges, in store order and each entity's primitive order: straight and circular pieces as
 // they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and

@@ -808,6 +808,49 @@ TEST(TrimExtend, AnEdgeEndingOnTheCurveFromOutsideMeetsIt) {
     }
 }
 
+// A line touching an ellipse or spline, as a tangent touches a circle, is cut there, and one
+// crossing it shallowly at both sides of a bend is cut at both crossings: the curve bows past
+// chords that miss the line.
+TEST(Trim, ALineTouchingOrGrazingACurveIsCutThere) {
+    const ent::Ellipse flat{{0, 0, 0}, {8, 0, 0}, 0.375, 0, 2 * kPi};  // its top at (0, 3)
+    const brivok_geom::Spline hump = brivok_geom::Spline::from_control({{-4, 0}, {-2, 4}, {2, 4}, {4, 0}}, 3);
+    // The ellipse's height at x: where a line a hair below its top crosses it.
+    const double y = 3.0 - 1e-6;
+    const double x = 8.0 * std::sqrt(1.0 - (y / 3.0) * (y / 3.0));
+    const struct {
+        const char* name;
+        ent::EntityKind edge;
+        double height;
+        double pick_x;
+        std::vector<std::pair<Vec2, Vec2>> left;  // the line's pieces
+    } cases[] = {
+        {"tangent to an ellipse", flat, 3.0, -9, {{{0, 3}, {10, 3}}}},
+        {"tangent to a spline", ent::EntityKind::of<Type::Spline>(hump), 3.0, -9, {{{0, 3}, {10, 3}}}},
+        {"grazing an ellipse", flat, y, 0, {{{-10, y}, {-x, y}}, {{x, y}, {10, y}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle l = add_line(s, {-10, c.height}, {10, c.height});
+        add(s, c.edge);
+        auto r = trim(s, l, {c.pick_x, c.height});
+        ASSERT_TRUE(r) << r.error();
+        const auto made = answer_handles(*r);
+        ASSERT_EQ(made.size(), c.left.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const auto [p, q] = ends(s, made[i]);
+            EXPECT_LT(p.dist(c.left[i].first), 1e-6) << i;
+            EXPECT_LT(q.dist(c.left[i].second), 1e-6) << i;
+        }
+    }
+    // EXTEND stops at the touch.
+    Session s = session();
+    const Handle l = add_line(s, {-10, 3}, {-9, 3});
+    add(s, flat);
+    ASSERT_TRUE(extend(s, l, {-9, 3}));
+    EXPECT_LT(ends(s, l).second.dist({0, 3}), 1e-9);
+}
+
 // An edge reaching far, lengthened by the edge mode or a ray or construction line, cuts where its
 // line lies: its far ends, 1e8 away, round off the line and left slanted edges cutting some 1e-8
 // beside it.
