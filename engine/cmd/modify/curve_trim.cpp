@@ -132,6 +132,70 @@ void ends_on_curve(std::span<const double> samples, std::span<const Vec2> points
     }
 }
 
+// The root of f between a and b, where f(a) and f(b) differ in sign, by bisection.
+double root_between(brivok_base::FunctionRef<double(double)> f, double a, double b) {
+    double f_a = f(a);
+    for (int k = 0; k < kBisections; ++k) {
+        const double mid = (a + b) / 2.0;
+        const double f_mid = f(mid);
+        if (f_a * f_mid <= 0.0) {
+            b = mid;
+        } else {
+            a = mid;
+            f_a = f_mid;
+        }
+    }
+    return (a + b) / 2.0;
+}
+
+// The parameters where the curve touches a straight or circular edge, as a circle touches its
+// tangent, or crosses it twice within one chord: the curve bows past its chords, which miss the
+// edge.
+void bowed_past(std::span<const double> samples, std::span<const Vec2> points, const Traced& curve,
+                std::span<const Segment> edges, std::vector<double>& out) {
+    std::vector<double> bows;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        if (curve.chords != nullptr && curve.chords->is_chord(k)) continue;
+        const Segment& edge = edges[k];
+        if (bows.empty()) {
+            for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+                bows.push_back(curve.at((samples[i] + samples[i + 1]) / 2.0).dist((points[i] + points[i + 1]) / 2.0));
+            }
+        }
+        auto off = [&](double s) {
+            Vec2 g;
+            return modify::carrier_distance(edge, curve.at(s), g);
+        };
+        auto slope = [&](double s) {
+            Vec2 g;
+            modify::carrier_distance(edge, curve.at(s), g);
+            return g.dot(curve.derivative(s));
+        };
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            Vec2 g;
+            const double da = modify::carrier_distance(edge, points[i], g);
+            const double db = modify::carrier_distance(edge, points[i + 1], g);
+            const double tol = 1e-9 * (1.0 + points[i].len());
+            if (!(da * db > 0.0) || std::min(std::fabs(da), std::fabs(db)) > 2.0 * bows[i] + tol) continue;
+            const double t0 = samples[i];
+            const double t1 = samples[i + 1];
+            if (!(slope(t0) * slope(t1) < 0.0)) continue;
+            const double nearest = root_between(slope, t0, t1);
+            const double f_near = off(nearest);
+            auto take = [&](double t) {
+                const Vec2 p = curve.at(t);
+                if (edge.closest(p).dist(p) <= tol) out.push_back(t);
+            };
+            if (std::fabs(f_near) <= tol) {
+                take(nearest);
+            } else if (f_near * da < 0.0) {
+                take(root_between(off, t0, nearest));
+                take(root_between(off, nearest, t1));
+            }
+        }
+    }
+}
+
 // Every crossing of the curve, sampled at the parameters given, with the edges: one parameter per
 // crossing of each chord with each edge, in chord order and edge order.
 std::vector<double> crossings(std::span<const double> samples, const Traced& curve, std::span<const Segment> edges) {
@@ -169,6 +233,7 @@ std::vector<double> crossings(std::span<const double> samples, const Traced& cur
         }
     }
     ends_on_curve(samples, points, curve, edges, out);
+    bowed_past(samples, points, curve, edges, out);
     return out;
 }
 

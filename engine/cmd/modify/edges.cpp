@@ -288,20 +288,23 @@ bool EdgeSet::runs_along(std::size_t i, brivok_base::FunctionRef<Vec2(double)> p
     return true;
 }
 
+double carrier_distance(const Segment& piece, Vec2 p, Vec2& grad) {
+    if (const auto* l = piece.as_line()) {
+        const Vec2 u = (l->b - l->a).normalized();
+        grad = {-u.y, u.x};
+        return u.cross(p - l->a);
+    }
+    const auto& arc = piece.as_arc()->arc;
+    const Vec2 r = p - arc.center;
+    const double len = r.len();
+    grad = len > 0 ? r / len : Vec2{};
+    return len - arc.radius;
+}
+
+bool EdgeSet::is_chord(std::size_t i) const { return chord_curve(curved, i) != nullptr; }
+
 void EdgeSet::touches(const Segment& piece, brivok_base::FunctionRef<void(Vec2)> each) const {
-    // The signed distance from the piece's line or circle, and its gradient.
-    auto distance = [&](Vec2 p, Vec2& grad) {
-        if (const auto* l = piece.as_line()) {
-            const Vec2 u = (l->b - l->a).normalized();
-            grad = {-u.y, u.x};
-            return u.cross(p - l->a);
-        }
-        const auto& arc = piece.as_arc()->arc;
-        const Vec2 r = p - arc.center;
-        const double len = r.len();
-        grad = len > 0 ? r / len : Vec2{};
-        return len - arc.radius;
-    };
+    auto distance = [&](Vec2 p, Vec2& grad) { return carrier_distance(piece, p, grad); };
     for (const Curved& c : curved) {
         // How far a chord may lie off its curve: an ellipse's sag is 1e-4 of its major axis, a
         // spline's 1e-4.

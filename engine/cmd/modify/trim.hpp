@@ -85,7 +85,13 @@ struct EdgeSet {
     // The points where the curve of an ellipse's or spline's chords touches a straight or circular
     // piece without crossing it: there the curve bows past chords that miss the piece.
     void touches(const Segment& piece, brivok_base::FunctionRef<void(Vec2)> each) const;
+    // Whether segment i is a chord of an ellipse or spline.
+    bool is_chord(std::size_t i) const;
 };
+
+// The signed distance of p from the line or circle that carries a piece (left of a line, outside
+// a circle positive), and its gradient.
+double carrier_distance(const Segment& piece, Vec2 p, Vec2& grad);
 // The edges, in store order and each entity's primitive order: straight and circular pieces as
 // they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and
 // absolute), rays and construction lines as pieces 1e8 either way of their base, solids by their

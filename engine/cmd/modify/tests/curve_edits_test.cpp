@@ -79,6 +79,29 @@ TEST(TrimEllipse, ArcKeepsThePiecesOutsideThePick) {
     EXPECT_EQ(error_of(modify2::trim_other(ent::Circle{{0, 0, 0}, 1}, at_end, {0, 1})), "Cannot trim that object.");
 }
 
+TEST(TrimEllipse, AnEdgeTouchingOrGrazingItCuts) {
+    // A tangent at the parameter 2.5, between the samples, is one cut, as a tangent at an axis
+    // end is: with x = 1 (cuts at ±pi/3) a pick at 2 takes the piece from pi/3 to the touch.
+    const Vec2 p{2 * std::cos(2.5), std::sin(2.5)};
+    const Vec2 d{-2 * std::sin(2.5), std::cos(2.5)};
+    const std::vector<Segment> edges = {Segment::line(p - 5.0 * d, p + 5.0 * d), Segment::line({1, -5}, {1, 5})};
+    auto r = modify2::trim_other(ellipse(0, kTau), edges, {2 * std::cos(2.0), std::sin(2.0)});
+    ASSERT_TRUE(r) << error_of(r);
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_NEAR(as_ellipse((*r)[0]).start, 2.5, 1e-6);
+    EXPECT_NEAR(as_ellipse((*r)[0]).end, kPi / 3, 1e-9);
+
+    // A line a hair below a spline's top crosses it twice within one chord; picked between the
+    // two, both pieces outside stay.
+    const Spline hump = Spline::from_control({{0, 0}, {3, 4}, {7, 4}, {10, 0}}, 3);
+    const std::vector<Segment> graze = {Segment::line({0, 3 - 1e-7}, {10, 3 - 1e-7})};
+    auto h = modify2::trim_other(hump, graze, {5, 3});
+    ASSERT_TRUE(h) << error_of(h);
+    ASSERT_EQ(h->size(), 2u);
+    EXPECT_NEAR(curve_edits::ends(as_spline((*h)[0])).second.y, 3 - 1e-7, 1e-9);
+    EXPECT_NEAR(curve_edits::ends(as_spline((*h)[1])).first.y, 3 - 1e-7, 1e-9);
+}
+
 TEST(TrimSpline, OpenAndClosed) {
     const std::vector<Segment> edges = {Segment::line({3, -1}, {3, 1}), Segment::line({7, -1}, {7, 1})};
     auto between = modify2::trim_other(straight(), edges, {5, 0});
