@@ -12,6 +12,7 @@
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/cmd/modify/trim.hpp"
 #include "engine/snap/curves.hpp"
+#include "geom/bounds.hpp"
 #include "geom/intersect.hpp"
 #include "geom/spline.hpp"
 
@@ -79,11 +80,35 @@ struct Traced {
     const modify::EdgeSet* chords;
 };
 
+// How far the curve bows from each chord (at its middle), and the box of the curve and its
+// chords grown by twice the widest bow: an edge outside it can neither end on the curve nor touch it.
+struct Bows {
+    std::vector<double> at;
+    brivok_geom::Bounds2 box;
+};
+
+Bows bows_of(std::span<const double> samples, std::span<const Vec2> points, const Traced& curve) {
+    Bows b;
+    double most = 0.0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        b.at.push_back(curve.at((samples[i] + samples[i + 1]) / 2.0).dist((points[i] + points[i + 1]) / 2.0));
+        if (std::isfinite(b.at.back())) most = std::max(most, b.at.back());
+    }
+    b.box = brivok_geom::Bounds2::from_points(points);
+    const double grow = 2.0 * most + 1e-9 * (1.0 + std::max(b.box.min.len(), b.box.max.len()));
+    b.box = brivok_geom::Bounds2::of(b.box.min - Vec2{grow, grow}, b.box.max + Vec2{grow, grow});
+    return b;
+}
+
+bool overlaps(const brivok_geom::Bounds2& a, const brivok_geom::Bounds2& b) {
+    return !(a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y);
+}
+
 // The parameters at which ends of the edges lie on the curve itself. A line drawn to the curve
 // from the outside of its bend ends on the curve but short of the chords, which lie inside the
 // bend, so it crosses none of them and would cut nothing.
 void ends_on_curve(std::span<const double> samples, std::span<const Vec2> points, const Traced& curve,
-                   std::span<const Segment> edges, std::vector<double>& out) {
+                   const Bows& bows, std::span<const Segment> edges, std::vector<double>& out) {
     if (samples.size() < 2) return;
     auto ends_of = [](const Segment& edge, std::vector<Vec2>& ends) {
         ends.clear();
@@ -95,7 +120,9 @@ void ends_on_curve(std::span<const double> samples, std::span<const Vec2> points
     for (std::size_t k = 0; k < edges.size(); ++k) {
         ends_of(edges[k], ends);
         for (const Vec2 e : ends) {
-            if (!std::isfinite(e.x) || !std::isfinite(e.y)) continue;
+            if (!std::isfinite(e.x) || !std::isfinite(e.y) || !overlaps(bows.box, brivok_geom::Bounds2::of(e, e))) {
+                continue;
+            }
             // The chord nearest the end, and how far the curve may bow from it there.
             std::size_t near = 0;
             double near_d = std::numeric_limits<double>::infinity();
@@ -109,8 +136,7 @@ void ends_on_curve(std::span<const double> samples, std::span<const Vec2> points
             const double t0 = samples[near];
             const double t1 = samples[near + 1];
             const double tol = 1e-9 * (1.0 + e.len());
-            const double bow = curve.at((t0 + t1) / 2.0).dist((points[near] + points[near + 1]) / 2.0);
-            if (!(near_d <= 2.0 * bow + tol)) continue;
+            if (!(near_d <= 2.0 * bows.at[near] + tol)) continue;
             // Newton's steps toward the foot of the end on the curve.
             const Vec2 chord = points[near + 1] - points[near];
             const double len2 = chord.dot(chord);
@@ -152,16 +178,12 @@ double root_between(brivok_base::FunctionRef<double(double)> f, double a, double
 // tangent, or crosses it twice within one chord: the curve bows past its chords, which miss the
 // edge.
 void bowed_past(std::span<const double> samples, std::span<const Vec2> points, const Traced& curve,
-                std::span<const Segment> edges, std::vector<double>& out) {
-    std::vector<double> bows;
+                const Bows& bows, std::span<const Segment> edges, std::vector<double>& out) {
     for (std::size_t k = 0; k < edges.size(); ++k) {
         if (curve.chords != nullptr && curve.chords->is_chord(k)) continue;
         const Segment& edge = edges[k];
-        if (bows.empty()) {
-            for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-                bows.push_back(curve.at((samples[i] + samples[i + 1]) / 2.0).dist((points[i] + points[i + 1]) / 2.0));
-            }
-        }
+        const brivok_geom::Bounds2 edge_box = edge.bounds();
+        if (!overlaps(bows.box, edge_box)) continue;
         auto off = [&](double s) {
             Vec2 g;
             return modify::carrier_distance(edge, curve.at(s), g);
@@ -172,11 +194,17 @@ void bowed_past(std::span<const double> samples, std::span<const Vec2> points, c
             return g.dot(curve.derivative(s));
         };
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            const double reach = 2.0 * bows.at[i] + 1e-9 * (1.0 + points[i].len());
+            const brivok_geom::Bounds2 chord_box = brivok_geom::Bounds2::from_points({points[i], points[i + 1]});
+            if (!overlaps(brivok_geom::Bounds2::of(chord_box.min - Vec2{reach, reach}, chord_box.max + Vec2{reach, reach}),
+                          edge_box)) {
+                continue;
+            }
             Vec2 g;
             const double da = modify::carrier_distance(edge, points[i], g);
             const double db = modify::carrier_distance(edge, points[i + 1], g);
             const double tol = 1e-9 * (1.0 + points[i].len());
-            if (!(da * db > 0.0) || std::min(std::fabs(da), std::fabs(db)) > 2.0 * bows[i] + tol) continue;
+            if (!(da * db > 0.0) || std::min(std::fabs(da), std::fabs(db)) > 2.0 * bows.at[i] + tol) continue;
             const double t0 = samples[i];
             const double t1 = samples[i + 1];
             if (!(slope(t0) * slope(t1) < 0.0)) continue;
@@ -232,8 +260,9 @@ std::vector<double> crossings(std::span<const double> samples, const Traced& cur
             }
         }
     }
-    ends_on_curve(samples, points, curve, edges, out);
-    bowed_past(samples, points, curve, edges, out);
+    const Bows bows = bows_of(samples, points, curve);
+    ends_on_curve(samples, points, curve, bows, edges, out);
+    bowed_past(samples, points, curve, bows, edges, out);
     return out;
 }
 
