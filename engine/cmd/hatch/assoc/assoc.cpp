@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "doc/cow.hpp"
@@ -112,17 +113,32 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     const double gap = gap_tolerance(current);
     const double gt = std::max(size * 1e-9, 1e-9);
     std::optional<std::vector<Vec2>> polygon;
+    // The old area carried to where the objects are now, when it has an inside.
+    std::vector<Vec2> carried;
+    std::optional<Vec2> at;
     if (loop.outer) {
         Bounds2 ob = bounds_of(old, objects);
         if (ob.is_empty()) ob = nb;
         const auto was = outline_of(loop.vertices, std::max(ob.width() + ob.height(), 1e-9) / 20000.0);
         if (const auto q = brivok_geom::region::interior_point(was)) {
-            const Vec2 at{map_axis(q->x, ob.min.x, ob.width(), nb.min.x, nb.width()),
-                          map_axis(q->y, ob.min.y, ob.height(), nb.min.y, nb.height())};
-            polygon = brivok_geom::region::enclosing_loop_gap(pieces, at, gt, gap);
+            const auto carry = [&](Vec2 v) {
+                return Vec2{map_axis(v.x, ob.min.x, ob.width(), nb.min.x, nb.width()),
+                            map_axis(v.y, ob.min.y, ob.height(), nb.min.y, nb.height())};
+            };
+            at = carry(*q);
+            polygon = brivok_geom::region::enclosing_loop_gap(pieces, *at, gt, gap);
+            if (!polygon) std::ranges::transform(was, std::back_inserter(carried), carry);
         }
     }
-    if (!polygon) polygon = brivok_geom::region::outline(pieces, gt, gap);
+    if (!polygon) {
+        polygon = brivok_geom::region::outline(pieces, gt, gap);
+        // The figure's outline stands in for the area only where the two overlap: an area opened
+        // to the outside would otherwise become another area its objects still close.
+        if (polygon && at) {
+            const auto inner = brivok_geom::region::interior_point(*polygon);
+            if (!inside(*polygon, *at) && !(inner && inside(carried, *inner))) polygon.reset();
+        }
+    }
     if (!polygon) return Open{};
     return straight(*polygon);
 }

@@ -223,6 +223,30 @@ TEST(HatchAssoc, LinesThatNoLongerMeet) {
     EXPECT_FALSE(hatch_of(s, h).associative);
 }
 
+// A room opened to the outside is not refilled as the next room its objects still enclose: the
+// figure left after the opening is another area, and the hatch would have jumped into it.
+TEST(HatchAssoc, OpenedAreaIsNotRefilledAsAnotherAreaOfItsObjects) {
+    Session s = session();
+    add_square(s, 0, 10, 10);  // the room above, its lower side the top of this one
+    add_line(s, 0, 0, 0, 10);
+    add_line(s, 10, 0, 10, 10);
+    add_line(s, 0, 0, 4, 0);
+    add_line(s, 6, 0, 10, 0);
+    const Handle closer = add_line(s, 4, 0, 6, 0);
+    const Handle h = handle_of(run(s, "hatch", R"({"points":[[5,5]]})"));
+    ASSERT_TRUE(hatch_of(s, h).associative);
+    const ent::Hatch was = hatch_of(s, h);
+    (void)s.take_output();
+    run(s, "move", R"({"handles":[")" + closer.hex() + R"("],"from":[0,0],"to":[0,-30]})");
+    EXPECT_EQ(s.take_output(),
+              std::vector<std::string>{fmt::format(
+                  "Hatch {}: its boundary no longer encloses an area; the hatch is no longer associative.", h.hex())});
+    const ent::Hatch now = hatch_of(s, h);
+    EXPECT_FALSE(now.associative);
+    ASSERT_EQ(now.loops.size(), was.loops.size());
+    EXPECT_EQ(now.loops[0].vertices, was.loops[0].vertices);
+}
+
 TEST(HatchAssoc, OwnChangesAndNewHatches) {
     Session s = session();
     const Handle circle = add_circle(s, 0, 0, 5);
