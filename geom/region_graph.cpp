@@ -18,6 +18,8 @@ constexpr std::size_t kFullRegistrationCells = 4096;
 constexpr std::uint64_t kPairBudget = 20000000;
 constexpr std::size_t kMaxEnds = 50000;
 constexpr std::uint64_t kGapScanBudget = 5000000;
+// Relative rounding room of a coordinate: 64 units in the last place.
+constexpr double kResolution = 0x1p-46;
 
 std::uint64_t mix(std::uint64_t x) {
     x ^= x >> 33;
@@ -204,10 +206,21 @@ std::optional<Graph> build(std::span<const Piece> pieces, double t) {
     auto node = [&](Vec2 p) {
         const NodeKey key{num::round_i64((p.x - grid.origin.x) / t), num::round_i64((p.y - grid.origin.y) / t)};
         auto [it, fresh] = node_of.try_emplace(key, g.nodes.size());
-        if (fresh) {
-            g.nodes.push_back(p);
-            g.adjacency.emplace_back();
+        if (!fresh) return it->second;
+        // A point within t of a node across a key border is that node: ends that meet only to
+        // the last bits (an arc's end and the line it joins) would otherwise stay apart.
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                if (dx == 0 && dy == 0) continue;
+                const auto near = node_of.find(NodeKey{key.x + dx, key.y + dy});
+                if (near != node_of.end() && g.nodes[near->second].dist(p) <= t) {
+                    it->second = near->second;
+                    return it->second;
+                }
+            }
         }
+        g.nodes.push_back(p);
+        g.adjacency.emplace_back();
         return it->second;
     };
 
@@ -253,7 +266,15 @@ std::optional<Graph> build(std::span<const Piece> pieces, double t) {
 }
 
 std::optional<Graph> build_gap(std::span<const std::vector<Vec2>> polylines, double tolerance, double gap) {
-    const double t = num::max(tolerance, 1e-12);
+    // Never finer than the coordinates can hold: far from the origin a few units in the last
+    // place of a coordinate can exceed a fixed tolerance.
+    double reach = 0.0;
+    for (const auto& pl : polylines) {
+        for (const Vec2 q : pl) {
+            if (std::isfinite(q.x) && std::isfinite(q.y)) reach = num::max(reach, num::max(std::fabs(q.x), std::fabs(q.y)));
+        }
+    }
+    const double t = num::max(num::max(tolerance, 1e-12), reach * kResolution);
     std::vector<Piece> pieces;
     for (std::size_t src = 0; src < polylines.size(); ++src) {
         const auto& pl = polylines[src];

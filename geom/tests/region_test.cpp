@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "geom/curve.hpp"
+#include "geom/polyline.hpp"
 #include "geom/tests/kit.hpp"
 
 using namespace brivok_geom;
@@ -351,4 +354,58 @@ TEST(RegionLoops, LoopNesting) {
     // A loop along another is nested in it only when it comes later in the list.
     EXPECT_TRUE(region::loop_inside(frame, 1, frame, 0, box));
     EXPECT_FALSE(region::loop_inside(frame, 0, frame, 1, box));
+}
+
+namespace {
+
+// The pieces a bulged outline gives when each of its segments is tessellated on its own, as the
+// boundary search receives an object: an arc's ends come from its centre and angles.
+Polys outline_pieces(Vec2 at, double size) {
+    Polyline pl;
+    pl.closed = true;
+    pl.vertices = {{at, 0.0},
+                   {at + Vec2{size, 0}, 0.4142135623730951},
+                   {at + Vec2{size, size}, 0.0},
+                   {at + Vec2{0, size}, 0.0}};
+    Polys out;
+    for (const Segment& s : pl.segments()) {
+        out.emplace_back();
+        s.tessellate(size * 2.5 / 20000.0, out.back());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RegionLoops, EndsMeetingToTheLastBitsJoinFarFromTheOrigin) {
+    const Vec2 far{2512345.678, 5623456.789};
+    for (const double size : {0.015004315334587424, 0.0104, 0.0013021089174137387, 0.000113, 1.0, 100.0}) {
+        SCOPED_TRACE(size);
+        const Polys pieces = outline_pieces(far, size);
+        const auto b = region::boundary_at_gap(pieces, far + Vec2{size / 2, size / 2}, 1e-9, 0);
+        ASSERT_TRUE(b);
+        // The square and the quarter-circle cap beyond its right side (a bulge of tan(π/8)).
+        const double cap = size * size * (std::numbers::pi / 8 - 0.25);
+        // Within what chords at the tessellation tolerance leave off the cap.
+        EXPECT_NEAR(std::fabs(area(b->outer)), size * size + cap, size * size * 2e-4);
+    }
+}
+
+TEST(RegionLoops, EndsWithinTheToleranceAcrossAKeyBorderAreOneNode) {
+    // Ends 2e-4 apart straddling a rounding border of the 1e-3 tolerance.
+    Polys lines{{{0, 0}, {10, 0.0005001}}, {{10.0002, 0.0004999}, {10, 10}}, {{10, 10}, {0, 10}}, {{0, 10}, {0, 0}}};
+    const auto b = region::boundary_at_gap(lines, {5, 5}, 1e-3, 0);
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(area(b->outer), 100.0, 1e-2);
+}
+
+TEST(RegionLoops, RealGapsStayOpenFarFromTheOrigin) {
+    const Vec2 far{2512345.678, 5623456.789};
+    for (const double gap : {1e-3, 1e-6}) {
+        SCOPED_TRACE(gap);
+        Polys lines;
+        add_square_lines(lines, far.x, far.y, 0.05);
+        lines[3][1].y += gap;  // the last side stops short of the first corner
+        EXPECT_FALSE(region::boundary_at_gap(lines, far + Vec2{0.025, 0.025}, 1e-9, 0));
+    }
 }
