@@ -158,22 +158,6 @@ void ends_on_curve(std::span<const double> samples, std::span<const Vec2> points
     }
 }
 
-// The root of f between a and b, where f(a) and f(b) differ in sign, by bisection.
-double root_between(brivok_base::FunctionRef<double(double)> f, double a, double b) {
-    double f_a = f(a);
-    for (int k = 0; k < kBisections; ++k) {
-        const double mid = (a + b) / 2.0;
-        const double f_mid = f(mid);
-        if (f_a * f_mid <= 0.0) {
-            b = mid;
-        } else {
-            a = mid;
-            f_a = f_mid;
-        }
-    }
-    return (a + b) / 2.0;
-}
-
 // The parameters where the curve touches a straight or circular edge, as a circle touches its
 // tangent, or crosses it twice within one chord: the curve bows past its chords, which miss the
 // edge.
@@ -207,19 +191,10 @@ void bowed_past(std::span<const double> samples, std::span<const Vec2> points, c
             if (!(da * db > 0.0) || std::min(std::fabs(da), std::fabs(db)) > 2.0 * bows.at[i] + tol) continue;
             const double t0 = samples[i];
             const double t1 = samples[i + 1];
-            if (!(slope(t0) * slope(t1) < 0.0)) continue;
-            const double nearest = root_between(slope, t0, t1);
-            const double f_near = off(nearest);
-            auto take = [&](double t) {
+            modify::touch_or_graze(slope, off, t0, t1, da, tol, [&](double t) {
                 const Vec2 p = curve.at(t);
                 if (edge.closest(p).dist(p) <= tol) out.push_back(t);
-            };
-            if (std::fabs(f_near) <= tol) {
-                take(nearest);
-            } else if (f_near * da < 0.0) {
-                take(root_between(off, t0, nearest));
-                take(root_between(off, nearest, t1));
-            }
+            });
         }
     }
 }

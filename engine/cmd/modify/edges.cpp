@@ -329,21 +329,6 @@ void EdgeSet::touches(const Segment& piece, brivok_base::FunctionRef<void(Vec2)>
                 distance(walk.point(s), g);
                 return g.dot(walk.derivative(s));
             };
-            // The root of f between a and b, where f(a) and f(b) differ in sign.
-            auto root = [&](auto f, double a, double b) {
-                double f_a = f(a);
-                for (int k = 0; k < 60; ++k) {
-                    const double mid = (a + b) / 2.0;
-                    const double f_mid = f(mid);
-                    if (f_a * f_mid <= 0.0) {
-                        b = mid;
-                    } else {
-                        a = mid;
-                        f_a = f_mid;
-                    }
-                }
-                return (a + b) / 2.0;
-            };
             auto off = [&](double s) {
                 Vec2 g;
                 return distance(walk.point(s), g);
@@ -352,17 +337,42 @@ void EdgeSet::touches(const Segment& piece, brivok_base::FunctionRef<void(Vec2)>
                 const Vec2 foot = piece.closest(q);
                 if (foot.dist(q) <= 1e-9 * walk.scale) each(foot);
             };
-            if (!(slope(lo) * slope(hi) < 0.0)) continue;
-            const double nearest = root(slope, lo, hi);
-            const double f_near = off(nearest);
-            if (std::fabs(f_near) <= 1e-9 * walk.scale) {
-                report(walk.point(nearest));
-            } else if (f_near * da < 0.0) {
-                // Bowed right across: two shallow crossings that the chord misses.
-                report(walk.point(root(off, lo, nearest)));
-                report(walk.point(root(off, nearest, hi)));
-            }
+            touch_or_graze(slope, off, lo, hi, da, 1e-9 * walk.scale, [&](double t) { report(walk.point(t)); });
         }
+    }
+}
+
+namespace {
+
+// The root of f between a and b, where f(a) and f(b) differ in sign, by bisection.
+double sign_change_root(brivok_base::FunctionRef<double(double)> f, double a, double b) {
+    double f_a = f(a);
+    for (int k = 0; k < 60; ++k) {
+        const double mid = (a + b) / 2.0;
+        const double f_mid = f(mid);
+        if (f_a * f_mid <= 0.0) {
+            b = mid;
+        } else {
+            a = mid;
+            f_a = f_mid;
+        }
+    }
+    return (a + b) / 2.0;
+}
+
+}  // namespace
+
+void touch_or_graze(brivok_base::FunctionRef<double(double)> slope, brivok_base::FunctionRef<double(double)> off,
+                    double lo, double hi, double side, double tol, brivok_base::FunctionRef<void(double)> each) {
+    if (!(slope(lo) * slope(hi) < 0.0)) return;
+    const double nearest = sign_change_root(slope, lo, hi);
+    const double f_near = off(nearest);
+    if (std::fabs(f_near) <= tol) {
+        each(nearest);
+    } else if (f_near * side < 0.0) {
+        // Bowed right across: two shallow crossings that the chords miss.
+        each(sign_change_root(off, lo, nearest));
+        each(sign_change_root(off, nearest, hi));
     }
 }
 

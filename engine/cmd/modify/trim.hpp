@@ -159,6 +159,14 @@ bool trim_mode(const Session& session);
 
 using modify2::TrimFailure;
 
+// Where a piece of a curve over [lo, hi] comes nearest a straight or circular edge (`slope`, the
+// rate of change of its distance, changes sign there): the parameter of the touch when `off`, the
+// signed distance from the edge, is within `tol` of zero there, or of both crossings when the
+// piece bows right across from the side `side` gives the sign of. Shared by TRIM and EXTEND's
+// search for curves that touch or graze an edge between the points they are traced by.
+void touch_or_graze(brivok_base::FunctionRef<double(double)> slope, brivok_base::FunctionRef<double(double)> off,
+                    double lo, double hi, double side, double tol, brivok_base::FunctionRef<void(double)> each);
+
 // Removes the piece of the object between the cuts around the pick and gives the handles of what
 // is left (new handles, in order along the object). Refusals: "no such object", "The object is on
 // a locked layer.", "Object does not intersect a cutting edge.", "Circle must intersect cutting
