@@ -148,7 +148,11 @@ void Used::note(const ent::Entity& e, std::vector<std::string>& blocks) {
     rename::each_name(e, rename::Ref::TableStyle, into(table_styles));
     rename::each_name(e, rename::Ref::Block, [&](const std::string& name) { blocks.push_back(name); });
     if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) blocks.push_back(*dim->block);
-    if (const auto* ml = e.kind.get_if<Type::MLine>()) mline_styles.insert(ascii::upper(ml->style));
+    if (const auto* ml = e.kind.get_if<Type::MLine>()) {
+        mline_styles.insert(ascii::upper(ml->style));
+        // Its elements are drawn in linetypes of their own.
+        for (const auto& el : ml->def.elements) linetypes.insert(ascii::upper(el.linetype));
+    }
 }
 
 brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<ent::Entity>& objects,
@@ -227,6 +231,10 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
         for (const std::string* lt : {&ds.dimLinetype, &ds.extLinetype1, &ds.extLinetype2}) {
             if (!lt->empty()) used.linetypes.insert(ascii::upper(*lt));
         }
+    }
+    for (const auto& ms : source.mline_styles) {
+        if (!used.mline_styles.contains(ascii::upper(ms.name))) continue;
+        for (const auto& el : ms.elements) used.linetypes.insert(ascii::upper(el.linetype));
     }
     for (const auto& lt : source.linetypes) {
         if (!used.linetypes.contains(ascii::upper(lt.name))) continue;

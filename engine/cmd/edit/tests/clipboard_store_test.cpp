@@ -108,15 +108,16 @@ TEST(Clipboard, DimensionOverridesTakeTheirRecordsAlong) {
 }
 
 // The styles a copy takes along name records of their own: a dimension style its arrowheads and
-// linetypes, a table style its cells' text styles. Pasted into another drawing, the styles find
-// them there, and so does what the arrowhead block holds.
+// linetypes, a table style its cells' text styles, a multiline style its elements' linetypes.
+// Pasted into another drawing, the styles find them there, and so does what the arrowhead block
+// holds.
 TEST(Clipboard, StylesTakeWhatTheyNameAlong) {
     Session s = session();
     {
         auto d = s.doc_mut();
         (*d)->text_styles.push_back((*d)->text_styles.front());
         (*d)->text_styles.back().name = "Cells";
-        for (const char* name : {"DASHES", "EDGE"}) {
+        for (const char* name : {"DASHES", "EDGE", "RAIL", "SLEEPER"}) {
             brivok_doc::tables::Linetype lt;
             lt.name = name;
             (*d)->linetypes.push_back(lt);
@@ -134,14 +135,24 @@ TEST(Clipboard, StylesTakeWhatTheyNameAlong) {
         ts.name = "Parts";
         ts.cellStyles.emplace_back().textStyle = "cells";
         (*d)->table_styles.push_back(ts);
+        ent::mline::MLineStyle track;
+        track.name = "Track";
+        track.elements = {{0.5, {}, "rail"}, {-0.5, {}, "ByLayer"}};
+        (*d)->mline_styles.push_back(track);
     }
     ent::Dimension dim;
     dim.style = "Arch";
     ent::Table table;
     table.style = "Parts";
+    // The multiline's own copy of its style may name another linetype than the style does.
+    ent::mline::MLine ml;
+    ml.style = "Track";
+    ml.def = *(*s.doc())->mline_style("Track");
+    ml.def.elements.back().linetype = "Sleeper";
     const Handle a = add(s, std::move(dim));
     const Handle b = add(s, std::move(table));
-    run(s, "copyclip", "{\"handles\":[" + quoted(a) + "," + quoted(b) + "]}");
+    const Handle c = add(s, std::move(ml));
+    run(s, "copyclip", "{\"handles\":[" + quoted(a) + "," + quoted(b) + "," + quoted(c) + "]}");
     s.new_drawing(false);
     run(s, "pasteclip", "{}");
     const auto& d = **s.doc();
@@ -151,6 +162,8 @@ TEST(Clipboard, StylesTakeWhatTheyNameAlong) {
     EXPECT_NE(d.linetype("DASHES"), nullptr);
     EXPECT_NE(d.linetype("EDGE"), nullptr);
     EXPECT_NE(d.text_style("Cells"), nullptr);
+    EXPECT_NE(d.linetype("RAIL"), nullptr);
+    EXPECT_NE(d.linetype("SLEEPER"), nullptr);
 }
 
 TEST(Clipboard, CopyPasteOffsetsAndAvailability) {
