@@ -48,32 +48,19 @@ std::string name_prefix(std::string_view name) {
     return std::string(name.substr(0, i));
 }
 
-// Hands out names for clashing anonymous blocks: per prefix, the next number above every number
-// already taken, so that many clashes cost one pass over the names, not one probe per candidate.
+// Hands out names for clashing anonymous blocks: per prefix, the first number whose name is not
+// taken. Names are only ever added while a plan is made, so that number never goes down and each
+// prefix's search goes on where the last one stopped: many clashes cost one pass over the numbers.
 class AnonymousNames {
 public:
     explicit AnonymousNames(std::set<std::string>& taken) : taken_(taken) {}
 
     std::optional<std::string> next(const std::string& prefix) {
-        const std::string upper_prefix = ascii::upper(prefix);
-        auto [it, fresh] = next_.try_emplace(upper_prefix, 1);
-        if (fresh) {
-            for (auto t = taken_.lower_bound(upper_prefix); t != taken_.end() && t->starts_with(upper_prefix); ++t) {
-                const std::string_view digits = std::string_view(*t).substr(upper_prefix.size());
-                if (digits.empty() || digits.size() > 7 || digits.front() == '0') continue;
-                std::uint64_t n = 0;
-                bool all = true;
-                for (char c : digits) {
-                    all = all && ascii::is_digit(c);
-                    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-                }
-                if (all && n >= it->second) it->second = n + 1;
-            }
-        }
-        for (; it->second <= kLastNumber; ++it->second) {
-            std::string candidate = prefix + std::to_string(it->second);
+        std::uint64_t& n = next_.try_emplace(ascii::upper(prefix), 1).first->second;
+        for (; n <= kLastNumber; ++n) {
+            std::string candidate = prefix + std::to_string(n);
             if (!taken_.contains(ascii::upper(candidate))) {
-                ++it->second;
+                ++n;
                 return candidate;
             }
         }

@@ -191,7 +191,8 @@ TEST_F(FileBlocks, DamagedFileIsSaidSo) {
     EXPECT_EQ(s.prompt_text(), "Specify insertion point [Basepoint/Scale/Rotate]");
 }
 
-TEST_F(FileBlocks, ManyClashingAnonymousBlocksCountOn) {
+// Each clashing anonymous block takes the first free number, also in the gap below a taken one.
+TEST_F(FileBlocks, ManyClashingAnonymousBlocksTakeTheFirstFreeNumbers) {
     brivok_doc::Drawing src = brivok_doc::Drawing::new_imperial();
     Session s = session();
     for (int i = 1; i <= 50; ++i) {
@@ -202,9 +203,8 @@ TEST_F(FileBlocks, ManyClashingAnonymousBlocksCountOn) {
     save(src, "many.dxf");
     ASSERT_TRUE(s.execute("insert", Json::parse(fmt::format(R"({{"file":"{}","at":[0,0]}})", path("many.dxf")))));
     const auto& blocks_after = (*s.doc())->blocks;
-    EXPECT_EQ(blocks_after.count("*U76"), 1u);
-    EXPECT_EQ(blocks_after.count("*U125"), 1u);
-    EXPECT_EQ(blocks_after.count("*U126"), 0u);
+    for (const char* taken : {"*U51", "*U74", "*U76", "*U101"}) EXPECT_EQ(blocks_after.count(taken), 1u) << taken;
+    EXPECT_EQ(blocks_after.count("*U102"), 0u);
 }
 
 TEST_F(FileBlocks, TypedPathsAskBeforeRedefining) {

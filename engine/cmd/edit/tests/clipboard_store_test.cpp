@@ -260,10 +260,9 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
     EXPECT_EQ(block_of_ref(s, pasted[1]), "Door");  // the target's DOOR serves it
     ASSERT_TRUE(d.blocks.contains("*U4"));
     const auto& inner = *d.blocks.at("*U4")->entities.begin();
-    // The nested reference follows its block's new name.
-    const std::string nested = inner->kind.get_if<Type::Insert>()->block;
-    EXPECT_NE(nested, "*D12");
-    EXPECT_TRUE(nested.starts_with("*D") && d.blocks.contains(nested)) << nested;
+    // The nested reference follows its block's new name: the first free number after *D.
+    EXPECT_EQ(inner->kind.get_if<Type::Insert>()->block, "*D1");
+    EXPECT_TRUE(d.blocks.contains("*D1"));
     EXPECT_EQ(d.blocks.size(), blocks_before + 2);
     EXPECT_EQ(d.layer("doors")->color, brivok_color::Color::index(7));
     ASSERT_NE(d.layer("Tags"), nullptr);
@@ -272,6 +271,7 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
     // The clipboard is only read: a second paste copies the anonymous blocks again.
     auto twice = answer_handles(run(s, "pasteclip", "{}"));
     EXPECT_EQ(block_of_ref(s, twice[0]), "*U5");
+    EXPECT_EQ((*(*s.doc())->blocks.at("*U5")->entities.begin())->kind.get_if<Type::Insert>()->block, "*D2");
 }
 
 // An xref pasted into a drawing of another folder names its file from there: its relative path
