@@ -141,10 +141,14 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
         // Its content block follows a rename like a reference does.
         if (ml->block) rename_block(ml->block->block, names);
     } else if (auto* m = e.kind.get_if<Type::MLine>()) {
-        // The target's same-named style wins, as for every named record; the next open of a saved
-        // file binds the multiline to it anyway, so it takes that shape now, not after a save.
-        const auto* style = target.mline_style(m->style);
-        if (style != nullptr && style->elements.size() == m->def.elements.size()) m->def = *style;
+        // The target's same-named style wins, as for every named record: a file holds a multiline
+        // only by its style, so it takes that shape now, not a mixed one after a save. With fewer
+        // elements there, the gaps of the elements it lacks go.
+        if (const auto* style = target.mline_style(m->style)) {
+            const std::size_t n = style->elements.size();
+            m->def = *style;
+            for (auto& v : m->vertices) std::erase_if(v.cuts, [n](const auto& cut) { return cut.element >= n; });
+        }
     } else if (auto* t = e.kind.get_if<Type::Table>()) {
         // Likewise the target's same-named table style: formula results take its formats.
         if (const TableFormulasFn recalc = table_formulas()) recalc(target, *t);

@@ -457,11 +457,15 @@ TEST(Clipboard, CopyAgainAfterTheBlockChanged) {
 }
 
 // A multiline takes its style along: a drawing without it gains the style, and in one whose
-// same-named style differs that style wins, as the file binds it on the next open.
+// same-named style differs that style wins, as the file binds it on the next open, also when it
+// has fewer elements (the gaps of the others go).
 TEST(Clipboard, MultilinesTakeTheirStyleAlong) {
     Session s = session();
     run(s, "mlstyle", R"({"name":"W3","elements":[{"offset":1},{"offset":0.2},{"offset":-1}]})");
     const Json made = run(s, "mline", R"({"points":[[0,0],[10,0]]})");
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(*Handle::parse_hex(made.at("handle").get<std::string>()), [](ent::Entity& e) {
+        e.kind.get_if<Type::MLine>()->vertices[0].cuts = {{0, 1, 2}, {2, 3, 4}};
+    }));
     run(s, "copyclip", "{\"handles\":[" + made.at("handle").dump() + "]}");
     const auto offsets = [](const ent::mline::MLineStyle& style) {
         std::vector<double> out;
@@ -482,6 +486,15 @@ TEST(Clipboard, MultilinesTakeTheirStyleAlong) {
     const std::vector<double> theirs{5, 0, -5};
     EXPECT_EQ(offsets(*(*s.doc())->mline_style("W3")), theirs);
     EXPECT_EQ(offsets(entity(s, met).kind.get_if<Type::MLine>()->def), theirs);
+
+    s.new_drawing(false);
+    run(s, "mlstyle", R"({"name":"W3","elements":[{"offset":2},{"offset":-2}]})");
+    const Handle fewer = answer_handles(run(s, "pasteclip", "{}"))[0];
+    const ent::Entity pasted = entity(s, fewer);
+    const auto& ml = *pasted.kind.get_if<Type::MLine>();
+    EXPECT_EQ(offsets(ml.def), (std::vector<double>{2, -2}));
+    ASSERT_EQ(ml.vertices[0].cuts.size(), 1u);
+    EXPECT_EQ(ml.vertices[0].cuts[0].element, 0u);
 }
 
 // A pasted table meets the same-named table style of the drawing it lands in, and its formula
