@@ -68,6 +68,10 @@ void each_field(E& e, Ref ref, F&& f) {
                     if (att.props.linetype) f(*att.props.linetype);
                 }
             }
+            // A multiline draws from its own copy of its style, elements' linetypes and all.
+            if (auto* m = kind.template get_if<Type::MLine>()) {
+                for (auto& el : m->def.elements) f(el.linetype);
+            }
             break;
         case Ref::TextStyle:
             if (auto* t = kind.template get_if<Type::Text>()) f(t->style);

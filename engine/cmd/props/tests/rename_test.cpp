@@ -76,6 +76,10 @@ TEST(Rename, LinetypeFollowsEverywhere) {
     ent::Dimension dim;
     dim.overrides = brivok_doc::json::Object(Json{{"DIMLTEX1", "dashed"}, {"DIMLTYPE", "HIDDEN"}});
     const Handle overridden = add(s, ent::EntityKind(dim));
+    // A multiline draws from its own copy of the style.
+    ent::mline::MLine wall;
+    wall.def.elements[0].linetype = "DASHED";
+    const Handle multiline = add(s, ent::EntityKind(wall));
 
     EXPECT_EQ(answer(s, "rename", R"({"table":"ltype","from":"dashed","to":"hidden"})"),
               "invalid parameters for `rename`: a linetype `hidden` already exists");
@@ -95,6 +99,8 @@ TEST(Rename, LinetypeFollowsEverywhere) {
     EXPECT_EQ(block_entity(s, "B", inner).common.linetype, " MYDASH");
     EXPECT_EQ(kind_of<Type::Dimension>(s, overridden).overrides.value().dump(),
               R"({"DIMLTEX1":" MYDASH","DIMLTYPE":"HIDDEN"})");
+    EXPECT_EQ(kind_of<Type::MLine>(s, multiline).def.elements[0].linetype, " MYDASH");
+    EXPECT_EQ(kind_of<Type::MLine>(s, multiline).def.elements[1].linetype, "ByLayer");
     // A case-only rename is allowed.
     EXPECT_EQ(answer(s, "rename", R"({"table":"linetype","from":"hidden","to":"Hidden"})"), "null");
 }
