@@ -567,9 +567,18 @@ Builder& Builder::when(std::string_view field, Test t, std::int64_t arg,
 Builder& Builder::custom(CustomFn fn, std::span<const std::string_view> slots, Release min,
                          Release max) {
     auto first = static_cast<std::uint8_t>(names_.names.size());
-    for (auto n : slots) {
-        if (!n.empty() && names_.slot_of(n) >= 0) throw std::logic_error("custom step reuses a slot");
-        names_.names.emplace_back(n);
+    // The slots of an earlier step of the same names in the same order (the same fields in the
+    // form of other releases) are filled again; any other reuse is a fault of the program.
+    const int again = slots.empty() || slots.front().empty() ? -1 : names_.slot_of(slots.front());
+    if (again >= 0) {
+        for (std::size_t k = 0; k < slots.size(); ++k)
+            if (names_.slot_of(slots[k]) != again + static_cast<int>(k)) throw std::logic_error("custom step reuses a slot");
+        first = static_cast<std::uint8_t>(again);
+    } else {
+        for (auto n : slots) {
+            if (!n.empty() && names_.slot_of(n) >= 0) throw std::logic_error("custom step reuses a slot");
+            names_.names.emplace_back(n);
+        }
     }
     Step st;
     st.code = Code::Custom;

@@ -80,14 +80,81 @@ constexpr std::array<int, 58> props = {
 
 std::string prop_name(std::size_t i) { return "property_" + std::to_string(i); }
 
+// The word of the R2004 form for an ACI number (256 ByLayer, 0 ByBlock, 257 none).
+std::uint32_t word_of_aci(std::int64_t aci) {
+    return aci == 256 ? 0xC0000000u : aci == 0 ? 0xC1000000u : aci == 257 ? 0xC8000000u
+                                                                         : 0xC3000000u | static_cast<std::uint32_t>(aci & 0xFF);
+}
+
+// The ACI number of a colour held as its index and (from R2004) its word; a true colour gives its
+// index, else the index nearest to it.
+std::int64_t aci_of(std::int64_t index, std::uint32_t word) {
+    switch (word >> 24) {
+        case 0xC0: return 256;
+        case 0xC1: return 0;
+        case 0xC3: return word & 0xFF;
+        case 0xC8: return 257;
+        case 0xC2: {
+            const std::uint32_t rgb = word & 0xFFFFFF;
+            return index ? index
+                         : brivok_color::nearest_aci({static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                                      static_cast<std::uint8_t>(rgb)});
+        }
+        default: return index;
+    }
+}
+
+// A colour's slots: index, word, flags, colour name, book name. Read as the file holds it; written
+// in the form of the release written, whichever form the record holds: one read from DWG up to
+// R2000, or from DXF, holds no word, and one read from a later DWG holds it.
+enum ColorSlot : std::uint8_t { cIndex, cWord, cFlags, cColorName, cBookName, cSlots };
+
+void color_dec(Streams& s, Value* f, std::uint8_t at) {
+    Value* c = f + at;
+    c[cIndex].v = std::int64_t{static_cast<std::int16_t>(s.dat->BS())};
+    if (s.release < R2004) return;
+    c[cWord].v = std::int64_t{static_cast<std::int32_t>(s.dat->BL())};
+    const std::uint8_t flags = s.dat->RC();
+    c[cFlags].v = std::int64_t{flags};
+    if (flags & 1) c[cColorName].v = s.text();
+    if (flags & 2) c[cBookName].v = s.text();
+}
+
+void color_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    const Value* c = f + at;
+    const bool has_word = std::holds_alternative<std::int64_t>(c[cWord].v);
+    const auto word = static_cast<std::uint32_t>(c[cWord].integer());
+    if (!has_word && std::holds_alternative<std::monostate>(c[cIndex].v)) {  // none held: the neutral values
+        s.dat->BS(0);
+        if (s.release >= R2004) {
+            s.dat->BL(0);
+            s.dat->RC(0);
+        }
+        return;
+    }
+    if (s.release < R2004) {
+        s.dat->BS(static_cast<std::uint16_t>(has_word ? aci_of(c[cIndex].integer(), word) : c[cIndex].integer()));
+        return;
+    }
+    if (!has_word) {
+        s.dat->BS(0);
+        s.dat->BL(word_of_aci(c[cIndex].integer()));
+        s.dat->RC(0);
+        return;
+    }
+    const auto flags = static_cast<std::uint8_t>(c[cFlags].integer());
+    s.dat->BS(static_cast<std::uint16_t>(c[cIndex].integer()));
+    s.dat->BL(word);
+    s.dat->RC(flags);
+    if (flags & 1) s.text(c[cColorName].text());
+    if (flags & 2) s.text(c[cBookName].text());
+}
+
 void color(Builder& b, std::string_view name) {
-    std::string n(name);
-    b.f(BS, n + "_index");
-    b.range(R2004, R2018, [&n](Builder& x) {
-        x.f(BL, n + "_word").f(RC, n + "_flags");
-        x.when(n + "_flags", MaskSet, 1, [&n](Builder& y) { y.f(TV, n + "_color_name"); });
-        x.when(n + "_flags", MaskSet, 2, [&n](Builder& y) { y.f(TV, n + "_book_name"); });
-    });
+    const std::string n(name);
+    const std::array<std::string, cSlots> slots = {n + "_index", n + "_word", n + "_flags", n + "_color_name", n + "_book_name"};
+    const std::array<std::string_view, cSlots> views = {slots[0], slots[1], slots[2], slots[3], slots[4]};
+    b.custom(color_dec, color_enc, views);
 }
 
 void value(Builder& b, std::string_view name, Code c) {
@@ -128,21 +195,10 @@ std::int64_t int_field(const Record& r, const std::string& name) { return fv(r, 
 // The ACI number and, for a true colour, its RGB.
 std::pair<std::int64_t, std::optional<std::uint32_t>> dxf_color(const Record& r, std::string_view name) {
     std::string n(name);
-    const std::int64_t index = int_field(r, n + "_index");
     const auto word = static_cast<std::uint32_t>(int_field(r, n + "_word"));
-    switch (word >> 24) {
-        case 0xC0: return {256, {}};
-        case 0xC1: return {0, {}};
-        case 0xC3: return {word & 0xFF, {}};
-        case 0xC8: return {257, {}};
-        case 0xC2: {
-            const std::uint32_t rgb = word & 0xFFFFFF;
-            const auto aci = brivok_color::nearest_aci({static_cast<std::uint8_t>(rgb >> 16),
-                                                        static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)});
-            return {index ? index : aci, rgb};
-        }
-        default: return {index, {}};
-    }
+    const std::int64_t aci = aci_of(int_field(r, n + "_index"), word);
+    if ((word >> 24) == 0xC2) return {aci, word & 0xFFFFFF};
+    return {aci, {}};
 }
 
 void put_color(DxfIn& in, std::string_view name, std::int64_t aci, std::optional<std::uint32_t> rgb) {
@@ -153,10 +209,8 @@ void put_color(DxfIn& in, std::string_view name, std::int64_t aci, std::optional
     } else if (in.release() < R2004) {
         in.set(n + "_index", aci);
     } else {
-        const std::uint32_t word = aci == 256 ? 0xC0000000u : aci == 0 ? 0xC1000000u : aci == 257 ? 0xC8000000u
-                                                                                   : 0xC3000000u | static_cast<std::uint32_t>(aci & 0xFF);
         in.set(n + "_index", std::int64_t{0});
-        in.set(n + "_word", std::int64_t{word});
+        in.set(n + "_word", std::int64_t{word_of_aci(aci)});
     }
     in.set(n + "_flags", std::int64_t{0});
 }

@@ -4,13 +4,18 @@
 // unchanged.
 #include <algorithm>
 #include <cmath>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
@@ -123,6 +128,58 @@ Groups settings(const Groups& g) {
     return out;
 }
 
+
+// A DWG as a drawing saves it again: its DXF text, headed as release 2000 text (the release the
+// drawing's own writer hands over, whatever release is written), taken into DWG of `release`.
+std::expected<bd::Bytes, std::string> saved_through_2000_text(const bd::Bytes& dwg, std::string_view release) {
+    auto dxf = bd::native::dwg_to_dxf(dwg);
+    if (!dxf) return std::unexpected(dxf.error());
+    std::string text = text_of(*dxf);
+    const std::string key = "$ACADVER\r\n  1\r\n";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) return std::unexpected(std::string("no $ACADVER"));
+    text.replace(at + key.size(), 6, "AC1015");
+    return bd::native::dxf_to_dwg_as(bd::test::bytes_of(text), release);
+}
+
+// The values a record holds, by name, handles left out (the objects a save adds are numbered anew).
+std::string held_values_text(const bd::Record& r) {
+    std::function<void(const bd::Value&, std::string&)> put = [&put](const bd::Value& v, std::string& out) {
+        if (auto i = std::get_if<std::int64_t>(&v.v)) out += std::to_string(*i);
+        else if (auto d = std::get_if<double>(&v.v)) out += fmt::format("{}", *d);
+        else if (auto t = std::get_if<bd::Text>(&v.v)) out += "\"" + t->str() + "\"";
+        else if (auto b = std::get_if<std::vector<std::uint8_t>>(&v.v)) out += fmt::format("{:02x}", fmt::join(*b, ""));
+        else if (auto items = std::get_if<bd::Items>(&v.v)) {
+            out += "[";
+            for (const bd::Value& x : items->values) {
+                put(x, out);
+                out += ",";
+            }
+            out += "]";
+        }
+    };
+    std::string out;
+    for (std::size_t i = 0; i < r.fields.size(); ++i) {
+        const bd::Value& v = r.fields[i];
+        if (std::holds_alternative<std::monostate>(v.v) || std::holds_alternative<bd::HandleRef>(v.v)) continue;
+        out += r.schema->block.names[i] + "=";
+        put(v, out);
+        out += "; ";
+    }
+    return out;
+}
+
+// The records named `type` by handle, with their bytes as the file holds them.
+std::map<std::uint64_t, std::pair<const bd::Record*, std::vector<std::uint8_t>>> records_in(const bd::Document& d,
+                                                                                              std::string_view type) {
+    std::map<std::uint64_t, std::pair<const bd::Record*, std::vector<std::uint8_t>>> out;
+    for (const auto& r : d.objects) {
+        if (r->name != type || !r->schema || !r->common.raw || !d.object_data) continue;
+        const auto from = d.object_data->begin() + static_cast<std::ptrdiff_t>(r->common.raw->offset);
+        out[r->common.handle] = {r.get(), std::vector<std::uint8_t>(from, from + r->common.raw->size)};
+    }
+    return out;
+}
 }  // namespace
 
 // A material of R2007 on that holds more settings than the default ones decodes exactly: what
@@ -335,6 +392,72 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
     EXPECT_GE(view_styles, 8);
+}
+
+// Visual styles saved again through the release 2000 text a drawing writes hold the values they
+// were read with when written in the release they came from, and a second save writes each with
+// the bytes of the first, in that release and in 2004 (where a style of a later form stands in as
+// the release's default of its name). Their colours were held in the form of the text's release,
+// index only, and written so for later releases: a save lost their colour words, and each save
+// of a style from a later release lost them again.
+TEST(DwgStyles, VisualStylesSavedAgainAsTheyWereRead) {
+    int compared = 0;
+    for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
+        const auto files = bd::test::files_of(dir);
+        if (files.empty()) continue;
+        SCOPED_TRACE(short_name(files.front()));
+        const bd::Bytes bytes = read_file(files.front());
+        const std::string own(bytes.begin(), bytes.begin() + 6);
+        auto read = bd::internal::read_dwg(bytes);
+        ASSERT_TRUE(read) << read.error();
+        const auto original = records_in(*read, "VISUALSTYLE");
+        ASSERT_FALSE(original.empty());
+        for (const std::string& release : {own, std::string("AC1018")}) {
+            SCOPED_TRACE(release);
+            auto once = saved_through_2000_text(bytes, release);
+            ASSERT_TRUE(once) << once.error();
+            auto twice = saved_through_2000_text(*once, release);
+            ASSERT_TRUE(twice) << twice.error();
+            auto first = bd::internal::read_dwg(*once);
+            ASSERT_TRUE(first) << first.error();
+            auto second = bd::internal::read_dwg(*twice);
+            ASSERT_TRUE(second) << second.error();
+            const auto a = records_in(*first, "VISUALSTYLE"), b = records_in(*second, "VISUALSTYLE");
+            for (const auto& [handle, rec] : original) {
+                SCOPED_TRACE(fmt::format("{:X}", handle));
+                auto x = a.find(handle), y = b.find(handle);
+                ASSERT_NE(x, a.end());
+                ASSERT_NE(y, b.end());
+                if (release == own) {
+                    EXPECT_EQ(held_values_text(*x->second.first), held_values_text(*rec.first));
+                }
+                EXPECT_EQ(held_values_text(*y->second.first), held_values_text(*x->second.first));
+                EXPECT_EQ(y->second.second, x->second.second);
+                ++compared;
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
+// A visual style that holds its colours as a release from 2004 writes them (an index beside a
+// colour word) goes into DWG of release 2000 with the colour numbers that word names.
+TEST(DwgStyles, VisualStyleColourWordsGoIntoRelease2000AsNumbers) {
+    const fs::path path = real_dir() / "2004" / "Polygon.dwg";
+    if (!fs::exists(path)) GTEST_SKIP() << "no corpus under " << real_dir();
+    auto dxf = bd::native::dwg_to_dxf(read_file(path));
+    ASSERT_TRUE(dxf) << dxf.error();
+    auto written = bd::native::dxf_to_dwg_as(*dxf, "AC1015");
+    ASSERT_TRUE(written) << written.error();
+    auto back = bd::native::dwg_to_dxf(*written);
+    ASSERT_TRUE(back) << back.error();
+    const auto before = records(text_of(*dxf), "VISUALSTYLE"), after = records(text_of(*back), "VISUALSTYLE");
+    ASSERT_FALSE(before.empty());
+    for (const auto& [handle, groups] : before) {
+        auto it = after.find(handle);
+        ASSERT_NE(it, after.end()) << handle;
+        EXPECT_EQ(difference(groups, it->second, true), "") << handle;
+    }
 }
 
 // The associative objects of real drawings (networks, actions, 2D constraint groups and geometry
