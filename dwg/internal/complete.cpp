@@ -1931,7 +1931,9 @@ std::vector<std::uint8_t> transcode_eed(std::span<const std::uint8_t> p, bool to
                     std::string& bytes = *cp;
                     out.push_back(0);
                     out.push_back(static_cast<std::uint8_t>(bytes.size()));
-                    put16(out, codepage);
+                    // Real files hold this code page high byte first.
+                    out.push_back(static_cast<std::uint8_t>(codepage >> 8));
+                    out.push_back(static_cast<std::uint8_t>(codepage));
                     out.insert(out.end(), bytes.begin(), bytes.end());
                 } else {
                     if (!need(3)) return out;

@@ -460,6 +460,37 @@ TEST(DwgStyles, VisualStyleColourWordsGoIntoRelease2000AsNumbers) {
     }
 }
 
+// The extended data of the records of real files of releases 2000 and 2004 (each text with the
+// code page it is held in) goes back into DWG of their release as the files hold it: the code
+// page of each text was written low byte first.
+TEST(DwgStyles, ExtendedDataGoesBackAsFilesHoldIt) {
+    int compared = 0;
+    for (const char* dir : {"2000", "2004"}) {
+        const auto files = bd::test::files_of(dir);
+        if (files.empty()) continue;
+        SCOPED_TRACE(short_name(files.front()));
+        const bd::Bytes bytes = read_file(files.front());
+        auto written = saved_through_2000_text(bytes, std::string(bytes.begin(), bytes.begin() + 6));
+        ASSERT_TRUE(written) << written.error();
+        auto before = bd::internal::read_dwg(bytes);
+        ASSERT_TRUE(before) << before.error();
+        auto after = bd::internal::read_dwg(*written);
+        ASSERT_TRUE(after) << after.error();
+        std::map<std::uint64_t, const bd::Record*> again;
+        for (const auto& r : after->objects) again[r->common.handle] = r.get();
+        for (const auto& r : before->objects) {
+            if (r->common.eed.empty()) continue;
+            auto it = again.find(r->common.handle);
+            if (it == again.end() || it->second->name != r->name) continue;
+            SCOPED_TRACE(fmt::format("{} {:X}", r->name.str(), r->common.handle));
+            ASSERT_EQ(it->second->common.eed.size(), r->common.eed.size());
+            for (std::size_t k = 0; k < r->common.eed.size(); ++k) EXPECT_EQ(it->second->common.eed[k].data, r->common.eed[k].data);
+            ++compared;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
 // The associative objects of real drawings (networks, actions, 2D constraint groups and geometry
 // dependencies) come out as their twins hold them, group for group, in the form of each release:
 // those of the constraints drawings, and the networks and actions (with their dependencies and
