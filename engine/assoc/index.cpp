@@ -27,6 +27,31 @@ std::uint32_t rank(const AssocSnap& snap, std::size_t k) {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// One candidate within the tolerance of a point looked up.
+struct NearSnap {
+    double dist;
+    std::uint32_t rank;
+    std::uint64_t seq;
+    Snap snap;
+};
+
+// The nearest candidate is the one meant: far from the origin the tolerance spans several points
+// of a small detail. Only candidates as near as it to rounding (a millionth of the tolerance, some
+// thousands of the last bits: a line's end on a vertex, a middle computed from the ends) are told
+// apart by rank, then by order.
+std::optional<Snap> nearest_snap(const std::vector<NearSnap>& near, double tol) {
+    if (near.empty()) return std::nullopt;
+    double least = near.front().dist;
+    for (const auto& n : near) least = std::min(least, n.dist);
+    const double tie = least + tol * 1e-6;
+    const NearSnap* best = nullptr;
+    for (const auto& n : near) {
+        if (n.dist > tie) continue;
+        if (best == nullptr || n.rank < best->rank || (n.rank == best->rank && n.seq < best->seq)) best = &n;
+    }
+    return best->snap;
+}
+
 // Calls f(candidate, position) for each candidate of the kind, without building a list.
 template <class F>
 void each_candidate(const ent::EntityKind& kind, F&& f) {
@@ -89,7 +114,7 @@ SnapIndex::SnapIndex(const brivok_doc::Drawing& drawing, const brivok_doc::Space
     }
     // By x, then by y within equal x, so that a lookup scans only the points near it even where
     // many share one x (the ends of a column of lines). The choice among the points found goes by
-    // rank and building order, so this order does not change it.
+    // distance, rank and building order, so this order does not change it.
     std::ranges::sort(entries_, [](const Entry& a, const Entry& b) {
         if (auto c = std::strong_order(a.point.x, b.point.x); c != 0) return c < 0;
         if (auto c = std::strong_order(a.point.y, b.point.y); c != 0) return c < 0;
@@ -102,22 +127,19 @@ std::optional<Snap> SnapIndex::find(Vec2 p) const {
     const double tol = tolerance(p);
     auto lo = std::ranges::partition_point(entries_, [&](const Entry& e) { return e.point.x < p.x - tol; });
     auto hi = std::ranges::partition_point(entries_, [&](const Entry& e) { return !(e.point.x > p.x + tol); });
-    const Entry* best = nullptr;
+    std::vector<NearSnap> near;
     while (lo < hi) {
         // One run of equal x, searched by y.
         const double x = lo->point.x;
         auto run_end = std::partition_point(lo, hi, [&](const Entry& e) { return std::strong_order(e.point.x, x) <= 0; });
         auto first = std::partition_point(lo, run_end, [&](const Entry& e) { return e.point.y < p.y - tol; });
         for (auto it = first; it < run_end && !(it->point.y > p.y + tol); ++it) {
-            if ((it->point - p).len() > tol) continue;
-            if (best == nullptr || it->rank < best->rank || (it->rank == best->rank && it->seq < best->seq)) {
-                best = &*it;
-            }
+            const double dist = (it->point - p).len();
+            if (dist <= tol) near.push_back(NearSnap{dist, it->rank, it->seq, Snap{it->handle, it->snap}});
         }
         lo = run_end;
     }
-    if (best == nullptr) return std::nullopt;
-    return Snap{best->handle, best->snap};
+    return nearest_snap(near, tol);
 }
 
 std::vector<DimAssoc> SnapIndex::auto_assoc(std::span<const NamedPoint> points) const {
@@ -133,19 +155,17 @@ std::optional<Snap> find_snap(const brivok_doc::Drawing& drawing, const brivok_d
     const auto* store = drawing.space(space);
     if (store == nullptr) return std::nullopt;
     const double tol = tolerance(p);
-    std::optional<Snap> best;
-    std::uint32_t best_rank = 0;
+    std::vector<NearSnap> near;
+    std::uint64_t seq = 0;
     for (const auto& e : *store) {
         each_candidate(e->kind, [&](const Candidate& c, std::size_t k) {
-            if ((c.point - p).len() > tol) return;  // also false for non-finite points
-            const std::uint32_t r = rank(c.snap, k);
-            if (!best || r < best_rank) {
-                best = Snap{e->handle, c.snap};
-                best_rank = r;
-            }
+            const double dist = (c.point - p).len();
+            // Also false for non-finite points.
+            if (dist <= tol) near.push_back(NearSnap{dist, rank(c.snap, k), seq, Snap{e->handle, c.snap}});
+            ++seq;
         });
     }
-    return best;
+    return nearest_snap(near, tol);
 }
 
 std::vector<DimAssoc> auto_assoc(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,

@@ -6,10 +6,11 @@
 //
 // Only the top-level entities of a space count (model space, or the first layout whose name is
 // byte-wise equal; none for a missing layout); block contents, layer state and visibility play
-// no part. A candidate's rank decides between several under one point, not its distance: a
-// first point (a line's start, a point, a polyline's first vertex) ranks 0, later ends and
-// vertices 1, centres 50 + k and midpoints 100 + k for its position k in its entity's list, and
-// the lower rank wins, the earlier entity among equals.
+// no part. Of the candidates within the tolerance the nearest wins; a candidate's rank decides
+// only between those equally near (to rounding), as several under one point: a first point (a
+// line's start, a point, a polyline's first vertex) ranks 0, later ends and vertices 1, centres
+// 50 + k and midpoints 100 + k for its position k in its entity's list, and the lower rank wins,
+// the earlier entity among equals.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +71,8 @@ class SnapIndex {
 public:
     SnapIndex(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);
 
-    // The best-ranked candidate within the closeness tolerance of p (p the reference).
+    // The nearest candidate within the closeness tolerance of p (p the reference), the best
+    // ranked among equally near ones.
     std::optional<Snap> find(Vec2 p) const;
     // One association per point that finds a snap, in the given order.
     std::vector<DimAssoc> auto_assoc(std::span<const NamedPoint> points) const;

@@ -1,8 +1,11 @@
-// The association index: which candidate a point binds to (rank before distance, the closeness
-// tolerance), the binding of whole dimensions, and the evaluation of stored associations.
+// The association index: which candidate a point binds to (the nearest within the closeness
+// tolerance, rank deciding among equally near ones), the binding of whole dimensions, and the
+// evaluation of stored associations.
 #include "engine/assoc/index.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -43,7 +46,7 @@ void expect_snap(const std::optional<assoc::Snap>& got, Handle h, ent::AssocSnap
 
 }  // namespace
 
-TEST(AssocIndex, RankDecidesBeforeStoreOrderAndDistance) {
+TEST(AssocIndex, RankDecidesBetweenCoincidentCandidates) {
     Drawing d = Drawing::new_imperial();
     const Handle a = add(d, line({0, 0}, {5, 5}));
     const Handle b = add(d, line({5, 5}, {9, 0}));
@@ -58,12 +61,58 @@ TEST(AssocIndex, RankDecidesBeforeStoreOrderAndDistance) {
     const Handle circle = add(e, ent::Circle{{5, 0, 0}, 2});
     expect_snap(lookup(e, {5, 0}), circle, ent::AssocSnap::of(Tag::Center));
 
-    // Within the tolerance the better rank wins over the nearer point.
+    // Within the tolerance the nearer point wins over the better rank.
     Drawing f = Drawing::new_imperial();
-    (void)add(f, line({-1, 0}, {0, 0}));        // its end at the query point, rank 1
-    const Handle near = add(f, ent::Point{{0.9e-6, 0, 0}});  // rank 0 at 0.9 × tol
-    expect_snap(lookup(f, {0, 0}), near, ent::AssocSnap::of(Tag::Start));
+    const Handle at = add(f, line({-1, 0}, {0, 0}));  // its end at the query point, rank 1
+    (void)add(f, ent::Point{{0.9e-6, 0, 0}});         // rank 0 at 0.9 × tol
+    expect_snap(lookup(f, {0, 0}), at, ent::AssocSnap::of(Tag::End));
     EXPECT_FALSE(lookup(f, {0, 1.1e-6})) << "the tolerance at the origin is 1e-6";
+}
+
+// A small detail whose points all lie within the tolerance of each other: far out, where the
+// tolerance spans several units, and at the origin. Each point binds to itself; points that are
+// the same to rounding (a line's end on a vertex, a middle on a centre) still go by rank.
+TEST(AssocIndex, NearestCandidateWinsWithinTheTolerance) {
+    struct Case {
+        const char* what;
+        Vec2 o;       // where the detail lies
+        double size;  // its side
+    };
+    const Case cases[] = {
+        {"survey coordinates", {2512345.678, 5623456.789}, 0.3},
+        {"a millimetre far out", {2512345.678, 5623456.789}, 1e-3},
+        {"at the origin", {0, 0}, 1e-7},
+        {"negative far out", {-4e6, -4e6}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d = Drawing::new_imperial();
+        const Vec2 a = c.o, b = c.o + Vec2{c.size, 0}, e = c.o + Vec2{c.size, c.size};
+        ent::LwPolyline pl;
+        for (Vec2 v : {a, b, e}) pl.vertices.push_back({v});
+        const Handle poly = add(d, pl);
+        expect_snap(lookup(d, a), poly, ent::AssocSnap::vertex(0));
+        expect_snap(lookup(d, b), poly, ent::AssocSnap::vertex(1));
+        expect_snap(lookup(d, e), poly, ent::AssocSnap::vertex(2));
+        // A line from vertex 1 to vertex 2, stored later: its start (rank 0) takes vertex 1
+        // (rank 1), vertex 2 (rank 1) keeps its place before the line's end (rank 1), and the
+        // line's middle is nearer than any vertex to its own point.
+        const Handle l = add(d, line(b, e));
+        expect_snap(lookup(d, b), l, ent::AssocSnap::of(Tag::Start));
+        expect_snap(lookup(d, e), poly, ent::AssocSnap::vertex(2));
+        expect_snap(lookup(d, (b + e) * 0.5), l, ent::AssocSnap::of(Tag::Mid));
+        // A circle centred on the line's middle but for the last bit wins by rank.
+        const Vec2 mid = (b + e) * 0.5;
+        const Handle circle = add(d, ent::Circle{{std::nextafter(mid.x, 1e300), mid.y, 0}, c.size});
+        expect_snap(lookup(d, (b + e) * 0.5), circle, ent::AssocSnap::of(Tag::Center));
+        // A point just off vertex 0 still binds to it.
+        expect_snap(lookup(d, a + Vec2{c.size * 1e-3, 0}), poly, ent::AssocSnap::vertex(0));
+        // Two dimension points on one small side bind to its two ends.
+        const ent::DimAssoc want[] = {{"p13", poly, ent::AssocSnap::vertex(0)}, {"p14", l, ent::AssocSnap::of(Tag::Start)}};
+        const assoc::NamedPoint named[] = {{"p13", a}, {"p14", b}};
+        EXPECT_EQ(assoc::SnapIndex(d, Space::model()).auto_assoc(named), std::vector<ent::DimAssoc>(std::begin(want), std::end(want)));
+        EXPECT_EQ(assoc::auto_assoc(d, Space::model(), named), std::vector<ent::DimAssoc>(std::begin(want), std::end(want)));
+    }
 }
 
 TEST(AssocIndex, ManyPointsOnOneX) {

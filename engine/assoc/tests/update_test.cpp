@@ -845,3 +845,56 @@ TEST(AssocUpdate, SmallCircleFarOutTurnedWithItsDimension) {
         expect_xy(*assoc::def_point_mut(d, a.point), *snapped, a.point.c_str());
     }
 }
+
+// A dimension on one side of a small polyline, far out where the closeness tolerance spans the
+// whole detail and at the origin, keeps its two points on the side's two ends through a move, a
+// stretch of one end and a grip, each one undo step.
+TEST(AssocUpdate, DimensionOnASmallDetailKeepsItsEnds) {
+    struct Place {
+        const char* what;
+        Vec2 o;
+        double size;
+    };
+    const Place places[] = {{"survey coordinates", {2512345.678, 5623456.789}, 0.5}, {"at the origin", {0, 0}, 1e-7}};
+    auto xy = [](Vec2 v) { return Json::array({v.x, v.y}); };
+    for (const auto& at : places) {
+        SCOPED_TRACE(at.what);
+        const double u = at.size;
+        const Vec2 a = at.o, b = at.o + Vec2{u, 0}, e = at.o + Vec2{u, 0.6 * u};
+        struct Edit {
+            const char* id;
+            Json params;
+            Vec2 p13, p14;  // where the ends go
+        };
+        const Edit edits[] = {
+            {"move", {{"handles", {"100"}}, {"delta", xy({u, 0})}}, b + Vec2{u, 0}, e + Vec2{u, 0}},
+            {"stretch",
+             {{"window", {xy(e - Vec2{0.1 * u, 0.1 * u}), xy(e + Vec2{0.1 * u, 0.1 * u})}}, {"delta", xy({0, 0.4 * u})}},
+             b,
+             e + Vec2{0, 0.4 * u}},
+            {"grip.stretch", {{"handle", "100"}, {"index", 2}, {"to", xy(b - Vec2{0, 0.4 * u})}}, b - Vec2{0, 0.4 * u}, e},
+        };
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(edit.id);
+            Session s = session();
+            const Handle poly = handle_of(run(s, "pline", Json{{"vertices", {xy(a), xy(b), xy(e)}}}.dump()));
+            ASSERT_EQ(poly.hex(), "100");
+            const Handle dim = handle_of(
+                run(s, "dimaligned", Json{{"p1", xy(b)}, {"p2", xy(e)}, {"at", xy(b + Vec2{0.4 * u, 0.3 * u})}}.dump()));
+            const ent::Dimension was = dimension(s, dim);
+            ASSERT_EQ(was.assoc,
+                      (std::vector<ent::DimAssoc>{{"p13", poly, ent::AssocSnap::vertex(1)}, {"p14", poly, ent::AssocSnap::vertex(2)}}));
+            const std::size_t depth = (**s.state()).undo_depth();
+            run(s, edit.id, edit.params.dump());
+            const ent::Dimension now = dimension(s, dim);
+            EXPECT_NEAR(now.p13.x, edit.p13.x, u * 1e-6);
+            EXPECT_NEAR(now.p13.y, edit.p13.y, u * 1e-6);
+            EXPECT_NEAR(now.p14.x, edit.p14.x, u * 1e-6);
+            EXPECT_NEAR(now.p14.y, edit.p14.y, u * 1e-6);
+            EXPECT_EQ(now.assoc, was.assoc);
+            EXPECT_EQ((**s.state()).undo_depth(), depth + 1);
+            ASSERT_TRUE(s.undo());
+            EXPECT_EQ(dimension(s, dim), was);
+        }
+    }
+}
