@@ -228,12 +228,20 @@ void follow_pieces(brivok_doc::Drawing& drawing, std::span<const Replaced> repla
             if (const auto e = drawing.entity(h)) after.emplace_back(h, candidates(e->kind));
         }
         if (after.empty()) return std::nullopt;
+        // The nearest, the first among equally near: far out the tolerance spans a small piece.
         for (bool same : {true, false}) {
+            std::optional<std::pair<Handle, ent::AssocSnap>> best;
+            Vec2 best_at;
             for (const auto& [h, points] : after) {
                 for (const Candidate& c : points) {
-                    if ((!same || c.snap.tag == a.snap.tag) && close(at->point, c.point)) return std::pair{h, c.snap};
+                    if ((same && c.snap.tag != a.snap.tag) || !close(at->point, c.point)) continue;
+                    if (!best || nearer(at->point, c.point, best_at)) {
+                        best = std::pair{h, c.snap};
+                        best_at = c.point;
+                    }
                 }
             }
+            if (best) return best;
         }
         auto has = [](const std::vector<Candidate>& points, Tag tag) {
             return std::ranges::any_of(points, [&](const Candidate& c) { return c.snap.tag == tag; });

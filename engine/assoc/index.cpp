@@ -19,6 +19,10 @@ using Type = ent::EntityKind::Type;
 
 double tolerance(Vec2 p) { return (std::max(std::fabs(p.x), std::fabs(p.y)) + 1.0) * 1e-6; }
 
+// Distances from a point that differ by less than this share of its tolerance are the same to
+// rounding (some thousands of the last bits).
+constexpr double kSameDistance = 1e-6;
+
 std::uint32_t rank(const AssocSnap& snap, std::size_t k) {
     if (snap.tag == Tag::Mid) return 100 + static_cast<std::uint32_t>(k);
     if (snap.tag == Tag::Center) return 50 + static_cast<std::uint32_t>(k);
@@ -36,14 +40,13 @@ struct NearSnap {
 };
 
 // The nearest candidate is the one meant: far from the origin the tolerance spans several points
-// of a small detail. Only candidates as near as it to rounding (a millionth of the tolerance, some
-// thousands of the last bits: a line's end on a vertex, a middle computed from the ends) are told
-// apart by rank, then by order.
+// of a small detail. Only candidates as near as it to rounding (a line's end on a vertex, a middle
+// computed from the ends) are told apart by rank, then by order.
 std::optional<Snap> nearest_snap(const std::vector<NearSnap>& near, double tol) {
     if (near.empty()) return std::nullopt;
     double least = near.front().dist;
     for (const auto& n : near) least = std::min(least, n.dist);
-    const double tie = least + tol * 1e-6;
+    const double tie = least + tol * kSameDistance;
     const NearSnap* best = nullptr;
     for (const auto& n : near) {
         if (n.dist > tie) continue;
@@ -95,6 +98,8 @@ std::vector<Candidate> candidates(const ent::EntityKind& kind) {
 }
 
 bool close(Vec2 p, Vec2 q) { return (q - p).len() <= tolerance(p); }
+
+bool nearer(Vec2 p, Vec2 q, Vec2 r) { return (q - p).len() < (r - p).len() - tolerance(p) * kSameDistance; }
 
 bool close_radius(double g, double r) { return std::fabs(g - r) <= (std::fabs(g) + 1.0) * 1e-6; }
 

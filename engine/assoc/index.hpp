@@ -58,6 +58,9 @@ std::vector<Candidate> candidates(const brivok_doc::entity::EntityKind& kind);
 
 // Whether q is close to the reference point p: |q − p| ≤ (max(|p.x|, |p.y|) + 1) × 1e-6.
 bool close(Vec2 p, Vec2 q);
+// Whether q is nearer to p than r is by more than rounding (a millionth of the tolerance at p):
+// of several points close to p, the nearest is the one meant.
+bool nearer(Vec2 p, Vec2 q, Vec2 r);
 // Whether the radius r is close to the expected radius g: |g − r| ≤ (|g| + 1) × 1e-6.
 bool close_radius(double g, double r);
 

@@ -896,5 +896,24 @@ TEST(AssocUpdate, DimensionOnASmallDetailKeepsItsEnds) {
             ASSERT_TRUE(s.undo());
             EXPECT_EQ(dimension(s, dim), was);
         }
+        // Exploded, the far point goes to the end of the last piece and follows it; the near one
+        // stays on the first piece's end.
+        Session s = session();
+        (void)run(s, "pline", Json{{"vertices", {xy(a), xy(b), xy(e)}}}.dump());
+        const Handle dim =
+            handle_of(run(s, "dimaligned", Json{{"p1", xy(b)}, {"p2", xy(e)}, {"at", xy(b + Vec2{0.4 * u, 0.3 * u})}}.dump()));
+        run(s, "explode", R"({"handles":["100"]})");
+        const ent::Dimension d = dimension(s, dim);
+        ASSERT_EQ(d.assoc.size(), 2u);
+        const auto side = entity(s, d.assoc[1].handle).kind.get_if<Type::Line>();
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(d.assoc[1].snap, ent::AssocSnap::of(Tag::End));
+        EXPECT_EQ(side->a.xy(), b);
+        run(s, "move", Json{{"handles", {d.assoc[1].handle.hex()}}, {"delta", xy({u, 0})}}.dump());
+        const ent::Dimension now = dimension(s, dim);
+        EXPECT_NEAR(now.p13.x, b.x, u * 1e-6);
+        EXPECT_NEAR(now.p13.y, b.y, u * 1e-6);
+        EXPECT_NEAR(now.p14.x, e.x + u, u * 1e-6);
+        EXPECT_NEAR(now.p14.y, e.y, u * 1e-6);
     }
 }
