@@ -84,7 +84,13 @@ std::optional<std::size_t> renumbered_point(const ent::EntityKind& was_kind, con
             if (!close(was.at(reversed ? n - 1 - i : i), is.at(i))) return false;
         return true;
     };
-    if (n == m && all(false)) return k;
+    // Both readings hold when the tolerance spans the whole curve (a small one far out): the nearer.
+    auto off = [&](bool reversed) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += (was.at(reversed ? n - 1 - i : i) - is.at(i)).len();
+        return sum;
+    };
+    if (n == m && all(false) && !(all(true) && off(true) < off(false))) return k;
     if (n == m && all(true)) return n - 1 - k;
     // A closed polyline opened at a vertex (PEDIT's break) starts its points elsewhere on its ring:
     // the points kept are one run of the ring, read either way round (the first one again at its

@@ -394,41 +394,65 @@ TEST(AssocUpdate, LineTurnedByACornerKeepsItsDimensions) {
 // (a vertex gone frees its point); a vertex moved carries its point. A MOVE afterwards shows the
 // associations name the right vertices.
 TEST(AssocUpdate, RenumberedVerticesKeepTheirDimension) {
-    struct Case {
+    // At the origin, and small far out where the closeness tolerance spans the whole polyline.
+    struct Place {
         const char* what;
-        const char* command;
-        const char* params;  // the polyline's handle is "100"
-        Vec2 p13, p14;
-        std::size_t tied;
+        Vec2 o;
+        double u;
     };
-    const Case cases[] = {
-        {"reversed", "reverse", R"({"handles":["100"]})", {10, 10}, {20, 10}, 2},
-        {"reversed by pedit", "pedit", R"({"handle":"100","option":"reverse"})", {10, 10}, {20, 10}, 2},
-        {"vertex inserted", "pedit", R"({"handle":"100","option":"vertex","action":"insert","index":0,"to":[5,-5]})",
-         {10, 10}, {20, 10}, 2},
-        {"vertex straightened away", "pedit",
-         R"({"handle":"100","option":"vertex","action":"straighten","index":0,"index2":2})", {10, 10}, {20, 10}, 2},
-        {"corners filleted", "fillet", R"({"handle":"100","polyline":true,"radius":2})", {10, 10}, {20, 10}, 1},
-        {"vertex moved", "pedit", R"({"handle":"100","option":"vertex","action":"move","index":3,"to":[25,10]})",
-         {10, 10}, {25, 10}, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Session s = session();
-        const Handle poly = handle_of(run(s, "pline", R"({"vertices":[[0,0],[10,0],[10,10],[20,10]]})"));
-        ASSERT_EQ(poly, Handle(0x100));
-        const Handle dim = handle_of(run(s, "dimaligned", R"({"p1":[10,10],"p2":[20,10],"at":[15,15]})"));
-        ASSERT_EQ(dimension(s, dim).assoc.size(), 2u);
-        run(s, c.command, c.params);
-        auto d = dimension(s, dim);
-        expect_xy(d.p13, c.p13, "p13");
-        expect_xy(d.p14, c.p14, "p14");
-        EXPECT_EQ(d.assoc.size(), c.tied);
-        run(s, "move", R"({"handles":["100"],"delta":[0,1]})");
-        d = dimension(s, dim);
-        for (const auto& a : d.assoc) {
-            const Vec2 want = (a.point == "p13" ? c.p13 : c.p14) + Vec2{0, 1};
-            expect_xy(a.point == "p13" ? d.p13 : d.p14, want, a.point.c_str());
+    const Place places[] = {{"at the origin", {0, 0}, 1}, {"small far out", {2512345.678, 5623456.789}, 0.05}};
+    for (const auto& at : places) {
+        SCOPED_TRACE(at.what);
+        auto pt = [&](double x, double y) { return at.o + Vec2{x, y} * at.u; };
+        auto xy = [&](double x, double y) { return Json::array({pt(x, y).x, pt(x, y).y}); };
+        struct Case {
+            const char* what;
+            const char* command;
+            Json params;  // the polyline's handle is "100"
+            Vec2 p13, p14;
+            std::size_t tied;
+            bool far_out = true;  // also tried small far out
+        };
+        const Case cases[] = {
+            {"reversed", "reverse", {{"handles", {"100"}}}, pt(10, 10), pt(20, 10), 2},
+            {"reversed by pedit", "pedit", {{"handle", "100"}, {"option", "reverse"}}, pt(10, 10), pt(20, 10), 2},
+            {"vertex inserted", "pedit",
+             {{"handle", "100"}, {"option", "vertex"}, {"action", "insert"}, {"index", 0}, {"to", xy(5, -5)}},
+             pt(10, 10), pt(20, 10), 2, false},
+            {"vertex straightened away", "pedit",
+             {{"handle", "100"}, {"option", "vertex"}, {"action", "straighten"}, {"index", 0}, {"index2", 2}},
+             pt(10, 10), pt(20, 10), 2, false},
+            {"corners filleted", "fillet", {{"handle", "100"}, {"polyline", true}, {"radius", 2 * at.u}}, pt(10, 10),
+             pt(20, 10), 1, false},
+            {"vertex moved", "pedit",
+             {{"handle", "100"}, {"option", "vertex"}, {"action", "move"}, {"index", 3}, {"to", xy(25, 10)}},
+             pt(10, 10), pt(25, 10), 2},
+        };
+        auto expect_at = [&](const Vec3& got, Vec2 want, const std::string& what) {
+            EXPECT_NEAR(got.x, want.x, at.u * 1e-6) << what;
+            EXPECT_NEAR(got.y, want.y, at.u * 1e-6) << what;
+        };
+        for (const Case& c : cases) {
+            if (at.u != 1 && !c.far_out) continue;
+            SCOPED_TRACE(c.what);
+            Session s = session();
+            const Handle poly =
+                handle_of(run(s, "pline", Json{{"vertices", {xy(0, 0), xy(10, 0), xy(10, 10), xy(20, 10)}}}.dump()));
+            ASSERT_EQ(poly, Handle(0x100));
+            const Handle dim =
+                handle_of(run(s, "dimaligned", Json{{"p1", xy(10, 10)}, {"p2", xy(20, 10)}, {"at", xy(15, 15)}}.dump()));
+            ASSERT_EQ(dimension(s, dim).assoc.size(), 2u);
+            run(s, c.command, c.params.dump());
+            auto d = dimension(s, dim);
+            expect_at(d.p13, c.p13, "p13");
+            expect_at(d.p14, c.p14, "p14");
+            EXPECT_EQ(d.assoc.size(), c.tied);
+            run(s, "move", Json{{"handles", {"100"}}, {"delta", {0, at.u}}}.dump());
+            d = dimension(s, dim);
+            for (const auto& a : d.assoc) {
+                const Vec2 want = (a.point == "p13" ? c.p13 : c.p14) + Vec2{0, at.u};
+                expect_at(a.point == "p13" ? d.p13 : d.p14, want, a.point);
+            }
         }
     }
 }
