@@ -929,7 +929,8 @@ TEST(AssocUpdate, DimensionOnASmallDetailKeepsItsEnds) {
         run(s, "explode", R"({"handles":["100"]})");
         const ent::Dimension d = dimension(s, dim);
         ASSERT_EQ(d.assoc.size(), 2u);
-        const auto side = entity(s, d.assoc[1].handle).kind.get_if<Type::Line>();
+        const ent::Entity piece = entity(s, d.assoc[1].handle);
+        const auto side = piece.kind.get_if<Type::Line>();
         ASSERT_NE(side, nullptr);
         EXPECT_EQ(d.assoc[1].snap, ent::AssocSnap::of(Tag::End));
         EXPECT_EQ(side->a.xy(), b);
