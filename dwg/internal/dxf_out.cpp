@@ -658,33 +658,6 @@ void DxfOut::header() {
             tag(9, var);
             tag(2, std::string_view(fv(*style, "value").text()));
         }
-    // The later variables that files of an older release keep among the drawing's variables.
-    for (const HeaderVarDef& def : header_var_defs()) {
-        if (!kept_as_variable(def, doc_.release) || doc_.header.find(def.name)) continue;
-        const Record* held = variable(def.name);
-        if (!held || !held->schema || held->schema->slot("value") < 0) continue;
-        const std::string_view text = fv(*held, "value").text().view();
-        const std::string var = fmt::format("${}", def.name);
-        if (def.code == HCode::H || def.code == HCode::TV) {
-            tag(9, var);
-            tag(def.dxf, text);
-            continue;
-        }
-        const std::string_view digits = brivok_base::ascii::trim(text);
-        if (def.code == HCode::BD) {
-            double x = 0;
-            auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), x);
-            if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(x)) continue;
-            tag(9, var);
-            real(def.dxf, x);
-        } else {
-            std::int64_t n = 0;
-            auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-            if (ec != std::errc() || end != digits.data() + digits.size()) continue;
-            tag(9, var);
-            tag(def.dxf, n);
-        }
-    }
     tag(0, "ENDSEC");
 }
 
