@@ -156,18 +156,24 @@ Trimmed fillet_trim(const ent::EntityKind& kind, Vec2 q, double p, Vec2 t, bool 
     return trim_for_fillet(kind, q, t, flip);
 }
 
+// Whether an arc counter-clockwise on the circle about c runs on smoothly from the kept part
+// `t` at its tangent point p, the arc's start (`at_start`) or its end; none when `t` was not
+// replaced, so has no kept part to run on from.
+std::optional<bool> runs_ccw(Vec2 c, Vec2 p, const Trimmed& t, bool at_start) {
+    if (t.kind != Trimmed::Kind::Replaced) return std::nullopt;
+    const double along = t.arrival.dot(Vec2{-(p - c).y, (p - c).x});
+    return at_start ? along > 0.0 : along < 0.0;
+}
+
 // The sweep of the fillet arc that runs on smoothly from the kept parts; none when the two kept
 // parts ask for arcs turning opposite ways (or neither was replaced).
 std::optional<double> smooth_sweep(Vec2 c, Vec2 t1, Vec2 t2, const Trimmed& first, const Trimmed& second) {
-    const bool r1 = first.kind == Trimmed::Kind::Replaced;
-    const bool r2 = second.kind == Trimmed::Kind::Replaced;
-    auto ccw_at = [&](Vec2 p) { return Vec2{-(p - c).y, (p - c).x}; };
-    const bool by_first = first.arrival.dot(ccw_at(t1)) > 0.0;
-    const bool by_second = second.arrival.dot(ccw_at(t2)) < 0.0;
-    if ((r1 && r2 && by_first != by_second) || (!r1 && !r2)) return std::nullopt;
+    const auto by_first = runs_ccw(c, t1, first, true);
+    const auto by_second = runs_ccw(c, t2, second, false);
+    if ((by_first && by_second && *by_first != *by_second) || (!by_first && !by_second)) return std::nullopt;
     const double a1 = norm_angle((t1 - c).angle());
     const double a2 = norm_angle((t2 - c).angle());
-    return (r1 ? by_first : by_second) ? fwd(a1, a2) : fwd(a2, a1);
+    return by_first.value_or(*by_second) ? fwd(a1, a2) : fwd(a2, a1);
 }
 
 // Each pick keeps its object's side of the tangent point. A pick between the tangent point and the
@@ -198,16 +204,9 @@ void reconcile(Vec2 c, Vec2 t1, Vec2 t2, Trimmed& first, Trimmed& second,
 ent::Arc fillet_arc(Vec2 c, double r, Vec2 p1, Vec2 p2, const Trimmed& first, const Trimmed& second) {
     const double a1 = norm_angle((p1 - c).angle());
     const double a2 = norm_angle((p2 - c).angle());
-    auto ccw_at = [&](Vec2 p) { return Vec2{-(p - c).y, (p - c).x}; };
-    bool forward;
-    if (first.kind == Trimmed::Kind::Replaced) {
-        forward = first.arrival.dot(ccw_at(p1)) > 0.0;
-    } else if (second.kind == Trimmed::Kind::Replaced) {
-        forward = second.arrival.dot(ccw_at(p2)) < 0.0;
-    } else {
-        const double s = fwd(a1, a2);
-        forward = s > kZero && s <= brivok_geom::kPi;
-    }
+    const double s = fwd(a1, a2);
+    const bool forward =
+        runs_ccw(c, p1, first, true).value_or(runs_ccw(c, p2, second, false).value_or(s > kZero && s <= brivok_geom::kPi));
     return ent::Arc{c.to3(), std::fabs(r), forward ? a1 : a2, forward ? a2 : a1};
 }
 
