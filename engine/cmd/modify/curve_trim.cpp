@@ -11,6 +11,7 @@
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/cmd/modify/trim.hpp"
+#include "engine/snap/checks.hpp"
 #include "engine/snap/curves.hpp"
 #include "geom/bounds.hpp"
 #include "geom/intersect.hpp"
@@ -100,10 +101,6 @@ Bows bows_of(std::span<const double> samples, std::span<const Vec2> points, cons
     return b;
 }
 
-bool overlaps(const brivok_geom::Bounds2& a, const brivok_geom::Bounds2& b) {
-    return !(a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y);
-}
-
 // The parameters at which ends of the edges lie on the curve itself. A line drawn to the curve
 // from the outside of its bend ends on the curve but short of the chords, which lie inside the
 // bend, so it crosses none of them and would cut nothing.
@@ -120,7 +117,7 @@ void ends_on_curve(std::span<const double> samples, std::span<const Vec2> points
     for (std::size_t k = 0; k < edges.size(); ++k) {
         ends_of(edges[k], ends);
         for (const Vec2 e : ends) {
-            if (!std::isfinite(e.x) || !std::isfinite(e.y) || !overlaps(bows.box, brivok_geom::Bounds2::of(e, e))) {
+            if (!std::isfinite(e.x) || !std::isfinite(e.y) || !snap::boxes_meet(bows.box, brivok_geom::Bounds2::of(e, e))) {
                 continue;
             }
             // The chord nearest the end, and how far the curve may bow from it there.
@@ -167,7 +164,7 @@ void bowed_past(std::span<const double> samples, std::span<const Vec2> points, c
         if (curve.chords != nullptr && curve.chords->is_chord(k)) continue;
         const Segment& edge = edges[k];
         const brivok_geom::Bounds2 edge_box = edge.bounds();
-        if (!overlaps(bows.box, edge_box)) continue;
+        if (!snap::boxes_meet(bows.box, edge_box)) continue;
         auto off = [&](double s) {
             Vec2 g;
             return modify::carrier_distance(edge, curve.at(s), g);
@@ -180,7 +177,7 @@ void bowed_past(std::span<const double> samples, std::span<const Vec2> points, c
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
             const double reach = 2.0 * bows.at[i] + 1e-9 * (1.0 + points[i].len());
             const brivok_geom::Bounds2 chord_box = brivok_geom::Bounds2::from_points({points[i], points[i + 1]});
-            if (!overlaps(brivok_geom::Bounds2::of(chord_box.min - Vec2{reach, reach}, chord_box.max + Vec2{reach, reach}),
+            if (!snap::boxes_meet(brivok_geom::Bounds2::of(chord_box.min - Vec2{reach, reach}, chord_box.max + Vec2{reach, reach}),
                           edge_box)) {
                 continue;
             }
