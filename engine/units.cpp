@@ -100,6 +100,14 @@ std::string in_turn(double v, double turn, int decimals) {
     return text == fixed(turn, decimals) ? fixed(0.0, decimals) : text;
 }
 
+// "n..e", "n..w", "s..e", "s..w" (trimmed, any case): a surveyor's bearing.
+bool bearing_form(std::string_view t) {
+    if (t.size() < 3) return false;
+    const char first = ascii::lower(t.front());
+    const char last = ascii::lower(t.back());
+    return (first == 'n' || first == 's') && (last == 'e' || last == 'w');
+}
+
 }  // namespace
 
 AngleSettings AngleSettings::from_header(const brivok_doc::header::Header& header) {
@@ -118,6 +126,9 @@ std::optional<double> AngleSettings::direction(std::string_view text) const {
     }
     auto v = units::parse_units(t, aunits);
     if (!v) return std::nullopt;
+    // A bearing names its direction from north and east itself: turning it by ANGBASE and
+    // ANGDIR would point it elsewhere.
+    if (bearing_form(t)) return v;
     double d = angbase + (clockwise ? -*v : *v);
     if (!std::isfinite(d)) return std::nullopt;
     return d;
@@ -243,8 +254,7 @@ std::optional<double> parse_units(std::string_view text, int aunits) {
         auto v = plain(ascii::trim(std::string_view(t).substr(0, t.size() - 1)));
         if (!v || !std::isfinite(*v)) return std::nullopt;
         return *v;
-    } else if ((t.front() == 'n' || t.front() == 's') && (t.back() == 'e' || t.back() == 'w')) {
-        if (t.size() < 3) return std::nullopt;
+    } else if (bearing_form(t)) {
         auto b = parse_dms(std::string_view(t).substr(1, t.size() - 2));
         if (!b) return std::nullopt;
         bool north = t.front() == 'n';

@@ -28,7 +28,7 @@ struct AngleSettings {
 
     // A typed angle as an absolute direction in radians: read in the AUNITS notation, then turned
     // by ANGBASE in the ANGDIR sense. The prefixes "<<" and "<<<" read the angle without those
-    // two conventions. None for text that is no angle.
+    // two conventions, and a surveyor's bearing never takes them. None for text that is no angle.
     std::optional<double> direction(std::string_view text) const;
     // The direction typed after a "<" mark, as in "d<a" and the angle override "<a": one or two
     // further "<" make "d<<a" and "<<a" read the angle without ANGBASE and ANGDIR, as the

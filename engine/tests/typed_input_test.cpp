@@ -85,6 +85,26 @@ TEST(TypedInput, PolarAnglesFollowTheDrawingConventions) {
     expect_point(prompt::parse_point("@1,1"), Vec2{1, 1});
 }
 
+TEST(TypedInput, BearingsPointWhereTheyNameWhateverTheBaseAndDirection) {
+    // A traverse leg of 40 m on N45d30'15"E from a grid point: 40 sin b east, 40 cos b north.
+    const double b = (45 + 30 / 60.0 + 15 / 3600.0) * std::numbers::pi / 180;
+    const Vec2 from{512000, 4187000};
+    const Vec2 ne = from + Vec2{40 * std::sin(b), 40 * std::cos(b)};
+    const Vec2 sw = from - Vec2{40 * std::sin(b), 40 * std::cos(b)};
+    for (const AngleSettings& a : {AngleSettings{}, AngleSettings{.aunits = 4, .angbase = std::numbers::pi / 2, .clockwise = true},
+                                   AngleSettings{.aunits = 0, .angbase = 1.0, .clockwise = false}}) {
+        SCOPED_TRACE(a.angbase);
+        auto p = prompt::parse_point_with("@40<N45d30'15\"E", from, a);
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->x, ne.x, 1e-6);
+        EXPECT_NEAR(p->y, ne.y, 1e-6);
+        auto q = prompt::parse_point_with("@40<s45d30'15\"w", from, a);
+        ASSERT_TRUE(q);
+        EXPECT_NEAR(q->x, sw.x, 1e-6);
+        EXPECT_NEAR(q->y, sw.y, 1e-6);
+    }
+}
+
 TEST(TypedInput, DirectDistanceAndOrtho) {
     expect_point(prompt::direct_distance({1, 1}, {4, 5}, 10), Vec2{7, 9});
     expect_point(prompt::direct_distance({1, 1}, {1, 1}, 2), Vec2{3, 1});

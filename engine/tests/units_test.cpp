@@ -86,6 +86,9 @@ TEST(Units, Direction) {
     EXPECT_NEAR(*a.direction("<<30"), 30 * kDeg, 1e-12);
     EXPECT_NEAR(*a.direction("<<<30"), 30 * kDeg, 1e-12);
     EXPECT_FALSE(a.direction("east"));
+    // Bearings are directions of their own: base and sense do not turn them.
+    EXPECT_NEAR(*a.direction("N30dE"), 60 * kDeg, 1e-12);
+    EXPECT_NEAR(*a.direction(" s10dw "), 260 * kDeg, 1e-12);
     EXPECT_NEAR(*AngleSettings{}.direction("30"), 30 * kDeg, 1e-12);
 }
 
