@@ -142,6 +142,12 @@ std::optional<double> AngleSettings::direction_after_mark(std::string_view rest)
     return direction(marked);
 }
 
+std::string AngleSettings::shown_direction(double radians, int auprec) const {
+    if (aunits == 4) return units::format_angle(radians, aunits, auprec);
+    const double from_base = radians - angbase;
+    return units::format_angle(clockwise ? -from_base : from_base, aunits, auprec);
+}
+
 namespace units {
 
 double shown_degrees(double radians) {

@@ -34,6 +34,9 @@ struct AngleSettings {
     // further "<" make "d<<a" and "<<a" read the angle without ANGBASE and ANGDIR, as the
     // prefixes of `direction` do.
     std::optional<double> direction_after_mark(std::string_view rest) const;
+    // An absolute direction (radians) written as `direction` reads it back, with `auprec`
+    // decimals: from ANGBASE in the ANGDIR sense, except a bearing, which names it itself.
+    std::string shown_direction(double radians, int auprec) const;
 
     friend bool operator==(const AngleSettings&, const AngleSettings&) = default;
 };

@@ -92,6 +92,26 @@ TEST(Units, Direction) {
     EXPECT_NEAR(*AngleSettings{}.direction("30"), 30 * kDeg, 1e-12);
 }
 
+TEST(Units, ShownDirectionReadsBack) {
+    // What a prompt shows as a default direction must read back as that direction.
+    const AngleSettings settings[] = {
+        {}, {.aunits = 0, .angbase = 90 * kDeg, .clockwise = true}, {.aunits = 1, .angbase = 30 * kDeg},
+        {.aunits = 4, .angbase = 90 * kDeg, .clockwise = true}, {.aunits = 4, .angbase = 0, .clockwise = false},
+    };
+    for (const AngleSettings& a : settings) {
+        for (double deg : {0.0, 45.0, 135.0, 200.0, 315.0}) {
+            const std::string shown = a.shown_direction(deg * kDeg, 4);
+            SCOPED_TRACE(shown);
+            auto back = a.direction(shown);
+            ASSERT_TRUE(back);
+            EXPECT_NEAR(std::remainder(*back - deg * kDeg, 2 * std::numbers::pi), 0, 1e-9);
+        }
+    }
+    // South-east in a surveyor's drawing is shown as the bearing it is.
+    EXPECT_EQ((AngleSettings{.aunits = 4, .angbase = 90 * kDeg, .clockwise = true}.shown_direction(-45 * kDeg, 0)),
+              "S 45d E");
+}
+
 TEST(Units, FormatAngle) {
     struct Case {
         double degrees;

@@ -233,16 +233,13 @@ Prompt PlineAsk::prompt(Vec2 l, Vec2 t, const Session& session) const {
     if (row.accept.point) p.base = l;
     if (state == State::AngleRadiusDir) {
         // The default shown as the drawing writes angles: from its base angle, in its sense.
-        double phi = default_direction(t, carried.x);
-        int aunits = 0, auprec = 0;
+        const double phi = default_direction(t, carried.x);
         if (auto doc = session.doc()) {
-            const AngleSettings angles = session.angle_settings();
-            phi -= angles.angbase;
-            if (angles.clockwise) phi = -phi;
-            aunits = angles.aunits;
-            auprec = static_cast<int>((*doc)->header.i64("AUPREC", 0));
+            const int auprec = static_cast<int>((*doc)->header.i64("AUPREC", 0));
+            p.default_answer = session.angle_settings().shown_direction(phi, auprec);
+        } else {
+            p.default_answer = units::format_angle(phi, 0, 0);
         }
-        p.default_answer = units::format_angle(phi, aunits, auprec);
     }
     return p;
 }

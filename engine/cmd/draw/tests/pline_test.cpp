@@ -291,6 +291,22 @@ TEST(PlineTyped, SegmentOptions) {
     EXPECT_EQ(only_polyline(c).vertices.size(), 2u);
 }
 
+TEST(PlineTyped, ChordDefaultOfASurveyorsDrawingIsTheChordsBearing) {
+    Session s = session();
+    auto& header = (*s.doc_mut())->header;
+    header.set_i64("AUNITS", 4);
+    header.set_f64("ANGBASE", kPi / 2);
+    header.set_i64("ANGDIR", 1);
+    // A clockwise drawing: -180 is a counter-clockwise half turn, whose chord leaves due north.
+    type(s, {"pline", "0,0", "1,0", "a", "a", "-180", "r", "5"});
+    EXPECT_EQ(s.prompt_text(), "Specify direction of chord for arc <N 0d E>");
+    type(s, {"N0dE", ""});
+    auto p = only_polyline(s);
+    ASSERT_EQ(p.vertices.size(), 3u);
+    EXPECT_NEAR(p.vertices[2].p.x, 1, 1e-9);
+    EXPECT_NEAR(p.vertices[2].p.y, 10, 1e-9);
+}
+
 TEST(PlineAsk, Constructions) {
     Session s = session();
     const Vec2 l{0, 0}, t{1, 0};
