@@ -230,10 +230,17 @@ void record(const Map& m, const Rec& r, std::span<const Tag> body, const Foreign
     std::unordered_set<std::string> written_apps;
     for (std::size_t i = x; i < n; ++i)
         if (body[i].code == gc::kXdataApp) written_apps.insert(up(text_of(body[i])));
+    // The owner is the first 330 outside the reactor and dictionary groups.
     std::size_t first5 = n, first330 = n;
+    bool grouped = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (first5 == n && (body[i].code == gc::kHandle || body[i].code == gc::kStyleHandle)) first5 = i;
-        if (first330 == n && body[i].code == gc::kOwner) first330 = i;
+        if (i < x && body[i].code == gc::kAppGroup) {
+            const std::string text = text_of(body[i]);
+            const std::string_view v = brivok_dxf::trim(text);
+            grouped = !v.empty() && v.front() == '{';
+        }
+        if (first330 == n && !grouped && body[i].code == gc::kOwner) first330 = i;
     }
     Head h;
     if (extra != nullptr && first5 < n) h = head(body);

@@ -2,6 +2,8 @@
 // written entity that followed it in its space, or at the end of the space's part of the file.
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -82,7 +84,7 @@ std::optional<CommonEdit> common_edit(const Entity& e, const brivok_doc::entity:
 // extended data with the reactor and dictionary groups, its own handle, owner and paper flag
 // left out and its layer taken from the model, as are the other common properties an edit set.
 std::optional<TagList> convert(const Entity& e, const brivok_doc::entity::Unknown& u, const std::string& owner,
-                               bool paper) {
+                               bool paper, const std::vector<std::uint64_t>* followers) {
     if (rejected(up(u.dxf_type)) || brivok_dxf::trim(u.dxf_type).size() != u.dxf_type.size()) return std::nullopt;
     std::optional<CommonEdit> edit = common_edit(e, u);
     TagList out;
@@ -124,6 +126,31 @@ std::optional<TagList> convert(const Entity& e, const brivok_doc::entity::Unknow
         if (edit) head.insert(head.end(), edit->groups.begin(), edit->groups.end());
     }
     out.insert(out.begin() + 3, std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+    // The associative hatches it bounds, as the writer names them on the boundaries it writes.
+    if (followers != nullptr && !followers->empty()) {
+        TagList reactors;
+        reactors.push_back(Tag::text(gc::kAppGroup, "{ACAD_REACTORS"));
+        for (std::uint64_t h : *followers) reactors.push_back(Tag::text(gc::kOwner, brivok_doc::Handle(h).hex()));
+        reactors.push_back(Tag::text(gc::kAppGroup, "}"));
+        out.insert(out.begin() + 2, std::make_move_iterator(reactors.begin()), std::make_move_iterator(reactors.end()));
+    }
+    return out;
+}
+
+// Each entity that associative hatches name as a boundary object -> those hatches, in the order
+// the stores hold them.
+std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> hatches_following(const std::vector<PlanEntry>& plan) {
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> out;
+    for (const PlanEntry& p : plan)
+        for (const auto& ep : *p.store) {
+            const auto* hatch = ep->kind.get_if<EntityKind::Type::Hatch>();
+            if (hatch == nullptr || !hatch->associative) continue;
+            for (const auto& loop : hatch->loops)
+                for (brivok_doc::Handle b : loop.sources) {
+                    auto& list = out[b.value()];
+                    if (std::find(list.begin(), list.end(), ep->handle.value()) == list.end()) list.push_back(ep->handle.value());
+                }
+        }
     return out;
 }
 
@@ -189,6 +216,7 @@ Insertions plan_unknown(std::span<const Rec> recs, std::span<const Tag> tags,
     }
     for (const auto& [name, b] : d.blocks) plan.push_back({block_end(name), owner_of(name), &b->entities, false, "BLOCKS"});
 
+    const auto followers = hatches_following(plan);
     Insertions out;
     for (const PlanEntry& p : plan) {
         if (!p.position || !p.owner) continue;
@@ -196,7 +224,9 @@ Insertions plan_unknown(std::span<const Rec> recs, std::span<const Tag> tags,
         for (const auto& ep : *p.store) {
             const Entity& e = *ep;
             if (const auto* u = e.kind.get_if<EntityKind::Type::Unknown>()) {
-                if (auto t = convert(e, *u, *p.owner, p.paper)) pending.emplace_back(p.section, std::move(*t));
+                auto f = followers.find(e.handle.value());
+                if (auto t = convert(e, *u, *p.owner, p.paper, f == followers.end() ? nullptr : &f->second))
+                    pending.emplace_back(p.section, std::move(*t));
                 continue;
             }
             if (pending.empty()) continue;

@@ -1020,4 +1020,44 @@ TEST(FrontDoorRoundTrip, BoundaryObjectsNameTheirHatches) {
     }
 }
 
+// So does an object kept as read that bounds one (a custom object of another program), also
+// when the hatch alone names it: the reactor it was read with goes back, and its owner stays.
+TEST(FrontDoorRoundTrip, KeptBoundaryObjectsNameTheirHatches) {
+    using namespace brivok_doc::entity;
+    for (const bool read_with_reactor : {true, false}) {
+        SCOPED_TRACE(read_with_reactor ? "read with its reactor" : "read without");
+        Drawing d = Drawing::bare();
+        std::vector<RawTag> tags = {{330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbProxyEntity"}, {90, "498"}};
+        if (read_with_reactor)
+            tags.insert(tags.begin(), {{102, "{ACAD_REACTORS"}, {330, "2F1"}, {102, "}"}});
+        test::add_model(d, test::make(0x2F0, Unknown{"ACAD_PROXY_ENTITY", tags}));
+        Hatch h;
+        h.pattern = "SOLID";
+        h.solid = true;
+        h.associative = true;
+        h.loops = {HatchLoop{{{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}}, true, {brivok_doc::Handle(0x2F0)}}};
+        test::add_model(d, test::make(0x2F1, EntityKind::of<EntityKind::Type::Hatch>(h)));
+        d.next_handle.raise_to(0x400);
+        for (const char* file : {"b.dxf", "b.dwg"}) {
+            SCOPED_TRACE(file);
+            auto first = write_with(d, file, WriteOptions{});
+            ASSERT_TRUE(first) << first.error().display();
+            auto back = read(*first, file);
+            ASSERT_TRUE(back) << back.error().display();
+            auto text = write_with(*back, "c.dxf", WriteOptions{});
+            ASSERT_TRUE(text);
+            EXPECT_EQ(reactors_after(*text, "2F0"), "330\r\n2F1\r\n");
+            // The owner that follows the reactors is the hatch's, model space.
+            auto value_after = [&](const std::string& head) {
+                const auto at = text->find(head);
+                if (at == std::string::npos) return std::string("?");
+                const auto from = at + head.size();
+                return text->substr(from, text->find("\r\n", from) - from);
+            };
+            EXPECT_EQ(value_after("\n  5\r\n2F0\r\n102\r\n{ACAD_REACTORS\r\n330\r\n2F1\r\n102\r\n}\r\n330\r\n"),
+                      value_after("\n  5\r\n2F1\r\n330\r\n"));
+        }
+    }
+}
+
 }  // namespace brivok_io
