@@ -176,6 +176,8 @@ private:
 // One loop per closed object, the first outer; "No closed boundary objects selected." when none.
 std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Session& session,
                                                                       std::span<const Handle> handles);
+// Whether two loops bound one area: an object drawn again over another, or the same object.
+bool same_area(const HatchLoop& a, const HatchLoop& b);
 // Whether the point lies inside the polygon by the crossing rule (closed implicitly).
 bool inside(std::span<const Vec2> polygon, Vec2 p);
 // The absolute shoelace area; 0 below three points.

@@ -1,6 +1,7 @@
 // HATCH and GRADIENT at the command line: internal points or closed objects gathered group by
 // group, the options changed on the way (each written back to its HP* variable at once, so the
 // next run starts from it), and the hatches made on Enter.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -55,6 +56,7 @@ private:
 
     HatchSettings settings_;
     std::vector<std::vector<HatchLoop>> groups_;
+    std::vector<HatchLoop> taken_;  // the loops of the objects selected so far
     // The linework of the drawing being picked in, made at the first pick and again whenever the
     // drawing changed meanwhile (the header writes of the options change it).
     std::optional<LoopFinder> finder_;
@@ -213,7 +215,19 @@ StepResult HatchM::main_input(Session& session, const Input& in) {
             return Step::Continue;
         }
         session.echo(msg::found(in.handle_list().size()));
-        for (auto& g : object_groups(std::move(*loops), settings_.separate)) groups_.push_back(std::move(g));
+        // An object selected before gives its area once: its loop twice would empty it.
+        const bool first_outer = !loops->empty() && loops->front().outer;
+        std::erase_if(*loops, [&](const HatchLoop& l) {
+            return std::any_of(taken_.begin(), taken_.end(), [&](const HatchLoop& t) { return same_area(l, t); });
+        });
+        if (loops->empty()) return Step::Continue;
+        loops->front().outer = first_outer;
+        taken_.insert(taken_.end(), loops->begin(), loops->end());
+        for (auto& g : object_groups(std::move(*loops), settings_.separate)) {
+            // A later pick in these areas adds nothing, as one in a picked area does.
+            if (finder_) finder_->remember(g);
+            groups_.push_back(std::move(g));
+        }
         return Step::Continue;
     }
     if (in.is(K::Enter)) {
@@ -226,6 +240,7 @@ StepResult HatchM::main_input(Session& session, const Input& in) {
     const std::string& k = in.str();
     if (k == "Undo") {
         groups_.clear();
+        taken_.clear();
         finder_.reset();
     } else if (k == "Select objects" || k == "picK internal point") {
         select_objects_ = k == "Select objects";

@@ -791,6 +791,12 @@ std::expected<std::vector<HatchLoop>, EngineError> loops_at(const Session& sessi
     return finder->at(point);
 }
 
+bool same_area(const HatchLoop& a, const HatchLoop& b) {
+    const Bounds2 box_a = brivok_geom::Polyline{a.vertices, true}.bounds();
+    const Bounds2 box_b = brivok_geom::Polyline{b.vertices, true}.bounds();
+    return coincide(a.vertices, box_a, b.vertices, box_b, 0.0);
+}
+
 std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Session& session,
                                                                       std::span<const Handle> handles) {
     auto doc = session.doc();

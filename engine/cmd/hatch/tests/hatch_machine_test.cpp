@@ -157,3 +157,22 @@ TEST(HatchTyped, VariablesKnownBeforeTheDrawingHoldsThem) {
     type(s, {"hatch"});
     EXPECT_EQ(s.take_output(), std::vector<std::string>{"Current pattern: ANSI31  Scale: 2.0000  Angle: 0"});
 }
+
+// An area is taken once however it is gathered: the same object selected again, or a point
+// picked in an object taken before, would give its loop twice, and two equal loops cancel out.
+TEST(HatchTyped, AnAreaGatheredTwiceIsTakenOnce) {
+    for (const bool separate : {false, true}) {
+        SCOPED_TRACE(separate);
+        Session s = session();
+        const Handle disk = add_circle(s, 0, 0, 2);
+        add_square(s, 10, 0, 4);
+        set_header(s, "HPSEPARATE", HVal::integer(separate ? 1 : 0));
+        type(s, {"h", "12,1", "s"});
+        ASSERT_TRUE(s.feed(Input::handles({disk})));
+        ASSERT_TRUE(s.feed(Input::handles({disk})));
+        type(s, {"k", "0,0", "13,3", ""});
+        std::size_t loops = 0;
+        for (const auto& h : model_hatches(s)) loops += h.loops.size();
+        EXPECT_EQ(loops, 2u);
+    }
+}
