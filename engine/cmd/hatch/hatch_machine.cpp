@@ -164,6 +164,8 @@ StepResult HatchM::answer(Session& session, Asking asked, const Input& in) {
             if (!a || !std::isfinite(*a)) return Step::Continue;
             if (units.clockwise) *a = -*a;
             settings_.angle = *a;
+            // A gradient is turned by its own angle, as GRADIENT's `angle` parameter turns it.
+            if (settings_.gradient) settings_.gradient->angle = *a;
             w = write_header(session, [&](Header& h) { h.set_f64("HPANG", *a); });
             break;
         }

@@ -114,6 +114,17 @@ TEST(HatchTyped, SelectObjectsModeAndGradient) {
     EXPECT_TRUE(hatches[0].solid);
     ASSERT_TRUE(hatches[0].gradient.has_value());
     EXPECT_EQ(hatches[0].gradient->name, "LINEAR");
+    EXPECT_EQ(hatches[0].gradient->angle, 0.0);
+    // The angle typed turns the gradient, as the parameter does.
+    (void)s.take_output();
+    type(s, {"gd", "a", "30"});
+    ASSERT_TRUE(s.feed(Input::handles({a})));
+    type(s, {""});
+    const auto both = model_hatches(s);
+    const auto turned = std::find_if(both.begin(), both.end(), [](const ent::Hatch& h) { return h.angle != 0.0; });
+    ASSERT_NE(turned, both.end());
+    ASSERT_TRUE(turned->gradient.has_value());
+    EXPECT_NEAR(turned->gradient->angle, kPi / 6, 1e-12);
     // The next HATCH of the session starts where the last one left.
     type(s, {"hatch"});
     EXPECT_EQ(s.prompt_text(), "Select objects [picK internal point/Undo/seTtings/sCale/Angle/Origin/sEparate]");
