@@ -17,6 +17,7 @@
 #include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/session.hpp"
+#include "geom/polyline.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_engine::cmd::hatch {
@@ -71,10 +72,10 @@ std::optional<OriginMode> parse_origin_mode(std::string_view text) {
 }
 
 Vec2 origin_for(OriginMode mode, std::span<const HatchLoop> loops, Vec2 given) {
+    // The box of what the loops bound, their arcs' bulges included: the vertices alone leave
+    // out a circle's lower and upper halves.
     brivok_geom::Bounds2 b;
-    for (const auto& l : loops) {
-        for (const auto& v : l.vertices) b.add(v.p);
-    }
+    for (const auto& l : loops) b = b.union_with(brivok_geom::Polyline{l.vertices, true}.bounds());
     if (b.is_empty() || mode == OriginMode::Current) return given;
     auto middle = [](double lo, double hi) { return (lo < 0) != (hi < 0) ? lo / 2 + hi / 2 : lo + (hi - lo) / 2; };
     switch (mode) {

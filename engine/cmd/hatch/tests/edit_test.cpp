@@ -136,6 +136,16 @@ TEST(HatchEdit, Values) {
     EXPECT_EQ(hatch_of(s, h).style, 1);
 }
 
+// The corners and middle of a round area are those of the disk, not of its two vertices.
+TEST(HatchEdit, OriginModesOfARoundArea) {
+    Session s = session();
+    const Handle disk = add_circle(s, 10, 10, 5);
+    const Handle h = handle_of(run(s, "hatch", fmt::format(R"({{"handles":["{}"],"originMode":"bottomLeft"}})", hex(disk))));
+    EXPECT_EQ(hatch_of(s, h).origin, (Vec2{5, 5}));
+    run(s, "hatchedit", on({h}, R"("originMode":"topRight")"));
+    EXPECT_EQ(hatch_of(s, h).origin, (Vec2{15, 15}));
+}
+
 TEST(HatchEdit, Linking) {
     Session s = session();
     const Handle frame = add_square(s, 0, 0, 10);

@@ -634,13 +634,14 @@ TEST(HatchSettings, WordsAndOrigins) {
     EXPECT_EQ(hatch::parse_origin_mode("centre"), hatch::OriginMode::Center);
     EXPECT_EQ(hatch::parse_origin_mode("middle"), std::nullopt);
 
-    const std::vector<ent::HatchLoop> loops = {{{{{-4, 1}, 1, 0, 0}, {{6, 3}, 0, 0, 0}}, true, {}}};
+    // A half disk over the chord from (-4, 1) to (6, 1): its box reaches the arc's top at y = 6.
+    const std::vector<ent::HatchLoop> loops = {{{{{-4, 1}, 0, 0, 0}, {{6, 1}, 1, 0, 0}}, true, {}}};
     const Vec2 given{7, 7};
     EXPECT_EQ(hatch::origin_for(hatch::OriginMode::Current, loops, given), given);
     EXPECT_EQ(hatch::origin_for(hatch::OriginMode::BottomRight, loops, given), (Vec2{6, 1}));
-    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::TopRight, loops, given), (Vec2{6, 3}));
-    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::TopLeft, loops, given), (Vec2{-4, 3}));
-    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::Center, loops, given), (Vec2{1, 2}));
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::TopRight, loops, given), (Vec2{6, 6}));
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::TopLeft, loops, given), (Vec2{-4, 6}));
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::Center, loops, given), (Vec2{1, 3.5}));
     const std::vector<ent::HatchLoop> none = {{{{{NAN, 1}, 0, 0, 0}}, true, {}}};
     EXPECT_EQ(hatch::origin_for(hatch::OriginMode::Center, none, given), given);
 }
