@@ -161,9 +161,14 @@ struct Linker {
         --budget;
         const Bounds2 box = Bounds2::from_points(outline(loop));
         const double tol = box.is_empty() ? 1e-4 : 1e-4 * (box.width() + 1 + box.height());
+        // A wide drawing's pick chord may reach a small loop's own size. The slack is held to a
+        // part of that size which still tells a square from the circle in its box: looser, the
+        // circle inside a square's box was taken for the square.
+        const double own = box.is_empty() ? pick : 0.015 * (box.width() + box.height());
+        const double picked = std::isfinite(own) ? std::min(pick, own) : pick;
         auto fits = [&](const brivok_doc::store::EntityPtr& e) {
             if (e->handle == self) return false;
-            const double slack = pick + closed_loop_chord(e->kind);
+            const double slack = picked + closed_loop_chord(e->kind);
             // The cheap box test first: most objects of a space fail it.
             const Bounds2 eb = boxes.of(drawing, e);
             const double near = tol + 2.0 * slack;

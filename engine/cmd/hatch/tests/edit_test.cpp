@@ -199,6 +199,27 @@ TEST(HatchEdit, Linking) {
     EXPECT_FALSE(hatch_of(s, paper).associative);
 }
 
+// A small area in a wide drawing links only to an object of its own shape: a circle inside a
+// square's box is not the square, however coarse a pick in that drawing would cut.
+TEST(HatchEdit, LinkingInAWideDrawingKeepsShapesApart) {
+    Session s = session();
+    add_line(s, -100, -100, 200000, -100);
+    const Handle circle = add_circle(s, 1, 1, 1);
+    const Handle h = add_hatch(s, {square_loop(0, 0, 2)});
+    (void)s.take_output();
+    EXPECT_EQ(run(s, "hatchedit", on({h}, R"("associative":true)")).at("messages").size(), 1u);
+    EXPECT_FALSE(hatch_of(s, h).associative);
+    const Handle square = add_square(s, 0, 0, 2);
+    EXPECT_EQ(run(s, "hatchedit", on({h}, R"("associative":true)")).at("messages"), Json::array());
+    EXPECT_EQ(hatch_of(s, h).loops[0].sources, std::vector<Handle>{square});
+    // The circle's own hatch still links to it.
+    ent::HatchLoop round;
+    round.vertices = {{{0, 1}, 1, 0, 0}, {{2, 1}, 1, 0, 0}};
+    const Handle disk = add_hatch(s, {round});
+    run(s, "hatchedit", on({disk}, R"("associative":true)"));
+    EXPECT_EQ(hatch_of(s, disk).loops[0].sources, std::vector<Handle>{circle});
+}
+
 TEST(HatchEdit, LinkSearchBudgetIsSharedByTheCall) {
     Session s = session();
     const Handle frame = add_square(s, 0, 0, 1);
