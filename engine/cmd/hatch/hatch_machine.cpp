@@ -56,7 +56,7 @@ private:
 
     HatchSettings settings_;
     std::vector<std::vector<HatchLoop>> groups_;
-    std::vector<HatchLoop> taken_;  // the loops of the objects selected so far
+    std::vector<HatchLoop> taken_;  // the loops of the objects selected and the areas picked so far
     // The linework of the drawing being picked in, made at the first pick and again whenever the
     // drawing changed meanwhile (the header writes of the options change it).
     std::optional<LoopFinder> finder_;
@@ -207,6 +207,7 @@ StepResult HatchM::main_input(Session& session, const Input& in) {
         // A second pick in a region already taken adds nothing: the same loops twice cancel out.
         if (finder_->seen(in.where())) return Step::Continue;
         finder_->remember(*loops);
+        if (!loops->empty()) taken_.push_back(loops->front());
         groups_.push_back(std::move(*loops));
         return Step::Continue;
     }
@@ -217,7 +218,8 @@ StepResult HatchM::main_input(Session& session, const Input& in) {
             return Step::Continue;
         }
         session.echo(msg::found(in.handle_list().size()));
-        // An object selected before gives its area once: its loop twice would empty it.
+        // An object selected or picked inside before gives its area once: its loop twice would
+        // empty it.
         const bool first_outer = !loops->empty() && loops->front().outer;
         std::erase_if(*loops, [&](const HatchLoop& l) {
             return std::any_of(taken_.begin(), taken_.end(), [&](const HatchLoop& t) { return same_area(l, t); });

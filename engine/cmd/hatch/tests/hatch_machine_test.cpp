@@ -176,14 +176,16 @@ TEST(HatchTyped, AnAreaGatheredTwiceIsTakenOnce) {
         SCOPED_TRACE(separate);
         Session s = session();
         const Handle disk = add_circle(s, 0, 0, 2);
+        const Handle picked = add_circle(s, 30, 0, 2);
         add_square(s, 10, 0, 4);
         set_header(s, "HPSEPARATE", HVal::integer(separate ? 1 : 0));
-        type(s, {"h", "12,1", "s"});
+        type(s, {"h", "12,1", "30,0", "s"});
         ASSERT_TRUE(s.feed(Input::handles({disk})));
         ASSERT_TRUE(s.feed(Input::handles({disk})));
+        ASSERT_TRUE(s.feed(Input::handles({picked})));
         type(s, {"k", "0,0", "13,3", ""});
         std::size_t loops = 0;
         for (const auto& h : model_hatches(s)) loops += h.loops.size();
-        EXPECT_EQ(loops, 2u);
+        EXPECT_EQ(loops, 3u);
     }
 }
