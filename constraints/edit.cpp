@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -156,6 +159,92 @@ bool repeats_only_its_contact(const Comp& comp, std::size_t at, std::span<const 
     return !repeats(J, base, rest);
 }
 
+using PointKey = std::tuple<std::uint64_t, std::uint8_t, std::uint32_t>;
+
+// The one spelling of the point a reference names, so that a point met under two names is met
+// once: a polyline's ends are its first and last vertex, and a point object is its position
+// however it is named. None for a reference that names no single point (a whole curve, a
+// segment).
+std::optional<PointKey> point_key(const Drawing& drawing, const GeomRef& r) {
+    using SK = brivok_doc::constraint::Sub::Kind;
+    using Type = brivok_doc::entity::EntityKind::Type;
+    const auto e = drawing.entity(r.handle);
+    if (!e) return std::nullopt;
+    auto key = [&](SK k, std::uint32_t i) { return PointKey{r.handle.value(), static_cast<std::uint8_t>(k), i}; };
+    if (e->kind.type() == Type::Point) {
+        if (r.sub.kind == SK::End || r.sub.kind == SK::Mid) return std::nullopt;
+        return key(SK::Whole, 0);
+    }
+    if (r.sub.kind == SK::Whole || r.sub.kind == SK::Segment) return std::nullopt;
+    if (const auto* pl = e->kind.get_if<Type::LwPolyline>(); pl != nullptr && !pl->vertices.empty()) {
+        if (r.sub.kind == SK::Start) return key(SK::Vertex, 0);
+        if (r.sub.kind == SK::End) return key(SK::Vertex, static_cast<std::uint32_t>(pl->vertices.size() - 1));
+    }
+    return key(r.sub.kind, r.sub.has_index() ? r.sub.index : 0);
+}
+
+// Whether two different points of one object, made to meet, shrink it (or a segment of it) to
+// nothing: the rule for one Coincident constraint below, for points tied through others.
+bool own_points_meet(const brivok_doc::entity::EntityKind& k, const PointKey& a, const PointKey& b) {
+    using SK = brivok_doc::constraint::Sub::Kind;
+    using Type = brivok_doc::entity::EntityKind::Type;
+    const Type t = k.type();
+    if (t == Type::Point) return false;
+    if (t != Type::LwPolyline && t != Type::Spline) return true;
+    const auto vertex = static_cast<std::uint8_t>(SK::Vertex);
+    if (std::get<1>(a) != vertex || std::get<1>(b) != vertex) return false;
+    const std::uint32_t i = std::min(std::get<2>(a), std::get<2>(b)), j = std::max(std::get<2>(a), std::get<2>(b));
+    if (j == i + 1) return true;
+    const auto* pl = k.get_if<Type::LwPolyline>();
+    return pl != nullptr && pl->closed && i == 0 && j + 1 == pl->vertices.size();
+}
+
+// A Coincident of two points that the drawing's other Coincident constraints already tie to two
+// points of one object collapses that object as surely as joining those two points directly:
+// the type name of the first object so collapsed, none when there is none.
+std::optional<std::string> chained_collapse(const Drawing& drawing, const GeomRef& r0, const GeomRef& r1) {
+    const auto k0 = point_key(drawing, r0);
+    const auto k1 = point_key(drawing, r1);
+    if (!k0 || !k1 || *k0 == *k1) return std::nullopt;
+    std::map<PointKey, std::size_t> node;
+    std::vector<std::size_t> parent;
+    auto id = [&](const PointKey& k) {
+        auto [it, fresh] = node.try_emplace(k, parent.size());
+        if (fresh) parent.push_back(it->second);
+        return it->second;
+    };
+    auto root = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (const auto& c : drawing.constraints) {
+        if (c->kind.tag != Tag::Coincident || c->refs.size() != 2) continue;
+        const auto a = point_key(drawing, c->refs[0]);
+        const auto b = point_key(drawing, c->refs[1]);
+        if (!a || !b) continue;
+        const std::size_t ra = root(id(*a)), rb = root(id(*b));
+        if (ra != rb) parent[ra] = rb;
+    }
+    const std::size_t g0 = root(id(*k0)), g1 = root(id(*k1));
+    if (g0 == g1) return std::nullopt;  // tied already: the rank test says what it repeats
+    // The keys are ordered by handle first: each object's points of both sides lie together.
+    std::vector<PointKey> side0, side1;
+    for (const auto& [k, i] : node) {
+        const std::size_t g = root(i);
+        if (g == g0) side0.push_back(k);
+        else if (g == g1) side1.push_back(k);
+    }
+    std::size_t from = 0;
+    for (const PointKey& a : side0) {
+        while (from < side1.size() && std::get<0>(side1[from]) < std::get<0>(a)) ++from;
+        for (std::size_t j = from; j < side1.size() && std::get<0>(side1[j]) == std::get<0>(a); ++j) {
+            const auto e = drawing.entity(Handle(std::get<0>(a)));
+            if (e && own_points_meet(e->kind, a, side1[j])) return std::string(e->kind.type_name());
+        }
+    }
+    return std::nullopt;
+}
+
 // Two references of one object that a constraint cannot tie together without collapsing the
 // object or saying nothing: "{kind} would collapse the {type}" or "{kind} would tie the {type}
 // to itself"; none when the constraint is sound.
@@ -183,6 +272,9 @@ std::optional<std::string> degenerate(const Drawing& drawing, const Constraint& 
         if (same_ref) return msg::ties_itself(c.kind, type);
         break;
     default: return std::nullopt;
+    }
+    if (c.kind.tag == Tag::Coincident) {
+        if (auto collapsed = chained_collapse(drawing, r0, r1)) return msg::collapses(c.kind, *collapsed);
     }
     if (!same_object) return std::nullopt;
     // Two points or segments of a polyline or spline may meet or align, unless they are

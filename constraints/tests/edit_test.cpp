@@ -277,10 +277,15 @@ TEST(Add, CollapsedEllipseIsNoSolution) {
         const Handle p = add(d, point({0, 0}));
         ASSERT_TRUE(bc::add(d, make(Tag::Coincident, {whole(p), centre(e)}), {}));
         const Drawing before = d;
-        const auto r = bc::add(d, make(Tag::Coincident, {whole(p), {e, axis_end}}), {});
+        const auto r = bc::add(d, make(kAligned, {whole(p), {e, axis_end}}, "", "0"), {});
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), "constraints conflict: #2, #1");
         EXPECT_EQ(d.constraints, before.constraints);
+        EXPECT_TRUE(d.model.same_as(before.model));
+        // Made to meet, the two points are known to collapse the ellipse before any solve.
+        const auto met = bc::add(d, make(Tag::Coincident, {whole(p), {e, axis_end}}), {});
+        ASSERT_FALSE(met);
+        EXPECT_EQ(met.error().message(), "constraint 2: Coincident would collapse the Ellipse");
         EXPECT_TRUE(d.model.same_as(before.model));
         push(d, 2, Tag::Coincident, {whole(p), {e, axis_end}});
         const Drawing stored = d;
@@ -325,6 +330,52 @@ TEST(Add, TiesToItself) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), k.message);
         EXPECT_TRUE(e.constraints.empty());
+        EXPECT_TRUE(e.model.same_as(before.model));
+    }
+}
+
+// Two points of one object tied together through other points collapse it as surely as when
+// tied directly: the last link is refused the same way, and nothing changes. Points tied only
+// to points that are not neighbours may still meet.
+TEST(Add, CollapseThroughOtherPoints) {
+    Drawing d = Drawing::bare();
+    const Handle a = add(d, arc({0, 0}, 10, 0, 1.5));
+    const Handle l = add(d, line({20, 0}, {30, 0}));
+    const Handle m = add(d, line({30, 5}, {40, 5}));
+    const Handle pl = add(d, poly({{0, -5}, {4, -6}, {8, -4}, {9, -8}}));
+    const Handle p = add(d, point({10, 0}));
+    const Handle q = add(d, point({0, -5}));
+    struct Case {
+        const char* name;
+        std::vector<Constraint> first;  // accepted
+        Constraint last;
+        const char* message;  // empty: accepted
+    } cases[] = {
+        {"an arc's ends through a point", {make(Tag::Coincident, {start(a), whole(p)})},
+         make(Tag::Coincident, {whole(p), end(a)}), "constraint 2: Coincident would collapse the Arc"},
+        {"a line's ends through another line's end", {make(Tag::Coincident, {start(l), end(m)})},
+         make(Tag::Coincident, {end(m), end(l)}), "constraint 2: Coincident would collapse the Line"},
+        {"a line's ends through two points",
+         {make(Tag::Coincident, {start(l), whole(p)}), make(Tag::Coincident, {end(l), sub(q, Sub::Kind::Center)})},
+         make(Tag::Coincident, {start(p), whole(q)}), "constraint 3: Coincident would collapse the Line"},
+        {"a polyline's last segment through its end", {make(Tag::Coincident, {end(pl), whole(q)})},
+         make(Tag::Coincident, {whole(q), {pl, Sub::vertex(2)}}), "constraint 2: Coincident would collapse the Polyline"},
+        {"a polyline's ends through a point", {make(Tag::Coincident, {start(pl), whole(q)})},
+         make(Tag::Coincident, {whole(q), {pl, Sub::vertex(3)}}), ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing e = d;
+        for (const Constraint& c : k.first) ASSERT_TRUE(bc::add(e, c, {}));
+        const Drawing before = e;
+        const auto r = bc::add(e, k.last, {});
+        if (std::string_view(k.message).empty()) {
+            EXPECT_TRUE(r) << r.error().message();
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), k.message);
+        EXPECT_EQ(e.constraints, before.constraints);
         EXPECT_TRUE(e.model.same_as(before.model));
     }
 }
