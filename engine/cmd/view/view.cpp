@@ -11,8 +11,8 @@
 
 namespace brivok_engine::cmd::view {
 
-std::expected<void, EngineError> view_height_in_range(std::string_view id, double height) {
-    if (height <= kMaxViewExtent) return {};
+std::expected<void, EngineError> view_height_in_range(std::string_view id, double height, double shown) {
+    if (height <= kMaxViewExtent || height <= shown) return {};
     return std::unexpected(EngineError::bad_params(std::string(id), std::string(msg::kHeightTooLarge)));
 }
 
@@ -40,9 +40,9 @@ std::expected<kit::Answer, EngineError> run_view_set(Session& session, const kit
     auto height = p.number("height");
     if (!height) return std::unexpected(height.error());
     if (!(*height > 0)) return std::unexpected(p.bad(msg::kHeightPositive));
-    if (auto in = view_height_in_range(p.id(), *height); !in) return std::unexpected(in.error());
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
+    if (auto in = view_height_in_range(p.id(), *height, (*doc)->view().height); !in) return std::unexpected(in.error());
     (*doc)->set_view(View{*centre, std::max(*height, kMinViewHeight)});
     return kit::Answer();
 }

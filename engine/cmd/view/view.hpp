@@ -35,8 +35,10 @@ inline constexpr double kMaxViewExtent = range::kMaxCoordinate;
 // The smallest height a command shows: a smaller one (which the document could not even store
 // below 1e-12) is raised to it, so that the view still goes where it was asked to.
 inline constexpr double kMinViewHeight = 1e-9;
-// Refuses a view height above kMaxViewExtent, for the command `id`.
-std::expected<void, EngineError> view_height_in_range(std::string_view id, double height);
+// Refuses a view height above kMaxViewExtent that is also above `shown`, the height of the view
+// it replaces, for the command `id`: a view already that large (zoom extents of a drawing that
+// fills the range, a view read from a file) may be kept or made smaller, never larger.
+std::expected<void, EngineError> view_height_in_range(std::string_view id, double height, double shown);
 
 // ---- zooming ----
 

@@ -213,8 +213,9 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             auto doc = need_doc(session);
             if (!doc) return std::unexpected(doc.error());
             View frame = (*doc)->zoom_frame();
+            const double shown = frame.height;
             frame.height = std::max(frame.height / (r.mode == ZoomMode::In ? 2.0 : 0.5), kMinViewHeight);
-            if (auto in = view_height_in_range(kZoom, frame.height); !in) return std::unexpected(in.error());
+            if (auto in = view_height_in_range(kZoom, frame.height, shown); !in) return std::unexpected(in.error());
             (*doc)->set_zoom_frame(frame);
             return true;
         }
@@ -233,7 +234,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             // A height of 0 or less makes no view: refused, as view.set and the typed face refuse it.
             if (!(height > 0)) return std::unexpected(zoom_refusal(msg::kHeightPositive));
             height = std::max(height, kMinViewHeight);
-            if (auto in = view_height_in_range(kZoom, height); !in) return std::unexpected(in.error());
+            if (auto in = view_height_in_range(kZoom, height, frame.height); !in) return std::unexpected(in.error());
             (*doc)->set_zoom_frame(View{r.center.value_or(frame.center), height});
             return true;
         }
@@ -244,7 +245,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             if (!r.factor) return std::unexpected(zoom_refusal(msg::kFactorPositive));
             auto h = factor_height(session, *r.factor, frame.height);
             if (!h) return std::unexpected(h.error());
-            if (auto in = view_height_in_range(kZoom, *h); !in) return std::unexpected(in.error());
+            if (auto in = view_height_in_range(kZoom, *h, frame.height); !in) return std::unexpected(in.error());
             (*doc)->set_zoom_frame(View{frame.center, std::max(*h, kMinViewHeight)});
             return true;
         }

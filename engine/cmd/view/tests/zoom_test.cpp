@@ -199,6 +199,37 @@ TEST(Zoom, ExtentsAllAndObjects) {
               "`handles` must be an array of object handles, got 5");
 }
 
+// A view already beyond the largest height a caller may ask for (the extents of a drawing that
+// fills the range, a named view read from a file) can be kept and zoomed into, never out of.
+TEST(Zoom, ViewsBeyondTheRangeCanBeKeptOrMadeSmaller) {
+    Session s = view_session();
+    add_line(s, -1e12, 0, 1e12, 0);
+    ASSERT_TRUE(run(s, "zoom.extents"));
+    const double h = 2e12 / 1.5 * 1.05;
+    expect_zoom(doc_of(s).view(), {0, 0}, h);
+    for (const char* params : {R"({"mode":"center","center":[0,0]})", R"({"mode":"scale","factor":1})",
+                               R"({"mode":"center","center":[0,0],"factor":1})"}) {
+        SCOPED_TRACE(params);
+        auto r = run(s, "zoom", params);
+        ASSERT_TRUE(r) << r.error().text();
+        expect_zoom(doc_of(s).view(), {0, 0}, h);
+    }
+    ASSERT_TRUE(run(s, "view.set", R"({"center":[5,0],"height":1.4e12})"));
+    EXPECT_EQ(fails(s, "zoom.out"), "invalid parameters for `zoom`: height must be at most 1e12");
+    EXPECT_EQ(fails(s, "view.set", R"({"center":[0,0],"height":1.5e12})"),
+              "invalid parameters for `view.set`: height must be at most 1e12");
+
+    // Typed, the height the magnification prompt offers is taken.
+    typed(s, {"ZOOM", "C", "1,1", ""});
+    expect_zoom(doc_of(s).view(), {1, 1}, 1.4e12);
+
+    s.doc_mut().value()->views.push_back({"Far", std::nullopt, std::nullopt, 0, 0, 1e20, 1.5e20, 0});
+    ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"Far"})"));
+    expect_zoom(doc_of(s).view(), {0, 0}, 1e20);
+    ASSERT_TRUE(run(s, "zoom.in"));
+    expect_zoom(doc_of(s).view(), {0, 0}, 5e19);
+}
+
 // A viewport 4 by 2 at (5, 4) on Layout1, showing 10 model units high about (100, 100).
 std::expected<Handle, brivok_doc::DocError> add_viewport(Session& s) {
     ent::Viewport record;
