@@ -17,9 +17,10 @@ Params::Read<std::optional<std::vector<std::string>>> opt_name_list(const Params
         for (std::string_view piece : layers::name_pieces(given.get_ref<const std::string&>(), max)) out.emplace_back(piece);
         return std::optional<std::vector<std::string>>(std::move(out));
     }
-    if (!given.is_array()) return std::unexpected(p.refuse(key));
+    // Of an array only the texts count; a value of another kind holds no names.
+    if (!given.is_array()) return std::optional<std::vector<std::string>>(std::move(out));
     for (const Json& e : given) {
-        if (!e.is_string()) return std::unexpected(p.refuse(key));
+        if (!e.is_string()) continue;
         const std::string_view piece = brivok_base::unicode::trim(e.get_ref<const std::string&>());
         if (!piece.empty() && out.size() < max) out.emplace_back(piece);
     }

@@ -13,9 +13,9 @@
 
 namespace brivok_engine::cmd::kit {
 
-// None when absent; the pieces of a text split at commas, or the texts of an array, each trimmed,
-// blank ones dropped, at most `max`; anything else (an array holding a non-text among them) is
-// the entry's refusal.
+// None when absent; the pieces of a text split at commas, or the texts of an array (its other
+// elements skipped), each trimmed, blank ones dropped, at most `max`; a value of another kind
+// gives no names.
 Params::Read<std::optional<std::vector<std::string>>> opt_name_list(const Params& p, std::string_view key,
                                                                     std::size_t max);
 

@@ -116,6 +116,41 @@ TEST(NamedViews, LayerSnapshots) {
     EXPECT_EQ(view_names(s), Lines{"Other"});
 }
 
+// VIEW and -VPORTS read their names alike: an array gives its texts, a value of another kind
+// gives none (so list shows everything and delete asks for names).
+TEST(NamedViews, NameListsTakeTheTextsOfAnArray) {
+    Session s = view_session();
+    for (const char* name : {"A", "B"}) {
+        ASSERT_TRUE(run(s, "view", fmt::format(R"({{"option":"save","name":"{}"}})", name)));
+        ASSERT_TRUE(run(s, "-vports", fmt::format(R"({{"option":"save","name":"{}"}})", name)));
+    }
+    struct Case {
+        const char* id;
+        const char* params;
+        const char* member;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"view", R"({"option":"list","names":["a",5,null]})", "views", Lines{"A"}},
+        {"view", R"({"option":"list","names":5})", "views", Lines{"A", "B"}},
+        {"-vports", R"({"option":"list","names":[true,"b"]})", "configurations", Lines{"B"}},
+        {"view", R"({"option":"delete","names":["b",true]})", "deleted", Lines{"B"}},
+        {"-vports", R"({"option":"delete","names":[1,"a"]})", "deleted", Lines{"A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        auto r = run(s, c.id, c.params);
+        ASSERT_TRUE(r) << r.error().text();
+        Json names = Json::array();
+        for (const Json& e : r->at(c.member)) names.push_back(e.is_object() ? e.at("name") : e);
+        EXPECT_EQ(names, c.expected);
+    }
+    EXPECT_EQ(fails(s, "view", R"({"option":"delete","names":[5]})"), "invalid parameters for `view`: `names` is required");
+    EXPECT_EQ(fails(s, "-vports", R"({"option":"delete","names":{"a":1}})"),
+              "invalid parameters for `-vports`: `names` is required");
+    EXPECT_EQ(view_names(s), Lines{"A"});
+}
+
 TEST(NamedViews, RestoreFitsAndSwitchesLayouts) {
     Session s = view_session();
     brivok_doc::Drawing& d = **s.doc_mut();
