@@ -1,6 +1,8 @@
 // The texts of the clipboard: why a paste is not available, and its refusals.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brivok_engine::cmd::clipboard::msg {
@@ -9,5 +11,8 @@ inline constexpr std::string_view kEmpty = "the clipboard is empty";
 inline constexpr std::string_view kSameDrawing =
     "the clipboard holds objects from this drawing; Paste to Original Coordinates pastes into another drawing";
 inline constexpr std::string_view kNoFreeBlockName = "no free block name";
+inline constexpr std::string_view kOnlyViewports = "the clipboard holds only viewports, which a block cannot hold";
+// "{n} viewport(s) left out: a viewport belongs to a layout's sheet"
+std::string viewports_left_out(std::size_t count);
 
 }  // namespace brivok_engine::cmd::clipboard::msg

@@ -21,6 +21,7 @@
 #include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -66,17 +67,29 @@ std::expected<Target, EngineError> merged(const Session& session, const edit::Cl
     return t;
 }
 
+// What a paste leaves out: objects that cannot follow its point, and viewports where no sheet
+// holds them (model space, a block).
+struct LeftOut {
+    std::size_t unplaced = 0;
+    std::size_t viewports = 0;
+};
+
 // The clipboard objects adopted into the target (fresh handles, renamed blocks), each with its
 // layer; not yet stored.
 std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const edit::Clipboard& clip,
-                                                             const brivok_geom::Mat3* place, std::size_t& unplaced) {
+                                                             const brivok_geom::Mat3* place, bool on_sheet,
+                                                             LeftOut& left) {
     std::vector<ent::Entity> out;
     out.reserve(clip.objects.size());
     for (const ent::Entity& e : clip.objects) {
+        if (!on_sheet && !kit::block_content(e.kind)) {
+            ++left.viewports;
+            continue;
+        }
         auto a = kit::adopt(t.drawing, e, t.names, t.handles);
         if (!a) return std::unexpected(a.error());
         if (place != nullptr && !kit::place(*a, *place, e.handle, t.handles)) {
-            ++unplaced;
+            ++left.unplaced;
             continue;
         }
         t.drawing.ensure_layer(a->common.layer);
@@ -327,8 +340,8 @@ std::expected<std::vector<Handle>, EngineError> paste(Session& session, const br
     auto t = merged(session, clip);
     if (!t) return std::unexpected(t.error());
     const bool moved = place != brivok_geom::Mat3::identity();
-    std::size_t unplaced = 0;
-    auto objects = adopted(*t, clip, moved ? &place : nullptr, unplaced);
+    LeftOut left;
+    auto objects = adopted(*t, clip, moved ? &place : nullptr, !space.is_model(), left);
     if (!objects) return std::unexpected(objects.error());
     brivok_doc::store::EntityStore* store = t->drawing.space_mut(space);
     if (store == nullptr) return std::unexpected(EngineError::from(brivok_doc::DocError::no_such_space(space.debug())));
@@ -339,7 +352,8 @@ std::expected<std::vector<Handle>, EngineError> paste(Session& session, const br
         (void)store->push(std::move(e));
     }
     if (auto put = adopt(session, std::move(t->drawing)); !put) return std::unexpected(put.error());
-    if (unplaced > 0) session.echo(kit::msg::unplaced(unplaced));
+    if (left.unplaced > 0) session.echo(kit::msg::unplaced(left.unplaced));
+    if (left.viewports > 0) session.echo(msg::viewports_left_out(left.viewports));
     session.set_selection(list);
     return list;
 }
@@ -364,9 +378,10 @@ std::expected<Handle, EngineError> paste_block(Session& session, Vec2 at) {
 
     auto block = std::make_shared<brivok_doc::tables::Block>(*name);
     block->base = {clip.base.x, clip.base.y, 0};
-    std::size_t none_unplaced = 0;  // nothing is moved: the block's base places them
-    auto objects = adopted(*t, clip, nullptr, none_unplaced);
+    LeftOut left;  // nothing is moved: the block's base places them
+    auto objects = adopted(*t, clip, nullptr, false, left);
     if (!objects) return std::unexpected(objects.error());
+    if (objects->empty()) return std::unexpected(bad(kId, msg::kOnlyViewports));
     for (ent::Entity& e : *objects) (void)block->entities.push(std::move(e));
     t->drawing.blocks[*name] = std::move(block);
 
@@ -374,6 +389,7 @@ std::expected<Handle, EngineError> paste_block(Session& session, Vec2 at) {
     // The session's failure guard puts the drawing back when placing fails.
     auto ref = kit::insert_with(session, *name, at, 1, 1, 0, std::nullopt, kit::empty_object());
     if (!ref) return std::unexpected(ref.error());
+    if (left.viewports > 0) session.echo(msg::viewports_left_out(left.viewports));
     session.set_selection(std::vector<Handle>{*ref});
     return *ref;
 }

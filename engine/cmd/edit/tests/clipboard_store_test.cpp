@@ -537,3 +537,55 @@ TEST(Clipboard, PastedViewportTakesAFreeId) {
     EXPECT_EQ(id(first[0]), 3u);
     EXPECT_EQ(id(second[0]), 4u);
 }
+
+// A viewport belongs to a layout's sheet: pasted into model space or gathered into a pasted block
+// it is left out and said so, as BLOCK leaves it; on a sheet it comes along.
+TEST(Clipboard, ViewportsArePastedOnlyOntoSheets) {
+    Session s = session();
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    ent::Viewport vp;
+    vp.id = 2;
+    vp.width = 4;
+    vp.height = 3;
+    vp.viewHeight = 3;
+    const Handle port = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, vp);
+    const Handle line = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, ent::Line{{0, 0, 0}, {1, 1, 0}});
+    const std::string both = "{\"handles\":[" + quoted(port) + "," + quoted(line) + "]}";
+    const std::string left_out = "1 viewport(s) left out: a viewport belongs to a layout's sheet";
+    run(s, "copyclip", both);
+    (void)s.take_output();
+
+    // Pasted into Layout2 the viewport comes along.
+    run(s, "layout.set", R"({"name":"Layout2"})");
+    EXPECT_EQ(answer_handles(run(s, "pasteclip", "{}")).size(), 2u);
+    EXPECT_TRUE(s.take_output().empty());
+
+    // A block holds only the line, pasted on a sheet too.
+    const Json block = run(s, "pasteblock", R"({"at":[5,5]})");
+    const auto def = (*s.doc())->block(block.at("block").get<std::string>());
+    ASSERT_TRUE(def);
+    ASSERT_EQ(def->entities.len(), 1u);
+    EXPECT_EQ((*def->entities.begin())->kind.type(), Type::Line);
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{left_out});
+
+    run(s, "layout.set", R"({"name":"Model"})");
+    for (const char* at : {"{}", R"({"at":[50,0]})"}) {
+        SCOPED_TRACE(at);
+        const auto pasted = answer_handles(run(s, "pasteclip", at));
+        ASSERT_EQ(pasted.size(), 1u);
+        EXPECT_EQ(entity(s, pasted[0]).kind.type(), Type::Line);
+        EXPECT_EQ(s.take_output(), std::vector<std::string>{left_out});
+    }
+    for (const auto& e : (*s.doc())->model) EXPECT_NE(e->kind.type(), Type::Viewport);
+
+    // A clipboard of a viewport alone makes no block and changes nothing.
+    run(s, "copyclip", "{\"handles\":[" + quoted(port) + "]}");
+    const auto before = *s.doc();
+    const std::size_t depth = undo_depth(s);
+    auto refused = s.execute("pasteblock", Json::object());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "invalid parameters for `pasteblock`: the clipboard holds only viewports, which a block cannot hold");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(undo_depth(s), depth);
+}
