@@ -178,14 +178,52 @@ std::string shown_text(std::string_view text) {
     return out;
 }
 
+// The longest text a replacement may make, in bytes, as TEXTEDIT allows: a short replacement of
+// a frequent letter would otherwise ask for gigabytes.
+constexpr std::size_t kMaxReplaced = 1'000'000;
+
+// How long a replacement may make the text: a text read longer than that may still shrink.
+std::size_t replaced_limit(std::string_view text) { return std::max(kMaxReplaced, text.size()); }
+
+// A text with the spans replaced: the new text, or none when it would pass its limit.
+std::optional<std::string> spliced(std::string_view text, const std::vector<Span>& spans, std::string_view replacement) {
+    const std::size_t limit = replaced_limit(text);
+    std::size_t size = text.size();
+    for (const Span& s : spans) {
+        size = size - (s.end - s.begin) + replacement.size();
+        if (size > limit) return std::nullopt;
+    }
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (const Span& s : spans) {
+        out.append(text.substr(copied, s.begin - copied));
+        out.append(replacement);
+        copied = s.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+struct FindReplaced {
+    std::string text;
+    std::size_t n = 0;
+    bool too_long = false;  // the replacement would pass the text's limit; `text` is the old text
+};
+
 // `replace_in` over what a text shows (multiline text: its visible text): the replacement takes
 // the place of the first matched character's bytes, the other matched characters' bytes go, and
 // every code between them stays, so a search never meets the letters of a code and a replacement
 // leaves the codes whole.
-std::pair<std::string, std::size_t> replace_in_shown(std::string_view contents, bool mtext, std::string_view find,
-                                                     std::string_view replacement, bool match_case, bool whole_word) {
+FindReplaced replace_in_shown(std::string_view contents, bool mtext, std::string_view find, std::string_view replacement,
+                          bool match_case, bool whole_word) {
     const bool percent = contents.find("%%") != std::string_view::npos;
-    if (!mtext && !percent) return replace_in(contents, find, replacement, match_case, whole_word);
+    if (!mtext && !percent) {
+        const std::vector<Span> spans = occurrences(contents, find, match_case, whole_word);
+        auto out = spliced(contents, spans, replacement);
+        if (!out) return {std::string(contents), spans.size(), true};
+        return {std::move(*out), spans.size()};
+    }
     Shown chars = mtext ? brivok_fonts::mtext::visible_mtext(contents) : text_chars(contents);
     if (percent) chars = with_percent_codes(chars);
     std::string plain;
@@ -200,11 +238,23 @@ std::pair<std::string, std::size_t> replace_in_shown(std::string_view contents, 
     if (spans.empty()) return {std::string(contents), 0};
 
     const std::string literal = mtext ? mtext_literal(replacement) : std::string(replacement);
+    // The matched characters' bytes go, the replacement comes once a span.
+    std::size_t kept = contents.size();
+    const auto first_char = [&](std::size_t b) {
+        return static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), b) - at.begin());
+    };
+    for (const Span& s : spans) {
+        for (std::size_t k = first_char(s.begin); k < first_char(s.end); ++k) kept -= chars[k].end - chars[k].begin;
+    }
+    if (!literal.empty() && spans.size() > (replaced_limit(contents) - kept) / literal.size()) {
+        return {std::string(contents), spans.size(), true};
+    }
     std::string out;
+    out.reserve(kept + spans.size() * literal.size());
     std::size_t copied = 0;  // bytes of the contents copied so far
     for (const Span& s : spans) {
-        const std::size_t first = static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), s.begin) - at.begin());
-        const std::size_t last = static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), s.end) - at.begin());
+        const std::size_t first = first_char(s.begin);
+        const std::size_t last = first_char(s.end);
         for (std::size_t k = first; k < last; ++k) {
             out.append(contents.substr(copied, chars[k].begin - copied));
             if (k == first) out += literal;
@@ -227,11 +277,14 @@ struct Query {
 struct Count {
     std::size_t n = 0;
     std::size_t kept = 0;
+    bool too_long = false;  // a replacement would make one of its texts too long
 };
 
 // Searches (and when replacing, changes) one text.
 void visit(const Query& q, std::string& text, Count& count, bool mtext = false, bool formula = false) {
-    auto [changed, n] = replace_in_shown(text, mtext, q.find, q.replace.value_or(q.find), q.match_case, q.whole_word);
+    auto [changed, n, too_long] =
+        replace_in_shown(text, mtext, q.find, q.replace.value_or(q.find), q.match_case, q.whole_word);
+    if (q.replace && too_long && !formula) count.too_long = true;
     if (!q.replace || n == 0) {
         count.n += n;
     } else if (formula) {
@@ -350,6 +403,7 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
             if (q.replace && (*d)->on_locked_layer(*e)) continue;
             ent::EntityKind kind = e->kind;
             const Count c = visit(q, kind);
+            if (c.too_long) return std::unexpected(p.bad(msg::find_too_long(e->handle.hex())));
             if (c.n == 0 && c.kept == 0) continue;
             total += c.n;
             found.push_back(e->handle);

@@ -43,4 +43,8 @@ std::string replacements(std::size_t total, std::size_t objects) {
     return fmt::format("{} replacement(s) in {} object(s)", total, objects);
 }
 
+std::string find_too_long(std::string_view handle) {
+    return fmt::format("the replacement would make a text of {} longer than 1000000 bytes", handle);
+}
+
 }  // namespace brivok_engine::cmd::utility::msg

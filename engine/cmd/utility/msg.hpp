@@ -56,5 +56,7 @@ std::string angle(double deg);   // "Angle = {:.4f}°"
 inline constexpr std::string_view kFindRequired = "`find` is required";
 std::string matches(std::size_t total, std::size_t objects);       // "{} match(es) in {} object(s)"
 std::string replacements(std::size_t total, std::size_t objects);  // "{} replacement(s) in {} object(s)"
+// "the replacement would make a text of {handle} longer than 1000000 bytes"
+std::string find_too_long(std::string_view handle);
 
 }  // namespace brivok_engine::cmd::utility::msg

@@ -293,5 +293,44 @@ TEST(Find, ReplacementWithALineBreakSaysWhatAFileKeeps) {
     }
 }
 
+// A replacement may not grow a text past a million bytes: a few bytes of input replacing a
+// frequent letter would otherwise ask for gigabytes. The command is refused and changes nothing;
+// up to the limit, and in a text read longer than it, replacing goes on.
+TEST(Find, ReplacementsStayWithinTheLongestText) {
+    const std::string thousand(1000, 'a');
+    const std::string wide(1000, 'b');
+    struct Case {
+        bool mtext;
+        std::string contents;
+        std::string replace;
+        bool refused;
+    };
+    const Case cases[] = {
+        {false, thousand + "a", wide, true},
+        {true, thousand + "a", wide, true},
+        {false, thousand, wide, false},
+        {true, "{\\C1;" + std::string(999, 'a') + "}", wide, false},
+        {false, std::string(1'500'000, 'a'), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {} -> {}", c.mtext ? "mtext" : "text", c.contents.size(), c.replace.size()));
+        Session s = utility_session();
+        const Handle h = c.mtext ? *s.add_entity(mtext(c.contents)) : *s.add_entity(text(c.contents));
+        const auto before = *s.doc();
+        const Json params{{"find", "a"}, {"replace", c.replace}};
+        auto r = s.execute("find", params);
+        if (c.refused) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().text(), "invalid parameters for `find`: the replacement would make a text of " + h.hex() +
+                                            " longer than 1000000 bytes");
+            EXPECT_EQ(*s.doc(), before);
+            EXPECT_EQ((*s.state())->undo_depth(), 0u);
+        } else {
+            ASSERT_TRUE(r) << r.error().text();
+            EXPECT_EQ((*s.state())->undo_depth(), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brivok_engine::test
