@@ -384,11 +384,14 @@ Value hval_value(const header::HVal& v) {
 }
 
 // The header value that holds a field's value: in the kind of the value stored before when it
-// can, else in the field's own kind (a colour as its number), so that no variable is lost.
-header::HVal header_value(const DimStyle& style, std::size_t field, const header::HVal& old) {
+// can, else in the field's own kind (a colour as its number), so that no variable is lost. A
+// true colour has only its nearest number, which reads back as another colour: none unless
+// `nearest` is asked for.
+std::optional<header::HVal> header_value(const DimStyle& style, std::size_t field, const header::HVal& old,
+                                         bool nearest) {
     using header::HVal;
     return std::visit(
-        [&](auto member) -> HVal {
+        [&](auto member) -> std::optional<HVal> {
             const auto& v = style.*member;
             using M = std::remove_cvref_t<decltype(v)>;
             const HVal::Kind kind = old.kind();
@@ -402,6 +405,7 @@ header::HVal header_value(const DimStyle& style, std::size_t field, const header
             } else {
                 std::int64_t n = 0;
                 if constexpr (std::is_same_v<M, Color>) {
+                    if (v.kind() == Color::Kind::True && !nearest) return std::nullopt;
                     n = v.to_aci();
                 } else {
                     n = static_cast<std::int64_t>(v);
@@ -553,8 +557,9 @@ std::optional<header::HVal> dim_var_value(const Drawing& drawing, std::string_vi
     const DimField* field = dim_field(var);
     const DimStyle* style = drawing.current_dim_style();
     if (field == nullptr || field->var != var || style == nullptr) return std::nullopt;
-    // A text stands for no kind of its own, so each field keeps its own.
-    return header_value(*style, index_of(dim_field(field->key)), header::HVal::text(""));
+    // A text stands for no kind of its own, so each field keeps its own; a true colour reads as
+    // its nearest number.
+    return header_value(*style, index_of(dim_field(field->key)), header::HVal::text(""), true);
 }
 
 }  // namespace brivok_doc::tables
@@ -593,7 +598,12 @@ void Drawing::sync_dim_vars() {
         const header::HVal* held = header.get(var.var);
         if (held == nullptr) continue;
         const std::size_t i = tables::index_of(tables::dim_field(var.key));
-        header.set(var.var, tables::header_value(*style, i, *held));
+        // A variable that cannot hold the style's value goes, rather than stand as an override.
+        if (auto v = tables::header_value(*style, i, *held, false)) {
+            header.set(var.var, std::move(*v));
+        } else {
+            header.vars.erase(std::string(var.var));
+        }
     }
 }
 

@@ -234,6 +234,24 @@ TEST(DimVars, SyncKeepsEveryVariable) {
     EXPECT_EQ(d.header, expected);
 }
 
+// A true colour has no number of its own: the header's nearest number would stand on every new
+// dimension as an override of another colour.
+TEST(DimVars, SyncDropsATrueColourTheHeaderCannotHold) {
+    Drawing d = Drawing::new_imperial();
+    d.header.set_i64("DIMCLRD", 3);
+    d.header.set_i64("DIMCLRT", 3);
+    d.dim_styles.front().dimLineColor = Color::true_color({10, 20, 30});
+    d.dim_styles.front().textColor = Color::index(5);
+    d.sync_dim_vars();
+    EXPECT_EQ(d.header.get("DIMCLRD"), nullptr);
+    EXPECT_EQ(*d.header.get("DIMCLRT"), HVal::integer(5));
+    EXPECT_TRUE(d.dim_overrides().empty());
+    // Read without the header, it shows its nearest number.
+    const auto shown = brivok_doc::tables::dim_var_value(d, "DIMCLRD");
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, HVal::integer(Color::true_color({10, 20, 30}).to_aci()));
+}
+
 TEST(DimVars, FollowText) {
     Dimension dim;
     dim.kind = DimKind::linear(0.0);
