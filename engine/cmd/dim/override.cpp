@@ -169,6 +169,7 @@ std::expected<kit::Answer, EngineError> run_override(Session& session, const kit
     }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
+    const brivok_doc::Drawing& drawing = **d;
     // Only the dimensions whose text was set count, not every handle given.
     std::uint64_t changed = 0;
     for (Handle h : *targets) {
@@ -176,7 +177,7 @@ std::expected<kit::Answer, EngineError> run_override(Session& session, const kit
             auto* dim = e.kind.get_if<Type::Dimension>();
             if (dim == nullptr) return;
             dim->text = text;
-            dim->block.reset();
+            kit::redrawn(drawing, *dim);
             ++changed;
         });
     }
@@ -195,13 +196,14 @@ std::expected<kit::Answer, EngineError> run_dimstyle_update(Session& session, co
     const std::string name = style(session);
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
+    const brivok_doc::Drawing& drawing = **d;
     std::uint64_t updated = 0;
     for (Handle h : targets) {
         (void)(*d)->modify_entity(h, [&](ent::Entity& e) {
             auto* dim = e.kind.get_if<Type::Dimension>();
             if (dim == nullptr) return;
             dim->style = name;
-            dim->block.reset();
+            kit::redrawn(drawing, *dim);
             ++updated;
         });
     }

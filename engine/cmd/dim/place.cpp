@@ -9,6 +9,7 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/session.hpp"
@@ -57,11 +58,7 @@ ent::EntityKind dim(const Session& session, const ent::DimKind& kind, Vec2 defpt
     return ent::EntityKind(std::move(d));
 }
 
-void settle_text(const brivok_doc::Drawing& drawing, ent::Dimension& d) {
-    if (d.userTextPos) return;
-    const Vec2 at = brivok_render::dimension_in(drawing, d).text_pos;
-    if (std::isfinite(at.x) && std::isfinite(at.y)) d.textMid = at.to3();
-}
+void settle_text(const brivok_doc::Drawing& drawing, ent::Dimension& d) { kit::settle_dim_text(drawing, d); }
 
 std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kind, std::optional<Handle> source) {
     if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr) {

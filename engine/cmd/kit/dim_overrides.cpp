@@ -1,6 +1,7 @@
 #include "engine/cmd/kit/dim_overrides.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/dim/arrowhead.hpp"
+#include "render/dim/dimension.hpp"
 
 namespace brivok_engine::cmd::kit {
 
@@ -25,6 +27,17 @@ namespace {
 using brivok_doc::tables::DimStyle;
 
 }  // namespace
+
+void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension) {
+    if (dimension.userTextPos) return;
+    const brivok_geom::Vec2 at = brivok_render::dimension_in(drawing, dimension).text_pos;
+    if (std::isfinite(at.x) && std::isfinite(at.y)) dimension.textMid = at.to3();
+}
+
+void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension) {
+    dimension.block.reset();
+    settle_dim_text(drawing, dimension);
+}
 
 Json without_keys(const Json& params, std::initializer_list<std::string_view> keys) {
     Json out = Json::object();
@@ -76,6 +89,7 @@ std::expected<Json, EngineError> dim_override(Session& session, const Json& para
     }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
+    const brivok_doc::Drawing& drawing = **d;
     std::uint64_t changed = 0;
     // Dimensions on locked layers keep their overrides and are not counted.
     for (Handle h : kit::unlocked(session, *targets)) {
@@ -85,7 +99,7 @@ std::expected<Json, EngineError> dim_override(Session& session, const Json& para
             Json& map = dim->overrides.edit();
             if (clear) map = Json::object();
             for (const auto& [key, value] : overrides.items()) map[key] = value;
-            dim->block.reset();
+            redrawn(drawing, *dim);
             ++changed;
         });
         if (!edited) return std::unexpected(EngineError::from(edited.error()));

@@ -16,6 +16,9 @@ class Session;
 }
 namespace brivok_doc {
 struct Drawing;
+namespace entity {
+struct Dimension;
+}
 namespace tables {
 struct DimStyle;
 }
@@ -33,6 +36,14 @@ std::expected<Json, EngineError> dim_override(Session& session, const Json& para
 // keys in byte order.
 std::vector<std::string> apply_held(const brivok_doc::Drawing& drawing, brivok_doc::tables::DimStyle& style,
                                     const Json& fields);
+
+// Stores in the record the text point the dimension is drawn with, so that its grip, snaps and
+// listings find the text where it is; a text the user placed keeps its point.
+void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension);
+
+// A dimension whose style, overrides or text changed: its stored graphics go, so that it is drawn
+// again, and its text point follows what it is now drawn with.
+void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension);
 
 // The parameters without the named keys (compared exactly): the style fields a call gives.
 Json without_keys(const Json& params, std::initializer_list<std::string_view> keys);

@@ -64,16 +64,20 @@ Json dimstyles_json(const brivok_doc::Drawing& drawing) {
 void redraw_dimensions(brivok_doc::Drawing& drawing,
                        brivok_base::FunctionRef<bool(const brivok_doc::entity::Dimension&)> drawn_with) {
     using brivok_doc::entity::EntityKind;
+    // Also those without a block: their text point moves with what they are drawn with.
     auto stale = [&](const brivok_doc::entity::Entity& e) {
         const auto* dim = e.kind.get_if<EntityKind::Type::Dimension>();
-        return dim != nullptr && dim->block && drawn_with(*dim);
+        return dim != nullptr && drawn_with(*dim);
     };
     auto in = [&](brivok_doc::store::EntityStore& store) {
         std::vector<Handle> hits;
         for (const auto& e : store)
             if (stale(*e)) hits.push_back(e->handle);
-        for (Handle h : hits)
-            store.modify(h, [](brivok_doc::entity::Entity& e) { e.kind.get_if<EntityKind::Type::Dimension>()->block.reset(); });
+        for (Handle h : hits) {
+            store.modify(h, [&](brivok_doc::entity::Entity& e) {
+                kit::redrawn(drawing, *e.kind.get_if<EntityKind::Type::Dimension>());
+            });
+        }
     };
     in(drawing.model);
     for (auto& layout : drawing.layouts) in(layout.entities);

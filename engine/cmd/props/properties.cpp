@@ -14,6 +14,7 @@
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -477,6 +478,8 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
             const std::string was = e.common.layer;
             set_entity(e, params, r);
             kit::layers::moved_from(drawing, e, was);
+            // A new style or text puts the text where the dimension is now drawn with it.
+            if (auto* dim = e.kind.get_if<Type::Dimension>(); dim != nullptr && !dim->block) kit::settle_dim_text(drawing, *dim);
             if (breaks && e.kind.type() == Type::Text) text_breaks = true;
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));

@@ -67,7 +67,8 @@ std::vector<std::pair<std::string, Handle>> block_dims_using(const brivok_doc::D
                                                              std::string_view name);
 
 // Clears the block of every dimension, in model space, the layouts and the block definitions,
-// that `drawn_with` names: a style it is drawn with changed, so it is drawn (and saved) anew.
+// that `drawn_with` names, and settles its text point: a style it is drawn with changed, so it
+// is drawn (and saved) anew.
 void redraw_dimensions(brivok_doc::Drawing& drawing,
                        brivok_base::FunctionRef<bool(const brivok_doc::entity::Dimension&)> drawn_with);
 

@@ -134,3 +134,31 @@ TEST(DimOverride, UpdateMovesOntoTheCurrentStyle) {
     EXPECT_EQ(dimension(s, b).style, "Other");
     EXPECT_EQ(overrides(s, a), R"({"arrowSize":0.5})");
 }
+
+// Each change of what a dimension is drawn with moves its stored text point with the text, so
+// that its grip and listings find the text where it is drawn (text above the line here, so every
+// change of size moves it).
+TEST(DimOverride, RestylingSettlesTheTextPoint) {
+    Session s = session();
+    run(s, "dimstyle", R"({"name":"Above","DIMTAD":1})");
+    const Handle a = linear(s, 0);
+    const Handle source = linear(s, 10);
+    run(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"DIMSCALE":3}})", source.hex()));
+    const std::pair<const char*, std::string> changes[] = {
+        {"dimstyle", R"({"name":"Above","DIMSCALE":2})"},
+        {"dimoverride", fmt::format(R"({{"handles":["{}"],"DIMTXT":0.5}})", a.hex())},
+        {"dimoverride", fmt::format(R"({{"handles":["{}"],"text":"<> TYP","DIMTAD":4}})", a.hex())},
+        {"dimstyle", R"({"name":"Low","DIMSCALE":1})"},
+        {"dimstyle.update", fmt::format(R"({{"handles":["{}"]}})", a.hex())},
+        {"matchprop", fmt::format(R"({{"source":"{}","targets":["{}"]}})", source.hex(), a.hex())},
+    };
+    for (const auto& [id, params] : changes) {
+        const double before = dimension(s, a).textMid.y;
+        run(s, id, params);
+        const std::string what = fmt::format("{} {}", id, params);
+        if (id != std::string_view("dimstyle") || params.find("Above") != std::string::npos) {
+            EXPECT_NE(dimension(s, a).textMid.y, before) << what;
+        }
+        expect_drawn_text(s, dimension(s, a), what.c_str());
+    }
+}

@@ -10,6 +10,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
@@ -211,6 +212,10 @@ std::expected<std::size_t, EngineError> match_onto(Session& session, Handle sour
             const std::string was = e.common.layer;
             copy_props(src, e, groups);
             kit::layers::moved_from(drawing, e, was);
+            // A dimension of another style puts its text where that style draws it.
+            if (auto* dim = e.kind.get_if<Type::Dimension>(); dim != nullptr && groups.has(kDimension)) {
+                kit::settle_dim_text(drawing, *dim);
+            }
             // A table of another style shows its formula results in that style's formats.
             if (auto* t = e.kind.get_if<Type::Table>(); t != nullptr && groups.has(kTable)) {
                 if (const kit::TableFormulasFn recalc = kit::table_formulas()) recalc(drawing, *t);
