@@ -13,6 +13,7 @@
 #include "doc/entity/dimension.hpp"
 #include "doc/json.hpp"
 #include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
 #include "io/dxf_kinds/fields.hpp"
 #include "io/dxf_kinds/kinds.hpp"
 #include "io/dxf_read/entity.hpp"
@@ -127,7 +128,12 @@ void overrides(dxf_write::W& w, const Dimension& dim, const dxf_write::Ctx& ctx)
         if (row == nullptr) continue;
         const auto canonical = dxf_write::canonical_dim_value(*field, value);
         if (!canonical) continue;
-        const auto v = ctx.encode(row->kind, *canonical);
+        auto v = ctx.encode(row->kind, *canonical);
+        // An override back to no linetype goes as the null handle, which reads back as no
+        // linetype: left out, the dimension would take its style's linetype again.
+        if (!v && row->kind == 8 && canonical->is_string() && brivok_dxf::trim(canonical->get_ref<const std::string&>()).empty()) {
+            v = dxf_write::DimVal::of_handle("0");
+        }
         if (!v || (v->kind == dxf_write::DimVal::Kind::Int && (v->integer < -32768 || v->integer > 32767))) continue;
         w.i(gc::kXdataInt16, row->code);
         w.dimval(row->code, *v, true);

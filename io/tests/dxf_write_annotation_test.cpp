@@ -463,6 +463,23 @@ TEST(DxfWriteDimension, GroupsOverridesAndType) {
     EXPECT_EQ(dims[1].get(1001), std::nullopt);
 }
 
+// An override back to no linetype, over a style that names one, is kept as the null handle:
+// left out, the dimension read back is drawn with its style's linetype again.
+TEST(DxfWriteDimension, AnOverrideToNoLinetypeIsKept) {
+    Drawing d;
+    Dimension dim = linear_dim();
+    dim.overrides = brivok_doc::json::Object(nlohmann::json{{"dimLinetype", ""}, {"extLinetype2", " "}});
+    add_model(d, make(0x300, dim));
+    TagList t = write_tags(d);
+    auto dims = records_of(section(t, "ENTITIES"), "DIMENSION");
+    ASSERT_EQ(dims.size(), 1u);
+    Strings s = dims[0].shown();
+    auto at = std::find(s.begin(), s.end(), "1001 ACAD");
+    ASSERT_NE(at, s.end());
+    EXPECT_EQ(Strings(at, s.end()),
+              (Strings{"1001 ACAD", "1000 DSTYLE", "1002 {", "1070 345", "1005 0", "1070 347", "1005 0", "1002 }"}));
+}
+
 TEST(DxfWriteArrowBlocks, ANamedArrowheadGetsOneSharedBlockAndAUserBlockIsUsedAsItIs) {
     Drawing d;
     brivok_doc::tables::DimStyle a;
