@@ -13,6 +13,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -37,12 +38,22 @@ std::optional<std::string> referenced_block(const ent::Entity& e) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every block an object shows or names as a block: a reference's, a multileader's content, a
+// dimension's arrowheads and its own picture block. A multileader showing the block it lies in
+// draws itself without end, as a reference would.
+void push_named_blocks(const ent::Entity& e, std::vector<std::string>& work) {
+    rename::each_name(e, rename::Ref::Block, [&](const std::string& b) { work.push_back(b); });
+    if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) work.push_back(*dim->block);
+}
+
+}  // namespace
+
 bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::Entity> entities,
                       std::string_view name) {
     std::vector<std::string> work;
-    for (const ent::Entity& e : entities) {
-        if (auto b = referenced_block(e)) work.push_back(std::move(*b));
-    }
+    for (const ent::Entity& e : entities) push_named_blocks(e, work);
     std::set<std::string> expanded;
     while (!work.empty()) {
         std::string next = std::move(work.back());
@@ -50,9 +61,7 @@ bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::E
         if (ascii::iequals(next, name)) return true;
         if (!expanded.insert(ascii::lower(next)).second) continue;
         if (auto def = drawing.block(next)) {
-            for (const auto& e : def->entities) {
-                if (auto b = referenced_block(*e)) work.push_back(std::move(*b));
-            }
+            for (const auto& e : def->entities) push_named_blocks(*e, work);
         }
     }
     return false;

@@ -40,8 +40,9 @@ namespace brivok_engine::cmd::kit {
 bool valid_block_name(std::string_view name);
 // The block a reference names; none for other kinds.
 std::optional<std::string> referenced_block(const brivok_doc::entity::Entity& e);
-// Whether any of the entities reaches the block `name` through references, directly or through
-// the definitions they name (each definition expanded once, so cycles end).
+// Whether any of the entities reaches the block `name` through the blocks they show or name
+// (references, multileader contents, dimension arrowheads and picture blocks), directly or
+// through those definitions (each expanded once, so cycles end).
 bool references_block(const brivok_doc::Drawing& drawing, std::span<const brivok_doc::entity::Entity> entities,
                       std::string_view name);
 

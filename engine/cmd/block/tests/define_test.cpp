@@ -47,6 +47,36 @@ TEST(BlockRules, SelfReferenceThroughNestingAndCycles) {
     EXPECT_FALSE(blocks::references_block(d, ref("MISSING"), "C"));
 }
 
+// A multileader draws its content block as a reference does: one showing the block, directly or
+// from a nested definition, would make the block draw itself without end.
+TEST(BlockRules, MultileaderContentIsASelfReference) {
+    Session s = session();
+    auto& d = **s.doc_mut();
+    auto showing = [](const std::string& name) {
+        ent::MLeader ml;
+        ml.block = block_ref(name);
+        return ent::Entity{{}, {}, ent::EntityKind(std::move(ml))};
+    };
+    auto tag = std::make_shared<brivok_doc::tables::Block>("TAG");
+    (void)tag->entities.push(showing("Door"));
+    d.blocks["TAG"] = tag;
+    EXPECT_TRUE(blocks::references_block(d, std::vector{showing("door")}, "DOOR"));
+    EXPECT_TRUE(blocks::references_block(d, std::vector{ent::Entity{{}, {}, ent::EntityKind(block_ref("TAG"))}}, "DOOR"));
+    EXPECT_FALSE(blocks::references_block(d, std::vector{showing("TAG")}, "WINDOW"));
+
+    // BLOCK refuses it and changes nothing.
+    const Handle l = add_line(s, {0, 0}, {1, 1});
+    ASSERT_TRUE(s.execute("block", Json::parse(fmt::format(R"({{"name":"DOT","handles":["{}"],"keep":"delete"}})", l.hex()))));
+    ent::MLeader ml;
+    ml.landing = {5, 5, 0};
+    ml.block = block_ref("DOT");
+    const Handle shows = *s.add_entity(ent::EntityKind(std::move(ml)));
+    const auto before = *s.doc();
+    EXPECT_EQ(outcome(s, "block", fmt::format(R"({{"name":"dot","handles":["{}"]}})", shows.hex()).c_str()),
+              "invalid parameters for `block`: Block \"dot\" references itself.");
+    EXPECT_EQ(*s.doc(), before);
+}
+
 TEST(BlockRules, NonZero) {
     EXPECT_EQ(*blocks::nonzero("2"), 2.0);
     EXPECT_EQ(*blocks::nonzero("-0.5"), -0.5);

@@ -150,6 +150,12 @@ TEST_F(FileBlocks, FailuresChangeNothing) {
     brivok_doc::Drawing src = brivok_doc::Drawing::new_imperial();
     push(src, src.model, block_ref("Loop"));
     save(src, "loop.dxf");
+    // A multileader showing the block being defined is a reference of it as well.
+    brivok_doc::Drawing shows = brivok_doc::Drawing::new_imperial();
+    ent::MLeader tag;
+    tag.block = block_ref("loop");
+    push(shows, shows.model, ent::EntityKind(std::move(tag)));
+    save(shows, "tag.dxf");
     std::ofstream(path("junk.dxf")) << "junk";
     fs::create_directories(path("sub.dxf"));
     Session s = session();
@@ -157,6 +163,8 @@ TEST_F(FileBlocks, FailuresChangeNothing) {
     const auto before = *s.doc();
     const std::pair<std::string, std::string> cases[] = {
         {fmt::format(R"({{"name":"LOOP","file":"{}","at":[0,0]}})", path("loop.dxf")),
+         "invalid parameters for `insert`: Block \"LOOP\" references itself."},
+        {fmt::format(R"({{"name":"loop","file":"{}","at":[0,0]}})", path("tag.dxf")),
          "invalid parameters for `insert`: Block \"LOOP\" references itself."},
         {fmt::format(R"({{"file":"{}","at":[0,0]}})", path("missing")),
          fmt::format("invalid parameters for `insert`: {}.dxf: No such file or directory", path("missing"))},
