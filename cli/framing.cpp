@@ -146,9 +146,8 @@ std::expected<std::optional<brivok_io::ExportWindow>, std::string> export_window
     case Kind::Current: {
         auto doc = session.state();
         if (!doc) return std::unexpected(std::string(kNoModelView));
-        auto view = model_view(**doc);
-        if (!view) return std::unexpected(std::string(kNoModelView));
-        return view_rect(session, *view);
+        // A model space never zoomed shows the view the engine gives every space by default.
+        return view_rect(session, model_view(**doc).value_or(brivok_engine::View{}));
     }
     case Kind::None: break;
     }

@@ -137,6 +137,33 @@ TEST(CliFraming, CurrentViewNeedsADocument) {
     EXPECT_EQ(export_window(s, Framing{}, nullptr).value(), Window());
 }
 
+// A model space never zoomed (a new drawing, or one zoomed only inside a layout viewport) shows
+// the default view, centre (6, 4.5) and height 10, as wide as the 1200 x 800 viewport makes it.
+TEST(CliFraming, CurrentViewOfAModelSpaceNeverZoomed) {
+    Session s = Session::create();
+    auto run = [&s](const char* id, const char* params) {
+        auto p = brivok_doc::json::parse(params);
+        ASSERT_TRUE(p) << id;
+        ASSERT_TRUE(s.execute(id, *p)) << id;
+    };
+    run("circle", R"({"center":[100,100],"radius":50})");
+    const brivok_io::ExportWindow fallback{-1.5, -0.5, 13.5, 9.5};
+    auto fresh = export_window(s, Framing{Framing::Kind::Current}, nullptr);
+    ASSERT_TRUE(fresh && *fresh) << (fresh ? "" : fresh.error());
+    EXPECT_EQ(**fresh, fallback);
+
+    const auto snapshot = model_views(s);
+    run("layout.set", R"({"name":"Layout1"})");
+    run("vports.1", R"({"p1":[1,1],"p2":[9,7]})");
+    run("mspace", "{}");
+    run("zoom.extents", "{}");
+    auto through_viewport = export_window(s, Framing{Framing::Kind::Current}, nullptr);
+    ASSERT_TRUE(through_viewport && *through_viewport);
+    EXPECT_EQ(**through_viewport, fallback);
+    // Model space's own view did not change, so a plain export still fits the extents.
+    EXPECT_EQ(export_window(s, Framing{}, &snapshot).value(), Window());
+}
+
 TEST(CliPerfDrawing, SameCountSameDrawing) {
     auto one = brivok_cli::synthetic(1);
     ASSERT_TRUE(one);
