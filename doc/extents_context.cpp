@@ -28,6 +28,7 @@ Context Context::of(const Drawing& d) {
     c.scales_ = d.anno_scales;
     c.blocks_.assign(d.blocks.begin(), d.blocks.end());
     c.dim_styles_ = d.dim_styles;
+    c.text_styles_ = d.text_styles;
     c.layers_.reserve(d.layers.size());
     for (const auto& l : d.layers) c.layers_.emplace_back(l.name, l.on, l.frozen);
     return c;
@@ -40,7 +41,8 @@ bool Context::same_scales(const Drawing& d) const {
 }
 
 bool Context::same_tables(const Drawing& d) const {
-    if (blocks_.size() != d.blocks.size() || dim_styles_ != d.dim_styles || layers_.size() != d.layers.size()) {
+    if (blocks_.size() != d.blocks.size() || dim_styles_ != d.dim_styles || text_styles_ != d.text_styles ||
+        layers_.size() != d.layers.size()) {
         return false;
     }
     auto it = d.blocks.begin();

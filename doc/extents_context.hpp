@@ -1,7 +1,8 @@
 // What entity boxes depend on besides the entities themselves, so that boxes measured in one
 // state of a drawing can be reused in a later state: the dimension and annotation scales (every
-// box), and the block definitions, dimension styles and layer visibility (boxes measured through
-// blocks). Block definitions are compared by identity: a changed definition is a new record.
+// box), and the block definitions, dimension and text styles and layer visibility (boxes measured
+// through blocks or styles). Block definitions are compared by identity: a changed definition is a
+// new record.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "doc/extents.hpp"
 #include "doc/header.hpp"
 #include "doc/tables/block.hpp"
+#include "doc/tables/text_style.hpp"
 
 namespace brivok_doc::extents {
 
@@ -33,6 +35,7 @@ private:
     // Holding the records keeps their identities from being taken by new ones.
     std::vector<std::pair<std::string, std::shared_ptr<const tables::Block>>> blocks_;
     std::vector<tables::DimStyle> dim_styles_;
+    std::vector<tables::TextStyle> text_styles_;
     std::vector<std::tuple<std::string, bool, bool>> layers_;
 };
 

@@ -70,8 +70,11 @@ bool box_holds(const Bounds2& outer, const Bounds2& inner) {
            inner.max.y <= outer.max.y;
 }
 
-bool measured_through_blocks(EntityKind::Type t) {
-    return t == EntityKind::Type::Insert || t == EntityKind::Type::Dimension || t == EntityKind::Type::MLeader;
+// Kinds whose box depends on the drawing's tables: blocks, or (a tolerance frame, sized by its
+// dimension style and that style's text style) the styles.
+bool measured_through_tables(EntityKind::Type t) {
+    return t == EntityKind::Type::Insert || t == EntityKind::Type::Dimension || t == EntityKind::Type::MLeader ||
+           t == EntityKind::Type::Tolerance;
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing
         // stand in the tree either, so both are found through the unbounded list.
         const bool infinite_kind = t == EntityKind::Type::Ray || t == EntityKind::Type::XLine;
         if (infinite_kind || (!b.is_empty() && !finite_box(b))) r->unbounded.push_back(sat32(i));
-        if (measured_through_blocks(t)) r->uses_blocks = true;
+        if (measured_through_tables(t)) r->uses_blocks = true;
     }
     return r;
 }

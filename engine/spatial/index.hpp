@@ -52,7 +52,7 @@ struct ChunkIx {
     std::vector<std::pair<std::uint32_t, brivok_geom::Bounds2>> reach;
     std::uint64_t source = 0;                     // the serial of the chunk it was built from
     std::uint32_t key = 0;                        // unique in the process, from 1
-    bool uses_blocks = false;                     // holds block references, dimensions or multileaders
+    bool uses_blocks = false;                     // holds kinds measured through blocks or styles
 
     std::size_t size() const { return bounds.size(); }
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unordered_set>
 
+#include "doc/gdt.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/bounds.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -108,6 +112,40 @@ TEST(SpatialIndex, BlockChangesRenewOnlyRecordsMeasuredThroughBlocks) {
     EXPECT_EQ(renewed->built_records(), 1u);  // the chunk holding the block reference
     changed.header.set_f64("DIMSCALE", 2.0);
     EXPECT_EQ(spatial::index_store(changed, changed.model)->built_records(), changed.model.chunk_count());
+}
+
+// A tolerance frame is sized by its dimension style and that style's text style: a change of
+// either renews its record, so that the frame is found where it is now drawn.
+TEST(SpatialIndex, ToleranceFramesFollowTheirStyles) {
+    spatial::clear_cache();
+    Drawing d = Drawing::new_imperial();
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(d.add(Space::model(), {}, line(i, -100, i + 1, -100)));
+    brivok_doc::gdt::Tolerance frame;
+    frame.insert = Vec3{0, 0, 0};
+    frame.dir = Vec3{1, 0, 0};
+    frame.style = d.dim_styles.front().name;
+    frame.text = "{\\Fgdt;j}%%v0.1";
+    const Handle h = *d.add(Space::model(), {}, frame);
+    const std::uint32_t id = 300;
+    auto ix = spatial::index_store(d, d.model);
+    ASSERT_EQ((*ix->entity(id))->handle, h);
+    ASSERT_EQ(ix->bounds(id), bounds::entity(d, **ix->entity(id)));
+
+    Drawing taller = d;
+    taller.dim_styles.front().textHeight *= 50;
+    auto renewed = spatial::index_store(taller, taller.model);
+    EXPECT_EQ(renewed->bounds(id), bounds::entity(taller, *taller.model.get(h)));
+    EXPECT_NE(renewed->bounds(id), ix->bounds(id));
+
+    Drawing fixed = d;
+    auto ts = std::ranges::find_if(fixed.text_styles, [&](const auto& t) {
+        return brivok_doc::tables::same_name(t.name, fixed.dim_styles.front().textStyle);
+    });
+    ASSERT_NE(ts, fixed.text_styles.end());
+    ts->height = 40;
+    auto restyled = spatial::index_store(fixed, fixed.model);
+    EXPECT_EQ(restyled->bounds(id), bounds::entity(fixed, *fixed.model.get(h)));
+    EXPECT_NE(restyled->bounds(id), ix->bounds(id));
 }
 
 // The centre of a short arc is found only by a query that asks for outlying snap points; a
