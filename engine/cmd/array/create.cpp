@@ -13,6 +13,7 @@
 #include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/block_place.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/explode.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -199,13 +200,17 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
     block->array = std::move(params);
     d.blocks[*array_name] = std::move(block);
 
-    for (const auto& e : sources) d.remove_entity(e.handle);
-
     ent::Insert ref;
     ref.block = *array_name;
     ref.insert = {base.x, base.y, 0.0};
     auto h = session.add_entity(std::move(ref));
     if (!h) return std::unexpected(h.error());
+    std::vector<Handle> taken;
+    taken.reserve(sources.size());
+    for (const auto& e : sources) taken.push_back(e.handle);
+    auto placed = session.doc_mut();
+    if (!placed) return std::unexpected(placed.error());
+    kit::stand_in(**placed, taken, *h);
     // Objects left out on locked layers are not counted: they were not arrayed.
     const std::uint64_t created = sat_mul(items->size() - 1, sources.size());
     return Made{*h, created};

@@ -78,15 +78,21 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
         if (!def->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kNoObjects));
     }
     (*d)->blocks[stored] = std::move(def);
-    if (keep != Keep::Retain) {
-        // Objects on locked layers stay where they are, as every command leaves them; the block
-        // holds their copies.
-        for (Handle h : kit::unlocked(session, taken)) (void)(*d)->remove_entity(h);
-    }
+    // Objects on locked layers stay where they are, as every command leaves them; the block
+    // holds their copies.
+    const std::vector<Handle> going = keep == Keep::Retain ? std::vector<Handle>{} : kit::unlocked(session, taken);
     session.set_selection({});
-    if (keep != Keep::Convert) return std::optional<Handle>{};
+    if (keep != Keep::Convert) {
+        auto w = session.doc_mut();
+        if (!w) return std::unexpected(w.error());
+        for (Handle h : going) (void)(*w)->remove_entity(h);
+        return std::optional<Handle>{};
+    }
     auto placed = kit::insert_defaults(session, stored, base, 1.0, 1.0, 0.0);
     if (!placed) return std::unexpected(placed.error());
+    auto w = session.doc_mut();
+    if (!w) return std::unexpected(w.error());
+    kit::stand_in(**w, going, *placed);
     return std::optional<Handle>{*placed};
 }
 

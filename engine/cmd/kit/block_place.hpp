@@ -5,12 +5,17 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "engine/cmd/kit/params.hpp"
 #include "engine/error.hpp"
 #include "geom/vec.hpp"
+
+namespace brivok_doc {
+struct Drawing;
+}
 
 namespace brivok_engine {
 class Session;
@@ -25,5 +30,10 @@ Params::Read<std::optional<std::pair<double, double>>> opt_scale_factors(const P
 // As `insert_with` with no tag values: every variable attribute takes its definition's default.
 std::expected<Handle, EngineError> insert_defaults(Session& session, std::string_view name, brivok_geom::Vec2 at,
                                                    double sx, double sy, double rotation);
+
+// The objects a new reference was made of (BLOCK's convert, an associative array) go, and the
+// reference stands for them in their groups: every group that held any of them holds it once,
+// where the first of them was.
+void stand_in(brivok_doc::Drawing& drawing, std::span<const Handle> objects, Handle reference);
 
 }  // namespace brivok_engine::cmd::kit

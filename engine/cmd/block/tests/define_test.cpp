@@ -186,6 +186,37 @@ TEST(BlockJson, ViewportsStayOnTheirSheet) {
     }
 }
 
+// The reference BLOCK converts objects into, and the reference of an associative array, stand
+// for the objects in their groups: held once, where the first was, by every group that held any
+// of them. Undo gives the objects and the groups back.
+TEST(BlockJson, TheReferenceTakesThePlaceOfItsObjects) {
+    for (const char* id : {"block", "arrayrect"}) {
+        SCOPED_TRACE(id);
+        Session s = session();
+        std::vector<Handle> l;
+        for (int i = 0; i < 4; ++i) l.push_back(add_line(s, {0, double(i)}, {1, double(i)}));
+        auto& groups = (*s.doc_mut())->groups;
+        groups.push_back({"G", "", {l[0], l[1], l[3]}, true});
+        groups.push_back({"H", "", {l[2], l[1]}, true});
+        const auto before = *s.doc();
+        const auto p = fmt::format(R"({{"name":"DOOR","handles":["{}","{}"],"rows":1,"cols":2,"colSpacing":10}})",
+                                   l[1].hex(), l[2].hex());
+        ASSERT_TRUE(s.execute(id, Json::parse(p)));
+        const auto m = model(s);
+        ASSERT_EQ(m.size(), 3u);
+        const Handle ref = m[2].handle;
+        EXPECT_EQ(m[2].kind.type(), Type::Insert);
+        EXPECT_EQ(m[0].handle, l[0]);
+        EXPECT_EQ(m[1].handle, l[3]);
+        const auto& now = (*s.doc())->groups;
+        ASSERT_EQ(now.size(), 2u);
+        EXPECT_EQ(now[0].members, (std::vector<Handle>{l[0], ref, l[3]}));
+        EXPECT_EQ(now[1].members, (std::vector<Handle>{ref}));
+        ASSERT_TRUE(s.undo());
+        EXPECT_EQ(*s.doc(), before);
+    }
+}
+
 TEST(BlockJson, RefusalsChangeNothing) {
     Session s = session();
     const Handle l = add_line(s, {0, 0}, {1, 1});
