@@ -12,6 +12,7 @@
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/block_place.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
@@ -72,7 +73,7 @@ std::expected<Handle, EngineError> wipeout_from_polyline(Session& session, Handl
     if (erase) {
         auto drawing = session.doc_mut();
         if (!drawing) return std::unexpected(drawing.error());
-        (void)(*drawing)->remove_entity(handle);
+        kit::stand_in(**drawing, {&handle, 1}, *h);
     }
     return *h;
 }

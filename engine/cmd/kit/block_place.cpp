@@ -35,9 +35,9 @@ std::expected<Handle, EngineError> insert_defaults(Session& session, std::string
     return insert_with(session, name, at, sx, sy, rotation, std::nullopt, Json());
 }
 
-void stand_in(brivok_doc::Drawing& drawing, std::span<const Handle> objects, Handle reference) {
+void stand_in(brivok_doc::Drawing& drawing, std::span<const Handle> objects, Handle made) {
     const std::unordered_set<Handle> going(objects.begin(), objects.end());
-    // Every group that held any of them holds the reference once, where the first it held was.
+    // Every group that held any of them holds the new object once, where the first it held was.
     for (std::size_t g = 0; g < drawing.groups.size(); ++g) {
         const auto& members = std::as_const(drawing.groups)[g].members;
         if (std::ranges::none_of(members, [&](Handle m) { return going.contains(m); })) continue;
@@ -47,7 +47,7 @@ void stand_in(brivok_doc::Drawing& drawing, std::span<const Handle> objects, Han
             if (!going.contains(m)) {
                 next.push_back(m);
             } else if (!placed) {
-                next.push_back(reference);
+                next.push_back(made);
                 placed = true;
             }
         }

@@ -31,9 +31,9 @@ Params::Read<std::optional<std::pair<double, double>>> opt_scale_factors(const P
 std::expected<Handle, EngineError> insert_defaults(Session& session, std::string_view name, brivok_geom::Vec2 at,
                                                    double sx, double sy, double rotation);
 
-// The objects a new reference was made of (BLOCK's convert, an associative array) go, and the
-// reference stands for them in their groups: every group that held any of them holds it once,
-// where the first of them was.
-void stand_in(brivok_doc::Drawing& drawing, std::span<const Handle> objects, Handle reference);
+// The objects a new object was made of (the reference of BLOCK's convert or of an associative
+// array, a wipeout made from its polyline) go, and the new object stands for them in their
+// groups: every group that held any of them holds it once, where the first of them was.
+void stand_in(brivok_doc::Drawing& drawing, std::span<const Handle> objects, Handle made);
 
 }  // namespace brivok_engine::cmd::kit

@@ -50,10 +50,13 @@ TEST(Wipeout, FromPolylines) {
     };
     for (const auto& [h, text] : refusals) EXPECT_EQ(s.execute("wipeout", Json{{"handle", h.hex()}}).error().text(), text);
 
+    // The wipeout stands in the polyline's place in its groups.
+    (*s.doc_mut())->groups.push_back({"G", "", {circle, square, flat}, true});
     auto r = s.execute("wipeout", Json{{"handle", square.hex()}, {"erase", true}});
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_FALSE((*s.doc())->entity(square));
     EXPECT_EQ(model(s).back().kind.get_if<Type::Wipeout>()->boundary, (std::vector<Vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ((*s.doc())->groups[0].members, (std::vector<Handle>{circle, model(s).back().handle, flat}));
 
     // Erasing a polyline on a locked layer is refused before anything changes.
     Session l = session();
