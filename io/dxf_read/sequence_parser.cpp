@@ -110,6 +110,7 @@ Parsed Parser::one(std::string_view type, std::optional<Type> kind, Tags rec, co
         std::optional<EntityKind> k = read_run(rec, e->common, *run, extras_);
         if (!k) return p;
         e->kind = std::move(*k);
+        plot_style(rec, rx_, e->common);
     } else {
         const bool read = kind_into(type, kind, rec, *e);
         if (read) plot_style(rec, rx_, e->common);

@@ -156,6 +156,23 @@ TEST(DxfReadSequence, HandlesOwnersAndPlotStyles) {
     EXPECT_EQ(items[2].entity.common.plotStyle, "ByLayer");
 }
 
+// Kinds read from a run of records (2D and 3D polylines, meshes) take their plot style from
+// their head record, as single-record kinds do.
+TEST(DxfReadSequence, PlotStylesOfPolylineRuns) {
+    brivok_doc::Drawing d = brivok_doc::Drawing::bare();
+    dr::Rx rx;
+    rx.plot_styles_by_handle["7"] = "Thick";
+    auto tags = tags_of(concat({{{0, "POLYLINE"}, {100, "AcDbEntity"}, {390, "7"}, {100, "AcDb3dPolyline"}, {70, "8"}},
+                                vertex(1, 2, {{70, "32"}}), vertex(3, 4, {{70, "32"}}), {{0, "SEQEND"}},
+                                {{0, "POLYLINE"}, {100, "AcDbEntity"}, {390, "7"}, {100, "AcDb2dPolyline"}},
+                                vertex(1, 2), vertex(3, 4), {{0, "SEQEND"}}}));
+    auto items = dr::parse_entities(tags, d, rx);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].entity.kind.type(), Type::Polyline3d);
+    EXPECT_EQ(items[0].entity.common.plotStyle, "Thick");
+    EXPECT_EQ(items[1].entity.common.plotStyle, "Thick");
+}
+
 TEST(DxfReadSequence, ReferencesAndDimensions) {
     Seq t(concat({{{0, "ACAD_TABLE"}, {5, "40"}, {2, "*T1"}, {342, " ab "}},
                   {{0, "ACAD_TABLE"}, {2, "*t2"}, {342, "CD"}, {1001, "BRIVOK"}, {1000, "TABLE"}}}));
