@@ -1572,7 +1572,7 @@ private:
     }
 
     // The groups `entity_common` reads, which DxfOut::entity writes again from what they gave.
-    static constexpr int kCommonCodes[] = {6, 8, 48, 60, 62, 67, 284, 347, 370, 390, 420, 440};
+    static constexpr int kCommonCodes[] = {6, 8, 48, 60, 62, 67, 284, 347, 370, 380, 390, 420, 440};
 
     // The entity groups of the AcDbEntity subclass (or of the whole record without subclasses).
     // `marker` is the place of the first subclass marker AcDbEntity in `body` (its size when there is none).
@@ -1621,6 +1621,10 @@ private:
                 case 390:
                     c.set_plotstyle(DxfIn::hex(&t));
                     c.plotstyle_flags = c.plotstyle() ? 3 : 0;
+                    break;
+                // ByBlock, which no plot style object stands for.
+                case 380:
+                    if (t.i64() == 1 && c.plotstyle_flags != 3) c.plotstyle_flags = 1;
                     break;
                 case 347:
                     c.set_material(DxfIn::hex(&t));

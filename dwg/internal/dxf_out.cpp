@@ -1596,6 +1596,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     if (c.lineweight != -1) tag(370, std::int64_t{c.lineweight});
     if (c.ltype_scale != 1.0) real(48, c.ltype_scale);
     if (c.invisible) tag(60, 1);
+    if (c.plotstyle_flags == 1) tag(380, std::int64_t{1});
     if (c.plotstyle_flags == 3) ref(390, c.plotstyle());
     if (doc_.release >= Release::AC1021 && c.shadow) tag(284, std::int64_t{c.shadow});
     if (e.schema) emit(e.schema->dxf, e.fields, e);

@@ -29,15 +29,19 @@ namespace {
 constexpr std::size_t kMaxFrozenRefs = 4096;
 
 // The plot style name of an entity: the first group 390 after the AcDbEntity marker and before
-// the next subclass marker, by handle.
+// the next subclass marker, by handle; or ByBlock, which a plot style kind (380) of 1 gives.
 void plot_style(Tags tags, const Rx& rx, entity::Common& c) {
-    if (rx.plot_styles_by_handle.empty()) return;
     std::string buf;
     bool marker = false;
     for (const Tag& t : tags) {
         if (t.code == gc::kSubclass) {
             if (marker) return;
             marker = text_view(t, buf) == "AcDbEntity";
+        } else if (t.code == 380 && marker) {
+            if (t.i64() == 1) {
+                c.plotStyle = "ByBlock";
+                return;
+            }
         } else if (t.code == 390 && marker) {
             auto it = rx.plot_styles_by_handle.find(handle_key(text_view(t, buf)));
             if (it != rx.plot_styles_by_handle.end()) c.plotStyle = it->second;

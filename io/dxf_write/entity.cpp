@@ -179,7 +179,10 @@ void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner,
     const Common& c = e.common;
     layer_and_props(w, c, nullptr);
     scale_and_visibility(w, c);
-    if (!w.plot_style_handles.empty()) {
+    // ByBlock names no plot style object; its kind (380) says so, where 390 would say nothing.
+    if (same_name(brivok_dxf::trim(c.plotStyle), "ByBlock")) {
+        w.i(380, 1);
+    } else if (!w.plot_style_handles.empty()) {
         if (const std::string* h = w.plot_style_handle(c.plotStyle)) w.s(390, *h);
     }
     w.s(gc::kSubclass, subclass);

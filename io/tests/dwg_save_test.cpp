@@ -440,6 +440,50 @@ TEST(DwgSave, NamesThatDifferByBlanksStayApart) {
     }
 }
 
+// Every kind of plot style an object can carry comes back from a DXF and from each DWG release:
+// ByBlock names no plot style object, and a named one on a polyline rides on its head record.
+TEST(DwgSave, PlotStylesOfObjectsComeBack) {
+    using namespace brivok_doc::entity;
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    struct Placed {
+        std::string style;
+        bool polyline;
+    };
+    const std::vector<Placed> placed = {{"ByBlock", false}, {"Thick", false}, {"ByLayer", false},
+                                        {"ByBlock", true},  {"Thick", true}};
+    std::vector<brivok_doc::Handle> handles;
+    for (const Placed& p : placed) {
+        Common c;
+        c.plotStyle = p.style;
+        const brivok_doc::Handle h(d.next_handle.next());
+        d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+        EntityKind k = p.polyline ? EntityKind(Polyline3d{{{0, 0, 0}, {1, 1, 1}, {2, 0, 2}}, false})
+                                  : EntityKind(Line{{0, 0, 0}, {1, 1, 0}});
+        ASSERT_TRUE(d.model.push(Entity{h, c, std::move(k)}));
+        handles.push_back(h);
+    }
+    auto check = [&](const brivok_doc::Drawing& back) {
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            auto e = back.entity(handles[i]);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->common.plotStyle, placed[i].style) << i;
+        }
+    };
+    auto dxf = brivok_io::write_with(d, "out.dxf", {false, 0});
+    ASSERT_TRUE(dxf) << dxf.error().display();
+    auto from_dxf = brivok_io::read(*dxf, "out.dxf");
+    ASSERT_TRUE(from_dxf) << from_dxf.error().display();
+    check(*from_dxf);
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        check(*back);
+    }
+}
+
 namespace {
 
 brivok_doc::tables::Linetype texted(std::string name, const std::vector<std::string>& texts) {

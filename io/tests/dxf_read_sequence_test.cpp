@@ -154,6 +154,15 @@ TEST(DxfReadSequence, HandlesOwnersAndPlotStyles) {
     EXPECT_EQ(items[0].entity.common.plotStyle, "Thick");
     EXPECT_EQ(items[1].entity.common.plotStyle, "ByLayer");
     EXPECT_EQ(items[2].entity.common.plotStyle, "ByLayer");
+    // ByBlock is a kind of plot style (380), with or without plot style objects in the file.
+    dr::Rx none;
+    auto by_block = tags_of(concat({{{0, "LINE"}, {100, "AcDbEntity"}, {380, "1"}, {100, "AcDbLine"}},
+                                    {{0, "LINE"}, {100, "AcDbEntity"}, {380, "0"}, {100, "AcDbLine"}}}));
+    for (dr::Rx* with : {&rx, &none}) {
+        auto kinds = dr::parse_entities(by_block, d, *with);
+        EXPECT_EQ(kinds[0].entity.common.plotStyle, "ByBlock");
+        EXPECT_EQ(kinds[1].entity.common.plotStyle, "ByLayer");
+    }
 }
 
 // Kinds read from a run of records (2D and 3D polylines, meshes) take their plot style from

@@ -82,6 +82,7 @@ TEST(DxfWriteEntity, CommonProperties) {
         {"transparency by block", [](Common& c) { c.transparency = Transparency::by_block(); },
          {"8 0", "440 16777216"}},
         {"plot style without map", [](Common& c) { c.plotStyle = "Normal"; }, {"8 0"}},
+        {"plot style by block", [](Common& c) { c.plotStyle = " byblock "; }, {"8 0", "380 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
