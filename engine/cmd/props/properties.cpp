@@ -148,12 +148,24 @@ void set_line(ent::Line& l, const Json& params) {
     l.b.y = y;
 }
 
+// The sizes of a circle other than its radius, in the order they are applied, each with the
+// radius it gives.
+struct CircleSize {
+    std::string_view key;
+    double (*radius)(double);
+};
+constexpr CircleSize kCircleSizes[] = {
+    {"diameter", [](double v) { return v * 0.5; }},
+    {"circumference", [](double v) { return v / (2.0 * std::numbers::pi); }},
+    {"area", [](double v) { return std::sqrt(v / std::numbers::pi); }},
+};
+
 void set_circle(ent::Circle& c, const Json& params) {
     set_xy(c.center, params, "center");
     if (const auto v = positive_at(params, "radius")) c.radius = *v;
-    if (const auto v = positive_at(params, "diameter")) c.radius = *v * 0.5;
-    if (const auto v = positive_at(params, "circumference")) c.radius = *v / (2.0 * std::numbers::pi);
-    if (const auto v = positive_at(params, "area")) c.radius = std::sqrt(*v / std::numbers::pi);
+    for (const CircleSize& size : kCircleSizes) {
+        if (const auto v = positive_at(params, size.key)) c.radius = size.radius(*v);
+    }
 }
 
 void set_arc(ent::Arc& a, const Json& params) {
@@ -448,6 +460,11 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
         return std::unexpected(p.bad(kit::msg::must_be("length", "less than 1e15")));
     if (auto scale = p.opt_number("scale"); *scale && **scale == 0.0)
         return std::unexpected(p.bad(kit::msg::must_be("scale", "a number other than 0")));
+    // A size so small that its radius rounds to 0 would leave a circle of no size.
+    for (const CircleSize& size : kCircleSizes) {
+        if (auto v = p.opt_number(size.key); *v && !(size.radius(**v) > 0.0))
+            return std::unexpected(p.bad(kit::msg::must_be(size.key, "large enough to give a radius above 0")));
+    }
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     // Every name is checked against the drawing before anything changes.

@@ -72,6 +72,10 @@ TEST(PropertiesSet, RefusalsLeaveTheDrawingAsItWas) {
         {on(l, R"("layer":"New","angle":"45")"), "`angle` (number) is required"},
         {on(l, R"("layer":"New","length":1e15)"), "`length` must be less than 1e15"},
         {on(l, R"("layer":"New","scale":0)"), "`scale` must be a number other than 0"},
+        // A size whose radius rounds to 0 would leave a circle of no size.
+        {on(l, R"("layer":"New","diameter":5e-324)"), "`diameter` must be large enough to give a radius above 0"},
+        {on(l, R"("layer":"New","circumference":5e-324)"),
+         "`circumference` must be large enough to give a radius above 0"},
     };
     const auto before = *s.doc();
     for (const auto& c : cases) {
