@@ -14,6 +14,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/paragraphs.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -24,19 +25,6 @@ namespace {
 namespace ent = brivok_doc::entity;
 using kit::message;
 using mtext_opts::Undrawable;
-
-std::string paragraph_breaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\P";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 constexpr kit::Param kMtextParams[] = {
     kit::point("at").required(),
@@ -111,7 +99,7 @@ std::expected<kit::Answer, EngineError> run_mtext(Session& session, const kit::P
     auto rotation = p.opt_number("rotation");
     if (!rotation) return std::unexpected(rotation.error());
     t.rotation = rotation->value_or(0.0) * units::kRadiansPerDegree;
-    auto contents = mtext_opts::json_paragraphs(p, paragraph_breaks(*text));
+    auto contents = mtext_opts::json_paragraphs(p, kit::paragraph_breaks(*text));
     if (!contents) return std::unexpected(contents.error());
     t.contents = std::move(*contents);
     auto spacing = p.opt_number("lineSpacing");

@@ -18,6 +18,7 @@
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/paragraphs.hpp"
 #include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
@@ -216,17 +217,7 @@ void set_text(ent::Text& t, const Json& params) {
 }
 
 void set_mtext(ent::MText& m, const Json& params) {
-    if (const auto* v = text_at(params, "text")) {
-        std::string contents;
-        for (const char c : *v) {
-            if (c == '\n') {
-                contents += "\\P";
-            } else {
-                contents += c;
-            }
-        }
-        m.contents = std::move(contents);
-    }
+    if (const auto* v = text_at(params, "text")) m.contents = kit::paragraph_breaks(*v);
     if (const auto v = positive_at(params, "height")) m.height = *v;
     if (const auto v = non_negative_at(params, "width")) m.width = *v;
     if (const auto v = number_at(params, "rotation")) m.rotation = *v * kRadians;

@@ -28,6 +28,8 @@ TEST(MTextJson, Placement) {
     const auto t = mtext_from(R"({"at":[1,2],"text":"a\nb","justify":" mc ","attach":3})");
     EXPECT_EQ(t.insert, (Vec3{1, 2, 0}));
     EXPECT_EQ(t.contents, "a\\Pb");
+    // A carriage return, alone or before a line feed, is a line break too: a file save drops it.
+    EXPECT_EQ(mtext_from(R"({"at":[0,0],"text":"a\r\nb\rc"})").contents, "a\\Pb\\Pc");
     EXPECT_EQ(t.attach, 5);
     EXPECT_EQ(t.width, 0);
     EXPECT_EQ(t.height, 0.2);

@@ -202,6 +202,8 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     const Handle m = add(s, ent::MText{});
     ASSERT_TRUE(run(s, "properties.set", on(m, R"("text":"a\nb")")));
     EXPECT_EQ(kind_of<Type::MText>(s, m).contents, "a\\Pb");
+    ASSERT_TRUE(run(s, "properties.set", on(m, R"("text":"a\r\nb\rc")")));
+    EXPECT_EQ(kind_of<Type::MText>(s, m).contents, "a\\Pb\\Pc");
     // A single-line text keeps its line breaks and says that a file saves them as spaces; a
     // multiline text keeps them as paragraphs, unsaid.
     const std::string both = R"({"handles":[")" + t.hex() + R"(",")" + m.hex() + R"("],"text":"x\ny"})";
