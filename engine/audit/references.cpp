@@ -16,6 +16,7 @@
 #include "doc/tables/name.hpp"
 #include "engine/audit/repair.hpp"
 #include "engine/audit/stages.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 
 namespace brivok_engine::audit {
 
@@ -294,10 +295,12 @@ void block_cycles(Drawing& d, std::vector<Issue>& out) {
     {
         std::size_t i = 0;
         for (const auto& [name, block] : d.blocks) {
+            // Every block an object draws counts, not only references: a multileader or a
+            // dimension showing the block it lies in draws that block without end too.
             for (const auto& e : block->entities) {
-                const auto* ins = e->kind.get_if<EntityKind::Type::Insert>();
-                if (ins == nullptr) continue;
-                if (auto to = resolve(ins->block)) edges[i].push_back({e->handle, *to});
+                brivok_engine::cmd::kit::each_named_block(*e, [&](const std::string& shown) {
+                    if (auto to = resolve(shown)) edges[i].push_back({e->handle, *to});
+                });
             }
             ++i;
         }
@@ -333,7 +336,9 @@ void block_cycles(Drawing& d, std::vector<Issue>& out) {
             }
         }
     }
+    std::unordered_set<Handle> removed;  // an object naming several blocks of a cycle goes once
     for (const Back& b : back) {
+        if (!removed.insert(b.ref).second) continue;
         std::string message = b.from == b.to
                                   ? std::string("block contains a reference to itself")
                                   : "reference to block " + in_quotes(names[b.to]) + " makes the block contain itself";

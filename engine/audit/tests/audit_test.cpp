@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "doc/constraint.hpp"
@@ -274,6 +276,52 @@ TEST(Audit, DanglingReferencesCyclesGroupsAndConstraints) {
     EXPECT_EQ(d.groups[0].members, std::vector<Handle>{kept});
     ASSERT_EQ(d.constraints.size(), 1u);
     EXPECT_EQ(d.constraints[0]->id, 5u);
+}
+
+// A block may draw itself through any object that shows a block, not only a reference: the
+// cycle search follows the blocks every object draws or names.
+TEST(Audit, CyclesThroughObjectsThatShowABlock) {
+    auto mleader = [](const std::string& shown) {
+        ent::MLeader ml;
+        ml.style = "Standard";
+        ml.block = block_ref(shown);
+        return ent::EntityKind(std::move(ml));
+    };
+    auto arrow = [](const std::string& shown) {
+        ent::Dimension dim;
+        dim.style = "Standard";
+        dim.overrides = brivok_doc::json::Object(Json{{"arrowBlock1", shown}});
+        return ent::EntityKind(std::move(dim));
+    };
+    auto picture = [](const std::string& shown) {
+        ent::Dimension dim;
+        dim.style = "Standard";
+        dim.block = shown;
+        return ent::EntityKind(std::move(dim));
+    };
+    struct Case {
+        const char* name;
+        std::function<ent::EntityKind(const std::string&)> shows;
+    };
+    for (const Case& c : {Case{"multileader content", mleader}, Case{"dimension arrowhead", arrow},
+                          Case{"dimension picture", picture}}) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::new_imperial();
+        put_in_block(d, "DOT", Handle(0x900), c.shows("dot"));
+        put_in_block(d, "RING", Handle(0x901), c.shows("WHEEL"));
+        put_in_block(d, "WHEEL", Handle(0x902), c.shows("RING"));
+        put_in_block(d, "PLAIN", Handle(0x903), c.shows("DOT"));
+        d.next_handle = brivok_doc::HandleCounter(0x1000);
+        EXPECT_EQ(messages(repair(d)), (std::vector<std::string>{
+                                           "block DOT: 900: block contains a reference to itself",
+                                           "block WHEEL: 902: reference to block \"RING\" makes the block contain itself",
+                                       }));
+        EXPECT_TRUE(d.block("DOT")->entities.empty());
+        EXPECT_TRUE(d.block("WHEEL")->entities.empty());
+        EXPECT_EQ(d.block("RING")->entities.len(), 1u);
+        EXPECT_EQ(d.block("PLAIN")->entities.len(), 1u);
+        EXPECT_TRUE(repair(d).empty());
+    }
 }
 
 TEST(Audit, ReferencesNamingASpaceAreRemovedNotDefined) {

@@ -38,22 +38,17 @@ std::optional<std::string> referenced_block(const ent::Entity& e) {
     return std::nullopt;
 }
 
-namespace {
-
-// Every block an object shows or names as a block: a reference's, a multileader's content, a
-// dimension's arrowheads and its own picture block. A multileader showing the block it lies in
-// draws itself without end, as a reference would.
-void push_named_blocks(const ent::Entity& e, std::vector<std::string>& work) {
-    rename::each_name(e, rename::Ref::Block, [&](const std::string& b) { work.push_back(b); });
-    if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) work.push_back(*dim->block);
+// A multileader showing the block it lies in draws itself without end, as a reference would.
+void each_named_block(const ent::Entity& e, brivok_base::FunctionRef<void(const std::string&)> visit) {
+    rename::each_name(e, rename::Ref::Block, visit);
+    if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) visit(*dim->block);
 }
-
-}  // namespace
 
 bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::Entity> entities,
                       std::string_view name) {
     std::vector<std::string> work;
-    for (const ent::Entity& e : entities) push_named_blocks(e, work);
+    auto push = [&](const std::string& b) { work.push_back(b); };
+    for (const ent::Entity& e : entities) each_named_block(e, push);
     std::set<std::string> expanded;
     while (!work.empty()) {
         std::string next = std::move(work.back());
@@ -61,7 +56,7 @@ bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::E
         if (ascii::iequals(next, name)) return true;
         if (!expanded.insert(ascii::lower(next)).second) continue;
         if (auto def = drawing.block(next)) {
-            for (const auto& e : def->entities) push_named_blocks(*e, work);
+            for (const auto& e : def->entities) each_named_block(*e, push);
         }
     }
     return false;
