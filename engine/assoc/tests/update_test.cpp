@@ -842,7 +842,8 @@ TEST(AssocUpdate, EditOfTheDimensionAloneKeepsItsPointsExactly) {
             EXPECT_EQ(now.p14, was.p14);
             EXPECT_EQ(now.p15, was.p15);
             EXPECT_EQ(now.p16, was.p16);
-            EXPECT_EQ(now.textMid, was.textMid);
+            // The text point follows the edited text where that is drawn.
+            expect_drawn_text(s, now, id);
             EXPECT_EQ(now.assoc, was.assoc);
         }
     }

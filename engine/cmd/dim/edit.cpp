@@ -10,6 +10,7 @@
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
@@ -186,7 +187,7 @@ std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::v
         auto done = (*doc)->modify_entity(h, [&](ent::Entity& e) {
             auto* d = e.kind.get_if<Type::Dimension>();
             if (d == nullptr || !edit(*d)) return;
-            d->block.reset();
+            kit::redrawn(**doc, *d);
             ++changed;
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));

@@ -9,6 +9,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -151,7 +152,7 @@ std::expected<std::size_t, EngineError> space_dims(Session& session, Handle base
             const Vec2 p = t->defpt.xy();
             t->defpt = (p + n * (target - p).dot(n)).to3();
             t->userTextPos = false;
-            t->block.reset();
+            kit::redrawn(**out, *t);
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }

@@ -9,6 +9,7 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -142,7 +143,6 @@ std::expected<std::size_t, EngineError> edit_text(Session& session, const std::v
         auto done = drawing.modify_entity(h, [&](ent::Entity& e) {
             auto* d = e.kind.get_if<Type::Dimension>();
             if (d == nullptr) return;
-            d->block.reset();
             if (at) move_text(drawing, *d, *at);
             switch (mode) {
                 case TextMode::Angle: d->textRotation = *angle; break;
@@ -160,6 +160,8 @@ std::expected<std::size_t, EngineError> edit_text(Session& session, const std::v
                 case TextMode::None:
                 case TextMode::Other: break;
             }
+            // Text sent home or justified again goes where it is now drawn.
+            kit::redrawn(drawing, *d);
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }

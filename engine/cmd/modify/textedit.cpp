@@ -4,6 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/in_range.hpp"
@@ -39,7 +40,8 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 }
 
 // The kind with the edited text stored; none for kinds without text.
-std::optional<ent::EntityKind> with_text(ent::EntityKind kind, const std::string& text) {
+std::optional<ent::EntityKind> with_text(const brivok_doc::Drawing& drawing, ent::EntityKind kind,
+                                         const std::string& text) {
     switch (kind.type()) {
         case Type::Text: kind.get_if<Type::Text>()->value = text; return kind;
         case Type::AttDef: kind.get_if<Type::AttDef>()->text.value = text; return kind;
@@ -47,8 +49,8 @@ std::optional<ent::EntityKind> with_text(ent::EntityKind kind, const std::string
         case Type::Dimension: {
             auto& d = *kind.get_if<Type::Dimension>();
             d.text = text == "<>" ? std::string() : text;
-            // Drawn again from its definition.
-            d.block.reset();
+            // Drawn again from its definition, its text where that puts it.
+            kit::redrawn(drawing, d);
             return kind;
         }
         default: return std::nullopt;
@@ -74,7 +76,9 @@ std::expected<void, EngineError> set_text(Session& session, Handle handle, const
     if (curves::is_locked(session, handle)) return std::unexpected(other(kit::msg::kLockedLayer));
     auto e = curves::entity(session, handle);
     if (!e) return std::unexpected(e.error());
-    auto kind = with_text(std::move(e->kind), text);
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    auto kind = with_text(**doc, std::move(e->kind), text);
     if (!kind) return std::unexpected(other(msg::kSelectAnnotation));
     return set_kind(session, handle, std::move(*kind));
 }

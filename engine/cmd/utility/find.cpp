@@ -20,6 +20,7 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
@@ -306,8 +307,6 @@ Count visit(const Query& q, ent::EntityKind& kind) {
     if (auto* d = kind.get_if<Type::Dimension>()) {
         // The override is multiline text: its codes stay as they are.
         visit(q, d->text, c, true);
-        // Drawn again from its definition with the new text.
-        if (q.replace && c.n > 0) d->block.reset();
     }
     if (auto* ml = kind.get_if<Type::MLeader>(); ml != nullptr && ml->text) visit(q, ml->text->contents, c, true);
     if (auto* table = kind.get_if<Type::Table>()) {
@@ -403,6 +402,10 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
             if (q.replace && (*d)->on_locked_layer(*e)) continue;
             ent::EntityKind kind = e->kind;
             const Count c = visit(q, kind);
+            // Drawn again from its definition with the new text, which may sit elsewhere.
+            if (auto* dim = kind.get_if<Type::Dimension>(); dim != nullptr && q.replace && c.n > 0) {
+                kit::redrawn(**d, *dim);
+            }
             if (c.too_long) return std::unexpected(p.bad(msg::find_too_long(e->handle.hex())));
             if (c.n == 0 && c.kept == 0) continue;
             total += c.n;

@@ -75,3 +75,56 @@ TEST(DimTextPoint, ChainsAndTypedPlacements) {
     expect_drawn_text(s, dims[before], "typed linear");
     expect_drawn_text(s, dims[before + 1], "typed continue");
 }
+
+// Every command that changes what a dimension draws (its text, its text placement, its line's
+// place, the pieces of its picture) keeps the text point where the dimension is drawn again.
+TEST(DimTextPoint, EditsThatRedrawSettleTheTextPoint) {
+    struct Case {
+        const char* id;
+        const char* params;  // {D}: the dimension, a short one whose long text sits outside
+    };
+    const Case cases[] = {
+        {"dimedit", R"({"handles":["{D}"],"mode":"new","text":"x"})"},
+        {"textedit", R"({"handle":"{D}","text":"x"})"},
+        {"find", R"({"find":"LONG TEXT","replace":"x"})"},
+        {"dimtedit", R"({"handles":["{D}"],"mode":"home"})"},
+        {"dimspace", R"({"base":"{B}","handles":["{D}"],"spacing":6})"},
+        {"laydel", R"({"names":["Pieces"]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.params);
+        Session s = session();
+        const Handle base = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[1,0],"at":[0.5,-3]})"));
+        const Handle h = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[1,0],"at":[0.5,2]})"));
+        const std::string hex = h.hex();
+        run(s, "dimedit", R"({"handles":[")" + hex + R"("],"mode":"new","text":"LONG TEXT"})");
+        run(s, "dimtedit", R"({"handles":[")" + hex + R"("],"at":[7,9]})");
+        if (c.id != std::string_view("dimtedit")) run(s, "dimtedit", R"({"handles":[")" + hex + R"("],"mode":"home"})");
+        // A picture with a piece on its own layer: deleting that layer draws the dimension again.
+        auto& d = **s.doc_mut();
+        d.layers.emplace_back("Pieces");
+        auto pic = std::make_shared<brivok_doc::tables::Block>("*D1");
+        ent::Common on_pieces;
+        on_pieces.layer = "Pieces";
+        (void)pic->entities.push(ent::Entity{{}, on_pieces, ent::EntityKind(ent::Line{{0, 0, 0}, {1, 0, 0}})});
+        d.blocks["*D1"] = pic;
+        // Its text where the picture drew it, away from where the definition puts it.
+        const bool pictured = c.id == std::string_view("laydel");
+        d.model.modify(h, [&](ent::Entity& e) {
+            auto* dim = e.kind.get_if<ent::EntityKind::Type::Dimension>();
+            dim->block = "*D1";
+            if (pictured) dim->textMid = {3, 3, 0};
+        });
+        const Vec3 before = dimension(s, h).textMid;
+
+        std::string params = c.params;
+        for (const auto& [key, k] : {std::pair{"{D}", h}, {"{B}", base}}) {
+            for (auto at = params.find(key); at != std::string::npos; at = params.find(key)) params.replace(at, 3, k.hex());
+        }
+        run(s, c.id, params);
+        const ent::Dimension after = dimension(s, h);
+        EXPECT_FALSE(after.block.has_value());
+        EXPECT_GT((after.textMid - before).len(), 0.1);
+        expect_drawn_text(s, after, c.id);
+    }
+}

@@ -9,6 +9,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/session.hpp"
@@ -32,7 +33,7 @@ void redraw_dimensions(brivok_doc::Drawing& drawing, const std::unordered_set<st
             if (dim != nullptr && dim->block && emptied.contains(*dim->block)) hits.push_back(e->handle);
         }
         for (Handle h : hits) {
-            store.modify(h, [](brivok_doc::entity::Entity& e) { e.kind.get_if<Type::Dimension>()->block.reset(); });
+            store.modify(h, [&](brivok_doc::entity::Entity& e) { kit::redrawn(drawing, *e.kind.get_if<Type::Dimension>()); });
         }
         return !hits.empty();
     };
