@@ -129,6 +129,12 @@ std::optional<DimVal> encode(VarKind kind, const Json& v, const Resolvers& names
             return DimVal::of_int(static_cast<std::int64_t>(u));
         }
         if (v.is_number_integer()) return DimVal::of_int(v.get<std::int64_t>());
+        if (v.is_number_float()) {
+            const double r = v.get<double>();
+            if (std::isfinite(r) && r == std::trunc(r) && std::fabs(r) < 9.2e18) {
+                return DimVal::of_int(static_cast<std::int64_t>(r));
+            }
+        }
         return std::nullopt;
     case VarKind::Flag:
         if (!v.is_boolean()) return std::nullopt;
@@ -143,8 +149,15 @@ std::optional<DimVal> encode(VarKind kind, const Json& v, const Resolvers& names
         if (!v.is_string()) return std::nullopt;
         const auto& s = v.get_ref<const std::string&>();
         if (s.empty()) return DimVal::of_int(46);
-        std::size_t first = 0;
-        return DimVal::of_int(brivok_base::utf8::next(s, first));
+        // The code of the first character, decoded from UTF-8.
+        auto b = static_cast<unsigned char>(s[0]);
+        std::uint32_t cp = b;
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (n > 1 && s.size() >= n) {
+            cp = b & (0xFF >> (n + 1));
+            for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[k]) & 0x3F);
+        }
+        return DimVal::of_int(cp);
     }
     case VarKind::TextStyle: {
         if (!v.is_string()) return std::nullopt;
@@ -253,44 +266,6 @@ Json read_dimstyle_fields(Tags record, const HandleMaps& maps) {
     }
     Json newer = read_newer_dimvars(record, maps);
     for (auto& [key, value] : newer.items()) out[key] = std::move(value);
-    return out;
-}
-
-TagList dstyle_xdata(const brivok_doc::json::Object& overrides, const Resolvers& names) {
-    const Json& map = overrides.value();
-    if (!map.is_object() || map.empty()) return {};
-    TagList pairs;
-    bool arrows = false;
-    for (const auto& [key, value] : map.items()) {
-        const auto field = brivok_doc::tables::DimStyle::field_name(key);
-        if (!field) continue;
-        const auto row = dim_code(*field);
-        if (!row) continue;
-        const auto c = canonical(row->field, value);
-        if (!c) continue;
-        const auto v = encode(row->kind, *c, names);
-        if (!v) continue;
-        if (v->kind == DimVal::Kind::Int && (v->integer < -32768 || v->integer > 32767)) continue;
-        pairs.push_back(Tag::integer(gc::kXdataInt16, row->code));
-        switch (v->kind) {
-        case DimVal::Kind::Real: pairs.push_back(Tag::real(gc::kXdataReal, std::isfinite(v->real) ? v->real : 0.0)); break;
-        case DimVal::Kind::Int: pairs.push_back(Tag::integer(gc::kXdataInt16, v->integer)); break;
-        case DimVal::Kind::Text: pairs.push_back(Tag::text(gc::kXdataString, v->text)); break;
-        case DimVal::Kind::Handle: pairs.push_back(Tag::text(gc::kXdataHandle, v->text)); break;
-        }
-        if (row->code == 343 || row->code == 344) arrows = true;
-    }
-    if (pairs.empty()) return {};
-    if (arrows) {
-        pairs.push_back(Tag::integer(gc::kXdataInt16, 173));
-        pairs.push_back(Tag::integer(gc::kXdataInt16, 1));
-    }
-    TagList out;
-    out.reserve(pairs.size() + 4);
-    out.push_back(Tag::text(gc::kXdataApp, "ACAD"));
-    keyword_list(out, "DSTYLE", [&] {
-        for (Tag& t : pairs) out.push_back(std::move(t));
-    });
     return out;
 }
 

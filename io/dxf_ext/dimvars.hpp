@@ -81,11 +81,6 @@ nlohmann::json read_newer_dimvars(Tags record, const HandleMaps& maps);
 // (a later group wins), with the DIMVARS values over them.
 nlohmann::json read_dimstyle_fields(Tags record, const HandleMaps& maps);
 
-// The ACAD DSTYLE xdata of a dimension's overrides, 1001 "ACAD" included; empty when no
-// override can be written. Overrides the style would refuse, that resolve to nothing or that
-// give an integer outside 16 bits are left out; 1070 173, 1070 1 follows a pair of 343 or 344.
-TagList dstyle_xdata(const brivok_doc::json::Object& overrides, const Resolvers& names);
-
 // The block name and arrowhead kind of an arrow name; none for a blank name or one that names
 // no standard arrowhead.
 std::optional<std::pair<std::string, std::uint8_t>> arrow_block_name(std::string_view name);

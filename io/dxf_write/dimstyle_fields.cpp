@@ -5,6 +5,7 @@
 #include "doc/color_json.hpp"
 #include "doc/json.hpp"
 #include "dxf/number.hpp"
+#include "io/dxf_ext/dimvars.hpp"
 #include "io/dxf_write/writer.hpp"
 
 namespace brivok_io::dxf_write {
@@ -81,82 +82,9 @@ const DimField kDimFields[kDimFieldCount] = {
     {"extLineweight", 372, 1, false},
 };
 
-namespace {
-
-std::optional<std::string> lookup(const std::unordered_map<std::string, std::string>& map, std::string_view name) {
-    auto it = map.find(upper(brivok_dxf::trim(name)));
-    if (it == map.end()) return std::nullopt;
-    return it->second;
-}
-
-}  // namespace
-
+// One encoder for every writer of dimension-style values: the table's and the overrides'.
 std::optional<DimVal> Ctx::encode(std::uint8_t kind, const nlohmann::json& v) const {
-    switch (kind) {
-    case 0:
-        if (!v.is_number()) return std::nullopt;
-        if (double r = v.get<double>(); std::isfinite(r)) return DimVal::of_real(r);
-        return std::nullopt;
-    case 1:
-        if (v.is_number_integer()) return DimVal::of_int(v.get<std::int64_t>());
-        if (v.is_number_float()) {
-            double r = v.get<double>();
-            if (std::isfinite(r) && r == std::trunc(r) && std::fabs(r) < 9.2e18) {
-                return DimVal::of_int(static_cast<std::int64_t>(r));
-            }
-        }
-        return std::nullopt;
-    case 2:
-        if (v.is_boolean()) return DimVal::of_int(v.get<bool>() ? 1 : 0);
-        return std::nullopt;
-    case 3:
-        if (v.is_string()) return DimVal::of_text(v.get<std::string>());
-        return std::nullopt;
-    case 4:
-        if (auto c = brivok_doc::json::read_color(v)) return DimVal::of_int(c->to_aci());
-        return std::nullopt;
-    case 5: {
-        if (!v.is_string()) return std::nullopt;
-        const auto& s = v.get_ref<const std::string&>();
-        if (s.empty()) return DimVal::of_int(46);
-        // The code of the first character, decoded from UTF-8.
-        auto b = static_cast<unsigned char>(s[0]);
-        std::uint32_t cp = b;
-        std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        if (n > 1 && s.size() >= n) {
-            cp = b & (0xFF >> (n + 1));
-            for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[k]) & 0x3F);
-        }
-        return DimVal::of_int(cp);
-    }
-    case 6: {
-        if (!v.is_string()) return std::nullopt;
-        if (auto h = style(v.get_ref<const std::string&>())) return DimVal::of_handle(*h);
-        return std::nullopt;
-    }
-    case 7: {
-        if (!v.is_string()) return std::nullopt;
-        const auto& s = v.get_ref<const std::string&>();
-        if (brivok_dxf::trim(s).empty()) return DimVal::of_handle("0");
-        if (auto h = lookup(arrow_block_handles, s)) return DimVal::of_handle(*h);
-        // "." names the closed filled arrow, as the empty name does; left out, an override of a
-        // style's other arrow would be lost.
-        if (brivok_dxf::trim(s) == ".") return DimVal::of_handle("0");
-        return std::nullopt;
-    }
-    case 8: {
-        if (!v.is_string()) return std::nullopt;
-        const auto& s = v.get_ref<const std::string&>();
-        if (brivok_dxf::trim(s).empty()) return std::nullopt;
-        if (auto h = lookup(linetype_handles, s)) return DimVal::of_handle(*h);
-        return std::nullopt;
-    }
-    case 9:
-        if (!v.is_number()) return std::nullopt;
-        if (double r = v.get<double>(); std::isfinite(r)) return DimVal::of_real(r * (3.141592653589793 / 180.0));
-        return std::nullopt;
-    default: return std::nullopt;
-    }
+    return dxf_ext::encode(static_cast<dxf_ext::VarKind>(kind), v, dxf_ext::resolvers(*this));
 }
 
 }  // namespace brivok_io::dxf_write

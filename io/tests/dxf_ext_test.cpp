@@ -23,6 +23,7 @@
 #include "io/front_door.hpp"
 #include "io/dxf_xref/saved_view.hpp"
 #include "io/tests/dxf_read_support.hpp"
+#include "io/tests/dxf_write_support.hpp"
 
 namespace {
 
@@ -298,9 +299,22 @@ TEST(DxfExtDimVars, DecodeTable) {
     EXPECT_EQ(dx::encode(K::Linetype, Json(" "), names), std::nullopt);
 }
 
+// The overrides as a save writes them, read back through the DSTYLE list.
 TEST(DxfExtDimVars, OverrideListsWriteAndRead) {
-    brivok_doc::json::Object o(Json{{"decimalSeparator", ","}, {"arrowBlock1", ""}, {"decimals", 70000}});
-    const TagList x = dx::dstyle_xdata(o, dx::Resolvers{});
+    entity::Dimension dim;
+    dim.kind = entity::DimKind::linear(0.0);
+    dim.defpt = {10, 3, 0};
+    dim.p14 = {10, 0, 0};
+    dim.style = "Standard";
+    dim.overrides = brivok_doc::json::Object(Json{{"decimalSeparator", ","}, {"arrowBlock1", ""}, {"decimals", 70000}});
+    Drawing d;
+    brivok_io::test::add_model(d, brivok_io::test::make(0x300, entity::EntityKind(dim)));
+    const TagList file = brivok_io::test::write_tags(d);
+    const auto dims = brivok_io::test::records_of(brivok_io::test::section(file, "ENTITIES"), "DIMENSION");
+    ASSERT_EQ(dims.size(), 1u);
+    const auto app = std::ranges::find_if(dims[0].tags, [](const Tag& t) { return t.code == 1001; });
+    ASSERT_NE(app, dims[0].tags.end());
+    const TagList x(app, dims[0].tags.end());
     // decimals 70000 is clamped by the style or left out; either way no pair outside 16 bits.
     const auto s = show(x);
     ASSERT_GE(s.size(), 4u);
