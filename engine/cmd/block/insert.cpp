@@ -14,6 +14,7 @@
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/block_place.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
 #include "engine/command.hpp"
@@ -48,10 +49,11 @@ std::expected<Json, EngineError> explode_placed(Session& session, Handle h) {
 }
 
 // Leading star: the reference is exploded after placement; the star and the white space after
-// it are dropped.
-bool strip_star(std::string& name) {
+// it are dropped, unless a block keeps the name with that space.
+bool strip_star(std::string& name, const brivok_doc::Drawing* drawing) {
     if (name.empty() || name.front() != '*') return false;
-    name = std::string(brivok_base::unicode::trim(std::string_view(name).substr(1)));
+    const std::string_view rest = std::string_view(name).substr(1);
+    name = drawing != nullptr ? kit::given_block_name(*drawing, rest) : std::string(brivok_base::unicode::trim(rest));
     return true;
 }
 
@@ -61,8 +63,10 @@ std::expected<Json, EngineError> insert_call(Session& session, const Json& param
     Json p = params.is_object() ? params : Json::object();
     std::optional<std::string> name;
     if (auto n = str_param(p, "name")) {
-        name = std::string(brivok_base::unicode::trim(*n));
-        if (strip_star(*name)) p["explode"] = true;
+        auto d = session.doc();
+        const brivok_doc::Drawing* drawing = d ? &**d : nullptr;
+        name = drawing != nullptr ? kit::given_block_name(*drawing, *n) : std::string(brivok_base::unicode::trim(*n));
+        if (strip_star(*name, drawing)) p["explode"] = true;
     }
     if (auto path = str_param(p, "file")) {
         FileRef ref{name && !name->empty() ? *name : insert_file::stem(*path), *path, true};
@@ -321,8 +325,11 @@ StepResult InsertM::input(Session& session, const Input& in) {
     switch (state_) {
         case State::Name: {
             std::string answer;
+            auto doc = session.doc();
+            const brivok_doc::Drawing* drawing = doc ? &**doc : nullptr;
             if (typed) {
-                answer = std::string(brivok_base::unicode::trim(in.str()));
+                answer = drawing != nullptr ? kit::given_block_name(*drawing, in.str())
+                                            : std::string(brivok_base::unicode::trim(in.str()));
             } else if (in.is(Input::Kind::Enter)) {
                 if (auto d = session.doc()) answer = (*d)->header.str("INSNAME", "");
             } else {
@@ -336,7 +343,7 @@ StepResult InsertM::input(Session& session, const Input& in) {
                 session.echo(msg::defined_blocks(joined));
                 return Step::Continue;
             }
-            exploded_ = strip_star(answer);
+            exploded_ = strip_star(answer, drawing);
             if (auto ref = insert_file::file_ref(session, answer)) {
                 if (insert_file::ask_redefine(*ref, session)) {
                     pending_file_ = std::move(ref);

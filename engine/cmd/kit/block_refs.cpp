@@ -8,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
+#include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
@@ -31,6 +32,11 @@ std::string block_msg::not_found(std::string_view name) {
 
 bool valid_block_name(std::string_view name) {
     return plain_name(name) && name.front() != '*';
+}
+
+std::string given_block_name(const brivok_doc::Drawing& drawing, std::string_view text) {
+    if (drawing.block(text) != nullptr) return std::string(text);
+    return std::string(brivok_base::unicode::trim(text));
 }
 
 std::optional<std::string> referenced_block(const ent::Entity& e) {

@@ -39,6 +39,9 @@ namespace brivok_engine::cmd::kit {
 // At most 255 bytes, not blank, not starting with "*", none of the characters <>/\":;?*|,=`.
 // Not trimmed: leading and trailing spaces are part of a valid name.
 bool valid_block_name(std::string_view name);
+// The block name a caller's text gives: the text as it is when a block has that name (blocks
+// may keep leading and trailing spaces), else the text trimmed of white space.
+std::string given_block_name(const brivok_doc::Drawing& drawing, std::string_view text);
 // The block a reference names; none for other kinds.
 std::optional<std::string> referenced_block(const brivok_doc::entity::Entity& e);
 // Calls `visit` with every block the object shows or names as a block: a reference's, a

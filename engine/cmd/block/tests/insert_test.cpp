@@ -318,3 +318,37 @@ TEST(InsertTyped, StartsAtThePointWithAChosenBlock) {
     EXPECT_EQ(*m->input(s, Input::enter()), Step::Done) << "no attribute questions";
     EXPECT_EQ(as_insert(model(s).back()).attribs[0].text.value, "800");
 }
+
+// A block that keeps leading or trailing spaces in its name (BLOCK's JSON face, a file) is
+// inserted by that name on both faces; other names are still trimmed.
+TEST(InsertJson, ANameWithItsSpacesFindsTheBlockThatKeepsThem) {
+    Session s = session();
+    const Handle line = add_line(s, {0, 0}, {1, 0});
+    EXPECT_EQ(outcome(s, "block", fmt::format(R"({{"name":" lead","base":[0,0],"handles":["{}"],"keep":"delete"}})",
+                                              line.hex()).c_str()),
+              R"({"block":" lead","insert":null})");
+    struct Case {
+        const char* params;
+        bool exploded;
+    };
+    for (const Case& c : {Case{R"({"name":" lead","at":[1,1]})", false}, Case{R"({"name":" LEAD","at":[1,1]})", false},
+                          Case{R"({"name":"* lead","at":[1,1]})", true}}) {
+        SCOPED_TRACE(c.params);
+        const std::size_t before = model(s).size();
+        const std::string r = outcome(s, "insert", c.params);
+        ASSERT_EQ(model(s).size(), before + 1) << r;
+        if (c.exploded) {
+            EXPECT_FALSE(model(s).back().kind.get_if<Type::Insert>());
+        } else {
+            EXPECT_EQ(as_insert(model(s).back()).block, " lead");
+        }
+    }
+    EXPECT_EQ(outcome(s, "insert", R"({"name":"lead","at":[1,1]})"), "Block \"lead\" not found.");
+    type(s, {"insert", " lead", "2,2", "", "", "0"});
+    EXPECT_FALSE(s.running_command());
+    EXPECT_EQ(as_insert(model(s).back()).block, " lead");
+
+    // Blocks without spaces are still named through trimmed text.
+    Session t = door_session();
+    EXPECT_EQ(outcome(t, "insert", R"({"name":"  DOOR ","at":[0,0]})").rfind(R"({"handle")", 0), 0u);
+}
