@@ -16,7 +16,7 @@
 #include "doc/tables/name.hpp"
 #include "engine/audit/repair.hpp"
 #include "engine/audit/stages.hpp"
-#include "engine/cmd/kit/block_refs.hpp"
+#include "engine/block_names.hpp"
 
 namespace brivok_engine::audit {
 
@@ -298,7 +298,7 @@ void block_cycles(Drawing& d, std::vector<Issue>& out) {
             // Every block an object draws counts, not only references: a multileader or a
             // dimension showing the block it lies in draws that block without end too.
             for (const auto& e : block->entities) {
-                brivok_engine::cmd::kit::each_named_block(*e, [&](const std::string& shown) {
+                brivok_engine::each_drawn_block(*e, [&](const std::string& shown) {
                     if (auto to = resolve(shown)) edges[i].push_back({e->handle, *to});
                 });
             }

@@ -13,6 +13,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/json.hpp"
+#include "engine/block_names.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/kit/names.hpp"
@@ -44,17 +45,11 @@ std::optional<std::string> referenced_block(const ent::Entity& e) {
     return std::nullopt;
 }
 
-// A multileader showing the block it lies in draws itself without end, as a reference would.
-void each_named_block(const ent::Entity& e, brivok_base::FunctionRef<void(const std::string&)> visit) {
-    rename::each_name(e, rename::Ref::Block, visit);
-    if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) visit(*dim->block);
-}
-
 bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::Entity> entities,
                       std::string_view name) {
     std::vector<std::string> work;
     auto push = [&](const std::string& b) { work.push_back(b); };
-    for (const ent::Entity& e : entities) each_named_block(e, push);
+    for (const ent::Entity& e : entities) brivok_engine::each_drawn_block(e, push);
     std::set<std::string> expanded;
     while (!work.empty()) {
         std::string next = std::move(work.back());
@@ -62,7 +57,7 @@ bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::E
         if (ascii::iequals(next, name)) return true;
         if (!expanded.insert(ascii::lower(next)).second) continue;
         if (auto def = drawing.block(next)) {
-            for (const auto& e : def->entities) each_named_block(*e, push);
+            for (const auto& e : def->entities) brivok_engine::each_drawn_block(*e, push);
         }
     }
     return false;

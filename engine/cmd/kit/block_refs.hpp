@@ -11,7 +11,6 @@
 #include <string_view>
 #include <utility>
 
-#include "base/function_ref.hpp"
 #include "doc/entity/text_mirror.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -44,9 +43,6 @@ bool valid_block_name(std::string_view name);
 std::string given_block_name(const brivok_doc::Drawing& drawing, std::string_view text);
 // The block a reference names; none for other kinds.
 std::optional<std::string> referenced_block(const brivok_doc::entity::Entity& e);
-// Calls `visit` with every block the object shows or names as a block: a reference's, a
-// multileader's content, a dimension's arrowheads and its own picture block.
-void each_named_block(const brivok_doc::entity::Entity& e, brivok_base::FunctionRef<void(const std::string&)> visit);
 // Whether any of the entities reaches the block `name` through the blocks they show or name
 // (references, multileader contents, dimension arrowheads and picture blocks), directly or
 // through those definitions (each expanded once, so cycles end).

@@ -14,6 +14,7 @@
 #include "doc/foreign.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/block_names.hpp"
 
 namespace brivok_engine::cmd::kit::rename {
 
@@ -94,13 +95,7 @@ void each_field(E& e, Ref ref, F&& f) {
             if (auto* l = kind.template get_if<Type::Leader>()) f(l->style);
             if (auto* t = kind.template get_if<Type::Tolerance>()) f(t->style);
             break;
-        case Ref::Block:
-            if (auto* i = kind.template get_if<Type::Insert>()) f(i->block);
-            if (auto* ml = kind.template get_if<Type::MLeader>(); ml && ml->block) f(ml->block->block);
-            if (auto* d = kind.template get_if<Type::Dimension>()) {
-                each_override(*d, {"arrowBlock", "arrowBlock1", "arrowBlock2", "leaderArrowBlock"}, f);
-            }
-            break;
+        case Ref::Block: brivok_engine::each_block_name(e, f); break;
         case Ref::MLeaderStyle:
             if (auto* ml = kind.template get_if<Type::MLeader>()) f(ml->style);
             break;

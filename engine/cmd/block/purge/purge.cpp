@@ -25,6 +25,7 @@
 #include "doc/entity/text.hpp"
 #include "doc/gdt.hpp"
 #include "base/json_sink.hpp"
+#include "engine/block_names.hpp"
 #include "engine/cmd/kit/command_call.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -175,8 +176,7 @@ std::vector<std::string> unused(const std::vector<T>& table, std::initializer_li
 // and the arrowheads its overrides name, and those an object kept as read names by handle.
 void each_block_named(const brivok_doc::Drawing& d, const ent::Entity& e,
                       brivok_base::FunctionRef<void(const std::string&)> f) {
-    kit::rename::each_name(e, kit::rename::Ref::Block, f);
-    if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim && dim->block) f(*dim->block);
+    brivok_engine::each_drawn_block(e, f);
     kit::kept_entity_names(d, e, "BLOCK_RECORD", f);
 }
 
