@@ -31,7 +31,8 @@ Table make_table(const TableStyle& style, double x, double y, std::size_t rows, 
                  std::optional<double> row_height, std::optional<double> col_width, std::optional<std::string> title,
                  std::optional<std::vector<std::string>> header, const std::vector<std::vector<std::string>>& cells) {
     const std::size_t at_least = !title && !header ? 1 : 0;
-    const std::size_t data_rows = std::max(at_least, std::min(rows, kMaxRows));
+    const std::size_t most = max_data_rows(title.has_value(), header.has_value());
+    const std::size_t data_rows = std::max(at_least, std::min(rows, most));
     const std::size_t c = cols == 0 ? 1 : std::min(cols, kMaxCols);
     const double t = style.textHeight;
     const double m = style.margin;

@@ -29,12 +29,18 @@ namespace brivok_engine::cmd::kit::tables {
 using brivok_doc::entity::Table;
 using brivok_doc::tables::TableStyle;
 
-// A table made or edited has at most this many rows (data rows, for a new table) and columns.
+// A table made or edited has at most this many rows and columns.
 inline constexpr std::size_t kMaxRows = 2000;
 inline constexpr std::size_t kMaxCols = 200;
 
-// A new table at (x, y) in the style: max(1 without title and header else 0, min(rows, 2000))
-// data rows, columns min(cols, 200) (0 gives 1), rows `row_height` high (default 5t/3 + 2m of
+// The data rows a new table takes at most beside its title and header rows: the whole table
+// stays within kMaxRows, so the table commands can still edit it.
+constexpr std::size_t max_data_rows(bool title, bool header) {
+    return kMaxRows - (title ? 1 : 0) - (header ? 1 : 0);
+}
+
+// A new table at (x, y) in the style: max(1 without title and header else 0, min(rows,
+// max_data_rows)) data rows, columns min(cols, 200) (0 gives 1), rows `row_height` high (default 5t/3 + 2m of
 // the style's text height t and margin m) and columns `col_width` wide (default 2.5). A title
 // (also an empty one) makes a first row (1.4 × 5t/3 + 2m high) whose first cell holds it, merged
 // across the table; a header makes the next row with the first header texts; data rows take

@@ -64,19 +64,22 @@ std::expected<kit::Answer, EngineError> run_table(Session& session, const kit::P
     const auto given_cols = p.opt_integer("cols");
     if (!given_cols) return std::unexpected(given_cols.error());
     const auto cols = given_cols->has_value() ? static_cast<std::size_t>(**given_cols) : longest;
-    if (rows > kMaxRows || cols < 1 || cols > kMaxCols) return std::unexpected(p.bad(msg::table_limits()));
+    // The title and header rows count against the table's row limit.
+    const auto given_header = p.opt_value("header");
+    const auto title = p.opt_text("title");
+    const bool headed = given_header && *given_header != nullptr && (*given_header)->is_array();
+    const std::size_t most = max_data_rows(title && title->has_value(), headed);
+    if (rows > most || cols < 1 || cols > kMaxCols) return std::unexpected(p.bad(msg::table_limits(most)));
     const auto row_height = p.opt_number("rowHeight");
     if (!row_height) return std::unexpected(row_height.error());
     const auto col_width = p.opt_number("colWidth");
     if (!col_width) return std::unexpected(col_width.error());
     std::optional<std::vector<std::string>> header;
-    const auto given_header = p.opt_value("header");
     if (!given_header) return std::unexpected(given_header.error());
     if (const Json* given = *given_header; given != nullptr && given->is_array()) {
         header.emplace();
         for (const Json& h : *given) header->push_back(h.is_string() ? h.get<std::string>() : std::string());
     }
-    const auto title = p.opt_text("title");
     if (!title) return std::unexpected(title.error());
     const TableStyle style = style_of(session);
     Table t = make_table(style, at->x, at->y, rows, cols, *row_height, *col_width, *title, std::move(header), cells);
@@ -116,7 +119,7 @@ Table TableM::at(Vec2 p) const {
 
 StepResult TableM::input(Session& session, const Input& in) {
     if (!cols_ || !rows_) {
-        const std::size_t max = !cols_ ? kMaxCols : kMaxRows;
+        const std::size_t max = !cols_ ? kMaxCols : max_data_rows(style_->title, style_->header);
         std::optional<std::size_t> count;
         if (in.is(Input::Kind::Enter)) {
             count = !cols_ ? 5 : 1;

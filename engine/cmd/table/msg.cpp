@@ -13,8 +13,8 @@ namespace {
 std::string q(std::string_view s) { return brivok_base::quote::text(s); }
 }  // namespace
 
-std::string table_limits() {
-    return fmt::format("rows must be \u2264 {} and columns 1..={}", kMaxRows, kMaxCols);
+std::string table_limits(std::size_t rows) {
+    return fmt::format("rows must be \u2264 {} and columns 1..={}", rows, kMaxCols);
 }
 
 std::string integer_between(std::size_t max) { return fmt::format("Requires an integer between 1 and {}.", max); }

@@ -9,8 +9,8 @@
 namespace brivok_engine::cmd::tables::msg {
 
 // ---- TABLE ----
-// "rows must be ≤ 2000 and columns 1..=200"
-std::string table_limits();
+// "rows must be ≤ {rows} and columns 1..=200"
+std::string table_limits(std::size_t rows);
 // "Requires an integer between 1 and {max}."
 std::string integer_between(std::size_t max);
 inline constexpr std::string_view kColumnsPrompt = "Enter number of columns";

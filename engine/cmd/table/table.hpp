@@ -57,6 +57,7 @@ using brivok_doc::tables::TableStyle;
 using kit::tables::kMaxCols;
 using kit::tables::kMaxRows;
 using kit::tables::make_table;
+using kit::tables::max_data_rows;
 using kit::tables::style_of;
 
 

@@ -17,8 +17,8 @@ namespace brivok_engine::cmd::inquiry::count {
 
 namespace {
 
-// The most data rows a new table takes.
-constexpr std::size_t kMaxRows = 2000;
+// The most data rows the count table takes beside its title and header rows.
+constexpr std::size_t kMaxRows = kit::tables::max_data_rows(true, true);
 
 class CountTableM final : public Interactive {
 public:

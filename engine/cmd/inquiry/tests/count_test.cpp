@@ -193,9 +193,13 @@ TEST(CountTable, ManyNamesAreReported) {
         ASSERT_TRUE(s.add_entity(ref(fmt::format("N{:04}", i))));
     }
     const Json r = draw::run(s, "counttable", R"({"at":[0,0]})");
-    EXPECT_EQ(r["rows"], 2000);
+    // Beside its title and header rows, so that the table commands can still edit it.
+    EXPECT_EQ(r["rows"], 1998);
     EXPECT_EQ(r["truncated"], true);
-    EXPECT_EQ(r["message"], "Table of 2000 block(s) inserted.\nOnly the first 2000 of 2001 block names fit in a table.");
+    EXPECT_EQ(r["message"], "Table of 1998 block(s) inserted.\nOnly the first 1998 of 2001 block names fit in a table.");
+    const auto table = (*s.doc())->entity(*Handle::parse_hex(r["handle"].get<std::string>()));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->kind.get_if<brivok_doc::entity::EntityKind::Type::Table>()->rowHeights.size(), 2000u);
 }
 
 }  // namespace

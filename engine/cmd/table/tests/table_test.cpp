@@ -1,5 +1,6 @@
 // TABLE (the maker, the JSON face and the machine), the edit frame with cell addressing, and the
 // cell commands table.set and table.formula.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
@@ -89,6 +90,31 @@ TEST(TableMake, Refusals) {
               "invalid parameters for `table`: `title` (text) is required");
 }
 
+TEST(TableMake, TitleAndHeaderRowsCountAgainstTheRowLimit) {
+    const TableStyle style;
+    EXPECT_EQ(tables::make_table(style, 0, 0, 5000, 1, {}, {}, std::string("T"), std::vector<std::string>{}, {})
+                  .rowHeights.size(),
+              2000u);
+    EXPECT_EQ(tables::make_table(style, 0, 0, 5000, 1, {}, {}, std::string("T"), {}, {}).rowHeights.size(), 2000u);
+
+    Session s = Session::create();
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"at":[0,0],"rows":1999,"cols":1,"title":"T","header":["a"]})", "1998"},
+        {R"({"at":[0,0],"rows":2000,"cols":1,"title":"T"})", "1999"},
+        {R"({"at":[0,0],"rows":2000,"cols":1,"header":["a"]})", "1999"},
+    };
+    for (const auto& [params, most] : refused) {
+        EXPECT_EQ(fail(s, "table", Json::parse(params)),
+                  fmt::format("invalid parameters for `table`: rows must be \u2264 {} and columns 1..=200", most));
+    }
+    // The largest table the command makes can still be edited.
+    const Handle h = add_table(s, Json::parse(R"({"at":[0,0],"rows":1998,"cols":1,"title":"T","header":["a"]})"));
+    EXPECT_EQ(table_at(s, h).rowHeights.size(), 2000u);
+    ASSERT_TRUE(s.execute("table.set", Json{{"handle", h.hex()}, {"row", 1999}, {"col", 0}, {"text", "last"}}));
+    EXPECT_EQ(table_at(s, h).cells[1999][0].text, "last");
+    EXPECT_EQ(fail(s, "table.insertrow", Json{{"handle", h.hex()}}), "invalid parameters for `table.insertrow`: too many rows");
+}
+
 TEST(TableMake, StyleOfANewTable) {
     Session s = Session::create();
     auto& styles = (*s.doc_mut())->table_styles;
@@ -113,8 +139,9 @@ TEST(TableTyped, PromptsCountsAndInsertion) {
     }
     ASSERT_TRUE(s.cmdline("2.5"));
     EXPECT_EQ(s.prompt_text(), "Enter number of data rows <1>");
-    ASSERT_TRUE(s.cmdline("2001"));
-    EXPECT_EQ(s.output().back(), "Requires an integer between 1 and 2000.");
+    // The style's title and header rows count against the table's 2000 rows.
+    ASSERT_TRUE(s.cmdline("1999"));
+    EXPECT_EQ(s.output().back(), "Requires an integer between 1 and 1998.");
     ASSERT_TRUE(s.cmdline("2"));
     EXPECT_EQ(s.prompt_text(), "Specify insertion point");
     ASSERT_TRUE(s.cmdline("4,5"));
