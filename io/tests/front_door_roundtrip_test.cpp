@@ -993,6 +993,17 @@ std::string reactors_after(const std::string& text, std::string_view handle) {
     return end == std::string::npos ? std::string() : text.substr(from, end - from);
 }
 
+// A solid associative hatch 2F1 whose one loop (a unit circle) is bounded by object 2F0.
+void add_hatch_bounded_by_2f0(Drawing& d) {
+    using namespace brivok_doc::entity;
+    Hatch h;
+    h.pattern = "SOLID";
+    h.solid = true;
+    h.associative = true;
+    h.loops = {HatchLoop{{{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}}, true, {brivok_doc::Handle(0x2F0)}}};
+    test::add_model(d, test::make(0x2F1, EntityKind::of<EntityKind::Type::Hatch>(h)));
+}
+
 }  // namespace
 
 // A boundary object names the associative hatch that follows it, as files keep the tie both
@@ -1001,12 +1012,7 @@ TEST(FrontDoorRoundTrip, BoundaryObjectsNameTheirHatches) {
     using namespace brivok_doc::entity;
     Drawing d = Drawing::bare();
     test::add_model(d, test::make(0x2F0, Circle{{0, 0, 0}, 1}));
-    Hatch h;
-    h.pattern = "SOLID";
-    h.solid = true;
-    h.associative = true;
-    h.loops = {HatchLoop{{{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}}, true, {brivok_doc::Handle(0x2F0)}}};
-    test::add_model(d, test::make(0x2F1, EntityKind::of<EntityKind::Type::Hatch>(h)));
+    add_hatch_bounded_by_2f0(d);
     d.next_handle.raise_to(0x400);
     for (const char* file : {"b.dxf", "b.dwg"}) {
         SCOPED_TRACE(file);
@@ -1031,12 +1037,7 @@ TEST(FrontDoorRoundTrip, KeptBoundaryObjectsNameTheirHatches) {
         if (read_with_reactor)
             tags.insert(tags.begin(), {{102, "{ACAD_REACTORS"}, {330, "2F1"}, {102, "}"}});
         test::add_model(d, test::make(0x2F0, Unknown{"ACAD_PROXY_ENTITY", tags}));
-        Hatch h;
-        h.pattern = "SOLID";
-        h.solid = true;
-        h.associative = true;
-        h.loops = {HatchLoop{{{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}}, true, {brivok_doc::Handle(0x2F0)}}};
-        test::add_model(d, test::make(0x2F1, EntityKind::of<EntityKind::Type::Hatch>(h)));
+        add_hatch_bounded_by_2f0(d);
         d.next_handle.raise_to(0x400);
         for (const char* file : {"b.dxf", "b.dwg"}) {
             SCOPED_TRACE(file);

@@ -9,6 +9,7 @@
 // recalculation would write the value back: a replacement lists them as "kept" in the object's
 // match record, apart from the count of replacements.
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -187,8 +188,9 @@ constexpr std::size_t kMaxReplaced = 1'000'000;
 std::size_t replaced_limit(std::string_view text) { return std::max(kMaxReplaced, text.size()); }
 
 // A text with the spans replaced: the new text, or none when it would pass its limit.
-std::optional<std::string> spliced(std::string_view text, const std::vector<Span>& spans, std::string_view replacement) {
-    const std::size_t limit = replaced_limit(text);
+// The text with every span replaced; none when it would grow past `limit`.
+std::optional<std::string> spliced(std::string_view text, const std::vector<Span>& spans, std::string_view replacement,
+                                   std::size_t limit) {
     std::size_t size = text.size();
     for (const Span& s : spans) {
         size = size - (s.end - s.begin) + replacement.size();
@@ -221,7 +223,7 @@ FindReplaced replace_in_shown(std::string_view contents, bool mtext, std::string
     const bool percent = contents.find("%%") != std::string_view::npos;
     if (!mtext && !percent) {
         const std::vector<Span> spans = occurrences(contents, find, match_case, whole_word);
-        auto out = spliced(contents, spans, replacement);
+        auto out = spliced(contents, spans, replacement, replaced_limit(contents));
         if (!out) return {std::string(contents), spans.size(), true};
         return {std::move(*out), spans.size()};
     }
@@ -322,15 +324,8 @@ Count visit(const Query& q, ent::EntityKind& kind) {
 std::pair<std::string, std::size_t> replace_in(std::string_view text, std::string_view find,
                                                std::string_view replacement, bool match_case, bool whole_word) {
     const std::vector<Span> spans = occurrences(text, find, match_case, whole_word);
-    std::string out;
-    std::size_t copied = 0;
-    for (const Span& s : spans) {
-        out.append(text.substr(copied, s.begin - copied));
-        out.append(replacement);
-        copied = s.end;
-    }
-    out.append(text.substr(copied));
-    return {std::move(out), spans.size()};
+    auto out = spliced(text, spans, replacement, std::numeric_limits<std::size_t>::max());
+    return {std::move(*out), spans.size()};
 }
 
 namespace {
