@@ -9,6 +9,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/paragraphs.hpp"
 #include "engine/cmd/leader/msg.hpp"
 #include "engine/session.hpp"
 
@@ -54,19 +55,6 @@ std::string dim_style_name(const Session& session) {
     return (*d)->header.str("DIMSTYLE", "Standard");
 }
 
-std::string paragraphs(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\n') {
-            out += "\\P";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 MLeaderSettings& mleader_settings(Session& session) { return session.module_state<MLeaderSettings>(); }
@@ -94,7 +82,7 @@ std::optional<ent::EntityKind> mleader_kind(const Session& session, const std::v
     ml.spline = false;
     if (text && !text->empty()) {
         const Vec3 at{ml.landing.x + side * (style.landingGap * s + len), ml.landing.y, 0.0};
-        ml.text = leader_text(at, style.textHeight * s, style.textStyle, paragraphs(*text), side > 0 ? 4 : 6);
+        ml.text = leader_text(at, style.textHeight * s, style.textStyle, kit::paragraph_breaks(*text), side > 0 ? 4 : 6);
     }
     return ent::EntityKind(std::move(ml));
 }

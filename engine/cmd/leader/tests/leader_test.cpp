@@ -68,6 +68,11 @@ TEST(MLeader, LaysOutLeaderLandingAndTextFromTheStyle) {
     EXPECT_DOUBLE_EQ(right.text->height, 0.18);
     EXPECT_EQ(right.text->attach, 4);
 
+    // A carriage return breaks the line too: a save would drop one kept in the contents.
+    const ent::MLeader breaks =
+        mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[0,0],[2,1]],"text":"A\r\nB\rC"})")));
+    EXPECT_EQ(breaks.text->contents, "A\\PB\\PC");
+
     // Arrowhead right of the landing: the text goes left, attached middle right.
     const ent::MLeader left = mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[2,1],[0,0]],"text":"A"})")));
     expect_at(left.text->insert, {-0.45, 0});
