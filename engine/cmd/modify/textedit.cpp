@@ -39,6 +39,22 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
     return out;
 }
 
+// Each paragraph code of multiline contents as a line feed. An escaped backslash ("\\") is
+// passed over whole, so the letter after it stays a letter: "C:\\Plans" has no paragraph break.
+std::string mtext_lines(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == 'P')) {
+            out += s[i + 1] == 'P' ? std::string_view("\n") : std::string_view("\\\\");
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 // The kind with the edited text stored; none for kinds without text.
 std::optional<ent::EntityKind> with_text(const brivok_doc::Drawing& drawing, ent::EntityKind kind,
                                          const std::string& text) {
@@ -63,7 +79,7 @@ std::optional<std::string> text_of(const ent::EntityKind& kind) {
     switch (kind.type()) {
         case Type::Text: return kind.get_if<Type::Text>()->value;
         case Type::AttDef: return kind.get_if<Type::AttDef>()->text.value;
-        case Type::MText: return replace_all(kind.get_if<Type::MText>()->contents, "\\P", "\n");
+        case Type::MText: return mtext_lines(kind.get_if<Type::MText>()->contents);
         case Type::Dimension: {
             const auto& t = kind.get_if<Type::Dimension>()->text;
             return t.empty() ? std::string("<>") : t;

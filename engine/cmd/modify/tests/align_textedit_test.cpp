@@ -107,6 +107,15 @@ TEST(TextEdit, EachKindInAndOut) {
               Json::parse("{\"handle\":" + quoted(mtext) + "}"));
     EXPECT_EQ(entity(s, mtext).kind.get_if<Type::MText>()->contents, "A\\PB");
     EXPECT_EQ(cmd::modify2::text_of(entity(s, mtext).kind), "A\nB");
+    // An escaped backslash before a P is a backslash and a letter, not a paragraph break; the
+    // text shown goes back unchanged.
+    ent::MText path;
+    path.contents = R"(C:\\Plans\Pnext\\\Pend)";
+    EXPECT_EQ(cmd::modify2::text_of(ent::EntityKind(path)), "C:\\\\Plans\nnext\\\\\nend");
+    const Handle escaped = add(s, path);
+    run(s, "textedit", "{\"handle\":" + quoted(escaped) + ",\"text\":" +
+                           Json(*cmd::modify2::text_of(entity(s, escaped).kind)).dump() + "}");
+    EXPECT_EQ(entity(s, escaped).kind.get_if<Type::MText>()->contents, path.contents);
     run(s, "textedit", "{\"handle\":" + quoted(text) + ",\"text\":\"\"}");
     EXPECT_EQ(entity(s, text).kind.get_if<Type::Text>()->value, "");
     run(s, "textedit", "{\"handle\":" + quoted(attdef) + ",\"text\":\"new\"}");
