@@ -9,6 +9,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/paragraphs.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
@@ -25,19 +26,6 @@ namespace msg = modify::msg;
 using Type = ent::EntityKind::Type;
 
 constexpr std::size_t kMaxText = 1'000'000;
-
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    for (std::size_t at = s.find(from); at != std::string_view::npos; at = s.find(from, i)) {
-        out.append(s.substr(i, at - i));
-        out.append(to);
-        i = at + from.size();
-    }
-    out.append(s.substr(i));
-    return out;
-}
 
 // Each paragraph code of multiline contents as a line feed. An escaped backslash ("\\") is
 // passed over whole, so the letter after it stays a letter: "C:\\Plans" has no paragraph break.
@@ -61,7 +49,7 @@ std::optional<ent::EntityKind> with_text(const brivok_doc::Drawing& drawing, ent
     switch (kind.type()) {
         case Type::Text: kind.get_if<Type::Text>()->value = text; return kind;
         case Type::AttDef: kind.get_if<Type::AttDef>()->text.value = text; return kind;
-        case Type::MText: kind.get_if<Type::MText>()->contents = replace_all(text, "\n", "\\P"); return kind;
+        case Type::MText: kind.get_if<Type::MText>()->contents = kit::paragraph_breaks(text); return kind;
         case Type::Dimension: {
             auto& d = *kind.get_if<Type::Dimension>();
             d.text = text == "<>" ? std::string() : text;

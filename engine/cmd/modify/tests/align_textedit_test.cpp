@@ -107,6 +107,9 @@ TEST(TextEdit, EachKindInAndOut) {
               Json::parse("{\"handle\":" + quoted(mtext) + "}"));
     EXPECT_EQ(entity(s, mtext).kind.get_if<Type::MText>()->contents, "A\\PB");
     EXPECT_EQ(cmd::modify2::text_of(entity(s, mtext).kind), "A\nB");
+    // A carriage return breaks the line as well: kept in the contents, a save would drop it.
+    (void)run(s, "textedit", "{\"handle\":" + quoted(mtext) + ",\"text\":\"A\\r\\nB\\rC\"}");
+    EXPECT_EQ(entity(s, mtext).kind.get_if<Type::MText>()->contents, "A\\PB\\PC");
     // An escaped backslash before a P is a backslash and a letter, not a paragraph break; the
     // text shown goes back unchanged.
     ent::MText path;
