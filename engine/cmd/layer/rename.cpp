@@ -1,4 +1,6 @@
 // A layer's rename and everything that follows it.
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
@@ -45,6 +47,17 @@ void rename_in_viewports(EntityStore& store, std::string_view old_name, std::str
     for (Handle h : hits) {
         store.modify(h, [&](Entity& e) {
             auto* vp = e.kind.get_if<EntityKind::Type::Viewport>();
+            // A viewport may name a layer that does not exist yet. When the renamed layer takes
+            // that name, its own entry wins, so each list still names a layer once.
+            const auto stale = [&](std::string_view n) {
+                return ascii::iequals(n, new_name) && !ascii::iequals(n, old_name);
+            };
+            if (std::ranges::any_of(vp->frozenLayers, [&](const std::string& f) { return ascii::iequals(f, old_name); })) {
+                std::erase_if(vp->frozenLayers, stale);
+            }
+            if (std::ranges::any_of(vp->layerColors, [&](const auto& pair) { return ascii::iequals(pair.first, old_name); })) {
+                std::erase_if(vp->layerColors, [&](const auto& pair) { return stale(pair.first); });
+            }
             for (auto& f : vp->frozenLayers) {
                 if (ascii::iequals(f, old_name)) f = new_name;
             }

@@ -166,6 +166,21 @@ TEST(LayerSet, RenameFollowsEveryReference) {
     EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "PARTITIONS");
 }
 
+// A viewport may freeze or colour a name no layer holds yet; a layer renamed to that name keeps
+// its own entries, and each list names the layer once.
+TEST(LayerSet, RenameOntoANameAViewportAlreadyListsKeepsOneEntry) {
+    Session s = Session::create();
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Old"})"));
+    const Handle vp = viewport(s, {"Old", "new", "Doors"}, {{"NEW", Color::index(2)}, {"old", Color::index(1)}});
+    const Handle other = viewport(s, {"New"}, {{"new", Color::index(4)}});  // does not name the renamed layer
+
+    ASSERT_EQ(answer(s, "layer.set", R"({"name":"OLD","newName":"New"})"), "null");
+    EXPECT_EQ(viewport_of(s, vp).frozenLayers, (std::vector<std::string>{"New", "Doors"}));
+    EXPECT_EQ(viewport_of(s, vp).layerColors, (brivok_color::LayerColors{{"New", Color::index(1)}}));
+    EXPECT_EQ(viewport_of(s, other).frozenLayers, (std::vector<std::string>{"New"}));
+    EXPECT_EQ(viewport_of(s, other).layerColors, (brivok_color::LayerColors{{"new", Color::index(4)}}));
+}
+
 TEST(LayerSet, RefusalsChangeNothing) {
     Session s = Session::create();
     ASSERT_TRUE(run(s, "layer.new", R"({"name":"A"})"));
