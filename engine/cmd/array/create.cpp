@@ -122,7 +122,9 @@ std::optional<std::vector<ent::Entity>> explode_array(const brivok_doc::Drawing&
             if (places != nullptr) places->push_back(outer);
             continue;
         }
-        const Mat3 at = item_ref->transform(source->base.xy());
+        // The item's own placement followed by the array's: placing by the item reference as
+        // transformed would keep only a uniform share of a non-uniform array scale.
+        const Mat3 at = inner->kind.get_if<Type::Insert>()->transform(source->base.xy()).then(outer);
         const double lift = item_ref->insert.z - item_ref->scale.z * source->base.z;
         for (const auto& s : source->entities) {
             out.push_back(placed(item, *s, at, lift));

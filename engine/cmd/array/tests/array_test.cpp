@@ -268,3 +268,30 @@ TEST(ArrayCreate, ExplodeKeepsLevelsAndRowElevation) {
     }
     EXPECT_EQ(zs, (std::vector<double>{3, 4, 10, 11}));
 }
+
+// An array reference stretched along one axis (as a file may hold it) explodes into pieces where
+// its items are drawn: each source object goes through its item's placement and then the
+// array's, turned items included.
+TEST(ArrayCreate, ExplodeFollowsANonUniformArrayScale) {
+    Session s = session();
+    const Handle h = add_line(s, {0, 0}, {1, 0});
+    const Json r = run(s, "arraypolar", {{"handles", {h.hex()}}, {"center", {0, -5}}, {"count", 4}, {"base", {0, 0}}});
+    const Handle arr = *Handle::parse_hex(r.at("handle").get<std::string>());
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(arr, [](ent::Entity& e) {
+        e.kind.get_if<Type::Insert>()->scale = {2, 1, 1};
+    }));
+    const auto pieces = cmd::array::explode_array(**s.doc(), *(*s.doc())->entity(arr));
+    ASSERT_TRUE(pieces);
+    ASSERT_EQ(pieces->size(), 4u);
+    // Item k turns the line by k quarter turns about (0, -5); the array then doubles x.
+    const std::vector<std::pair<Vec2, Vec2>> want{
+        {{0, 0}, {2, 0}}, {{-10, -5}, {-10, -4}}, {{0, -10}, {-2, -10}}, {{10, -5}, {10, -6}}};
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        const auto* l = pieces->at(k).kind.get_if<Type::Line>();
+        ASSERT_NE(l, nullptr);
+        EXPECT_NEAR(l->a.x, want[k].first.x, 1e-9) << k;
+        EXPECT_NEAR(l->a.y, want[k].first.y, 1e-9) << k;
+        EXPECT_NEAR(l->b.x, want[k].second.x, 1e-9) << k;
+        EXPECT_NEAR(l->b.y, want[k].second.y, 1e-9) << k;
+    }
+}
