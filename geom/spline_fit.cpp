@@ -308,6 +308,9 @@ std::optional<Spline> open_interpolate(const OpenInput& in) {
     sp.degree = p;
     sp.knots = std::move(ik.knots);
     sp.control = std::move(*ctrl);
+    // The clamped ends are the end points; the solve only rounds them (0 came out as -0).
+    sp.control.front() = P.front();
+    sp.control.back() = P.back();
     sp.fit.assign(P.begin(), P.end());
     return sp;
 }

@@ -1,7 +1,9 @@
 #include "geom/spline_fit.hpp"
 
 #include <cmath>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,24 @@ TEST(SplineOpenFit, TangentsAreEndDerivatives) {
     const double len = chord_length(pts);
     expect_near(s.derivative(0), Vec2(0, 1) * len, 1e-9 * len);
     expect_near(s.derivative(1), Vec2(1, 0) * len, 1e-9 * len);
+}
+
+// The ends are the end fit points themselves, not their rounding through the solve: a point at
+// the origin came out as -0, shown so in listings and files.
+TEST(SplineOpenFit, EndsAreTheEndPointsExactly) {
+    const std::vector<Vec2> pts = {{0, 0}, {10, 3}, {20, 5}, {25, 9}};
+    const std::optional<Vec2> none;
+    const std::optional<Vec2> up = Vec2(0, 1), right = Vec2(1, 0);
+    for (const auto& [ts, te] : {std::pair{up, right}, std::pair{up, none}, std::pair{none, right}}) {
+        FitOptions o;
+        o.start_tangent = ts;
+        o.end_tangent = te;
+        const Spline s = open_fit(pts, o);
+        ASSERT_FALSE(s.control.empty());
+        EXPECT_EQ(s.control.front(), pts.front());
+        EXPECT_FALSE(std::signbit(s.control.front().x) || std::signbit(s.control.front().y));
+        EXPECT_EQ(s.control.back(), pts.back());
+    }
 }
 
 TEST(SplineOpenFit, Tolerance) {
