@@ -514,7 +514,10 @@ Spline Spline::reversed() const {
     if (!r.weights.empty()) r.weights.resize(control.size(), 1.0);
     std::reverse(r.weights.begin(), r.weights.end());
     std::reverse(r.fit.begin(), r.fit.end());
-    auto negated = [](const std::optional<Vec2>& v) { return v ? std::optional<Vec2>(-*v) : std::nullopt; };
+    // Subtracted from +0 so that a zero component stays +0 rather than turning -0.
+    auto negated = [](const std::optional<Vec2>& v) {
+        return v ? std::optional<Vec2>(Vec2(0.0 - v->x, 0.0 - v->y)) : std::nullopt;
+    };
     r.fit_opts.start_tangent = negated(fit_opts.end_tangent);
     r.fit_opts.end_tangent = negated(fit_opts.start_tangent);
     return r;

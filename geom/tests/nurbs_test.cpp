@@ -295,6 +295,9 @@ TEST(SplineEdit, Reversed) {
     EXPECT_EQ(r.control.front(), s.control.back());
     EXPECT_EQ(r.fit.front(), s.fit.back());
     EXPECT_EQ(r.fit_opts.end_tangent, Vec2(0, -1));
+    // A zero component of a turned tangent stays +0: -0 showed in listings and files.
+    ASSERT_TRUE(r.fit_opts.end_tangent);
+    EXPECT_FALSE(std::signbit(r.fit_opts.end_tangent->x));
     EXPECT_FALSE(r.fit_opts.start_tangent);
     for (double t : {0.0, 0.3, 0.8}) expect_near(r.eval(t), s.eval(1 - t));
     Spline rr = r.reversed();
