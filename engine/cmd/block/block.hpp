@@ -57,7 +57,6 @@ using kit::insert;
 using kit::insert_entity;
 using kit::insert_with;
 using kit::references_block;
-using kit::referenced_block;
 using kit::valid_block_name;
 
 // ---- definition ----

@@ -53,7 +53,7 @@ std::expected<Json, EngineError> explode_placed(Session& session, Handle h) {
 bool strip_star(std::string& name, const brivok_doc::Drawing* drawing) {
     if (name.empty() || name.front() != '*') return false;
     const std::string_view rest = std::string_view(name).substr(1);
-    name = drawing != nullptr ? kit::given_block_name(*drawing, rest) : std::string(brivok_base::unicode::trim(rest));
+    name = kit::given_block_name(drawing, rest);
     return true;
 }
 
@@ -65,7 +65,7 @@ std::expected<Json, EngineError> insert_call(Session& session, const Json& param
     if (auto n = str_param(p, "name")) {
         auto d = session.doc();
         const brivok_doc::Drawing* drawing = d ? &**d : nullptr;
-        name = drawing != nullptr ? kit::given_block_name(*drawing, *n) : std::string(brivok_base::unicode::trim(*n));
+        name = kit::given_block_name(drawing, *n);
         if (strip_star(*name, drawing)) p["explode"] = true;
     }
     if (auto path = str_param(p, "file")) {
@@ -328,8 +328,7 @@ StepResult InsertM::input(Session& session, const Input& in) {
             auto doc = session.doc();
             const brivok_doc::Drawing* drawing = doc ? &**doc : nullptr;
             if (typed) {
-                answer = drawing != nullptr ? kit::given_block_name(*drawing, in.str())
-                                            : std::string(brivok_base::unicode::trim(in.str()));
+                answer = kit::given_block_name(drawing, in.str());
             } else if (in.is(Input::Kind::Enter)) {
                 if (auto d = session.doc()) answer = (*d)->header.str("INSNAME", "");
             } else {

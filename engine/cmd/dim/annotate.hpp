@@ -48,13 +48,10 @@ bool assoc_enabled(const Session& session);
 // current style and the DIM* overrides of the active drawing; the text at its automatic place.
 brivok_doc::entity::EntityKind dim(const Session& session, const brivok_doc::entity::DimKind& kind, Vec2 defpt,
                                    Vec2 p13, Vec2 p14, Vec2 p15, Vec2 p16, std::string text);
-// Stores in the record the text point the dimension is drawn with, so that its grip, snaps and
-// listings find the text where it is; a text the user placed keeps its point.
-void settle_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension);
 // Adds a dimension to the space where commands act, or beside `source`, the object it measures,
 // when that lies in another space. One without associations is bound first (to the objects of
 // that space) when `assoc_enabled`; one that comes with associations keeps them. Its text point
-// is settled first (`settle_text`). On success the
+// is settled first (`kit::settle_dim_text`). On success the
 // new handle becomes the last dimension.
 std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind,
                                            std::optional<Handle> source = std::nullopt);

@@ -9,6 +9,7 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/session.hpp"
 
@@ -180,7 +181,7 @@ std::expected<kit::Answer, EngineError> chain_run(Session& session, const kit::P
             const assoc::NamedPoint named[] = {{"p13", d.p13.xy()}, {"p14", d.p14.xy()}};
             d.assoc = index->auto_assoc(named);
         }
-        if (auto doc = session.doc()) settle_text(**doc, d);
+        if (auto doc = session.doc()) kit::settle_dim_text(**doc, d);
         auto h = session.add_entity(ent::EntityKind(std::move(d)));
         if (!h) return std::unexpected(h.error());
         set_last_dim(session, *h);

@@ -1,6 +1,5 @@
 // The shared dimension placement: the new record, its addition and association, the last
 // dimension, the object look-ups and the text sub-prompts.
-#include <cmath>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -14,7 +13,6 @@
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
-#include "render/dim/dimension.hpp"
 
 namespace brivok_engine::cmd::annotate {
 
@@ -58,11 +56,9 @@ ent::EntityKind dim(const Session& session, const ent::DimKind& kind, Vec2 defpt
     return ent::EntityKind(std::move(d));
 }
 
-void settle_text(const brivok_doc::Drawing& drawing, ent::Dimension& d) { kit::settle_dim_text(drawing, d); }
-
 std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kind, std::optional<Handle> source) {
     if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr) {
-        if (auto doc = session.doc()) settle_text(**doc, *d);
+        if (auto doc = session.doc()) kit::settle_dim_text(**doc, *d);
     }
     if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr && d->assoc.empty() && assoc_enabled(session)) {
         if (auto doc = session.doc()) {

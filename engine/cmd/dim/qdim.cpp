@@ -24,6 +24,7 @@
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/session.hpp"
@@ -289,7 +290,7 @@ std::expected<std::vector<Handle>, EngineError> make(Session& session, Ask ask) 
             }
         }
         auto* planned_dim = k.get_if<ent::EntityKind::Type::Dimension>();
-        if (auto doc = session.doc(); doc && planned_dim != nullptr) settle_text(**doc, *planned_dim);
+        if (auto doc = session.doc(); doc && planned_dim != nullptr) kit::settle_dim_text(**doc, *planned_dim);
         auto h = session.add_entity(std::move(k));
         if (!h) return std::unexpected(h.error());
         set_last_dim(session, *h);

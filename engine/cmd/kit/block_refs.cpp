@@ -35,14 +35,9 @@ bool valid_block_name(std::string_view name) {
     return plain_name(name) && name.front() != '*';
 }
 
-std::string given_block_name(const brivok_doc::Drawing& drawing, std::string_view text) {
-    if (drawing.block(text) != nullptr) return std::string(text);
+std::string given_block_name(const brivok_doc::Drawing* drawing, std::string_view text) {
+    if (drawing != nullptr && drawing->block(text) != nullptr) return std::string(text);
     return std::string(brivok_base::unicode::trim(text));
-}
-
-std::optional<std::string> referenced_block(const ent::Entity& e) {
-    if (const auto* ins = e.kind.get_if<ent::EntityKind::Type::Insert>()) return ins->block;
-    return std::nullopt;
 }
 
 bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::Entity> entities,

@@ -39,10 +39,9 @@ namespace brivok_engine::cmd::kit {
 // Not trimmed: leading and trailing spaces are part of a valid name.
 bool valid_block_name(std::string_view name);
 // The block name a caller's text gives: the text as it is when a block has that name (blocks
-// may keep leading and trailing spaces), else the text trimmed of white space.
-std::string given_block_name(const brivok_doc::Drawing& drawing, std::string_view text);
-// The block a reference names; none for other kinds.
-std::optional<std::string> referenced_block(const brivok_doc::entity::Entity& e);
+// may keep leading and trailing spaces), else the text trimmed of white space (also without a
+// drawing).
+std::string given_block_name(const brivok_doc::Drawing* drawing, std::string_view text);
 // Whether any of the entities reaches the block `name` through the blocks they show or name
 // (references, multileader contents, dimension arrowheads and picture blocks), directly or
 // through those definitions (each expanded once, so cycles end).
