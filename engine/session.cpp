@@ -62,12 +62,10 @@ std::expected<std::optional<std::string>, EngineError> Session::redo() {
     return (*s)->redo();
 }
 
-void Session::echo(std::string line) {
-    output_.push_back(std::move(line));
-    if (output_.size() > kMaxOutputLines) {
-        output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(kOutputTrim));
-    }
-}
+// Every line stays until a front end takes it: a command that lists thousands of lines has
+// them all shown. The front ends bound what they keep (the run mode takes the lines at its
+// end, the MCP back end keeps only its history between calls).
+void Session::echo(std::string line) { output_.push_back(std::move(line)); }
 
 std::vector<std::string> Session::take_output() { return std::exchange(output_, {}); }
 

@@ -88,9 +88,6 @@ public:
     // The viewport of a new session, in pixels.
     static constexpr double kViewportWidth = 1200.0;
     static constexpr double kViewportHeight = 800.0;
-    // The echoed lines kept: beyond 5000 the oldest 1000 go.
-    static constexpr std::size_t kMaxOutputLines = 5000;
-    static constexpr std::size_t kOutputTrim = 1000;
 
     // A session without documents (the console front end opens or creates its own).
     static Session empty();

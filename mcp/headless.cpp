@@ -73,9 +73,9 @@ Headless& Headless::operator=(Headless&&) noexcept = default;
 
 std::string Headless::describe() const { return std::string(msg::kHeadless); }
 
-// The session keeps thousands of output lines and drops the oldest thousand at a time, which
-// would hide where a call's lines begin. Nothing but "history" reads old lines, so the session
-// keeps only the last 20 between calls and the call's own lines are those after them.
+// The session keeps every line until it is taken. Nothing but "history" reads old lines, so
+// before each call the session is left with only the last 20, and the call's own lines are
+// those after them, however many it echoes.
 Headless::Mark Headless::mark() {
     if (session_->output().size() > backend::kHistoryLines) {
         auto lines = session_->take_output();
@@ -83,14 +83,12 @@ Headless::Mark Headless::mark() {
             session_->echo(std::move(*it));
         }
     }
-    return Mark{session_->output()};
+    return Mark{session_->output().size()};
 }
 
 std::vector<std::string> Headless::added_since(const Mark& mark) const {
     const auto& out = session_->output();
-    // A call that echoed thousands of lines may have made the session drop the older ones.
-    const bool kept = out.size() >= mark.lines.size() && std::equal(mark.lines.begin(), mark.lines.end(), out.begin());
-    const std::size_t from = kept ? mark.lines.size() : 0;
+    const std::size_t from = std::min(mark.lines, out.size());
     return std::vector<std::string>(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
 }
 
@@ -103,8 +101,9 @@ Json Headless::entry_result(const Mark& mark, const std::string* error) {
 
 std::expected<Json, std::string> Headless::call(std::string_view method, Json params) {
     Session& s = *session_;
+    // Every call, a JSON command's echoes too: the session's lines stay bounded between calls.
+    const Mark m = mark();
     if (method == "cmdline.input" || method == "cmdline.key") {
-        const Mark m = mark();
         std::expected<void, brivok_engine::EngineError> r;
         if (method == "cmdline.input") {
             r = s.type_line(text_member(params, "text"));
@@ -126,7 +125,6 @@ std::expected<Json, std::string> Headless::call(std::string_view method, Json pa
         return entry_result(m, nullptr);
     }
     if (method == "cmdline.script") {
-        const Mark m = mark();
         auto r = s.script(text_member(params, "text"));
         if (!r) return std::unexpected(r.error().text());
         return Json{{"output", added_since(m)}, {"state", backend::state(s)}};

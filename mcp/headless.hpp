@@ -35,9 +35,9 @@ public:
     brivok_engine::Session& session() { return *session_; }
 
 private:
-    // What the session's output held before a call, to tell the lines the call added.
+    // How many lines the session's output held before a call, to tell the lines it added.
     struct Mark {
-        std::vector<std::string> lines;
+        std::size_t lines = 0;
     };
     Mark mark();
     std::vector<std::string> added_since(const Mark& mark) const;

@@ -209,6 +209,24 @@ TEST(CliModes, RunOperationsKeepTheirOrderAndTheLastSaveWins) {
     EXPECT_FALSE(std::filesystem::exists(first));
 }
 
+// The session's messages reach standard error whole: a LIST of 1200 lines echoes some 7,000
+// lines, and none of the first is lost.
+TEST(CliModes, RunWritesEveryMessageLine) {
+    TempDir dir;
+    const std::string drawing = dir.file("lines.dxf");
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 1200; ++i) {
+        dxf += "0\nLINE\n8\n0\n10\n0.0\n20\n" + std::to_string(i) + ".0\n11\n1.0\n21\n" + std::to_string(i) + ".0\n";
+    }
+    write_file(drawing, dxf + "0\nENDSEC\n0\nEOF\n");
+    auto r = run_cli({"run", drawing, "--script", "list\\nall\\n\\n"});
+    ASSERT_EQ(r.code, 0) << r.err.substr(0, 400);
+    EXPECT_TRUE(r.err.starts_with("1200 found, 1200 total\n")) << r.err.substr(0, 400);
+    std::size_t listed = 0;
+    for (std::size_t at = r.err.find("Handle = "); at != std::string::npos; at = r.err.find("Handle = ", at + 1)) ++listed;
+    EXPECT_EQ(listed, 1200u);
+}
+
 // A script file as editors save it runs as the same lines typed: line ends of either kind, and a
 // byte order mark before the first command.
 TEST(CliModes, ScriptFilesRunAsTheirLinesTyped) {

@@ -44,16 +44,16 @@ TEST(Session, AvailabilityChecksWithoutADocument) {
               R"("shortcut":"Cmd+W"})");
 }
 
-TEST(Session, OutputKeepsTheNewestLines) {
+// A command may echo thousands of lines (LIST of a large drawing): none is dropped before a
+// front end takes them.
+TEST(Session, OutputKeepsEveryLineUntilTaken) {
     Session s = Session::empty();
-    for (int i = 0; i < 5000; ++i) s.echo(std::to_string(i));
-    EXPECT_EQ(s.output().size(), 5000u);
-    s.echo("5000");
-    ASSERT_EQ(s.output().size(), 4001u);
-    EXPECT_EQ(s.output().front(), "1000");
-    EXPECT_EQ(s.output().back(), "5000");
+    for (int i = 0; i < 12000; ++i) s.echo(std::to_string(i));
+    ASSERT_EQ(s.output().size(), 12000u);
+    EXPECT_EQ(s.output().front(), "0");
     auto taken = s.take_output();
-    EXPECT_EQ(taken.size(), 4001u);
+    EXPECT_EQ(taken.size(), 12000u);
+    EXPECT_EQ(taken.back(), "11999");
     EXPECT_TRUE(s.output().empty());
 }
 

@@ -141,6 +141,31 @@ TEST_F(HeadlessTest, HistoryKeepsTheLastTwenty) {
     EXPECT_EQ(st["history"].size(), 20u);
 }
 
+// A typed LIST of 2000 lines echoes some 12,000 lines in one call: "output" holds every one of
+// them, and the session keeps only the history once the next call begins.
+TEST(HeadlessOutput, EveryLineOfOneCallAndOnlyTheHistoryBetweenCalls) {
+    auto d = std::make_shared<brivok_doc::Drawing>(brivok_doc::Drawing::new_imperial());
+    for (int i = 0; i < 2000; ++i) {
+        (void)d->add(brivok_doc::Space::model(), {}, brivok_doc::entity::Line{{0, double(i), 0}, {1, double(i), 0}});
+    }
+    brivok_engine::Session s = brivok_engine::Session::empty();
+    s.open_drawing(d, "lines", std::nullopt);
+    Headless many(std::move(s));
+    auto r = many.call("cmdline.input", j(R"({"text":"list all "})"));
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_FALSE(r->contains("error")) << (*r)["error"];
+    const Json& out = (*r)["output"];
+    ASSERT_GT(out.size(), 6000u);
+    EXPECT_EQ(out.front(), "2000 found, 2000 total");
+    std::size_t listed = 0;
+    for (const auto& line : out) listed += line.get<std::string>().find("Handle = ") != std::string::npos;
+    EXPECT_EQ(listed, 2000u);
+    EXPECT_EQ((*r)["history"].size(), 20u);
+
+    ASSERT_TRUE(many.call("engine.execute", j(R"({"command":"entities","params":{"limit":0}})")));
+    EXPECT_EQ(many.session().output().size(), 20u);
+}
+
 TEST_F(HeadlessTest, Script) {
     Json r = ok("cmdline.script", j(R"({"text":"line\n0,0\n10,0\n\n"})"));
     EXPECT_TRUE(r["output"].is_array());
