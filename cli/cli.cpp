@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote.hpp"
 #include "cli/hooks.hpp"
 #include "cli/modes.hpp"
 #include "mcp/mode.hpp"
@@ -82,6 +83,10 @@ Outcome check_options(std::string_view mode, Args args) {
         }
     }
     return {};
+}
+
+std::string wrote(std::string_view path, std::uint64_t bytes) {
+    return fmt::format("wrote {} ({} bytes)\n", brivok_base::quote::path(path), bytes);
 }
 
 namespace {

@@ -132,7 +132,7 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
         return std::unexpected(brivok_engine::msg::path_error(path, w.error().reason));
     }
     const std::uint64_t size = counted.bytes();
-    print_stderr(fmt::format("wrote {} ({} bytes)\n", path, size));
+    print_stderr(wrote(path, size));
     for (const std::string& line : notes.lines()) print_stderr(line + "\n");
     if (drops) {
         if (auto warning = file::not_saved_message(not_saved.take())) print_stderr(*warning + "\n");

@@ -4,6 +4,7 @@
 // they happen.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -20,6 +21,11 @@ std::unexpected<std::string> usage_failure();
 // The option check of info, perf, sample and commands: the first argument of at least two
 // characters that begins with "--" fails with "{mode}: unknown option --{rest}".
 Outcome check_options(std::string_view mode, Args args);
+
+// The report of a file written, "wrote {path} ({bytes} bytes)" and a line feed, for standard
+// error: the path quoted as messages quote it, so that a name holding a line feed or a
+// terminal control stays on its one line and moves nothing.
+std::string wrote(std::string_view path, std::uint64_t bytes);
 
 Outcome mode_info(Args args);
 Outcome mode_convert(Args args);

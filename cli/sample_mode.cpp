@@ -32,7 +32,7 @@ Outcome mode_sample(Args args) {
     if (auto w = brivok_base::write_file_atomic(path, std::string_view(*bytes)); !w) {
         return std::unexpected(brivok_engine::msg::path_error(path, w.error().reason));
     }
-    print_stderr(fmt::format("wrote {} ({} bytes)\n", path, bytes->size()));
+    print_stderr(wrote(path, bytes->size()));
     return {};
 }
 

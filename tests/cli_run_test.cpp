@@ -284,6 +284,22 @@ TEST(CliModes, RunOpensFilesAndSamplesInOrder) {
     EXPECT_NE(missing.err.find(dir.file("nope.dxf") + ": "), std::string::npos) << missing.err;
 }
 
+// A file name holding a line feed or a terminal control is written under that very name, and the
+// report of it keeps to one line and shows the controls escaped, as the failure messages do.
+TEST(CliModes, WroteReportsShowThePathEscaped) {
+    TempDir dir;
+    const std::string name = "a\x1b[2Jb\nc.dxf";
+    const std::string shown = dir.path() + "/a\\x1B[2Jb\\nc.dxf";
+    const std::string target = dir.file(name);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"run", "--save", target}, std::vector<std::string>{"sample", "bracket", target}}) {
+        SCOPED_TRACE(args[0]);
+        auto r = run_cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "wrote " + shown + " (" + std::to_string(std::filesystem::file_size(target)) + " bytes)\n");
+    }
+}
+
 // ---- sample ----
 
 TEST(CliModes, SampleMode) {
