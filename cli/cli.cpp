@@ -79,7 +79,8 @@ std::unexpected<std::string> usage_failure() { return std::unexpected(std::strin
 Outcome check_options(std::string_view mode, Args args) {
     for (const auto& arg : args) {
         if (arg.size() >= 2 && arg.starts_with("--")) {
-            return std::unexpected(fmt::format("{}: unknown option --{}", mode, std::string_view(arg).substr(2)));
+            return std::unexpected(
+                fmt::format("{}: unknown option --{}", mode, brivok_base::quote::text(std::string_view(arg).substr(2))));
         }
     }
     return {};

@@ -56,7 +56,7 @@ std::expected<std::string, std::string> read_script_file(const std::string& path
     if (!bytes) return std::unexpected(brivok_engine::msg::path_error(path, bytes.error().reason));
     std::string text(bytes->begin(), bytes->end());
     if (!brivok_base::utf8::valid(text)) {
-        return std::unexpected(fmt::format("{}: stream did not contain valid UTF-8", path));
+        return std::unexpected(fmt::format("{}: stream did not contain valid UTF-8", brivok_base::quote::path(path)));
     }
     // Editors that save UTF-8 with a signature put a byte order mark first: it marks the
     // encoding and is no part of the first command.
@@ -70,7 +70,7 @@ Outcome run_cmd(Session& session, std::string_view text) {
     const std::string_view id = space == std::string_view::npos ? text : text.substr(0, space);
     const std::string_view params_text = space == std::string_view::npos ? std::string_view("{}") : text.substr(space + 1);
     auto params = brivok_engine::limits::parse_params(params_text);
-    if (!params) return std::unexpected(fmt::format("--cmd {}: {}", id, params.error()));
+    if (!params) return std::unexpected(fmt::format("--cmd {}: {}", brivok_base::quote::text(id), params.error()));
     auto result = session.execute(id, *params);
     if (!result) return std::unexpected(result.error().text());
     if (!result->is_null()) print_stdout(brivok_doc::json::dump(*result) + "\n");

@@ -13,6 +13,7 @@
 
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
+#include "base/quote.hpp"
 #include "cli/cli.hpp"
 #include "cli/modes.hpp"
 #include "doc/entity/entity.hpp"
@@ -175,7 +176,7 @@ Outcome mode_perf(Args args) {
     std::uint64_t n = kDefaultCount;
     if (!args.empty()) {
         auto parsed = parse_count(args[0]);
-        if (!parsed) return std::unexpected(fmt::format("perf: bad entity count {}", args[0]));
+        if (!parsed) return std::unexpected(fmt::format("perf: bad entity count {}", brivok_base::quote::text(args[0])));
         n = std::clamp<std::uint64_t>(*parsed, 1, kMaxCount);
     }
     const double e = synthetic_extent(n);
