@@ -229,6 +229,10 @@ public:
     // hands Escape to the running machine; with nothing running it resets the pending selection
     // state and empties the selection.
     void cancel();
+    // Ends whatever command runs, as `cancel` does; with nothing running only the pending
+    // selection state goes. Switching or closing drawings is no Escape at the prompt: the
+    // selection of the drawing left, or of the one still active, stays.
+    void end_command();
     // One command-line entry: a command name when nothing runs, else typed input for the running
     // command (a transparent command's name suspends it).
     std::expected<void, EngineError> cmdline(std::string_view text);

@@ -667,6 +667,17 @@ void Session::cancel() {
     }
 }
 
+void Session::end_command() {
+    if (running_) {
+        cancel();
+        return;
+    }
+    refusal_.reset();
+    select_mode_.reset();
+    implied_corner_.reset();
+    single_select_ = false;
+}
+
 std::expected<void, EngineError> Session::input(Input in) {
     refusal_.reset();
     if (!running_ || !running_->machine) {

@@ -87,7 +87,7 @@ void Session::fit_model_view(std::size_t index) {
 
 void Session::close_document(std::size_t index) {
     if (index >= docs_.size()) return;
-    cancel();
+    end_command();
     docs_.erase(docs_.begin() + static_cast<std::ptrdiff_t>(index));
     if (index < active_) --active_;
     if (active_ >= docs_.size()) active_ = docs_.empty() ? 0 : docs_.size() - 1;

@@ -14,7 +14,7 @@ std::expected<kit::Answer, EngineError> run_document_switch(Session& session, co
     auto index = p.integer("index");
     if (!index) return std::unexpected(index.error());
     if (static_cast<std::uint64_t>(*index) >= session.document_count()) return std::unexpected(p.bad(msg::kNoSuchDrawing));
-    session.cancel();
+    session.end_command();
     session.activate(static_cast<std::size_t>(*index));
     return kit::Answer();
 }

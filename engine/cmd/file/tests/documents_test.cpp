@@ -224,6 +224,23 @@ TEST_F(DocumentCommands, CloseAndSwitch) {
     EXPECT_EQ(run("closeall", Json::object()), "null");
 }
 
+// Switching drawings and closing another one are no Escape at the prompt: each drawing keeps
+// its selection, while a command that runs still ends.
+TEST_F(DocumentCommands, SwitchingAndClosingKeepEachSelection) {
+    s.open_drawing(lines_drawing(2), "a", std::nullopt);
+    s.open_drawing(lines_drawing(2), "b", std::nullopt);
+    s.open_drawing(lines_drawing(2), "c", std::nullopt);
+    const std::vector<brivok_doc::Handle> picked{s.document(2).current->model.handles().front()};
+    s.set_selection(picked);
+    EXPECT_EQ(run("document.switch", Json{{"index", 0}}), "null");
+    EXPECT_EQ(run("document.switch", Json{{"index", 2}}), "null");
+    EXPECT_EQ(s.selection(), picked);
+    EXPECT_EQ(run("close", Json{{"index", 1}}), "null");
+    EXPECT_EQ(s.active_index(), 1u);
+    EXPECT_EQ(s.selection(), picked);
+    EXPECT_EQ(s.document(0).selection, std::vector<brivok_doc::Handle>{});
+}
+
 TEST_F(DocumentCommands, SaveAs) {
     s.open_drawing(lines_drawing(2), "Drawing1", std::nullopt);
     EXPECT_EQ(run("saveas", Json{{"path", path("o.dxf")}, {"version", "2019"}}),
