@@ -17,25 +17,29 @@ constexpr double kStrike = 0.4;
 struct OpenDeco {
     bool open = false;
     double x0 = 0.0, x1 = 0.0, y = 0.0;
+    double shear = 0.0;  // of the letters it runs along
     int color = -1;
 };
 
+// An oblique line slants as a whole: a decoration at height y moves along the slant with the
+// letters it runs under, over or through, as their glyphs do from the baseline.
 void close(OpenDeco& d, Placement& out) {
-    if (d.open && d.x1 > d.x0) out.decos.push_back({{d.x0, d.y}, {d.x1, d.y}, d.color});
+    const double lean = d.y * d.shear;
+    if (d.open && d.x1 > d.x0) out.decos.push_back({{d.x0 + lean, d.y}, {d.x1 + lean, d.y}, d.color});
     d.open = false;
 }
 
-void track(OpenDeco& d, bool on, double x0, double x1, double y, int color, Placement& out) {
+void track(OpenDeco& d, bool on, double x0, double x1, double y, double shear, int color, Placement& out) {
     if (!on) {
         close(d, out);
         return;
     }
-    if (d.open && d.color == color && std::abs(d.y - y) < 1e-12 && std::abs(d.x1 - x0) < 1e-9) {
+    if (d.open && d.color == color && std::abs(d.y - y) < 1e-12 && d.shear == shear && std::abs(d.x1 - x0) < 1e-9) {
         d.x1 = x1;
         return;
     }
     close(d, out);
-    d = {true, x0, x1, y, color};
+    d = {true, x0, x1, y, shear, color};
 }
 
 double next_stop(const LineSpec& spec, double x) {
@@ -183,9 +187,9 @@ void build_line(const ShapedPara& para, const std::vector<Atom>& atoms, const st
         }
         const double x1 = x;
         const double h = st.height;
-        track(under, st.underline, x0, x1, kUnderline * h, st.color, out.placement);
-        track(over, st.overline, x0, x1, kOverline * h, st.color, out.placement);
-        track(strike, st.strike, x0, x1, kStrike * h, st.color, out.placement);
+        track(under, st.underline, x0, x1, kUnderline * h, st.shear, st.color, out.placement);
+        track(over, st.overline, x0, x1, kOverline * h, st.shear, st.color, out.placement);
+        track(strike, st.strike, x0, x1, kStrike * h, st.shear, st.color, out.placement);
         out.cap = std::max(out.cap, h);
         out.descent = std::max(out.descent, style_descent(st));
         if (c.kind != Cluster::Kind::Space) out.end_x = x;

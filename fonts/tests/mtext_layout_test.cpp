@@ -133,11 +133,13 @@ TEST(MTextLayout, StacksAreSeventyPercentHigh) {
 }
 
 TEST(MTextLayout, ObliqueStacksAreTheUprightOnesSlanted) {
-    // Every point of an oblique line, its stacks' parts, bars and slashes included, is the
-    // upright point moved along the slant from the baseline (one height under the top).
+    // Every point of an oblique line, its stacks' parts, bars and slashes, underlines, overlines
+    // and strike-throughs included, is the upright point moved along the slant from the
+    // baseline (one height under the top).
     const double slant = 40.0 * 3.141592653589793 / 180.0;
     for (const TextFont& font : {TextFont::stroke(), TextFont(fonts_test::dejavu_face())}) {
-        for (const char* contents : {"H\\S11/22;", "H\\S1#2;", "\\A2;\\S+0.1^-0.2;", "\\A0;\\S1/2;"}) {
+        for (const char* contents : {"H\\S11/22;", "H\\S1#2;", "\\A2;\\S+0.1^-0.2;", "\\A0;\\S1/2;",
+                                     "\\Lun\\l \\Oov\\o \\Kst\\k", "\\L\\S1/2;\\l"}) {
             SCOPED_TRACE(std::string(contents) + (font.is_stroke() ? " (stroke)" : " (face)"));
             MTextParams p = params(2.0);
             p.font = font;

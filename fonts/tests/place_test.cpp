@@ -340,6 +340,25 @@ TEST(Place, UnderlineAndOverlineAreStrokes) {
     EXPECT_TRUE(found);
 }
 
+TEST(Place, ObliqueSlantsUnderlinesAndOverlinesWithTheLetters) {
+    // The lines lean with the letters they run along: each point of the oblique text, its
+    // underline and overline included, is the upright point moved along the slant.
+    const double slant = 30.0 * 3.141592653589793 / 180.0;
+    TextPlacement upright = at({0, 0}, 2.0);
+    TextPlacement oblique = upright;
+    oblique.oblique = slant;
+    const Shaped u = place(TextFont::stroke(), "%%uAB%%u %%oCD", upright);
+    const Shaped o = place(TextFont::stroke(), "%%uAB%%u %%oCD", oblique);
+    ASSERT_EQ(u.strokes.size(), o.strokes.size());
+    for (std::size_t k = 0; k < u.strokes.size(); ++k) {
+        ASSERT_EQ(u.strokes[k].size(), o.strokes[k].size());
+        for (std::size_t n = 0; n < u.strokes[k].size(); ++n) {
+            const Vec2 p = u.strokes[k][n];
+            EXPECT_TRUE(o.strokes[k][n].near({p.x + std::tan(slant) * p.y, p.y}, 1e-9)) << "stroke " << k;
+        }
+    }
+}
+
 TEST(Place, TrueTypeGlyphsAreOneEmAndListed) {
     auto face = internal::LoadedFace::get(fonts_test::dejavu_face());
     const double h = 2.5;
