@@ -476,6 +476,16 @@ std::shared_ptr<Foreign> Drawing::foreign_to_write() const {
     return out;
 }
 
+std::optional<std::string> Drawing::kept_table_block(const entity::Entity& table) const {
+    if (!foreign || foreign->table_blocks.empty()) return std::nullopt;
+    const auto it = foreign->table_blocks.find(table.handle);
+    if (it == foreign->table_blocks.end() || !foreign->unchanged(table)) return std::nullopt;
+    if (text_styles != foreign->text_styles_as_read || table_styles != foreign->table_styles_as_read) return std::nullopt;
+    const auto kept = block(it->second);
+    if (!kept) return std::nullopt;
+    return kept->name;
+}
+
 void Drawing::rename_kept_layer_refs(std::string_view from, std::string_view to) {
     if (identity_name(from) == identity_name(to)) return;
     if (kept_copies) {

@@ -216,6 +216,10 @@ struct Drawing {
     bool forget_kept_of_gone(const Drawing& before);
     // What `foreign` becomes so, in a record of its own; null when nothing kept goes.
     std::shared_ptr<Foreign> kept_without_gone(const Drawing& before) const;
+    // The block a table is drawn with in a file: the one it was read with, while no command changed
+    // the table or the text and table styles and the drawing still holds that block; none
+    // otherwise (saving then draws the table anew and drops that block).
+    std::optional<std::string> kept_table_block(const entity::Entity& table) const;
     // What the drawing keeps from the file that names the layer `from` by name (other
     // applications' data, group 1003) names `to`: a layer renamed, or merged into `to`.
     void rename_kept_layer_refs(std::string_view from, std::string_view to);

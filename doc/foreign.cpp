@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "doc/entity/entity.hpp"
 
 namespace brivok_doc {
 
@@ -144,6 +145,11 @@ bool transform_xdata(std::vector<entity::RawTag>& xdata, const brivok_geom::Mat3
         ++i;
     }
     return changed;
+}
+
+bool Foreign::unchanged(const entity::Entity& e) const {
+    const auto it = as_read.find(e.handle);
+    return it != as_read.end() && it->second != nullptr && (it->second.get() == &e || *it->second == e);
 }
 
 bool Foreign::names_layer(std::string_view layer) const {

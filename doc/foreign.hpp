@@ -116,6 +116,8 @@ struct Foreign {
     void forget(std::string_view table, std::string_view name);
     // The same for many records at once, each by its identity.
     void forget(std::span<const Identity> gone);
+    // Whether the entity is still the one read (as_read), so that what is kept of it goes with it.
+    bool unchanged(const entity::Entity& e) const;
     // Whether other applications' data names the layer, and that data naming `from` names `to`.
     bool names_layer(std::string_view layer) const;
     void rename_layer_refs(std::string_view from, std::string_view to);

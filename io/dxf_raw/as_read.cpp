@@ -87,10 +87,7 @@ std::unordered_map<std::uint64_t, std::vector<std::pair<std::string, std::uint64
 
 }  // namespace
 
-bool unchanged(const Foreign& f, const brivok_doc::entity::Entity& e) {
-    auto it = f.as_read.find(e.handle);
-    return it != f.as_read.end() && it->second != nullptr && (it->second.get() == &e || *it->second == e);
-}
+bool unchanged(const Foreign& f, const brivok_doc::entity::Entity& e) { return f.unchanged(e); }
 
 void note_as_read(std::span<const Record> tables, std::span<const Record> objects, std::span<const Record> table_records,
                   const std::unordered_map<std::uint64_t, std::uint64_t>& attached, const brivok_doc::Drawing& d,

@@ -240,16 +240,7 @@ bool keeps_block(const Drawing& d, const brivok_doc::entity::Dimension& dim) {
     return dim.block && d.block(*dim.block) != nullptr;
 }
 
-std::optional<std::string> kept_table_block(const Drawing& d, const Entity& table) {
-    if (!d.foreign || d.foreign->table_blocks.empty()) return std::nullopt;
-    auto it = d.foreign->table_blocks.find(table.handle);
-    if (it == d.foreign->table_blocks.end() || !dxf_raw::unchanged(*d.foreign, table)) return std::nullopt;
-    if (d.text_styles != d.foreign->text_styles_as_read || d.table_styles != d.foreign->table_styles_as_read)
-        return std::nullopt;
-    auto block = d.block(it->second);
-    if (!block) return std::nullopt;
-    return block->name;
-}
+std::optional<std::string> kept_table_block(const Drawing& d, const Entity& table) { return d.kept_table_block(table); }
 
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     // The names referenced, looked for side by side: a set of them per run of entities, joined,

@@ -8,8 +8,10 @@
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
 #include "base/unicode.hpp"
+#include "engine/block_names.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/foreign.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/layer_json.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
@@ -97,7 +99,60 @@ void edit_kept_rows(brivok_doc::Drawing& drawing, brivok_base::FunctionRef<bool(
 
 std::string current_layer(const brivok_doc::Drawing& drawing) { return drawing.header.str("CLAYER", "0"); }
 
+bool is_picture(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block) {
+    const std::string& name = block.name;
+    if (name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd')) return true;
+    if (!drawing.foreign) return false;
+    for (const auto& [table, kept] : drawing.foreign->table_blocks) {
+        if (ascii::iequals(kept, name)) return true;
+    }
+    return false;
+}
+
+NameSet idle_pictures(const brivok_doc::Drawing& drawing) {
+    NameSet idle;
+    for (const auto& [key, block] : drawing.blocks) {
+        if (is_picture(drawing, *block)) idle.insert(ascii::lower(block->name));
+    }
+    if (idle.empty()) return idle;
+    const auto drawn = [&](const std::string& name) {
+        if (!idle.empty()) idle.erase(ascii::lower(name));
+    };
+    std::uint64_t seen = 0;
+    const auto visit = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            if (++seen > kMaxLayerScan) return false;
+            brivok_engine::each_drawn_block(*e, drawn);
+            kept_entity_names(drawing, *e, "BLOCK_RECORD", drawn);
+            using Type = brivok_doc::entity::EntityKind::Type;
+            if (e->kind.type() == Type::Table) {
+                if (const auto kept = drawing.kept_table_block(*e)) drawn(*kept);
+            } else if (const auto* raw = e->kind.get_if<Type::Unknown>()) {
+                // An object kept as read names its block by name (group 2) before its extended data.
+                for (const auto& t : raw->tags) {
+                    if (t.code >= 1000) break;
+                    if (t.code == 2) drawn(t.value);
+                }
+            }
+        }
+        return true;
+    };
+    // Past the bound some owner may go unseen: then none counts as idle.
+    if (!visit(drawing.model)) return {};
+    for (const auto& layout : drawing.layouts) {
+        if (!visit(layout.entities)) return {};
+    }
+    for (const auto& [name, block] : drawing.blocks) {
+        if (!visit(block->entities)) return {};
+    }
+    if (drawing.foreign) {
+        for (const std::string& name : drawing.foreign->named_in_kept_data("BLOCK_RECORD")) drawn(name);
+    }
+    return idle;
+}
+
 NameSet used_layers(const brivok_doc::Drawing& drawing) {
+    const NameSet idle = idle_pictures(drawing);
     NameSet used;
     std::uint64_t seen = 0;
     std::string key;  // reused, so that a name already in the set costs no allocation
@@ -121,6 +176,7 @@ NameSet used_layers(const brivok_doc::Drawing& drawing) {
         if (!visit(layout.entities)) return used;
     }
     for (const auto& [name, block] : drawing.blocks) {
+        if (idle.contains(ascii::lower(block->name))) continue;
         if (!visit(block->entities)) return used;
     }
     return used;

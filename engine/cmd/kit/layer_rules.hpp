@@ -21,6 +21,10 @@
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
+namespace brivok_doc::tables {
+struct Block;
+}  // namespace brivok_doc::tables
+
 namespace brivok_engine {
 class Session;
 }
@@ -58,8 +62,18 @@ void edit_kept_rows(brivok_doc::Drawing& drawing, brivok_base::FunctionRef<bool(
 // CLAYER when it holds text, else "0".
 std::string current_layer(const brivok_doc::Drawing& drawing);
 
+// Whether the block only holds the picture of one object, drawn for it: a dimension's anonymous
+// block ("*D...") or the block a table was read with. Its pieces belong to that object; they are
+// not objects of their own.
+bool is_picture(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block);
+// The folded names of the picture blocks that no object draws now: a command drew the dimension
+// or table anew, or erased it. Saving drops them, so no layer is in use through them. Empty when
+// the drawing holds more objects than the layer scans look at.
+NameSet idle_pictures(const brivok_doc::Drawing& drawing);
+
 // The folded layer names the entities carry: model space, then every layout's paper space, then
-// every block definition in name order, stopping after 5,000,000 entities.
+// every block definition in name order (idle pictures left out), stopping after 5,000,000
+// entities.
 NameSet used_layers(const brivok_doc::Drawing& drawing);
 
 // A lineweight given as millimetres (a number, or text with an optional trailing "mm") or as

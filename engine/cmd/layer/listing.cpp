@@ -20,14 +20,16 @@ using brivok_color::Color;
 namespace {
 
 // Calls visit(store) for model space, each layout's paper space and each block definition in
-// name order until it answers false.
+// name order until it answers false; pictures no object draws are passed over.
 template <class F>
 void for_each_store(const brivok_doc::Drawing& drawing, F&& visit) {
     if (!visit(drawing.model)) return;
     for (const auto& layout : drawing.layouts) {
         if (!visit(layout.entities)) return;
     }
+    const NameSet idle = kit::layers::idle_pictures(drawing);
     for (const auto& [name, block] : drawing.blocks) {
+        if (idle.contains(ascii::lower(block->name))) continue;
         if (!visit(block->entities)) return;
     }
 }

@@ -64,7 +64,10 @@ std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::
         }
         return hits;
     };
+    // The pieces of a picture block belong to its dimension or table, which is counted itself.
+    bool counting = true;
     const auto process = [&](EntityStore& store, const std::vector<Handle>& hits) {
+        const std::uint64_t before = count;
         for (Handle h : hits) {
             const bool own = listed(store.get(h)->common.layer);
             if (target != nullptr) {
@@ -93,6 +96,7 @@ std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::
                 });
             }
         }
+        if (!counting) count = before;
     };
     process(drawing.model, hits_in(drawing.model));
     for (auto& layout : drawing.layouts) process(layout.entities, hits_in(layout.entities));
@@ -101,6 +105,7 @@ std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::
         if (block->xrefPath) continue;
         const auto hits = hits_in(block->entities);
         if (hits.empty()) continue;
+        counting = !kit::layers::is_picture(drawing, *block);
         process(brivok_doc::cow::make_mut(block)->entities, hits);
         if (target == nullptr) emptied.insert(name);
     }

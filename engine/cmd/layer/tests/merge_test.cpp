@@ -229,3 +229,59 @@ TEST(LayerMerge, LayerNamesInOtherApplicationsDataFollowTheTarget) {
     ASSERT_TRUE(run(s, "u"));
     EXPECT_EQ(drawing(s).foreign, foreign);
 }
+
+// The pieces of a dimension's picture block and of the block a table was read with belong to
+// that dimension or table: LAYDEL and LAYMRG count the objects alone, and a picture no object
+// draws any more (the dimension drawn anew, the table changed since it was read) puts no layer in
+// use, so such a layer lists as unused and deletes.
+TEST(LayerRemoval, PicturePiecesAreNotObjectsOfTheirOwn) {
+    const auto picture_drawing = [](bool table_as_read) {
+        Session s = with_layers({"D", "T", "OLD"});
+        for (int i = 0; i < 3; ++i) line_in_block(s, "*D1", "D");
+        line_in_block(s, "*D2", "OLD");  // a dimension's old picture: nothing draws it
+        for (int i = 0; i < 3; ++i) line_in_block(s, "*T1", "T");
+        line_in_block(s, "*T1", "OLD");
+        ent::Dimension dim;
+        dim.block = "*D1";
+        ent::Common on_d;
+        on_d.layer = "D";
+        (void)writable(s).add_as_is(Space::model(), on_d, ent::EntityKind(dim));
+        ent::Common on_t;
+        on_t.layer = "T";
+        const Handle table = *writable(s).add_as_is(Space::model(), on_t, ent::EntityKind(ent::Table{}));
+        auto kept = std::make_shared<brivok_doc::Foreign>();
+        kept->table_blocks.emplace(table, "*T1");
+        if (table_as_read) kept->as_read.emplace(table, drawing(s).entity(table));
+        kept->text_styles_as_read = drawing(s).text_styles;
+        kept->table_styles_as_read = drawing(s).table_styles;
+        writable(s).foreign = kept;
+        return s;
+    };
+    const auto used = [](Session& s, std::string_view name) {
+        const Json listing = *run(s, "layer");
+        for (const Json& l : listing.at("layers")) {
+            if (l.at("name").get<std::string>() == name) return l.at("used").get<bool>();
+        }
+        ADD_FAILURE() << "no layer " << name;
+        return false;
+    };
+    {
+        Session s = picture_drawing(false);
+        EXPECT_EQ(run(s, "laydel", R"({"names":["D","T"]})")->at("erased"), 2);
+        ASSERT_TRUE(run(s, "undo"));
+        EXPECT_EQ(run(s, "laymrg", R"({"from":["D","T"],"to":"0"})")->at("moved"), 2);
+        EXPECT_EQ((*drawing(s).block("*D1")->entities.begin())->common.layer, "0");  // moved all the same
+    }
+    {
+        // The table changed since it was read: its old picture, like *D2, lies on no layer.
+        Session s = picture_drawing(false);
+        EXPECT_FALSE(used(s, "OLD"));
+        EXPECT_TRUE(run(s, "layer.delete", R"({"name":"OLD"})"));
+    }
+    {
+        // The table as read goes back to a file with its picture, pieces on OLD included.
+        Session s = picture_drawing(true);
+        EXPECT_TRUE(used(s, "OLD"));
+        EXPECT_EQ(answer(s, "layer.delete", R"({"name":"OLD"})"), "invalid parameters for `layer.delete`: layer has objects on it");
+    }
+}
