@@ -1,5 +1,6 @@
 #include "engine/cmd/kit/layer_rules.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -94,6 +95,25 @@ void edit_kept_rows(brivok_doc::Drawing& drawing, brivok_base::FunctionRef<bool(
         bool changed = false;
         for (auto& l : *rows) changed = edit(l) || changed;
         if (changed) drawing.header.set_str(var, brivok_doc::tables::layers_to_json(*rows));
+    }
+}
+
+void rename_kept_rows(brivok_doc::Drawing& drawing, std::string_view from, std::string_view to) {
+    const auto follow = [&](std::vector<brivok_doc::tables::Layer>& rows) {
+        const auto of = [&](std::string_view name) {
+            return [name](const brivok_doc::tables::Layer& l) { return ascii::iequals(l.name, name); };
+        };
+        if (std::ranges::none_of(rows, of(from))) return false;
+        if (!ascii::iequals(from, to)) std::erase_if(rows, of(to));
+        for (auto& l : rows) {
+            if (ascii::iequals(l.name, from)) l.name = to;
+        }
+        return true;
+    };
+    for (auto& state : drawing.layer_states) follow(state.layers);
+    for (std::string_view var : kRecordVars) {
+        auto rows = read_record(drawing, var);
+        if (rows && follow(*rows)) drawing.header.set_str(var, brivok_doc::tables::layers_to_json(*rows));
     }
 }
 

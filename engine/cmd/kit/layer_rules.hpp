@@ -59,6 +59,11 @@ void each_kept_row(const brivok_doc::Drawing& drawing,
 // only when one of its rows changed.
 void edit_kept_rows(brivok_doc::Drawing& drawing, brivok_base::FunctionRef<bool(brivok_doc::tables::Layer&)> edit);
 
+// Those rows follow a layer's rename: in each list that holds a row of `from`, that row takes the
+// name `to`, and a row of `to` already there (left by a layer deleted since, whose name the rename
+// took) goes, so that the list still holds one row for the layer.
+void rename_kept_rows(brivok_doc::Drawing& drawing, std::string_view from, std::string_view to);
+
 // CLAYER when it holds text, else "0".
 std::string current_layer(const brivok_doc::Drawing& drawing);
 

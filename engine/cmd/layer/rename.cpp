@@ -99,11 +99,7 @@ void rename_references(brivok_doc::Drawing& drawing, std::string_view old_name, 
     for (auto& [name, block] : drawing.blocks) {
         if (holds_layer(block->entities, old_copy)) repoint(brivok_doc::cow::make_mut(block)->entities, old_copy, new_name);
     }
-    kit::layers::edit_kept_rows(drawing, [&](brivok_doc::tables::Layer& l) {
-        if (!ascii::iequals(l.name, old_copy)) return false;
-        l.name = new_name;
-        return true;
-    });
+    kit::layers::rename_kept_rows(drawing, old_copy, new_name);
     if (ascii::iequals(current_layer(drawing), old_copy)) drawing.header.set_str("CLAYER", new_name);
 }
 

@@ -181,6 +181,33 @@ TEST(LayerSet, RenameOntoANameAViewportAlreadyListsKeepsOneEntry) {
     EXPECT_EQ(viewport_of(s, other).layerColors, (brivok_color::LayerColors{{"new", Color::index(4)}}));
 }
 
+// The same for the rows that layer states and the previous-state record keep: a layer renamed to
+// the name of one deleted since keeps its own row, once, and a restore gives it its own
+// properties, not those the deleted layer had.
+TEST(LayerSet, RenameOntoTheNameOfADeletedLayerKeepsOneRow) {
+    Session s = Session::create();
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"X","color":1})"));
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Y","color":5})"));
+    ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"S"})"));
+    ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"Other"})"));
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"0"})"));  // records the table for LAYERP
+    writable(s).layer_states.back().layers.erase(writable(s).layer_states.back().layers.begin() + 2);  // no row of X
+    ASSERT_TRUE(run(s, "layer.delete", R"({"name":"Y"})"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"X","newName":"y","color":2})"));
+
+    const auto names = [](const std::vector<brivok_doc::tables::Layer>& rows) {
+        std::vector<std::string> out;
+        for (const auto& l : rows) out.push_back(l.name);
+        return out;
+    };
+    const auto& d = drawing(s);
+    EXPECT_EQ(names(d.layer_states[0].layers), (std::vector<std::string>{"0", "Defpoints", "y"}));
+    EXPECT_EQ(names(d.layer_states[1].layers), (std::vector<std::string>{"0", "Defpoints", "Y"}));  // X not held
+    EXPECT_EQ(names(*layer_cmd::read_record(d, layer_cmd::kPreviousVar)), (std::vector<std::string>{"0", "Defpoints", "y"}));
+    ASSERT_TRUE(run(s, "layerstate.restore", R"({"name":"S"})"));
+    EXPECT_EQ(layer(s, "y")->color, Color::index(1));
+}
+
 TEST(LayerSet, RefusalsChangeNothing) {
     Session s = Session::create();
     ASSERT_TRUE(run(s, "layer.new", R"({"name":"A"})"));
