@@ -23,6 +23,17 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::string_view kLayerId = "layer";
+// Files keep a layer's description in one extended-data text of 255 bytes, a control character
+// or a caret escaped as two: a longer description would come back cut from every save.
+constexpr std::size_t kMaxDescriptionBytes = 255;
+
+std::size_t description_bytes_written(std::string_view text) {
+    std::size_t n = text.size();
+    for (char c : text) {
+        if (c == '^' || static_cast<unsigned char>(c) < 0x20) ++n;
+    }
+    return n;
+}
 }  // namespace
 
 std::expected<std::optional<std::string>, EngineError> loaded_linetype(
@@ -55,6 +66,9 @@ std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const k
     if (!linetype) return std::unexpected(linetype.error());
     auto description = p.opt_text("description");
     if (!description) return std::unexpected(description.error());
+    if (*description && description_bytes_written(**description) > kMaxDescriptionBytes) {
+        return std::unexpected(refuse(msg::kLongDescription));
+    }
     const auto transparency = p.opt_integer("transparency");
     if (!transparency) return std::unexpected(transparency.error());
     const auto set_flag = [&](std::size_t i, bool& field) {

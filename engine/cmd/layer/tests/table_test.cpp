@@ -231,6 +231,33 @@ TEST(LayerSet, RefusalsChangeNothing) {
     EXPECT_FALSE(layer(s, "0")->on);
 }
 
+// A description is kept whole by files up to 255 bytes written, where a line break or a caret
+// takes two; a longer one is refused, by JSON and typed alike, and the layer keeps its own.
+TEST(LayerSet, DescriptionFitsWhatFilesKeep) {
+    Session s = with_layers({"A"});
+    const std::string a253(253, 'a');
+    const struct {
+        std::string text;
+        bool kept;
+    } cases[] = {
+        {std::string(255, 'a'), true}, {std::string(256, 'a'), false}, {a253 + "\n", true},
+        {a253 + "a\n", false},        {a253 + "a^", false},           {std::string(127, '\t'), true},
+    };
+    const std::string refusal =
+        "invalid parameters for `layer`: a layer description holds at most 255 bytes (a line break or ^ takes two)";
+    for (const auto& c : cases) {
+        ASSERT_TRUE(run(s, "layer.set", R"({"name":"A","description":"old"})"));
+        const std::string params = Json{{"name", "A"}, {"description", c.text}}.dump();
+        EXPECT_EQ(answer(s, "layer.set", params), c.kept ? "null" : refusal) << c.text.size();
+        EXPECT_EQ(layer(s, "A")->description, c.kept ? c.text : "old") << c.text.size();
+        EXPECT_EQ(answer(s, "layer.new", Json{{"name", "N"}, {"description", c.text}}.dump()), c.kept ? "null" : refusal);
+        (void)run(s, "layer.delete", R"({"name":"N"})");
+    }
+    const std::string typed_long(300, 'd');
+    EXPECT_EQ(typed(s, {"-layer", "Description", typed_long.c_str(), "A", ""}),
+              (Lines{"Current layer:  \"0\"", "Layer \"A\": a layer description holds at most 255 bytes (a line break or ^ takes two)"}));
+}
+
 TEST(LayerCurrent, ThawsRecordsAndTakesStoredSpelling) {
     Session s = Session::create();
     EXPECT_EQ(answer(s, "layerp"), "invalid parameters for `layerp`: No previous layer state.");
