@@ -173,11 +173,15 @@ std::vector<std::string> unused(const std::vector<T>& table, std::initializer_li
 }
 
 // Every block an object names: a reference's, a multileader's content, a dimension's own block
-// and the arrowheads its overrides name, and those an object kept as read names by handle.
+// and the arrowheads its overrides name, those an object kept as read names by handle, and the
+// block a table was read with (the writer saves it with the table while the table is unchanged).
 void each_block_named(const brivok_doc::Drawing& d, const ent::Entity& e,
                       brivok_base::FunctionRef<void(const std::string&)> f) {
     brivok_engine::each_drawn_block(e, f);
     kit::kept_entity_names(d, e, "BLOCK_RECORD", f);
+    if (d.foreign && e.kind.type() == Type::Table) {
+        if (const auto it = d.foreign->table_blocks.find(e.handle); it != d.foreign->table_blocks.end()) f(it->second);
+    }
 }
 
 void push_blocks(const brivok_doc::Drawing& d, const ent::Entity& e, const NameSet& seen,

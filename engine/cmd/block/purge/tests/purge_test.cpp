@@ -6,6 +6,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/style.hpp"
+#include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
 #include "doc/entity/unknown.hpp"
 #include "doc/gdt.hpp"
@@ -353,6 +354,26 @@ TEST(Purge, RecordsThatKeptObjectsNameStay) {
     EXPECT_NE((*s.doc())->layer("Glass"), nullptr);
     EXPECT_FALSE(s.execute("layer.delete", Json::parse(R"({"name":"Glass"})")));
     EXPECT_NE((*s.doc())->layer("Glass"), nullptr);
+}
+
+// A table read from a file keeps the block it was drawn with; the block stays while the table
+// does, or every save would draw the table anew and the next purge find that block unused.
+TEST(Purge, ATablesBlockStaysWhileTheTableDoes) {
+    Session s = session();
+    Handle table;
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"*T8", "*T9"}) (*d)->blocks[n] = std::make_shared<brivok_doc::tables::Block>(n);
+        table = *(*d)->add(brivok_doc::Space::model(), {}, ent::Table{});
+        auto kept = std::make_shared<brivok_doc::Foreign>();
+        kept->table_blocks[table] = "*t8";
+        kept->table_blocks[Handle(0x7777)] = "*T9";  // a table no longer there
+        (*d)->foreign = std::move(kept);
+    }
+    EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::parse(R"({"blocks":["*T9"]})"));
+    EXPECT_TRUE((*s.doc())->blocks.contains("*T8"));
+    run(s, "erase", R"({"handles":[")" + table.hex() + R"("]})");
+    EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::parse(R"({"blocks":["*T8"]})"));
 }
 
 // Unused blocks that refer to each other in a ring go together; a ring that a kept block refers
