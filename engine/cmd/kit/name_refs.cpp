@@ -158,15 +158,36 @@ void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, s
     }
 }
 
+namespace {
+
+std::span<const std::string_view> dim_header_vars(Ref ref) {
+    static constexpr std::string_view kTextVars[] = {"DIMTXSTY"};
+    static constexpr std::string_view kBlockVars[] = {"DIMBLK", "DIMBLK1", "DIMBLK2", "DIMLDRBLK"};
+    static constexpr std::string_view kLinetypeVars[] = {"DIMLTYPE", "DIMLTEX1", "DIMLTEX2"};
+    switch (ref) {
+        case Ref::TextStyle: return kTextVars;
+        case Ref::Block: return kBlockVars;
+        case Ref::Linetype: return kLinetypeVars;
+        case Ref::DimStyle:
+        case Ref::MLeaderStyle:
+        case Ref::TableStyle: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void dim_header_names(const brivok_doc::Drawing& drawing, Ref ref, brivok_base::FunctionRef<void(const std::string&)> visit) {
+    for (std::string_view var : dim_header_vars(ref)) {
+        if (const std::string name = drawing.header.str(var, ""); !name.empty()) visit(name);
+    }
+}
+
 void follow_dim_names(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name) {
     const std::string old_copy(old_name);
     const auto follow = [&](std::string& field) {
         if (same_name(field, old_copy)) field = new_name;
     };
-    static constexpr std::string_view kTextVars[] = {"DIMTXSTY"};
-    static constexpr std::string_view kBlockVars[] = {"DIMBLK", "DIMBLK1", "DIMBLK2", "DIMLDRBLK"};
-    static constexpr std::string_view kLinetypeVars[] = {"DIMLTYPE", "DIMLTEX1", "DIMLTEX2"};
-    std::span<const std::string_view> vars;
     for (auto& s : drawing.dim_styles) {
         switch (ref) {
             case Ref::TextStyle: follow(s.textStyle); break;
@@ -181,17 +202,9 @@ void follow_dim_names(brivok_doc::Drawing& drawing, Ref ref, std::string_view ol
             case Ref::TableStyle: break;
         }
     }
-    switch (ref) {
-        case Ref::TextStyle: vars = kTextVars; break;
-        case Ref::Block: vars = kBlockVars; break;
-        case Ref::Linetype: vars = kLinetypeVars; break;
-        case Ref::DimStyle:
-        case Ref::MLeaderStyle:
-        case Ref::TableStyle: break;
-    }
     // The header's values are what new dimensions take: one left on the old name would give each
     // of them an override naming a record that is gone.
-    for (std::string_view var : vars) {
+    for (std::string_view var : dim_header_vars(ref)) {
         if (drawing.header.get(var) != nullptr && same_name(drawing.header.str(var, ""), old_copy)) {
             drawing.header.set_str(var, new_name);
         }
@@ -214,7 +227,7 @@ void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::Function
         }
     }
     // The style new dimensions take: without it they would name a style that is gone.
-    if (const std::string dim_text = drawing.header.str("DIMTXSTY", ""); !dim_text.empty()) add(dim_text);
+    rename::dim_header_names(drawing, rename::Ref::TextStyle, add);
     // The data kept from the file names styles by handle (a leader's overrides, a section view
     // style's text): a style gone would leave the saved data without it.
     if (drawing.foreign) {

@@ -46,6 +46,10 @@ void rename_each(brivok_doc::entity::Entity& e, Ref ref,
                  brivok_base::FunctionRef<std::optional<std::string>(std::string_view)> rename);
 // The same for every object of model space, the layouts and the block definitions.
 void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name);
+// Calls `visit` with the name each of the header's DIM* variables of a text style, block or
+// linetype kind holds, when set and not empty: new dimensions take them as overrides (the other
+// kinds have none).
+void dim_header_names(const brivok_doc::Drawing& drawing, Ref ref, brivok_base::FunctionRef<void(const std::string&)> visit);
 // Moves the names of a text style, block or linetype kind that every dimension style holds
 // (DIMTXSTY, the arrowheads, the linetypes) and the header's DIM* variables of those fields
 // hold; other kinds name nothing there.

@@ -93,9 +93,7 @@ void each_store(const brivok_doc::Drawing& d, bool blocks, F&& f) {
 // dimensions take them), and those of the layer rows that layer states and the previous-state and
 // isolation records keep: restoring them puts their linetypes back on the layers.
 void note_style_linetypes(const brivok_doc::Drawing& d, NameSet& used) {
-    for (std::string_view var : {"DIMLTYPE", "DIMLTEX1", "DIMLTEX2"}) {
-        if (const std::string lt = d.header.str(var, ""); !lt.empty()) used.insert(folded(lt));
-    }
+    kit::rename::dim_header_names(d, kit::rename::Ref::Linetype, [&](const std::string& lt) { used.insert(folded(lt)); });
     kit::layers::each_kept_row(d, [&](const brivok_doc::tables::Layer& l) { used.insert(folded(l.linetype)); });
     for (const auto& st : d.dim_styles) {
         for (const std::string* lt : {&st.dimLinetype, &st.extLinetype1, &st.extLinetype2}) {
@@ -247,7 +245,9 @@ std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawi
     if (d.foreign) {
         for (std::string& name : d.foreign->named_in_kept_data("BLOCK_RECORD")) work.push_back(std::move(name));
     }
-    // The arrowheads dimension styles name: deleting one would lose the style's choice.
+    // The arrowheads dimension styles and the header's DIMBLK variables name: deleting one would
+    // lose the style's choice, or leave new dimensions naming a block that is gone.
+    kit::rename::dim_header_names(d, kit::rename::Ref::Block, [&](const std::string& b) { work.push_back(b); });
     for (const auto& st : d.dim_styles) {
         for (const std::string* b : {&st.arrowBlock, &st.arrowBlock1, &st.arrowBlock2, &st.leaderArrowBlock}) {
             if (!b->empty()) work.push_back(*b);

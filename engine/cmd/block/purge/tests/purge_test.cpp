@@ -274,6 +274,21 @@ TEST(Purge, BlocksThatKeptBlocksAndStylesNameStay) {
     EXPECT_TRUE((*s.doc())->blocks.contains("INNER"));
 }
 
+// The header's DIMBLK variables give new dimensions their arrowheads: a block one of them names
+// stays, or every dimension drawn afterwards would name a block that is gone.
+TEST(Purge, BlocksTheHeadersArrowheadsNameStay) {
+    for (const char* var : {"DIMBLK", "DIMBLK1", "DIMBLK2", "DIMLDRBLK"}) {
+        Session s = session();
+        {
+            auto d = s.doc_mut();
+            for (const char* n : {"MARK", "SPARE"}) (*d)->blocks[n] = std::make_shared<brivok_doc::tables::Block>(n);
+            (*d)->header.set_str(var, "mark");
+        }
+        EXPECT_EQ(run(s, "purge", "{}").at("purged"), Json::parse(R"({"blocks":["SPARE"]})")) << var;
+        EXPECT_TRUE((*s.doc())->blocks.contains("MARK")) << var;
+    }
+}
+
 // A leader read from a file keeps its overrides as application data naming records by handle,
 // and a kept object (a section view style) names its linetype and text style: what they name
 // stays, or the saved leader and style would lose them. A pointer back to an owner keeps nothing.
