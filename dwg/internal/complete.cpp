@@ -790,8 +790,9 @@ private:
     // dictionary has an entry of that name.
     void defaults() {
         auto root = find(root_);
-        // The drawing's own scale list, keyed as its writer chose, stands for the default one.
-        std::optional<bool> own_scales;
+        // The drawing's own scale list, keyed as its writer chose, stands for the default one; so
+        // do its own multileader styles (a style it purged or renamed does not come back).
+        std::optional<bool> own_scales, own_mleader_styles;
         for (const DefaultObject& d : default_objects()) {
             if (d.type.empty() || d.dict.empty()) continue;
             auto dict = sub_dictionary(*root, d.dict);
@@ -804,6 +805,10 @@ private:
             if (d.type == "SCALE") {
                 if (!own_scales) own_scales = get(*dict, "items").items().count > 0;
                 if (*own_scales) continue;
+            }
+            if (d.type == "MLEADERSTYLE") {
+                if (!own_mleader_styles) own_mleader_styles = get(*dict, "items").items().count > 0;
+                if (*own_mleader_styles) continue;
             }
             if (dictionary_entry(*dict, d.key)) continue;
             auto rec = make(schema, schema->type, dict->common.handle);

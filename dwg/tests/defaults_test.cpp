@@ -245,6 +245,56 @@ TEST(DwgDefaults, ADrawingThatHasThemGetsNoSecondCopy) {
     }
 }
 
+// A drawing's own multileader styles stand for the defaults: one without "Annotative" (purged or
+// renamed) gets no new one, or every save would bring it back.
+TEST(DwgDefaults, ADrawingsOwnMultileaderStylesGetNoDefaultBeside) {
+    const bd::Bytes bytes(bare_dxf.begin(), bare_dxf.end());
+    auto first = bd::native::dxf_to_dwg_as(bytes, "AC1032");
+    ASSERT_TRUE(first) << first.error();
+    auto dxf = bd::native::dwg_to_dxf(*first);
+    ASSERT_TRUE(dxf) << dxf.error();
+    // The DXF without the "Annotative" style: its dictionary entry and its record.
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : *dxf) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    std::string handle;
+    for (std::size_t i = 0; i + 3 < lines.size(); i += 2) {
+        if (lines[i] == "  3" && lines[i + 1] == "Annotative" && lines[i + 2] == "350") handle = lines[i + 3];
+    }
+    ASSERT_FALSE(handle.empty());
+    std::string kept;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        if (lines[i] == "  3" && lines[i + 1] == "Annotative" && lines[i + 3] == handle) {
+            i += 2;
+            continue;
+        }
+        if (lines[i] == "  0" && lines[i + 1] == "MLEADERSTYLE" && lines[i + 3] == handle) {
+            while (i + 2 < lines.size() && lines[i + 2] != "  0") i += 2;
+            continue;
+        }
+        kept += lines[i] + "\r\n" + lines[i + 1] + "\r\n";
+    }
+    for (bd::Release r : {bd::Release::AC1018, bd::Release::AC1032}) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto again = bd::native::dxf_to_dwg_as(bd::Bytes(kept.begin(), kept.end()), bd::release_code(r));
+        ASSERT_TRUE(again) << again.error();
+        Drawing d(*again);
+        EXPECT_EQ(d.misread, 0u);
+        EXPECT_EQ(d.types["MLEADERSTYLE"], 1u);
+        auto styles = d.entries(d.find(d.root().at("ACAD_MLEADERSTYLE")));
+        EXPECT_EQ(styles.size(), 1u);
+        EXPECT_TRUE(styles.contains("Standard"));
+    }
+}
+
 // Real drawings bring their own: what their DXF holds of these objects is kept or, where the
 // DXF reader leaves it out, replaced once, and the header's current material follows.
 TEST(DwgDefaults, RealDrawingsGetEachDefaultOnce) {
