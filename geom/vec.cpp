@@ -12,8 +12,8 @@ double norm_angle(double angle) {
     if (!std::isfinite(angle)) return 0.0;
     double r = std::fmod(angle, kTau);
     if (r < 0.0) r += kTau;
-    // A tiny negative remainder rounds up to 2π.
-    if (r >= kTau) r = 0.0;
+    // A tiny negative remainder rounds up to 2π; a negative zero is the direction 0.
+    if (r >= kTau || r == 0.0) r = 0.0;
     return r;
 }
 
@@ -45,9 +45,10 @@ bool Vec2::near(Vec2 o, double tol) const {
     return std::hypot(x - o.x, y - o.y) <= tol;
 }
 
-double Vec2::angle() const { return norm_angle(std::atan2(y, x)); }
+// A zero vector points nowhere: 0, whatever signs its zeros carry (atan2 gives pi for -0, 0).
+double Vec2::angle() const { return x == 0.0 && y == 0.0 ? 0.0 : norm_angle(std::atan2(y, x)); }
 
-double Vec2::angle_to(Vec2 o) const { return norm_angle(std::atan2(o.y - y, o.x - x)); }
+double Vec2::angle_to(Vec2 o) const { return (o - *this).angle(); }
 
 Vec2 Vec2::mirror(Vec2 p1, Vec2 p2) const { return Mat3::mirror(p1, p2).apply(*this); }
 

@@ -45,7 +45,7 @@ struct Vec2 {
     Vec2 normalized() const;
     // False for a NaN, infinite or negative tolerance; else hypot(p − q) ≤ tol.
     bool near(Vec2 o, double tol) const;
-    // Direction angle in [0, 2π).
+    // Direction angle in [0, 2π); 0 for a zero vector.
     double angle() const;
     double angle_to(Vec2 o) const;
     // (cos a, sin a), exactly an axis at a quarter turn: 270° in radians carries rounding that

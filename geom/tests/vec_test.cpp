@@ -19,6 +19,17 @@ TEST(NormAngle, RangeAndNonFinite) {
     EXPECT_EQ(norm_angle(kInf), 0.0);
     EXPECT_DOUBLE_EQ(norm_angle(-kPi / 2), 3 * kPi / 2);
     EXPECT_DOUBLE_EQ(norm_angle(7.0), 7.0 - kTau);
+    EXPECT_FALSE(std::signbit(norm_angle(-0.0)));
+}
+
+// atan2 of signed zeros gives 0, -0, pi or -pi: a zero vector has the direction 0 whatever they are.
+TEST(Vec2, AngleOfAZeroVectorIsZero) {
+    for (Vec2 v : {Vec2(0, 0), Vec2(-0.0, 0), Vec2(0, -0.0), Vec2(-0.0, -0.0)}) {
+        EXPECT_EQ(v.angle(), 0.0);
+        EXPECT_FALSE(std::signbit(v.angle()));
+        EXPECT_EQ(Vec2(0, 0).angle_to(v), 0.0);
+    }
+    EXPECT_FALSE(std::signbit(Vec2(5, -0.0).angle()));
 }
 
 TEST(Vec2, NormalizedNearMirror) {

@@ -38,13 +38,7 @@ std::string fmt_a(const Session& session, double radians) {
     return units::format_angle(radians, header_int(session, "AUNITS", 0), header_int(session, "AUPREC", 0));
 }
 
-double direction(Vec2 a, Vec2 b) {
-    const double t = std::atan2(b.y - a.y, b.x - a.x);
-    if (!std::isfinite(t)) return 0.0;
-    double r = std::fmod(t, brivok_geom::kTau);
-    if (r < 0) r += brivok_geom::kTau;
-    return r >= brivok_geom::kTau ? 0.0 : r;
-}
+double direction(Vec2 a, Vec2 b) { return a.angle_to(b); }
 
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in) {
     if (!in.is(Input::Kind::Text)) return std::optional<Vec2>{};

@@ -2,7 +2,6 @@
 // angle.measure (the angle between two arms: three points or two lines). They read the active
 // drawing and change nothing.
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "engine/cmd/utility/utility.hpp"
 #include "engine/session.hpp"
 #include "geom/intersect.hpp"
+#include "geom/vec.hpp"
 
 namespace brivok_engine::cmd::utility {
 
@@ -21,15 +21,8 @@ namespace {
 namespace ent = brivok_doc::entity;
 using brivok_geom::Vec2;
 
-constexpr double kTurn = 2.0 * std::numbers::pi;
 constexpr double kDeg = 57.29577951308232;
 
-// An angle brought into [0, 2π).
-double norm(double a) {
-    a = std::fmod(a, kTurn);
-    if (a < 0.0) a += kTurn;
-    return a >= kTurn ? 0.0 : a;
-}
 
 using Type = ent::EntityKind::Type;
 
@@ -110,9 +103,10 @@ std::expected<kit::Answer, EngineError> run_angle_measure(Session& session, cons
         arm1 = far_end(*l1);
         arm2 = far_end(*l2);
     }
-    const double a1 = norm(std::atan2(arm1.y - vertex.y, arm1.x - vertex.x));
-    const double a2 = norm(std::atan2(arm2.y - vertex.y, arm2.x - vertex.x));
-    double deg = norm(a2 - a1) * kDeg;
+    // A zero-length arm points nowhere: direction 0, however its zeros are signed.
+    const double a1 = vertex.angle_to(arm1);
+    const double a2 = vertex.angle_to(arm2);
+    double deg = brivok_geom::norm_angle(a2 - a1) * kDeg;
     if (deg > 180.0) deg = 360.0 - deg;
     kit::Answer a = kit::Answer::object();
     a.set("angle", deg).set("message", msg::angle(deg));

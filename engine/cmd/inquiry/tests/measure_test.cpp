@@ -1,6 +1,7 @@
 // DIST, ID and AREA: both faces.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -45,6 +46,12 @@ TEST(Dist, JsonReport) {
     EXPECT_EQ(s.last_point(), (Vec2{7, 7}));
     EXPECT_EQ((*run(s, "dist", R"({"p1":[0,0],"p2":[-1,-1]})"))["angle"], 225.0);
     EXPECT_EQ((*run(s, "dist", R"({"p1":[1,1],"p2":[1,1]})"))["angle"], 0.0);
+    // Equal points measure the angle 0, also when their zeros carry opposite signs.
+    auto same = run(s, "dist", R"({"p1":[0,0],"p2":[-0.0,-0.0]})");
+    ASSERT_TRUE(same);
+    EXPECT_EQ((*same)["angle"], 0.0);
+    EXPECT_NE(std::string((*same)["message"]).find("Angle in XY Plane = 0,"), std::string::npos);
+    EXPECT_FALSE(std::signbit(double((*run(s, "dist", R"({"p1":[0,0],"p2":[5,-0.0]})"))["angle"])));
     EXPECT_EQ(fails(s, "dist", R"({"p1":[0,0]})"), "invalid parameters for `dist`: `p2` ([x, y]) is required");
 
     // The angle follows AUNITS and AUPREC, not the angle base.

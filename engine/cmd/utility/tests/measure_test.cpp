@@ -50,6 +50,9 @@ TEST(AngleMeasure, ThreePoints) {
         {R"({"vertex":[0,0],"p1":[1,0],"p2":[0,-1]})", 90.0, "Angle = 90.0000\xC2\xB0"},
         {R"({"vertex":[0,0],"p1":[1,0],"p2":[-1,-0.01]})", 179.42706130231653, "Angle = 179.4271\xC2\xB0"},
         {R"({"vertex":{"x":1,"y":1},"p1":"2,1","p2":[1,1]})", 0.0, "Angle = 0.0000\xC2\xB0"},
+        // An arm of no length points nowhere, however the zeros of its point are signed.
+        {R"({"vertex":[0,0],"p1":[1,0],"p2":[-0.0,0]})", 0.0, "Angle = 0.0000\xC2\xB0"},
+        {R"({"vertex":[0,0],"p1":[-0.0,-0.0],"p2":[1,0]})", 0.0, "Angle = 0.0000\xC2\xB0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
