@@ -312,21 +312,27 @@ std::string format_angle(double radians, int aunits, int auprec) {
         case 2: return in_turn(a * 200.0 / std::numbers::pi, 400.0, prec) + "g";
         case 3: return in_turn(a, 2 * std::numbers::pi, prec) + "r";
         case 4: {
+            // The quadrant follows the angle as rounded for showing: 90.00004 at precision 0 is
+            // "N 0d E", not "N 0d W", and just short of a full turn is east as 0 is.
+            const std::string t = fixed(deg, prec);
+            double shown = deg;
+            std::from_chars(t.data(), t.data() + t.size(), shown);
+            const double rd = shown >= 360.0 ? 0.0 : shown;
             const char* ns = "N";
             const char* ew = "E";
             double b = 0;
-            if (deg <= 90) {
-                b = 90 - deg;
-            } else if (deg <= 180) {
-                b = deg - 90;
+            if (rd <= 90) {
+                b = 90 - rd;
+            } else if (rd <= 180) {
+                b = rd - 90;
                 ew = "W";
-            } else if (deg <= 270) {
+            } else if (rd <= 270) {
                 ns = "S";
-                b = 270 - deg;
+                b = 270 - rd;
                 ew = "W";
             } else {
                 ns = "S";
-                b = deg - 270;
+                b = rd - 270;
             }
             return fmt::format("{} {}d {}", ns, fixed(b, prec), ew);
         }

@@ -139,6 +139,14 @@ TEST(Units, FormatAngle) {
         {225, 4, 1, "S 45.0d W"},
         {300, 4, 0, "S 30d E"},
         {90, 4, 0, "N 0d E"},
+        // The quadrant is that of the angle as shown, so that the text reads back as shown.
+        {90.00004, 4, 0, "N 0d E"},
+        {89.99996, 4, 4, "N 0.0000d E"},
+        {180.0001, 4, 2, "N 90.00d W"},
+        {270.00001, 4, 3, "S 0.000d W"},
+        {359.9999, 4, 0, "N 90d E"},
+        {359.99999999, 4, 6, "N 90.000000d E"},
+        {300.00004, 4, 0, "S 30d E"},
         {12.3456, 0, 12, "12.34560000"},  // precision clamped to 8
         {-0.0, 0, 0, "0"},                // a clockwise default of 0
         {-0.0, 2, 1, "0.0g"},
