@@ -344,9 +344,11 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     // Point text whose numbers overflow would reach the machine as mere text, which some
     // machines ignore, and a point beyond the range of a drawing makes nothing a picture can
     // show: both are refused here, for every prompt that takes points. The second is told as
-    // the machines tell their own refusals, and the prompt stands.
+    // the machines tell their own refusals, and the prompt stands. A bare distance names no
+    // point itself: the point it gives is held to the range as point text is.
+    const bool far_distance = in.is(Input::Kind::Point) && !range::within(in.where());
     if ((in.is(Input::Kind::Text) || in.is(Input::Kind::Point)) && p.accept.point &&
-        prompt::point_beyond_range(token, ctx.last_point ? ctx.last_point : at.base, ctx.angles)) {
+        (far_distance || prompt::point_beyond_range(token, ctx.last_point ? ctx.last_point : at.base, ctx.angles))) {
         if (!in.is(Input::Kind::Point)) return std::unexpected(EngineError::message(std::string(msg::kInvalidPoint)));
         if (script_mode_) return std::unexpected(EngineError::message(std::string(range::msg::kPointBeyond)));
         refusal_ = std::string(range::msg::kPointBeyond);

@@ -58,6 +58,9 @@ TEST(DrawingRange, EveryFaceRefusesValuesThatMakeNoDrawing) {
         {"dist", R"({"p1":[0,0],"p2":[1e200,0]})", beyond("dist", "p2"), "dist 0,0 1e200,0", kFar},
         {"id", R"({"at":[1e300,0]})", beyond("id", "at"), "id 1e300,0", kFar},
         {"area", R"({"points":[[0,0],[1e300,0],[0,1]]})", beyond("area", "points"), "area 0,0 1e300,0", kFar},
+        // A bare distance gives a point too: beyond the range it is refused at the prompt.
+        {"line", R"({"points":[[0,0],[2e12,0]]})", kPastRange101, "line 0,0 2e12", kFar},
+        {"dist", R"({"p1":[0,0],"p2":[1e13,0]})", beyond("dist", "p2"), "dist 0,0 1e13", kFar},
         // Sizes that take an object beyond the range: both faces make it, and the guard refuses it.
         {"scale", R"({"handles":["100"],"base":[0,0],"factor":1e300})", kPastRange100, "scale l  0,0 1e300",
          kPastRange100},
