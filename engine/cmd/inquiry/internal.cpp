@@ -5,6 +5,7 @@
 #include "doc/drawing.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
+#include "engine/range.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -55,6 +56,8 @@ std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<V
     }
     const Vec2 q = last + *d * dir;
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::optional<Vec2>{};
+    // A chain point no drawing holds would make totals that overflow and read 0.
+    if (!range::within(q)) return std::unexpected(EngineError::message(std::string(range::msg::kPointBeyond)));
     return std::optional<Vec2>{q};
 }
 

@@ -47,7 +47,8 @@ double direction(Vec2 a, Vec2 b);
 
 // The point a typed length gives at the end of a chain: along the last segment (along +X for a
 // chain of one point or a last segment of no length). Input that is not typed text gives no point;
-// text that is not a finite distance fails with "Requires a distance.".
+// text that is not a finite distance fails with "Requires a distance.", a point beyond the range
+// of a drawing with the refusal of typed point text.
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in);
 // Makes the chain's last point the session's last point, so that relative input goes on from
 // where the chain now ends after Undo or a typed length (neither is a point input, so the

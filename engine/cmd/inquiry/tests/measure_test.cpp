@@ -97,6 +97,20 @@ TEST(Dist, TypedChain) {
     ASSERT_TRUE(s.cmdline("abc"));
     EXPECT_EQ(s.take_output(), std::vector<std::string>{"Requires a distance."});
     EXPECT_EQ(s.prompt_text(), "Specify length of line");
+    // A length that takes the chain beyond the range of a drawing is refused as such a point is;
+    // a chain of them summed to infinity, shown as a total of 0.
+    for (const char* far : {"2e12", "1e308"}) {
+        ASSERT_TRUE(s.cmdline(far));
+        EXPECT_EQ(s.take_output(), std::vector<std::string>{"The point must be at most 1e12 in x and y."});
+        EXPECT_EQ(s.prompt_text(), "Specify length of line");
+    }
+    ASSERT_TRUE(s.cmdline("5"));
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"Distance = 5.0000"});
+    s.cancel();
+    typed(s, "area\n0,0\nl\n");
+    ASSERT_TRUE(s.cmdline("-1e13"));
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"The point must be at most 1e12 in x and y."});
+    EXPECT_EQ(s.prompt_text(), "Specify length of line");
     s.cancel();
 }
 
