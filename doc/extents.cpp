@@ -417,6 +417,18 @@ static Bounds2 lw_polyline(const LwPolyline& pl) {
             b.add(a.center + u * (a.radius + w));
             b.add(a.center + u * (a.radius - w));
         }
+        // The edges reach farthest at the quarter turns the arc passes, which the tessellation
+        // cuts across: a donut of outer diameter 2 measured 1.9997 tall.
+        const double sweep = a.sweep();
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const double at = quarter * (brivok_geom::kPi / 2.0);
+            if (!(sweep > 0.0) || !a.contains_angle(at)) continue;
+            const double along = std::min(brivok_geom::norm_angle(at - a.start) / sweep, 1.0);
+            const double w = s + (arc->ccw ? along : 1.0 - along) * (e - s);
+            const Vec2 u = Vec2::from_angle(at);
+            b.add(a.center + u * (a.radius + w));
+            b.add(a.center + u * (a.radius - w));
+        }
     }
     return b;
 }

@@ -179,7 +179,11 @@ TEST(Extents, PolylinesWithWidth) {
     expect_box(box(d, pline({{{0, 0}, 0, 4, 0}, {{10, 0}}})), {0, -2}, {10, 2});
     expect_box(box(d, pline({{{0, 0}, 0, 4, 0}, {{10, 0}}}, INFINITY)), {0, 0}, {10, 0});
     // A half circle through the bottom, constant width 0.2.
-    expect_box(box(d, pline({{{0, 0}, 1}, {{2, 0}}}, 0.2)), {-0.1, -1.1}, {2.1, 0}, 1e-6);
+    expect_box(box(d, pline({{{0, 0}, 1}, {{2, 0}}}, 0.2)), {-0.1, -1.1}, {2.1, 0}, 1e-12);
+    // A donut of diameters 1 and 2: its outer edge reaches 1 at the quarter turns.
+    be::LwPolyline donut = pline({{{-0.75, 0}, 1}, {{0.75, 0}, 1}}, 0.5);
+    donut.closed = true;
+    expect_box(box(d, donut), {-1, -1}, {1, 1}, 1e-12);
     // Widening from 0 to 0.4 along a half circle through the top: the end is wide, the start not
     // (the outer edge leaves the centre line only slowly there).
     const Bounds2 b = box(d, pline({{{0, 0}, -1, 0, 0.4}, {{2, 0}}}));
