@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "geom/mat.hpp"
 
@@ -17,18 +18,45 @@ double norm_angle(double angle) {
     return r;
 }
 
-Vec2 Vec2::from_angle(double a) {
-    const double quarters = a / (std::numbers::pi / 2);
-    const double whole = std::nearbyint(quarters);
-    // Within the rounding of the angle's conversion to radians, and not so large that a quarter
-    // turn is below the resolution of a.
-    if (std::fabs(quarters - whole) <= 8 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(whole)) &&
+namespace {
+
+// The nearest whole number of steps of `step` radians in a, when a lies within the rounding of
+// an angle converted to radians from that many steps (and the step is still resolved in a).
+std::optional<long> whole_steps_of(double a, double step) {
+    const double steps = a / step;
+    const double whole = std::nearbyint(steps);
+    if (std::fabs(steps - whole) <= 8 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(whole)) &&
         std::fabs(whole) < 1e6) {
-        switch (static_cast<int>(std::fmod(whole, 4.0) + 4.0) % 4) {
-            case 0: return {1.0, 0.0};
-            case 1: return {0.0, 1.0};
-            case 2: return {-1.0, 0.0};
-            default: return {0.0, -1.0};
+        return static_cast<long>(whole);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Vec2 Vec2::from_angle(double a) {
+    // Twelfths of a turn (30°) exactly from their cosines 1, √3/2, 1/2 and 0, so that isometric
+    // axes and runs typed at 30° end on exact coordinates (100 at 30° ends at y = 50); eighths
+    // (45°) give √½ for both components.
+    if (auto k = whole_steps_of(a, std::numbers::pi / 6)) {
+        static const double cosines[] = {1.0, std::numbers::sqrt3 / 2, 0.5, 0.0};
+        const int i = static_cast<int>(((*k % 12) + 12) % 12);
+        auto cos_of = [&](int j) {
+            j = ((j % 12) + 12) % 12;
+            if (j <= 3) return cosines[j];
+            if (j <= 6) return -cosines[6 - j];
+            if (j <= 9) return -cosines[j - 6];
+            return cosines[12 - j];
+        };
+        return {cos_of(i), cos_of(i - 3)};
+    }
+    if (auto k = whole_steps_of(a, std::numbers::pi / 4); k && *k % 2 != 0) {
+        const double h = std::numbers::sqrt2 / 2;
+        switch (((*k % 8) + 8) % 8) {
+            case 1: return {h, h};
+            case 3: return {-h, h};
+            case 5: return {-h, -h};
+            default: return {h, -h};  // 7
         }
     }
     return {std::cos(a), std::sin(a)};

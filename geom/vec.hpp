@@ -48,8 +48,8 @@ struct Vec2 {
     // Direction angle in [0, 2π); 0 for a zero vector.
     double angle() const;
     double angle_to(Vec2 o) const;
-    // (cos a, sin a), exactly an axis at a quarter turn: 270° in radians carries rounding that
-    // would leave a line typed at that angle 1e-16 off vertical.
+    // (cos a, sin a), exact at multiples of 30° and 45°: 270° in radians carries rounding that
+    // would leave a line typed at that angle 1e-16 off vertical, and 30° would give sin 0.49999….
     static Vec2 from_angle(double a);
     // This point reflected in the line through p1 and p2 (unchanged when they coincide).
     Vec2 mirror(Vec2 p1, Vec2 p2) const;

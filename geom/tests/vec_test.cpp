@@ -97,6 +97,26 @@ TEST(Vec2, QuarterTurnsAreExact) {
     EXPECT_EQ(q, p);
 }
 
+// The isometric angles and the diagonals are exact too, with the same magnitude in every
+// quadrant: a run of 100 at 30° ends at y = 50, and a turn by 30° twelve times is a whole turn.
+TEST(Vec2, TwelfthsAndEighthsOfATurnAreExact) {
+    constexpr double deg = kPi / 180;
+    const double c = std::sqrt(3.0) / 2, h = std::sqrt(0.5);
+    const struct {
+        double degrees;
+        Vec2 dir;
+    } cases[] = {{30, {c, 0.5}},   {60, {0.5, c}},    {150, {-c, 0.5}}, {210, {-c, -0.5}}, {-30, {c, -0.5}},
+                 {330, {c, -0.5}}, {-150, {-c, -0.5}}, {390, {c, 0.5}}, {45, {h, h}},       {135, {-h, h}},
+                 {-45, {h, -h}},   {225, {-h, -h}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.degrees);
+        EXPECT_EQ(Vec2::from_angle(k.degrees * deg), k.dir);
+    }
+    EXPECT_EQ(Vec2::from_angle(30 * deg) * 100, Vec2(50 * std::sqrt(3.0), 50));
+    EXPECT_NE(Vec2::from_angle(30 * deg + 1e-12).y, 0.5);  // off the twelfth it stays off
+    EXPECT_EQ(Mat3::rotate_about({0, 0}, 150 * deg).apply({100, 0}), Vec2(-50 * std::sqrt(3.0), 50));
+}
+
 TEST(Mat4, ObjectCoordinateSystem) {
     EXPECT_EQ(Mat4::ocs({0, 0, 1}), Mat4{});
     EXPECT_EQ(Mat4::ocs({0, 0, 0}), Mat4{});
