@@ -60,7 +60,8 @@ Ellipse isocircle(IsoPlane plane, Vec2 center, double radius) {
     const double half = radius * 1.224744871391589;
     Ellipse e;
     e.center = center.to3();
-    e.major = Vec2{std::cos(a) * half, std::sin(a) * half}.to3();
+    // Exact at the plane's twelfth of a turn: the top plane's major axis lies on the x axis.
+    e.major = (Vec2::from_angle(a) * half).to3();
     e.ratio = 0.5773502691896258;
     e.start = 0;
     e.end = 2 * std::numbers::pi;

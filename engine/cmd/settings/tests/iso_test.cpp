@@ -140,6 +140,18 @@ TEST(Isocircle, Json) {
     }
 }
 
+// The major axes lie exactly on their isometric directions: horizontal on the top plane, and
+// the left and right planes' axes mirror each other in the x axis.
+TEST(Isocircle, MajorAxesAreExact) {
+    const double half = 2 * 1.224744871391589;
+    EXPECT_EQ(iso::isocircle(IsoPlane::Top, {0, 0}, 2).major, Vec3(-half, 0, 0));
+    const Vec3 left = iso::isocircle(IsoPlane::Left, {0, 0}, 2).major;
+    const Vec3 right = iso::isocircle(IsoPlane::Right, {0, 0}, 2).major;
+    EXPECT_EQ(left.x, -half / 2);
+    EXPECT_EQ(right.x, left.x);
+    EXPECT_EQ(right.y, -left.y);
+}
+
 TEST(Isocircle, Machine) {
     Session s = session();
     s.settings().isoplane = IsoPlane::Top;
