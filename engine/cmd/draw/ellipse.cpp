@@ -44,7 +44,11 @@ brivok_geom::curve::Ellipse at_origin(const ent::Ellipse& e) { return {{}, e.maj
 // The parameter of the point where the ray from the centre at angle `a` off the major axis meets
 // the ellipse.
 double angle_to_param(const ent::Ellipse& e, double a) {
-    return at_origin(e).param_of(Vec2::from_angle(e.major.xy().angle() + a));
+    // Worked in the ellipse's own frame: going out to the major axis's direction and back
+    // rounds twice, so an angle of 0 gave a parameter of 1e-16 on an ellipse not along an axis.
+    const double m = e.major.xy().len();
+    if (!(m >= 1e-9)) return 0.0;
+    return brivok_geom::curve::Ellipse{{}, {m, 0.0}, e.ratio}.param_of(Vec2::from_angle(a) * m);
 }
 
 // "center", "major" and "ratio", checked as one ellipse (start 0, end 2π).

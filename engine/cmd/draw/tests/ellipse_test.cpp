@@ -171,6 +171,25 @@ TEST(EllipseTyped, Isocircle) {
     EXPECT_GT(in_model<Type::Ellipse>(s)[1].end, 0.1);
 }
 
+// Typed angles on an ellipse whose axis lies off the x axis (the isocircles of the left and right
+// planes) give their parameters exactly: 0 is the start of the major axis, 90 the quarter.
+TEST(EllipseTyped, ArcAnglesOnATiltedAxisAreExact) {
+    for (IsoPlane plane : {IsoPlane::Left, IsoPlane::Right}) {
+        Session s = session();
+        s.settings().isodraft = true;
+        s.settings().isoplane = plane;
+        type(s, {"ellipse", "a", "i", "0,0", "10", "0", "90"});
+        const auto arcs = in_model<Type::Ellipse>(s);
+        ASSERT_EQ(arcs.size(), 1u);
+        EXPECT_EQ(arcs[0].start, 0.0);
+        EXPECT_EQ(arcs[0].end, M_PI / 2);
+    }
+    Session s = session();
+    run(s, "ellipse.arc", R"({"center":[0,0],"major":[3,4],"ratio":0.5,"start":0,"end":180})");
+    EXPECT_EQ(in_model<Type::Ellipse>(s)[0].start, 0.0);
+    EXPECT_EQ(in_model<Type::Ellipse>(s)[0].end, M_PI);
+}
+
 TEST(EllipseTyped, Previews) {
     const auto shown = [](const Session& s, Vec2 cursor) {
         std::vector<ent::EntityKind> out;
