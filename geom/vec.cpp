@@ -43,9 +43,11 @@ Vec2 Vec2::from_angle(double a) {
         const int i = static_cast<int>(((*k % 12) + 12) % 12);
         auto cos_of = [&](int j) {
             j = ((j % 12) + 12) % 12;
-            if (j <= 3) return cosines[j];
+            // +0 at the quarter turns, never -0 (a listed or saved coordinate would show it).
+            if (j == 3 || j == 9) return 0.0;
+            if (j < 3) return cosines[j];
             if (j <= 6) return -cosines[6 - j];
-            if (j <= 9) return -cosines[j - 6];
+            if (j < 9) return -cosines[j - 6];
             return cosines[12 - j];
         };
         return {cos_of(i), cos_of(i - 3)};

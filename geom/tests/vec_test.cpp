@@ -113,6 +113,11 @@ TEST(Vec2, TwelfthsAndEighthsOfATurnAreExact) {
         EXPECT_EQ(Vec2::from_angle(k.degrees * deg), k.dir);
     }
     EXPECT_EQ(Vec2::from_angle(30 * deg) * 100, Vec2(50 * std::sqrt(3.0), 50));
+    for (double d : {0.0, 90.0, 180.0, 270.0, -90.0}) {
+        const Vec2 u = Vec2::from_angle(d * deg);
+        EXPECT_FALSE(std::signbit(u.x) && u.x == 0) << d;  // no -0 components
+        EXPECT_FALSE(std::signbit(u.y) && u.y == 0) << d;
+    }
     EXPECT_NE(Vec2::from_angle(30 * deg + 1e-12).y, 0.5);  // off the twelfth it stays off
     EXPECT_EQ(Mat3::rotate_about({0, 0}, 150 * deg).apply({100, 0}), Vec2(-50 * std::sqrt(3.0), 50));
 }
