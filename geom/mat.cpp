@@ -44,7 +44,7 @@ std::optional<Mat3> Mat3::inverse() const {
     return r;
 }
 
-double Mat3::rotation() const { return norm_angle(std::atan2(b, a)); }
+double Mat3::rotation() const { return exact_turn(norm_angle(std::atan2(b, a))); }
 
 Mat4 Mat4::ocs(Vec3 normal) {
     Vec3 n = normal.normalized();

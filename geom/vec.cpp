@@ -75,8 +75,22 @@ bool Vec2::near(Vec2 o, double tol) const {
     return std::hypot(x - o.x, y - o.y) <= tol;
 }
 
+double exact_turn(double angle) {
+    // Degrees to radians as typed angles are converted, so that 30 written back reads 30.
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    if (auto k = whole_steps_of(angle, std::numbers::pi / 6)) {
+        return static_cast<double>((*k % 12 + 12) % 12 * 30) * kRadiansPerDegree;
+    }
+    if (auto k = whole_steps_of(angle, std::numbers::pi / 4); k && *k % 2 != 0) {
+        return static_cast<double>((*k % 8 + 8) % 8 * 45) * kRadiansPerDegree;
+    }
+    return angle;
+}
+
 // A zero vector points nowhere: 0, whatever signs its zeros carry (atan2 gives pi for -0, 0).
-double Vec2::angle() const { return x == 0.0 && y == 0.0 ? 0.0 : norm_angle(std::atan2(y, x)); }
+// The directions that `from_angle` makes exact give back their angles exactly: atan2 of
+// (√3/2, 1/2) is 1 ulp above 30° in radians, which a file would spell 30.000000000000004.
+double Vec2::angle() const { return x == 0.0 && y == 0.0 ? 0.0 : exact_turn(norm_angle(std::atan2(y, x))); }
 
 double Vec2::angle_to(Vec2 o) const { return (o - *this).angle(); }
 

@@ -15,6 +15,10 @@ inline constexpr double kPi = 3.141592653589793;
 // Brings an angle into [0, 2π); a non-finite angle gives 0.
 double norm_angle(double angle);
 
+// An angle in [0, 2π) within rounding of a multiple of 30° or 45° as that many degrees converted
+// to radians, the inverse of `Vec2::from_angle`'s exact directions; other angles unchanged.
+double exact_turn(double angle);
+
 struct Vec3;
 
 struct Vec2 {

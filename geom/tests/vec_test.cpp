@@ -122,6 +122,23 @@ TEST(Vec2, TwelfthsAndEighthsOfATurnAreExact) {
     EXPECT_EQ(Mat3::rotate_about({0, 0}, 150 * deg).apply({100, 0}), Vec2(-50 * std::sqrt(3.0), 50));
 }
 
+// The angles of those exact directions, and of transforms turning by them, are the degrees
+// converted as typed angles are: so a text turned by 30° keeps 30° exactly in a file.
+TEST(Vec2, AnglesOfExactDirectionsAreTheirDegrees) {
+    constexpr double rad_per_deg = 0.017453292519943295;
+    for (int d = 0; d < 360; d += 15) {
+        if (d % 30 != 0 && d % 45 != 0) continue;
+        SCOPED_TRACE(d);
+        EXPECT_EQ(Vec2::from_angle(d * rad_per_deg).angle(), d * rad_per_deg);
+        EXPECT_EQ(Mat3::rotate_about({3, 4}, d * rad_per_deg).rotation(), d * rad_per_deg);
+        EXPECT_EQ(Vec2(0, 0).angle_to(Vec2::from_angle(d * rad_per_deg) * 7), d * rad_per_deg);
+    }
+    EXPECT_EQ(Vec2(86.60254037844386, 50).angle(), 30 * rad_per_deg);
+    EXPECT_EQ(Vec2::from_angle(-30 * rad_per_deg).angle(), 330 * rad_per_deg);
+    EXPECT_EQ(Vec2(1, -1e-16).angle(), 0.0);  // within rounding of 0 it is 0, not just below 2π
+    EXPECT_EQ(Vec2(1, 1e-9).angle(), std::atan2(1e-9, 1.0));  // off the turn it stays
+}
+
 TEST(Mat4, ObjectCoordinateSystem) {
     EXPECT_EQ(Mat4::ocs({0, 0, 1}), Mat4{});
     EXPECT_EQ(Mat4::ocs({0, 0, 0}), Mat4{});
