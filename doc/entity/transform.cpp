@@ -62,8 +62,10 @@ struct Xform {
         if (dz != 0.0) elevation += dz;
     }
     Vec2 lin(Vec2 v) const { return m.apply_vector(v); }
-    double turn(double a) const { return norm_angle(a + rot); }
-    double reflect(double a) const { return norm_angle(2.0 * rot - norm_angle(a + rot)); }
+    // Sums of angles at whole multiples of 30° or 45° stay on those angles exactly: 30° + 120°
+    // would otherwise end 1 ulp short of 150°, written to a file as 149.99999999999997.
+    double turn(double a) const { return brivok_geom::exact_turn(norm_angle(a + rot)); }
+    double reflect(double a) const { return brivok_geom::exact_turn(norm_angle(2.0 * rot - norm_angle(a + rot))); }
     // Turned, or reflected under a mirroring transform: the angle of a direction drawn in the
     // entity's own frame.
     double turn_or_reflect(double a) const { return mirror ? reflect(a) : turn(a); }

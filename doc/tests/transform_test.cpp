@@ -161,6 +161,24 @@ TEST(Transform, BlockReferencesAndTexts) {
     EXPECT_NEAR(x_end.y, 7, 1e-12);
 }
 
+// Turning by whole multiples of 30° lands on the angle typed in degrees, bit for bit, however
+// the turns add up: a text at 30° turned by 120° is at 150°, as 150 * π/180 gives it.
+TEST(Transform, TurnsByTwelfthsOfATurnStayExact) {
+    constexpr double deg = 0.017453292519943295;
+    const struct {
+        double from, by, to;
+    } cases[] = {{30, 120, 150}, {30, 30, 60}, {150, 60, 210}, {0, 30, 30}, {210, 90, 300}, {330, 30, 0}, {45, 90, 135}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        be::Text t;
+        t.rotation = c.from * deg;
+        EXPECT_EQ(moved(t, Mat3::rotate_about({2, 3}, c.by * deg)).rotation, c.to * deg);
+        be::Insert ins;
+        ins.rotation = c.from * deg;
+        EXPECT_EQ(moved(ins, Mat3::rotate_about({0, 0}, c.by * deg)).rotation, c.to * deg);
+    }
+}
+
 // A mirrored array of references puts every cell where the mirror takes the cell's own block:
 // the rows, which run along the turned y axis whatever the sign of the y scale, change side.
 TEST(Transform, MirroredArrayOfReferencesKeepsEveryCellInPlace) {
