@@ -178,7 +178,9 @@ void Parser::dimension_steps(Tags tags, entity::Dimension& dim) const {
     double m = std::fmod(v, 180.0);
     if (m < 0.0) m += 180.0;
     if (m == 0.0 || m >= 180.0) return;
-    dim.marks.oblique = brivok_geom::norm_angle(dir + v * kDeg);
+    // Exact where the file's degrees and the base make a multiple of 30° or 45°: the sum
+    // rounds, and an oblique of 30 on an aligned dimension at 150° read back 5 ulps short.
+    dim.marks.oblique = brivok_geom::exact_turn(brivok_geom::norm_angle(brivok_geom::exact_turn(dir) + v * kDeg));
 }
 
 // ---- INSERT with its ATTRIB records ----

@@ -197,6 +197,11 @@ TEST(DxfReadSequence, ReferencesAndDimensions) {
     EXPECT_FALSE(oblique({{70, "0"}, {52, "180"}}));
     EXPECT_NEAR(*oblique({{70, "1"}, {13, "0"}, {23, "0"}, {14, "0"}, {24, "1"}, {52, "-45"}}), brivok_geom::kPi / 4, 1e-12);
     EXPECT_FALSE(oblique({{70, "4"}, {52, "30"}}));
+    // An aligned dimension along an isometric axis: the oblique written as 240 from its 150°
+    // base reads back as 30° exactly.
+    constexpr double deg = 0.017453292519943295;
+    EXPECT_EQ(*oblique({{70, "1"}, {13, "0"}, {23, "0"}, {14, "-86.60254037844386"}, {24, "50"}, {52, "240"}}), 30 * deg);
+    EXPECT_EQ(*oblique({{70, "1"}, {13, "0"}, {23, "0"}, {14, "86.60254037844386"}, {24, "50"}, {52, "300"}}), 330 * deg);
 }
 
 // A section read in parts side by side gives what one pass gives: the same items with the same
