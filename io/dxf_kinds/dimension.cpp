@@ -104,7 +104,10 @@ double turn(double a) {
 // into [0, 360); nothing when there is no finite oblique angle.
 void oblique_52(dxf_write::W& w, const std::optional<double>& oblique, double base) {
     if (!oblique || !std::isfinite(*oblique)) return;
-    w.f(52, dxf_write::degrees(turn(*oblique - base)));
+    // Exact turns stay exact: the difference of an isometric oblique and base rounds, and 30
+    // from a base of 90 was written as 299.99999999999994.
+    using brivok_geom::exact_turn;
+    w.f(52, dxf_write::degrees(exact_turn(turn(exact_turn(turn(*oblique)) - exact_turn(turn(base))))));
 }
 
 const dxf_write::DimField* field_row(std::string_view field) {

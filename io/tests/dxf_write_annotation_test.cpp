@@ -152,6 +152,36 @@ TEST(DxfWriteDimBlocks, AnAnnotativeDimensionsBlockIsAtTheScaleItIsDrawnAt) {
     }
 }
 
+// Obliques on isometric dimensions are written as the whole degrees they differ from the
+// dimension's direction by, not as 299.99999999999994.
+TEST(DxfWriteDimBlocks, IsometricObliquesAreWholeDegrees) {
+    constexpr double deg = 0.017453292519943295;
+    const double c = 86.60254037844386;
+    const struct {
+        bool aligned;
+        double rotation;  // of a linear dimension, degrees
+        Vec3 p14;
+        double oblique;  // degrees
+        const char* written;
+    } cases[] = {{true, 0, {c, 50, 0}, -30, "300.0"},  {true, 0, {c, -50, 0}, 30, "60.0"},
+                 {true, 0, {-c, 50, 0}, 90, "300.0"}, {false, 90, {0, 50, 0}, 30, "300.0"},
+                 {true, 0, {0, 50, 0}, 150, "60.0"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.written);
+        Drawing d;
+        Dimension dim = linear_dim();
+        dim.kind = k.aligned ? DimKind::of(DimKind::Tag::Aligned) : DimKind::linear(k.rotation * deg);
+        dim.p13 = {0, 0, 0};
+        dim.p14 = k.p14;
+        dim.marks.oblique = k.oblique * deg;
+        add_model(d, make(0x300, dim));
+        const auto dims = records_of(section(write_tags(d), "ENTITIES"), "DIMENSION");
+        ASSERT_EQ(dims.size(), 1u);
+        ASSERT_TRUE(dims[0].get(52));
+        EXPECT_EQ(*dims[0].get(52), k.written);
+    }
+}
+
 TEST(DxfWriteDimBlocks, AnAngularDimensionKeepsItsArcAsAnArc) {
     // Lines from the origin at 0 and 39 degrees, the dimension arc of radius 5 between them.
     Drawing d;
