@@ -15,6 +15,7 @@
 #include "doc/plot_style_lookup.hpp"
 #include "io/pdf/assemble.hpp"
 #include "io/pdf/fonts.hpp"
+#include "io/pdf/internal/fitted_build.hpp"
 #include "io/pdf/internal/place.hpp"
 #include "render/paper.hpp"
 #include "render/pen.hpp"
@@ -61,6 +62,24 @@ double internal::fit_scale(const Bounds2& box, const Bounds2& area) {
     // fmin takes the other quotient when one is undefined.
     const double s = std::fmin(sx, sy);
     return positive(s) ? s : 1.0;
+}
+
+brivok_render::DisplayList internal::build_fitted(const Drawing& d, const Space& space,
+                                                  brivok_render::RenderOptions options, double scale, bool refit,
+                                                  const Bounds2& area,
+                                                  const std::function<double(double)>& tolerance) {
+    // Each build at least doubles the scale of the one before, so a few are enough.
+    constexpr int kMaxRebuilds = 3;
+    options.chord_tolerance = tolerance(scale);
+    brivok_render::DisplayList list = brivok_render::build_space(d, space, options, true);
+    for (int rebuilt = 0; refit && rebuilt < kMaxRebuilds; ++rebuilt) {
+        const double fitted = fit_scale(list.extents, area);
+        if (!(fitted > 2.0 * scale)) break;
+        scale = fitted;
+        options.chord_tolerance = tolerance(scale);
+        list = brivok_render::build_space(d, space, options, true);
+    }
+    return list;
 }
 
 std::expected<PageSetup, IoError> page_for(const Drawing& d, const Space& space, const PdfOptions& options) {
@@ -119,11 +138,13 @@ std::expected<SheetPage, IoError> sheet(const Drawing& d, const Space& space, co
     const bool fit = options.fit.value_or(windowed || model);
 
     const double s0 = fit ? internal::fit_scale(box, area) : options.scale.value_or(1.0);
-    double tolerance = 0.05 / u / std::max(s0, 1e-300);
-    if (!positive(tolerance)) tolerance = 0.001;
+    // 0.05 mm on paper, in drawing units.
+    const auto tolerance = [u](double scale) {
+        const double t = 0.05 / u / std::max(scale, 1e-300);
+        return positive(t) ? t : 0.001;
+    };
 
     brivok_render::RenderOptions ro;
-    ro.chord_tolerance = tolerance;
     ro.min_pattern_length = 0.0;
     ro.point_reference = windowed ? options.window->height() : 0.0;
     ro.plot_style_table = std::move(table);
@@ -132,7 +153,7 @@ std::expected<SheetPage, IoError> sheet(const Drawing& d, const Space& space, co
     ro.lineweights = lineweights;
 
     SheetPage out;
-    out.display = brivok_render::build_space(d, space, ro, true);
+    out.display = internal::build_fitted(d, space, std::move(ro), s0, fit && !windowed, area, tolerance);
     if (!windowed) box = out.display.extents;
     const double scale = fit ? internal::fit_scale(box, area) : s0;
 

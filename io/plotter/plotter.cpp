@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/plot_style_lookup.hpp"
 #include "io/export/window.hpp"
+#include "io/pdf/internal/fitted_build.hpp"
 #include "io/pdf/internal/place.hpp"
 #include "io/pdf/plot.hpp"
 #include "io/pdf/sheets.hpp"
@@ -81,16 +82,20 @@ std::expected<std::string, IoError> png(const Drawing& d, const Space& space, co
     // As in the PDF: a layout plotted without fitting is drawn at the option's scale.
     const double s0 = !fit ? options.scale.value_or(1.0) : explicit_scale ? *options.scale : place::fit_scale(box, area);
 
+    // A fifth of a pixel, in drawing units.
+    const auto tolerance = [k](double scale) {
+        const double t = std::max(0.2 / (scale * k), 1e-9);
+        return std::isfinite(t) ? t : 0.001;
+    };
     brivok_render::RenderOptions ro;
-    ro.chord_tolerance = std::max(0.2 / (s0 * k), 1e-9);
-    if (!std::isfinite(ro.chord_tolerance)) ro.chord_tolerance = 0.001;
     ro.min_pattern_length = 0.0;
     ro.point_reference = 0.0;
     ro.plot_style_table = std::move(table);
     ro.text = true;
     ro.fill = true;
     ro.lineweights = lineweights;
-    brivok_render::DisplayList list = brivok_render::build_space(d, space, ro, true);
+    brivok_render::DisplayList list =
+        place::build_fitted(d, space, std::move(ro), s0, fit && !windowed && !explicit_scale, area, tolerance);
 
     brivok_render::raster::View view;
     view.width = w;

@@ -307,6 +307,54 @@ TEST(PdfSheets, TextLinesExtractWhole) {
     EXPECT_TRUE(has(read, "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645")) << testing::PrintToString(read);
 }
 
+namespace {
+
+// A metric drawing with a circle of radius 10 about the origin in the space, and far away in the
+// same space a line on a layer that does not plot.
+Drawing circle_beside_unplotted(const Space& space) {
+    Drawing d = Drawing::new_metric();
+    brivok_doc::tables::Layer hidden("NoPlot");
+    hidden.plot = false;
+    d.layers.push_back(hidden);
+    be::Common far;
+    far.layer = "NoPlot";
+    d.next_handle.raise_to(0x30);
+    brivok_doc::store::EntityStore* store = d.space_mut(space);
+    EXPECT_TRUE(store->push(be::Entity{brivok_doc::Handle(0x2A), {}, be::Circle{{0, 0, 0}, 10.0}}));
+    EXPECT_TRUE(store->push(be::Entity{brivok_doc::Handle(0x2B), far, be::Line{{1e5, 1e5, 0}, {1e5 + 1, 1e5 + 1, 0}}}));
+    return d;
+}
+
+// The farthest any chord of the list's polylines falls inside the circle of radius r about the
+// origin.
+double largest_sag(const brivok_render::DisplayList& list, double r) {
+    double sag = 0.0;
+    for (const auto& p : list.prims) {
+        if (p.kind != brivok_render::PrimKind::Polyline) continue;
+        const auto v = list.vertices_of(p);
+        for (std::size_t i = 1; i < v.size(); ++i) sag = std::max(sag, r - ((v[i - 1] + v[i]) * 0.5).len());
+    }
+    return sag;
+}
+
+}  // namespace
+
+// A sheet fitted to what it draws cuts its curves for that scale: the drawing's extents also take
+// in objects on a layer that does not plot, and the chords were cut for the tiny scale they gave.
+TEST(PdfSheets, FittedSheetCutsCurvesForTheScaleItPlotsAt) {
+    for (const Space& space : {Space::model(), Space::paper("Layout1")}) {
+        SCOPED_TRACE(space.is_model() ? "model" : "layout");
+        const Drawing d = circle_beside_unplotted(space);
+        pdf::PdfOptions options;
+        options.fit = true;
+        auto page = pdf::sheet(d, space, options);
+        ASSERT_TRUE(page) << page.error().display();
+        EXPECT_NEAR(page->display.extents.height(), 20.0, 0.01);
+        // Within twice the 0.05 mm the plot tolerance asks for, in drawing units.
+        EXPECT_LE(largest_sag(page->display, 10.0), 2 * 0.05 / page->scale);
+    }
+}
+
 TEST(PdfSheets, PlotStylePensAtThePrintedScale) {
     namespace ps = brivok_doc::plotstyle;
     Drawing d = Drawing::new_metric();

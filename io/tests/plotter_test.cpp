@@ -1,15 +1,20 @@
 #include "io/plotter/plotter.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/curves.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/layer.hpp"
 
 namespace plotter = brivok_io::plotter;
 namespace be = brivok_doc::entity;
@@ -36,6 +41,41 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& b) {
         return v;
     };
     return {be32(16), be32(20)};
+}
+
+// The box [min x, min y, max x, max y] of the dark pixels of a plotted PNG (8-bit RGBA, rows
+// filtered by none or "sub", as the plotter writes them); all -1 when there is none.
+std::array<int, 4> dark_box(const std::string& b) {
+    const auto be32 = [&b](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    const auto [w, h] = png_size(b);
+    std::string packed;
+    for (std::size_t at = 8; at + 8 <= b.size();) {
+        const std::uint32_t n = be32(at);
+        if (b.compare(at + 4, 4, "IDAT") == 0) packed.append(b, at + 8, n);
+        at += 12 + n;
+    }
+    const std::size_t line = 1 + 4 * std::size_t(w);
+    std::vector<unsigned char> rows(line * h);
+    uLongf size = static_cast<uLongf>(rows.size());
+    EXPECT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+    std::array<int, 4> box{-1, -1, -1, -1};
+    for (std::uint32_t y = 0; y < h; ++y) {
+        unsigned char* r = rows.data() + line * y;
+        EXPECT_LE(r[0], 1) << "row filter";
+        for (std::size_t i = 5; r[0] == 1 && i < line; ++i) r[i] = static_cast<unsigned char>(r[i] + r[i - 4]);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (r[1 + 4 * x] >= 128) continue;
+            const int px = static_cast<int>(x), py = static_cast<int>(y);
+            box = box[0] < 0 ? std::array<int, 4>{px, py, px, py}
+                             : std::array<int, 4>{std::min(box[0], px), std::min(box[1], py), std::max(box[2], px),
+                                                  std::max(box[3], py)};
+        }
+    }
+    return box;
 }
 
 std::string plot(const Drawing& d, const Space& s, const Json& settings) {
@@ -103,4 +143,24 @@ TEST(Plotter, Margins) {
     EXPECT_EQ(sheet->sheet.printable.min, brivok_geom::Vec2(1, 2));
     auto layout = plotter::sheet(d, Space::paper("Layout1"), {}, std::array<double, 4>{1, 2, 3, 4});
     EXPECT_EQ(layout->page.marginsMm, d.layouts[0].pageSetup.marginsMm);
+}
+
+// A fitted PNG cuts its curves for the scale it plots at, though the drawing's extents also take
+// in an object far away on a layer that does not plot: the circle came out as a flat line.
+TEST(Plotter, FittedPngCutsCurvesForTheScaleItPlotsAt) {
+    Drawing d = Drawing::new_metric();
+    brivok_doc::tables::Layer hidden("NoPlot");
+    hidden.plot = false;
+    d.layers.push_back(hidden);
+    be::Common far;
+    far.layer = "NoPlot";
+    d.next_handle.raise_to(0x30);
+    ASSERT_TRUE(d.model.push(be::Entity{brivok_doc::Handle(0x2A), {}, be::Circle{{0, 0, 0}, 10.0}}));
+    ASSERT_TRUE(
+        d.model.push(be::Entity{brivok_doc::Handle(0x2B), far, be::Line{{1e5, 1e5, 0}, {1e5 + 1, 1e5 + 1, 0}}}));
+    const auto box = dark_box(plot(d, Space::model(), {{"output", "png"}, {"resolution", 50}}));
+    ASSERT_GE(box[0], 0);
+    const int across = box[2] - box[0];
+    EXPECT_GT(across, 300);
+    EXPECT_NEAR(box[3] - box[1], across, 2);
 }
