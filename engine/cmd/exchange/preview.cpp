@@ -121,17 +121,32 @@ std::expected<kit::Answer, EngineError> run_preview(Session& session, const kit:
 
     const Bounds2 extents = drawing.extents(space);
     const double first = fit ? fit_scale(printable, extents) : scale;
+    // Half a pixel at the plot scale, but no finer than a millionth of the box drawn.
+    const auto tolerance = [px](double at, const Bounds2& box) {
+        double t = 0.5 / (at * px);
+        if (!positive(t)) t = 0.01;
+        if (!box.is_empty()) {
+            const double floor = kFinestTolerance * std::max(box.width(), box.height());
+            if (positive(floor)) t = std::max(t, floor);
+        }
+        return t;
+    };
     brivok_render::RenderOptions options;
-    options.chord_tolerance = 0.5 / (first * px);  // half a pixel
-    if (!positive(options.chord_tolerance)) options.chord_tolerance = 0.01;
-    if (!extents.is_empty()) {
-        const double floor = kFinestTolerance * std::max(extents.width(), extents.height());
-        if (positive(floor)) options.chord_tolerance = std::max(options.chord_tolerance, floor);
-    }
+    options.chord_tolerance = tolerance(first, extents);
     options.min_pattern_length = 0.0;
     options.point_reference = 0.0;
     options.lineweights = lineweights;
-    const brivok_render::DisplayList list = brivok_render::build_space(drawing, space, options, true);
+    brivok_render::DisplayList list = brivok_render::build_space(drawing, space, options, true);
+    // The drawing's extents also count what a plot leaves out (a layer that does not plot): while
+    // what was drawn fits at more than twice the scale its curves were cut for, it is drawn again.
+    double cut_for = first;
+    for (int again = 0; fit && again < 3; ++again) {
+        const double fitted = fit_scale(printable, list.extents);
+        if (!(fitted > 2.0 * cut_for)) break;
+        cut_for = fitted;
+        options.chord_tolerance = tolerance(cut_for, list.extents);
+        list = brivok_render::build_space(drawing, space, options, true);
+    }
 
     Vec2 c{0, 0}, q{0, 0};
     double s = scale;

@@ -113,3 +113,24 @@ TEST(PreviewSheet, PlacesTheDrawing) {
     // A huge scale shows a speck and stays bounded; it never fails.
     EXPECT_EQ(preview(s, R"({"scale":1e300})")["width"], 1200);
 }
+
+// Fitted, a circle keeps its round outline beside an object far away on a layer that does not
+// plot: the drawing's extents count that object, and the circle was cut for their tiny scale.
+TEST(PreviewSheet, FittedCurvesCutForTheScaleShown) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "circle", R"({"center":[0,0],"radius":10})"));
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"NoPlot","plot":false})"));
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"NoPlot"})"));
+    ASSERT_TRUE(run(s, "line", R"({"points":[[100000,100000],[100001,100001]]})"));
+    const Image image = decode(preview(s, R"({"width":600})"));
+    std::uint32_t top = image.height, bottom = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (!image.dark(x, y)) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    // The circle fills the printable height: far more than the one row of a flat line.
+    EXPECT_GT(bottom - top, image.height * 3 / 4) << top << ".." << bottom;
+}
