@@ -85,12 +85,28 @@ void DocState::push_undo(Snapshot s) {
     while (undo_.size() > kMaxUndo) drop_oldest_undo();
 }
 
+namespace {
+
+bool holds_layout(const DrawingPtr& d, std::string_view name) {
+    return d != nullptr &&
+           std::any_of(d->layouts.begin(), d->layouts.end(), [&](const auto& l) { return l.name == name; });
+}
+
+}  // namespace
+
 void DocState::record(std::string label, std::vector<Handle> selection_before, DrawingPtr before) {
     // The steps undone are gone for good now: a mark set among them marks no state any more, and
     // left standing it would become a target of UNDO Back once the new steps reach its depth.
     std::erase_if(ctl_.marks, [&](std::size_t m) { return m > undo_.size(); });
     redo_.clear();
-    push_undo(Snapshot{std::move(label), std::move(selection_before), std::move(before), current});
+    // Views dropped by a command that then failed name a layout still held: those are no step's.
+    std::vector<std::pair<std::string, View>> kept;
+    for (auto& [layout_name, v] : dropped_views_) {
+        if (holds_layout(before, layout_name) && !holds_layout(current, layout_name))
+            kept.emplace_back(std::move(layout_name), v);
+    }
+    dropped_views_.clear();
+    push_undo(Snapshot{std::move(label), std::move(selection_before), std::move(before), current, std::move(kept)});
     ++changes;
 }
 
@@ -109,10 +125,11 @@ std::optional<std::string> DocState::undo() {
     undo_.pop_back();
     // Views changed since the step was made are not the step's: they stay as shown.
     DrawingPtr back = keeping_viewport_view(step.drawing, step.left);
-    redo_.push_back(Snapshot{step.label, selection, current, back});
-    const DrawingPtr left = std::exchange(current, std::move(back));
-    selection.clear();
+    std::vector<Handle> selection_left = std::exchange(selection, {});
+    const DrawingPtr left = std::exchange(current, back);
     follow_layout_renames(left);
+    auto gone = swap_layout_views(left, std::move(step.layout_views));
+    redo_.push_back(Snapshot{step.label, std::move(selection_left), left, std::move(back), std::move(gone)});
     leave_missing_layout();
     ++changes;
     ++history_moves;
@@ -124,10 +141,11 @@ std::optional<std::string> DocState::redo() {
     Snapshot step = std::move(redo_.back());
     redo_.pop_back();
     DrawingPtr again = keeping_viewport_view(step.drawing, step.left);
-    push_undo(Snapshot{step.label, selection, current, again});
-    const DrawingPtr left = std::exchange(current, std::move(again));
-    selection.clear();
+    std::vector<Handle> selection_left = std::exchange(selection, {});
+    const DrawingPtr left = std::exchange(current, again);
     follow_layout_renames(left);
+    auto gone = swap_layout_views(left, std::move(step.layout_views));
+    push_undo(Snapshot{step.label, std::move(selection_left), left, std::move(again), std::move(gone)});
     leave_missing_layout();
     ++changes;
     ++history_moves;
@@ -157,6 +175,23 @@ void DocState::follow_layout_renames(const DrawingPtr& left) {
     }
 }
 
+std::vector<std::pair<std::string, View>> DocState::swap_layout_views(const DrawingPtr& left,
+                                                                     std::vector<std::pair<std::string, View>> back) {
+    // Only the stored views and the step's own are looked up in the drawing, as renames are.
+    std::vector<std::pair<std::string, View>> gone;
+    for (const auto& [space, v] : views_) {
+        if (space && holds_layout(left, *space) && !holds_layout(current, *space)) gone.emplace_back(*space, v);
+    }
+    for (const auto& kept : gone) drop_layout_views(kept.first);
+    dropped_views_.clear();
+    for (auto& [layout_name, v] : back) {
+        if (!holds_layout(current, layout_name)) continue;
+        const bool stored = std::any_of(views_.begin(), views_.end(), [&](const auto& e) { return e.first == layout_name; });
+        if (!stored) views_.emplace_back(std::move(layout_name), v);
+    }
+    return gone;
+}
+
 void DocState::leave_missing_layout() {
     if (!layout || current == nullptr) return;
     for (const auto& l : current->layouts) {
@@ -180,6 +215,9 @@ bool DocState::end_undo_group() {
         // undoes the whole group.
         undo_[start].label = "Group";
         undo_[start].left = undo_.back().left;
+        for (std::size_t i = start + 1; i < undo_.size(); ++i) {
+            for (auto& kept : undo_[i].layout_views) undo_[start].layout_views.push_back(std::move(kept));
+        }
         undo_.erase(undo_.begin() + static_cast<std::ptrdiff_t>(start) + 1, undo_.end());
     }
     std::erase_if(ctl_.marks, [&](std::size_t m) { return m > start; });

@@ -46,6 +46,9 @@ struct Snapshot {
     // left (on the redo stack). Where both ends show the same view through a layout viewport the
     // step moved no view there, and moving it keeps the view shown.
     DrawingPtr left;
+    // The stored views of layouts that moving the step brings back (the drawing it restores holds
+    // them, the one it leaves does not): a deleted sheet undone shows what it showed.
+    std::vector<std::pair<std::string, View>> layout_views;
 };
 
 // UNDO Control: All keeps every step (up to the cap), None records nothing, One keeps the newest.
@@ -231,7 +234,7 @@ public:
     // The drawing a file is to hold: the tiled configuration in effect takes each tile's view as
     // shown now, the current tile first (the drawing keeps the views the tiles had when they were
     // last arranged). While the tile record does not match it, tile 1 is the one shown current,
-    // with model space's view. Without tiles, `current`.
+    // with model space's view. Each layout remembers its stored view. Otherwise `current`.
     DrawingPtr written() const;
 
     // The stored views per space: the layout name (none: model space) and its view.
@@ -239,6 +242,9 @@ public:
     // The stored views of a renamed layout follow its new name; those of a deleted one go.
     void rename_layout_views(std::string_view from, const std::string& to);
     void drop_layout_views(std::string_view name);
+    // Each layout's remembered paper view (kept in the drawing, as its file holds it) becomes the
+    // stored view of its sheet, where it is a valid view.
+    void adopt_paper_views();
 
 private:
     struct ExtentsMemo {
@@ -248,6 +254,9 @@ private:
         std::vector<std::uint64_t> kind_counts;
     };
     mutable std::optional<ExtentsMemo> extents_memo_;
+
+    // `current` with the tiled configuration in effect showing each tile's view as shown now.
+    DrawingPtr with_tile_views() const;
 
     // The view stored for the current space (the paper view while a viewport is active).
     View stored_view() const;
@@ -259,6 +268,10 @@ private:
     // After undo or redo: a current layout the drawing no longer holds (its creation undone)
     // gives way to model space.
     void leave_missing_layout();
+    // After undo or redo: the views of the layouts `left` held and the drawing now does not go
+    // with the step onto the other stack, and those the step kept come back.
+    std::vector<std::pair<std::string, View>> swap_layout_views(const DrawingPtr& left,
+                                                                std::vector<std::pair<std::string, View>> back);
     void drop_oldest_undo();
 
     std::uint64_t uid_;
@@ -266,6 +279,8 @@ private:
     std::deque<Snapshot> redo_;
     UndoCtl ctl_;
     std::vector<std::pair<std::optional<std::string>, View>> views_;
+    // Views that `drop_layout_views` took since the last step was recorded: the step keeps them.
+    std::vector<std::pair<std::string, View>> dropped_views_;
     // Where a view is shown: the layout (none: model space) and the viewport it is seen through.
     struct ViewSpace {
         std::optional<std::string> layout;

@@ -63,6 +63,10 @@ void DocState::rename_layout_views(std::string_view from, const std::string& to)
 }
 
 void DocState::drop_layout_views(std::string_view name) {
+    std::erase_if(dropped_views_, [&](const auto& entry) { return entry.first == name; });
+    for (const auto& [space, v] : views_) {
+        if (space && *space == name) dropped_views_.emplace_back(*space, v);
+    }
     std::erase_if(zoomed_viewports_, [&](const auto& zoomed) { return zoomed.first == name; });
     std::erase_if(views_, [&](const auto& entry) { return entry.first && *entry.first == name; });
     for (std::size_t i = previous_spaces_.size(); i-- > 0;) {
@@ -70,6 +74,17 @@ void DocState::drop_layout_views(std::string_view name) {
             previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(i));
             previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(i));
         }
+    }
+}
+
+void DocState::adopt_paper_views() {
+    if (!current) return;
+    for (const auto& l : current->layouts) {
+        if (!l.paperView) continue;
+        const View v{Vec2{l.paperView->centerX, l.paperView->centerY}, l.paperView->height};
+        if (!valid(v)) continue;
+        std::erase_if(views_, [&](const auto& entry) { return entry.first == l.name; });
+        views_.emplace_back(l.name, v);
     }
 }
 
@@ -196,6 +211,22 @@ void DocState::store_model_view(View v) {
 
 DrawingPtr DocState::written() const {
     if (!current) return current;
+    DrawingPtr out = with_tile_views();
+    // Each sheet's view as shown travels with its layout, so the file reopens on it.
+    std::shared_ptr<brivok_doc::Drawing> copy;
+    for (const auto& [space, v] : views_) {
+        if (!space || !valid(v)) continue;
+        const brivok_doc::tables::PaperView pv{v.center.x, v.center.y, v.height};
+        for (std::size_t i = 0; i < out->layouts.size(); ++i) {
+            if (out->layouts[i].name != *space || out->layouts[i].paperView == pv) continue;
+            if (!copy) copy = std::make_shared<brivok_doc::Drawing>(*out);
+            copy->layouts[i].paperView = pv;
+        }
+    }
+    return copy ? DrawingPtr(std::move(copy)) : out;
+}
+
+DrawingPtr DocState::with_tile_views() const {
     const auto& configs = current->vport_configs;
     const auto active = std::find_if(configs.begin(), configs.end(),
                                      [](const auto& c) { return c.is_active() && c.tiles.size() > 1; });

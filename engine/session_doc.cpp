@@ -63,6 +63,7 @@ std::size_t Session::open_drawing(DrawingPtr drawing, std::string name, std::opt
     // opens a drawing itself finds none running.)
     if (running_) cancel();
     docs_.push_back(std::make_unique<DocState>(std::move(name), std::move(drawing), std::move(path)));
+    docs_.back()->adopt_paper_views();
     fit_model_view(docs_.size() - 1);
     active_ = docs_.size() - 1;
     return active_;

@@ -319,6 +319,48 @@ TEST(LayoutDelete, KeepsOneAndLeavesTheCurrentLayout) {
     EXPECT_EQ(layout_names(s), (std::vector<std::string>{"Layout1"}));
 }
 
+// A sheet's zoomed view comes back with the sheet when its deletion, or its creation, is undone
+// and redone, and the view a sheet shows is the one its file keeps and reopens on.
+TEST(LayoutDelete, UndoBringsBackTheSheetsView) {
+    Session s = session();
+    auto shown = [&](const char* name) {
+        EXPECT_TRUE(run(s, "layout.set", std::string(R"({"name":")") + name + R"("})"));
+        return run(s, "view.get").value();
+    };
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Layout2"})"));
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"window","p1":[10,10],"p2":[50,40]})"));
+    const Json zoomed = run(s, "view.get").value();
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Model"})"));
+    ASSERT_TRUE(run(s, "layout.delete", R"({"name":"Layout2"})"));
+    const auto depth = doc_of(s).undo_depth();
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(doc_of(s).undo_depth(), depth - 1);
+    EXPECT_EQ(shown("Layout2"), zoomed);
+    ASSERT_TRUE(s.redo());
+    for (const auto& [space, v] : doc_of(s).views()) EXPECT_NE(space, "Layout2");
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(shown("Layout2"), zoomed);
+
+    ASSERT_TRUE(run(s, "layout.new", R"({"name":"Extra"})"));
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Extra"})"));
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"window","p1":[1,2],"p2":[3,4]})"));
+    const Json extra = run(s, "view.get").value();
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(shown("Extra"), extra);
+
+    const DrawingPtr file = doc_of(s).written();
+    std::optional<brivok_doc::tables::PaperView> kept;
+    for (const auto& l : file->layouts) {
+        if (l.name == "Layout2") kept = l.paperView;
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(Json::array({kept->centerX, kept->centerY}), zoomed["center"]);
+    EXPECT_EQ(kept->height, zoomed["height"].get<double>());
+    s.open_drawing(file, "again", std::nullopt);
+    EXPECT_EQ(shown("Layout2"), zoomed);
+}
+
 TEST(LayoutList, SortsByTabOrder) {
     Session s = session();
     ASSERT_TRUE(run(s, "layout.new", R"({"name":"C","viewport":false})"));
