@@ -95,6 +95,25 @@ std::optional<std::vector<double>> solve(std::vector<std::vector<double>> a, std
 
 }  // namespace spline
 
+std::size_t Spline::distinct_controls() const {
+    const std::size_t n = control.size();
+    if (!closed) return n;
+    const std::size_t p = degree;
+    const bool periodic = !knots.empty() && (p >= knots.size() || knots.front() != knots[p]);
+    if (periodic) return p > n ? 0 : n - p;
+    if (n >= 3 && control.front().dist(control.back()) <= 1e-12) return n - 1;
+    return n;
+}
+
+std::vector<std::size_t> Spline::control_copies(std::size_t index) const {
+    std::vector<std::size_t> out;
+    if (index >= control.size()) return out;
+    const std::size_t m = distinct_controls();
+    if (m == 0) return {index};
+    for (std::size_t i = index % m; i < control.size(); i += m) out.push_back(i);
+    return out;
+}
+
 bool Spline::is_valid() const {
     const std::size_t n = control.size();
     const std::size_t p = degree;

@@ -54,6 +54,12 @@ struct Spline {
     bool is_valid() const;
     // weights[i], or 1 when weights is empty or too short.
     double weight(std::size_t i) const;
+    // A closed curve repeats control points to close: its last one repeats the first (clamped
+    // knots), or its last p the first p (periodic knots). The count of distinct control points,
+    // and every index holding the same point as control point `index` (that index's copies in
+    // ascending order; none past the control points). Moving one copy alone opens the curve.
+    std::size_t distinct_controls() const;
+    std::vector<std::size_t> control_copies(std::size_t index) const;
     // (knots[p], knots[n]); 0 and 1 stand in for knots the sequence does not hold.
     std::pair<double, double> domain() const;
 

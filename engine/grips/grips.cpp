@@ -155,7 +155,8 @@ std::optional<EntityKind> stretch_spline(brivok_geom::Spline r, std::size_t inde
         return EntityKind(r.refit(fit, r.closed));
     }
     if (index >= r.control.size()) return std::nullopt;
-    r.control[index] = to;
+    // The grip of a closed curve's repeated point stands for every copy of it.
+    for (std::size_t i : r.control_copies(index)) r.control[i] = to;
     return EntityKind(std::move(r));
 }
 

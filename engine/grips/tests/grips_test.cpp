@@ -1,6 +1,7 @@
 // Grip drags, grip options and grip mode matrices over entity kinds.
 #include "engine/grips/grips.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,49 @@ TEST(GripStretch, OtherKinds) {
     EXPECT_EQ(block.insert, (Vec3{7.36, 7, 0}));
     EXPECT_EQ(block.attribs[0].text.insert, (Vec3{7.5, 7.2, 0}));
     EXPECT_EQ(block.attribs[0].text.alignPt, (Vec3{8, 7.2, 0}));
+}
+
+// A closed control-point curve repeats points to close; a grip on any copy moves every copy, so
+// the curve stays closed. An open curve whose ends meet moves only the grip's point.
+TEST(GripStretch, ClosedSplineCopiesMoveTogether) {
+    using brivok_geom::Spline;
+    const std::vector<Vec2> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    Spline clamped = Spline::from_control(square, 3);
+    clamped.closed = true;
+    Spline periodic;  // degree 2 over four distinct points, the first two repeated at the end
+    periodic.degree = 2;
+    periodic.control = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}};
+    periodic.knots = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    periodic.closed = true;
+    Spline open = clamped;
+    open.closed = false;
+    struct Case {
+        const char* name;
+        Spline spline;
+        std::size_t grip;
+        std::vector<std::size_t> moved;
+    };
+    const Case cases[] = {
+        {"clamped, first", clamped, 0, {0, 4}},
+        {"clamped, repeated last", clamped, 4, {0, 4}},
+        {"clamped, inner", clamped, 2, {2}},
+        {"periodic, second", periodic, 1, {1, 5}},
+        {"periodic, inner", periodic, 3, {3}},
+        {"open with meeting ends", open, 0, {0}},
+    };
+    const Vec2 to{-3, -4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = stretch_grip(EntityKind(c.spline), c.grip, to);
+        ASSERT_TRUE(r);
+        const Spline& got = *r->get_if<Type::Spline>();
+        EXPECT_EQ(got.closed, c.spline.closed);
+        EXPECT_EQ(got.knots, c.spline.knots);
+        for (std::size_t i = 0; i < got.control.size(); ++i) {
+            const bool moved = std::find(c.moved.begin(), c.moved.end(), i) != c.moved.end();
+            EXPECT_EQ(got.control[i], moved ? to : c.spline.control[i]) << i;
+        }
+    }
 }
 
 TEST(GripOptions, OfferedPerGrip) {

@@ -49,20 +49,11 @@ std::pair<std::ptrdiff_t, std::size_t> div_floor(std::ptrdiff_t a, std::size_t b
 
 }  // namespace
 
-std::size_t distinct(const Spline& s) {
-    const std::size_t n = s.control.size();
-    if (!s.closed) return n;
-    if (unclamped_start(s)) return s.degree > n ? 0 : n - s.degree;
-    if (n >= 3 && s.control.front().dist(s.control.back()) <= 1e-12) return n - 1;
-    return n;
-}
+std::size_t distinct(const Spline& s) { return s.distinct_controls(); }
 
 std::vector<std::size_t> copies(const Spline& s, std::size_t index) {
-    const std::size_t m = distinct(s);
-    std::vector<std::size_t> out;
-    if (index >= m) return out;
-    for (std::size_t i = index; i < s.control.size(); i += m) out.push_back(i);
-    return out;
+    if (index >= distinct(s)) return {};
+    return s.control_copies(index);
 }
 
 std::expected<Spline, EngineError> add_control(const Spline& s, Vec2 pick) {
