@@ -359,6 +359,12 @@ void apply(const Xform& x, MLine& r) {
     }
     // A negative scale puts every element on the other side of the path, as a mirror must.
     r.scale *= x.mirror ? -x.s : x.s;
+    // A cap's angle is measured counter-clockwise from the path, which a mirror turns clockwise:
+    // the mirror image of a cap at angle a is the cap at pi - a.
+    if (x.mirror) {
+        r.def.startCaps.angle = brivok_geom::kPi - r.def.startCaps.angle;
+        r.def.endCaps.angle = brivok_geom::kPi - r.def.endCaps.angle;
+    }
 }
 void apply(const Xform& x, Leader& r) {
     for (auto& p : r.vertices) x.map(p);

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "doc/entity/kind.hpp"
+#include "doc/entity/mline/mline.hpp"
 #include "doc/extents.hpp"
 #include "geom/bounds.hpp"
 #include "geom/tests/kit.hpp"
@@ -280,6 +282,47 @@ TEST(Transform, SizesFollowTheLengthFactor) {
     const be::MLine mm = moved(ml, kMirrorX);
     EXPECT_EQ(mm.scale, -1.0);
     EXPECT_EQ(moved(mm, kMirrorY).scale, 1.0);
+}
+
+// A mirrored multiline is drawn as the mirror image of the one it was, its slanted caps included.
+TEST(Transform, MirroredMultilineDrawsTheMirrorImage) {
+    namespace ml = be::mline;
+    ml::MLineStyle st;
+    st.elements = {{1.0, {}, "ByLayer"}, {0.2, {}, "ByLayer"}, {-1.0, {}, "ByLayer"}};
+    st.startCaps = {true, true, false, kPi / 4};
+    st.endCaps = {true, false, false, kPi / 3};
+    const Vec2 pts[] = {{0, 0}, {10, 0}, {14, 6}};
+    const ml::MLine source = ml::MLine::make(st, pts, false, ml::MLineJust::Top, 2.0);
+    const ml::MLineGeometry before = source.geometry();
+    for (const Mat3& m : {kMirrorX, kMirrorY, Mat3::mirror({1, 2}, {4, -3})}) {
+        const ml::MLineGeometry after = moved(source, m).geometry();
+        ASSERT_EQ(after.lines.size(), before.lines.size());
+        ASSERT_EQ(after.extras.size(), before.extras.size());
+        // Element lines and cap lines as unordered point pairs; arcs by centre and radius.
+        auto same_pair = [](Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1) {
+            const bool straight = a0.dist(b0) < 1e-9 && a1.dist(b1) < 1e-9;
+            const bool crossed = a0.dist(b1) < 1e-9 && a1.dist(b0) < 1e-9;
+            return straight || crossed;
+        };
+        for (const auto& l : before.lines) {
+            const bool found = std::any_of(after.lines.begin(), after.lines.end(), [&](const auto& k) {
+                return same_pair(m.apply(l.start), m.apply(l.end), k.start, k.end);
+            });
+            EXPECT_TRUE(found) << l.start.x << "," << l.start.y;
+        }
+        for (std::size_t i = 0; i < before.extras.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& was = before.extras[i];
+            const auto& now = after.extras[i];
+            ASSERT_EQ(was.is_line(), now.is_line());
+            if (was.is_line()) {
+                EXPECT_TRUE(same_pair(m.apply(was.start()), m.apply(was.end()), now.start(), now.end()));
+            } else {
+                EXPECT_LT(m.apply(was.as_arc()->arc.center).dist(now.as_arc()->arc.center), 1e-9);
+                EXPECT_NEAR(was.as_arc()->arc.radius, now.as_arc()->arc.radius, 1e-9);
+            }
+        }
+    }
 }
 
 // A scale far from 1 takes sizes with the points: the determinant of such a scale lies beyond
