@@ -601,6 +601,19 @@ void append_unescaped(std::string& out, std::string_view s) {
     }
 }
 
+void append_guarded(std::string& out, std::string_view s) {
+    out.reserve(out.size() + s.size());
+    std::size_t i = 0;
+    for (std::size_t bs = s.find('\\'); bs != std::string_view::npos; bs = s.find('\\', bs + 1)) {
+        out.append(s.substr(i, bs - i));
+        i = bs + 1;
+        // A lone surrogate stays as written on reading, but guarding it costs nothing wrong.
+        if (escape_at(s, bs) || mif_escape_at(s, bs)) out += "\\U+005C";
+        else out += '\\';
+    }
+    out.append(s.substr(i));
+}
+
 std::string unescape_unicode(std::string_view s) {
     std::string out;
     append_unescaped(out, s);

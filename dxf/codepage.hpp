@@ -145,6 +145,11 @@ std::optional<std::uint16_t> escape_at(std::string_view s, std::size_t i) noexce
 // The character of the \M+nXXXX escape that starts at byte `i` of `s`, or none.
 std::optional<char32_t> mif_escape_at(std::string_view s, std::size_t i);
 
+// Appends `s` with the backslash of every escape that `unescape_unicode` would resolve written
+// as \U+005C (itself an escape, of the backslash): a text holding a literal \U+0041 then reads
+// back as written, not as "A".
+void append_guarded(std::string& out, std::string_view s);
+
 // Appends `text` in escaped ASCII form: CR and LF become spaces, every character from U+0080 on
 // becomes \U+XXXX per UTF-16 unit (upper-case digits, high surrogate first), the rest is copied.
 void escape_unicode(std::string_view text, std::string& out);

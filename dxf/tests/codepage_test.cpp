@@ -1,6 +1,7 @@
 #include "dxf/codepage.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,26 @@ TEST(UnicodeEscapes, EscapeRoundTrips) {
     out.clear();
     escape_unicode(text, out);
     EXPECT_EQ(unescape_unicode(out), text);
+}
+
+// Guarded text reads back as written; a backslash that starts no escape is left as it is.
+TEST(UnicodeEscapes, GuardedLiteralsReadBackAsWritten) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"A\\U+0041", "A\\U+005CU+0041"},
+        {"\\M+18140", "\\U+005CM+18140"},
+        {"\\U+005C", "\\U+005CU+005C"},
+        {"\\U+D83D\\U+DE00", "\\U+005CU+D83D\\U+005CU+DE00"},
+        {"\\P and \\U+00E plain", "\\P and \\U+00E plain"},
+        {"\\M+48140 \\u+0041", "\\M+48140 \\u+0041"},
+        {"trailing \\", "trailing \\"},
+    };
+    for (const auto& [text, written] : cases) {
+        SCOPED_TRACE(text);
+        std::string out;
+        append_guarded(out, text);
+        EXPECT_EQ(out, written);
+        EXPECT_EQ(unescape_unicode(out), text);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "doc/drawing_fwd.hpp"
 #include "dxf/caret.hpp"
+#include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 #include "base/ascii.hpp"
 #include "dxf/tag.hpp"
@@ -126,7 +127,14 @@ public:
 
     // Each fills a new tag in place: a million-entity drawing makes over ten million of them.
     void s(std::int32_t code, std::string_view text) {
-        fresh(code).value.set_text(text);
+        // The reader resolves escapes in every text: a literal one is guarded to read back as is.
+        if (brivok_dxf::has_unicode_escape(text)) [[unlikely]] {
+            std::string guarded;
+            brivok_dxf::append_guarded(guarded, text);
+            fresh(code).value.set_text(guarded);
+        } else {
+            fresh(code).value.set_text(text);
+        }
         if (code == brivok_dxf::gc::kHandle || code == brivok_dxf::gc::kStyleHandle) note(text);
     }
     // A free text that the reader gives back with its caret escapes undone (a record's

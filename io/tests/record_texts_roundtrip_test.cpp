@@ -11,6 +11,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/table.hpp"
 #include "doc/entity/mline/style.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/group.hpp"
@@ -135,6 +136,66 @@ TEST(RecordTextsRoundTrip, MultilineTextKeepsItsCarets) {
             for (const auto& e : back->model)
                 if (const auto* m = e->kind.get_if<brivok_doc::entity::EntityKind::Type::MText>()) got = m->contents;
             EXPECT_EQ(got, contents) << f.label();
+        }
+    }
+}
+
+// A text holding an escape's characters meant literally (\U+0041, \M+18140, a surrogate pair)
+// comes back from a DXF file as written: the reader resolves escapes in every text, so the writer
+// guards the backslash of each. DWG strings resolve escapes of their own on reading.
+TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteralInDxf) {
+    namespace ent = brivok_doc::entity;
+    for (const std::string literal : {"A\\U+0041B", "x\\M+18140", "\\U+D83D\\U+DE00", "\\U+005C"}) {
+        SCOPED_TRACE(literal);
+        Drawing d = Drawing::bare();
+        auto add = [&](ent::EntityKind kind) {
+            const brivok_doc::Handle h(d.next_handle.next());
+            d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+            ASSERT_TRUE(d.model.push(ent::Entity{h, {}, std::move(kind)}));
+        };
+        ent::Text text;
+        text.height = 1;
+        text.value = "T" + literal;
+        add(text);
+        ent::MText mt;
+        mt.height = 0.25;
+        mt.style = "Standard";
+        mt.contents = "M" + literal;
+        add(mt);
+        d.blocks.emplace("B", std::make_shared<brivok_doc::tables::Block>("B"));
+        ent::Insert ins;
+        ins.block = "B";
+        ent::Attrib att;
+        att.tag = "TAG";
+        att.text.height = 1;
+        att.text.value = "V" + literal;
+        ins.attribs = {att};
+        add(ins);
+        ent::Table table;
+        table.colWidths = {2};
+        table.rowHeights = {1};
+        table.textHeight = 0.25;
+        ent::TableCell cell;
+        cell.text = "C" + literal;
+        table.cells = {{cell}};
+        add(table);
+        for (const RecordTextFile& f : record_text_files()) {
+            if (std::string_view(f.name).ends_with(".dwg")) continue;
+            auto back = record_texts_reread(d, f);
+            ASSERT_TRUE(back) << f.label() << ": " << back.error();
+            std::vector<std::string> got;
+            for (const auto& e : back->model) {
+                if (const auto* t = e->kind.get_if<ent::EntityKind::Type::Text>()) got.push_back(t->value);
+                if (const auto* m = e->kind.get_if<ent::EntityKind::Type::MText>()) got.push_back(m->contents);
+                if (const auto* i = e->kind.get_if<ent::EntityKind::Type::Insert>()) {
+                    for (const auto& a : i->attribs) got.push_back(a.text.value);
+                }
+                if (const auto* t = e->kind.get_if<ent::EntityKind::Type::Table>()) {
+                    if (!t->cells.empty() && !t->cells[0].empty()) got.push_back(t->cells[0][0].text);
+                }
+            }
+            EXPECT_EQ(got, (std::vector<std::string>{"T" + literal, "M" + literal, "V" + literal, "C" + literal}))
+                << f.label();
         }
     }
 }
