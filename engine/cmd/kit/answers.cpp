@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "doc/json.hpp"
+#include "engine/echo.hpp"
 #include "engine/session.hpp"
 #include "engine/sysvar.hpp"
 
@@ -23,11 +24,8 @@ Json point(brivok_geom::Vec2 p) { return Json::array({number(p.x), number(p.y)})
 
 EngineError message(std::string_view text) { return EngineError::message(std::string(text)); }
 
-void echo_message(Session& session, const Json& result) {
-    if (!result.is_object()) return;
-    auto it = result.find("message");
-    if (it != result.end() && it->is_string()) session.echo(it->get<std::string>());
-}
+// The session's own form: line by line, and an empty message echoes no empty line.
+void echo_message(Session& session, const Json& result) { echo_result(session, result); }
 
 std::optional<std::string> typed_word(const Input& in) {
     if (!in.is(Input::Kind::Keyword) && !in.is(Input::Kind::Text)) return std::nullopt;

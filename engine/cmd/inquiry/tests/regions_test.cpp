@@ -99,6 +99,31 @@ TEST(RegionBoolean, RefusalsLeaveTheDrawing) {
     EXPECT_EQ(*s.doc(), kept);
 }
 
+// Typed, a result with loops has an empty message, which echoes no line; an empty result still
+// says so.
+TEST(RegionBoolean, TypedEchoesOnlyAMessageThatSaysSomething) {
+    for (std::string_view id : {"union", "intersect"}) {
+        SCOPED_TRACE(std::string(id));
+        Session s = view_session();
+        const Handle a = add_region(s, square(0, 0, 10, 10));
+        const Handle b = add_region(s, square(2, 2, 4, 4));
+        s.take_output();
+        ASSERT_TRUE(s.cmdline(id));
+        ASSERT_TRUE(s.feed(Input::handles({a, b})));
+        ASSERT_TRUE(s.feed(Input::enter()));
+        ASSERT_NE(region_of(s, a), nullptr);
+        for (const std::string& line : s.take_output()) EXPECT_FALSE(line.empty());
+    }
+    Session e = view_session();
+    const Handle a = add_region(e, square(0, 0, 10, 10));
+    const Handle b = add_region(e, square(20, 0, 30, 10));
+    e.take_output();
+    ASSERT_TRUE(e.cmdline("intersect"));
+    ASSERT_TRUE(e.feed(Input::handles({a, b})));
+    ASSERT_TRUE(e.feed(Input::enter()));
+    EXPECT_EQ(e.take_output().back(), "The result is empty: the regions were erased.");
+}
+
 TEST(RegionBoolean, Subtract) {
     Session s = view_session();
     const Handle outer = add_region(s, square(0, 0, 10, 10));
