@@ -1015,6 +1015,10 @@ double Built::step_limit(std::uint32_t row) const {
     if (form.kind == FK::OneLine && (kind.tag == Tag::Horizontal || kind.tag == Tag::Vertical) && span > 1e-12) {
         return kMaxTurn * span;  // the row is an angle times span
     }
+    // Where curves join, the tangent row is the sine of the angle between their directions: its
+    // slope fades as the angle nears a right one, and one linear step across it flings the
+    // curve's points far out. It is turned a little at a time as well.
+    if (row == tangent_row()) return kMaxTurn;
     if (form.kind != FK::TwoLines) return std::numeric_limits<double>::infinity();
     switch (kind.tag) {
     case Tag::Collinear:  // the second row turns the line, the first moves it
@@ -1024,6 +1028,14 @@ double Built::step_limit(std::uint32_t row) const {
     case Tag::Smooth:
     case Tag::Angular: return kMaxTurn;
     default: return std::numeric_limits<double>::infinity();
+    }
+}
+
+std::optional<std::uint32_t> Built::tangent_row() const {
+    switch (form.kind) {
+    case FK::SplineEndCurve: return 1;
+    case FK::EndToEnd: return 2;
+    default: return std::nullopt;
     }
 }
 

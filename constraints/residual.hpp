@@ -112,12 +112,16 @@ struct Built {
                      std::vector<double>& d) const;
     // The most of row `row` one solver step should set out to remove: angles between lines are
     // turned a little at a time, since one linear step across a large angle stretches the line
-    // it turns (each end moves straight across it); unlimited (infinity) for the other rows.
+    // it turns (each end moves straight across it), and so are the tangent rows of spline ends;
+    // unlimited (infinity) for the other rows.
     double step_limit(std::uint32_t row) const;
     // How many leading rows join the two objects where a spline end meets the other (its point
     // on the other curve, or both ends together): a Coincident of those ends states them too,
     // and then the constraint adds only its tangency. 0 for the forms without such rows.
     std::uint32_t contact_rows() const;
+    // The row that sets a spline end parallel to the curve it joins (the sine of the angle
+    // between their directions); none for the forms without one.
+    std::optional<std::uint32_t> tangent_row() const;
     // The current value of a dimensional constraint: |first row| with target 0 (degrees for
     // Angular); 0 without rows.
     double measure(const Model& model, std::span<const double> x) const;

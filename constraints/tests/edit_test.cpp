@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "constraints/curves.hpp"
+#include "constraints/solve.hpp"
 #include "constraints/tests/fixture.hpp"
 
 using namespace fixture;
@@ -263,6 +265,63 @@ TEST(Add, SplineEndJoinTakesItsTangency) {
         const auto again = bc::add(d, join, {});
         ASSERT_FALSE(again);
         EXPECT_TRUE(again.error().message().starts_with("constraint would over-constrain the geometry"));
+    }
+}
+
+// A join whose tangents start far from parallel is met with the first pick held and the other
+// curve changed about as little as the constraint needs: one linear step towards parallel
+// tangents flung the moved curve's points out (an end point some thirty units off), or failed
+// as a conflict when the constraint can be met.
+TEST(Add, FarFromTangentJoinsMoveLittle) {
+    using brivok_geom::Spline;
+    const std::vector<Vec2> left{{0, 0}, {5, 3}, {10, 0}}, right{{12, 1}, {17, 4}, {22, 0}};
+    struct Case {
+        const char* name;
+        Tag kind;
+        bool line;          // the second object is a line rather than a spline
+        bool first_held;    // the left spline is picked first
+        double most_change; // root of the summed squared moves of the moved object's points
+    } cases[] = {{"smooth, left held", Tag::Smooth, false, true, 10.0},
+                 {"smooth, right held", Tag::Smooth, false, false, 10.0},
+                 {"tangent ends, left held", Tag::Tangent, false, true, 13.0},
+                 {"spline on line, line held", Tag::Tangent, true, false, 6.0},
+                 {"line on spline, spline held", Tag::Tangent, true, true, 20.0}};
+    auto points_of = [](const Drawing& d, Handle h) {
+        std::vector<Vec2> pts;
+        const auto e = d.entity(h);
+        if (const auto* sp = e->kind.get_if<EntityKind::Type::Spline>()) pts = sp->fit;
+        if (const auto* l = e->kind.get_if<EntityKind::Type::Line>()) pts = {l->a.xy(), l->b.xy()};
+        return pts;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing d = Drawing::bare();
+        const Handle a = add(d, Spline::fit_with(left, false, {}));
+        const Handle b = k.line ? add(d, line({10, 0}, {20, 8})) : add(d, Spline::fit_with(right, false, {}));
+        const GeomRef ra = end(a), rb = k.line ? whole(b) : start(b);
+        const Handle held = k.first_held ? a : b, moved = k.first_held ? b : a;
+        const Constraint join = make(k.kind, k.first_held ? std::vector{ra, rb} : std::vector{rb, ra});
+        const Drawing before = d;
+        const auto added = bc::add(d, join, {.held = {held}, .movable = {moved}});
+        ASSERT_TRUE(added) << added.error().message();
+        EXPECT_TRUE(bc::all_satisfied(d));
+        EXPECT_EQ(d.entity(held), before.entity(held));
+        const std::vector<Vec2> was = points_of(before, moved), now = points_of(d, moved);
+        ASSERT_EQ(was.size(), now.size());
+        double sq = 0.0;
+        for (std::size_t i = 0; i < was.size(); ++i) sq += (now[i] - was[i]).len() * (now[i] - was[i]).len();
+        EXPECT_LT(std::sqrt(sq), k.most_change);
+        if (k.line) continue;
+        // Where the ends meet: one point, parallel tangents and, for Smooth, the same curvature
+        // along the path from the left spline into the right one.
+        const auto fa = bc::curves::spline_end(*d.entity(a)->kind.get_if<EntityKind::Type::Spline>(), true);
+        const auto fb = bc::curves::spline_end(*d.entity(b)->kind.get_if<EntityKind::Type::Spline>(), false);
+        ASSERT_TRUE(fa && fb);
+        EXPECT_LT((fa->point - fb->point).len(), 1e-8);
+        EXPECT_NEAR(fa->tangent.cross(fb->tangent), 0.0, 1e-8);
+        if (k.kind == Tag::Smooth) {
+            EXPECT_NEAR(fa->curvature, fb->curvature, 1e-8);
+        }
     }
 }
 
