@@ -1849,7 +1849,8 @@ std::vector<Eed> encode_xdata(Tags groups, const std::function<std::uint64_t(std
         int code = t.code;
         if (code == 1000) {
             b.push_back(0);
-            put_utf16(b, t.str());
+            std::string text = t.str(), room;
+            put_utf16(b, guarded_text(text, room));
         } else if (code == 1002) {
             b.push_back(2);
             b.push_back(t.str().find('}') != std::string::npos ? 1 : 0);

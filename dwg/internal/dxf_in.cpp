@@ -2281,6 +2281,8 @@ std::expected<DxfRead, std::string> read_sections(std::span<const Tags> runs, st
     Reading(r, room).run(runs, std::move(secs), spent->joined, let_go ? &let_go : nullptr, room.get());
     if (room) room->close();
     complete(r);
+    // Completion matches records by their names as read; the texts become the file's after it.
+    guard_escapes(r.doc);
     DxfRead out{std::move(r.doc), r.stats, std::move(spent)};
     return out;
 }

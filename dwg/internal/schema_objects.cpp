@@ -582,7 +582,9 @@ void xrecord_in(DxfIn& in) {
             in_range(code, 410, 419) || in_range(code, 430, 439) || in_range(code, 470, 479) || code == 999 ||
             in_range(code, 1000, 1009)) {
             std::u16string u;
-            utf8_to_utf16(g.str(), u);
+            const std::string text = g.str();
+            std::string room;
+            utf8_to_utf16(guarded_text(text, room), u);
             if (u.size() > 0x7FFF) u.resize(0x7FFF);
             put16(data, static_cast<std::uint16_t>(u.size()));
             for (char16_t c : u) put16(data, static_cast<std::uint16_t>(c));

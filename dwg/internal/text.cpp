@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "base/utf8.hpp"
 #include "dxf/codepage.hpp"
 
@@ -120,6 +121,46 @@ void texts_to_utf8(Document& doc) {
         c.text(k.cpp);
         c.text(k.dxf);
     }
+}
+
+std::string_view guarded_text(std::string_view text, std::string& room) {
+    if (!brivok_dxf::has_unicode_escape(text)) [[likely]]
+        return text;
+    room.clear();
+    brivok_dxf::append_guarded(room, text);
+    return room;
+}
+
+namespace {
+
+void guard_value(Value& v, std::string& room) {
+    if (auto* s = std::get_if<Text>(&v.v)) {
+        const std::string_view held = guarded_text(*s, room);
+        if (held.data() != s->data()) *s = held;
+    } else if (auto* items = std::get_if<Items>(&v.v)) {
+        for (Value& x : items->values) guard_value(x, room);
+    }
+}
+
+void guard_records(std::vector<std::shared_ptr<Record>>& records) {
+    // Side by side: a large drawing's records are millions.
+    brivok_base::parallel_runs(records.size(), 4096, [&](std::size_t from, std::size_t to) {
+        std::string room;
+        for (std::size_t i = from; i < to; ++i)
+            for (Value& v : records[i]->fields) guard_value(v, room);
+    });
+}
+
+}  // namespace
+
+void guard_escapes(Document& doc) {
+    guard_records(doc.entities);
+    guard_records(doc.objects);
+    std::string room;
+    for (HeaderVar& h : doc.header.vars) guard_value(h.value, room);
+    for (Class& k : doc.classes)
+        for (std::string* s : {&k.app, &k.cpp, &k.dxf})
+            if (const std::string_view held = guarded_text(*s, room); held.data() != s->data()) *s = std::string(held);
 }
 
 }  // namespace brivok_dwg::internal

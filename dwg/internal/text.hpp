@@ -56,4 +56,16 @@ void texts_to_utf8(Document& doc);
 // Code-page bytes of an R2000 or R2004 file as UTF-8; ASCII is returned as it is.
 std::string codepage_to_utf8(std::string_view bytes, std::uint16_t codepage);
 
+// A DWG file's texts are read with their \U+ and \M+ escapes resolved, as DXF texts are; texts
+// read from DXF hold the characters instead. `text` as a file holds it: the backslash of every
+// escape among its characters written as \U+005C (an escape of the backslash), so that a
+// literal \U+0041 reads back as written. `text` itself when it holds none; else the text made
+// in `room`.
+std::string_view guarded_text(std::string_view text, std::string& room);
+
+// The same for every text of a document read from DXF: the records' values, the header's and
+// the classes'. Once, after the reading: a text guarded twice would read back with a backslash
+// escape left in it.
+void guard_escapes(Document& doc);
+
 }  // namespace brivok_dwg::internal

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "dwg/internal/writer.hpp"
 #include "dwg/tests/kit.hpp"
 #include "dwg/tests/real_files.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/tag_reader.hpp"
 
 namespace fs = std::filesystem;
 namespace bd = brivok_dwg;
@@ -740,4 +743,94 @@ TEST(DxfToDwg, HandlesPast48BitsKeepTheirRecordsTogether) {
         EXPECT_EQ((*s)["entity LINE in *MODEL_SPACE"], 1u);
         EXPECT_EQ((*s)["BLOCK_RECORD *Model_Space"], 1u);
     }
+}
+
+namespace {
+
+// The texts a DXF's reader gives for the groups of each record type and code (a multiline
+// text's pieces joined), "$NAME" for a header variable's.
+std::map<std::string, std::string> texts_by_group(const bd::Bytes& dxf) {
+    std::map<std::string, std::string> out;
+    auto parsed = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(dxf.data()), dxf.size()));
+    EXPECT_TRUE(parsed) << parsed.error().message();
+    if (!parsed) return out;
+    for (const auto& sec : brivok_dxf::sections(*parsed)) {
+        if (sec.name == "HEADER") {
+            std::string var;
+            for (const auto& t : sec.tags) {
+                if (t.code == 9) var = t.str();
+                else if (!var.empty()) out[var] = t.str();
+            }
+            continue;
+        }
+        for (const auto& r : brivok_dxf::records(sec.tags))
+            for (const auto& t : r.tags) {
+                const bool piece = r.type == "MTEXT" && (t.code == 3 || t.code == 1);
+                if (brivok_dxf::kind_of(t.code) == brivok_dxf::ValueKind::Text)
+                    out[std::string(r.type) + " " + std::to_string(piece ? 1 : t.code)] += t.str();
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+// DXF texts hold an escape's characters meant literally with its backslash guarded (\U+005C);
+// a DWG file's texts are read with their escapes resolved too, so the codec's document holds
+// them guarded again: each comes back from a DWG of every release as written, whether the DXF
+// came as text or as the writer's groups, and a real escape still gives its character (one
+// outside the code page is stored as an escape before R2007). A multiline text's literal
+// escape may be cut between two of its pieces.
+TEST(DxfToDwg, LiteralEscapesReadBackAsWritten) {
+    const std::string mtext_head(245, 'm');
+    const std::vector<std::pair<int, std::string>> groups = {
+        {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {9, "$HYPERLINKBASE"}, {1, "H\\U+005CU+0041"},
+        {0, "ENDSEC"},
+        {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "APPID"}, {0, "APPID"}, {2, "ESC"}, {70, "0"}, {0, "ENDTAB"},
+        {0, "ENDSEC"},
+        {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "2"}, {10, "0"}, {20, "0"}, {30, "0"},
+        {3, "B"}, {0, "ATTDEF"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"},
+        {40, "1"}, {1, "D\\U+005CU+0041"}, {100, "AcDbAttributeDefinition"}, {3, "P"}, {2, "TAG"}, {70, "0"},
+        {0, "ENDBLK"}, {8, "0"}, {0, "ENDSEC"},
+        {0, "SECTION"}, {2, "ENTITIES"},
+        {0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "T\\U+005CU+0041 \\U+00E9 \\U+4E2D"},
+        {1001, "ESC"}, {1000, "X\\U+005CU+0041"},
+        {0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {3, mtext_head + "\\U+00"}, {1, "41 M"},
+        {0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"},
+        {0, "ATTRIB"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"},
+        {1, "V\\U+005CU+0041"}, {100, "AcDbAttribute"}, {2, "TAG"}, {70, "0"}, {0, "SEQEND"}, {8, "0"},
+        {0, "ENDSEC"},
+        {0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ESC"},
+        {350, "D"}, {0, "XRECORD"}, {5, "D"}, {330, "C"}, {100, "AcDbXrecord"}, {280, "1"}, {1, "R\\U+005CU+0041"},
+        {0, "ENDSEC"}, {0, "EOF"},
+    };
+    std::string text;
+    brivok_dxf::TagList tags;
+    for (const auto& [code, value] : groups) {
+        text += std::to_string(code) + "\n" + value + "\n";
+        tags.push_back(brivok_dxf::Tag::text(code, value));
+    }
+    const std::map<std::string, std::string> want = {
+        {"$HYPERLINKBASE", "H\\U+0041"},
+        {"ATTDEF 1", "D\\U+0041"},
+        {"ATTRIB 1", "V\\U+0041"},
+        {"TEXT 1", "T\\U+0041 \xC3\xA9 \xE4\xB8\xAD"},
+        {"TEXT 1000", "X\\U+0041"},
+        {"MTEXT 1", mtext_head + "\\U+0041 M"},
+        {"XRECORD 1", "R\\U+0041"},
+    };
+    for (bd::Release r : bd::all_releases)
+        for (bool as_text : {true, false}) {
+            SCOPED_TRACE(std::string(bd::release_code(r)) + (as_text ? " from text" : " from groups"));
+            auto dwg = as_text ? bd::native::dxf_to_dwg_as(bd::Bytes(text.begin(), text.end()), bd::release_code(r))
+                               : bd::native::tags_to_dwg_as(tags, bd::release_code(r));
+            ASSERT_TRUE(dwg) << dwg.error();
+            auto dxf = bd::native::dwg_to_dxf(*dwg);
+            ASSERT_TRUE(dxf) << dxf.error();
+            const auto got = texts_by_group(*dxf);
+            for (const auto& [key, value] : want) {
+                ASSERT_TRUE(got.contains(key)) << key;
+                EXPECT_EQ(got.at(key), value) << key;
+            }
+        }
 }

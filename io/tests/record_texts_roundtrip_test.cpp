@@ -141,9 +141,10 @@ TEST(RecordTextsRoundTrip, MultilineTextKeepsItsCarets) {
 }
 
 // A text holding an escape's characters meant literally (\U+0041, \M+18140, a surrogate pair)
-// comes back from a DXF file as written: the reader resolves escapes in every text, so the writer
-// guards the backslash of each. DWG strings resolve escapes of their own on reading.
-TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteralInDxf) {
+// comes back from every file as written: the DXF reader resolves escapes in every text, and so
+// does the DWG reader, so each writer guards the backslash of each. A long multiline text's
+// literal escape may be cut between two of its pieces.
+TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteral) {
     namespace ent = brivok_doc::entity;
     for (const std::string literal : {"A\\U+0041B", "x\\M+18140", "\\U+D83D\\U+DE00", "\\U+005C"}) {
         SCOPED_TRACE(literal);
@@ -162,7 +163,18 @@ TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteralInDxf) {
         mt.style = "Standard";
         mt.contents = "M" + literal;
         add(mt);
-        d.blocks.emplace("B", std::make_shared<brivok_doc::tables::Block>("B"));
+        mt.contents = std::string(247, 'm') + literal;
+        add(mt);
+        auto block = std::make_shared<brivok_doc::tables::Block>("B");
+        ent::Attrib def;
+        def.tag = "TAG";
+        def.prompt = "P";
+        def.text.height = 1;
+        def.text.value = "D" + literal;
+        ASSERT_TRUE(block->entities.push(ent::Entity{brivok_doc::Handle(d.next_handle.next()), {},
+                                                     ent::EntityKind::of<ent::EntityKind::Type::AttDef>(def)}));
+        d.next_handle = brivok_doc::HandleCounter(d.next_handle.next() + 1);
+        d.blocks.emplace("B", block);
         ent::Insert ins;
         ins.block = "B";
         ent::Attrib att;
@@ -179,8 +191,9 @@ TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteralInDxf) {
         cell.text = "C" + literal;
         table.cells = {{cell}};
         add(table);
+        const std::vector<std::string> want = {"T" + literal, "M" + literal, std::string(247, 'm') + literal,
+                                               "V" + literal, "C" + literal, "D" + literal};
         for (const RecordTextFile& f : record_text_files()) {
-            if (std::string_view(f.name).ends_with(".dwg")) continue;
             auto back = record_texts_reread(d, f);
             ASSERT_TRUE(back) << f.label() << ": " << back.error();
             std::vector<std::string> got;
@@ -194,8 +207,11 @@ TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteralInDxf) {
                     if (!t->cells.empty() && !t->cells[0].empty()) got.push_back(t->cells[0][0].text);
                 }
             }
-            EXPECT_EQ(got, (std::vector<std::string>{"T" + literal, "M" + literal, "V" + literal, "C" + literal}))
-                << f.label();
+            if (auto b = back->blocks.find("B"); b != back->blocks.end()) {
+                for (const auto& e : b->second->entities)
+                    if (const auto* a = e->kind.get_if<ent::EntityKind::Type::AttDef>()) got.push_back(a->text.value);
+            }
+            EXPECT_EQ(got, want) << f.label();
         }
     }
 }
