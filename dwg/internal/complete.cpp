@@ -600,14 +600,17 @@ private:
                     if (!ref.rec || ref.path.empty()) continue;
                     settle(ref, lookup(ref.table, ref.name));
                 }
+        auto app = [this](std::string_view name) { return entry("APPID", 66, 67, Table::Appid, name)->common.handle; };
+        auto layer_of = [this](std::string_view l) { return layer(l)->common.handle; };
         for (auto& [rec, tags] : r_.xdata) {
             rec->common.eed.clear();
-            auto eed = encode_xdata(
-                tags,
-                [this](std::string_view app) { return entry("APPID", 66, 67, Table::Appid, app)->common.handle; },
-                [this](std::string_view l) { return layer(l)->common.handle; });
+            auto eed = encode_xdata(tags, app, layer_of);
             for (auto& e : eed) rec->common.eed.push_back(std::move(e));
         }
+        // After the record's own extended data, for the curve as it will be written.
+        for (auto& [rec, fit] : r_.kept_fits)
+            for (auto& e : encode_xdata(kept_fit_groups(fit, curve_digest(*rec)), app, layer_of))
+                rec->common.eed.push_back(std::move(e));
     }
 
     // ---- Dictionaries and layouts ----

@@ -579,6 +579,7 @@ std::vector<RunSection> run_sections(std::span<const std::span<Tag>> runs, const
 // ---- The reader -----------------------------------------------------------------------------
 
 Release DxfIn::release() const { return reader_.release; }
+void DxfIn::keep_fit(KeptFit fit) { reader_.kept_fits.emplace_back(*shared_, std::move(fit)); }
 
 std::uint64_t DxfReader::name_lookup(Table t, std::string_view name) const {
     const auto& m = names[static_cast<std::size_t>(t)];
@@ -1915,6 +1916,7 @@ private:
                 r_.heads_whole = r_.heads_whole && part->heads_whole;
                 r_.stats.records_left_out += part->stats.records_left_out;
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
+                std::move(part->kept_fits.begin(), part->kept_fits.end(), std::back_inserter(r_.kept_fits));
             }
         };
         brivok_base::parallel_each(slices.size() + 2, [&](std::size_t k) {

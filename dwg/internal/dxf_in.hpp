@@ -20,6 +20,7 @@
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/internal/schema.hpp"
+#include "dwg/internal/spline_fit.hpp"
 #include "dxf/tag.hpp"
 #include "dxf/tag_reader.hpp"
 
@@ -57,6 +58,8 @@ public:
     const std::shared_ptr<Record>& shared() const { return *shared_; }
     // The DXF file's release ($ACADVER).
     Release release() const;
+    // Fit data of the record that its DWG form cannot hold, kept as extended data instead.
+    void keep_fit(KeptFit fit);
 
     // The groups of the record after its group 0 (common groups included).
     std::span<const brivok_dxf::Tag> tags;

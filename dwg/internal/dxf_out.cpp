@@ -29,6 +29,7 @@
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
 #include "dwg/internal/record_fetch.hpp"
+#include "dwg/internal/spline_fit.hpp"
 #include "dwg/internal/text.hpp"
 #include "dxf/codepage.hpp"
 
@@ -1644,14 +1645,22 @@ void DxfOut::object(const Record& o) {
 // application in a row are one application's data cut for the blocks' size: one 1001 group.
 void DxfOut::xdata(const Record& r) {
     std::optional<std::uint64_t> last;
-    for (const Eed& e : r.common.eed) {
+    const bool unicode = doc_.release >= Release::AC1021;
+    // A spline's kept fit data are its groups 11 already (or stale): not extended data of DXF.
+    static const RecordName spline("SPLINE");
+    std::pair<std::size_t, std::size_t> fit_blocks{0, 0};
+    if (r.name == spline && !r.common.eed.empty())
+        fit_blocks = kept_fit_blocks(std::span<const Eed>(r.common.eed.data(), r.common.eed.size()),
+                                     [this](std::uint64_t h) { return name_of(h); }, unicode);
+    for (std::size_t b = 0; b < r.common.eed.size(); ++b) {
+        if (b >= fit_blocks.first && b < fit_blocks.second) continue;
+        const Eed& e = r.common.eed.data()[b];
         std::string_view app = name_of(e.app);
         if (app.empty()) continue;
         if (last != e.app) tag(1001, app);
         last = e.app;
         const std::uint8_t* p = e.data.data();
         std::size_t n = e.data.size(), i = 0;
-        bool unicode = doc_.release >= Release::AC1021;
         while (i < n) {
             std::uint8_t code = p[i++];
             auto need = [&](std::size_t k) { return k <= n - i; };

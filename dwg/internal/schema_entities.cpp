@@ -774,6 +774,15 @@ void lwpolyline_dxf(DxfOut& w, const Record& r) {
     }
 }
 
+// The fit data kept with a spline's control data, while they still belong to its curve.
+std::optional<KeptFit> kept_fit_of(const DxfOut& w, const Record& r) {
+    const bool unicode = w.release() >= Release::AC1021;
+    const std::span<const Eed> eed(r.common.eed.data(), r.common.eed.size());
+    const auto [first, end] = kept_fit_blocks(eed, [&w](std::uint64_t h) { return w.name_of(h); }, unicode);
+    if (first == end) return std::nullopt;
+    return read_kept_fit(eed.subspan(first, end - first), unicode, curve_digest(r));
+}
+
 // The spline groups of SPLINE and HELIX; a helix is never planar.
 void spline_groups(DxfOut& w, const Record& r, bool planar) {
     w.tag(100, "AcDbSpline");
@@ -793,6 +802,9 @@ void spline_groups(DxfOut& w, const Record& r, bool planar) {
         for (auto p : fitpts) pts.push_back(p[0].point());
         curve = curve_of_fit(pts, t0, t1);
     }
+    // A spline kept as its control data may carry its fit data beside them (see `KeptFit`).
+    std::optional<KeptFit> kept;
+    if (!fit && planar && !r.common.eed.empty()) kept = kept_fit_of(w, r);
     std::int64_t flags = planar ? 8 : 0;
     if (!fit) {
         flags |= (fv(r, "closed").integer() ? 1 : 0) | (fv(r, "periodic").integer() ? 2 : 0) |
@@ -806,7 +818,7 @@ void spline_groups(DxfOut& w, const Record& r, bool planar) {
     w.tag(71, fv(r, "degree").integer());
     w.tag(72, static_cast<std::int64_t>(curve ? curve->knots.size() : knots.size()));
     w.tag(73, static_cast<std::int64_t>(curve ? curve->control.size() : control.size()));
-    w.tag(74, static_cast<std::int64_t>(fitpts.size()));
+    w.tag(74, static_cast<std::int64_t>(kept ? kept->fit.size() : fitpts.size()));
     if (fit) {
         if (curve) {
             w.real(42, 1e-9);
@@ -818,6 +830,11 @@ void spline_groups(DxfOut& w, const Record& r, bool planar) {
     } else {
         w.real(42, fv(r, "knot_tolerance").real());
         w.real(43, fv(r, "control_tolerance").real());
+        if (kept) {
+            w.real(44, kept->tolerance);
+            if (kept->start_tangent) w.point(12, *kept->start_tangent);
+            if (kept->end_tangent) w.point(13, *kept->end_tangent);
+        }
     }
     if (curve) {
         for (double k : curve->knots) w.real(40, k);
@@ -831,6 +848,8 @@ void spline_groups(DxfOut& w, const Record& r, bool planar) {
         }
     }
     for (auto p : fitpts) w.point(11, p[0].point());
+    if (kept)
+        for (const Point3& p : kept->fit) w.point(11, p);
 }
 
 void spline_dxf(DxfOut& w, const Record& r) { spline_groups(w, r, true); }
@@ -1515,7 +1534,9 @@ void lwpolyline_in(DxfIn& in) {
     in.set(f[lNumIds], static_cast<std::int64_t>(ids.size()));
 }
 
-void spline_in(DxfIn& in) {
+// `keep_fit`: fit points that the DWG record cannot hold beside its control data are kept as
+// extended data (a spline's; a helix's are made of its turns).
+void spline_body_in(DxfIn& in, bool keep_fit) {
     std::int64_t f70 = in.integer(70);
     Items& knots = in.list("knots");
     Items& control = in.list("control");
@@ -1574,17 +1595,27 @@ void spline_in(DxfIn& in) {
         in.set("num_knots", static_cast<std::int64_t>(knots.size()));
         in.set("num_control", static_cast<std::int64_t>(control.size()));
         in.set("weighted", std::int64_t{weighted || (f70 & 4) != 0});
+        if (keep_fit && fit.size() > 0) {
+            KeptFit kept;
+            kept.fit.reserve(fit.size());
+            for (auto x : fit) kept.fit.push_back(x[0].point());
+            if (in.has(12)) kept.start_tangent = in.point(12);
+            if (in.has(13)) kept.end_tangent = in.point(13);
+            kept.tolerance = in.real(44);
+            in.keep_fit(std::move(kept));
+        }
         in.list("fit") = Items(0, fit.width);
         in.set("num_fit", std::int64_t{0});
     }
 }
+void spline_in(DxfIn& in) { spline_body_in(in, true); }
 
 // A helix is a spline (its control points sampled along the turns) with its defining values.
 void helix_in(DxfIn& in) {
     std::span<const Tag> all = in.tags;
     std::span<const Tag> helix = in.subclass("AcDbHelix");
     in.tags = in.subclass("AcDbSpline");
-    spline_in(in);
+    spline_body_in(in, false);
     // Real helices carry none of the planar spline's flags.
     if (in.field("scenario").integer() == 1) in.set("spline_flags", std::int64_t{in.integer(70) & 1 ? 4 : 0});
     in.tags = helix;

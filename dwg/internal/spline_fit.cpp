@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#include "base/ascii.hpp"
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/schema.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -81,6 +87,85 @@ std::optional<std::vector<Point3>> solve(std::vector<Row>& rows) {
     return x;
 }
 
+// The keyword that opens the kept fit data, and the flags of the tangents they hold.
+constexpr std::string_view fit_keyword = "SPLINEFIT";
+constexpr std::int64_t has_start = 1, has_end = 2;
+
+// FNV-1a over 64-bit words.
+struct Digest {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    void word(std::uint64_t w) {
+        for (int k = 0; k < 8; ++k) {
+            h ^= (w >> (8 * k)) & 0xFF;
+            h *= 0x100000001b3ULL;
+        }
+    }
+    // A zero of either sign is one value: DWG stores zero as a code, without its sign.
+    void real(double v) { word(std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v)); }
+    void point(Point3 p) {
+        real(p.x);
+        real(p.y);
+        real(p.z);
+    }
+};
+
+// The items of extended data bytes, one at a time: code and payload.
+class EedItems {
+public:
+    EedItems(std::span<const std::uint8_t> p, bool unicode) : p_(p), unicode_(unicode) {}
+    bool done() const { return at_ == p_.size(); }
+    // The next item's code, its payload after `payload()`; none when it cannot be framed.
+    std::optional<std::uint8_t> next() {
+        if (at_ >= p_.size()) return std::nullopt;
+        const std::uint8_t code = p_[at_];
+        const std::size_t left = p_.size() - at_ - 1;
+        std::size_t head = 0, n = 0;
+        switch (code) {
+            case 0:
+                head = unicode_ ? 2 : 3;
+                if (left < head) return std::nullopt;
+                n = unicode_ ? 2 * std::size_t{le16(&p_[at_ + 1])} : std::size_t{p_[at_ + 1]};
+                break;
+            case 2: n = 1; break;
+            case 10: n = 24; break;
+            case 40: n = 8; break;
+            case 70: n = 2; break;
+            case 71: n = 4; break;
+            default: return std::nullopt;  // none that these data hold
+        }
+        if (left < head + n) return std::nullopt;
+        payload_ = p_.subspan(at_ + 1 + head, n);
+        at_ += 1 + head + n;
+        return code;
+    }
+    std::span<const std::uint8_t> payload() const { return payload_; }
+    double real(std::size_t k = 0) const {
+        double d;
+        std::memcpy(&d, payload_.data() + 8 * k, 8);
+        return d;
+    }
+    // A text item's text, when it is all ASCII (both forms hold ASCII alike, a byte a letter).
+    std::string ascii() const {
+        std::string out;
+        for (std::size_t i = 0; i < payload_.size(); i += unicode_ ? 2 : 1) {
+            if (payload_[i] >= 0x80 || (unicode_ && payload_[i + 1] != 0)) return {};
+            out.push_back(static_cast<char>(payload_[i]));
+        }
+        return out;
+    }
+
+private:
+    std::span<const std::uint8_t> p_;
+    bool unicode_;
+    std::size_t at_ = 0;
+    std::span<const std::uint8_t> payload_;
+};
+
+bool opens_kept_fit(std::span<const std::uint8_t> data, bool unicode) {
+    EedItems items(data, unicode);
+    return items.next() == std::uint8_t{0} && items.ascii() == fit_keyword;
+}
+
 }  // namespace
 }  // namespace spline_fit_helpers
 
@@ -144,6 +229,98 @@ bool is_curve_of_fit(std::span<const double> knots, std::span<const Point3> cont
     for (std::size_t i = 0; i < control.size(); ++i)
         if (!(length(control[i] - c->control[i]) <= tol)) return false;
     return true;
+}
+
+std::uint64_t curve_digest(const Record& spline) {
+    spline_fit_helpers::Digest d;
+    const bool weighted = fv(spline, "weighted").integer() != 0;
+    for (const char* flag : {"degree", "rational", "closed", "periodic"})
+        d.word(static_cast<std::uint64_t>(fv(spline, flag).integer()));
+    d.word(weighted);
+    const Items& knots = fv(spline, "knots").items();
+    d.word(knots.size());
+    for (auto k : knots) d.real(k[0].real());
+    const Items& control = fv(spline, "control").items();
+    d.word(control.size());
+    for (auto c : control) {
+        d.point(c[0].point());
+        if (weighted) d.real(c.size() > 1 ? c[1].real() : 1.0);
+    }
+    return d.h;
+}
+
+std::vector<brivok_dxf::Tag> kept_fit_groups(const KeptFit& fit, std::uint64_t digest) {
+    using brivok_dxf::Tag;
+    std::vector<Tag> out;
+    out.reserve(11 + 3 * fit.fit.size());
+    auto point = [&out](Point3 p) {
+        out.push_back(Tag::real(1010, p.x));
+        out.push_back(Tag::real(1020, p.y));
+        out.push_back(Tag::real(1030, p.z));
+    };
+    out.push_back(Tag::text(1001, kept_fit_app));
+    out.push_back(Tag::text(1000, spline_fit_helpers::fit_keyword));
+    out.push_back(Tag::text(1002, "{"));
+    out.push_back(Tag::integer(1071, static_cast<std::int32_t>(digest & 0xFFFFFFFF)));
+    out.push_back(Tag::integer(1071, static_cast<std::int32_t>(digest >> 32)));
+    out.push_back(Tag::real(1040, fit.tolerance));
+    out.push_back(Tag::integer(1070, (fit.start_tangent ? spline_fit_helpers::has_start : 0) |
+                                         (fit.end_tangent ? spline_fit_helpers::has_end : 0)));
+    if (fit.start_tangent) point(*fit.start_tangent);
+    if (fit.end_tangent) point(*fit.end_tangent);
+    for (const Point3& p : fit.fit) point(p);
+    out.push_back(Tag::text(1002, "}"));
+    return out;
+}
+
+std::pair<std::size_t, std::size_t> kept_fit_blocks(std::span<const Eed> eed,
+                                                    const std::function<std::string_view(std::uint64_t)>& app_name,
+                                                    bool unicode) {
+    for (std::size_t i = 0; i < eed.size(); ++i) {
+        if (!spline_fit_helpers::opens_kept_fit(eed[i].data, unicode)) continue;
+        if (!brivok_base::ascii::iequals(app_name(eed[i].app), kept_fit_app)) continue;
+        std::size_t end = i + 1;
+        while (end < eed.size() && eed[end].app == eed[i].app) ++end;
+        return {i, end};
+    }
+    return {0, 0};
+}
+
+std::optional<KeptFit> read_kept_fit(std::span<const Eed> blocks, bool unicode, std::uint64_t digest) {
+    using namespace spline_fit_helpers;
+    std::vector<std::uint8_t> data;
+    for (const Eed& e : blocks) data.insert(data.end(), e.data.begin(), e.data.end());
+    EedItems items(data, unicode);
+    auto expect = [&items](std::uint8_t code) { return items.next() == code; };
+    if (!expect(0) || items.ascii() != fit_keyword) return std::nullopt;
+    if (!expect(2) || items.payload()[0] != 0) return std::nullopt;
+    std::uint64_t stored = 0;
+    for (int half = 0; half < 2; ++half) {
+        if (!expect(71)) return std::nullopt;
+        stored |= std::uint64_t{le32(items.payload().data())} << (32 * half);
+    }
+    if (stored != digest) return std::nullopt;
+    KeptFit out;
+    if (!expect(40)) return std::nullopt;
+    out.tolerance = items.real();
+    if (!expect(70)) return std::nullopt;
+    const std::uint16_t flags = le16(items.payload().data());
+    auto point = [&items]() -> std::optional<Point3> {
+        if (items.next() != std::uint8_t{10}) return std::nullopt;
+        return Point3{items.real(0), items.real(1), items.real(2)};
+    };
+    if (flags & has_start)
+        if (!(out.start_tangent = point())) return std::nullopt;
+    if (flags & has_end)
+        if (!(out.end_tangent = point())) return std::nullopt;
+    for (;;) {
+        auto code = items.next();
+        if (code == std::uint8_t{2} && items.payload()[0] == 1 && items.done()) break;
+        if (code != std::uint8_t{10}) return std::nullopt;
+        out.fit.push_back({items.real(0), items.real(1), items.real(2)});
+    }
+    if (out.fit.empty()) return std::nullopt;
+    return out;
 }
 
 }  // namespace brivok_dwg::internal

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
@@ -220,5 +222,168 @@ TEST(SplineFit, FitSplinesAreWrittenAsTheirFitData) {
             for (std::size_t i = 0; i < 5; ++i)
                 EXPECT_LT(dist(bi::fv(*s, "fit").items()[i][0].point(), bi::fv(*was, "fit").items()[i][0].point()), 1e-12);
         }
+    }
+}
+
+namespace {
+
+// A spline's groups as the drawing writes them, and what comes back of them through a DWG.
+struct FitSplineCase {
+    const char* what;
+    std::int64_t flags;
+    std::vector<double> knots;
+    std::vector<bd::Point3> control;
+    std::vector<double> weights;
+    std::vector<bd::Point3> fit;
+    std::optional<bd::Point3> start, end;
+    double tolerance;
+};
+
+struct SplineGroups {
+    std::int64_t flags = -1;
+    std::vector<double> knots, weights;
+    std::vector<bd::Point3> control, fit;
+    std::optional<bd::Point3> start, end;
+    std::optional<double> tolerance;
+    bool xdata = false;
+};
+
+std::string fit_spline_dxf(const FitSplineCase& c) {
+    std::string s = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                    "0\nSPLINE\n5\nA0\n100\nAcDbEntity\n8\n0\n100\nAcDbSpline\n";
+    auto g = [&s](int code, auto v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto pt = [&g](int code, bd::Point3 p) {
+        g(code, fmt::format("{:.17g}", p.x));
+        g(code + 10, fmt::format("{:.17g}", p.y));
+        g(code + 20, fmt::format("{:.17g}", p.z));
+    };
+    g(70, c.flags);
+    g(71, 3);
+    g(72, c.knots.size());
+    g(73, c.control.size());
+    g(74, c.fit.size());
+    g(42, "1e-10");
+    g(43, "1e-10");
+    g(44, fmt::format("{:.17g}", c.tolerance));
+    if (c.start) pt(12, *c.start);
+    if (c.end) pt(13, *c.end);
+    for (double k : c.knots) g(40, fmt::format("{:.17g}", k));
+    for (std::size_t i = 0; i < c.control.size(); ++i) {
+        pt(10, c.control[i]);
+        if (i < c.weights.size()) g(41, fmt::format("{:.17g}", c.weights[i]));
+    }
+    for (const bd::Point3& p : c.fit) pt(11, p);
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+SplineGroups spline_groups_of(const bd::Bytes& dxf) {
+    SplineGroups s;
+    auto tags = brivok_dxf::parse(text_of(dxf));
+    EXPECT_TRUE(tags);
+    if (!tags) return s;
+    for (const auto& rec : brivok_dxf::records(*tags)) {
+        if (rec.type != "SPLINE") continue;
+        std::optional<bd::Point3>* tangent = nullptr;
+        std::vector<bd::Point3>* list = nullptr;
+        auto coord = [&](const brivok_dxf::Tag& t, int axis) {
+            bd::Point3* p = tangent && *tangent ? &**tangent : list && !list->empty() ? &list->back() : nullptr;
+            if (p) (axis == 1 ? p->y : p->z) = t.f64();
+        };
+        for (const auto& t : rec.tags) {
+            const int c = t.code;
+            if (c == 70) s.flags = t.i64();
+            else if (c == 40) s.knots.push_back(t.f64());
+            else if (c == 41) s.weights.push_back(t.f64());
+            else if (c == 44) s.tolerance = t.f64();
+            else if (c == 10 || c == 11) {
+                tangent = nullptr;
+                list = c == 10 ? &s.control : &s.fit;
+                list->push_back({t.f64(), 0, 0});
+            } else if (c == 12 || c == 13) {
+                tangent = c == 12 ? &s.start : &s.end;
+                *tangent = bd::Point3{t.f64(), 0, 0};
+            } else if (c >= 20 && c <= 23) coord(t, 1);
+            else if (c >= 30 && c <= 33) coord(t, 2);
+            else if (c == 1001) s.xdata = true;
+        }
+        break;
+    }
+    return s;
+}
+
+std::vector<FitSplineCase> fit_spline_cases() {
+    const std::vector<bd::Point3> fit = {{0, 0, 0}, {10, 2, 0}, {15, 10, 0}, {5, 12, 0}};
+    const std::vector<bd::Point3> bezier = {{0, 0, 0}, {8.474290776134751, -5.848976151989701, 0},
+                                            {26.15595883406331, 17.8489761519897, 0}, {5, 12, 0}};
+    const std::vector<double> clamped = {0, 0, 0, 0, 1, 1, 1, 1};
+    std::vector<bd::Point3> spiral;
+    for (int i = 0; i < 3000; ++i) spiral.push_back({i * std::cos(i * 0.01), i * std::sin(i * 0.01), 0});
+    return {
+        {"open", 8, clamped, bezier, {}, fit, {}, {}, 0},
+        {"tangents and tolerance", 8, clamped, bezier, {}, fit, bd::Point3{1, 0, 0}, bd::Point3{0, -1, 0}, 0.25},
+        {"closed", 9, clamped, bezier, {}, fit, {}, {}, 0},
+        {"closed periodic with a tangent", 11, {-3, -2, -1, 0, 1, 2, 3, 4}, bezier, {}, fit, {}, bd::Point3{0.6, 0.8, 0}, 0},
+        {"rational", 12, clamped, bezier, {1, 0.5, 2, 1}, fit, {}, {}, 0},
+        // Extended data of more than one block (a block holds at most 32767 bytes).
+        {"3000 fit points", 8, clamped, bezier, {}, spiral, {}, {}, 0},
+    };
+}
+
+}  // namespace
+
+// A spline whose control data are not the rebuild of its fit points goes to DWG as its control
+// data; its fit points, end tangents and fit tolerance come back with it from every release,
+// the curve exactly as it was, and no extended data of their own reach the DXF.
+TEST(SplineFit, FitDataOfAControlSplineSurviveADwg) {
+    for (const FitSplineCase& c : fit_spline_cases()) {
+        SCOPED_TRACE(c.what);
+        const std::string dxf = fit_spline_dxf(c);
+        for (bd::Release r : bd::all_releases) {
+            SCOPED_TRACE(std::string(bd::release_code(r)));
+            auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(dxf), bd::release_code(r));
+            ASSERT_TRUE(dwg) << dwg.error();
+            auto back = bd::native::dwg_to_dxf(*dwg);
+            ASSERT_TRUE(back) << back.error();
+            const SplineGroups s = spline_groups_of(*back);
+            EXPECT_EQ(s.flags, c.flags);
+            EXPECT_EQ(s.knots, c.knots);
+            EXPECT_EQ(s.control, c.control);
+            EXPECT_EQ(s.weights, c.weights);
+            EXPECT_EQ(s.fit, c.fit);
+            EXPECT_EQ(s.start, c.start);
+            EXPECT_EQ(s.end, c.end);
+            EXPECT_EQ(s.tolerance, c.tolerance);
+            EXPECT_FALSE(s.xdata);
+        }
+    }
+}
+
+// Fit data kept beside a curve that was changed since (as another program may do) are not
+// given to it: the spline reads as its control data alone.
+TEST(SplineFit, KeptFitDataOfAChangedCurveAreDropped) {
+    const FitSplineCase c = fit_spline_cases().front();
+    for (bd::Release r : {bd::Release::AC1015, bd::Release::AC1021, bd::Release::AC1032}) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(fit_spline_dxf(c)), bd::release_code(r));
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bi::read_dwg(*dwg);
+        ASSERT_TRUE(doc) << doc.error();
+        for (auto& e : doc->entities) {
+            if (e->name != "SPLINE") continue;
+            auto changed = std::make_shared<bd::Record>(*e);
+            auto& control = std::get<bd::Items>(changed->fields[static_cast<std::size_t>(changed->schema->slot("control"))].v);
+            control[2][0].v = bd::Point3{26, 18, 0};
+            e = std::move(changed);
+        }
+        auto again = bi::write_document(*doc);
+        ASSERT_TRUE(again) << again.error();
+        auto back = bd::native::dwg_to_dxf(*again);
+        ASSERT_TRUE(back) << back.error();
+        const SplineGroups s = spline_groups_of(*back);
+        ASSERT_EQ(s.control.size(), 4u);
+        EXPECT_EQ(s.control[2], (bd::Point3{26, 18, 0}));
+        EXPECT_TRUE(s.fit.empty());
+        EXPECT_FALSE(s.tolerance);
+        EXPECT_FALSE(s.xdata);
     }
 }

@@ -16,6 +16,7 @@
 #include "doc/table_style.hpp"
 #include "doc/tables/linetype.hpp"
 #include "doc/tables/name.hpp"
+#include "geom/spline.hpp"
 #include "dwg/codec.hpp"
 #include "io/front_door.hpp"
 #include "io/tests/dxf_write_sample.hpp"
@@ -609,5 +610,56 @@ TEST(DwgSave, DimensionVariablesOfLaterReleasesComeBackFromEveryRelease) {
         ASSERT_TRUE(plain) << plain.error().display();
         EXPECT_EQ(plain->header.str("DIMLTYPE", "?"), "");
         EXPECT_EQ(plain->header.i64("DIMASSOC", 0), 2);
+    }
+}
+
+// Splines drawn through fit points (open, closed, with end tangents and a tolerance, of another
+// knot spacing) come back from a DWG of every release as from a DXF: the fit data with the
+// curve. A DWG spline holds either its fit data or its control data, and the DWG kept only the
+// control data, so a reopened spline had no fit points left.
+TEST(DwgSave, FittedSplinesKeepTheirFitPoints) {
+    using namespace brivok_doc::entity;
+    using brivok_geom::FitOptions;
+    using brivok_geom::KnotParam;
+    using brivok_geom::Vec2;
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    const std::vector<Vec2> pts = {{0, 0}, {10, 2}, {15, 10}, {5, 12}};
+    FitOptions ends;
+    ends.start_tangent = Vec2{1, 0};
+    ends.end_tangent = Vec2{0, 1};
+    ends.tolerance = 0.5;
+    FitOptions spaced;
+    spaced.knots = KnotParam::SqrtChord;
+    const std::vector<brivok_geom::Spline> splines = {
+        brivok_geom::Spline::fit_with(pts, false, {}), brivok_geom::Spline::fit_with(pts, true, {}),
+        brivok_geom::Spline::fit_with(pts, false, ends), brivok_geom::Spline::fit_with(pts, true, ends),
+        brivok_geom::Spline::fit_with(pts, false, spaced)};
+    std::vector<brivok_doc::Handle> handles;
+    for (const auto& s : splines) {
+        const brivok_doc::Handle h(d.next_handle.next());
+        d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+        ASSERT_TRUE(d.model.push(Entity{h, Common{}, EntityKind(s)}));
+        handles.push_back(h);
+    }
+    auto dxf = brivok_io::write_with(d, "out.dxf", {false, 0});
+    ASSERT_TRUE(dxf) << dxf.error().display();
+    auto from_dxf = brivok_io::read(*dxf, "out.dxf");
+    ASSERT_TRUE(from_dxf) << from_dxf.error().display();
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            auto want = from_dxf->entity(handles[i]);
+            auto got = back->entity(handles[i]);
+            ASSERT_TRUE(want && got) << i;
+            const auto* a = want->kind.get_if<EntityKind::Type::Spline>();
+            const auto* b = got->kind.get_if<EntityKind::Type::Spline>();
+            ASSERT_TRUE(a && b) << i;
+            EXPECT_EQ(b->fit.size(), pts.size()) << i;
+            EXPECT_EQ(*b, *a) << i;
+        }
     }
 }
