@@ -8,6 +8,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -44,15 +45,17 @@ constexpr kit::Param kCircleTttParams[] = {
     kit::value("h3").required().bare_refusal(), kit::point("p3").required(),
 };
 
+// The circle lies in the space of the first object it touches, which a handle may name in
+// another layout than the current one (picks are always in the current space).
 std::expected<kit::Answer, EngineError> add_tangent_circle(Session& session, const brivok_geom::Circle& c,
-                                                    bool remember) {
-    if (remember) {
-        auto h = draw::finish_circle(session, c.center, std::fabs(c.radius));
-        if (!h) return std::unexpected(h.error());
-        return kit::Answer::added(*h);
-    }
-    auto h = session.add_entity(brivok_doc::entity::Circle{c.center.to3(), std::fabs(c.radius)});
+                                                    bool remember, std::optional<Handle> first = {}) {
+    std::expected<Handle, EngineError> h =
+        remember ? draw::finish_circle(session, c.center, std::fabs(c.radius))
+                 : session.add_entity(brivok_doc::entity::Circle{c.center.to3(), std::fabs(c.radius)});
     if (!h) return std::unexpected(h.error());
+    if (first) {
+        if (auto moved = kit::beside_source(session, *first, {&*h, 1}); !moved) return std::unexpected(moved.error());
+    }
     return kit::Answer::added(*h);
 }
 
@@ -82,7 +85,7 @@ std::expected<kit::Answer, EngineError> run_circle_ttr(Session& session, const k
     if (!o2) return std::unexpected(o2.error());
     auto c = curves::ttr(*o1, a->point, *o2, b->point, *r);
     if (!c) return std::unexpected(message(msg::kNoCircle));
-    return add_tangent_circle(session, *c, true);
+    return add_tangent_circle(session, *c, true, a->handle);
 }
 
 // {h1, p1, h2, p2, h3, p3} -> {"handle"}; CIRCLERAD stays as it was.
@@ -102,7 +105,7 @@ std::expected<kit::Answer, EngineError> run_circle_ttt(Session& session, const k
     }
     auto c = curves::ttt(objs[0], picks[0].point, objs[1], picks[1].point, objs[2], picks[2].point);
     if (!c) return std::unexpected(message(msg::kNoCircle));
-    return add_tangent_circle(session, *c, false);
+    return add_tangent_circle(session, *c, false, picks[0].handle);
 }
 
 }  // namespace

@@ -244,6 +244,33 @@ TEST(CircleTangent, InscribedCircleKeepsCirclerad) {
     EXPECT_EQ(no_h3.error().text(), "invalid parameters for `circle.ttt`: `h3` is required");
 }
 
+// A tangent circle lies in the space of the objects it touches, whatever space is current; undo
+// takes it away in one step.
+TEST(CircleTangent, LiesInTheSpaceOfItsObjects) {
+    Session s = session();
+    DocState& doc = **s.state();
+    doc.layout = "Layout1";
+    const Handle h[] = {add_current(s, ent::Line{{0, 0, 0}, {4, 0, 0}}),
+                        add_current(s, ent::Line{{4, 0, 0}, {0, 3, 0}}),
+                        add_current(s, ent::Line{{0, 3, 0}, {0, 0, 0}})};
+    doc.layout.reset();
+    const std::pair<const char*, Json> calls[] = {
+        {"circle.ttr", Json{{"h1", h[0].hex()}, {"p1", {1, 0}}, {"h2", h[2].hex()}, {"p2", {0, 1}}, {"radius", 0.5}}},
+        {"circle.ttt", Json{{"h1", h[0].hex()}, {"p1", {2, 0}}, {"h2", h[1].hex()}, {"p2", {2, 1.5}},
+                            {"h3", h[2].hex()}, {"p3", {0, 1.5}}}},
+    };
+    for (const auto& [id, params] : calls) {
+        SCOPED_TRACE(id);
+        auto r = s.execute(id, params);
+        ASSERT_TRUE(r) << r.error().text();
+        const Handle made = *Handle::parse_hex(r->at("handle").get<std::string>());
+        EXPECT_EQ((*s.doc())->space_of(made), brivok_doc::Space::paper("Layout1"));
+        EXPECT_TRUE(model(s).empty());
+        ASSERT_TRUE(s.execute("undo", Json::object()));
+        EXPECT_EQ((*s.doc())->entity(made), nullptr);
+    }
+}
+
 TEST(CircleTangent, Machines) {
     Session s = session();
     with_lines(s, {{{-5, 0}, {5, 0}}, {{0, -5}, {0, 5}}});
