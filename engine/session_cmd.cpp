@@ -228,6 +228,18 @@ bool names_keyword(const Prompt& p, std::string_view token) { return p.match_key
 
 using pointmod::Frame;
 
+// The point that input given on top of "from" (after its base point) or of tracking (after a
+// tracking point) is measured from: the innermost such point pending, if any.
+std::optional<Vec2> held_base(const std::vector<Frame>& frames) {
+    for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
+        const std::optional<Vec2> held = f->kind == Frame::Kind::From       ? f->first
+                                         : f->kind == Frame::Kind::Tracking ? f->last
+                                                                            : std::nullopt;
+        if (held) return held;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<bool, EngineError> Session::push_modifier(const Prompt& p, std::string_view token) {
@@ -305,15 +317,9 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     // midpoint or a snap override typed on top of it.
     Prompt at = p;
     if (point_input_) {
-        for (auto f = point_input_->frames.rbegin(); f != point_input_->frames.rend(); ++f) {
-            const std::optional<Vec2> held = f->kind == Frame::Kind::From       ? f->first
-                                             : f->kind == Frame::Kind::Tracking ? f->last
-                                                                                : std::nullopt;
-            if (held) {
-                ctx.last_point = held;
-                at.base = held;
-                break;
-            }
+        if (const std::optional<Vec2> held = held_base(point_input_->frames)) {
+            ctx.last_point = held;
+            at.base = held;
         }
     }
     ctx.angles = angle_settings();
@@ -330,13 +336,14 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
         if (const auto& track = point_input_->tracker.track(); track && track->cursor.dist(cursor_) <= 1e-9) {
             ctx.alignment = track->along();
         }
-        // A typed distance after an angle override runs along the locked angle: toward the side
-        // of the ray the cursor is on when a pointer reports one, else the angle as typed.
+        // A typed distance after an angle override runs along the locked angle from the point it
+        // is measured from: toward the side of the ray the cursor is on when a pointer reports
+        // one, else the angle as typed.
         if (const auto& frames = point_input_->frames;
-            p.base && !frames.empty() && frames.back().kind == Frame::Kind::Angle) {
+            at.base && !frames.empty() && frames.back().kind == Frame::Kind::Angle) {
             Vec2 u = Vec2::from_angle(frames.back().angle);
-            if (pointer_ && (cursor_ - *p.base).dot(u) < 0) u = -u;
-            ctx.toward = *p.base + u;
+            if (pointer_ && (cursor_ - *at.base).dot(u) < 0) u = -u;
+            ctx.toward = *at.base + u;
             ctx.alignment.reset();
         }
     }
@@ -433,9 +440,13 @@ std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pi
             case Frame::Kind::Angle: {
                 const double a = f.angle;
                 frames.pop_back();
-                if (p.base) {
+                // The ray starts where the point is measured from: a pending from base or
+                // tracking point, else the prompt's base.
+                std::optional<Vec2> origin = held_base(frames);
+                if (!origin) origin = p.base;
+                if (origin) {
                     const Vec2 u = Vec2::from_angle(a);
-                    at = *p.base + u * (at - *p.base).dot(u);
+                    at = *origin + u * (at - *origin).dot(u);
                 }
                 break;
             }

@@ -208,6 +208,10 @@ TEST(PointModifiers, TypedInputFromTheHeldPoint) {
         {"from, a filter's relative point", {10, 0}, {"line", "2,2", "from", "10,10", ".x", "@5,0", "3,3"}, {15, 3}},
         {"from, a midpoint of relative points", {10, 0}, {"line", "2,2", "from", "10,10", "m2p", "@2,0", "@4,2"},
          {13, 11}},
+        // An angle override on top of them locks the ray through that point, not the prompt's base.
+        {"from, an angle and a distance", {20, 10}, {"line", "2,2", "from", "10,10", "<0", "5"}, {15, 10}},
+        {"from, an angle and a point", {20, 10}, {"line", "2,2", "from", "10,10", "<90", "12,14"}, {10, 14}},
+        {"tracking, an angle and a distance", {0, 9}, {"line", "1,1", "tk", "0,0", "<90", "5", ""}, {0, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,9 +227,12 @@ TEST(PointModifiers, TypedInputFromTheHeldPoint) {
     Session s = test::draw::session();
     s.set_cursor({0, 10});
     for (const char* l : {"line", "from", "0,0", "5", "9,9", ""}) ASSERT_TRUE(s.cmdline(l)) << l;
+    // With an angle override as well, where the prompt has no base of its own.
+    for (const char* l : {"line", "from", "3,3", "<90", "4", "9,9", ""}) ASSERT_TRUE(s.cmdline(l)) << l;
     const auto lines = model_lines(s);
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     near(lines[0].first, {0, 5}, "start");
+    near(lines[1].first, {3, 7}, "start after an angle");
 }
 
 // A transparent command typed while modifiers wait neither takes them for its own points nor
