@@ -53,8 +53,9 @@ std::vector<Projection> near(const brivok_doc::Drawing& drawing, const brivok_do
         const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
         if (vp == nullptr) continue;
         if (++seen > kMaxViewports) break;
-        // A viewport hidden by object isolation shows nothing, so nothing is snapped through it.
-        if (!e->common.visible || drawing.is_hidden_object(e->handle)) continue;
+        // A viewport hidden by object isolation shows nothing, and one turned off shows no model
+        // space, so nothing is snapped through them.
+        if (!e->common.visible || !vp->on || drawing.is_hidden_object(e->handle)) continue;
         if (const auto* layer = drawing.layer(e->common.layer); layer != nullptr && layer->frozen) continue;
         auto p = Projection::make(e->handle, *vp);
         if (p && boxes_meet(p->paper, box)) out.push_back(*p);

@@ -172,7 +172,7 @@ namespace {
 
 // A line (0,0)-(10,0) in model space, seen in Layout1 through a viewport at twice its size
 // centred on (50, 50), with Layout1 current.
-Session line_through_a_viewport() {
+Session line_through_a_viewport(bool on = true) {
     Session s = two_session();
     {
         auto d = s.doc_mut();
@@ -184,6 +184,7 @@ Session line_through_a_viewport() {
         v.viewCenter = {5, 0};
         v.viewHeight = 15;
         v.id = 2;
+        v.on = on;
         (void)(*d)->add(Space::paper("Layout1"), {}, v);
     }
     (*s.state())->layout = "Layout1";
@@ -208,19 +209,25 @@ TEST(SessionSnap, PointsThroughALayoutViewport) {
     EXPECT_FALSE(TwoPointM::viewport);
 }
 
-// A viewport hidden by object isolation is not drawn, and nothing snaps through it.
+// A viewport hidden by object isolation is not drawn, one turned off shows no model space, and
+// nothing snaps through either.
 TEST(SessionSnap, NothingThroughAHiddenViewport) {
-    Session s = line_through_a_viewport();
-    Handle viewport;
-    for (Handle h : (*s.doc())->space(Space::paper("Layout1"))->handles()) viewport = h;
-    (*s.doc_mut())->hidden_objects.insert(viewport);
-    ASSERT_TRUE(s.cmdline("two"));
-    s.set_snap_override(snap::kEndpoint);
-    TwoPointM::got.clear();
-    (void)s.take_output();
-    ASSERT_TRUE(s.input(Input::pick({60.05, 50})));
-    EXPECT_TRUE(TwoPointM::got.empty());
-    EXPECT_EQ(s.output(), std::vector<std::string>{"No Endpoint found for specified point."});
+    for (const bool isolated : {true, false}) {
+        SCOPED_TRACE(isolated ? "hidden by isolation" : "turned off");
+        Session s = line_through_a_viewport(/*on=*/isolated);
+        if (isolated) {
+            Handle viewport;
+            for (Handle h : (*s.doc())->space(Space::paper("Layout1"))->handles()) viewport = h;
+            (*s.doc_mut())->hidden_objects.insert(viewport);
+        }
+        ASSERT_TRUE(s.cmdline("two"));
+        s.set_snap_override(snap::kEndpoint);
+        TwoPointM::got.clear();
+        (void)s.take_output();
+        ASSERT_TRUE(s.input(Input::pick({60.05, 50})));
+        EXPECT_TRUE(TwoPointM::got.empty());
+        EXPECT_EQ(s.output(), std::vector<std::string>{"No Endpoint found for specified point."});
+    }
 }
 
 // A snapped point that a later modifier moves is no longer the model point it was snapped to:
