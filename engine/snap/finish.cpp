@@ -12,6 +12,7 @@
 #include "engine/snap/sink.hpp"
 #include "geom/intersect.hpp"
 #include "geom/spline.hpp"
+#include "render/clip.hpp"
 
 namespace brivok_engine::snap {
 
@@ -35,9 +36,19 @@ double bonus(std::uint32_t mode, double radius) {
 }
 
 // Whether a point may be chosen at all.
-bool qualifies(Vec2 p, Vec2 cursor, double radius, const std::optional<Bounds2>& clip) {
+// A clip window and, for a clipped viewport, the outline within it.
+struct ClipWindow {
+    const std::optional<Bounds2>& box;
+    const brivok_render::PolyClip* region;
+};
+
+bool qualifies(Vec2 p, Vec2 cursor, double radius, const ClipWindow& clip) {
     if (!finite(p)) return false;
-    if (clip && !(p.x >= clip->min.x && p.x <= clip->max.x && p.y >= clip->min.y && p.y <= clip->max.y)) return false;
+    if (clip.box && !(p.x >= clip.box->min.x && p.x <= clip.box->max.x && p.y >= clip.box->min.y &&
+                      p.y <= clip.box->max.y)) {
+        return false;
+    }
+    if (clip.region != nullptr && !clip.region->contains(p)) return false;
     return p.dist(cursor) <= radius;
 }
 
@@ -288,7 +299,7 @@ void perpendicular_and_tangent(const Sink& sink, Vec2 base, std::vector<Candidat
 
 std::string_view display_name(std::uint32_t mode) { return mode_name(mode).value_or("Snap"); }
 
-std::optional<SnapResult> deferred(const Sink& sink, Vec2 cursor, const std::optional<Bounds2>& clip) {
+std::optional<SnapResult> deferred(const Sink& sink, Vec2 cursor, const ClipWindow& clip) {
     const bool tan = sink.wants(kTangent);
     const bool perp = sink.wants(kPerpendicular);
     std::optional<SnapResult> best;
@@ -351,7 +362,7 @@ std::optional<SnapResult> deferred(const Sink& sink, Vec2 cursor, const std::opt
     return best;
 }
 
-std::optional<SnapResult> nearest(const Sink& sink, Vec2 cursor, const std::optional<Bounds2>& clip) {
+std::optional<SnapResult> nearest(const Sink& sink, Vec2 cursor, const ClipWindow& clip) {
     std::optional<Vec2> best;
     double best_d = std::numeric_limits<double>::infinity();
     auto offer = [&](Vec2 p) {
@@ -401,7 +412,8 @@ std::optional<SnapResult> nearest(const Sink& sink, Vec2 cursor, const std::opti
 }  // namespace
 
 SnapResult finish(const Sink& sink, Vec2 cursor, std::optional<Vec2> base, bool deferral,
-                  const std::optional<Bounds2>& clip) {
+                  const std::optional<Bounds2>& box, const brivok_render::PolyClip* region) {
+    const ClipWindow clip{box, region};
     std::vector<Candidate> extra;
     intersections(sink, cursor, extra);
     if (base) perpendicular_and_tangent(sink, *base, extra);

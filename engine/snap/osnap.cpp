@@ -13,6 +13,8 @@
 #include "engine/snap/snap.hpp"
 #include "engine/snap/viewport.hpp"
 #include "engine/spatial/index.hpp"
+#include "render/clip.hpp"
+#include "render/space.hpp"
 
 namespace brivok_engine::snap {
 
@@ -109,7 +111,7 @@ Vec2 text_insertion(const brivok_doc::entity::Text& t) {
 SnapResult osnap_in(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                     const spatial::SpatialIndex* index, Vec2 cursor, double radius, std::uint32_t modes,
                     std::optional<Vec2> base, bool deferral, std::span<const std::string> frozen,
-                    const std::optional<Bounds2>& clip) {
+                    const std::optional<Bounds2>& clip, const brivok_render::PolyClip* region) {
     if (!usable(cursor, radius, modes)) return {};
     Sink sink(cursor, radius, modes);
     Budget budget;
@@ -129,7 +131,7 @@ SnapResult osnap_in(const brivok_doc::Drawing& drawing, const brivok_doc::Space&
         gather_in(drawing, e, sink, budget, frozen);
         return true;
     });
-    return finish(sink, cursor, base, deferral, clip);
+    return finish(sink, cursor, base, deferral, clip, region);
 }
 
 SnapResult osnap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 cursor, double radius,
@@ -152,8 +154,17 @@ SnapResult osnap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
         std::optional<Vec2> mb;
         if (base) mb = proj.to_model(*base);
         if (!(mr > 0.0) || !std::isfinite(mr) || !finite(mc) || (mb && !finite(*mb))) continue;
+        // A clipped viewport shows model space only inside its outline, taken into model space.
+        std::optional<brivok_render::PolyClip> region;
+        if (const auto outline = brivok_render::viewport_clip(drawing, proj.handle, *proj.record)) {
+            std::vector<Vec2> ring;
+            ring.reserve(outline->ring().size());
+            for (const Vec2 q : outline->ring()) ring.push_back(proj.to_model(q));
+            region = brivok_render::PolyClip::make(ring);
+            if (!region) continue;
+        }
         const SnapResult found = osnap_in(drawing, brivok_doc::Space::model(), model_index.get(), mc, mr, modes, mb,
-                                          deferral, proj.record->frozenLayers, proj.model);
+                                          deferral, proj.record->frozenLayers, proj.model, region ? &*region : nullptr);
         if (!found.found()) continue;
         auto mapped = to_paper(found, proj);
         if (!mapped) continue;

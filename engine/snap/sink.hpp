@@ -118,6 +118,6 @@ Vec2 text_insertion(const brivok_doc::entity::Text& text);
 // qualifying candidate, else a deferred tangent or perpendicular (no base, deferral allowed),
 // else the nearest point (with Nearest), else nothing.
 SnapResult finish(const Sink& sink, Vec2 cursor, std::optional<Vec2> base, bool deferral,
-                  const std::optional<Bounds2>& clip);
+                  const std::optional<Bounds2>& clip, const brivok_render::PolyClip* region = nullptr);
 
 }  // namespace brivok_engine::snap

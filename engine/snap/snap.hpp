@@ -37,6 +37,10 @@
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
 
+namespace brivok_render {
+class PolyClip;
+}
+
 namespace brivok_engine::spatial {
 class SpatialIndex;
 }
@@ -78,10 +82,11 @@ SnapResult osnap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
 
 // The search of one space, with the index of its store (none: the store is scanned). Entities on
 // the frozen layers (ASCII case ignored) are left out, and with a clip window only points inside
-// it (borders included) are accepted.
+// it (borders included) are accepted; with a clip region (a clipped viewport's outline, in the
+// searched space) only points inside that as well.
 SnapResult osnap_in(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                     const spatial::SpatialIndex* index, Vec2 cursor, double radius, std::uint32_t modes,
                     std::optional<Vec2> base, bool deferral, std::span<const std::string> frozen,
-                    const std::optional<Bounds2>& clip);
+                    const std::optional<Bounds2>& clip, const brivok_render::PolyClip* region = nullptr);
 
 }  // namespace brivok_engine::snap

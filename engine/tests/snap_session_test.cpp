@@ -230,6 +230,40 @@ TEST(SessionSnap, NothingThroughAHiddenViewport) {
     }
 }
 
+// A viewport clipped by an outline shows model space only inside it: the line's end under the
+// outline snaps, the one outside it does not, though both lie in the viewport's rectangle.
+TEST(SessionSnap, ThroughAClippedViewportOnlyInsideItsOutline) {
+    Session s = line_through_a_viewport();
+    {
+        auto d = s.doc_mut();
+        const Space paper = Space::paper("Layout1");
+        Handle viewport;
+        for (Handle h : (*d)->space(paper)->handles()) viewport = h;
+        const std::vector<brivok_geom::PolyVertex> outline{{{30, 35}, 0}, {{70, 35}, 0}, {{30, 65}, 0}};
+        const auto boundary = (*d)->add(paper, {}, ent::LwPolyline{outline, true});
+        ASSERT_TRUE(boundary);
+        ASSERT_TRUE((*d)->modify_entity(viewport, [&](ent::Entity& e) {
+            e.kind.get_if<ent::EntityKind::Type::Viewport>()->clip = *boundary;
+        }));
+    }
+    const struct {
+        Vec2 pick;
+        bool found;
+    } cases[] = {{{40.05, 50}, true}, {{60.05, 50}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pick.x);
+        ASSERT_TRUE(s.cmdline("two"));
+        s.set_snap_override(snap::kEndpoint);
+        TwoPointM::got.clear();
+        ASSERT_TRUE(s.input(Input::pick(c.pick)));
+        ASSERT_EQ(TwoPointM::got.size(), c.found ? 1u : 0u);
+        if (c.found) {
+            EXPECT_EQ(TwoPointM::got[0].where(), (Vec2{40, 50}));
+        }
+        s.cancel();
+    }
+}
+
 // A snapped point that a later modifier moves is no longer the model point it was snapped to:
 // the viewport point goes with it.
 TEST(SessionSnap, ViewportPointOnlyWhileTheSnapStands) {
