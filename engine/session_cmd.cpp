@@ -390,8 +390,12 @@ std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pi
                 const double radius = std::max(settings_.aperture, 1.0) * pixel_size();
                 const std::uint32_t modes = mode | (settings_.osnaphatch ? snap::kHatches : 0u);
                 // Only the point the machine receives may stay deferred.
+                // Through an active viewport only what it shows is snapped to.
+                const bool defer = p.deferral && frames.empty();
+                const auto through = docs_[active_]->active_viewport();
                 const snap::SnapResult found =
-                    snap::osnap(**drawing, space(), at, radius, modes, p.base, p.deferral && frames.empty());
+                    through ? snap::osnap_through(**drawing, through->handle, at, radius, modes, p.base, defer)
+                            : snap::osnap(**drawing, space(), at, radius, modes, p.base, defer);
                 if (!found.found()) {
                     echo(msg::no_snap_found(name));
                     return std::optional<Input>();

@@ -99,6 +99,20 @@ std::optional<SnapResult> to_paper(const SnapResult& found, const viewport::Proj
     return r;
 }
 
+// The outline of a clipped viewport taken into model space; none for a viewport without one.
+// False when the outline does not survive the mapping (nothing is then shown through it).
+bool model_outline(const brivok_doc::Drawing& drawing, const viewport::Projection& proj,
+                   std::optional<brivok_render::PolyClip>& region) {
+    region.reset();
+    const auto outline = brivok_render::viewport_clip(drawing, proj.handle, *proj.record);
+    if (!outline) return true;
+    std::vector<Vec2> ring;
+    ring.reserve(outline->ring().size());
+    for (const Vec2 q : outline->ring()) ring.push_back(proj.to_model(q));
+    region = brivok_render::PolyClip::make(ring);
+    return region.has_value();
+}
+
 }  // namespace
 
 Vec2 text_insertion(const brivok_doc::entity::Text& t) {
@@ -156,13 +170,7 @@ SnapResult osnap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
         if (!(mr > 0.0) || !std::isfinite(mr) || !finite(mc) || (mb && !finite(*mb))) continue;
         // A clipped viewport shows model space only inside its outline, taken into model space.
         std::optional<brivok_render::PolyClip> region;
-        if (const auto outline = brivok_render::viewport_clip(drawing, proj.handle, *proj.record)) {
-            std::vector<Vec2> ring;
-            ring.reserve(outline->ring().size());
-            for (const Vec2 q : outline->ring()) ring.push_back(proj.to_model(q));
-            region = brivok_render::PolyClip::make(ring);
-            if (!region) continue;
-        }
+        if (!model_outline(drawing, proj, region)) continue;
         const SnapResult found = osnap_in(drawing, brivok_doc::Space::model(), model_index.get(), mc, mr, modes, mb,
                                           deferral, proj.record->frozenLayers, proj.model, region ? &*region : nullptr);
         if (!found.found()) continue;
@@ -175,6 +183,17 @@ SnapResult osnap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
         }
     }
     return best;
+}
+
+SnapResult osnap_through(const brivok_doc::Drawing& drawing, Handle viewport, Vec2 cursor, double radius,
+                         std::uint32_t modes, std::optional<Vec2> base, bool deferral) {
+    if (!usable(cursor, radius, modes)) return {};
+    const auto e = drawing.entity(viewport);
+    const auto* vp = e ? e->kind.get_if<Type::Viewport>() : nullptr;
+    if (vp == nullptr) return osnap(drawing, brivok_doc::Space::model(), cursor, radius, modes, base, deferral);
+    const auto index = select::index_for(drawing, brivok_doc::Space::model());
+    return osnap_in(drawing, brivok_doc::Space::model(), index.get(), cursor, radius, modes, base, deferral,
+                    vp->frozenLayers, std::nullopt);
 }
 
 }  // namespace brivok_engine::snap

@@ -80,6 +80,12 @@ struct SnapResult {
 SnapResult osnap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 cursor, double radius,
                  std::uint32_t modes, std::optional<Vec2> base, bool deferral);
 
+// Searches model space through the active viewport of a layout: without the layers frozen in that
+// viewport, which it does not show. The cursor, radius and base are in model space; a viewport
+// the drawing lacks leaves every layer in.
+SnapResult osnap_through(const brivok_doc::Drawing& drawing, Handle viewport, Vec2 cursor, double radius,
+                         std::uint32_t modes, std::optional<Vec2> base, bool deferral);
+
 // The search of one space, with the index of its store (none: the store is scanned). Entities on
 // the frozen layers (ASCII case ignored) are left out, and with a clip window only points inside
 // it (borders included) are accepted; with a clip region (a clipped viewport's outline, in the

@@ -264,6 +264,32 @@ TEST(SessionSnap, ThroughAClippedViewportOnlyInsideItsOutline) {
     }
 }
 
+// Working through an active viewport, objects on a layer frozen in it are not shown there and give
+// no snap points; thawed, they do.
+TEST(SessionSnap, ThroughTheActiveViewportNotItsFrozenLayers) {
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen in the viewport" : "thawed");
+        Session s = line_through_a_viewport();
+        Handle viewport;
+        for (Handle h : (*s.doc())->space(Space::paper("Layout1"))->handles()) viewport = h;
+        if (frozen) {
+            ASSERT_TRUE((*s.doc_mut())->modify_entity(viewport, [](ent::Entity& e) {
+                e.kind.get_if<ent::EntityKind::Type::Viewport>()->frozenLayers = {"0"};
+            }));
+        }
+        (*s.state())->viewport = viewport;
+        ASSERT_EQ(s.space(), Space::model());
+        ASSERT_TRUE(s.cmdline("two"));
+        s.set_snap_override(snap::kEndpoint);
+        TwoPointM::got.clear();
+        ASSERT_TRUE(s.input(Input::pick({10.01, 0})));
+        ASSERT_EQ(TwoPointM::got.size(), frozen ? 0u : 1u);
+        if (!frozen) {
+            EXPECT_EQ(TwoPointM::got[0].where(), (Vec2{10, 0}));
+        }
+    }
+}
+
 // A snapped point that a later modifier moves is no longer the model point it was snapped to:
 // the viewport point goes with it.
 TEST(SessionSnap, ViewportPointOnlyWhileTheSnapStands) {
