@@ -175,7 +175,8 @@ TEST(DxfWriteDimBlocks, IsometricObliquesAreWholeDegrees) {
         dim.p14 = k.p14;
         dim.marks.oblique = k.oblique * deg;
         add_model(d, make(0x300, dim));
-        const auto dims = records_of(section(write_tags(d), "ENTITIES"), "DIMENSION");
+        const TagList t = write_tags(d);  // the records below look into it
+        const auto dims = records_of(section(t, "ENTITIES"), "DIMENSION");
         ASSERT_EQ(dims.size(), 1u);
         ASSERT_TRUE(dims[0].get(52));
         EXPECT_EQ(*dims[0].get(52), k.written);
