@@ -2,6 +2,7 @@
 // sizes, angles and orientation in a form the kind can represent.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "doc/entity/kind.hpp"
 #include "doc/header.hpp"
@@ -337,6 +338,9 @@ void apply(const Xform& x, Dimension& r) {
     // is reflected like every other direction, or the mirrored dimension would measure a
     // different length.
     if (r.kind.tag == DimKind::Tag::Linear) r.kind.rotation = x.turn_or_reflect(r.kind.rotation);
+    // An arc length runs counter-clockwise from p13 to p14; a mirror turns it clockwise, so the
+    // ends change places or the image would measure the rest of the circle.
+    if (x.mirror && r.kind.tag == DimKind::Tag::ArcLength) std::swap(r.p13, r.p14);
     if (r.marks.oblique) r.marks.oblique = x.turn_or_reflect(*r.marks.oblique);
     if (r.marks.jogLine) x.map(*r.marks.jogLine);
     if (r.marks.jogged) {

@@ -406,6 +406,25 @@ TEST(Transform, Dimensions) {
     EXPECT_NEAR(moved(lin, Mat3::rotate_about({0, 0}, kPi / 2)).kind.rotation, 2 * kPi / 3, 1e-12);
 }
 
+// An arc length runs counter-clockwise from p13 to p14: its mirror image still measures the
+// quarter it measured, not the rest of the circle.
+TEST(Transform, MirroredArcLengthMeasuresTheSameArc) {
+    be::Dimension arc;
+    arc.kind = be::DimKind::of(be::DimKind::Tag::ArcLength);
+    arc.p15 = {512000, 4187000, 0};
+    arc.p13 = {512003, 4187000, 0};
+    arc.p14 = {512000, 4187003, 0};
+    auto sweep = [](const be::Dimension& d) {
+        const Vec2 a = (d.p13 - d.p15).xy();
+        const Vec2 b = (d.p14 - d.p15).xy();
+        return brivok_geom::norm_angle(std::atan2(b.y, b.x) - std::atan2(a.y, a.x));
+    };
+    for (const Mat3& m : {kMirrorX, kMirrorY, Mat3::mirror({512000, 4187000}, {512000, 4187010}),
+                          Mat3::rotate_about({512000, 4187000}, kPi / 3)}) {
+        EXPECT_NEAR(sweep(moved(arc, m)), kPi / 2, 1e-9);
+    }
+}
+
 TEST(Transform, EveryKindKeepsZAndMapsItsPoints) {
     // A move by (1, 2) moves every kind's first grip by (1, 2).
     be::MLeader mleader;

@@ -144,17 +144,21 @@ std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(std::sp
 
 void swap_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& turned) {
     using Tag = ent::AssocSnap::Tag;
-    auto end = [&](const ent::DimAssoc& a) {
+    // An arc length measures from its arc's start to its end, whichever points those are now:
+    // its ends keep their roles where every other tie follows the point it was on.
+    auto end = [&](const ent::Dimension& d, const ent::DimAssoc& a) {
+        if (d.kind.tag == ent::DimKind::Tag::ArcLength && (a.point == "p13" || a.point == "p14")) return false;
         return turned.contains(a.handle) && (a.snap.tag == Tag::Start || a.snap.tag == Tag::End);
     };
     const auto tied = in_every_space(drawing, [&](const ent::Entity& e) {
         const auto* d = e.kind.get_if<Type::Dimension>();
-        return d != nullptr && std::ranges::any_of(d->assoc, end);
+        return d != nullptr && std::ranges::any_of(d->assoc, [&](const ent::DimAssoc& a) { return end(*d, a); });
     });
     for (const auto& e : tied) {
         (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) {
-            for (auto& a : x.kind.get_if<Type::Dimension>()->assoc) {
-                if (end(a)) a.snap.tag = a.snap.tag == Tag::Start ? Tag::End : Tag::Start;
+            auto& d = *x.kind.get_if<Type::Dimension>();
+            for (auto& a : d.assoc) {
+                if (end(d, a)) a.snap.tag = a.snap.tag == Tag::Start ? Tag::End : Tag::Start;
             }
         });
     }

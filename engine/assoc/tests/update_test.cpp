@@ -679,6 +679,47 @@ TEST(AssocUpdate, MirroredArcAloneCarriesTheDimensionOnItsEnds) {
     expect_xy(d.p14, {-20, 5}, "p14 follows");
 }
 
+// An arc length measures counter-clockwise from its arc's start to its end: mirrored with its arc,
+// alone, together or as a copy, it measures the mirrored arc, not the rest of its circle, and
+// follows it after. Far from the origin, as survey drawings are.
+TEST(AssocUpdate, MirroredArcKeepsItsArcLengthOnItsOwnArc) {
+    struct Case {
+        const char* what;
+        bool with_dimension;
+        bool copy;
+    };
+    const Case cases[] = {{"arc alone", false, false}, {"arc and dimension", true, false}, {"copies", true, true}};
+    auto measured = [](const ent::Dimension& d) {
+        const Vec2 a = (d.p13 - d.p15).xy();
+        const Vec2 b = (d.p14 - d.p15).xy();
+        return a.len() * brivok_geom::norm_angle(std::atan2(b.y, b.x) - std::atan2(a.y, a.x));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        const Handle arc = handle_of(run(s, "arc", R"({"center":[512000,4187000],"radius":3,"start":0,"end":90})"));
+        const Handle dim = handle_of(run(s, "dimarc", "{\"handle\":\"" + arc.hex() + R"(","at":[512002.5,4187003]})"));
+        ASSERT_EQ(dimension(s, dim).assoc.size(), 3u);
+        std::string handles = "\"" + arc.hex() + "\"";
+        if (c.with_dimension) handles += ",\"" + dim.hex() + "\"";
+        run(s, "mirror", "{\"handles\":[" + handles + R"(],"p1":[512000,4187000],"p2":[512000,4187010],"erase":)" +
+                             (c.copy ? "false" : "true") + "}");
+        const auto dims = model_dims(s);
+        ASSERT_EQ(dims.size(), c.copy ? 2u : 1u);
+        const ent::Dimension& d = dims.back();
+        EXPECT_NEAR(measured(d), 1.5 * brivok_geom::kPi, 1e-6);
+        ASSERT_EQ(d.assoc.size(), 3u);
+        expect_xy(d.p13, {512000, 4187003}, "p13 on the mirrored arc's start");
+        expect_xy(d.p14, {511997, 4187000}, "p14 on its end");
+        if (c.copy) continue;
+        run(s, "move", "{\"handles\":[\"" + arc.hex() + R"("],"delta":[0,1]})");
+        const auto followed = dimension(s, dim);
+        expect_xy(followed.p13, {512000, 4187004}, "p13 follows");
+        expect_xy(followed.p14, {511997, 4187001}, "p14 follows");
+        EXPECT_NEAR(measured(followed), 1.5 * brivok_geom::kPi, 1e-6);
+    }
+}
+
 // A block made of a line and its dimension keeps the tie inside it; each reference exploded gives
 // a dimension tied to its own exploded line, turned with it. An associative array's source too.
 TEST(AssocUpdate, ExplodedBlockPiecesKeepTheirTies) {
