@@ -1,6 +1,7 @@
 #include "engine/assoc/copies.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -159,6 +160,27 @@ void swap_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& t
             auto& d = *x.kind.get_if<Type::Dimension>();
             for (auto& a : d.assoc) {
                 if (end(d, a)) a.snap.tag = a.snap.tag == Tag::Start ? Tag::End : Tag::Start;
+            }
+        });
+    }
+}
+
+void turn_angles(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& turned, brivok_geom::Vec2 x_axis,
+                 brivok_geom::Vec2 y_axis) {
+    using brivok_geom::Vec2;
+    using Tag = ent::AssocSnap::Tag;
+    auto on = [&](const ent::DimAssoc& a) { return a.snap.tag == Tag::OnCircle && turned.contains(a.handle); };
+    const auto tied = in_every_space(drawing, [&](const ent::Entity& e) {
+        const auto* d = e.kind.get_if<Type::Dimension>();
+        return d != nullptr && std::ranges::any_of(d->assoc, on);
+    });
+    for (const auto& e : tied) {
+        (void)drawing.modify_entity(e->handle, [&](ent::Entity& x) {
+            for (auto& a : x.kind.get_if<Type::Dimension>()->assoc) {
+                if (!on(a)) continue;
+                const Vec2 u = Vec2::from_angle(a.snap.angle);
+                const Vec2 v = x_axis * u.x + y_axis * u.y;
+                a.snap.angle = brivok_geom::norm_angle(std::atan2(v.y, v.x));
             }
         });
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc/handle_counter.hpp"
+#include "geom/vec.hpp"
 #include "engine/doc_fwd.hpp"
 
 namespace brivok_doc::entity {
@@ -41,6 +42,12 @@ std::expected<std::vector<CopyPair>, brivok_doc::DocError> fresh_handles(
 // a line rewritten from its other end): the dimension points tied to an end of one are tied to
 // the other end, where the point they were on went.
 void swap_ends(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& turned);
+
+// A command turned or mirrored these arcs by the matrix's linear part: the dimension points tied
+// at an angle on one are tied at the angle where the point they were on went, or they would
+// leave the arc.
+void turn_angles(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>& turned, brivok_geom::Vec2 x_axis,
+                 brivok_geom::Vec2 y_axis);
 
 // An object was replaced by pieces of it, already in the drawing (TRIM, BREAK, JOIN, EXPLODE;
 // `was` the object as it was): each dimension point tied to one of its points follows

@@ -146,7 +146,13 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
                          const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& space) {
     ent::Dimension out = dim;
     const ent::Dimension& ref = before_dim != nullptr ? *before_dim : dim;
-    const bool moved_itself = before_dim != nullptr && !(*before_dim == dim);
+    // Moved by the command itself, not only retied by it (a turn of its arc alone retags the
+    // angle it is tied at, and reading that again at the old point would undo it).
+    const bool moved_itself = before_dim != nullptr && [&] {
+        ent::Dimension untied = *before_dim;
+        untied.assoc = dim.assoc;
+        return !(untied == dim);
+    }();
     // Keep the associations that held before the command and can still be evaluated. One whose
     // object could not be measured before either (geometry of an xref that is not loaded) and is
     // still there stays, its point moved as the unrecorded ones are: nothing says it no longer holds.

@@ -679,6 +679,42 @@ TEST(AssocUpdate, MirroredArcAloneCarriesTheDimensionOnItsEnds) {
     expect_xy(d.p14, {-20, 5}, "p14 follows");
 }
 
+// An arc turned or mirrored alone carries the radius point tied at an angle on it to where that
+// point went: left at its old angle it would point past the arc. A move or a scale keeps the angle.
+TEST(AssocUpdate, ArcTurnedAloneCarriesItsRadiusPoint) {
+    struct Case {
+        const char* command;
+        const char* params;
+        Vec2 p15;
+    };
+    const double s30 = 3.0 * std::sin(brivok_geom::kPi / 6);
+    const double c30 = 3.0 * std::cos(brivok_geom::kPi / 6);
+    const Case cases[] = {
+        {"rotate", R"({"base":[512000,4187000],"angle":120})", {512000 - c30, 4187000 + s30}},
+        {"mirror", R"({"p1":[512000,4187000],"p2":[512000,4187010],"erase":true})", {512000 - c30, 4187000 + s30}},
+        {"rotate", R"({"base":[512100,4187100],"angle":90})", {512200 - s30, 4187000 + c30}},
+        {"scale", R"({"base":[512000,4187000],"factor":2})", {512000 + 2 * c30, 4187000 + 2 * s30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.params);
+        Session s = session();
+        const Handle arc = handle_of(run(s, "arc", R"({"center":[512000,4187000],"radius":3,"start":0,"end":90})"));
+        const std::string at = "[" + std::to_string(512000 + c30) + "," + std::to_string(4187000 + s30) + "]";
+        const Handle dim = handle_of(run(s, "dimradius", "{\"handle\":\"" + arc.hex() + "\",\"at\":" + at + "}"));
+        ASSERT_EQ(dimension(s, dim).assoc.size(), 2u);
+        std::string params = c.params;
+        params.insert(1, "\"handles\":[\"" + arc.hex() + "\"],");
+        run(s, c.command, params);
+        auto d = dimension(s, dim);
+        ASSERT_EQ(d.assoc.size(), 2u);
+        // The dimension was placed at a point written with six decimals.
+        EXPECT_LT((d.p15.xy() - c.p15).len(), 1e-6) << "p15 where its point went";
+        run(s, "move", "{\"handles\":[\"" + arc.hex() + R"("],"delta":[0,1]})");
+        const auto moved = dimension(s, dim);
+        expect_xy(moved.p15, d.p15.xy() + Vec2{0, 1}, "p15 follows");
+    }
+}
+
 // An arc length measures counter-clockwise from its arc's start to its end: mirrored with its arc,
 // alone, together or as a copy, it measures the mirrored arc, not the rest of its circle, and
 // follows it after. Far from the origin, as survey drawings are.

@@ -30,6 +30,14 @@ bool has_ends(const ent::Entity& e) {
     return e.kind.type() == ent::EntityKind::Type::Arc || e.kind.type() == ent::EntityKind::Type::Ellipse;
 }
 
+// A turn or mirror of arcs carries the dimension points tied at an angle on them; a move or a
+// scale alone leaves the angles exactly as they were.
+void turn_arc_angles(brivok_doc::Drawing& drawing, std::span<const Handle> arcs, const brivok_geom::Mat3& m) {
+    if (arcs.empty() || (m.b == 0.0 && m.c == 0.0 && m.a == m.d && m.a > 0.0)) return;
+    const std::unordered_set<Handle> turned(arcs.begin(), arcs.end());
+    assoc::turn_angles(drawing, turned, m.apply_vector({1.0, 0.0}), m.apply_vector({0.0, 1.0}));
+}
+
 // Lists from this long are looked up, tested and transformed side by side; shorter ones one after
 // the other.
 constexpr std::size_t kSideBySideFrom = 4096;
@@ -132,6 +140,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         std::vector<Handle> arcs;
         if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header), arcs)) {
             if (mirrored) swap_turned_ends(access->write(), arcs);
+            turn_arc_angles(access->write(), arcs, matrix);
             access->write().transform_kept(*moved, matrix);
             return std::move(*moved);
         }
@@ -172,6 +181,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     // What other applications keep of each follows it (of a copy: what it took of its source).
     access->write().transform_kept(out, matrix);
     if (mirrored) swap_turned_ends(access->write(), arcs);
+    turn_arc_angles(access->write(), arcs, matrix);
     return out;
 }
 
