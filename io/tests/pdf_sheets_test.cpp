@@ -309,22 +309,6 @@ TEST(PdfSheets, TextLinesExtractWhole) {
 
 namespace {
 
-// A metric drawing with a circle of radius 10 about the origin in the space, and far away in the
-// same space a line on a layer that does not plot.
-Drawing circle_beside_unplotted(const Space& space) {
-    Drawing d = Drawing::new_metric();
-    brivok_doc::tables::Layer hidden("NoPlot");
-    hidden.plot = false;
-    d.layers.push_back(hidden);
-    be::Common far;
-    far.layer = "NoPlot";
-    d.next_handle.raise_to(0x30);
-    brivok_doc::store::EntityStore* store = d.space_mut(space);
-    EXPECT_TRUE(store->push(be::Entity{brivok_doc::Handle(0x2A), {}, be::Circle{{0, 0, 0}, 10.0}}));
-    EXPECT_TRUE(store->push(be::Entity{brivok_doc::Handle(0x2B), far, be::Line{{1e5, 1e5, 0}, {1e5 + 1, 1e5 + 1, 0}}}));
-    return d;
-}
-
 // The farthest any chord of the list's polylines falls inside the circle of radius r about the
 // origin.
 double largest_sag(const brivok_render::DisplayList& list, double r) {
@@ -344,7 +328,7 @@ double largest_sag(const brivok_render::DisplayList& list, double r) {
 TEST(PdfSheets, FittedSheetCutsCurvesForTheScaleItPlotsAt) {
     for (const Space& space : {Space::model(), Space::paper("Layout1")}) {
         SCOPED_TRACE(space.is_model() ? "model" : "layout");
-        const Drawing d = circle_beside_unplotted(space);
+        const Drawing d = brivok_io::pdf_test::circle_beside_unplotted(space);
         pdf::PdfOptions options;
         options.fit = true;
         auto page = pdf::sheet(d, space, options);

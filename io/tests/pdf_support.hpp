@@ -11,6 +11,12 @@
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/curves.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/layer.hpp"
 #include "fonts/ttf_face.hpp"
 #include "io/pdf/sheet_page.hpp"
 
@@ -85,5 +91,22 @@ inline std::pair<int, std::string> run(const std::string& command) {
 }
 
 inline bool have_tool(const std::string& name) { return run("command -v " + name + " >/dev/null 2>&1").first == 0; }
+
+// A metric drawing with a circle of radius 10 about the origin in the space, and far away in the
+// same space a line on a layer that does not plot (the fitted plots' tests).
+inline brivok_doc::Drawing circle_beside_unplotted(const brivok_doc::Space& space) {
+    namespace be = brivok_doc::entity;
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_metric();
+    brivok_doc::tables::Layer hidden("NoPlot");
+    hidden.plot = false;
+    d.layers.push_back(hidden);
+    be::Common far;
+    far.layer = "NoPlot";
+    d.next_handle.raise_to(0x30);
+    brivok_doc::store::EntityStore* store = d.space_mut(space);
+    EXPECT_TRUE(store->push(be::Entity{brivok_doc::Handle(0x2A), {}, be::Circle{{0, 0, 0}, 10.0}}));
+    EXPECT_TRUE(store->push(be::Entity{brivok_doc::Handle(0x2B), far, be::Line{{1e5, 1e5, 0}, {1e5 + 1, 1e5 + 1, 0}}}));
+    return d;
+}
 
 }  // namespace brivok_io::pdf_test

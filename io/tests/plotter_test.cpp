@@ -15,6 +15,7 @@
 #include "doc/entity/curves.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/layer.hpp"
+#include "io/tests/pdf_support.hpp"
 
 namespace plotter = brivok_io::plotter;
 namespace be = brivok_doc::entity;
@@ -148,16 +149,7 @@ TEST(Plotter, Margins) {
 // A fitted PNG cuts its curves for the scale it plots at, though the drawing's extents also take
 // in an object far away on a layer that does not plot: the circle came out as a flat line.
 TEST(Plotter, FittedPngCutsCurvesForTheScaleItPlotsAt) {
-    Drawing d = Drawing::new_metric();
-    brivok_doc::tables::Layer hidden("NoPlot");
-    hidden.plot = false;
-    d.layers.push_back(hidden);
-    be::Common far;
-    far.layer = "NoPlot";
-    d.next_handle.raise_to(0x30);
-    ASSERT_TRUE(d.model.push(be::Entity{brivok_doc::Handle(0x2A), {}, be::Circle{{0, 0, 0}, 10.0}}));
-    ASSERT_TRUE(
-        d.model.push(be::Entity{brivok_doc::Handle(0x2B), far, be::Line{{1e5, 1e5, 0}, {1e5 + 1, 1e5 + 1, 0}}}));
+    const Drawing d = brivok_io::pdf_test::circle_beside_unplotted(Space::model());
     const auto box = dark_box(plot(d, Space::model(), {{"output", "png"}, {"resolution", 50}}));
     ASSERT_GE(box[0], 0);
     const int across = box[2] - box[0];
