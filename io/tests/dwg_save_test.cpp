@@ -31,6 +31,22 @@ using brivok_io::test::read_file;
 // The release indexes, all of which write DWG.
 constexpr std::uint8_t dwg_releases[] = {0, 1, 2, 3, 4, 5};
 
+// The drawing saved as a DWG of the release and opened again; none, with the failure reported,
+// when either step fails.
+std::optional<brivok_doc::Drawing> through_dwg(const brivok_doc::Drawing& d, std::uint8_t release) {
+    auto dwg = brivok_io::write_with(d, "out.dwg", {false, release});
+    if (!dwg) {
+        ADD_FAILURE() << dwg.error().display();
+        return std::nullopt;
+    }
+    auto back = brivok_io::read(*dwg, "out.dwg");
+    if (!back) {
+        ADD_FAILURE() << back.error().display();
+        return std::nullopt;
+    }
+    return std::move(*back);
+}
+
 void saves_and_reopens(const brivok_doc::Drawing& d, const std::string& what) {
     // The DWG is made from the AC1015 DXF of the drawing, so it holds what that DXF holds.
     auto dxf = brivok_io::write_with(d, "out.dxf", {false, 0});
@@ -119,10 +135,8 @@ TEST(DwgSave, ModelerDataOfTheDataStoreReachTheDwg) {
     EXPECT_EQ(modeler_bytes(*d, "REGION"), 1709u);
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(*d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(*d, v);
+        ASSERT_TRUE(back);
         EXPECT_EQ(modeler_bytes(*back, "3DSOLID"), 5486u);
         EXPECT_EQ(modeler_bytes(*back, "REGION"), 1709u);
     }
@@ -172,10 +186,8 @@ TEST(DwgSave, TabsOfTextsReadAsTheyStandComeBack) {
     };
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         for (brivok_doc::Handle h : changed) {
             auto e = back->entity(h);
             ASSERT_TRUE(e) << h.value();
@@ -238,10 +250,8 @@ TEST(DwgSave, LongTextsKeepTheCharactersOutsideTheCodePage) {
         };
         for (std::uint8_t v : dwg_releases) {
             SCOPED_TRACE(std::to_string(text.size()) + " as release " + std::to_string(v));
-            auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-            ASSERT_TRUE(dwg) << dwg.error().display();
-            auto back = brivok_io::read(*dwg, "out.dwg");
-            ASSERT_TRUE(back) << back.error().display();
+            auto back = through_dwg(d, v);
+            ASSERT_TRUE(back);
             for (brivok_doc::Handle h : changed) {
                 auto e = back->entity(h);
                 ASSERT_TRUE(e) << h.value();
@@ -277,10 +287,8 @@ TEST(DwgSave, TextsTooLongForTheReleaseAreCutBetweenCharacters) {
     const brivok_doc::Handle wide = push_note(d, std::string(65534, 'a') + "\xF0\x9F\x98\x80");
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         const auto l = std::ranges::find(back->layers, std::string("Notes"), &brivok_doc::tables::Layer::name);
         ASSERT_NE(l, back->layers.end());
         auto e = back->entity(note);
@@ -321,10 +329,8 @@ TEST(DwgSave, LargeTablesOfEmptyCellsReopen) {
     ASSERT_TRUE(d.model.push(Entity{h, {}, t}));
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         auto e = back->entity(h);
         ASSERT_TRUE(e);
         const auto* got = e->kind.get_if<EntityKind::Type::Table>();
@@ -367,10 +373,8 @@ TEST(DwgSave, LargeExtendedDataOfTablesAndTableStylesComeBack) {
     d.table_styles.push_back(ts);
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         auto e = back->entity(h);
         ASSERT_TRUE(e);
         const auto* got = e->kind.get_if<EntityKind::Type::Table>();
@@ -415,10 +419,8 @@ TEST(DwgSave, NamesThatDifferByBlanksStayApart) {
     }
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto e = back->entity(handles[i]);
             ASSERT_TRUE(e);
@@ -477,10 +479,8 @@ TEST(DwgSave, PlotStylesOfObjectsComeBack) {
     check(*from_dxf);
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         check(*back);
     }
 }
@@ -526,10 +526,8 @@ TEST(DwgSave, LinetypeTextsKeepTheirCharactersAndTheirOwnPlace) {
     d.linetypes.push_back(texted("WIDE", {"\xCE\xA9\xE2\x98\x83", "\xF0\x9F\x98\x80 pipe"}));
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         const auto* accents = back->linetype("ACCENTS");
         ASSERT_NE(accents, nullptr);
         EXPECT_EQ(texts_of(*accents), (std::vector<std::string>{"Gaz é", "Ø", "€"}));
@@ -559,10 +557,8 @@ TEST(DwgSave, ALinetypeOfMoreDashesThanTheRecordCountsKeepsTheFirstOnes) {
     d.linetypes.push_back(brivok_doc::tables::Linetype::simple("LONGPATTERN", "256 dashes", lengths));
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         const auto* l = back->linetype("LONGPATTERN");
         ASSERT_NE(l, nullptr);
         ASSERT_EQ(l->elements.size(), 255u);
@@ -585,10 +581,8 @@ TEST(DwgSave, DimensionVariablesOfLaterReleasesComeBackFromEveryRelease) {
     for (const auto& [name, v] : set) d.header.set(name, v);
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         auto again = brivok_io::write_with(*back, "out.dwg", {false, v});
         ASSERT_TRUE(again) << again.error().display();
         auto twice = brivok_io::read(*again, "out.dwg");
@@ -647,10 +641,8 @@ TEST(DwgSave, FittedSplinesKeepTheirFitPoints) {
     ASSERT_TRUE(from_dxf) << from_dxf.error().display();
     for (std::uint8_t v : dwg_releases) {
         SCOPED_TRACE(v);
-        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
-        ASSERT_TRUE(dwg) << dwg.error().display();
-        auto back = brivok_io::read(*dwg, "out.dwg");
-        ASSERT_TRUE(back) << back.error().display();
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
         for (std::size_t i = 0; i < handles.size(); ++i) {
             auto want = from_dxf->entity(handles[i]);
             auto got = back->entity(handles[i]);
