@@ -1,7 +1,6 @@
 #include "engine/assoc/copies.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -179,8 +178,7 @@ void turn_angles(brivok_doc::Drawing& drawing, const std::unordered_set<Handle>&
             for (auto& a : x.kind.get_if<Type::Dimension>()->assoc) {
                 if (!on(a)) continue;
                 const Vec2 u = Vec2::from_angle(a.snap.angle);
-                const Vec2 v = x_axis * u.x + y_axis * u.y;
-                a.snap.angle = brivok_geom::norm_angle(std::atan2(v.y, v.x));
+                a.snap.angle = (x_axis * u.x + y_axis * u.y).angle();
             }
         });
     }

@@ -149,6 +149,7 @@ ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before
     // Moved by the command itself, not only retied by it (a turn of its arc alone retags the
     // angle it is tied at, and reading that again at the old point would undo it).
     const bool moved_itself = before_dim != nullptr && [&] {
+        if (before_dim->assoc == dim.assoc) return !(*before_dim == dim);
         ent::Dimension untied = *before_dim;
         untied.assoc = dim.assoc;
         return !(untied == dim);

@@ -189,7 +189,7 @@ public:
 std::string dist_text(const Session& session, Vec2 p1, Vec2 p2) {
     return fmt::format(
         "Distance = {},  Angle in XY Plane = {},  Angle from XY Plane = 0\nDelta X = {},  Delta Y = {},   Delta Z = {}",
-        internal::fmt_d(session, p1.dist(p2)), internal::fmt_a(session, internal::direction(p1, p2)),
+        internal::fmt_d(session, p1.dist(p2)), internal::fmt_a(session, p1.angle_to(p2)),
         internal::fmt_d(session, p2.x - p1.x), internal::fmt_d(session, p2.y - p1.y), internal::fmt_d(session, 0.0));
 }
 
@@ -216,7 +216,7 @@ std::expected<kit::Answer, EngineError> run_dist(Session& session, const kit::Pa
     auto p2 = p.point("p2");
     if (!p2) return std::unexpected(p2.error());
     kit::Answer a = kit::Answer::object();
-    a.set("angle", internal::direction(*p1, *p2) * kDegrees)
+    a.set("angle", p1->angle_to(*p2) * kDegrees)
         .set("distance", p1->dist(*p2))
         .set("dx", p2->x - p1->x)
         .set("dy", p2->y - p1->y)

@@ -39,8 +39,6 @@ std::string fmt_a(const Session& session, double radians) {
     return units::format_angle(radians, header_int(session, "AUNITS", 0), header_int(session, "AUPREC", 0));
 }
 
-double direction(Vec2 a, Vec2 b) { return a.angle_to(b); }
-
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in) {
     if (!in.is(Input::Kind::Text)) return std::optional<Vec2>{};
     const auto d = units::parse_distance(in.str());

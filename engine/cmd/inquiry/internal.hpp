@@ -42,8 +42,6 @@ const brivok_doc::store::EntityStore* current_store(const DocState& doc);
 std::string fmt_d(const Session& session, double value);
 // An angle in radians in the drawing's AUNITS and AUPREC (0 and 0 by default).
 std::string fmt_a(const Session& session, double radians);
-// The direction from a to b in radians, in [0, 2pi); 0 when it is not finite.
-double direction(Vec2 a, Vec2 b);
 
 // The point a typed length gives at the end of a chain: along the last segment (along +X for a
 // chain of one point or a last segment of no length). Input that is not typed text gives no point;

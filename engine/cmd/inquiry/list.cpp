@@ -44,7 +44,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             line(14, "from point, " + xyz(s, a.x, a.y));
             line(16, "to point, " + xyz(s, b.x, b.y));
             line(10, fmt::format("Length = {},  Angle in XY Plane = {}", internal::fmt_d(s, a.dist(b)),
-                                 internal::fmt_a(s, internal::direction(a, b))));
+                                 internal::fmt_a(s, a.angle_to(b))));
             return;
         }
         case Type::Circle: {

@@ -23,7 +23,6 @@ using brivok_geom::Vec2;
 
 constexpr double kDeg = 57.29577951308232;
 
-
 using Type = ent::EntityKind::Type;
 
 // The line entity with the handle, looked up in model space first, then in the layouts.
