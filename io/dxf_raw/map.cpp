@@ -40,7 +40,7 @@ std::optional<std::string> Map::get(std::string_view text) const {
 
 Tag Map::group(const RawTag& g) const {
     if (is_handle_code(g.code)) return Tag::text(g.code, get(g.value).value_or("0"));
-    return tag(g);
+    return written_tag(g);
 }
 
 void Map::handle_group(TagList& out, std::string_view name, std::span<const std::string> olds,

@@ -72,7 +72,7 @@ void render(const Map& m, const ForeignObject& o, TagList& out) {
         if (dict && t.code == gc::kEntryName && k + 1 < g.size() && (g[k + 1].code == gc::kEntry || g[k + 1].code == gc::kHardOwner)) {
             auto target = m.get(g[k + 1].value);
             if (target && *target != "0") {
-                out.push_back(tag(t));
+                out.push_back(written_tag(t));
                 out.push_back(Tag::text(g[k + 1].code, *target));
             }
             ++k;
@@ -82,7 +82,7 @@ void render(const Map& m, const ForeignObject& o, TagList& out) {
             out.push_back(Tag::text(t.code, m.get(t.value).value_or("0")));
             continue;
         }
-        out.push_back(tag(t));
+        out.push_back(written_tag(t));
     }
 }
 
@@ -272,7 +272,7 @@ void render_sort_table(const Map& m, const ForeignObject& o, TagList& out) {
             out.push_back(Tag::text(t.code, m.get(t.value).value_or("0")));
             continue;
         }
-        out.push_back(tag(t));
+        out.push_back(written_tag(t));
     }
 }
 
@@ -528,7 +528,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
                 auto name = std::find_if(c.begin(), c.end(), [](const RawTag& g) { return g.code == 1; });
                 if (name == c.end() || written_classes.contains(up(name->value))) continue;
                 out.push_back(Tag::text(gc::kType, "CLASS"));
-                for (const RawTag& g : c) out.push_back(tag(g));
+                for (const RawTag& g : c) out.push_back(written_tag(g));
             }
         }
         if (objects_end) {
@@ -571,7 +571,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
                     if (name.code != gc::kEntryName || (target.code != gc::kEntry && target.code != gc::kHardOwner)) continue;
                     auto t = usable(target.value);
                     if (!t || !rendered_ok.contains(*t)) continue;
-                    out.push_back(tag(name));
+                    out.push_back(written_tag(name));
                     out.push_back(Tag::text(target.code, hex(m.new_of.at(*t))));
                     ++k;
                 }

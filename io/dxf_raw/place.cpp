@@ -113,7 +113,7 @@ std::optional<TagList> convert(const Entity& e, const brivok_doc::entity::Unknow
             seen330 = true;
             continue;
         }
-        out.push_back(tag(g));
+        out.push_back(written_tag(g));
         if (paper && !added67 && g.code == gc::kSubclass && brivok_dxf::trim(g.value) == "AcDbEntity") {
             out.push_back(Tag::integer(67, 1));
             added67 = true;

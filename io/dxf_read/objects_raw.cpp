@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/ascii.hpp"
+#include "dxf/codepage.hpp"
 #include "doc/handle.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
@@ -35,6 +36,14 @@ Tag tag(const RawTag& r) {
         break;
     }
     return Tag::text(r.code, r.value);
+}
+
+Tag written_tag(const RawTag& r) {
+    if (brivok_dxf::kind_of(r.code) != brivok_dxf::ValueKind::Text || !brivok_dxf::has_unicode_escape(r.value)) [[likely]]
+        return tag(r);
+    std::string guarded;
+    brivok_dxf::append_guarded(guarded, r.value);
+    return Tag::text(r.code, guarded);
 }
 
 std::string norm(std::string_view text) {

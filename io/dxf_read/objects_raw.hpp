@@ -30,6 +30,9 @@ RawTag raw(const Tag& t);
 // The value typed by the code's kind, parsed from the trimmed text; a text that does not parse
 // as that kind (or a real that is not finite) stays text, untrimmed.
 Tag tag(const RawTag& r);
+// `tag` of a kept group going into a written file: a text that holds what reads as an escape is
+// guarded, since the reader resolves escapes and the group was kept as resolved.
+Tag written_tag(const RawTag& r);
 // A handle text in normal form: upper-case hexadecimal without leading zeros when it parses as
 // a handle, else the text trimmed and in ASCII upper case.
 std::string norm(std::string_view text);

@@ -255,7 +255,7 @@ void ltype_layer_style_tables(W& w, const Drawing& d, Ctx& ctx, Plan& plan) {
     for (std::size_t i = 0; i < kept_shapes.size(); ++i) {
         std::string handle = record_head(w, "STYLE", table, "AcDbTextStyleTableRecord");
         if (!kept_files[i].empty()) shape_handles.try_emplace(kept_files[i], handle);
-        for (const auto& g : kept_shapes[i]) w.tags.push_back(dxf_raw::tag(g));
+        for (const auto& g : kept_shapes[i]) w.tags.push_back(dxf_raw::written_tag(g));
     }
     for (const auto& name : shape_files) {
         std::string handle = record_head(w, "STYLE", table, "AcDbTextStyleTableRecord");

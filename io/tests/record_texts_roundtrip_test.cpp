@@ -216,5 +216,33 @@ TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteral) {
     }
 }
 
+// Groups kept as read (an entity and an object of unknown kinds, extended data) hold their texts
+// resolved: the characters of an escape meant literally are guarded when they are written again,
+// as the model's own texts are, and stay literal through every later save.
+TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteralInKeptGroups) {
+    const std::string guarded = "k\\U+005CU+0041";
+    const std::string file = "0\nSECTION\n2\nENTITIES\n0\nWIDGETX\n5\nA1\n8\n0\n1\n" + guarded +
+                             "\n0\nLINE\n5\nA2\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n1001\nAPPX\n1000\n" + guarded +
+                             "\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n330\n0\n3\nMYOBJ\n350\nA3\n"
+                             "0\nWIDGETOBJ\n5\nA3\n330\nC\n1\n" + guarded + "\n0\nENDSEC\n0\nEOF\n";
+    // How many times the drawing written as ASCII DXF holds the guarded text.
+    auto guarded_lines = [&](const Drawing& d) {
+        auto bytes = write_with(d, "t.dxf", {});
+        if (!bytes) return -1;
+        const std::string text(bytes->begin(), bytes->end());
+        int n = 0;
+        for (std::size_t at = text.find(guarded); at != std::string::npos; at = text.find(guarded, at + 1)) ++n;
+        return n;
+    };
+    auto first = read(file, "k.dxf");
+    ASSERT_TRUE(first) << first.error().display();
+    EXPECT_EQ(guarded_lines(*first), 3);
+    for (const RecordTextFile& f : record_text_files()) {
+        auto back = record_texts_reread(*first, f);
+        ASSERT_TRUE(back) << f.label() << ": " << back.error();
+        EXPECT_EQ(guarded_lines(*back), 3) << f.label();
+    }
+}
+
 }  // namespace
 }  // namespace brivok_io
