@@ -110,6 +110,9 @@ public:
     static std::optional<Regions> build(std::span<const std::vector<Vec2>> polylines, double tolerance, double gap);
     // What boundary_at_gap gives for the same polylines and point.
     std::optional<Boundary> at(Vec2 p) const;
+    // Whether p lies within `reach` of an edge of the graph, gap edges included: on a boundary,
+    // where no one face holds it.
+    bool touches(Vec2 p, double reach) const;
 
 private:
     Regions() = default;

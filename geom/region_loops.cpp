@@ -270,6 +270,24 @@ std::optional<Boundary> Regions::at(Vec2 p) const {
     return b;
 }
 
+bool Regions::touches(Vec2 p, double reach) const {
+    if (!(reach >= 0.0)) return false;
+    const std::size_t n = graph_.nodes.size();
+    for (std::size_t i = 0; i < n && i < graph_.adjacency.size(); ++i) {
+        const Vec2 a = graph_.nodes[i];
+        for (std::size_t j : graph_.adjacency[i]) {
+            if (j <= i || j >= n) continue;
+            const Vec2 b = graph_.nodes[j];
+            // The box first: most edges lie far from the point.
+            if (p.x < std::min(a.x, b.x) - reach || p.x > std::max(a.x, b.x) + reach ||
+                p.y < std::min(a.y, b.y) - reach || p.y > std::max(a.y, b.y) + reach)
+                continue;
+            if (curve::Line{a, b}.dist(p) <= reach) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<Boundary> boundary_at_gap(std::span<const std::vector<Vec2>> polylines, Vec2 p, double tolerance,
                                         double gap) {
     auto regions = Regions::build(polylines, tolerance, gap);

@@ -365,6 +365,22 @@ Vec2 local_of(const Round& r, Vec2 p) {
     return Vec2{q.cross(r.minor) / det, r.major.cross(q) / det};
 }
 
+// Whether p lies on a curve the piece follows: within `near` of the curve, and no farther from
+// the piece than its chords pass inside the curve (`reach`), so on the stretch the piece draws.
+// A point on an arc between two chord ends lies off the chords, on the side of the area beyond.
+bool lies_on_curve(std::span<const Round> rounds, std::span<const Vec2> piece, Vec2 p, double near, double reach) {
+    if (rounds.empty() || piece.size() < 2) return false;
+    double d = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < piece.size(); ++i) d = std::min(d, brivok_geom::curve::Line{piece[i], piece[i + 1]}.dist(p));
+    if (!(d <= reach)) return false;
+    return std::any_of(rounds.begin(), rounds.end(), [&](const Round& r) {
+        if (!usable(r)) return false;
+        // Off the unit circle by e, the point is at most e times the longer axis off the curve.
+        const double off = std::abs(local_of(r, p).len() - 1.0) * std::max(r.major.len(), r.minor.len());
+        return off <= near;
+    });
+}
+
 // How far the piece's chords along the curve pass inside it, at most: contacts are sought no
 // farther off, so that a curve cut finely, a small circle in a large drawing, is not drawn out
 // to linework that only passes near it. None when no chord of the piece follows the curve, or
@@ -565,7 +581,29 @@ struct LoopFinder::State {
     std::vector<Closed> closed;
     // The regions found so far: outer outline, then the outlines of its islands.
     std::vector<std::vector<std::vector<Vec2>>> found;
+    // The pieces that follow curves, with those curves, to tell a point on them.
+    struct Curved {
+        std::vector<Vec2> piece;
+        std::vector<Round> rounds;
+        Bounds2 box;
+    };
+    std::vector<Curved> curved;
+
+    // Whether the point lies on the linework, where no one area holds it.
+    bool on_linework(Vec2 p) const;
 };
+
+bool LoopFinder::State::on_linework(Vec2 p) const {
+    // The crossing rule alone took the area right of or above an edge: a square's left side gave
+    // the square and its right side nothing.
+    if (regions && regions->touches(p, near)) return true;
+    return std::any_of(curved.begin(), curved.end(), [&](const Curved& c) {
+        const double r = object_tol;
+        if (p.x < c.box.min.x - r || p.x > c.box.max.x + r || p.y < c.box.min.y - r || p.y > c.box.max.y + r)
+            return false;
+        return lies_on_curve(c.rounds, c.piece, p, near, r);
+    });
+}
 
 LoopFinder::LoopFinder(std::unique_ptr<State> state) : state_(std::move(state)) {}
 LoopFinder::LoopFinder(LoopFinder&&) noexcept = default;
@@ -625,12 +663,18 @@ std::expected<LoopFinder, EngineError> LoopFinder::make(const Session& session) 
     }
     add_contacts(pieces, rounds, object_tol);
     if (!pieces.empty()) state->regions = brivok_geom::region::Regions::build(pieces, state->t, gap_tolerance(d));
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (rounds[i].empty()) continue;
+        const Bounds2 pb = Bounds2::from_points(pieces[i]);
+        state->curved.push_back(State::Curved{std::move(pieces[i]), std::move(rounds[i]), pb});
+    }
     return LoopFinder(std::move(state));
 }
 
 std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) const {
     const State& st = *state_;
     const brivok_doc::Drawing& d = *st.drawing;
+    if (st.on_linework(point)) return std::unexpected(kit::message(msg::kNoBoundary));
     const auto found = st.regions ? st.regions->at(point) : std::nullopt;
     if (!found) return std::unexpected(kit::message(msg::kNoBoundary));
 

@@ -444,6 +444,28 @@ TEST(HatchPick, SeparateHatchesPerPoint) {
     for (const auto& l : one.loops) EXPECT_TRUE(l.outer);
 }
 
+// A point on the linework lies in no one area, whichever side or corner it is on, also far from
+// the origin; a point just inside still finds its area.
+TEST(HatchPick, PointOnTheLineworkFindsNoArea) {
+    for (const Vec2 at : {Vec2{0, 0}, Vec2{512000, 4187000}}) {
+        Session s = session();
+        add_square(s, at.x, at.y, 10);
+        add_square(s, at.x + 10, at.y, 10);  // shares the wall x = 10
+        add_circle(s, at.x + 5, at.y + 5, 2);
+        const Vec2 on[] = {{0, 5}, {10, 5}, {20, 5}, {5, 0}, {5, 10}, {0, 0}, {10, 10}, {20, 0}, {7, 5}, {5, 3},
+                           {5 + 2 * std::cos(0.5), 5 + 2 * std::sin(0.5)}};
+        for (const Vec2 q : on) {
+            SCOPED_TRACE(fmt::format("{},{} from {},{}", q.x, q.y, at.x, at.y));
+            const std::string pt = fmt::format(R"({{"points":[[{},{}]]}})", at.x + q.x, at.y + q.y);
+            EXPECT_EQ(refusal(s, "hatch", pt), "Valid hatch boundary not found.");
+            EXPECT_EQ(refusal(s, "boundary", pt), "Valid hatch boundary not found.");
+        }
+        const auto inside = hatch::loops_at(s, {at.x + 0.001, at.y + 5});
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(inside->size(), 2u);  // the square and its circle
+    }
+}
+
 TEST(HatchPick, PointsInOneRegionCountOnceAndTheirNumberIsBounded) {
     Session s = session();
     add_square(s, 0, 0, 2);
