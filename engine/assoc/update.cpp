@@ -23,6 +23,7 @@ using brivok_geom::Vec2;
 using brivok_geom::Vec3;
 
 std::atomic<HatchStepFn> g_hatch_step{nullptr};
+std::atomic<HatchRefitFn> g_hatch_refit{nullptr};
 std::atomic<ViewportStepFn> g_viewport_step{nullptr};
 
 // Existed before and is now gone or has another kind record. Geometry made by the command (no
@@ -298,6 +299,13 @@ void set_hatch_step(HatchStepFn fn) {
 }
 
 HatchStepFn hatch_step() { return g_hatch_step.load(std::memory_order_acquire); }
+
+void set_hatch_refit(HatchRefitFn fn) {
+    HatchRefitFn expected = nullptr;
+    g_hatch_refit.compare_exchange_strong(expected, fn, std::memory_order_acq_rel);
+}
+
+HatchRefitFn hatch_refit() { return g_hatch_refit.load(std::memory_order_acquire); }
 
 void set_viewport_step(ViewportStepFn fn) {
     ViewportStepFn expected = nullptr;

@@ -76,6 +76,14 @@ using HatchStepFn = std::vector<std::string> (*)(const brivok_doc::Drawing& befo
 void set_hatch_step(HatchStepFn fn);
 HatchStepFn hatch_step();
 
+// Gives each linked loop of the hatch the outline its boundary objects give in the drawing now,
+// where they give one: for a hatch placed with its objects by an uneven scale, under which its
+// loops' arcs and the objects' curves are mapped by different rules. A set-once slot, filled by
+// the hatch commands' module; empty, nothing is done.
+using HatchRefitFn = void (*)(brivok_doc::Drawing& drawing, Handle hatch);
+void set_hatch_refit(HatchRefitFn fn);
+HatchRefitFn hatch_refit();
+
 // The step that keeps clipped viewports on their boundaries, run before the hatch step: the
 // drawing before the command and the document's drawing, which it may replace by a changed copy.
 // A set-once slot, filled by the layout commands' module; empty, the step is skipped.

@@ -6,6 +6,9 @@
 
 namespace brivok_engine::cmd::hatch {
 
-void install() { brivok_engine::assoc::set_hatch_step(&hatch::assoc::update); }
+void install() {
+    brivok_engine::assoc::set_hatch_step(&hatch::assoc::update);
+    brivok_engine::assoc::set_hatch_refit(&hatch::assoc::refit);
+}
 
 }  // namespace brivok_engine::cmd::hatch

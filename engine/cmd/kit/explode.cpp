@@ -13,6 +13,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/copies.hpp"
+#include "engine/assoc/update.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -321,6 +322,13 @@ void carry_placed(brivok_doc::Drawing& out, std::span<const assoc::CopyPair> car
     }
 }
 
+// Whether the transform keeps shapes: its axes' images at right angles and of one length. Under
+// any other, a circle of the block stays round while a hatch loop's arcs follow their end points.
+bool keeps_shapes(const Mat3& m) {
+    const double xx = m.a * m.a + m.b * m.b, yy = m.c * m.c + m.d * m.d;
+    return std::abs(m.a * m.c + m.b * m.d) <= 1e-12 * (xx + yy) && std::abs(xx - yy) <= 1e-12 * (xx + yy);
+}
+
 bool has_ties(const ent::Entity& e) {
     if (const auto* d = e.kind.get_if<Type::Dimension>()) return !d->assoc.empty();
     if (const auto* h = e.kind.get_if<Type::Hatch>()) return h->associative;
@@ -391,6 +399,17 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         }
         tie();
         carry_placed(out, carried, carried_at, places, made.size() - first);
+        // A hatch placed by an uneven scale takes the outline of the pieces it is tied to: its own
+        // loops, mapped point by point, no longer run along its boundary's curves.
+        if (ties && places.size() == made.size() - first) {
+            if (const auto refit = assoc::hatch_refit()) {
+                for (std::size_t k = 0; k < places.size(); ++k) {
+                    if (keeps_shapes(places[k])) continue;
+                    const auto p = out.entity(made[first + k]);
+                    if (p && p->kind.type() == Type::Hatch) refit(out, made[first + k]);
+                }
+            }
+        }
         gone.push_back({h, first, made.size() - first});
         // Dimensions on a polyline follow its points onto the lines and arcs it became; a hatch
         // bounded by a polyline or a block reference is bounded by what it became.

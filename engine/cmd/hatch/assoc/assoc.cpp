@@ -183,6 +183,22 @@ void detach(ent::Hatch& hatch) {
     for (auto& l : hatch.loops) l.sources.clear();
 }
 
+void refit(brivok_doc::Drawing& drawing, Handle handle) {
+    const auto space = drawing.space_of(handle);
+    const auto* store = space ? drawing.space(*space) : nullptr;
+    const auto e = drawing.entity(handle);
+    const auto* h = e ? e->kind.get_if<Type::Hatch>() : nullptr;
+    if (store == nullptr || h == nullptr || !linked(*h)) return;
+    ent::Hatch next = *h;
+    for (HatchLoop& l : next.loops) {
+        if (l.sources.empty()) continue;
+        const Refill r = refill(drawing, drawing, l, *store);
+        if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) l.vertices = *v;
+    }
+    if (next == *h) return;
+    (void)drawing.modify_entity(handle, [&](ent::Entity& x) { x.kind = ent::EntityKind::of<Type::Hatch>(std::move(next)); });
+}
+
 std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& drawing) {
     const brivok_doc::Drawing& now = *drawing;
     std::vector<std::pair<Handle, ent::Hatch>> replaced;

@@ -49,6 +49,9 @@ std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Dr
 // `old` is where their earlier extent is measured.
 Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop,
               const brivok_doc::store::EntityStore& space);
+// Gives each linked loop of the hatch the outline its objects give in the drawing now, where they
+// give one; the hatch stays as it is otherwise (the step after the command then judges it).
+void refit(brivok_doc::Drawing& drawing, Handle hatch);
 // The closed bulge polyline of the vertices, tessellated at the tolerance.
 std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolerance);
 // Whether two closed vertex lists give the same outline, within a tolerance scaled to the first,

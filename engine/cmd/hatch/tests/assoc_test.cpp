@@ -435,6 +435,55 @@ TEST(HatchAssoc, FollowsTheObjectsItsBoundaryIsCutOrJoinedInto) {
     EXPECT_FALSE(hatch_of(s, h).associative);
 }
 
+// A block of a hatched square with a round hole, exploded from a reference scaled unevenly: the
+// hole's circle stays round, and the hatch takes the outline of the pieces it is tied to, so it
+// keeps to its boundary and follows it; evenly scaled, turned or mirrored, its loops are the
+// mapped ones. One undo gives the reference back.
+TEST(HatchAssoc, ExplodedBlockHatchKeepsToItsPieces) {
+    const char* scales[] = {"[2,1]", "[1,-3]", "[2,2]", "[-1,1]"};
+    for (const char* scale : scales) {
+        SCOPED_TRACE(scale);
+        Session s = session();
+        const Handle square = add_square(s, 0, 0, 10);
+        const Handle hole = add_circle(s, 5, 5, 2);
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[1,1]]})"));
+        run(s, "block", fmt::format(R"({{"name":"B","base":[0,0],"handles":["{}","{}","{}"],"keep":"delete"}})",
+                                    square.hex(), hole.hex(), h.hex()));
+        const Handle ref = handle_of(
+            run(s, "insert", fmt::format(R"({{"name":"B","at":[100,50],"scale":{},"rotation":30}})", scale)));
+        const auto before = (*s.state())->current;
+        (void)s.take_output();
+        run(s, "explode", fmt::format(R"({{"handles":["{}"]}})", ref.hex()));
+        EXPECT_TRUE(s.take_output().empty());
+        std::optional<ent::Hatch> made;
+        std::optional<ent::Entity> circle, outline;
+        for (const auto& e : model(s)) {
+            if (const auto* x = e.kind.get_if<Type::Hatch>()) made = *x;
+            if (e.kind.type() == Type::Circle) circle = e;
+            if (e.kind.type() == Type::LwPolyline) outline = e;
+        }
+        ASSERT_TRUE(made && circle && outline);
+        EXPECT_TRUE(made->associative);
+        ASSERT_EQ(made->loops.size(), 2u);
+        EXPECT_EQ(made->loops[0].sources, std::vector<Handle>{outline->handle});
+        EXPECT_EQ(made->loops[1].sources, std::vector<Handle>{circle->handle});
+        EXPECT_TRUE(assoc::same_shape(made->loops[0].vertices, *cmd::hatch::closed_loop(outline->kind)));
+        EXPECT_TRUE(assoc::same_shape(made->loops[1].vertices, *cmd::hatch::closed_loop(circle->kind)));
+        // It follows the hole moved.
+        run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[1,0]}})", circle->handle.hex()));
+        const ent::Circle moved = *entity(s, circle->handle).kind.get_if<Type::Circle>();
+        for (const auto& e : model(s)) {
+            if (const auto* x = e.kind.get_if<Type::Hatch>()) {
+                EXPECT_TRUE(x->associative);
+                EXPECT_TRUE(assoc::same_shape(x->loops[1].vertices, *cmd::hatch::closed_loop(ent::EntityKind(moved))));
+            }
+        }
+        run(s, "u", "{}");
+        run(s, "u", "{}");
+        EXPECT_EQ((*s.state())->current, before);
+    }
+}
+
 // A fillet's arc or a chamfer's line between two objects of the boundary closes the gap they
 // leave when trimmed: the hatch stays associative, fills the rounded or cut corner, and follows
 // the new piece too; trimming off, the objects keep their corner and the hatch is left alone.
