@@ -371,7 +371,9 @@ Vec2 local_of(const Round& r, Vec2 p) {
 bool lies_on_curve(std::span<const Round> rounds, std::span<const Vec2> piece, Vec2 p, double near, double reach) {
     if (rounds.empty() || piece.size() < 2) return false;
     double d = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i + 1 < piece.size(); ++i) d = std::min(d, brivok_geom::curve::Line{piece[i], piece[i + 1]}.dist(p));
+    for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+        d = std::min(d, brivok_geom::curve::Line{piece[i], piece[i + 1]}.dist(p));
+    }
     if (!(d <= reach)) return false;
     return std::any_of(rounds.begin(), rounds.end(), [&](const Round& r) {
         if (!usable(r)) return false;

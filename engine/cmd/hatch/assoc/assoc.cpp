@@ -196,7 +196,8 @@ void refit(brivok_doc::Drawing& drawing, Handle handle) {
         if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) l.vertices = *v;
     }
     if (next == *h) return;
-    (void)drawing.modify_entity(handle, [&](ent::Entity& x) { x.kind = ent::EntityKind::of<Type::Hatch>(std::move(next)); });
+    (void)drawing.modify_entity(handle,
+                                [&](ent::Entity& x) { x.kind = ent::EntityKind::of<Type::Hatch>(std::move(next)); });
 }
 
 std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& drawing) {
