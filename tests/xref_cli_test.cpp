@@ -282,6 +282,23 @@ TEST(XrefCli, BackslashPathsAreFoundAsTheirFolders) {
     EXPECT_TRUE(has(out, "\"B\" loaded from " + dir.file("sub/b.dxf") + ".")) << out;
 }
 
+// A backslash path names the xref by its file name, whichever way it is attached: the folders
+// once became part of the name, which a block name may not hold, so the attach was refused.
+TEST(XrefCli, BackslashPathsAttachUnderTheirFileName) {
+    TempDir dir;
+    ::mkdir(dir.file("sub").c_str(), 0755);
+    for (const char* f : {"sub/b.dxf", "sub/c.dxf", "d.e.dxf"}) write_file(dir.file(f), plan());
+    write_file(dir.file("host.dxf"), host({}));
+    const std::string out =
+        said({"run", dir.file("host.dxf"), "--cmd", R"(xattach {"path":"sub\\b.dxf"})", "--cmd",
+              R"(-xref {"option":"overlay","path":"C:\\plans\\sub\\d.e.dxf"})", "--script",
+              "XATTACH\nsub\\c.dxf\n0,0\n\n\n\n", "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, R"("name":"b","objects":3,"path":"sub\\b.dxf")")) << out;
+    EXPECT_TRUE(has(out, R"("name":"c","objects":3,"path":"sub\\c.dxf")")) << out;
+    // An absolute path of another system is found by its file name beside the host.
+    EXPECT_TRUE(has(out, R"("name":"d.e","objects":3,"path":"C:\\plans\\sub\\d.e.dxf")")) << out;
+}
+
 // A host saved in another folder keeps showing the files its relative xref paths named: the
 // paths are rewritten from the new folder, whether by --save or by SAVEAS; an absolute path and a
 // path that names no file stay as written.
