@@ -1,6 +1,7 @@
 // Binding a whole xref: its dependent symbols become ordinary ones (XREF$n$NAME, or NAME merging
 // into the host's own), everything that named them follows, and the block stops being an xref.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -122,11 +123,39 @@ std::string anonymous_prefix(std::string_view name) {
     return out.size() > 1 ? out : "*U";
 }
 
+// The upper-cased names of the blocks that show the xref, itself included: those whose objects
+// name it, directly or through other blocks.
+std::set<std::string> showing_xref(const Drawing& d, std::string_view xref) {
+    std::map<std::string, std::vector<std::string>> named_by;  // block -> the blocks naming it
+    for (const auto& [key, block] : d.blocks) {
+        const std::string user = ascii::upper(key);
+        for (const auto& e : block->entities) {
+            kit::rename::each_name(*e, kit::rename::Ref::Block,
+                                   [&](const std::string& n) { named_by[ascii::upper(n)].push_back(user); });
+        }
+    }
+    std::set<std::string> out{ascii::upper(xref)};
+    std::vector<std::string> todo(out.begin(), out.end());
+    while (!todo.empty()) {
+        const std::string at = std::move(todo.back());
+        todo.pop_back();
+        if (auto it = named_by.find(at); it != named_by.end()) {
+            for (const std::string& user : it->second) {
+                if (out.insert(user).second) todo.push_back(user);
+            }
+        }
+    }
+    return out;
+}
+
 std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, bool insert, RenameMap& map,
                                              std::vector<std::string>& work) {
     const std::string prefix = load::dependent(xref, "");
     std::set<std::string> taken;
     for (const auto& [key, block] : d.blocks) taken.insert(ascii::upper(key));
+    // A block that shows the xref cannot stand in for one of the xref's blocks: the xref would
+    // then show itself. Such a block keeps apart under the bound name XREF$n$NAME.
+    const std::set<std::string> showing = insert ? showing_xref(d, xref) : std::set<std::string>{};
     std::vector<std::string> names;
     for (const auto& [key, block] : d.blocks) {
         if (load::has_prefix(key, prefix)) names.push_back(key);
@@ -136,6 +165,7 @@ std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, 
         // anonymous name of its kind, never a host block's, which it would be merged into.
         const bool anonymous = d.blocks.at(old) && d.blocks.at(old)->anonymous;
         auto m = anonymous ? d.anonymous_block_name(anonymous_prefix(old)) : new_name(xref, old, prefix.size(), insert, taken);
+        if (m && !anonymous && showing.contains(ascii::upper(*m))) m = new_name(xref, old, prefix.size(), false, taken);
         if (!m) return std::unexpected(msg::names_exhausted(old));
         const bool merge = !anonymous && taken.contains(ascii::upper(*m));
         auto node = d.blocks.extract(old);

@@ -323,6 +323,40 @@ TEST(XrefBind, InsertTypeMergesIntoTheHostsSymbols) {
     EXPECT_NE(d.block("DOOR"), nullptr);
 }
 
+// The Insert type never merges one of the xref's blocks into a block that shows the xref: the
+// xref itself (its file has a block of the xref's name) or a host block reaching a reference to
+// it. Such a block keeps apart as XREF$0$NAME; a host block that does not show the xref merges.
+TEST(XrefBind, InsertTypeNeverMakesTheXrefShowItself) {
+    struct Case {
+        const char* xref;
+        bool host_door;      // the host has a block DOOR (a circle) ...
+        bool door_shows;     // ... that reaches a reference to the xref through another block
+        const char* door;    // what the xref's reference to its DOOR then names
+        Type first;          // the first object of that block
+    };
+    for (const Case& c : {Case{"DOOR", false, false, "DOOR$0$DOOR", Type::Line},
+                          Case{"X1", true, true, "X1$0$DOOR", Type::Line}, Case{"X1", true, false, "DOOR", Type::Circle}}) {
+        SCOPED_TRACE(testing::Message() << c.xref << " " << c.door);
+        Session s = Session::create();
+        if (c.host_door) {
+            Drawing& d = writable(s);
+            auto door = std::make_shared<brivok_doc::tables::Block>("DOOR");
+            push_new(d, door->entities, ent::EntityKind(ent::Circle{{0, 0, 0}, 1}));
+            if (c.door_shows) push_new(d, door->entities, ref("FRAME"));
+            auto frame = std::make_shared<brivok_doc::tables::Block>("FRAME");
+            push_new(d, frame->entities, ref(c.xref));
+            d.blocks.insert_or_assign("DOOR", std::move(door));
+            d.blocks.insert_or_assign("FRAME", std::move(frame));
+        }
+        attach_plan(s, c.xref);
+        ASSERT_TRUE(xref::bind::bind(writable(s), c.xref, true).has_value());
+        const Drawing& d = drawing(s);
+        EXPECT_EQ(last_of(d.block(c.xref)->entities).kind.get_if<Type::Insert>()->block, c.door);
+        ASSERT_NE(d.block(c.door), nullptr);
+        EXPECT_EQ((*d.block(c.door)->entities.begin())->kind.type(), c.first);
+    }
+}
+
 // A dimension's block of the xref stays its own, in both types: a fresh anonymous block, not the
 // host's block of the same name (which it would be merged into) nor a bound name holding "*".
 TEST(XrefBind, AnXrefsAnonymousBlocksStayItsOwn) {
