@@ -212,6 +212,9 @@ inline constexpr int kMaxNumber = 10'000;
 std::string bound_rest(std::string_view rest);
 // The bound name XREF$n$REST.
 std::string bound_name(std::string_view xref, int n, std::string_view rest);
+// The start of a fresh name for a copy of the anonymous block `name` ("X1|*D12": "*D"; "*U"
+// when no letters follow its last "*"): an anonymous block stays anonymous when bound.
+std::string anonymous_prefix(std::string_view name);
 // Binds a loaded xref: its dependent symbols get ordinary names (XREF$n$NAME, or NAME with
 // `insert`), and the block becomes an ordinary definition. Refusals change nothing.
 std::expected<void, std::string> bind(brivok_doc::Drawing& drawing, std::string_view name, bool insert);

@@ -112,17 +112,6 @@ std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, S
     return {};
 }
 
-// "*" and the letters after the last "*" of an anonymous block's name ("X1|*D12": "*D"); "*U"
-// when none follow.
-std::string anonymous_prefix(std::string_view name) {
-    const std::size_t star = name.rfind('*');
-    std::string out = "*";
-    for (std::size_t i = star == std::string_view::npos ? name.size() : star + 1;
-         i < name.size() && ascii::is_alpha(name[i]); ++i)
-        out += name[i];
-    return out.size() > 1 ? out : "*U";
-}
-
 // The upper-cased names of the blocks that show the xref, itself included: those whose objects
 // name it, directly or through other blocks.
 std::set<std::string> showing_xref(const Drawing& d, std::string_view xref) {
@@ -278,6 +267,15 @@ std::string bound_rest(std::string_view rest) {
 
 std::string bound_name(std::string_view xref, int n, std::string_view rest) {
     return fmt::format("{}${}${}", xref, n, rest);
+}
+
+std::string anonymous_prefix(std::string_view name) {
+    const std::size_t star = name.rfind('*');
+    std::string out = "*";
+    for (std::size_t i = star == std::string_view::npos ? name.size() : star + 1;
+         i < name.size() && ascii::is_alpha(name[i]); ++i)
+        out += name[i];
+    return out.size() > 1 ? out : "*U";
 }
 
 namespace {

@@ -92,6 +92,22 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
                                                    std::string_view rest, int depth) {
     const auto source = d.block(name);
     if (!source) return std::unexpected(msg::no_symbol(name));
+    // A block bound before under X$n$R is recognised by its base point and entity count; any
+    // other block of that name is left alone and the next number is taken. An anonymous block (a
+    // dimension's picture, an array's) stays anonymous: a fresh name of its kind, as binding the
+    // whole xref gives it (X$n$R would hold a "*", which no block name may).
+    std::string b;
+    if (!source->anonymous) {
+        for (int i = 0;; ++i) {
+            if (i == kMaxNumber) return std::unexpected(msg::names_exhausted(name));
+            b = bound_name(xref, i, rest);
+            const auto have = d.block(b);
+            if (!have) break;
+            if (have->base == source->base && have->entities.len() == source->entities.len() && !have->xrefPath) {
+                return have->name;
+            }
+        }
+    }
     std::set<std::pair<Sym, std::string>> needs;
     for (const auto& e : source->entities) {
         brivok_doc::entity::Entity probe = *e;
@@ -106,19 +122,14 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
         if (!bound) return bound;
         map[{k, ascii::upper(n)}] = *bound;
     }
-    // A block bound before under X$n$R is recognised by its base point and entity count; any
-    // other block of that name is left alone and the next number is taken.
-    std::string b;
-    for (int i = 0;; ++i) {
-        if (i == kMaxNumber) return std::unexpected(msg::names_exhausted(name));
-        b = bound_name(xref, i, rest);
-        const auto have = d.block(b);
-        if (!have) break;
-        if (have->base == source->base && have->entities.len() == source->entities.len() && !have->xrefPath) {
-            return have->name;
-        }
+    if (source->anonymous) {
+        // Taken after the blocks it needs, which may be anonymous too, have their names.
+        auto fresh = d.anonymous_block_name(anonymous_prefix(name));
+        if (!fresh) return std::unexpected(msg::names_exhausted(name));
+        b = std::move(*fresh);
     }
     auto def = std::make_shared<brivok_doc::tables::Block>(b);
+    def->anonymous = source->anonymous;
     def->base = source->base;
     def->description = source->description;
     def->explodable = source->explodable;

@@ -436,6 +436,35 @@ TEST(XrefXbind, BindsWhatTheSymbolNeedsAndRecognisesItsOwnCopy) {
     for (const auto& c : refusals) EXPECT_EQ(xref::bind::xbind(writable(s), load::Sym::Layer, c.name).error(), c.want);
 }
 
+// A block bound alone whose dimension draws an anonymous block of the xref: the picture is bound
+// as a fresh anonymous block, not as X1$0$*D1 (no block name may hold a "*"); binding the block
+// again adds nothing.
+TEST(XrefXbind, AnonymousBlocksItNeedsStayAnonymous) {
+    Session s = Session::create();
+    attach_plan(s, "X1");
+    Drawing& x = writable(s);
+    auto picture = std::make_shared<brivok_doc::tables::Block>("X1|*D1");
+    picture->anonymous = true;
+    push_new(x, picture->entities, line());
+    x.blocks.insert_or_assign("X1|*D1", std::move(picture));
+    ent::Dimension dim;
+    dim.block = "X1|*D1";
+    push_new(x, brivok_doc::cow::make_mut(x.blocks.at("X1|DOOR"))->entities, ent::EntityKind(dim));
+    ASSERT_EQ(*xref::bind::xbind(writable(s), load::Sym::Block, "X1|DOOR"), "X1$0$DOOR");
+    const Drawing& d = drawing(s);
+    const auto blocks = d.blocks.size();
+    std::string named;
+    for (const auto& e : d.block("X1$0$DOOR")->entities) {
+        if (const auto* dm = e->kind.get_if<Type::Dimension>(); dm && dm->block) named = *dm->block;
+    }
+    EXPECT_TRUE(named.starts_with("*D")) << named;
+    ASSERT_NE(d.block(named), nullptr);
+    EXPECT_TRUE(d.block(named)->anonymous);
+    for (const auto& [key, block] : d.blocks) EXPECT_EQ(key.find("$*"), std::string::npos) << key;
+    EXPECT_EQ(*xref::bind::xbind(writable(s), load::Sym::Block, "X1|DOOR"), "X1$0$DOOR");
+    EXPECT_EQ(drawing(s).blocks.size(), blocks);
+}
+
 // A block bound alone keeps the ties among its objects: its hatch follows the copy of its boundary,
 // not the dependent block's object, which goes when the xref is reloaded or detached.
 TEST(XrefXbind, ABoundBlocksHatchFollowsItsOwnBoundary) {
