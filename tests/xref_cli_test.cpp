@@ -333,6 +333,23 @@ TEST(XrefCli, RelativePathsFollowTheHostSavedInAnotherFolder) {
     }
 }
 
+// A drawing begun from a template shows the template's xrefs at once, their relative paths
+// still naming the files beside the template, before and after it is saved in another folder:
+// they came in not loaded, and from the new drawing's folder named nothing.
+TEST(XrefCli, ATemplatesXrefsLoadInTheNewDrawing) {
+    TempDir dir;
+    ::mkdir(dir.file("tpl").c_str(), 0755);
+    ::mkdir(dir.file("out").c_str(), 0755);
+    write_file(dir.file("tpl/a.dxf"), plan());
+    write_file(dir.file("tpl/t.dxf"), host({{"A", "a.dxf"}}));
+    std::string out = said({"run", "--cmd", R"(new {"template":")" + dir.file("tpl/t.dxf") + R"("})", "--cmd",
+                            "xref {}", "--cmd", R"(saveas {"path":")" + dir.file("out/n.dxf") + R"("})"});
+    EXPECT_TRUE(has(out, R"("name":"A","objects":3,)")) << out;
+    EXPECT_TRUE(has(out, R"("references":1,"status":"Loaded","type":"Attach"}]})")) << out;
+    out = said({"run", dir.file("out/n.dxf"), "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, R"("name":"A","objects":3,"path":"../tpl/a.dxf","references":1,"status":"Loaded")")) << out;
+}
+
 TEST(XrefCli, BindingWholeXrefsAndSingleSymbols) {
     TempDir dir;
     write_file(dir.file("x1.dxf"), plan());

@@ -10,6 +10,7 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/hooks.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file {
@@ -73,7 +74,13 @@ std::expected<std::optional<kit::Answer>, EngineError> new_from_template(Session
     if (!drawing) return std::unexpected(p.bad(msg::template_error(path, drawing.error())));
 
     const std::string title = "Drawing" + std::to_string(session.next_drawing_number());
-    const std::size_t index = session.open_drawing(std::move(*drawing), title, std::nullopt);
+    // The template's relative xref paths name files beside the template; the new drawing, not yet
+    // saved, reads them from the working folder.
+    DrawingPtr made = std::move(*drawing);
+    if (const auto rebase = hooks::rebase()) {
+        if (auto moved = rebase(*made, path, "")) made = std::move(moved);
+    }
+    const std::size_t index = session.open_drawing(std::move(made), title, std::nullopt);
     DocState& doc = session.document(index);
     const brivok_doc::Drawing& d = *doc.current;
     if (bounds::space(d, brivok_doc::Space::model()).is_empty()) {
@@ -89,6 +96,10 @@ std::expected<std::optional<kit::Answer>, EngineError> new_from_template(Session
     kit::Answer result = kit::Answer::object();
     result.set("index", index).set("template", path).set("title", title);
     report_read_warnings(session, file_name(path), warnings, result);
+    // Its xrefs load as an opened drawing's do, and never fail the command.
+    if (auto after = hooks::after_open()) {
+        if (auto r = after(session, index); !r) session.echo(r.error().text());
+    }
     return std::optional<kit::Answer>(std::move(result));
 }
 
