@@ -63,7 +63,8 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     const auto* io = kit::io();
     if (io == nullptr || io->read == nullptr) return std::unexpected(bad(kInsertId, msg::kNoFormats));
     std::vector<std::string> candidates{ref.path};
-    if (file_name(ref.path) == stem(ref.path)) {
+    const std::string_view last = file_name(ref.path);
+    if (const std::size_t dot = last.rfind('.'); dot == std::string_view::npos || dot == 0) {
         candidates.push_back(ref.path + ".dwg");
         candidates.push_back(ref.path + ".dxf");
     }

@@ -165,7 +165,8 @@ std::string_view file_name(std::string_view path) {
 }
 
 std::string stem(std::string_view path) {
-    std::string_view name = file_name(path);
+    // Paths come from drawings made on any system: either separator ends a folder.
+    std::string_view name = path.substr(path.find_last_of("/\\") + 1);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
     return std::string(name);

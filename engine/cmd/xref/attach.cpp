@@ -21,12 +21,6 @@ namespace {
 constexpr std::string_view kAttachId = "xattach";
 }
 
-std::string stem(std::string_view path) {
-    std::string_view name = path.substr(path.find_last_of("/\\") + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    return std::string(name);
-}
-
 std::expected<std::string, EngineError> attach(Session& session, std::string_view name, std::string_view path,
                                                bool overlay) {
     const std::string trimmed(brivok_base::unicode::trim(path));
@@ -95,7 +89,7 @@ std::expected<kit::Answer, EngineError> run_xattach(Session& session, const kit:
     if (*given_name && !brivok_base::unicode::is_blank(**given_name)) {
         call.name = std::string(brivok_base::unicode::trim(**given_name));
     } else {
-        call.name = stem(*path);
+        call.name = kit::insert_file::stem(*path);
     }
     auto overlay = p.opt_boolean("overlay");
     if (!overlay) return std::unexpected(overlay.error());

@@ -187,7 +187,7 @@ private:
         if (!in.is(Input::Kind::Text)) return Step::Continue;
         const std::string path = unquoted(in.str());
         if (path.empty()) return Step::Continue;
-        auto stored = attach(session, stem(path), path, overlay);
+        auto stored = attach(session, kit::insert_file::stem(path), path, overlay);
         if (!stored) {
             session.echo(stored.error().kind() == EngineError::Kind::BadParams ? stored.error().detail()
                                                                                : stored.error().text());

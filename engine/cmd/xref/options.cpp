@@ -56,7 +56,7 @@ std::expected<kit::Answer, EngineError> attach_option(Session& session, const ki
     if (*name && !brivok_base::unicode::is_blank(**name)) {
         call.name = std::string(brivok_base::unicode::trim(**name));
     } else {
-        call.name = stem(call.path);
+        call.name = kit::insert_file::stem(call.path);
     }
     call.overlay = overlay;
     auto type = p.opt_text("type");

@@ -175,11 +175,6 @@ std::expected<std::vector<std::string>, EngineError> bind_dependents(Session& se
 // The factory of XBIND's machine.
 MachineResult xbind_machine(Session& session);
 
-// The default xref name of a path: its last component (after the last slash or backslash, whatever the
-// platform: paths come from drawings made on any system), cut at its last "." after the first
-// character.
-std::string stem(std::string_view path);
-
 // Creates and loads the xref on a copy of the active drawing, or accepts an existing attachment
 // of the same file; gives the stored block name.
 std::expected<std::string, EngineError> attach(Session& session, std::string_view name, std::string_view path,

@@ -225,6 +225,8 @@ TEST_F(FileBlocks, TypedPathsAskBeforeRedefining) {
     EXPECT_EQ(blocks::insert_file::stem(p), "win");
     EXPECT_EQ(blocks::insert_file::stem("a/.hidden"), ".hidden");
     EXPECT_EQ(blocks::insert_file::stem("a/b.c.dxf"), "b.c");
+    // A path from a drawing made on another system names its file alike.
+    EXPECT_EQ(blocks::insert_file::stem("C:\\plans\\sub\\d.e.dxf"), "d.e");
     EXPECT_FALSE(blocks::insert_file::file_ref(s, "=x"));
     EXPECT_EQ(blocks::insert_file::file_ref(s, "N=")->path, "N");
     type(s, {"insert", p.c_str()});
