@@ -309,7 +309,9 @@ private:
     }
 
     StepResult chosen(Session& session, const std::vector<Handle>& handles) {
-        auto found = matching(session, handles, patterns_, !one_at_a_time_ && !visible_only_);
+        // References on locked layers keep their values, as in the JSON face: one of them among
+        // many would otherwise refuse the whole edit.
+        auto found = matching(session, kit::unlocked(session, handles), patterns_, !one_at_a_time_ && !visible_only_);
         if (!found) return std::unexpected(found.error());
         matches_ = std::move(*found);
         session.set_selection({});

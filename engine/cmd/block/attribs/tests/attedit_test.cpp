@@ -157,6 +157,33 @@ TEST(AtteditTyped, GlobalEditing) {
     EXPECT_FALSE(s.running_command());
 }
 
+// A reference on a locked layer keeps its values and the others are edited, in the typed face as in
+// the JSON one; the typed global edit once refused the whole edit at the locked one.
+TEST(AtteditTyped, LockedReferencesArePassedOver) {
+    Session s = door_session();
+    const Handle a = place(s, {0, 0}, R"({"WIDTH":"A"})");
+    const Handle held = place(s, {5, 0}, R"({"WIDTH":"A"})");
+    {
+        auto& d = **s.doc_mut();
+        d.ensure_layer("Held");
+        d.layer("Held")->locked = true;
+    }
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(held, [](ent::Entity& e) { e.common.layer = "Held"; }));
+
+    type(s, {"-attedit", "n", "n", "", "width", "", "A", "B"});
+    EXPECT_EQ(s.output().back(), "1 attribute changed.");
+    EXPECT_FALSE(s.running_command());
+    EXPECT_EQ(values(s, a)[0], "B");
+    EXPECT_EQ(values(s, held)[0], "A");
+
+    type(s, {"-attedit", "y", "", "width", ""});
+    ASSERT_TRUE(s.input(Input::handles({held, a})));
+    type(s, {""});
+    EXPECT_EQ(s.output()[s.output().size() - 2], "1 attribute selected.");
+    EXPECT_EQ(s.output().back(), "WIDTH = B");
+    s.cancel();
+}
+
 TEST(AtteditTyped, OneAtATime) {
     Session s = door_session();
     {
