@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
 #include "base/crew.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
@@ -32,6 +34,8 @@ namespace {
 
 constexpr char kSep = brivok_doc::kKeySep;
 constexpr std::size_t kMaxDepth = 64;
+// Between an attribute record's type and its tag in the type it is keyed by.
+constexpr char kAttribTagSep = '\x1e';
 
 using brivok_doc::put_named_key;
 
@@ -199,6 +203,16 @@ std::size_t wanted_levels(const KeyFilter& wanted) {
     return j;
 }
 
+// The type a record is keyed by: its own, or for an attribute its type and its tag (ASCII upper
+// case, as tags are compared), kept in `texts`.
+std::string_view node_type(const Record& r, std::deque<std::string>& texts) {
+    if (r.type != "ATTRIB") return r.type;
+    std::string& t = texts.emplace_back(r.type);
+    t += kAttribTagSep;
+    t += brivok_base::ascii::upper(val(r.body, 2).value_or(""));
+    return t;
+}
+
 // The records one part of a list drafts, in order: the handle of each, and whether it is a node.
 // A record that can get no key, nor any record below it, is no node: it only holds its handle
 // against later records of the same.
@@ -335,6 +349,10 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
     // much in cost (a named one is looked up, most of a block's are not).
     const std::size_t draft_parts = total < kParallelRecords ? 1 : std::min<std::size_t>(total / kDraftRecords, 8 * brivok_base::hardware_threads());
     std::vector<Draft> drafts(draft_parts);
+    // The types of attribute records, each part's own: an attribute is keyed among those of its
+    // tag, so that it takes back its own handle (and what the file held for it) when the
+    // reference's attributes come in another order, or some of them are new or gone.
+    std::vector<std::deque<std::string>> attrib_types(draft_parts);
     rounds.each(draft_parts, [&](std::size_t k) {
         const std::size_t from = total * k / draft_parts, to = total * (k + 1) / draft_parts;
         std::size_t s = 0;
@@ -379,7 +397,7 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
                               (id != nullptr ? id != &NamedRecords::left_out && named_wanted(*id) : !owner || *owner == *v || !barren(*owner));
             mine.handles.push_back(*v);
             mine.is_node.push_back(node ? 1 : 0);
-            if (node) mine.nodes.push_back(Node{r.type, *v, owner, id, {}});
+            if (node) mine.nodes.push_back(Node{node_type(r, attrib_types[k]), *v, owner, id, {}});
         }
         drafts[k] = std::move(mine);
     });
@@ -635,8 +653,10 @@ std::vector<KeyedHandle> keys_on(brivok_base::Steps& rounds, const SectionRecord
             std::vector<std::string> keys;
             std::vector<std::size_t> under_stable;
             NodeIndex by_handle;
+            std::vector<std::deque<std::string>> attrib_types;
         };
-        *spent = std::make_shared<Left>(Left{std::move(nodes), std::move(keys), std::move(under_stable), std::move(by_handle)});
+        *spent = std::make_shared<Left>(
+            Left{std::move(nodes), std::move(keys), std::move(under_stable), std::move(by_handle), std::move(attrib_types)});
     }
     return out;
 }

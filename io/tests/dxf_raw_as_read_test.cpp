@@ -217,6 +217,42 @@ TEST(DxfRawAsRead, AnAttributeKeepsItsScaleDataWithItsReference) {
     for (const raw::Rec& r : of_type(t, "ATTRIB")) EXPECT_FALSE(raw::head(raw::body_of(t, r)).xdict);
 }
 
+// An attribute takes back its own handle, and with it what the file held for it (here a field in
+// its extension dictionary), when the reference's attributes come in another order: they were
+// given back by place, so the field went to the other attribute.
+TEST(DxfRawAsRead, AnAttributeKeepsItsHandleByItsTag) {
+    const Groups blocks = {{0, "BLOCK"}, {5, "20"}, {8, "0"}, {2, "Tag"}, {70, "2"}, {10, "0"}, {20, "0"}, {30, "0"},
+                           {0, "ENDBLK"}, {5, "21"}, {8, "0"}};
+    auto attrib = [](std::string h, std::string tag, bool field) {
+        Groups g{{0, "ATTRIB"}, {5, std::move(h)}};
+        if (field) g.insert(g.end(), {{102, "{ACAD_XDICTIONARY"}, {360, "61"}, {102, "}"}});
+        g.insert(g.end(), {{330, "30"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "5"}, {20, "5"},
+                           {30, "0"}, {40, "1"}, {1, tag + "-1"}, {100, "AcDbAttribute"}, {2, tag}, {70, "0"}});
+        return g;
+    };
+    const Groups entities = concat({{{0, "INSERT"}, {5, "30"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockReference"},
+                                     {66, "1"}, {2, "Tag"}, {10, "5"}, {20, "5"}, {30, "0"}},
+                                    attrib("31", "A", true), attrib("32", "B", false),
+                                    {{0, "SEQEND"}, {5, "33"}, {330, "30"}, {100, "AcDbEntity"}, {8, "0"}}});
+    const Groups objects = concat(
+        {dictionary("C", "0", {}), dictionary("61", "31", {{"ACAD_FIELD", "62"}}),
+         {{0, "FIELD"}, {5, "62"}, {330, "61"}, {100, "AcDbField"}, {1, "_text"}, {2, "%<\\AcVar Filename>%"}}});
+    Drawing d = read_ok(file({section("BLOCKS", blocks), section("ENTITIES", entities), section("OBJECTS", objects)}));
+    ASSERT_TRUE(d.modify_entity(Handle(0x30), [](Entity& e) {
+        auto& list = e.kind.get_if<Type::Insert>()->attribs;
+        std::reverse(list.begin(), list.end());
+    }));
+    const TagList t = written(d);
+    const auto attribs = of_type(t, "ATTRIB");
+    ASSERT_EQ(attribs.size(), 2u);
+    EXPECT_EQ(all_of(t, attribs[0], 2), Strings{"B"});
+    EXPECT_EQ(handle_of(t, attribs[0]), "32");
+    EXPECT_FALSE(raw::head(raw::body_of(t, attribs[0])).xdict);
+    EXPECT_EQ(handle_of(t, attribs[1]), "31");
+    EXPECT_EQ(raw::head(raw::body_of(t, attribs[1])).xdict, "61");
+    EXPECT_EQ(of_type(t, "FIELD").size(), 1u);
+}
+
 // ---- Draw order ----
 
 // Three lines of model space, the last drawn first through the model space's sort table.
