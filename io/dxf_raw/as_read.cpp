@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/group_code.hpp"
@@ -66,7 +67,35 @@ std::vector<std::pair<std::string, std::uint64_t>> kept_entries(const ForeignObj
     return out;
 }
 
-bool entity_data_entry(std::string_view upped) { return upped == "ACAD_DIMASSOC" || upped == "ACDBCONTEXTDATAMANAGER"; }
+bool entity_data_entry(std::string_view upped) {
+    return upped == "ACAD_DIMASSOC" || upped == "ACDBCONTEXTDATAMANAGER" || upped == "ACAD_FIELD";
+}
+
+// Whether an entity shows the text it was read with: a field kept for that text goes back only
+// then, or the program reading the file would put the field's old result over a text a command
+// gave it. For a block reference (which stands for its attribute holding the field), every
+// attribute it was read with still there, by its tag, with its value, in any order, as the
+// attributes take back their records by tag. Kinds without such a text keep their fields.
+bool same_text(const brivok_doc::entity::Entity& read, const brivok_doc::entity::Entity& now) {
+    using brivok_doc::entity::Attrib;
+    if (read.kind.type() != now.kind.type()) return false;
+    if (const auto* t = read.kind.get_if<Type::Text>()) return t->value == now.kind.get_if<Type::Text>()->value;
+    if (const auto* m = read.kind.get_if<Type::MText>()) return m->contents == now.kind.get_if<Type::MText>()->contents;
+    if (const auto* a = read.kind.get_if<Type::AttDef>()) return a->text.value == now.kind.get_if<Type::AttDef>()->text.value;
+    if (const auto* i = read.kind.get_if<Type::Insert>()) {
+        // (tag, value) of each attribute, the tags in ASCII upper case, sorted.
+        auto pairs = [](const std::vector<Attrib>& list) {
+            std::vector<std::pair<std::string, std::string_view>> out;
+            for (const Attrib& a : list) out.emplace_back(brivok_base::ascii::upper(a.tag), a.text.value);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto before = pairs(i->attribs);
+        const auto after = pairs(now.kind.get_if<Type::Insert>()->attribs);
+        return std::includes(after.begin(), after.end(), before.begin(), before.end());
+    }
+    return true;
+}
 
 // The kept extension dictionaries of the drawing's entities among `entities` (entity -> the
 // dictionary's entries), found in one walk over the kept objects.
@@ -197,9 +226,12 @@ EntityData entity_data(const brivok_doc::Drawing& d) {
             if (dim != nullptr && read_dim != nullptr)
                 assoc_kept = dxf_write::keeps_block(d, *dim) && dim->assoc == read_dim->assoc;
         }
+        const bool text_kept = current != nullptr && (same || same_text(read, *current));
         std::size_t stale = 0;
         for (const auto& [name, target] : list) {
-            const bool gone = name == "ACAD_DIMASSOC" ? !assoc_kept : name == "ACDBCONTEXTDATAMANAGER" && !same;
+            const bool gone = name == "ACAD_DIMASSOC"            ? !assoc_kept
+                              : name == "ACDBCONTEXTDATAMANAGER" ? !same
+                                                                 : name == "ACAD_FIELD" && !text_kept;
             if (gone) {
                 out.stale.insert(target);
                 ++stale;

@@ -1,9 +1,10 @@
 // Records kept as the file had them while what they describe stays as read: on reading, the
 // round trip notes the text styles without a name (shape files), the layout whose paper space
 // was active, the block of each table, and each entity whose extension dictionary holds its
-// dimension association or its annotation scale data, as it was read. On writing, that data goes
-// back only with an entity no command changed since: a changed one is written from what the
-// model holds, and its old data, which would contradict it, is left out.
+// dimension association, its annotation scale data or a field, as it was read. On writing, that
+// data goes back only with an entity no command changed since (a field: whose text no command
+// changed): a changed one is written from what the model holds, and its old data, which would
+// contradict it, is left out.
 #pragma once
 
 #include <cstdint>

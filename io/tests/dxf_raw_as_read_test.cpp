@@ -253,6 +253,49 @@ TEST(DxfRawAsRead, AnAttributeKeepsItsHandleByItsTag) {
     EXPECT_EQ(of_type(t, "FIELD").size(), 1u);
 }
 
+// A field goes back with its text while that text is as read, also when the entity moved; once a
+// command gave the text or an attribute another value, the field is left out, or the program
+// reading the file would put the field's old result back over it.
+TEST(DxfRawAsRead, AFieldGoesBackWhileItsTextIsAsRead) {
+    const Groups blocks = {{0, "BLOCK"}, {5, "20"}, {8, "0"}, {2, "Tag"}, {70, "2"}, {10, "0"}, {20, "0"}, {30, "0"},
+                           {0, "ENDBLK"}, {5, "21"}, {8, "0"}};
+    const Groups entities = {{0, "TEXT"}, {5, "40"}, {102, "{ACAD_XDICTIONARY"}, {360, "71"}, {102, "}"}, {330, "1F"},
+                             {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"},
+                             {40, "1"}, {1, "a.dwg"}, {100, "AcDbText"},
+                             {0, "INSERT"}, {5, "30"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockReference"},
+                             {66, "1"}, {2, "Tag"}, {10, "5"}, {20, "5"}, {30, "0"},
+                             {0, "ATTRIB"}, {5, "31"}, {102, "{ACAD_XDICTIONARY"}, {360, "61"}, {102, "}"}, {330, "30"},
+                             {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "5"}, {20, "5"}, {30, "0"},
+                             {40, "1"}, {1, "a.dwg"}, {100, "AcDbAttribute"}, {2, "NAME"}, {70, "0"},
+                             {0, "SEQEND"}, {5, "32"}, {330, "30"}, {100, "AcDbEntity"}, {8, "0"}};
+    auto field = [](std::string dict, std::string h, std::string owner) {
+        return concat({dictionary(dict, std::move(owner), {{"ACAD_FIELD", h}}),
+                       {{0, "FIELD"}, {5, h}, {330, dict}, {100, "AcDbField"}, {1, "_text"}, {2, "%<\\AcVar Filename>%"}}});
+    };
+    const Groups objects = concat({dictionary("C", "0", {}), field("61", "62", "31"), field("71", "72", "40")});
+    Drawing d = read_ok(file({section("BLOCKS", blocks), section("ENTITIES", entities), section("OBJECTS", objects)}));
+    auto fields = [&] {
+        const TagList t = written(d);
+        Strings out;
+        for (const raw::Rec& r : of_type(t, "FIELD")) out.push_back(handle_of(t, r));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_TRUE(d.modify_entity(Handle(0x30), [](Entity& e) { e.kind.get_if<Type::Insert>()->insert.x = 9; }));
+    ASSERT_TRUE(d.modify_entity(Handle(0x40), [](Entity& e) { e.kind.get_if<Type::Text>()->insert.x = 9; }));
+    EXPECT_EQ(fields(), (Strings{"62", "72"})) << "moved, with their texts as read";
+
+    ASSERT_TRUE(d.modify_entity(Handle(0x30), [](Entity& e) {
+        e.kind.get_if<Type::Insert>()->attribs[0].text.value = "typed";
+    }));
+    EXPECT_EQ(fields(), Strings{"72"});
+    ASSERT_TRUE(d.modify_entity(Handle(0x40), [](Entity& e) { e.kind.get_if<Type::Text>()->value = "typed"; }));
+    EXPECT_EQ(fields(), Strings{});
+    const TagList t = written(d);
+    for (const raw::Rec& r : of_type(t, "ATTRIB")) EXPECT_FALSE(raw::head(raw::body_of(t, r)).xdict);
+    for (const raw::Rec& r : of_type(t, "TEXT")) EXPECT_FALSE(raw::head(raw::body_of(t, r)).xdict);
+}
+
 // ---- Draw order ----
 
 // Three lines of model space, the last drawn first through the model space's sort table.
