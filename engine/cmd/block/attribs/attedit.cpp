@@ -248,6 +248,8 @@ private:
                 if (!ins->attribs[i].constant) items.push_back(Item{ins->attribs[i].tag, i, ins->attribs[i].text.value});
             }
             if (items.empty()) continue;
+            // Refused at the pick, not after every value has been asked.
+            if (auto ok = kit::refuse_locked(session, h); !ok) return std::unexpected(ok.error());
             picked_ = true;
             handle_ = h;
             items_ = std::move(items);

@@ -158,7 +158,8 @@ TEST(AtteditTyped, GlobalEditing) {
 }
 
 // A reference on a locked layer keeps its values and the others are edited, in the typed face as in
-// the JSON one; the typed global edit once refused the whole edit at the locked one.
+// the JSON one; the typed global edit once refused the whole edit at the locked one. Typed ATTEDIT
+// refuses such a reference when it is picked, not after asking every value.
 TEST(AtteditTyped, LockedReferencesArePassedOver) {
     Session s = door_session();
     const Handle a = place(s, {0, 0}, R"({"WIDTH":"A"})");
@@ -181,6 +182,12 @@ TEST(AtteditTyped, LockedReferencesArePassedOver) {
     type(s, {""});
     EXPECT_EQ(s.output()[s.output().size() - 2], "1 attribute selected.");
     EXPECT_EQ(s.output().back(), "WIDTH = B");
+    s.cancel();
+
+    type(s, {"attedit"});
+    ASSERT_TRUE(s.input(Input::handles({held})));
+    EXPECT_EQ(s.output().back(), "The object is on a locked layer.");
+    EXPECT_EQ(s.prompt_text(), "Select block reference");
     s.cancel();
 }
 
