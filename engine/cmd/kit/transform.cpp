@@ -95,6 +95,39 @@ private:
     std::vector<std::vector<Handle>> arcs_;
 };
 
+// The clip boundaries of the viewports moved in place without them: a boundary is what shows its
+// viewport, so it takes the viewport's own matrix (turned or mirrored with it, not only shifted).
+// Each is transformed once, whatever its layer, and added to `arcs` when a mirror swaps its ends.
+std::vector<Handle> carry_clip_boundaries(DrawingAccess& access, std::span<const Handle> moved,
+                                          std::span<const Handle> apart, const brivok_geom::Mat3& matrix,
+                                          const ent::TextMirror text, std::vector<Handle>& arcs) {
+    // The layouts' clipped viewports with their boundaries, found first: most drawings have none,
+    // and then the list moved is not looked through.
+    std::vector<std::pair<Handle, Handle>> clipped;
+    for (const auto& layout : access.read().layouts) {
+        for (const auto& e : layout.entities) {
+            const auto* vp = e->kind.get_if<ent::EntityKind::Type::Viewport>();
+            if (vp != nullptr && vp->clip && *vp->clip != e->handle && layout.entities.contains(*vp->clip))
+                clipped.emplace_back(e->handle, *vp->clip);
+        }
+    }
+    std::vector<Handle> boundaries;
+    if (clipped.empty()) return boundaries;
+    std::unordered_set<Handle> listed(moved.begin(), moved.end());
+    for (const auto& [viewport, boundary] : clipped) {
+        if (!listed.contains(viewport) || listed.contains(boundary)) continue;
+        if (std::ranges::find(apart, boundary) != apart.end()) continue;
+        if (std::ranges::find(boundaries, boundary) != boundaries.end()) continue;
+        const auto e = access.read().entity(boundary);
+        if (!e || !transformable(*e)) continue;
+        if (has_ends(*e)) arcs.push_back(boundary);
+        boundaries.push_back(boundary);
+        (void)access.write().modify_entity(boundary, [&](ent::Entity& b) { b.kind.transform(matrix, text); });
+    }
+    if (!boundaries.empty()) access.write().transform_kept(boundaries, matrix);
+    return boundaries;
+}
+
 // The in-place transform of a long list all in one space, side by side: the handles acted on in
 // list order. None (nothing changed) when a handle is not in the space of the first, or is listed
 // twice; the caller then takes them one after the other.
@@ -132,13 +165,16 @@ std::optional<std::vector<Handle>> transform_in_place_side_by_side(DrawingAccess
 }  // namespace
 
 std::expected<std::vector<Handle>, EngineError> transform_entities(Session& session, std::span<const Handle> handles,
-                                                                   const brivok_geom::Mat3& matrix, bool copy) {
+                                                                   const brivok_geom::Mat3& matrix, bool copy,
+                                                                   std::span<const Handle> edited_apart) {
     auto access = DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
     const bool mirrored = matrix.det() < 0.0;
     if (!copy && handles.size() >= kSideBySideFrom) {
         std::vector<Handle> arcs;
-        if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, ent::text_mirror(access->read().header), arcs)) {
+        const ent::TextMirror text = ent::text_mirror(access->read().header);
+        if (auto moved = transform_in_place_side_by_side(*access, handles, matrix, text, arcs)) {
+            (void)carry_clip_boundaries(*access, *moved, edited_apart, matrix, text, arcs);
             if (mirrored) swap_turned_ends(access->write(), arcs);
             turn_arc_angles(access->write(), arcs, matrix);
             access->write().transform_kept(*moved, matrix);
@@ -180,6 +216,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     }
     // What other applications keep of each follows it (of a copy: what it took of its source).
     access->write().transform_kept(out, matrix);
+    if (!copy) (void)carry_clip_boundaries(*access, out, edited_apart, matrix, text, arcs);
     if (mirrored) swap_turned_ends(access->write(), arcs);
     turn_arc_angles(access->write(), arcs, matrix);
     return out;

@@ -39,13 +39,16 @@ bool block_content(const brivok_doc::entity::EntityKind& kind);
 //     knows (kept as read, they cannot follow a matrix); a handle listed twice is acted on twice;
 //   - texts follow MIRRTEXT under a mirroring matrix (brivok_doc::entity::text_mirror);
 //   - a copied dimension or associative hatch whose followed objects are copied in the same call
-//     follows their copies (assoc::repoint_copies); ties to objects not copied stay.
+//     follows their copies (assoc::repoint_copies); ties to objects not copied stay;
+//   - in place, the clip boundary of a viewport moved without it takes the same matrix, unless it
+//     is among `edited_apart` (objects the caller changes its own way, as STRETCH stretches).
 // It neither reads nor changes the selection, echoes nothing and records no undo step. The drawing
 // is taken for writing only once something changes, so a call that changes nothing leaves the
 // document's drawing the same shared value (and the session records no undo step for it). Fails
 // with "no active document", or with the drawing's error once every handle is given out.
 std::expected<std::vector<Handle>, EngineError> transform_entities(Session& session, std::span<const Handle> handles,
-                                                                   const brivok_geom::Mat3& matrix, bool copy);
+                                                                   const brivok_geom::Mat3& matrix, bool copy,
+                                                                   std::span<const Handle> edited_apart = {});
 
 // The objects' start and end were turned round, their points staying where they were (a mirror
 // of an arc, which runs counter-clockwise; a line rewritten from its other end): the constraints

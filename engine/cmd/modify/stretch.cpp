@@ -290,7 +290,7 @@ StepResult StretchM::apply(Session& session, Vec2 d) {
     std::vector<Handle> moving;
     std::vector<Handle> stretching;
     for (Handle h : selected_) (in_movers_.contains(h) ? moving : stretching).push_back(h);
-    if (auto moved = transform_entities(session, moving, Mat3::translation(d), false); !moved) {
+    if (auto moved = transform_entities(session, moving, Mat3::translation(d), false, stretching); !moved) {
         return std::unexpected(moved.error());
     }
     auto access = internal::DrawingAccess::of(session);

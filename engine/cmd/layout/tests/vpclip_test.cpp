@@ -181,6 +181,79 @@ TEST(Vpclip, AClippedViewportIsMetThroughItsBoundaryNotItsRectangle) {
     EXPECT_EQ(picked(crossing), parse(R"([")" + f.vp.hex() + "\"]"));
 }
 
+// A viewport clipped by a triangle, turned or mirrored alone, ends as it does with its boundary
+// selected too: the triangle is turned or mirrored (not only shifted), and the rectangle is its
+// new box at the same scale.
+TEST(Vpclip, ABoundaryTakesTheTurnOrMirrorOfItsViewport) {
+    struct Case {
+        const char* id;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"rotate", R"("base":[0,0],"angle":90)"},
+        {"rotate", R"("base":[4,-2],"angle":30)"},
+        {"mirror", R"("p1":[0,0],"p2":[1,2],"erase":true)"},
+        {"grip.rotate", R"("base":[0,0],"angle":-90)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.rest);
+        std::optional<ent::Viewport> views[2];
+        std::optional<ent::EntityKind> outlines[2];
+        for (int with_boundary = 0; with_boundary < 2; ++with_boundary) {
+            ViewportToClip f;
+            auto clip = run(f.s, "vpclip", f.params(R"(,"points":[[10,10],[16,10],[10,13]])"));
+            ASSERT_TRUE(clip) << clip.error().text();
+            const Handle triangle = hex(clip->at("clip"));
+            const std::string handles = with_boundary ? "\"" + f.vp.hex() + "\",\"" + triangle.hex() + "\""
+                                                      : "\"" + f.vp.hex() + "\"";
+            auto r = run(f.s, c.id, "{\"handles\":[" + handles + "]," + c.rest + "}");
+            ASSERT_TRUE(r) << r.error().text();
+            views[with_boundary] = viewport(f.s, f.vp);
+            ASSERT_EQ(views[with_boundary]->clip, triangle);
+            outlines[with_boundary] = drawing(f.s).entity(triangle)->kind;
+        }
+        const auto* alone = outlines[0]->get_if<ent::EntityKind::Type::LwPolyline>();
+        const auto* together = outlines[1]->get_if<ent::EntityKind::Type::LwPolyline>();
+        ASSERT_TRUE(alone && together);
+        ASSERT_EQ(alone->vertices.size(), together->vertices.size());
+        for (std::size_t i = 0; i < alone->vertices.size(); ++i) {
+            EXPECT_NEAR(alone->vertices[i].p.x, together->vertices[i].p.x, 1e-9);
+            EXPECT_NEAR(alone->vertices[i].p.y, together->vertices[i].p.y, 1e-9);
+        }
+        const ent::Viewport& a = *views[0];
+        const ent::Viewport& b = *views[1];
+        EXPECT_NEAR(a.center.x, b.center.x, 1e-9);
+        EXPECT_NEAR(a.center.y, b.center.y, 1e-9);
+        EXPECT_NEAR(a.width, b.width, 1e-9);
+        EXPECT_NEAR(a.height, b.height, 1e-9);
+        EXPECT_NEAR(a.viewCenter.x, b.viewCenter.x, 1e-9);
+        EXPECT_NEAR(a.viewCenter.y, b.viewCenter.y, 1e-9);
+        EXPECT_NEAR(a.viewHeight, b.viewHeight, 1e-9);
+    }
+}
+
+// STRETCH moving the viewport whole while it stretches the boundary leaves the boundary to the
+// stretch alone: only its caught corner moves, once.
+TEST(Vpclip, AStretchedBoundaryIsNotAlsoCarriedByItsMovedViewport) {
+    ViewportToClip f;
+    auto clip = run(f.s, "vpclip", f.params(R"(,"points":[[10,10],[16,10],[10,13]])"));
+    ASSERT_TRUE(clip) << clip.error().text();
+    const Handle triangle = hex(clip->at("clip"));
+    type(f.s, {"STRETCH"});
+    ASSERT_TRUE(f.s.input(Input::handles({f.vp})));
+    type(f.s, {"c", "15,9", "17,11", "", "0,0", "1,0"});
+    EXPECT_FALSE(f.s.running_command());
+    const auto* outline = drawing(f.s).entity(triangle)->kind.get_if<ent::EntityKind::Type::LwPolyline>();
+    ASSERT_NE(outline, nullptr);
+    ASSERT_EQ(outline->vertices.size(), 3u);
+    EXPECT_EQ(outline->vertices[0].p, Vec2(10, 10));
+    EXPECT_EQ(outline->vertices[1].p, Vec2(17, 10));
+    EXPECT_EQ(outline->vertices[2].p, Vec2(10, 13));
+    const ent::Viewport v = viewport(f.s, f.vp);
+    EXPECT_NEAR(v.center.x, 13.5, 1e-9);
+    EXPECT_NEAR(v.width, 7, 1e-9);
+}
+
 TEST(Vpclip, RefusalsLeaveTheDrawingAlone) {
     ViewportToClip f;
     const Handle line = add_to(f.s, "Layout1", ent::Line{{0, 0, 0}, {1, 1, 0}});
