@@ -297,9 +297,39 @@ std::expected<std::vector<TagList>, IoError> tag_parts(const Drawing& given, bri
     return w->take_parts();
 }
 
+namespace {
+
+// A DWG holds no viewport numbers: its reader numbers a sheet's viewports in the order they come,
+// the first being the sheet's own. A copy with each layout's own viewport (id 1) moved before its
+// other viewports, so that it reads back as the sheet's own and no other viewport takes its place;
+// none when every layout has it first already.
+std::optional<Drawing> own_views_first(const Drawing& d) {
+    std::optional<Drawing> out;
+    for (std::size_t k = 0; k < d.layouts.size(); ++k) {
+        std::optional<brivok_doc::Handle> first;
+        std::optional<brivok_doc::Handle> own;
+        for (const auto& e : d.layouts[k].entities) {
+            const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
+            if (vp == nullptr) continue;
+            if (!first) first = e->handle;
+            if (vp->id == 1) {
+                own = e->handle;
+                break;
+            }
+        }
+        if (!own || *own == *first) continue;
+        if (!out) out = d;
+        (void)out->layouts[k].entities.move_next_to(*own, *first, false);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::expected<std::vector<TagList>, IoError> dwg_parts(const Drawing& given,
                                                        const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
-    auto w = written(given, brivok_dxf::Version::AC1015, std::nullopt, model_but_dimensions, true);
+    const std::optional<Drawing> reordered = own_views_first(given);
+    auto w = written(reordered ? *reordered : given, brivok_dxf::Version::AC1015, std::nullopt, model_but_dimensions, true);
     if (!w) return std::unexpected(w.error());
     return w->take_parts();
 }

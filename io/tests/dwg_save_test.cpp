@@ -655,3 +655,41 @@ TEST(DwgSave, FittedSplinesKeepTheirFitPoints) {
         }
     }
 }
+
+// A DWG holds no viewport numbers, so a sheet's own viewport is the one read first. A sheet whose
+// own viewport comes after a viewport of the user (sent to the back, say) reopens with each still
+// what it was: the user's viewport is not taken for the sheet's, nor the sheet's for the user's.
+TEST(DwgSave, ASheetsOwnViewportStaysItsOwnWhereverItStands) {
+    using namespace brivok_doc::entity;
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    ASSERT_FALSE(d.layouts.empty());
+    auto viewport = [&](std::uint32_t id, double size) {
+        Viewport v;
+        v.id = id;
+        v.center = {size / 2, size / 2, 0};
+        v.width = v.height = size;
+        v.viewCenter = {0, 0};
+        v.viewHeight = 10;
+        const brivok_doc::Handle h(d.next_handle.next());
+        d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+        EXPECT_TRUE(d.layouts[0].entities.push(Entity{h, Common{}, EntityKind(v)}));
+        return h;
+    };
+    const brivok_doc::Handle user = viewport(2, 4);
+    const brivok_doc::Handle own = viewport(1, 11);
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
+        auto id_of = [&](brivok_doc::Handle h) -> std::optional<std::uint32_t> {
+            auto e = back->entity(h);
+            const auto* vp = e ? e->kind.get_if<EntityKind::Type::Viewport>() : nullptr;
+            if (vp == nullptr) return std::nullopt;
+            return vp->id;
+        };
+        EXPECT_EQ(id_of(own), 1u);
+        ASSERT_TRUE(id_of(user));
+        EXPECT_NE(*id_of(user), 1u);
+        EXPECT_DOUBLE_EQ(back->entity(user)->kind.get_if<EntityKind::Type::Viewport>()->width, 4);
+    }
+}
