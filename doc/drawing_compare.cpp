@@ -29,6 +29,7 @@ bool same_block(const tables::Block& a, const tables::Block& b) {
     return a.name == b.name && a.description == b.description && a.xrefPath == b.xrefPath && a.array == b.array &&
            a.base == b.base && a.annotative == b.annotative && a.overlay == b.overlay && a.anonymous == b.anonymous &&
            a.explodable == b.explodable && a.xrefStatus == b.xrefStatus && a.units == b.units &&
+           a.uniformScale == b.uniformScale &&
            a.entities.same_entities(b.entities);
 }
 

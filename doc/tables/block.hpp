@@ -26,6 +26,7 @@ struct Block {
     bool explodable = true;
     std::uint8_t xrefStatus = 0;          // see xref_status_name
     std::uint8_t units = 0;               // insertion units, as INSUNITS codes
+    bool uniformScale = false;            // references are to be scaled alike on every axis
 
     // A block of that name with the defaults; anonymous exactly when the name begins with "*".
     explicit Block(std::string block_name)

@@ -201,6 +201,7 @@ void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& 
         if (auto it = rx.block_record_props.find(u); it != rx.block_record_props.end()) {
             block->units = it->second.units;
             block->explodable = it->second.explodable;
+            block->uniformScale = it->second.uniform_scale;
         }
         if ((e.xref_flags & 4) != 0) {
             block->xrefPath = std::string();

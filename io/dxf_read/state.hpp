@@ -105,6 +105,7 @@ private:
 struct BlockRecordProps {
     std::uint8_t units = 0;  // insertion units, 0 to 255
     bool explodable = true;
+    bool uniform_scale = false;
 };
 
 struct Rx {

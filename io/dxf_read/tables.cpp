@@ -116,6 +116,7 @@ void first_pass(Tags section, Rx& rx) {
             f.props.units = units >= 0 && units <= 255 ? static_cast<std::uint8_t>(units) : 0;
             const auto expl = g.i(280);
             f.props.explodable = !expl || *expl != 0;
+            f.props.uniform_scale = g.i(281).value_or(0) != 0;
             f.key = upper(f.name);
             if (auto array = ext::block_array(f.tags)) f.array = std::make_unique<brivok_doc::ArrayParams>(std::move(*array));
         }

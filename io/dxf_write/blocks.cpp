@@ -29,6 +29,7 @@ void block_record(W& w, std::string_view table, std::string_view handle, std::st
     if (block == nullptr) return;
     w.i(70, block->units);
     w.i(280, block->explodable ? 1 : 0);
+    if (block->uniformScale) w.i(281, 1);
     if (block->array) {
         TagList xdata = array_xdata(*block->array);
         if (!xdata.empty()) {

@@ -322,6 +322,35 @@ TEST(FrontDoorRoundTrip, BlocksNothingInsertsAreKept) {
     }
 }
 
+// A block's record settings come back from either format: its units, whether it may be exploded,
+// and whether its references are to be scaled alike on every axis, which a save dropped.
+TEST(FrontDoorRoundTrip, BlockRecordSettingsComeBackFromEitherFormat) {
+    Drawing d = Drawing::new_metric();
+    for (const bool uniform : {true, false}) {
+        auto b = std::make_shared<brivok_doc::tables::Block>(uniform ? "Bolt" : "Nut");
+        b->units = 4;
+        b->explodable = !uniform;
+        b->uniformScale = uniform;
+        b->description = "part";
+        d.blocks.emplace(b->name, std::move(b));
+    }
+    for (const char* name : {"b.dxf", "b.dwg"}) {
+        SCOPED_TRACE(name);
+        auto back = saved_and_read(d, name);
+        ASSERT_TRUE(back) << back.error();
+        for (const char* block : {"Bolt", "Nut"}) {
+            SCOPED_TRACE(block);
+            const auto was = d.block(block);
+            const auto now = back->block(block);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->units, 4);
+            EXPECT_EQ(now->explodable, was->explodable);
+            EXPECT_EQ(now->uniformScale, was->uniformScale);
+            EXPECT_EQ(now->description, "part");
+        }
+    }
+}
+
 // A multiline style's true colours (its fill and elements) come back from a DWG of a release that
 // holds true colours, and its multiline draws with them; a DXF file, whose MLINESTYLE has no group
 // for them, and a release 2000 DWG keep the nearest index. A DWG save lost them all.

@@ -255,6 +255,7 @@ std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const 
         block->anonymous = from->anonymous;
         block->explodable = from->explodable;
         block->units = from->units;
+        block->uniformScale = from->uniformScale;
         Copy copy{std::move(block), {}};
         for (const auto& e : from->entities) {
             auto adopted = adopt(target, *e, names, handles);

@@ -105,7 +105,9 @@ TEST_F(FileBlocks, DefinesFromModelSpaceWithWhatItNeeds) {
     src.layers.push_back(brivok_doc::tables::Layer{});
     src.layers.back().name = "Fresh";
     make_block(src, "SHARED");
-    make_block(src, "*U1");
+    auto anonymous = make_block(src, "*U1");
+    anonymous->units = 4;
+    anonymous->uniformScale = true;
     make_block(src, "*Model_Space");
     push(src, src.model, ent::Line{{0, 0, 0}, {5, 5, 0}}, "walls");
     push(src, src.model, block_ref("SHARED"));
@@ -129,7 +131,9 @@ TEST_F(FileBlocks, DefinesFromModelSpaceWithWhatItNeeds) {
     EXPECT_EQ(d2->entities.len(), 4u);
     EXPECT_EQ(d2->base, (Vec3{2, 3, 0}));
     EXPECT_EQ(after.block("shared"), target_shared) << "a named clash keeps the target's block";
-    EXPECT_EQ(after.blocks.count("*U2"), 1u) << "the clashing anonymous block is renumbered";
+    ASSERT_EQ(after.blocks.count("*U2"), 1u) << "the clashing anonymous block is renumbered";
+    EXPECT_EQ(after.blocks.at("*U2")->units, 4);
+    EXPECT_TRUE(after.blocks.at("*U2")->uniformScale) << "a copied block keeps its settings";
     EXPECT_FALSE(after.block("*Model_Space"));
     EXPECT_TRUE(after.layer("Fresh"));
     EXPECT_EQ(std::count_if(after.layers.begin(), after.layers.end(),
