@@ -14,6 +14,7 @@
 #include "engine/cmd/kit/block_place.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
@@ -55,11 +56,16 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     if (!current) return std::unexpected(current.error());
     std::vector<ent::Entity> sources;
     std::vector<Handle> taken;
+    std::size_t viewports = 0;
     for (Handle h : handles) {
-        if (auto e = (*current)->entity(h); e && kit::block_content(e->kind)) {
-            sources.push_back(*e);
-            taken.push_back(h);
+        auto e = (*current)->entity(h);
+        if (!e) continue;
+        if (!kit::block_content(e->kind)) {
+            ++viewports;
+            continue;
         }
+        sources.push_back(*e);
+        taken.push_back(h);
     }
     if (sources.empty()) return std::unexpected(bad(kBlockId, msg::kNoObjects));
     if (references_block(**current, sources, name)) return std::unexpected(bad(kBlockId, msg::references_itself(name)));
@@ -82,18 +88,23 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     // holds their copies.
     const std::vector<Handle> going = keep == Keep::Retain ? std::vector<Handle>{} : kit::unlocked(session, taken);
     session.set_selection({});
+    // The viewports stay on their sheet, and the user is told they are not in the block.
+    const auto made = [&](std::optional<Handle> placed) {
+        if (viewports > 0) session.echo(kit::msg::viewports_left_out(viewports));
+        return placed;
+    };
     if (keep != Keep::Convert) {
         auto w = session.doc_mut();
         if (!w) return std::unexpected(w.error());
         for (Handle h : going) (void)(*w)->remove_entity(h);
-        return std::optional<Handle>{};
+        return made(std::nullopt);
     }
     auto placed = kit::insert_defaults(session, stored, base, 1.0, 1.0, 0.0);
     if (!placed) return std::unexpected(placed.error());
     auto w = session.doc_mut();
     if (!w) return std::unexpected(w.error());
     kit::stand_in(**w, going, *placed);
-    return std::optional<Handle>{*placed};
+    return made(*placed);
 }
 
 kit::Answer block_answer(const std::string& name, std::optional<Handle> placed) {

@@ -13,6 +13,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/merge.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
@@ -71,6 +72,7 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     if (!given_base) return std::unexpected(given_base.error());
     const std::optional<Vec2> base = *given_base;
     std::vector<ent::Entity> objects;
+    std::size_t viewports = 0;  // left on their sheet
     Vec2 shift{0, 0};
     if (const auto& name = *named) {
         auto def = src.block(*name);
@@ -82,7 +84,13 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
         auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
         for (Handle h : *handles) {
-            if (auto e = src.entity(h); e && kit::block_content(e->kind)) objects.push_back(*e);
+            auto e = src.entity(h);
+            if (!e) continue;
+            if (kit::block_content(e->kind)) {
+                objects.push_back(*e);
+            } else {
+                ++viewports;
+            }
         }
         if (base) shift = Vec2{-base->x, -base->y};
     }
@@ -112,6 +120,7 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     if (auto written = brivok_base::write_file_atomic(*path, *bytes); !written) {
         return std::unexpected(p.bad(brivok_engine::msg::path_error(*path, written.error().reason)));
     }
+    if (viewports > 0) session.echo(kit::msg::viewports_left_out(viewports));
     kit::Answer result = kit::Answer::object();
     result.set("path", *path);
     result.set("entities", out.model.len());

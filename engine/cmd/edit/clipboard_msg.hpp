@@ -12,7 +12,5 @@ inline constexpr std::string_view kSameDrawing =
     "the clipboard holds objects from this drawing; Paste to Original Coordinates pastes into another drawing";
 inline constexpr std::string_view kNoFreeBlockName = "no free block name";
 inline constexpr std::string_view kOnlyViewports = "the clipboard holds only viewports, which a block cannot hold";
-// "{n} viewport(s) left out: a viewport belongs to a layout's sheet"
-std::string viewports_left_out(std::size_t count);
 
 }  // namespace brivok_engine::cmd::clipboard::msg

@@ -353,7 +353,7 @@ std::expected<std::vector<Handle>, EngineError> paste(Session& session, const br
     }
     if (auto put = adopt(session, std::move(t->drawing)); !put) return std::unexpected(put.error());
     if (left.unplaced > 0) session.echo(kit::msg::unplaced(left.unplaced));
-    if (left.viewports > 0) session.echo(msg::viewports_left_out(left.viewports));
+    if (left.viewports > 0) session.echo(kit::msg::viewports_left_out(left.viewports));
     session.set_selection(list);
     return list;
 }
@@ -389,7 +389,7 @@ std::expected<Handle, EngineError> paste_block(Session& session, Vec2 at) {
     // The session's failure guard puts the drawing back when placing fails.
     auto ref = kit::insert_with(session, *name, at, 1, 1, 0, std::nullopt, kit::empty_object());
     if (!ref) return std::unexpected(ref.error());
-    if (left.viewports > 0) session.echo(msg::viewports_left_out(left.viewports));
+    if (left.viewports > 0) session.echo(kit::msg::viewports_left_out(left.viewports));
     session.set_selection(std::vector<Handle>{*ref});
     return *ref;
 }

@@ -10,6 +10,10 @@ std::string unplaced(std::size_t count) {
     return fmt::format("{} object(s) of a kind kept as read left out: such objects cannot be moved or scaled", count);
 }
 
+std::string viewports_left_out(std::size_t count) {
+    return fmt::format("{} viewport(s) left out: a viewport belongs to a layout's sheet", count);
+}
+
 std::string array_limit(std::uint64_t count, std::uint64_t limit) {
     return fmt::format(
         "The array would create {} objects; the limit is {} (MAXARRAY). Use fewer items or select fewer objects.",

@@ -33,6 +33,8 @@ std::string array_limit(std::uint64_t count, std::uint64_t limit);
 // ---- objects brought in from another drawing (import, paste) ----
 // "{n} object(s) of a kind kept as read left out: such objects cannot be moved or scaled"
 std::string unplaced(std::size_t count);
+// "{n} viewport(s) left out: a viewport belongs to a layout's sheet" (paste, BLOCK)
+std::string viewports_left_out(std::size_t count);
 
 // ---- parameters (engine/cmd/kit/params.hpp; wrapped in `cmd::bad` of the command id) ----
 // "`{key}` ({what}) is required"

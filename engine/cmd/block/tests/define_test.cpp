@@ -175,7 +175,12 @@ TEST(BlockJson, ViewportsStayOnTheirSheet) {
         const Handle line = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, ent::Line{{0, 0, 0}, {1, 1, 0}});
         const auto both = fmt::format(R"({{"name":"DOOR","handles":["{}","{}"],"rows":1,"cols":2,"colSpacing":10}})",
                                       vp.hex(), line.hex());
+        (void)s.take_output();
         ASSERT_TRUE(s.execute(id, Json::parse(both)));
+        // BLOCK says what it left out, as a paste does.
+        if (std::string_view(id) == "block") {
+            EXPECT_EQ(s.take_output(), std::vector<std::string>{"1 viewport(s) left out: a viewport belongs to a layout's sheet"});
+        }
         EXPECT_TRUE((*s.doc())->entity(vp));
         EXPECT_EQ((*s.doc())->space_of(vp), brivok_doc::Space::paper("Layout1"));
         EXPECT_FALSE((*s.doc())->entity(line));

@@ -407,8 +407,10 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     port.width = port.height = 2;
     port.id = 2;
     const Handle vp = *(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, port);
+    (void)s.take_output();
     ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}","{}"],"path":"{}"}})", l.hex(), vp.hex(), target))));
     EXPECT_EQ(registry().back()->model.len(), 1u);
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"1 viewport(s) left out: a viewport belongs to a layout's sheet"});
     EXPECT_NE(outcome(s, "wblock", fmt::format(R"({{"path":"{}"}})", target).c_str()).find(R"("entities":0)"),
               std::string::npos);
 
