@@ -133,6 +133,7 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
     def->base = source->base;
     def->description = source->description;
     def->explodable = source->explodable;
+    def->uniformScale = source->uniformScale;
     def->units = source->units;
     auto rename = [&](Sym k, std::string_view n) -> std::optional<std::string> {
         if (auto it = map.find({k, ascii::upper(n)}); it != map.end()) return it->second;

@@ -147,6 +147,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
         copy->description = block->description;
         copy->anonymous = block->anonymous;
         copy->explodable = block->explodable;
+        copy->uniformScale = block->uniformScale;
         copy->units = block->units;
         std::vector<ent::Entity> adopted;
         for (const auto& e : block->entities) adopt(*e, adopted);

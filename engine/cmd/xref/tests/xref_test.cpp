@@ -46,6 +46,7 @@ Drawing plan() {
     d.layers.emplace_back("WOOD");
     auto door = std::make_shared<brivok_doc::tables::Block>("DOOR");
     push_new(d, door->entities, line(), "WOOD");
+    door->uniformScale = true;
     d.blocks.insert_or_assign("DOOR", std::move(door));
     push_new(d, d.model, line(), "WALL");
     push_new(d, d.model, line());
@@ -105,6 +106,7 @@ TEST(XrefImport, SymbolsBecomeDependentAndTheModelSpaceFillsTheBlock) {
     EXPECT_EQ(last_of(a->entities).kind.get_if<Type::Insert>()->block, "A|DOOR");
     ASSERT_NE(d.block("A|DOOR"), nullptr);
     EXPECT_EQ((*d.block("A|DOOR")->entities.begin())->common.layer, "A|WOOD");
+    EXPECT_TRUE(d.block("A|DOOR")->uniformScale);
     EXPECT_EQ(a->base, (brivok_geom::Vec3{10, 20, 0}));
     EXPECT_EQ(a->units, 4);
 
@@ -426,6 +428,7 @@ TEST(XrefXbind, BindsWhatTheSymbolNeedsAndRecognisesItsOwnCopy) {
     auto door = xref::bind::xbind(writable(s), load::Sym::Block, "X1|DOOR");
     ASSERT_TRUE(door.has_value()) << door.error();
     EXPECT_EQ((*drawing(s).block("X1$0$DOOR")->entities.begin())->common.layer, "X1$0$WOOD");
+    EXPECT_TRUE(drawing(s).block("X1$0$DOOR")->uniformScale);
 
     struct Case {
         std::string_view name, want;
