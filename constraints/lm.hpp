@@ -51,16 +51,29 @@ struct Sparse {
 // order). x is restored before returning.
 using SparseDerivatives = std::function<Sparse(std::vector<double>& x, std::span<const std::size_t> free)>;
 
+// A list of points among the unknowns (x and y alternate from `first`, `count` values) that a
+// limited run of steps keeps in shape; `anchor` (the index of a point's x, or none) is the point
+// whose move carries the whole list along.
+struct Home {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t anchor = static_cast<std::size_t>(-1);
+};
+
 // solve with the derivatives in compressed rows and the damped m × m system J D⁻¹ Jᵀ + λ·scale·I
 // factorised sparsely: the same steps, tries and tests as the dense solve, at a cost that grows
 // with the entries of the factor rather than with m³, so there is no cap on m. Once converged,
 // up to two all but undamped steps are taken while each lowers the largest residual, so that rows a
 // single step can meet exactly (points made to coincide, a line made level) end at rounding
-// level rather than just inside tol.
+// level rather than just inside tol. While a step is limited, each of the `home` lists is also
+// taken back towards its shape at x0 (carried along by its anchor) as far as the linearised rows
+// allow, so that a run of short steps ends near the least change of that shape rather than
+// drifting along the rows.
 std::pair<std::vector<double>, bool> solve_sparse(const Residuals& f, const SparseDerivatives& derivatives,
                                                   std::span<const double> x0, std::span<const std::size_t> free,
                                                   std::span<const double> weights, double tol, std::size_t max_iter,
-                                                  std::span<const double> limits = {});
+                                                  std::span<const double> limits = {},
+                                                  std::span<const Home> home = {});
 
 // Whether the rows `added` of a are independent of the rows `base` and of each other, after
 // balancing the rows of both (rank_qr's balancing and tolerance): they add their number to the

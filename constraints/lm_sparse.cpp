@@ -62,7 +62,7 @@ Matrix Sparse::dense() const {
 std::pair<std::vector<double>, bool> solve_sparse(const Residuals& f, const SparseDerivatives& derivatives,
                                                   std::span<const double> x0, std::span<const std::size_t> free_in,
                                                   std::span<const double> weights, double tol, std::size_t max_iter,
-                                                  std::span<const double> limits) {
+                                                  std::span<const double> limits, std::span<const Home> home) {
     std::vector<double> x(x0.begin(), x0.end());
     std::vector<double> r;
     f(x, r);
@@ -74,6 +74,15 @@ std::pair<std::vector<double>, bool> solve_sparse(const Residuals& f, const Spar
     }
     if (free.empty()) return {std::move(x), false};
     const std::size_t n = free.size();
+    // Which point list each value belongs to (-1: none), and its column (-1: not free).
+    std::vector<std::ptrdiff_t> group(x.size(), -1), column(x.size(), -1);
+    for (std::size_t g = 0; g < home.size(); ++g) {
+        for (std::size_t u = home[g].first; u < home[g].first + home[g].count && u < x.size(); ++u) {
+            group[u] = static_cast<std::ptrdiff_t>(g);
+        }
+    }
+    for (std::size_t k = 0; k < free.size(); ++k) column[free[k]] = static_cast<std::ptrdiff_t>(k);
+    const bool any_home = std::ranges::any_of(free, [&](std::size_t u) { return group[u] >= 0; });
     Vec dinv(static_cast<Eigen::Index>(n));
     for (std::size_t k = 0; k < n; ++k) {
         dinv[static_cast<Eigen::Index>(k)] = free[k] < weights.size() ? 1.0 / std::max(weights[free[k]], 1e-12) : 1.0;
@@ -101,8 +110,13 @@ std::pair<std::vector<double>, bool> solve_sparse(const Residuals& f, const Spar
         return nm;
     };
     // The damped step from x along J towards the (limited) residuals; false when the damped
-    // matrix is singular or the answer not finite.
-    auto step = [&](const Normal& nm, double damping, bool limit, std::vector<double>& out) {
+    // matrix is singular or the answer not finite. With `back`, the step also takes the `home`
+    // unknowns back towards x0 as far as the linearised rows do not notice (J·δ stays the same),
+    // so that the short steps of a limited run end near the least change of those unknowns from
+    // x0: the least change from where each short step starts adds up to a path that can drift
+    // far, as a spline bent to a curvature a little at a time has its fit points slide along it
+    // until it folds back.
+    auto step = [&](const Normal& nm, double damping, bool limit, bool back, std::vector<double>& out) {
         if (!factorise(ldlt, nm.A, damping * nm.scale, work)) return false;
         Vec g(static_cast<Eigen::Index>(m));
         for (std::size_t i = 0; i < m; ++i) {
@@ -110,9 +124,32 @@ std::pair<std::vector<double>, bool> solve_sparse(const Residuals& f, const Spar
             if (limit && i < limits.size()) v = std::clamp(v, -limits[i], limits[i]);
             g[static_cast<Eigen::Index>(i)] = v;
         }
+        Vec e = Vec::Zero(static_cast<Eigen::Index>(n));
+        if (back) {
+            // Each list's points go back to their shape at x0, carried along by its anchor
+            // point when it has one: a spline whose joined end must follow a moved curve keeps
+            // its shape behind that end instead of being held back and crumpled up against it.
+            for (const Home& h : home) {
+                const std::size_t last = std::min(h.first + h.count, x.size());
+                double dx = 0.0, dy = 0.0;
+                if (h.anchor + 1 < last && h.anchor >= h.first) {
+                    dx = x[h.anchor] - x0[h.anchor];
+                    dy = x[h.anchor + 1] - x0[h.anchor + 1];
+                }
+                for (std::size_t u = h.first; u + 1 < last; u += 2) {
+                    // The anchor itself goes back like any point, so that an end free to slide
+                    // along a curve does not wander off along it.
+                    const double cx = u == h.anchor ? 0.0 : dx, cy = u == h.anchor ? 0.0 : dy;
+                    if (column[u] >= 0) e[column[u]] = x[u] - x0[u] - cx;
+                    if (column[u + 1] >= 0) e[column[u + 1]] = x[u + 1] - x0[u + 1] - cy;
+                }
+            }
+            g -= nm.J * e;
+        }
         const Vec y = ldlt.solve(g);
         if (!y.allFinite()) return false;
-        const Vec dx = dinv.cwiseProduct(nm.J.transpose() * y);
+        const Vec dx = dinv.cwiseProduct(nm.J.transpose() * y) + e;
+        if (!dx.allFinite()) return false;
         out = x;
         for (std::size_t k = 0; k < n; ++k) out[free[k]] -= dx[static_cast<Eigen::Index>(k)];
         return true;
@@ -128,12 +165,15 @@ std::pair<std::vector<double>, bool> solve_sparse(const Residuals& f, const Spar
         for (std::size_t i = 0; i < std::min(m, limits.size()); ++i) limited = limited || std::fabs(r[i]) > limits[i];
         bool accepted = false;
         for (int attempt = 0; attempt < 12; ++attempt) {
-            if (step(nm, lambda, true, trial)) {
+            // The way back to x0 is only tried undamped-first: damping shrinks the step along
+            // J but not the way back, which would then leap to x0 whole.
+            const bool back = limited && any_home && attempt == 0;
+            if (step(nm, lambda, true, back, trial)) {
                 if (limited) {
                     mid = x;
                     for (std::size_t u : free) mid[u] = (x[u] + trial[u]) / 2.0;
                     const Normal nm_mid = normal(mid);
-                    if (step(nm_mid, lambda, true, mid)) trial.swap(mid);
+                    if (step(nm_mid, lambda, true, back, mid)) trial.swap(mid);
                 }
                 rt.clear();
                 f(trial, rt);
@@ -162,7 +202,7 @@ std::pair<std::vector<double>, bool> solve_sparse(const Residuals& f, const Spar
     // singular.)
     for (int polish = 0; polish < 2 && max_abs(r) > 0.0; ++polish) {
         const Normal nm = normal(x);
-        if (!step(nm, 1e-12, false, trial)) break;
+        if (!step(nm, 1e-12, false, false, trial)) break;
         rt.clear();
         f(trial, rt);
         if (!(max_abs(rt) < max_abs(r))) break;

@@ -694,6 +694,17 @@ std::expected<void, std::string> splines_meet(Built& b, const Probe& g, bool one
         b.form.kind = FK::EndToEnd;
         b.form.curvature = b.kind.tag == Tag::Smooth;
         b.rows = b.form.curvature ? 4 : 3;
+        if (b.form.curvature) {
+            // The shorter spline's chord: the curvature row times it is about the angle the
+            // spline's end turns through over its length.
+            double chord = inf;
+            for (std::size_t i = 0; i < 2; ++i) {
+                if (!g.m.is_spline(b.refs[i])) continue;
+                const auto a = g.frame(i, false), z = g.frame(i, true);
+                if (a && z) chord = std::min(chord, (z->point - a->point).len());
+            }
+            b.reach = std::isfinite(chord) ? chord : 0.0;
+        }
         return {};
     }
     const std::uint8_t s = g.m.is_spline(b.refs[0]) ? 0 : 1;
@@ -1019,6 +1030,7 @@ double Built::step_limit(std::uint32_t row) const {
     // slope fades as the angle nears a right one, and one linear step across it flings the
     // curve's points far out. It is turned a little at a time as well.
     if (row == tangent_row()) return kMaxTurn;
+    if (row == curvature_row() && reach > 1e-12) return kMaxTurn / reach;
     if (form.kind != FK::TwoLines) return std::numeric_limits<double>::infinity();
     switch (kind.tag) {
     case Tag::Collinear:  // the second row turns the line, the first moves it
@@ -1037,6 +1049,11 @@ std::optional<std::uint32_t> Built::tangent_row() const {
     case FK::EndToEnd: return 2;
     default: return std::nullopt;
     }
+}
+
+std::optional<std::uint32_t> Built::curvature_row() const {
+    if (form.kind == FK::EndToEnd && form.curvature) return 3;
+    return std::nullopt;
 }
 
 std::uint32_t Built::contact_rows() const {

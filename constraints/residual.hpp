@@ -90,6 +90,9 @@ struct Built {
     // (second) line when built, twice the major axis for an ellipse; the scale of the row that
     // turns it (0: the rows as the ends' offsets).
     double span = 0.0;
+    // Smooth at a spline end: the chord of the (shorter) spline when built, over which its
+    // curvature row turns it (0: that row is not limited).
+    double reach = 0.0;
     std::uint32_t rows = 0;
     // Position of the first extra unknown in the solver's vector, set by whoever appends them.
     std::size_t extra_at = 0;
@@ -122,6 +125,9 @@ struct Built {
     // The row that sets a spline end parallel to the curve it joins (the sine of the angle
     // between their directions); none for the forms without one.
     std::optional<std::uint32_t> tangent_row() const;
+    // The row that matches the curvature of a spline end to the curve it joins smoothly; none
+    // for the forms without one.
+    std::optional<std::uint32_t> curvature_row() const;
     // The current value of a dimensional constraint: |first row| with target 0 (degrees for
     // Angular); 0 without rows.
     double measure(const Model& model, std::span<const double> x) const;

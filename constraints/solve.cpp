@@ -186,6 +186,35 @@ bool constrainable(EntityKind::Type t) {
     }
 }
 
+// The points of the model's splines. They have no length to keep as a line turned about itself
+// does: bent a little at a time, they are drawn back to their shape wherever the constraints let
+// them. A spline joined at one end to another curve is carried along by that end, which must
+// follow the curve wherever it goes.
+std::vector<lm::Home> spline_homes(const Model& model, std::span<const Built> builts) {
+    std::vector<lm::Home> out;
+    for (const auto& s : model.slots) {
+        if (s.kind != SlotKind::Spline) continue;
+        lm::Home h{.first = s.start, .count = s.len};
+        int ends = 0;
+        for (const Built& b : builts) {
+            auto joined = [&](std::size_t ref, bool at_end) {
+                if (ref >= b.refs.size() || b.refs[ref].handle != s.handle || s.len < 2) return;
+                h.anchor = at_end ? s.start + s.len - 2 : s.start;
+                ++ends;
+            };
+            if (b.form.kind == FK::SplineEndCurve) joined(b.form.spline, b.form.end0);
+            if (b.form.kind == FK::EndToEnd) {
+                joined(0, b.form.end0);
+                joined(1, b.form.end1);
+            }
+        }
+        // Joined at both ends (or at one end twice), no one end carries it.
+        if (ends != 1) h.anchor = lm::Home{}.anchor;
+        out.push_back(h);
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---- Values ----
@@ -449,16 +478,22 @@ std::expected<std::pair<std::vector<double>, bool>, SolveError> Comp::run(std::o
         if (k == excluded) continue;
         for (std::uint32_t row = 0; row < builts[k].rows; ++row) limits.push_back(builts[k].step_limit(row));
     }
+    // Splines are kept in shape only while a curvature is bent a little at a time: the other
+    // rows of their joins turn them as they always have.
+    std::vector<lm::Home> homes;
+    if (std::ranges::any_of(builts, [](const Built& b) { return b.reach != 0.0; })) homes = spline_homes(model, builts);
     auto solved = lm::solve_sparse([&](std::span<const double> x, std::vector<double>& out) { eval(x, out, excluded); },
                                    [&](std::vector<double>& x, std::span<const std::size_t> cols) {
                                        return sparse_jacobian(x, cols, excluded);
                                    },
-                                   model.values, fr, weights, tol, 200, limits);
+                                   model.values, fr, weights, tol, 200, limits, homes);
     // Lines turned a little at a time may not all settle within the steps (a long chain of
-    // segments each set level): then their ends are moved straight across, as one step does.
-    if (solved.second || std::ranges::none_of(builts, [](const Built& b) { return b.span != 0.0; })) return solved;
+    // segments each set level): then their ends are moved straight across, as one step does,
+    // and spline ends are bent to their curvature in one go.
+    auto limited = [](const Built& b) { return b.span != 0.0 || b.reach != 0.0; };
+    if (solved.second || std::ranges::none_of(builts, limited)) return solved;
     Comp across = *this;
-    for (Built& b : across.builts) b.span = 0.0;
+    for (Built& b : across.builts) b.span = b.reach = 0.0;
     auto again = across.run(excluded);
     if (again && again->second) return again;
     return solved;

@@ -325,6 +325,50 @@ TEST(Add, FarFromTangentJoinsMoveLittle) {
     }
 }
 
+// A three-point spline made smooth to a held line or arc bends its end to the curvature there a
+// little at a time: one linear step towards it took the spline's middle point far out along the
+// tangent, folding the spline back over itself (on a line), or ended in a false conflict (on an
+// arc). Where the two meet the point, the direction of travel and the curvature agree.
+TEST(Add, SmoothJoinBendsTheSplineLittle) {
+    using brivok_geom::Spline;
+    struct Case {
+        const char* name;
+        bool arc;  // the held object is an arc ending at (0, 10), else a line ending at (10, 0)
+        std::vector<Vec2> fit;
+        double most_change;  // root of the summed squared moves of the spline's fit points
+    } cases[] = {{"line, bent up", false, {{10, 0}, {15, 4}, {20, 1}}, 4.2},  // least: level, 4.12
+                 {"line, bent down", false, {{10, 0}, {14, -3}, {19, -1}}, 3.2},  // least: 3.16
+                 {"arc, folding in", true, {{0, 10}, {-4, 8}, {-8, 12}}, 5.5},
+                 {"arc, bent in", true, {{0, 10}, {-5, 5}, {-10, 10}}, 7.5},
+                 {"arc, leaving across", true, {{0, 10}, {-3, 16}, {-2, 22}}, 21.0},
+                 {"arc, straight on", true, {{0, 10}, {-5, 10}, {-10, 10}}, 5.5}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing d = Drawing::bare();
+        const Handle held = k.arc ? add(d, arc({0, 0}, 10, 0.0, brivok_geom::kPi / 2)) : add(d, line({0, 0}, {10, 0}));
+        const Handle s = add(d, Spline::fit_with(k.fit, false, {}));
+        const Drawing before = d;
+        const auto added = bc::add(d, make(Tag::Smooth, {end(held), start(s)}), {.held = {held}, .movable = {s}});
+        ASSERT_TRUE(added) << added.error().message();
+        EXPECT_TRUE(bc::all_satisfied(d));
+        EXPECT_EQ(d.entity(held), before.entity(held));
+        const auto& sp = *d.entity(s)->kind.get_if<EntityKind::Type::Spline>();
+        ASSERT_EQ(sp.fit.size(), k.fit.size());
+        double sq = 0.0;
+        for (std::size_t i = 0; i < k.fit.size(); ++i) sq += (sp.fit[i] - k.fit[i]).len() * (sp.fit[i] - k.fit[i]).len();
+        EXPECT_LT(std::sqrt(sq), k.most_change);
+        const auto f = bc::curves::spline_end(sp, false);
+        ASSERT_TRUE(f);
+        // The fit points still come one after the other along the way the spline leaves.
+        for (std::size_t i = 1; i < sp.fit.size(); ++i) EXPECT_GT((sp.fit[i] - sp.fit[i - 1]).dot(f->tangent), 0.0) << i;
+        const Vec2 way = k.arc ? Vec2(-1, 0) : Vec2(1, 0);
+        EXPECT_NEAR((f->point - (k.arc ? Vec2(0, 10) : Vec2(10, 0))).len(), 0.0, 1e-8);
+        EXPECT_NEAR(f->tangent.cross(way), 0.0, 1e-8);
+        EXPECT_GT(f->tangent.dot(way), 0.0);
+        EXPECT_NEAR(f->curvature, k.arc ? 0.1 : 0.0, 1e-8);
+    }
+}
+
 // Constraints met only by an ellipse shrunk to nothing (an end of its axis on its own centre)
 // are not met: no ellipse can be stored so, and the drawing would be left out of step with
 // what the solver found. The request is refused as a conflict; whole drawings fail the same way.

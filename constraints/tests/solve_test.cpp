@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "constraints/edit.hpp"
 #include "constraints/lm.hpp"
 #include "constraints/model.hpp"
 #include "constraints/tests/fixture.hpp"
@@ -568,4 +569,39 @@ TEST(Solve, SparseSolveMatchesTheDenseOne) {
                                      comp.model.values, comp.unknowns(), comp.weights, comp.tol, 200, {}, limits);
     ASSERT_TRUE(dense.second);
     for (std::size_t i = 0; i < dense.first.size(); ++i) EXPECT_NEAR(sparse->first[i], dense.first[i], 1e-6) << i;
+}
+
+// A spline joined smoothly at one end to a curve that is then moved or turned (the solve after an
+// edit holds the edited curve) is carried along by that end and keeps its shape: drawn back to
+// where its points were, it crumpled up against that end.
+TEST(Solve, JoinedSplineFollowsItsCurve) {
+    using brivok_geom::Spline;
+    struct Case {
+        const char* name;
+        EntityKind other, edited;
+        std::vector<Vec2> fit;
+    } cases[] = {{"smooth on an arc, arc turned", arc({0, 0}, 10, 0.0, kPi / 2), arc({0, 0}, 10, kPi / 6, kPi * 2 / 3),
+                  {{0, 10}, {-4.1154, 8.7380}, {-6.0554, 6.0228}}},
+                 {"smooth on a line, line moved", line({0, 0}, {10, 0}), line({0, 8}, {10, 8}),
+                  {{10, 0}, {15, 0}, {20, 0}}},
+                 {"smooth on a line, line turned", line({0, 0}, {10, 0}), line({0, 0}, {8.66025, 5}),
+                  {{10, 0}, {15, 0}, {20, 0}}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing d = Drawing::bare();
+        const Handle o = add(d, k.other);
+        const Handle s = add(d, Spline::fit_with(k.fit, false, {}));
+        ASSERT_TRUE(bc::add(d, Constraint{0, Tag::Smooth, {end(o), start(s)}, "", ""}, {.held = {o}, .movable = {s}}));
+        const std::vector<Vec2> joined = d.entity(s)->kind.get_if<EntityKind::Type::Spline>()->fit;
+        ASSERT_TRUE(d.modify_entity(o, [&](ent::Entity& e) { e.kind = k.edited; }));
+        const auto r = bc::solve(d, {.held = {o}, .movable = {}});
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_TRUE(bc::all_satisfied(d));
+        const auto& now = d.entity(s)->kind.get_if<EntityKind::Type::Spline>()->fit;
+        ASSERT_EQ(now.size(), joined.size());
+        for (std::size_t i = 1; i < now.size(); ++i) {
+            const double was = (joined[i] - joined[i - 1]).len(), is = (now[i] - now[i - 1]).len();
+            EXPECT_NEAR(is, was, 0.35 * was) << i;
+        }
+    }
 }
