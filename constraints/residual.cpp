@@ -1115,4 +1115,43 @@ std::optional<std::pair<double, double>> Built::contact_guess(std::span<const Ge
     return best;
 }
 
+std::vector<std::pair<double, double>> Built::contact_starts(std::span<const GeomRef> refs, const Model& m,
+                                                             std::span<const double> x, std::size_t most) {
+    constexpr int kSamples = 72;
+    std::array<std::vector<Vec2>, 2> pts;
+    for (std::size_t which = 0; which < 2; ++which) {
+        for (int i = 0; i < kSamples; ++i) {
+            const auto at = curve_at(refs, m, x, which, i * (kTau / kSamples));
+            if (!at) return {};  // the grid needs every sample to tell its valleys
+            pts[which].push_back(at->first);
+        }
+    }
+    auto dist = [&](int i, int j) {
+        return (pts[0][static_cast<std::size_t>((i + kSamples) % kSamples)] -
+                pts[1][static_cast<std::size_t>((j + kSamples) % kSamples)])
+            .len();
+    };
+    std::vector<std::pair<double, std::pair<int, int>>> valleys;
+    for (int i = 0; i < kSamples; ++i) {
+        for (int j = 0; j < kSamples; ++j) {
+            const double d = dist(i, j);
+            if (!std::isfinite(d)) continue;
+            bool lowest = true;
+            for (int di = -1; di <= 1 && lowest; ++di) {
+                for (int dj = -1; dj <= 1 && lowest; ++dj) {
+                    if (di != 0 || dj != 0) lowest = !(dist(i + di, j + dj) < d);
+                }
+            }
+            if (lowest) valleys.push_back({d, {i, j}});
+        }
+    }
+    std::ranges::stable_sort(valleys, {}, [](const auto& v) { return v.first; });
+    std::vector<std::pair<double, double>> out;
+    for (const auto& v : valleys) {
+        if (out.size() >= most) break;
+        out.emplace_back(v.second.first * (kTau / kSamples), v.second.second * (kTau / kSamples));
+    }
+    return out;
+}
+
 }  // namespace brivok_constraints::residual

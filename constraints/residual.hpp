@@ -140,6 +140,11 @@ struct Built {
     // each full curve; none when either gives no sample or no distance is finite.
     static std::optional<std::pair<double, double>> contact_guess(std::span<const GeomRef> refs, const Model& model,
                                                                   std::span<const double> x);
+    // Further start parameters for the contact: the pairs of samples (as contact_guess takes
+    // them) nearer each other than all their neighbours, nearest first, at most `most` of them.
+    // Curves that touch and also cross have such a valley at each crossing as well.
+    static std::vector<std::pair<double, double>> contact_starts(std::span<const GeomRef> refs, const Model& model,
+                                                                 std::span<const double> x, std::size_t most);
 };
 
 }  // namespace brivok_constraints::residual

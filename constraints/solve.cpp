@@ -288,8 +288,34 @@ std::expected<Built, std::string> interpret(const Constraint& c, Model& model, d
     for (std::size_t i = 0; i < free.size(); ++i) free[i] = b->extra_at + i;
     const Built& built = *b;
     const Model& m = model;
-    auto fitted = lm::solve([&](std::span<const double> x, std::vector<double>& out) { built.eval(m, x, out); },
-                            model.values, free, {}, 1e-14, 60);
+    auto rows_of = [&](std::span<const double> x, std::vector<double>& out) { built.eval(m, x, out); };
+    auto fitted = lm::solve(rows_of, model.values, free, {}, 1e-14, 60);
+    // Curves that touch may cross elsewhere too, and the nearest samples can lie at a crossing,
+    // where no contact is met: the constraint would read as broken on geometry that holds it.
+    // The other valleys of the sample distances are tried then, and one that meets the contact
+    // is taken (none does while the curves are apart: the nearest guess stands).
+    if (b->form.kind == FK::CurveContact && b->extra.size() == 2) {
+        const double tol = 1e-9 * internal::value_scale(std::span(model.values).first(b->extra_at));
+        std::vector<double> r;
+        auto miss = [&](std::span<const double> x) {
+            r.clear();
+            built.eval(m, x, r);
+            return lm::max_abs(r);
+        };
+        if (!(miss(fitted.first) <= tol)) {
+            constexpr std::size_t kStarts = 8;
+            for (const auto& [t0, t1] : Built::contact_starts(b->refs, m, model.values, kStarts)) {
+                std::vector<double> start = model.values;
+                start[b->extra_at] = t0;
+                start[b->extra_at + 1] = t1;
+                auto other = lm::solve(rows_of, start, free, {}, 1e-14, 60);
+                if (miss(other.first) <= tol) {
+                    fitted = std::move(other);
+                    break;
+                }
+            }
+        }
+    }
     model.values = std::move(fitted.first);
     return b;
 }

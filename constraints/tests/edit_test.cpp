@@ -369,6 +369,35 @@ TEST(Add, SmoothJoinBendsTheSplineLittle) {
     }
 }
 
+// Curves made tangent where they crossed may end touching at one point and still crossing at
+// another. Read again, the contact is then sought from the nearest samples, which can lie at
+// the crossing: the constraint read as broken on geometry that holds it, and a solve of the
+// whole drawing (as after every command) moved the held ellipse to meet it anew.
+TEST(Add, TangentCurvesThatAlsoCrossReadAsMet) {
+    struct Case {
+        const char* name;
+        EntityKind held, moved;
+    } cases[] = {{"circle across an ellipse's vertex", ellipse({0, 0}, {5, 0}, 0.5), circle({5, 0}, 2)},
+                 {"circle across an ellipse's side", ellipse({0, 0}, {5, 0}, 0.5), circle({5, 0}, 3)},
+                 {"ellipse across a circle", circle({0, 0}, 3), ellipse({3, 0}, {0, 2}, 0.5)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Drawing d = Drawing::bare();
+        const Handle a = add(d, k.held), b = add(d, k.moved);
+        const Drawing before = d;
+        const auto added = bc::add(d, make(Tag::Tangent, {whole(a), whole(b)}), {.held = {a}, .movable = {b}});
+        ASSERT_TRUE(added) << added.error().message();
+        EXPECT_EQ(d.entity(a), before.entity(a));
+        EXPECT_TRUE(bc::all_satisfied(d));
+        const Drawing solved = d;
+        Drawing again = d;
+        const auto report = bc::solve(again, {});
+        ASSERT_TRUE(report) << report.error().message();
+        EXPECT_TRUE(report->moved.empty());
+        EXPECT_EQ(again.entity(a), solved.entity(a));
+    }
+}
+
 // Constraints met only by an ellipse shrunk to nothing (an end of its axis on its own centre)
 // are not met: no ellipse can be stored so, and the drawing would be left out of step with
 // what the solver found. The request is refused as a conflict; whole drawings fail the same way.
