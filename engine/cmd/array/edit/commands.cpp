@@ -32,6 +32,17 @@ std::expected<brivok_doc::ArrayParams, EngineError> params_now(const Session& se
     return std::move(found->params);
 }
 
+// From drawing coordinates into the array block's own, by the array's placement as it stands.
+std::expected<brivok_geom::Mat3, EngineError> array_inverse(const Session& session, Handle h) {
+    auto drawing = session.doc();
+    if (!drawing) return std::unexpected(drawing.error());
+    auto found = array_of(**drawing, h);
+    if (!found) return std::unexpected(found.error());
+    const auto inv = found->transform().inverse();
+    if (!inv) return std::unexpected(kit::message(msg::kZeroScale));
+    return *inv;
+}
+
 std::optional<EngineError> replace(Session& session, Handle h, const Json& spec) {
     auto objects = targets(session, spec);
     if (!objects) return objects.error();
@@ -86,16 +97,7 @@ std::expected<kit::Answer, EngineError> run_arrayedit(Session& session, const ki
     if (!h) return std::unexpected(bad("`handle` (the array) is required"));
     if (auto e = refuse_while_editing(session)) return std::unexpected(*e);
     if (auto ok = kit::refuse_locked(session, *h); !ok) return std::unexpected(ok.error());
-    brivok_geom::Mat3 to_array;
-    {
-        auto drawing = session.doc();
-        if (!drawing) return std::unexpected(drawing.error());
-        auto found = array_of(**drawing, *h);
-        if (!found) return std::unexpected(found.error());
-        const auto inv = found->transform().inverse();
-        if (!inv) return std::unexpected(kit::message(msg::kZeroScale));
-        to_array = *inv;
-    }
+    if (auto to_array = array_inverse(session, *h); !to_array) return std::unexpected(to_array.error());
     const auto reset = opt_bool("arrayedit", params, "reset");
     if (!reset) return std::unexpected(reset.error());
     // Checked before anything is rebuilt; the readers below take them from the call as given.
@@ -125,8 +127,12 @@ std::expected<kit::Answer, EngineError> run_arrayedit(Session& session, const ki
     {
         auto p = params_now(session, *h);
         if (!p) return std::unexpected(p.error());
+        // Taken again after a base point move, which moves the array's placement: a centre
+        // given in drawing coordinates would otherwise land off by the distance moved.
+        const auto to_array = array_inverse(session, *h);
+        if (!to_array) return std::unexpected(to_array.error());
         const brivok_doc::ArrayParams before = *p;
-        if (auto e = apply_params(*p, params, to_array)) return std::unexpected(*e);
+        if (auto e = apply_params(*p, params, *to_array)) return std::unexpected(*e);
         if (*p != before) {
             if (auto e = rebuild(session, *h, std::move(*p))) return std::unexpected(*e);
         }

@@ -136,6 +136,19 @@ TEST(ArrayEdit, BasePointMovesWithoutMovingItems) {
     EXPECT_EQ(anonymous_blocks(s), blocks);
 }
 
+// A centre given with a base point move in one call lands where it is given, as in two calls.
+TEST(ArrayEdit, CentreGivenWithABasePointMoveLandsWhereGiven) {
+    auto [s, h] = polar_array();
+    run(s, "arrayedit", edit_of(h, {{"base", {3, 3}}, {"center", {20, 0}}}));
+    const auto lines = shown_lines(s);
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Vec2 at = Vec2{20, 0} + brivok_geom::Mat3::rotate_about({0, 0}, k * std::acos(-1.0) / 3).apply({-10, 0});
+        EXPECT_NEAR(lines[k].first.x, at.x, 1e-9) << k;
+        EXPECT_NEAR(lines[k].first.y, at.y, 1e-9) << k;
+    }
+}
+
 // Moving the base point of one of two arrays that share their source gives the moved one a
 // source of its own whose objects hold handles no other object holds.
 TEST(ArrayEdit, BasePointMoveOfASharedSourceRepeatsNoHandle) {
