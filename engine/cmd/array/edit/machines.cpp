@@ -15,6 +15,7 @@
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/array/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -84,6 +85,8 @@ public:
         if (auto e = refuse_while_editing(session)) return std::unexpected(*e);
         const auto& sel = session.selection();
         if (sel.size() == 1 && params(session, sel.front())) {
+            // An array on a locked layer is not edited, as from parameters.
+            if (auto ok = kit::refuse_locked(session, sel.front()); !ok) return std::unexpected(ok.error());
             array_ = sel.front();
             step_ = Stage::Options;
         }
@@ -338,6 +341,7 @@ private:
         if (!in.is(Input::Kind::Handles)) return Step::Continue;
         for (Handle h : in.handle_list()) {
             if (params(session, h)) {
+                if (auto ok = kit::refuse_locked(session, h); !ok) return std::unexpected(ok.error());
                 array_ = h;
                 return to(Stage::Options);
             }

@@ -73,6 +73,30 @@ TEST(ArrayEditMachine, ChoosingTheArray) {
     EXPECT_EQ(s.prompt_text(), "Enter an option [Source/REPlace/Base point/Rows/Columns/Levels/RESet/eXit] <eXit>");
 }
 
+// An array on a locked layer is left as it is, typed as from parameters.
+TEST(ArrayEditMachine, ArrayOnALockedLayerIsRefused) {
+    auto [s, a] = rect_of_five();
+    {
+        auto d = s.doc_mut();
+        (*d)->ensure_layer("Held");
+        (*d)->layer("Held")->locked = true;
+    }
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(a, [](ent::Entity& e) { e.common.layer = "Held"; }));
+    const std::string locked = "The object is on a locked layer.";
+    EXPECT_EQ(refusal(s, "arrayedit", {{"handle", a.hex()}, {"cols", 3}}), locked);
+    type(s, {"arrayedit"});
+    (void)s.take_output();
+    ASSERT_TRUE(s.feed(Input::handles({a})));
+    const auto out = s.take_output();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), locked);
+    EXPECT_EQ(s.prompt_text(), "Select array");
+    type(s, {""});
+    s.set_selection({a});
+    EXPECT_EQ(s.cmdline("arrayedit").error().text(), locked);
+    EXPECT_EQ(rect(s).cols, 2u);
+}
+
 TEST(ArrayEditMachine, ReplaceItemsAndOpenTheSource) {
     auto [s, a] = rect_of_five();
     const Handle mark = *(*s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, ent::Circle{{100, 100, 0}, 1});
