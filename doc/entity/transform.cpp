@@ -30,6 +30,15 @@ Det det_of(const Mat3& m) {
     return {(m.a / big) * (m.d / big) - (m.c / big) * (m.b / big), big};
 }
 
+// √|det|, the factor lengths scale by. A turn (with a uniform scale, mirrored or not) scales
+// every direction alike, so its factor is the length of the mapped x axis: √|det| of a 45° turn
+// would round its entries' squares and give a circle turned by it a radius 2e-16 too large.
+double length_factor(const Mat3& m, Det det) {
+    const bool turn = (m.a == m.d && m.b == -m.c) || (m.a == -m.d && m.b == m.c);
+    if (turn) return std::hypot(m.a, m.b);
+    return det.big * std::sqrt(std::fabs(det.unit));
+}
+
 // What one call computes once, before any field changes.
 struct Xform {
     Mat3 m;
@@ -45,7 +54,7 @@ struct Xform {
     Xform(const Mat3& mat, TextMirror text, double up) : Xform(mat, det_of(mat), text, up) {}
     Xform(const Mat3& mat, Det det, TextMirror text, double up)
         : m(mat),
-          s(det.big * std::sqrt(std::fabs(det.unit))),
+          s(length_factor(mat, det)),
           rot(mat.rotation()),
           mirror(det.unit < 0.0),
           readable(text == TextMirror::Readable),

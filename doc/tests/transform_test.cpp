@@ -181,6 +181,25 @@ TEST(Transform, TurnsByTwelfthsOfATurnStayExact) {
     }
 }
 
+// A turn by a whole multiple of 30° or 45°, mirrored or not, keeps sizes bit for bit: the
+// length factor taken as √|det| rounded the squares of √½ and grew a circle turned by 45°.
+TEST(Transform, TurnsKeepSizesExactly) {
+    constexpr double deg = 0.017453292519943295;
+    for (const int by : {30, 45, 60, 90, 135, 150, 225, 315}) {
+        SCOPED_TRACE(by);
+        const Mat3 turn = Mat3::rotate_about({512000, 4187000}, by * deg);
+        const std::pair<Mat3, double> cases[] = {
+            {turn, 1.0}, {kMirrorX.then(turn), 1.0}, {turn.then(Mat3::scale_about({0, 0}, 2)), 2.0}};
+        for (const auto& [m, k] : cases) {
+            EXPECT_EQ(moved(be::Circle{{1, 0, 0}, 1}, m).radius, k);
+            EXPECT_EQ(moved(be::Arc{{1, 0, 0}, 3, 0, kPi / 2}, m).radius, 3 * k);
+            be::Text t;
+            t.height = 2.5;
+            EXPECT_EQ(moved(t, m).height, 2.5 * k);
+        }
+    }
+}
+
 // A mirrored array of references puts every cell where the mirror takes the cell's own block:
 // the rows, which run along the turned y axis whatever the sign of the y scale, change side.
 TEST(Transform, MirroredArrayOfReferencesKeepsEveryCellInPlace) {
