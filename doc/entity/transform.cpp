@@ -33,9 +33,10 @@ Det det_of(const Mat3& m) {
 // √|det|, the factor lengths scale by. A turn (with a uniform scale, mirrored or not) scales
 // every direction alike, so its factor is the length of the mapped x axis: √|det| of a 45° turn
 // would round its entries' squares and give a circle turned by it a radius 2e-16 too large.
+bool is_turn(const Mat3& m) { return (m.a == m.d && m.b == -m.c) || (m.a == -m.d && m.b == m.c); }
+
 double length_factor(const Mat3& m, Det det) {
-    const bool turn = (m.a == m.d && m.b == -m.c) || (m.a == -m.d && m.b == m.c);
-    if (turn) return std::hypot(m.a, m.b);
+    if (is_turn(m)) return std::hypot(m.a, m.b);
     return det.big * std::sqrt(std::fabs(det.unit));
 }
 
@@ -49,6 +50,10 @@ struct Xform {
     // The transform only shifts: angles and parameters are kept as they are rather than found
     // again from mapped points, which would move them by rounding at every move.
     bool shift;
+    // A turn with a uniform scale, mirrored or not: every direction turns by the same angle (or
+    // is reflected alike), so angles along a curve follow by sums rather than from mapped points,
+    // which far from the origin keep only the points' rounding.
+    bool turn_only;
     double dz;  // raised by
 
     Xform(const Mat3& mat, TextMirror text, double up) : Xform(mat, det_of(mat), text, up) {}
@@ -59,6 +64,7 @@ struct Xform {
           mirror(det.unit < 0.0),
           readable(text == TextMirror::Readable),
           shift(mat.a == 1.0 && mat.b == 0.0 && mat.c == 0.0 && mat.d == 1.0),
+          turn_only(is_turn(mat)),
           dz(up) {}
 
     Vec2 map(Vec2 p) const { return m.apply(p); }
@@ -242,8 +248,8 @@ void apply(const Xform& x, Arc& r) {
     x.map(r.center);
     r.radius *= x.s;
     const Vec2 nc = r.center.xy();
-    const double a0 = angle_from(nc, x.map(start));
-    const double a1 = angle_from(nc, x.map(end));
+    const double a0 = x.turn_only ? x.turn_or_reflect(r.start) : angle_from(nc, x.map(start));
+    const double a1 = x.turn_only ? x.turn_or_reflect(r.end) : angle_from(nc, x.map(end));
     // A mirrored arc runs the other way round; swapping its ends keeps it counter-clockwise.
     r.start = x.mirror ? a1 : a0;
     r.end = x.mirror ? a0 : a1;
@@ -260,8 +266,13 @@ void apply(const Xform& x, Ellipse& r) {
     if (rem < 0.0) rem += brivok_geom::kTau;
     if (rem >= brivok_geom::kTau || rem <= 1e-9 || std::fabs(rem - brivok_geom::kTau) < 1e-9) return;  // full
     const brivok_geom::curve::Ellipse now{r.center.xy(), major, r.ratio, 0.0, 0.0};
-    const double t0 = now.param_of(x.map(old.point_at(old.start)));
-    const double t1 = now.param_of(x.map(old.point_at(old.end)));
+    // Under a turn the parameters stay with the turned major axis; a mirror runs them backwards.
+    const double t0 = !x.turn_only ? now.param_of(x.map(old.point_at(old.start)))
+                      : x.mirror   ? norm_angle(-r.start)
+                                   : norm_angle(r.start);
+    const double t1 = !x.turn_only ? now.param_of(x.map(old.point_at(old.end)))
+                      : x.mirror   ? norm_angle(-r.end)
+                                   : norm_angle(r.end);
     r.start = x.mirror ? t1 : t0;
     r.end = x.mirror ? t0 : t1;
 }
@@ -285,7 +296,7 @@ void apply(const Xform& x, Helix& r) {
     r.baseRadius *= x.s;
     r.topRadius *= x.s;
     r.height *= x.s;
-    r.startAngle = angle_from(r.center.xy(), x.map(start));
+    r.startAngle = x.turn_only ? x.turn_or_reflect(r.startAngle) : angle_from(r.center.xy(), x.map(start));
     if (x.mirror) r.ccw = !r.ccw;
 }
 void apply(const Xform& x, RayLine& r) {

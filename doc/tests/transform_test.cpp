@@ -8,6 +8,7 @@
 #include "doc/entity/mline/mline.hpp"
 #include "doc/extents.hpp"
 #include "geom/bounds.hpp"
+#include "geom/curve.hpp"
 #include "geom/tests/kit.hpp"
 
 namespace be = brivok_doc::entity;
@@ -198,6 +199,36 @@ TEST(Transform, TurnsKeepSizesExactly) {
             EXPECT_EQ(moved(t, m).height, 2.5 * k);
         }
     }
+}
+
+// Arcs and elliptical arcs turned, or turned and mirrored, keep their angles by sums: taken from
+// the mapped end points they kept only those points' rounding, 1e-10 at survey coordinates, and
+// an arc turned by 30° started 2e-16 off the angle typed.
+TEST(Transform, TurnedCurvesKeepTheirAngles) {
+    constexpr double deg = 0.017453292519943295;
+    const Vec2 far{512000, 4187000};
+    for (int k = 1; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const Mat3 turn = Mat3::rotate_about(far, k * 30 * deg);
+        const be::Arc quarter = moved(be::Arc{{far.x + 5, far.y, 0}, 0.5, 0, kPi / 2}, turn);
+        EXPECT_EQ(quarter.start, (k * 30 % 360) * deg);
+        EXPECT_EQ(quarter.end, ((k * 30 + 90) % 360) * deg);
+        const be::Arc odd = moved(be::Arc{{far.x + 5, far.y, 0}, 0.5, 10 * deg, 100 * deg}, turn);
+        EXPECT_NEAR(odd.start, brivok_geom::norm_angle((10 + k * 30) * deg), 1e-15);
+        const be::Ellipse e = moved(be::Ellipse{{far.x + 5, far.y, 0}, {0.5, 0.2, 0}, 0.4, 0.3, 2.5}, turn);
+        EXPECT_NEAR(e.start, 0.3, 1e-15);
+        EXPECT_NEAR(e.end, 2.5, 1e-15);
+    }
+    // Mirrored as the mapped points put them, near the origin where those are exact enough.
+    const Mat3 flip = Mat3::mirror({0, 0}, {1, 2}).then(Mat3::rotate_about({0, 0}, 0.7));
+    const be::Arc a = moved(be::Arc{{1, 2, 0}, 2, 0.4, 2.9}, flip);
+    EXPECT_NEAR(a.start, brivok_geom::norm_angle((flip.apply(Vec2{1, 2} + 2.0 * Vec2::from_angle(2.9)) - a.center.xy()).angle()), 1e-12);
+    EXPECT_NEAR(a.end, brivok_geom::norm_angle((flip.apply(Vec2{1, 2} + 2.0 * Vec2::from_angle(0.4)) - a.center.xy()).angle()), 1e-12);
+    const brivok_geom::curve::Ellipse before{{1, 2}, {3, 1}, 0.5, 0.4, 2.9};
+    const be::Ellipse e = moved(be::Ellipse{{1, 2, 0}, {3, 1, 0}, 0.5, 0.4, 2.9}, flip);
+    const brivok_geom::curve::Ellipse after{e.center.xy(), e.major.xy(), e.ratio, e.start, e.end};
+    expect_near(after.point_at(after.start), flip.apply(before.point_at(before.end)));
+    expect_near(after.point_at(after.end), flip.apply(before.point_at(before.start)));
 }
 
 // A mirrored array of references puts every cell where the mirror takes the cell's own block:
