@@ -2,6 +2,7 @@
 // sizes, angles and orientation in a form the kind can represent.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "doc/entity/kind.hpp"
@@ -36,7 +37,12 @@ Det det_of(const Mat3& m) {
 bool is_turn(const Mat3& m) { return (m.a == m.d && m.b == -m.c) || (m.a == -m.d && m.b == m.c); }
 
 double length_factor(const Mat3& m, Det det) {
-    if (is_turn(m)) return std::hypot(m.a, m.b);
+    if (is_turn(m)) {
+        // A plain turn by any angle: its cosine and sine round, so their length may miss 1 by an
+        // ulp, which no one means as a scale.
+        const double h = std::hypot(m.a, m.b);
+        return std::fabs(h - 1.0) <= 4.0 * std::numeric_limits<double>::epsilon() ? 1.0 : h;
+    }
     return det.big * std::sqrt(std::fabs(det.unit));
 }
 

@@ -199,6 +199,12 @@ TEST(Transform, TurnsKeepSizesExactly) {
             EXPECT_EQ(moved(t, m).height, 2.5 * k);
         }
     }
+    // Any other angle too: its cosine and sine round, and their length was an ulp off 1.
+    int off = 0;
+    for (int k = 1; k < 1000; ++k) {
+        off += moved(be::Circle{{1, 0, 0}, 0.5}, Mat3::rotate_about({3, 4}, k * 0.00628)).radius != 0.5;
+    }
+    EXPECT_EQ(off, 0);
 }
 
 // Arcs and elliptical arcs turned, or turned and mirrored, keep their angles by sums: taken from
