@@ -2,6 +2,7 @@
 // made from selected objects that replace items.
 #include <fmt/format.h>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/ascii.hpp"
@@ -51,9 +52,10 @@ bool refers_to_any(const brivok_doc::Drawing& d, std::span<const ent::Entity> en
 }
 
 // A new anonymous block based at the origin of the copies, each copy with a new handle, moved by
-// the matrix and raised by dz; its name.
+// the matrix and raised by dz, or taking the kind given for it in `as_is` unmoved; its name.
 std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::vector<ent::Entity> copies,
-                                                  const Mat3& m, Vec2 base, double dz = 0.0) {
+                                                  const Mat3& m, Vec2 base, double dz = 0.0,
+                                                  std::vector<std::optional<ent::EntityKind>> as_is = {}) {
     auto name = d.anonymous_block_name("*U");
     if (!name) return std::unexpected(kit::message(array::msg::kNoBlockName));
     auto block = std::make_shared<brivok_doc::tables::Block>(*name);
@@ -63,12 +65,47 @@ std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::v
     auto fresh = assoc::fresh_handles(copies, d.next_handle);
     if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
     d.carry_kept(*fresh, m);
-    for (auto& e : copies) {
-        e.kind.transform(m, ent::TextMirror::Readable, dz);
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        ent::Entity& e = copies[k];
+        if (k < as_is.size() && as_is[k]) {
+            e.kind = std::move(*as_is[k]);
+        } else {
+            e.kind.transform(m, ent::TextMirror::Readable, dz);
+        }
         if (!block->entities.push(std::move(e))) return std::unexpected(kit::message(array::msg::kBadParams));
     }
     d.blocks[*name] = std::move(block);
     return *name;
+}
+
+// For each copy still as opening placed it, its source object's kind as the new source block
+// (based at the origin) holds it: mapped there and back far from the origin, it would take the
+// rounding of the drawing's coordinates, so every save of an untouched source moved it a little.
+std::vector<std::optional<ent::EntityKind>> untouched(const brivok_doc::Drawing& d, const Found& array,
+                                                      const SourceEdit& record, const Mat3& place,
+                                                      std::span<const ent::Entity> copies) {
+    std::vector<std::optional<ent::EntityKind>> out(copies.size());
+    const auto source = d.block(array.params.source);
+    if (!source || source->entities.len() != record.handles.size()) return out;
+    const Mat3 m = Mat3::translation(-source->base.xy()).then(place).then(array.transform());
+    const double lift = array.height({record.i, record.j, record.level}) - source->base.z;
+    const Mat3 to_origin = Mat3::translation(-source->base.xy());
+    // Opening placed one copy per source object, in the source's order.
+    std::unordered_map<Handle, const ent::Entity*> from;
+    auto copy_of = record.handles.begin();
+    for (const auto& e : source->entities) from.emplace(*copy_of++, e.get());
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+        const auto at = from.find(copies[c].handle);
+        if (at == from.end()) continue;
+        const ent::Entity& original = *at->second;
+        ent::EntityKind placed = original.kind;
+        placed.transform(m, ent::TextMirror::Readable, lift);
+        if (!(placed == copies[c].kind) || !(original.common == copies[c].common)) continue;
+        ent::EntityKind kept = original.kind;
+        kept.transform(to_origin, ent::TextMirror::Readable, -source->base.z);
+        out[c] = std::move(kept);
+    }
+    return out;
 }
 
 }  // namespace
@@ -202,7 +239,8 @@ std::expected<bool, EngineError> close_source(Session& session, bool save) {
     }
     if (auto e = too_deep(**w, copies)) return std::unexpected(*e);
     const double lift = found->height({record.i, record.j, record.level});
-    auto name = add_block(**w, std::move(copies), *back, {0.0, 0.0}, -lift);
+    auto as_is = untouched(**w, *found, record, *place, copies);
+    auto name = add_block(**w, std::move(copies), *back, {0.0, 0.0}, -lift, std::move(as_is));
     if (!name) return std::unexpected(name.error());
     for (Handle h : kept) (*w)->remove_entity(h);
     brivok_doc::ArrayParams params = std::move(found->params);

@@ -321,6 +321,41 @@ TEST(ArraySource, RoundTripThroughARotatedScaledArray) {
     EXPECT_EQ(refusal(s, "arrayclose", Json::object()), "No array is being edited.");
 }
 
+// Far from the origin, objects left untouched go back into the source exactly as they were, however
+// often it is opened and saved; one that was moved lands where it was moved to.
+TEST(ArraySource, UntouchedObjectsGoBackExactlyFarFromTheOrigin) {
+    Session s = session();
+    const Handle line = add_line(s, {512000.1, 4187000.2}, {512001.3, 4187000.7});
+    const Handle arc = *(*s.doc_mut())->add(brivok_doc::Space::model(), {}, ent::Arc{{512000, 4187002, 0}, 0.5, 0.2, 1.7});
+    const Json r = run(s, "arraypolar", {{"handles", {line.hex(), arc.hex()}}, {"center", {512010.3, 4187003.7}},
+                                         {"count", 7}, {"base", {512000.3, 4187000.9}}});
+    const std::string h = r.at("handle").get<std::string>();
+    auto source_kinds = [&s] {
+        std::vector<ent::EntityKind> out;
+        for (const auto& e : (*s.doc())->block(the_array(s).first.source)->entities) out.push_back(e->kind);
+        return out;
+    };
+    const auto before = source_kinds();
+    for (const int item : {3, 5, 1}) {
+        run(s, "arrayedit", edit_of(h, {{"source", {{"item", {item}}}}}));
+        run(s, "arrayclose", Json::object());
+    }
+    EXPECT_EQ(source_kinds(), before);
+
+    const Json opened = run(s, "arrayedit", edit_of(h, {{"source", {{"item", {2}}}}}));
+    run(s, "move", {{"handles", {opened.at("source")[0]}}, {"delta", {1, 0}}});
+    run(s, "arrayclose", Json::object());
+    const auto after = source_kinds();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], before[1]);
+    // Moved by 1 along the item's own turned x axis (item 2 of 7 over a full turn).
+    const double turn = 2 * 2 * std::acos(-1.0) / 7;
+    const auto& was = *before[0].get_if<Type::Line>();
+    const auto& now = *after[0].get_if<Type::Line>();
+    EXPECT_NEAR(now.a.x - was.a.x, std::cos(-turn), 1e-9);
+    EXPECT_NEAR(now.a.y - was.a.y, std::sin(-turn), 1e-9);
+}
+
 // The source opened at an item of a raised level stands at that item's height, and goes back into
 // the source at its own height when saved.
 TEST(ArraySource, OpenedAtTheItemsHeight) {
