@@ -303,6 +303,9 @@ private:
     StepResult take_spacing(Session& session, const Input& in, double fallback, double over, Stage next,
                             void (*set)(ArrayParams&, double)) {
         if (in.is(Input::Kind::Keyword)) return Step::Continue;
+        // Enter at a total over one gap or more keeps the spacing: the total shown divided back
+        // by the gaps may round an ulp away from it, a change no one asked for.
+        if (in.is(Input::Kind::Enter) && over >= 1.0) return to(next);
         auto d = distance(session, in, fallback);
         if (!d) return std::unexpected(d.error());
         if (!*d) return Step::Continue;

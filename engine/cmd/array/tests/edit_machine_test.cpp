@@ -139,9 +139,18 @@ TEST(ArrayEditMachine, ValuesKeptAsTheyWereRecordNoStep) {
     // The same through JSON.
     run(s, "arrayedit", {{"handle", a.hex()}, {"reset", true}, {"cols", 2}});
     EXPECT_EQ(undo_depth(s), depth);
+    // Enter at a total keeps the spacing, though 0.1 x 3 / 3 rounds off 0.1.
+    run(s, "arrayedit", {{"handle", a.hex()}, {"cols", 4}, {"colSpacing", 0.1}, {"rows", 3}, {"rowSpacing", 0.7}});
+    const std::size_t kept = undo_depth(s);
+    s.set_selection({a});
+    type(s, {"arrayedit", "c", "", "t", "", "r", "", "t", "", "", ""});
+    EXPECT_EQ(s.running_machine(), nullptr);
+    EXPECT_EQ(undo_depth(s), kept);
+    EXPECT_EQ(rect(s).colSpacing, 0.1);
+    EXPECT_EQ(rect(s).rowSpacing, 0.7);
     // A real change is still one step.
     s.set_selection({a});
     type(s, {"arrayedit", "c", "3", "", ""});
-    EXPECT_EQ(undo_depth(s), depth + 1);
+    EXPECT_EQ(undo_depth(s), kept + 1);
     EXPECT_EQ(rect(s).cols, 3u);
 }
