@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc/array_params.hpp"
+#include "geom/vec.hpp"
 
 namespace brivok_doc::internal {
 
@@ -106,7 +107,9 @@ public:
         const double cs = turn.x, sn = turn.y;
         item.position = polar_->center + brivok_geom::Vec2{w.x * cs - w.y * sn, w.x * sn + w.y * cs};
         item.elevation = j * polar_->rowElevation + level * p_.levelSpacing;
-        item.rotation = polar_->rotate ? a : 0.0;
+        // On the exact turn where the steps add up to a multiple of 30° or 45°: i × step rounds,
+        // and a file would show 150° as 149.99999999999997.
+        item.rotation = polar_->rotate ? brivok_geom::exact_turn(brivok_geom::norm_angle(a)) : 0.0;
         return item;
     }
 

@@ -105,6 +105,25 @@ TEST(ArrayParams, PolarItems) {
     EXPECT_EQ((*still.items())[1].rotation, 0.0);
 }
 
+// Items whose steps add up to a multiple of 30° or 45° turn by that angle exactly, clockwise too,
+// as their references and a file hold it: 5 × 30° rounded to 149.99999999999997°.
+TEST(ArrayParams, PolarItemsTurnExactly) {
+    constexpr double deg = 0.017453292519943295;
+    const struct {
+        std::uint32_t items;
+        double fill;
+        int step;  // degrees
+    } cases[] = {{12, 360, 30}, {8, -360, -45}, {7, 270, 45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        const auto items = polar({10, 0}, c.items, c.fill).items();
+        ASSERT_EQ(items->size(), c.items);
+        for (std::uint32_t k = 0; k < c.items; ++k) {
+            EXPECT_EQ((*items)[k].rotation, (((static_cast<int>(k) * c.step) % 360 + 360) % 360) * deg) << k;
+        }
+    }
+}
+
 TEST(ArrayParams, Validity) {
     struct Case {
         const char* name;
