@@ -31,11 +31,12 @@ Det det_of(const Mat3& m) {
     return {(m.a / big) * (m.d / big) - (m.c / big) * (m.b / big), big};
 }
 
-// √|det|, the factor lengths scale by. A turn (with a uniform scale, mirrored or not) scales
-// every direction alike, so its factor is the length of the mapped x axis: √|det| of a 45° turn
-// would round its entries' squares and give a circle turned by it a radius 2e-16 too large.
+// A turn with a uniform scale, mirrored or not.
 bool is_turn(const Mat3& m) { return (m.a == m.d && m.b == -m.c) || (m.a == -m.d && m.b == m.c); }
 
+// √|det|, the factor lengths scale by. A turn scales every direction alike, so its factor is the
+// length of the mapped x axis: √|det| of a 45° turn would round its entries' squares and give a
+// circle turned by it a radius 2e-16 too large.
 double length_factor(const Mat3& m, Det det) {
     if (is_turn(m)) {
         // A plain turn by any angle: its cosine and sine round, so their length may miss 1 by an
