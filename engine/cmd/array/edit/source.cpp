@@ -78,9 +78,10 @@ std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::v
     return *name;
 }
 
-// For each copy still as opening placed it, its source object's kind as the new source block
-// (based at the origin) holds it: mapped there and back far from the origin, it would take the
-// rounding of the drawing's coordinates, so every save of an untouched source moved it a little.
+// For each copy whose geometry is still as opening placed it, its source object's kind as the new
+// source block (based at the origin) holds it: mapped there and back far from the origin, it
+// would take the rounding of the drawing's coordinates, so every save of an untouched source
+// moved it a little.
 std::vector<std::optional<ent::EntityKind>> untouched(const brivok_doc::Drawing& d, const Found& array,
                                                       const SourceEdit& record, const Mat3& place,
                                                       std::span<const ent::Entity> copies) {
@@ -100,7 +101,9 @@ std::vector<std::optional<ent::EntityKind>> untouched(const brivok_doc::Drawing&
         const ent::Entity& original = *at->second;
         ent::EntityKind placed = original.kind;
         placed.transform(m, ent::TextMirror::Readable, lift);
-        if (!(placed == copies[c].kind) || !(original.common == copies[c].common)) continue;
+        // Only the geometry counts: a copy given another layer or colour keeps that, on the kind
+        // it was placed from.
+        if (!(placed == copies[c].kind)) continue;
         ent::EntityKind kept = original.kind;
         kept.transform(to_origin, ent::TextMirror::Readable, -source->base.z);
         out[c] = std::move(kept);

@@ -2,6 +2,7 @@
 // editing with ARRAYCLOSE, and picking items.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -342,12 +343,16 @@ TEST(ArraySource, UntouchedObjectsGoBackExactlyFarFromTheOrigin) {
     }
     EXPECT_EQ(source_kinds(), before);
 
+    // A copy given another colour keeps it, and its geometry as it was.
     const Json opened = run(s, "arrayedit", edit_of(h, {{"source", {{"item", {2}}}}}));
     run(s, "move", {{"handles", {opened.at("source")[0]}}, {"delta", {1, 0}}});
+    run(s, "properties.set", {{"handles", {opened.at("source")[1]}}, {"color", "red"}});
     run(s, "arrayclose", Json::object());
     const auto after = source_kinds();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[1], before[1]);
+    const auto source = (*s.doc())->block(the_array(s).first.source);
+    EXPECT_EQ((*std::next(source->entities.begin()))->common.color.name(), "Red");
     // Moved by 1 along the item's own turned x axis (item 2 of 7 over a full turn).
     const double turn = 2 * 2 * std::acos(-1.0) / 7;
     const auto& was = *before[0].get_if<Type::Line>();
