@@ -102,6 +102,14 @@ ent::Entity placed(const ent::Entity& parent, const ent::Entity& e, const Mat3& 
     return out;
 }
 
+namespace {
+
+// A turn with a uniform scale, mirrored or not: a block reference transformed by it is placed as
+// the transform places the block.
+bool uniform(const Mat3& m) { return (m.a == m.d && m.b == -m.c) || (m.a == -m.d && m.b == m.c); }
+
+}  // namespace
+
 std::optional<std::vector<ent::Entity>> explode_array(const brivok_doc::Drawing& drawing, const ent::Entity& e,
                                                       std::vector<Mat3>* places) {
     const auto* ref = e.kind.get_if<Type::Insert>();
@@ -123,8 +131,11 @@ std::optional<std::vector<ent::Entity>> explode_array(const brivok_doc::Drawing&
             continue;
         }
         // The item's own placement followed by the array's: placing by the item reference as
-        // transformed would keep only a uniform share of a non-uniform array scale.
-        const Mat3 at = inner->kind.get_if<Type::Insert>()->transform(source->base.xy()).then(outer);
+        // transformed would keep only a uniform share of a non-uniform array scale. Under a turn
+        // (uniformly scaled, mirrored or not) the transformed reference places it alike, with the
+        // two turns added up into one exact turn rather than multiplied with their rounding.
+        const Mat3 at = uniform(outer) ? item_ref->transform(source->base.xy())
+                                       : inner->kind.get_if<Type::Insert>()->transform(source->base.xy()).then(outer);
         const double lift = item_ref->insert.z - item_ref->scale.z * source->base.z;
         for (const auto& s : source->entities) {
             out.push_back(placed(item, *s, at, lift));

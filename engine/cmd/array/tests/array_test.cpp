@@ -295,3 +295,29 @@ TEST(ArrayCreate, ExplodeFollowsANonUniformArrayScale) {
         EXPECT_NEAR(l->b.y, want[k].second.y, 1e-9) << k;
     }
 }
+
+// An array turned (or mirrored) as a whole explodes onto exact turns: the item's turn and the
+// array's add up to one, where multiplying their matrices kept both roundings, so the item at no
+// turn at all came out at x = 9.999999999999998.
+TEST(ArrayCreate, ExplodeOfATurnedArrayLandsOnExactTurns) {
+    constexpr double deg = 0.017453292519943295;
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        Session s = session();
+        const Handle h = add_line(s, {10, 0}, {12, 0});
+        const Json r = run(s, "arraypolar", {{"handles", {h.hex()}}, {"center", {0, 0}}, {"count", 12}, {"base", {0, 0}}});
+        const std::string arr = r.at("handle").get<std::string>();
+        run(s, "rotate", {{"handles", {arr}}, {"base", {0, 0}}, {"angle", 30}});
+        if (mirrored) run(s, "mirror", {{"handles", {arr}}, {"p1", {0, 0}}, {"p2", {0, 1}}, {"erase", true}});
+        const auto pieces = cmd::array::explode_array(**s.doc(), *(*s.doc())->entity(*Handle::parse_hex(arr)));
+        ASSERT_TRUE(pieces);
+        ASSERT_EQ(pieces->size(), 12u);
+        for (std::size_t k = 0; k < 12; ++k) {
+            const auto* l = pieces->at(k).kind.get_if<Type::Line>();
+            ASSERT_NE(l, nullptr);
+            const int turn = mirrored ? 150 - 30 * static_cast<int>(k) : 30 + 30 * static_cast<int>(k);
+            const Vec2 at = Vec2::from_angle(((turn % 360 + 360) % 360) * deg) * 10;
+            EXPECT_EQ(l->a, Vec3(at.x, at.y, 0)) << k;
+        }
+    }
+}
