@@ -78,6 +78,24 @@ std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::v
     return *name;
 }
 
+// A turn with a uniform scale, mirrored or not.
+bool turns_alike(const Mat3& m) { return (m.a == m.d && m.b == -m.c) || (m.a == -m.d && m.b == m.c); }
+
+// Where opening puts the source objects of an item: its placement, then the array's. Under an
+// array turned as a whole the item's reference turned with it places them, the two turns added
+// into one exact turn, as the pieces of an exploded item lie.
+Mat3 item_matrix(const Found& array, Triple item, const Mat3& place, Vec2 source_base) {
+    const Mat3 outer = array.transform();
+    const auto it = array.params.item(item[0], item[1], item[2]);
+    if (!it || !turns_alike(outer)) return Mat3::translation(-source_base).then(place).then(outer);
+    ent::Insert ref;
+    ref.insert = {it->position.x, it->position.y, 0.0};
+    ref.rotation = it->rotation;
+    ent::EntityKind kind(std::move(ref));
+    kind.transform(outer);
+    return kind.get_if<ent::EntityKind::Type::Insert>()->transform(source_base);
+}
+
 // For each copy whose geometry is still as opening placed it, its source object's kind as the new
 // source block (based at the origin) holds it: mapped there and back far from the origin, it
 // would take the rounding of the drawing's coordinates, so every save of an untouched source
@@ -88,7 +106,7 @@ std::vector<std::optional<ent::EntityKind>> untouched(const brivok_doc::Drawing&
     std::vector<std::optional<ent::EntityKind>> out(copies.size());
     const auto source = d.block(array.params.source);
     if (!source || source->entities.len() != record.handles.size()) return out;
-    const Mat3 m = Mat3::translation(-source->base.xy()).then(place).then(array.transform());
+    const Mat3 m = item_matrix(array, {record.i, record.j, record.level}, place, source->base.xy());
     const double lift = array.height({record.i, record.j, record.level}) - source->base.z;
     const Mat3 to_origin = Mat3::translation(-source->base.xy());
     // Opening placed one copy per source object, in the source's order.
@@ -143,7 +161,7 @@ std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Ha
         if (!source) return std::unexpected(kit::message(msg::kNoSource));
         auto place = item_place(found->params, item);
         if (!place) return std::unexpected(place.error());
-        m = Mat3::translation(-source->base.xy()).then(*place).then(found->transform());
+        m = item_matrix(*found, item, *place, source->base.xy());
         // The copies stand where the item is drawn, at its level too.
         lift = found->height(item) - source->base.z;
         space = space_or_model(**drawing, array);

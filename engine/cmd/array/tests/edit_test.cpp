@@ -361,6 +361,27 @@ TEST(ArraySource, UntouchedObjectsGoBackExactlyFarFromTheOrigin) {
     EXPECT_NEAR(now.a.y - was.a.y, std::sin(-turn), 1e-9);
 }
 
+// The source of an array turned as a whole opens exactly where its item is drawn, on the exact
+// turn of an exploded item, not on the rounding of two turns multiplied.
+TEST(ArraySource, OpensOnTheItemOfATurnedArray) {
+    Session s = session();
+    const Handle line = add_line(s, {10, 0}, {12, 0});
+    const Json r = run(s, "arraypolar", {{"handles", {line.hex()}}, {"center", {0, 0}}, {"count", 12}, {"base", {0, 0}}});
+    const std::string h = r.at("handle").get<std::string>();
+    run(s, "rotate", {{"handles", {h}}, {"base", {0, 0}}, {"angle", 30}});
+    const auto shown = shown_lines(s);
+    ASSERT_EQ(shown.size(), 12u);
+    for (const std::uint32_t item : {0u, 5u, 8u}) {
+        SCOPED_TRACE(item);
+        const Json opened = run(s, "arrayedit", edit_of(h, {{"source", {{"item", {item}}}}}));
+        const auto copy = entity(s, *Handle::parse_hex(opened.at("source")[0].get<std::string>()));
+        const auto& l = *copy.kind.get_if<Type::Line>();
+        EXPECT_EQ(l.a, shown[item].first);
+        EXPECT_EQ(l.b, shown[item].second);
+        run(s, "arrayclose", {{"save", false}});
+    }
+}
+
 // The source opened at an item of a raised level stands at that item's height, and goes back into
 // the source at its own height when saved.
 TEST(ArraySource, OpenedAtTheItemsHeight) {
