@@ -219,6 +219,8 @@ inline constexpr std::string_view kCornerSpaces = "Corner joints need multilines
 inline constexpr std::string_view kTooManyVertices = "Too many vertices.";
 inline constexpr std::string_view kVertexThere = "A vertex is already there.";
 inline constexpr std::string_view kTooFewVertices = "The multiline has too few vertices to delete one.";
+// A weld that splits gaps may leave more than a file keeps on one segment.
+inline constexpr std::string_view kTooManyGaps = "A multiline segment holds at most 1000 gaps.";
 
 // ---- RAY and XLINE ----
 inline constexpr std::string_view kThroughEqualsBase = "through point equals base";

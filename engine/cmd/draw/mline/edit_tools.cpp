@@ -32,6 +32,23 @@ std::pair<double, double> stretch(const Line& l, Vec2 p1, Vec2 p2) {
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The same gaps with those of one element that overlap or touch made one, element by element
+// and in order along each: what is drawn stays as it was.
+std::vector<MLineCut> merged_gaps(std::vector<MLineCut> cuts) {
+    std::stable_sort(cuts.begin(), cuts.end(), [](const MLineCut& a, const MLineCut& b) {
+        return a.element != b.element ? a.element < b.element : num::total_less(a.start, b.start);
+    });
+    std::vector<MLineCut> out;
+    for (const MLineCut& c : cuts) {
+        if (!out.empty() && out.back().element == c.element && c.start <= out.back().end) {
+            out.back().end = std::max(out.back().end, c.end);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::expected<void, EngineError> add_vertex(MLine& m, Vec2 q, std::size_t s) {
     const std::size_t n = m.vertices.size();
     const Vec2 a = m.vertices[s].p.xy();
@@ -108,6 +125,10 @@ std::expected<void, EngineError> mledit_cut(Session& session, Tool tool, Handle 
             if (wlo > clo) left.push_back({c.element, clo, std::min(wlo, chi)});
             if (whi < chi) left.push_back({c.element, std::max(clo, whi), chi});
         }
+        // Splitting gaps adds cuts: past the limit a saved file would drop the last ones, so
+        // overlapping ones are joined first and a weld that still passes it is refused.
+        if (left.size() > kMaxCuts) left = merged_gaps(std::move(left));
+        if (left.size() > kMaxCuts) return std::unexpected(message(msg::kTooManyGaps));
         cuts = std::move(left);
     }
     return store(session, handle, std::move(*m));

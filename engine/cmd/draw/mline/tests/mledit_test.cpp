@@ -253,6 +253,16 @@ TEST(MleditCut, CutsAndWelds) {
     ASSERT_TRUE(cmd::draw2::mline::store(s, h, full));
     edit(s, one("cs", h, {6, 0.5}, Vec2{7, 0.5}));
     EXPECT_EQ(rec(s, h).vertices[0].cuts.size(), 1000u);
+    // Nor does a weld that splits gaps take the vertex past the limit: gaps that overlap are
+    // joined, and one that leaves too many apart is refused whole.
+    edit(s, one("wa", h, {1.4, 0.5}, Vec2{1.6, 0.5}));
+    EXPECT_EQ(rec(s, h).vertices[0].cuts, (Cuts{{0, 1, 1.4}, {0, 1.6, 2}}));
+    for (std::size_t i = 0; i < 1000; ++i) full.vertices[0].cuts[i] = {0, i * 0.009, i * 0.009 + 0.005};
+    ASSERT_TRUE(cmd::draw2::mline::store(s, h, full));
+    const auto split = s.execute("mledit", one("wa", h, {0.0105, 0.5}, Vec2{0.011, 0.5}));
+    ASSERT_FALSE(split);
+    EXPECT_EQ(split.error().text(), "A multiline segment holds at most 1000 gaps.");
+    EXPECT_EQ(rec(s, h), full);
 }
 
 TEST(MleditVertex, AddsAndDeletes) {
