@@ -45,6 +45,8 @@ using kit::message;
 constexpr std::string_view kMlstyleId = "mlstyle";
 constexpr std::size_t kMaxNameChars = 31;
 constexpr std::size_t kMaxElements = 16;
+// A file read keeps this many styles and drops the rest.
+constexpr std::size_t kMaxMlineStyles = 10000;
 constexpr std::size_t kMaxDescription = 255;
 constexpr std::string_view kStandard = "STANDARD";
 
@@ -213,6 +215,9 @@ std::expected<Json, EngineError> create_or_edit(Session& session, const Json& pa
         if (a != b && mline_in_use(**doc, existing->name)) {
             return std::unexpected(said(msg::kStyleInUseChange, existing->name));
         }
+    }
+    if (existing == nullptr && (*doc)->mline_styles.size() >= kMaxMlineStyles) {
+        return std::unexpected(message(msg::kTooManyMlineStyles));
     }
     const bool current = bool_or(params, "current", true);
     auto drawing = session.doc_mut();

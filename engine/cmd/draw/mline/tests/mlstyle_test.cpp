@@ -111,6 +111,17 @@ TEST(MlstyleCommand, RefusesBadParameters) {
     for (const auto& [params, text] : cases) EXPECT_EQ(refusal(s, "mlstyle", params), text) << params;
     EXPECT_EQ((*s.doc())->mline_styles.size(), 1u);
     EXPECT_EQ(current(s), "(none)");
+
+    // No more styles than a file read keeps; the ones there can still be edited.
+    auto& table = (*s.doc_mut())->mline_styles;
+    for (int i = 1; i < 10000; ++i) {
+        table.emplace_back();
+        table.back().name = "S" + std::to_string(i);
+    }
+    EXPECT_EQ(refusal(s, "mlstyle", R"({"name":"One more"})"), "A drawing holds at most 10000 multiline styles.");
+    EXPECT_EQ((*s.doc())->mline_styles.size(), 10000u);
+    run(s, "mlstyle", R"({"name":"s9999","joints":true,"current":false})");
+    EXPECT_TRUE(style(s, "S9999").joints);
 }
 
 TEST(MlstyleCommand, ProtectsStylesInUse) {
