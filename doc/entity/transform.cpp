@@ -381,11 +381,16 @@ void apply(const Xform& x, Dimension& r) {
     r.block.reset();  // the drawn geometry no longer matches
 }
 void apply(const Xform& x, MLine& r) {
-    for (auto& v : r.vertices) {
+    // A cut is a distance along its segment, which an uneven scale stretches by the segment's own
+    // factor: by the length factor the gaps would leave the places they were cut at.
+    const std::vector<Vec2> along = x.turn_only ? std::vector<Vec2>{} : r.directions();
+    for (std::size_t i = 0; i < r.vertices.size(); ++i) {
+        auto& v = r.vertices[i];
         x.map(v.p);
+        const double k = i < along.size() && along[i].len() > 0.0 ? x.lin(along[i]).len() : x.s;
         for (auto& c : v.cuts) {
-            c.start *= x.s;
-            c.end *= x.s;
+            c.start *= k;
+            c.end *= k;
         }
     }
     // A negative scale puts every element on the other side of the path, as a mirror must.

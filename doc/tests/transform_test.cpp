@@ -381,6 +381,30 @@ TEST(Transform, MirroredMultilineDrawsTheMirrorImage) {
     }
 }
 
+// Under an uneven scale a multiline's gaps stretch with their own segments and stay where they
+// were cut: one along x scaled by 2 doubles, one along y scaled by 1 stays, the closing one
+// across both takes the length of its mapped direction.
+TEST(Transform, MultilineCutsStretchWithTheirSegments) {
+    namespace ml = be::mline;
+    const Vec2 pts[] = {{0, 0}, {10, 0}, {10, 10}};
+    ml::MLine source = ml::MLine::make(ml::MLineStyle{}, pts, true, ml::MLineJust::Zero, 1.0);
+    source.vertices[0].cuts = {{0, 2.0, 4.0}};
+    source.vertices[1].cuts = {{0, 1.0, 3.0}};
+    source.vertices[2].cuts = {{0, 1.0, 2.0}};
+    const ml::MLine out = moved(source, Mat3{2, 0, 0, 1, 100, 0});
+    EXPECT_DOUBLE_EQ(out.vertices[0].cuts[0].start, 4.0);
+    EXPECT_DOUBLE_EQ(out.vertices[0].cuts[0].end, 8.0);
+    EXPECT_DOUBLE_EQ(out.vertices[1].cuts[0].start, 1.0);
+    EXPECT_DOUBLE_EQ(out.vertices[1].cuts[0].end, 3.0);
+    const double closing = std::sqrt(2.5);  // (-10, -10) maps to (-20, -10): √500 / √200
+    EXPECT_NEAR(out.vertices[2].cuts[0].start, closing, 1e-12);
+    EXPECT_NEAR(out.vertices[2].cuts[0].end, 2 * closing, 1e-12);
+    // A turn keeps every gap as it was.
+    const ml::MLine turned = moved(source, Mat3::rotate_about({0, 0}, kPi / 6));
+    EXPECT_EQ(turned.vertices[0].cuts[0].end, 4.0);
+    EXPECT_EQ(turned.vertices[2].cuts[0].end, 2.0);
+}
+
 // A scale far from 1 takes sizes with the points: the determinant of such a scale lies beyond
 // the doubles, and its square root taken as it stands made a circle a point or infinite.
 TEST(Transform, SizesFollowScalesFarFromOne) {
