@@ -488,7 +488,9 @@ GdtLayout layout_frame(std::string_view text, double x, double y, double rotatio
 
 double Tolerance::rotation() const {
     if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z) || dir.len() <= 1e-12) return 0.0;
-    return brivok_geom::norm_angle(std::atan2(dir.y, dir.x));
+    // A frame put at 30° holds (√3/2, 1/2), whose atan2 is 1 ulp past 30°: its texts and boxes
+    // are laid at the exact turn it was given.
+    return brivok_geom::exact_turn(brivok_geom::norm_angle(std::atan2(dir.y, dir.x)));
 }
 
 Tolerance::TextSize Tolerance::text_size(const Drawing& drawing) const {

@@ -231,6 +231,11 @@ TEST(Tolerance, RotationTextSizeAndLayout) {
         {{0, 1, INFINITY}, 0.0},
     };
     for (const Case& c : cases) EXPECT_NEAR((Tolerance{{}, c.dir, "", ""}.rotation()), c.want, 1e-15);
+    // A frame put at a multiple of 30° or 45° lies at that turn exactly, not 1 ulp past it.
+    for (const double deg : {30.0, 45.0, 150.0, 225.0, 330.0}) {
+        const double a = deg * 0.017453292519943295;
+        EXPECT_EQ((Tolerance{{}, brivok_geom::Vec2::from_angle(a).to3(), "", ""}.rotation()), a) << deg;
+    }
 
     Drawing d = Drawing::new_metric();
     Tolerance t{{0, 0, 0}, {1, 0, 0}, "iso-25", "A"};
