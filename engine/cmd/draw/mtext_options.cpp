@@ -425,10 +425,11 @@ Prompt prompt(MTextAsk ask, const MTextOpts& o, Vec2 corner) {
         return distance_prompt("Specify rotation angle", corner).with_default(trim(o.rotation * units::kDegreesPerRadian));
     case MTextAsk::Style: {
         // The answer is a style's name: typed text must reach the option even when it spells a
-        // command that may run inside another ("Z" would start ZOOM at a prompt taking no text).
+        // command that may run inside another ("Z" would start ZOOM at a prompt taking no text),
+        // and a name may hold spaces, so the typed line is one name.
         Prompt p = keyword_prompt("Enter style name", {"?"}, o.style);
         p.accept.text = true;
-        return p;
+        return std::move(p).whole_line();
     }
     case MTextAsk::Width: return distance_prompt("Specify width", corner);
     case MTextAsk::ColumnType:

@@ -75,7 +75,9 @@ public:
             case Stage::MaxPoints: return Prompt(s(lmsg::kMaxPoints), Accept{.number = true, .enter = true});
             case Stage::FirstAngle: return Prompt(s(lmsg::kFirstAngle), Accept{.number = true, .enter = true});
             case Stage::SecondAngle: return Prompt(s(lmsg::kSecondAngle), Accept{.number = true, .enter = true});
-            case Stage::BlockName: return Prompt(s(lmsg::kBlockName), Accept{.text = true, .enter = true});
+            // A block's name may hold spaces: the typed line is one name.
+            case Stage::BlockName:
+                return Prompt(s(lmsg::kBlockName), Accept{.text = true, .enter = true}).whole_line();
             case Stage::BlockAttach:
                 return keywords(lmsg::kBlockAttachment, {lmsg::kCenterExtents, lmsg::kInsertionPoint},
                                 lmsg::kCenterExtents);

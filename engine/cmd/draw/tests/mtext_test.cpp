@@ -189,6 +189,17 @@ TEST(MTextTyped, StyleNamedLikeATransparentCommand) {
     const auto texts = in_model<Type::MText>(s);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].style, "Z");
+
+    // A name with a space, typed as one line, is one answer.
+    brivok_doc::tables::TextStyle site;
+    site.name = "Site Notes";
+    (*s.doc_mut())->text_styles.push_back(site);
+    type(s, {"mtext", "0,0", "s"});
+    ASSERT_TRUE(s.type_line("site notes"));
+    EXPECT_EQ(s.prompt_text(),
+              "Specify opposite corner or [Height/Justify/Line spacing/Rotation/Style/Width/Columns]");
+    type(s, {"5,-5", "Note", ""});
+    EXPECT_EQ(in_model<Type::MText>(s).back().style, "Site Notes");
 }
 
 // A box picked for an annotative text is drawn as picked: the text keeps its width at paper size,

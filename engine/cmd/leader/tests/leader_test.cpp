@@ -285,6 +285,15 @@ TEST(MLeaderTyped, OptionsCarryOverAndRefuseBadAnswers) {
     EXPECT_EQ(s.prompt_text(), "Enter leader text");
     s.cancel();
 
+    // A block name with a space, typed as one line, is one answer.
+    auto& d = **s.doc_mut();
+    d.blocks["Site Tag"] = std::make_shared<brivok_doc::tables::Block>("Site Tag");
+    type(s, {"mleader", "o", "c", "b"});
+    ASSERT_TRUE(s.type_line("site tag"));
+    EXPECT_EQ(s.prompt_text(), "Specify block attachment [Center extents/Insertion point] <Center extents>");
+    s.cancel();
+    EXPECT_EQ(cmd::annotate::mleader_settings(s).blockName, "Site Tag");
+
     // Content none with leader type none draws nothing: refused, nothing added.
     const std::size_t count = model(s).size();
     type(s, {"mleader", "o", "c", "n", "l", "n", "x", "4,4"});
