@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/group_code.hpp"
+#include "geom/vec.hpp"
 #include "io/dxf_ext/mleader.hpp"
 
 namespace brivok_io::dxf_mleader {
@@ -268,7 +269,9 @@ entity::MLeader read(Tags tags) {
         t.height = p.text_height && *p.text_height > 0.0 ? *p.text_height : 0.18;
         t.width = std::max(p.text_width.value_or(0.0), 0.0);
         const double dx = p.text_direction[0].value_or(0.0), dy = p.text_direction[1].value_or(0.0);
-        if (p.text_direction[0] && (dx != 0.0 || dy != 0.0)) t.rotation = std::atan2(dy, dx);
+        // The angle of the direction as text rotations are held, in [0, 2π) and exact at turns of
+        // 30° and 45°: atan2 gives 210° as -150° and misses 225° by an ulp.
+        if (p.text_direction[0] && (dx != 0.0 || dy != 0.0)) t.rotation = brivok_geom::Vec2(dx, dy).angle();
         else t.rotation = p.text_rotation.value_or(0.0);
         t.lineSpacing = p.line_spacing && *p.line_spacing > 0.0 ? *p.line_spacing : 1.0;
         t.lineSpacingExact = p.line_spacing_style && *p.line_spacing_style == 2;

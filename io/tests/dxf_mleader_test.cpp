@@ -147,6 +147,14 @@ TEST(DxfMLeader, ReadsBackWhatItWrites) {
     EXPECT_NEAR(back.text->rotation, 0.3, 1e-12);
     EXPECT_EQ(back.style, "Standard");
 
+    // A text turned past half a turn, or by 30° and 45° steps, reads back at the angle it had.
+    for (const double deg : {30.0, 45.0, 150.0, 210.0, 225.0, 300.0, 330.0}) {
+        entity::MLeader turned = m;
+        turned.text->rotation = deg * 0.017453292519943295;
+        const entity::MLeader read = dm::read(through_text(dm::entity_tags(d, turned, {"1F", {}, {}})));
+        EXPECT_EQ(read.text->rotation, turned.text->rotation) << deg;
+    }
+
     // Without leader lines the landing comes back at the content base point, dogleg 0.
     entity::MLeader bare = m;
     bare.leaders.clear();
