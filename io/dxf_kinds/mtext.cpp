@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/utf8.hpp"
+#include "geom/vec.hpp"
 #include "io/dxf_kinds/fields.hpp"
 #include "io/dxf_kinds/kinds.hpp"
 #include "io/dxf_kinds/text.hpp"
@@ -58,7 +59,8 @@ brivok_doc::entity::EntityKind read_mtext(Tags tags, const brivok_doc::entity::C
 
     const double rx = dx.f(), ry = dy.f();
     if (dx && dy && !(rx == 0.0 && ry == 0.0)) {
-        m.rotation = brivok_geom::norm_angle(std::atan2(ry, rx));
+        // Exact at turns of 30° and 45°, where atan2 may miss by an ulp.
+        m.rotation = brivok_geom::Vec2(rx, ry).angle();
     } else {
         const dxf_read::T before(mtext_dxf::before_columns(tags));
         m.rotation = before.f(50) * dxf_read::kDeg;

@@ -196,6 +196,12 @@ TEST(DxfReadEntity, Texts) {
     EXPECT_EQ(as<Type::MText>(read("MTEXT", {{1, "a^Jb^ c^I"}})).contents, "a\nb^c\t");
     EXPECT_NEAR(as<Type::MText>(read("MTEXT", {{11, "0"}, {21, "1"}, {50, "45"}})).rotation, kPi / 2, 1e-15);
     EXPECT_NEAR(as<Type::MText>(read("MTEXT", {{11, "0"}, {21, "0"}, {50, "45"}})).rotation, kPi / 4, 1e-15);
+    // The direction another program writes for 210° or 225° (the cosine and sine of the angle)
+    // gives that turn exactly, as typed angles are held.
+    EXPECT_EQ(as<Type::MText>(read("MTEXT", {{11, "-0.8660254037844386"}, {21, "-0.5000000000000001"}})).rotation,
+              210 * 0.017453292519943295);
+    EXPECT_EQ(as<Type::MText>(read("MTEXT", {{11, "-0.7071067811865477"}, {21, "-0.7071067811865475"}})).rotation,
+              225 * 0.017453292519943295);
     const auto& flipped = as<Type::MText>(read("MTEXT", {{71, "1"}, {230, "-1"}}));
     EXPECT_EQ(flipped.attach, 3);
     EXPECT_NEAR(flipped.rotation, kPi, 1e-15);
