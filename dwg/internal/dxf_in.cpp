@@ -1540,6 +1540,7 @@ private:
             common = rec->entity;
         }
         DxfIn in(r_, rec, own);
+        if (xd < all.size()) in.xdata = all.subspan(xd);
         if (foreign) foreign_groups(*rec, src.type, own, common, past_head);
         else parse_groups(in, t.schema->dxf);
         if (xd < all.size()) r_.xdata.emplace_back(rec, all.subspan(xd));

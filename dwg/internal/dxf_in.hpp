@@ -63,6 +63,8 @@ public:
 
     // The groups of the record after its group 0 (common groups included).
     std::span<const brivok_dxf::Tag> tags;
+    // Its extended data, from the first 1001 on; empty where a caller gives none.
+    std::span<const brivok_dxf::Tag> xdata;
 
     // The first group with `code` in `in` (the record's groups by default), or null.
     const brivok_dxf::Tag* find(int code) const {

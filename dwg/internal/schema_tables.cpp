@@ -1,7 +1,10 @@
 // Field programs of the symbol tables: the control objects and their entries.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/bits.hpp"
@@ -527,11 +530,40 @@ constexpr DimDefault dim_defaults[] = {
     {"DIMATFIT", 3}, {"DIMTOLJ", 1}, {"DIMLWD", -2}, {"DIMLWE", -2}, {"DIMAUNIT", 0}, {"DIMFRAC", 0},
 };
 
+// The value groups of the record's BRIVOK DIMVARS list by the variable's group code: the
+// variables a DXF keeps there rather than as groups of the record.
+std::vector<std::pair<int, const Tag*>> dimstyle_dimvars_list(std::span<const Tag> xdata) {
+    std::vector<std::pair<int, const Tag*>> out;
+    bool ours = false;
+    for (std::size_t i = 0; i < xdata.size(); ++i) {
+        const Tag& t = xdata[i];
+        if (t.code == 1001) ours = t.text() == "BRIVOK";
+        if (!ours || t.code != 1000 || t.text() != "DIMVARS") continue;
+        if (i + 1 >= xdata.size() || xdata[i + 1].code != 1002 || xdata[i + 1].text() != "{") continue;
+        for (std::size_t j = i + 2; j + 1 < xdata.size(); j += 2) {
+            if (xdata[j].code != 1070) break;
+            out.emplace_back(static_cast<int>(xdata[j].i64()), &xdata[j + 1]);
+        }
+        break;
+    }
+    return out;
+}
+
 void dimstyle_in(DxfIn& in) {
     entry_in(in);
     const Schema* s = in.rec().schema;
+    const auto listed = dimstyle_dimvars_list(in.xdata);
     for (const DimGroup& g : dim_groups) {
         const Tag* t = in.find(g.code);
+        // A value of the list wins over the group; its angle is in radians already.
+        const auto it = std::find_if(listed.begin(), listed.end(), [&](const auto& p) { return p.first == g.code; });
+        if (it != listed.end()) {
+            t = it->second;
+            if (g.kind == 1) {
+                in.set(g.field, t->f64());
+                continue;
+            }
+        }
         double fallback = 0;
         for (const DimDefault& d : dim_defaults)
             if (std::string_view(d.field) == g.field) fallback = d.value;

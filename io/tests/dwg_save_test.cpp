@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/header.hpp"
 #include "doc/table_style.hpp"
@@ -691,5 +692,39 @@ TEST(DwgSave, ASheetsOwnViewportStaysItsOwnWhereverItStands) {
         ASSERT_TRUE(id_of(user));
         EXPECT_NE(*id_of(user), 1u);
         EXPECT_DOUBLE_EQ(back->entity(user)->kind.get_if<EntityKind::Type::Viewport>()->width, 4);
+    }
+}
+
+// A current dimension style's newer variables (those a DXF keeps in the style's extension list)
+// reach the DWG's own style record and header: the header took the defaults, so every new
+// dimension of the reopened drawing carried them as overrides of its style.
+TEST(DwgSave, NewerVariablesOfTheCurrentDimensionStyleReachTheHeader) {
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("DASHED", "dashes", {0.5, -0.25}));
+    brivok_doc::tables::DimStyle house;
+    house.name = "House";
+    house.jogAngle = 60.0;
+    house.fixedExt = true;
+    house.fixedExtLength = 0.25;
+    house.arcSymbol = 2;
+    house.dimLinetype = "DASHED";
+    house.extLinetype1 = "DASHED";
+    house.extLinetype2 = "ByBlock";
+    d.dim_styles.push_back(house);
+    d.header.set("DIMSTYLE", brivok_doc::header::HVal::text("House"));
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
+        const brivok_doc::tables::DimStyle* got = back->dim_style("House");
+        ASSERT_NE(got, nullptr);
+        EXPECT_DOUBLE_EQ(got->jogAngle, 60.0);
+        EXPECT_TRUE(got->fixedExt);
+        EXPECT_DOUBLE_EQ(got->fixedExtLength, 0.25);
+        EXPECT_EQ(got->arcSymbol, 2);
+        EXPECT_EQ(got->dimLinetype, "DASHED");
+        EXPECT_EQ(got->extLinetype1, "DASHED");
+        EXPECT_EQ(got->extLinetype2, "ByBlock");
+        EXPECT_TRUE(back->dim_overrides().empty()) << back->dim_overrides().value().dump();
     }
 }
