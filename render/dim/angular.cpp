@@ -21,7 +21,7 @@ using brivok_geom::norm_angle;
 // A length of at least 1e-9, NaN included.
 double at_least_tiny(double v) { return v >= 1e-9 ? v : 1e-9; }
 
-double angle_of(Vec2 v) { return norm_angle(std::atan2(v.y, v.x)); }
+double angle_of(Vec2 v) { return angle_of_dir(v); }
 
 // The tangent at the end of a radius r (from the centre to a point on the arc), turned clockwise
 // (cw) or counter-clockwise; zero for a radius of 1e-9 or less.
@@ -121,9 +121,10 @@ void Work::angular() {
     const Extent te = measure_text(g.text);
     const double arc_sweep = norm_angle(end - start);
     const double mid = arc_sweep <= 1e-9 ? start + kPi : start + arc_sweep / 2.0;
-    const Vec2 m = vertex + dir_of(mid) * r;
-    const Vec2 rho = (m - vertex).normalized();
-    rotation = st.textInsideHorizontal ? 0.0 : readable(norm_angle(std::atan2(rho.x, -rho.y)));
+    // The unit direction of M from V, taken from the angle rather than from points far out.
+    const Vec2 rho = dir_of(mid);
+    const Vec2 m = vertex + rho * r;
+    rotation = st.textInsideHorizontal ? 0.0 : readable(angle_of_dir(Vec2(-rho.y, rho.x)));
     if (!d.userTextPos) text_pos = m + rho * (half_extent(te, rotation, rho) + gap);
 }
 
@@ -151,9 +152,9 @@ void Work::arc_length() {
     place_arrow(second, e2, tangent(e2 - c, false));
 
     const double mid = full ? a1 + kPi : a1 + sweep / 2.0;
-    const Vec2 m = c + dir_of(mid) * big_r;
-    const Vec2 rho = (m - c).normalized();
-    rotation = st.textInsideHorizontal ? 0.0 : readable(norm_angle(std::atan2(rho.x, -rho.y)));
+    const Vec2 rho = dir_of(mid);
+    const Vec2 m = c + rho * big_r;
+    rotation = st.textInsideHorizontal ? 0.0 : readable(angle_of_dir(Vec2(-rho.y, rho.x)));
     if (!d.userTextPos) text_pos = m + rho * (th / 2.0 + gap);
 
     if (st.arcSymbol == 1) {

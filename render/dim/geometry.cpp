@@ -137,7 +137,11 @@ namespace dim::internal {
 
 double readable(double a) {
     // Bounds π/2 + 1e-9 and 3π/2 + 1e-9.
-    if (a > 1.5707963277948966 && a <= 4.71238898138469) return a - brivok_geom::kPi;
+    if (a > 1.5707963277948966 && a <= 4.71238898138469) {
+        // Turned back exactly at multiples of 30° and 45°, keeping the sign of a − π.
+        const double t = a - brivok_geom::kPi;
+        return t >= 0.0 ? brivok_geom::exact_turn(t) : -brivok_geom::exact_turn(-t);
+    }
     return a;
 }
 

@@ -50,8 +50,11 @@ void Work::linear() {
     const double dim_len = (d2 - d1).len();
     if (!st.suppressExt1) extension_line(p13, d1, false);
     if (!st.suppressExt2) extension_line(p14, d2, true);
+    // D1 and D2 lie on the line along u, so e is u or its reverse: taken from u itself, it keeps
+    // the exact turn that the rounding of points far from the origin would lose.
     Vec2 e = (d2 - d1).normalized();
     if ((e.x == 0.0 && e.y == 0.0) || !finite(e)) e = u;
+    else e = e.dot(u) >= 0.0 ? u : -u;
 
     // Fit decision.
     const Extent te = measure_text(g.text);
@@ -59,7 +62,7 @@ void Work::linear() {
     const bool no_room = ticks || (takes_no_room(first) && takes_no_room(second));
     const double arrow_room = no_room ? 0.0 : asz;
     const bool arrows_fit = no_room || dim_len > 2.0 * asz + 1e-9;
-    const double psi = readable(brivok_geom::norm_angle(std::atan2(e.y, e.x)));
+    const double psi = readable(angle_of_dir(e));
     const double inside_rotation = st.textInsideHorizontal ? 0.0 : psi;
     const double vpos = std::isfinite(st.textVerticalPos) ? st.textVerticalPos : 0.0;
     const bool text_in_line = st.textAbove == 0 && std::fabs(vpos) < 0.7;
@@ -134,7 +137,7 @@ void Work::linear() {
         const double sigma = at_first ? -1.0 : 1.0;
         Vec2 w = (b - a).normalized();
         if (w.x == 0.0 && w.y == 0.0) w = s;
-        rotation = readable(brivok_geom::norm_angle(std::atan2(w.y, w.x)));
+        rotation = readable(angle_of_dir(w));
         text_pos = b + w * (k * st.extExtend + gap + te.w / 2.0) + e * (sigma * (gap + te.h / 2.0));
     } else if (!d.userTextPos) {
         text_pos = on_line + offset;

@@ -13,7 +13,6 @@ namespace brivok_render::dim::internal {
 namespace {
 
 using brivok_geom::kPi;
-using brivok_geom::norm_angle;
 
 using brivok_render::internal::finite;
 
@@ -24,7 +23,7 @@ Vec2 radius_dir(Vec2 from, Vec2 to) {
     return u;
 }
 
-double text_angle(Vec2 u) { return readable(norm_angle(std::atan2(u.y, u.x))); }
+double text_angle(Vec2 u) { return readable(angle_of_dir(u)); }
 
 }  // namespace
 

@@ -546,3 +546,40 @@ TEST(DimGeometry, ArcLength) {
     d.p14 = Vec3(4, 0, 0);
     EXPECT_EQ(dim::dimension_geometry(d, st, 1.0).text, "12.57");
 }
+
+// Far from the origin and turned by steps of 30° and 45°, a dimension measures and turns its text
+// as an unturned one: sin 30° came out as 0.49999…, so 2.5 measured at 30° was 1.2499… and a
+// rounding step of 0.5 showed 1.0 where 210° showed 1.5, and the text turned 5e-12 off.
+TEST(DimGeometry, TurnsBy30And45DegreeStepsAreExactFarFromTheOrigin) {
+    constexpr double kDeg = 0.017453292519943295;
+    DimStyle st;
+    st.round = 0.5;
+    st.decimals = 1;
+    st.textInsideHorizontal = false;
+    struct Case {
+        double turn;       // degrees
+        const char* text;  // 2.5 measured along the turn, to the nearest 0.5
+        double reads;      // the text's turn in degrees
+    };
+    const Case cases[] = {{30, "1.5", 30},  {150, "1.5", -30}, {210, "1.5", 30},  {330, "1.5", -30},
+                          {60, "2.0", 60},  {120, "2.0", -60}, {45, "2.0", 45},   {135, "2.0", -45}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turn);
+        const Dimension d = linear({512000, 4187000}, {512000, 4187002.5}, {511990, 4187010}, c.turn * kDeg);
+        const DimGeometry g = dim::dimension_geometry(d, st, 1.0);
+        EXPECT_EQ(g.text, c.text);
+        EXPECT_EQ(g.text_rotation, c.reads * kDeg);
+    }
+
+    // A right angle with its vertex far out: the text turns along the arc's middle, at −45°.
+    Dimension a;
+    a.kind = DimKind::of(Tag::Angular3P);
+    const Vec2 v(512000, 4187000);
+    a.p15 = Vec3(v);
+    a.p13 = Vec3(v + Vec2(10, 0));
+    a.p14 = Vec3(v + Vec2(0, 10));
+    a.defpt = Vec3(v + Vec2(3, 4));
+    const DimGeometry g = dim::dimension_geometry(a, st, 1.0);
+    EXPECT_EQ(g.text, "90°");
+    EXPECT_EQ(g.text_rotation, -45 * kDeg);
+}

@@ -82,7 +82,10 @@ inline Vec2 xy(const brivok_geom::Vec3& p) { return {p.x, p.y}; }
 double readable(double a);
 // Half the extent of a w × h text box rotated by r along the unit direction d.
 double half_extent(Extent e, double r, Vec2 d);
-// The direction of an angle.
-inline Vec2 dir_of(double a) { return {std::cos(a), std::sin(a)}; }
+// The direction of an angle, exact at multiples of 30° and 45° (sin 30° is 0.5, not 0.49999…),
+// so a dimension turned by such a step measures and places as an unturned one does.
+inline Vec2 dir_of(double a) { return Vec2::from_angle(a); }
+// The angle of a direction in [0, 2π), exact where the direction is one of those.
+inline double angle_of_dir(Vec2 v) { return v.angle(); }
 
 }  // namespace brivok_render::dim::internal
