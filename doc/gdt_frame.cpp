@@ -490,7 +490,7 @@ double Tolerance::rotation() const {
     if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z) || dir.len() <= 1e-12) return 0.0;
     // A frame put at 30° holds (√3/2, 1/2), whose atan2 is 1 ulp past 30°: its texts and boxes
     // are laid at the exact turn it was given.
-    return brivok_geom::exact_turn(brivok_geom::norm_angle(std::atan2(dir.y, dir.x)));
+    return brivok_geom::Vec2(dir.x, dir.y).angle();
 }
 
 Tolerance::TextSize Tolerance::text_size(const Drawing& drawing) const {
