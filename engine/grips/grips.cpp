@@ -365,6 +365,24 @@ std::optional<PolyGrip> poly_grip(const ent::LwPolyline& polyline, std::size_t g
     return std::nullopt;
 }
 
+std::optional<std::size_t> same_grip(const EntityKind& before, const EntityKind& after, std::size_t index) {
+    const auto* was = before.get_if<Type::LwPolyline>();
+    const auto* now = after.get_if<Type::LwPolyline>();
+    // Drags keep the length and order of every other kind's grip list.
+    if (was == nullptr || now == nullptr) return index;
+    const auto g = poly_grip(*was, index);
+    if (!g) return std::nullopt;
+    const std::vector<std::size_t> segs = kept_segments(*now);
+    if (g->kind == PolyGrip::Kind::Vertex) {
+        if (g->index >= now->vertices.size()) return std::nullopt;
+        // Each vertex before it is followed by a midpoint while the kept segments last.
+        return g->index + std::min(g->index, segs.size());
+    }
+    const auto at = std::find(segs.begin(), segs.end(), g->index);
+    if (at == segs.end()) return std::nullopt;
+    return 2 * static_cast<std::size_t>(at - segs.begin()) + 1;
+}
+
 std::optional<EntityKind> stretch_grip(const EntityKind& kind, std::size_t index, Vec2 to) {
     if (!finite(to)) return std::nullopt;
     const std::vector<Vec2> grips = kind.grips();

@@ -56,6 +56,10 @@ struct PolyGrip {
 // The polyline grip of a grip number; none past the end of the grip list. Segments whose ends
 // coincide without a bulge have no midpoint grip, so the numbering skips them.
 std::optional<PolyGrip> poly_grip(const brivok_doc::entity::LwPolyline& polyline, std::size_t grip);
+// The number in `after`'s grip list of grip `index` of `before`, `after` being `before` reshaped by
+// grip drags: a polyline's midpoint grips come and go as its segments close up or open, so a grip
+// keeps its vertex or segment, not its number. None when that grip is gone (a segment closed up).
+std::optional<std::size_t> same_grip(const EntityKind& before, const EntityKind& after, std::size_t index);
 
 // The kind with grip `index` dragged to `to`; none for a non-finite target, a grip past the end,
 // or a result that would be degenerate.

@@ -251,10 +251,15 @@ Edits stretched(const Session& session, std::span<const HotGrip> hot, std::span<
     for (const Entry& entry : moves.entries()) {
         const Met& m = meet(entry.handle);
         if (!m.entity || locked(drawing, *m.entity)) continue;
-        ent::EntityKind kind = m.entity->kind;
+        const ent::EntityKind& original = m.entity->kind;
+        ent::EntityKind kind = original;
         bool any = false;
         for (const auto& [grip, to] : entry.moves) {
-            if (auto next = grips::stretch_grip(kind, grip, to)) {
+            // The grip numbered as it was picked: an earlier move may have closed up or opened a
+            // polyline segment, and with it taken away or added a midpoint grip before this one.
+            const auto now = grips::same_grip(original, kind, grip);
+            if (!now) continue;
+            if (auto next = grips::stretch_grip(kind, *now, to)) {
                 kind = std::move(*next);
                 any = true;
             }

@@ -101,6 +101,36 @@ TEST(GripStretchCommand, SeveralGrips) {
     EXPECT_EQ(line_of(s, l).b, (Vec3{12, 3, 0}));
 }
 
+TEST(GripStretchCommand, PolylineGripsKeepTheirVerticesWhenSegmentsCloseOrOpen) {
+    // Each earlier drag closes up or opens a segment, which takes away or adds the midpoint grip
+    // numbered before the later one: the later grip is still the vertex that was picked.
+    const struct {
+        std::vector<Vec2> points;
+        int first, second;
+        Vec2 delta;
+        std::vector<Vec2> want;
+    } cases[] = {
+        // Vertex 0 lands on vertex 1; grip 4 is vertex 2.
+        {{{0, 0}, {10, 0}, {20, 0}}, 0, 4, {10, 0}, {{10, 0}, {10, 0}, {30, 0}}},
+        // Vertex 0 leaves vertex 1; grip 3 is vertex 2, not the midpoint after vertex 1.
+        {{{0, 0}, {0, 0}, {10, 0}}, 0, 3, {0, 5}, {{0, 5}, {0, 0}, {10, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        Session s = session();
+        ent::LwPolyline pl;
+        for (Vec2 p : c.points) pl.vertices.push_back({p});
+        const Handle h = add(s, pl);
+        (void)run(s, "grip.stretch",
+                  R"({"grips":[[)" + quoted(h) + "," + std::to_string(c.first) + "],[" + quoted(h) + "," +
+                      std::to_string(c.second) + R"(]],"delta":[)" + std::to_string(c.delta.x) + "," +
+                      std::to_string(c.delta.y) + "]}");
+        const auto got = entity(s, h).kind.get_if<Type::LwPolyline>()->vertices;
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].p, c.want[i]) << i;
+    }
+}
+
 TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
     Session s = session();
     ent::Dimension d;
