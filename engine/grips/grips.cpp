@@ -56,7 +56,8 @@ void move_xy(Vec3& p, Vec2 d) {
     p.y += d.y;
 }
 
-Vec2 perp(Vec2 v) { return {-v.y, v.x}; }
+// Turned +90°. A zero component stays +0: negated it would be listed and saved as -0.
+Vec2 perp(Vec2 v) { return {0.0 - v.y, v.x + 0.0}; }
 
 // The segments that keep a midpoint grip, by the index of their first vertex (the rule of
 // Polyline::segments, which `EntityKind::grips` walks).

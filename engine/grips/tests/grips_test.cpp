@@ -84,6 +84,7 @@ TEST(GripStretch, EllipseAxesSwapWhenDraggedInsideMinor) {
     ASSERT_TRUE(r);
     const auto& s = *r->get_if<Type::Ellipse>();
     expect_pt(s.major.xy(), {0, 2});
+    EXPECT_FALSE(std::signbit(s.major.x));  // not -0
     EXPECT_NEAR(s.ratio, 0.5, kEps);
     EXPECT_NEAR(s.start, brivok_geom::norm_angle(0.5 - brivok_geom::kPi / 2), kEps);
     // A full ellipse keeps its parameters.
