@@ -12,6 +12,7 @@
 #include "engine/cmd/grip/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/grips/grips.hpp"
@@ -91,6 +92,9 @@ std::expected<std::vector<Handle>, EngineError> write_edits(brivok_doc::Drawing&
     for (auto& [h, kind] : edits) {
         const auto source = dr.entity(h);
         if (!source) continue;
+        // A dimension whose text keeps its home is drawn with the text where its new points put
+        // it: the stored text point, and with it the text grip, goes there too.
+        if (auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>()) kit::settle_dim_text(dr, *dim);
         const bool all = moved_whole(source->kind, kind, d);
         if (!copy) {
             auto changed = dr.modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });

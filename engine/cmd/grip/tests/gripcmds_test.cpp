@@ -131,6 +131,32 @@ TEST(GripStretchCommand, PolylineGripsKeepTheirVerticesWhenSegmentsCloseOrOpen) 
     }
 }
 
+TEST(GripStretchCommand, DimensionTextAtHomeGoesWhereItIsDrawn) {
+    // The text keeps its home between the extension lines, on the dimension line: a dragged
+    // definition point takes the stored text point (and the text grip) along.
+    const struct {
+        const char* drag;
+        Vec2 shift;
+    } cases[] = {
+        {R"("index":0,"to":[2,0]})", {1, 0}},         // the first extension line, one form
+        {R"("grips":[[D,0]],"to":[2,0]})", {1, 0}},   // the same, several grips
+        {R"("index":2,"to":[10,6]})", {0, 3}},        // the dimension line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drag);
+        Session s = session();
+        const Json made = run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,3]})");
+        const Handle d = *Handle::parse_hex(made.at("handle").get<std::string>());
+        const auto text_of = [&] { return entity(s, d).kind.get_if<Type::Dimension>()->textMid; };
+        const Vec3 before = text_of();
+        std::string params = std::string(R"({"handle":)") + quoted(d) + "," + c.drag;
+        if (const auto at = params.find("[D,"); at != std::string::npos) params.replace(at + 1, 1, quoted(d));
+        (void)run(s, "grip.stretch", params);
+        EXPECT_FALSE(entity(s, d).kind.get_if<Type::Dimension>()->userTextPos);
+        EXPECT_EQ(text_of(), (Vec3{before.x + c.shift.x, before.y + c.shift.y, before.z}));
+    }
+}
+
 TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
     Session s = session();
     ent::Dimension d;
