@@ -11,6 +11,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/tables/layer.hpp"
 #include "engine/assoc/copies.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/drawing_access.hpp"
 #include "engine/session.hpp"
 
@@ -28,6 +29,22 @@ bool transformable(const ent::Entity& e) { return kit::transformable(e.kind); }
 // A curve that runs counter-clockwise from a start to an end, which a mirror swaps.
 bool has_ends(const ent::Entity& e) {
     return e.kind.type() == ent::EntityKind::Type::Arc || e.kind.type() == ent::EntityKind::Type::Ellipse;
+}
+
+// A dimension whose text keeps its home is drawn with the text where its turned, scaled or
+// mirrored points put it, which the mapped text point need not be (the text's size and gap do
+// not scale): the stored point goes there too. A move carries the home along exactly.
+void settle_dimension_texts(brivok_doc::Drawing& drawing, std::span<const Handle> done, const brivok_geom::Mat3& m) {
+    if (m.a == 1.0 && m.b == 0.0 && m.c == 0.0 && m.d == 1.0) return;
+    for (Handle h : done) {
+        const auto e = drawing.entity(h);
+        const auto* dim = e ? e->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
+        if (dim == nullptr || dim->userTextPos) continue;
+        ent::Dimension settled = *dim;
+        settle_dim_text(drawing, settled);
+        if (settled.textMid == dim->textMid) continue;
+        (void)drawing.modify_entity(h, [&](ent::Entity& x) { x.kind = ent::EntityKind(std::move(settled)); });
+    }
 }
 
 // A turn or mirror of arcs carries the dimension points tied at an angle on them; a move or a
@@ -178,6 +195,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
             if (mirrored) swap_turned_ends(access->write(), arcs);
             turn_arc_angles(access->write(), arcs, matrix);
             access->write().transform_kept(*moved, matrix);
+            settle_dimension_texts(access->write(), *moved, matrix);
             return std::move(*moved);
         }
     }
@@ -219,6 +237,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     if (!copy) (void)carry_clip_boundaries(*access, out, edited_apart, matrix, text, arcs);
     if (mirrored) swap_turned_ends(access->write(), arcs);
     turn_arc_angles(access->write(), arcs, matrix);
+    settle_dimension_texts(access->write(), out, matrix);
     return out;
 }
 

@@ -208,6 +208,35 @@ TEST(GripTransformCommands, MoveRotateScaleMirror) {
     EXPECT_NEAR(line_of(s, c).a.x, 2, 1e-12);
 }
 
+TEST(GripTransformCommands, DimensionTextAtHomeStaysOnItsText) {
+    // An angle's text sits a gap beyond its arc, and the gap does not scale: the text point of a
+    // dimension turned or scaled is where one placed on the new points has it. SCALE, which
+    // transforms the same way, too.
+    const struct {
+        const char* id;
+        const char* params;
+        const char* placed;
+    } cases[] = {
+        {"grip.scale", R"({"base":[0,0],"factor":2})", R"({"vertex":[0,0],"p1":[20,0],"p2":[0,20],"at":[10,10]})"},
+        {"scale", R"({"base":[0,0],"factor":2})", R"({"vertex":[0,0],"p1":[20,0],"p2":[0,20],"at":[10,10]})"},
+        {"grip.rotate", R"({"base":[0,0],"angle":90})", R"({"vertex":[0,0],"p1":[0,10],"p2":[-10,0],"at":[-5,5]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Session s = session();
+        const auto made = [&](const char* params) {
+            return *Handle::parse_hex(run(s, "dimangular", params).at("handle").get<std::string>());
+        };
+        const auto text_of = [&](Handle h) { return entity(s, h).kind.get_if<Type::Dimension>()->textMid; };
+        const Handle d = made(R"({"vertex":[0,0],"p1":[10,0],"p2":[0,10],"at":[5,5]})");
+        s.set_selection({d});
+        (void)run(s, c.id, c.params);
+        const Vec3 want = text_of(made(c.placed));
+        EXPECT_NEAR(text_of(d).x, want.x, 1e-9);
+        EXPECT_NEAR(text_of(d).y, want.y, 1e-9);
+    }
+}
+
 TEST(GripTransformCommands, Refusals) {
     Session s = session();
     const Handle l = add_line(s, {1, 0}, {2, 0});
