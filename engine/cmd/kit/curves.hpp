@@ -110,10 +110,6 @@ std::vector<Handle> handle_list(const Json& value);
 // A copy of the entity of the handle in the active drawing: model space first, then each
 // layout in order. "no active document" without one, "no such object" when no space holds it.
 std::expected<brivok_doc::entity::Entity, EngineError> entity(const Session& session, Handle handle);
-// The objects a join took out of the active drawing, each with the space it stood in.
-using Absorbed = std::vector<std::pair<brivok_doc::Space, brivok_doc::entity::Entity>>;
-// Puts them back where they stood, with their own handles (an undo inside PEDIT or SPLINEDIT).
-std::expected<void, EngineError> put_back(Session& session, const Absorbed& absorbed);
 // The object under the point in the space where commands act: the nearest visible entity within
 // 1.5 × max(PICKBOX, 1) pixels (the pixel size of the current view). None without a document.
 std::optional<Handle> pick_at(const Session& session, Vec2 p);

@@ -4,6 +4,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/absorbed.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/params.hpp"
@@ -37,11 +38,48 @@ std::vector<Handle> handle_list(const Json& value) {
     return unique_handles(std::move(out));
 }
 
+Absorbed as_they_stand(const brivok_doc::Drawing& drawing, std::span<const Handle> handles) {
+    Absorbed out;
+    for (Handle h : handles) {
+        const auto space = drawing.space_of(h);
+        const auto* store = space ? drawing.space(*space) : nullptr;
+        if (store == nullptr) continue;
+        std::size_t place = 0;
+        for (const auto& e : *store) {
+            if (e->handle == h) {
+                out.push_back({*space, place, *e});
+                break;
+            }
+            ++place;
+        }
+    }
+    return out;
+}
+
 std::expected<void, EngineError> put_back(Session& session, const Absorbed& absorbed) {
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    for (const auto& [space, e] : absorbed) {
-        if (auto* store = (*d)->space_mut(space)) (void)store->push(brivok_doc::entity::Entity(e));
+    // Lowest place first: what stood before each object is back by the time it goes in.
+    std::vector<const Taken*> order;
+    order.reserve(absorbed.size());
+    for (const Taken& t : absorbed) order.push_back(&t);
+    std::stable_sort(order.begin(), order.end(), [](const Taken* a, const Taken* b) { return a->place < b->place; });
+    for (const Taken* t : order) {
+        auto* store = (*d)->space_mut(t->space);
+        if (store == nullptr) continue;
+        const Handle h = t->entity.handle;
+        (void)store->push(brivok_doc::entity::Entity(t->entity));
+        if (t->place == 0) {
+            (void)store->send_to_back(h);
+            continue;
+        }
+        std::size_t i = 0;
+        for (const auto& e : *store) {
+            if (++i == t->place) {
+                if (e->handle != h) (void)store->move_next_to(h, e->handle, true);
+                break;
+            }
+        }
     }
     return {};
 }

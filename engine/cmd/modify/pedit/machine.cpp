@@ -10,6 +10,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/copies.hpp"
+#include "engine/cmd/kit/absorbed.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/in_range.hpp"
@@ -396,13 +397,9 @@ private:
         if (auto d = session.doc()) {
             std::vector<Handle> taken;
             for (Handle h : fed->handles) {
-                const auto space = (*d)->space_of(h);
-                const auto e = (*d)->entity(h);
-                if (h != *handle_ && space && e) {
-                    absorbed.removed.emplace_back(*space, *e);
-                    taken.push_back(h);
-                }
+                if (h != *handle_) taken.push_back(h);
             }
+            absorbed.removed = curves::as_they_stand(**d, taken);
             absorbed.ties = assoc::tied_to(**d, taken);
         }
         snapshot(session);
@@ -413,7 +410,7 @@ private:
             return std::unexpected(n.error());
         }
         if (auto d = session.doc()) {
-            std::erase_if(absorbed.removed, [&](const auto& r) { return (*d)->entity(r.second.handle) != nullptr; });
+            std::erase_if(absorbed.removed, [&](const curves::Taken& t) { return (*d)->entity(t.entity.handle) != nullptr; });
         }
         edited(session, "join");
         absorbed.depth = snapshots_.size();

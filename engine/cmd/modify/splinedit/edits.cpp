@@ -5,6 +5,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/cmd/kit/absorbed.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
@@ -173,7 +174,7 @@ std::expected<Spline, EngineError> tolerance(const Spline& s, double tol) {
     return fitted(s.fit, s.closed, opts);
 }
 
-std::expected<std::vector<std::pair<brivok_doc::Space, brivok_doc::entity::Entity>>, EngineError> join(
+std::expected<curves::Absorbed, EngineError> join(
     Session& session, Handle spline, bool closed, std::span<const Handle> handles) {
     if (closed) return std::unexpected(refuse(msg::kJoinClosed));
     std::vector<Handle> list{spline};
@@ -183,18 +184,13 @@ std::expected<std::vector<std::pair<brivok_doc::Space, brivok_doc::entity::Entit
     if (list.size() == 1) return std::unexpected(refuse(msg::kJoinNothing));
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
-    std::vector<std::pair<brivok_doc::Space, brivok_doc::entity::Entity>> before;
-    for (Handle h : list) {
-        const auto space = (*drawing)->space_of(h);
-        const auto e = (*drawing)->entity(h);
-        if (space && e) before.emplace_back(*space, *e);
-    }
+    curves::Absorbed before = curves::as_they_stand(**drawing, list);
     drawing->reset();
     auto joined = modify2::curve_edits::join_curves(session, list);
     if (!joined) return std::unexpected(joined.error());
     auto after = session.doc();
     if (!after) return std::unexpected(after.error());
-    std::erase_if(before, [&](const auto& pair) { return (*after)->entity(pair.second.handle) != nullptr; });
+    std::erase_if(before, [&](const curves::Taken& t) { return (*after)->entity(t.entity.handle) != nullptr; });
     return before;
 }
 

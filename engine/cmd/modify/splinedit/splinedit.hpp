@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "doc/entity/polylines.hpp"
+#include "engine/cmd/kit/absorbed.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -65,8 +66,8 @@ std::expected<Spline, EngineError> kink(const Spline& s, Vec2 pick);
 std::expected<Spline, EngineError> tangents(const Spline& s, std::optional<Vec2> start, std::optional<Vec2> end);
 std::expected<Spline, EngineError> tolerance(const Spline& s, double tol);
 // Joins the handles' curves onto the spline (`curve_edits::join_curves`, the spline first) and
-// gives the (space, entity) of every object the join consumed, for putting them back.
-std::expected<std::vector<std::pair<brivok_doc::Space, brivok_doc::entity::Entity>>, EngineError> join(
+// gives every object the join consumed as it stood, for putting them back.
+std::expected<curves::Absorbed, EngineError> join(
     Session& session, Handle spline, bool closed, std::span<const Handle> handles);
 
 // ---- control-point edits ----

@@ -209,3 +209,21 @@ TEST(PeditMachine, JoinAndLockedWrites) {
     EXPECT_EQ(s.output().back(), "The object is on a locked layer.");
     EXPECT_EQ(entity(s, held_line).kind.type(), Type::Line);
 }
+
+// Undo inside the command puts the objects a join took back in their places in the draw order.
+TEST(PeditMachine, JoinUndoKeepsTheDrawOrder) {
+    Session s = session();
+    const Handle h = add(s, poly({{0, 0}, {10, 0}}));
+    add(s, ent::Line{{10, 0, 0}, {10, 5, 0}});
+    add(s, ent::Circle{{50, 50, 0}, 1});
+    add(s, ent::Line{{0, 0, 0}, {0, -5, 0}});
+    const auto before = (*s.doc())->model.handles();
+    start_on(s, h);
+    s.set_selection({});
+    type(s, {"j", "10,3", "0,-3", ""});
+    EXPECT_EQ(s.output().back(), "2 segments added to polyline");
+    type(s, {"u"});
+    EXPECT_EQ((*s.doc())->model.handles(), before);
+    type(s, {""});
+    EXPECT_EQ((*s.doc())->model.handles(), before);
+}

@@ -110,3 +110,21 @@ TEST(SplineditMachine, JoinAndItsUndo) {
     EXPECT_EQ(s.output().back(), "Cannot join to a closed spline.");
     type(s, {""});
 }
+
+// Undo inside the command puts what a join took back in its place in the draw order, so that
+// the command as a whole leaves the drawing as it found it.
+TEST(SplineditMachine, JoinUndoKeepsTheDrawOrder) {
+    Session s = session();
+    const Spline cubic = Spline::from_control({{0, 0}, {1, 2}, {3, 2}, {4, 0}}, 3);
+    add(s, cubic);
+    add(s, ent::Line{{4, 0, 0}, {8, 0, 0}});
+    add(s, ent::Circle{{50, 50, 0}, 1});
+    add(s, ent::Line{{8, 0, 0}, {8, 4, 0}});
+    const auto before = (*s.doc())->model.handles();
+    type(s, {"splinedit", on(cubic).c_str(), "j", "6,0", "8,2", ""});
+    EXPECT_EQ(s.output().back(), "2 object(s) joined into the spline");
+    type(s, {"u"});
+    EXPECT_EQ((*s.doc())->model.handles(), before);
+    type(s, {"x"});
+    EXPECT_EQ((*s.doc())->model.handles(), before);
+}
