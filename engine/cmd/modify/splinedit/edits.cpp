@@ -1,5 +1,6 @@
 // SPLINEDIT's edits of the whole curve and of its fit data.
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -34,6 +35,11 @@ std::expected<void, EngineError> fit_index(const Spline& s, std::size_t index) {
     if (index >= s.fit.size()) return std::unexpected(bad(kId, msg::kFitIndex));
     return {};
 }
+
+// How near a fit point the curve point under a pick must lie to be that fit point: 1e-9, or more
+// far from the origin, where the projected point is rounded to more than that (at survey
+// coordinates one step of a double is about 1e-9) and would land beside the fit point.
+double kink_reach(Vec2 q) { return 1e-9 * std::max(1.0, 1e-3 * std::max(std::abs(q.x), std::abs(q.y))); }
 
 // The index just behind the point at `index` and its kink partners.
 std::size_t behind_kink(const std::vector<Vec2>& fit, std::size_t index) {
@@ -143,7 +149,8 @@ std::expected<Spline, EngineError> kink(const Spline& s, Vec2 pick) {
     const double t = curves::spline_param_of(s, pick);
     const Vec2 q = s.eval(t);
     std::vector<Vec2> fit = s.fit;
-    auto on = std::find_if(fit.begin(), fit.end(), [&](Vec2 p) { return p.dist(q) <= 1e-9; });
+    const double reach = kink_reach(q);
+    auto on = std::find_if(fit.begin(), fit.end(), [&](Vec2 p) { return p.dist(q) <= reach; });
     if (on != fit.end()) {
         const auto next = on + 1;
         if (next == fit.end() || next->dist(*on) > kKink) fit.insert(next, *on);

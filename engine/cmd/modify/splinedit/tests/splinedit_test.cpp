@@ -186,6 +186,29 @@ TEST(Splinedit, FitPointEditsKeepKinksTogether) {
     EXPECT_TRUE(steered->fit_opts.end_tangent);
 }
 
+// Far from the origin the curve point found under a pick on a fit point is rounded about 1e-9
+// away from it: the kink still doubles that fit point, rather than putting a kink beside it that
+// bends the curve away from the one through the doubled point.
+TEST(Splinedit, KinkOnAFitPointAtSurveyCoordinates) {
+    const std::vector<std::vector<Vec2>> traverses = {
+        {{512401.025, 4187377.643}, {512440.234, 4187376.133}, {512472.441, 4187361.739},
+         {512516.202, 4187364.462}, {512545.026, 4187368.408}, {512600.48, 4187358.799}},
+        {{512461.204, 4187243.116}, {512504.325, 4187230.104}, {512534.286, 4187225.246},
+         {512583.841, 4187220.488}, {512628.009, 4187223.55}, {512668.078, 4187224.793}},
+    };
+    for (const auto& fit : traverses) {
+        const Spline s = through(fit);
+        for (std::size_t i = 0; i < fit.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << fit[0].x << " point " << i);
+            std::vector<Vec2> doubled = fit;
+            doubled.insert(doubled.begin() + static_cast<std::ptrdiff_t>(i), fit[i]);
+            auto kinked = se::kink(s, fit[i]);
+            ASSERT_TRUE(kinked);
+            EXPECT_EQ(*kinked, through(doubled));
+        }
+    }
+}
+
 TEST(Splinedit, MoveAddressesFitPointsFirst) {
     Session s = session();
     const Handle fitted = add(s, through({{0, 0}, {2, 2}, {4, 0}}));
