@@ -62,6 +62,7 @@ Vec2 internal::derivative_valid(const Spline& sp, double t) {
     internal::basis_into(s, t, p, knots, nb.data(), left.data(), right.data());
     internal::basis_into(s, t, p - 1, knots, mb.data(), left.data(), right.data());
     const double pd = static_cast<double>(p);
+    const double scale = internal::weight_scale(sp, s - p, p, nb.data());
     Vec2 a, da;
     double w = 0.0, dw = 0.0;
     for (std::size_t i = 0; i <= p; ++i) {
@@ -77,7 +78,7 @@ Vec2 internal::derivative_valid(const Spline& sp, double t) {
             if (std::fabs(den) > 1e-300) f = mb[i] / den;
         }
         const double dn = pd * (e - f);
-        const double wk = sp.weight(k);
+        const double wk = sp.weight(k) * scale;
         w += wk * nb[i];
         dw += wk * dn;
         a += control[k] * (wk * nb[i]);

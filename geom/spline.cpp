@@ -52,6 +52,15 @@ void basis_into(std::size_t s, double t, std::size_t p, std::span<const double> 
     }
 }
 
+double weight_scale(const Spline& s, std::size_t first, std::size_t p, const double* basis) {
+    if (s.weights.empty()) return 1.0;
+    double most = 0.0;
+    for (std::size_t i = 0; i <= p && first + i < s.control.size(); ++i)
+        most = std::max(most, std::fabs(s.weight(first + i) * basis[i]));
+    const bool far = most > 1e100 || (most > 0.0 && most < 1e-100);
+    return far ? 1.0 / most : 1.0;
+}
+
 }  // namespace internal
 
 namespace spline {
@@ -146,12 +155,13 @@ Vec2 internal::eval_valid(const Spline& sp, double t) {
     const std::size_t s = internal::find_span(knots, n, p, t);
     std::array<double, kMaxSplineDegree + 1> basis, left, right;  // written before read
     internal::basis_into(s, t, p, knots, basis.data(), left.data(), right.data());
+    const double scale = internal::weight_scale(sp, s - p, p, basis.data());
     Vec2 a;
     double wsum = 0.0;
     for (std::size_t i = 0; i <= p; ++i) {
         const std::size_t k = s - p + i;
         if (k >= n) continue;
-        const double w = sp.weight(k) * basis[i];
+        const double w = sp.weight(k) * scale * basis[i];
         a += control[k] * w;
         wsum += w;
     }

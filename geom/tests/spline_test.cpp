@@ -115,6 +115,29 @@ TEST(Spline, Weights) {
     EXPECT_NEAR(q.length(), kPi / 2, 1e-7);
 }
 
+// Weights far from 1 keep the curve: the weighted sums of survey coordinates overflowed for a
+// weight near the largest double, and weights near the smallest made the sum of weights vanish,
+// so the point fell to the origin.
+TEST(Spline, ExtremeWeightsKeepTheCurve) {
+    const Spline base = Spline::from_control(
+        {{512000.125, 4187000.5}, {512002.5, 4187003.5}, {512011.75, 4187005.75}, {512020.5, 4186991.5}, {512031, 4187005}},
+        3);
+    Spline huge = base, tiny = base, plain = base;
+    huge.weights = {1, 1, 1e308, 1, 1};
+    tiny.weights = {1e-305, 2e-305, 1e-305, 1e-305, 1e-305};
+    plain.weights = {1, 2, 1, 1, 1};
+    for (double t : {0.0, 0.2, 0.5, 0.71, 1.0}) {
+        SCOPED_TRACE(t);
+        // The huge weight draws every inner point onto its control point; the ends stay.
+        const Vec2 expected = t == 0.0 ? base.control.front() : t == 1.0 ? base.control.back() : base.control[2];
+        expect_near(huge.eval(t), expected, 1e-6);
+        const Vec2 d = huge.derivative(t);
+        EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
+        expect_near(tiny.eval(t), plain.eval(t), 1e-6);
+        expect_near(tiny.derivative(t), plain.derivative(t), 1e-6 * (1 + plain.derivative(t).len()));
+    }
+}
+
 TEST(Spline, DerivativeMatchesDifferences) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> coord(-10, 10), wgt(0.3, 3);
