@@ -350,6 +350,31 @@ TEST(XrefCli, ATemplatesXrefsLoadInTheNewDrawing) {
     EXPECT_TRUE(has(out, R"("name":"A","objects":3,"path":"../tpl/a.dxf","references":1,"status":"Loaded")")) << out;
 }
 
+// A recovered drawing shows its xrefs as an opened one does, and so does an unsaved copy, whose
+// relative xref paths still name the files beside the file read: they came in not loaded, and
+// the copy read them from the working folder.
+TEST(XrefCli, ARecoveredDrawingLoadsItsXrefs) {
+    TempDir dir;
+    ::mkdir(dir.file("sub").c_str(), 0755);
+    ::mkdir(dir.file("out").c_str(), 0755);
+    write_file(dir.file("sub/a.dxf"), plan());
+    write_file(dir.file("host.dxf"), host({{"A", "sub/a.dxf"}}));
+    for (const char* copy : {"false", "true"}) {
+        SCOPED_TRACE(copy);
+        const std::string out = said({"run", "--cmd",
+                                      R"(recover {"path":")" + dir.file("host.dxf") + R"(","copy":)" + copy + "}",
+                                      "--cmd", "xref {}", "--cmd",
+                                      R"(saveas {"path":")" + dir.file("out/r.dxf") + R"("})"});
+        EXPECT_TRUE(has(out, "\"A\" loaded from ")) << out;
+        EXPECT_TRUE(has(out, R"("name":"A","objects":3,)")) << out;
+        EXPECT_TRUE(has(out, R"("references":1,"status":"Loaded","type":"Attach"}]})")) << out;
+        EXPECT_TRUE(has(out, R"("errors":0,"fixed":0,)")) << out;
+        const std::string back = said({"run", dir.file("out/r.dxf"), "--cmd", "xref {}"});
+        EXPECT_TRUE(has(back, R"("name":"A","objects":3,"path":"../sub/a.dxf","references":1,"status":"Loaded")"))
+            << back;
+    }
+}
+
 TEST(XrefCli, BindingWholeXrefsAndSingleSymbols) {
     TempDir dir;
     write_file(dir.file("x1.dxf"), plan());
