@@ -117,6 +117,10 @@ std::string must_be_path(std::string_view key) { return fmt::format("`{}` must b
 
 std::string read_only(std::string_view name) { return fmt::format("{} is read-only", name); }
 
+std::string xref_dependent(std::string_view word, std::string_view name) {
+    return fmt::format("`{}` is an xref-dependent {}", quote::text(name), word);
+}
+
 std::string invalid_value(std::string_view name) { return fmt::format("invalid value for {}", name); }
 
 std::string invalid_value(std::string_view name, std::string_view values) {

@@ -125,6 +125,11 @@ std::string text_too_large(std::string_view key, std::uint64_t mb);
 std::string must_be_path(std::string_view key);
 inline constexpr std::string_view kGivenText = "the given text";
 
+// ---- symbols ----
+// "`{name}` is an xref-dependent {word}": the host drawing's own use of such a symbol is refused
+// (brivok_doc::tables::xref_dependent).
+std::string xref_dependent(std::string_view word, std::string_view name);
+
 // ---- system variables (invalid parameters of `setvar`) ----
 // "{NAME} is read-only"
 std::string read_only(std::string_view name);

@@ -12,6 +12,7 @@
 #include "doc/drawing.hpp"
 #include "doc/header_domain.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/bounds.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -340,6 +341,10 @@ std::expected<void, EngineError> set(Session& session, std::string_view name, co
     if (const auto* current = brivok_doc::find_current_record(n); current != nullptr && value.is_string()) {
         auto stored = current->stored(**d, value.get_ref<const std::string&>());
         if (!stored) return std::unexpected(cmd::bad("setvar", msg::invalid_value(n, msg::record_of_drawing(current->word))));
+        // Nor one an xref brought in: the saved file leaves it out while the xref is loaded.
+        if (brivok_doc::tables::xref_dependent(*stored)) {
+            return std::unexpected(cmd::bad("setvar", msg::xref_dependent(current->word, *stored)));
+        }
         given = Json(std::move(*stored));
     }
     // A refused value leaves the drawing as it was (and unshared): try it on a copy first.

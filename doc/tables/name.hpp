@@ -13,6 +13,12 @@ namespace brivok_doc::tables {
 
 constexpr bool same_name(std::string_view a, std::string_view b) { return brivok_base::ascii::iequals(a, b); }
 
+// Whether a symbol name is an xref's dependent one ("XREF|NAME", as loading makes them; no name
+// of the drawing's own holds a "|"). The host may show, hide or colour such a symbol, but its own
+// objects, rows and current settings never name one and no rename takes one: the saved file
+// leaves it out while its xref is loaded, and every reload, unload or detach changes it.
+constexpr bool xref_dependent(std::string_view name) { return name.find('|') != std::string_view::npos; }
+
 // The first record of `list` whose `name` matches, or null.
 template <class List>
 auto find_named(List& list, std::string_view name) -> decltype(&*list.begin()) {

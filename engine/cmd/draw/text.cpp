@@ -12,6 +12,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
@@ -272,6 +273,9 @@ StepResult TextM::choose_style(Session& session, const Input& in) {
     const auto* found = (*doc)->text_style(name);
     if (found == nullptr) return std::unexpected(message(fmt::format(msg::kCannotFindStyle, name)));
     const std::string chosen = found->name;
+    if (brivok_doc::tables::xref_dependent(chosen)) {
+        return std::unexpected(message(brivok_engine::msg::xref_dependent("text style", chosen)));
+    }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("TEXTSTYLE", chosen);

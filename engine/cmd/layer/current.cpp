@@ -1,5 +1,6 @@
 // layer.current: makes a layer the current one, thawing it; LAYERP records the table first.
 #include "doc/drawing.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
@@ -19,6 +20,10 @@ std::expected<kit::Answer, EngineError> run_layer_current(Session& session, cons
     if (!doc) return std::unexpected(doc.error());
     const auto at = index_of(**doc, *name);
     if (!at) return std::unexpected(p.bad(msg::no_layer(*name)));
+    // New objects would go onto a row the saved file leaves out, which the xref's next load replaces.
+    if (const std::string& stored = (*doc)->layers[*at].name; brivok_doc::tables::xref_dependent(stored)) {
+        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("layer", stored)));
+    }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;

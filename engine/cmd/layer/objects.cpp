@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
+#include "doc/tables/name.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
@@ -164,6 +165,9 @@ std::expected<kit::Answer, EngineError> run_laymcur(Session& session, const kit:
     auto names = obj_layers(session, *handles);
     if (!names) return std::unexpected(names.error());
     if (names->empty()) return std::unexpected(p.bad(msg::kSelectObject));
+    if (brivok_doc::tables::xref_dependent(names->front())) {
+        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("layer", names->front())));
+    }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("CLAYER", names->front());

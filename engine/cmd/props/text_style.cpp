@@ -304,6 +304,9 @@ std::expected<kit::Answer, EngineError> run_style_current(Session& session, cons
     const TextStyle* style = (*doc)->text_style(*name);
     if (style == nullptr) return std::unexpected(p.bad(msg::no_text_style(*name)));
     const std::string stored = style->name;
+    if (brivok_doc::tables::xref_dependent(stored)) {
+        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("text style", stored)));
+    }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("TEXTSTYLE", stored);

@@ -24,6 +24,7 @@ namespace xref = brivok_engine::cmd::xref;
 namespace load = brivok_engine::cmd::xref::load;
 using brivok_doc::Drawing;
 using brivok_engine::test::draw::push_new;
+using brivok_engine::test::draw::undo_depth;
 using Type = ent::EntityKind::Type;
 
 namespace {
@@ -541,4 +542,50 @@ TEST(XrefRename, KeptDataOfDependentRecordsFollowsThem) {
     }
     ASSERT_TRUE(s.execute("-xref", Json::parse(R"({"option":"detach","names":"B"})")));
     EXPECT_TRUE(drawing(s).foreign->by_name.empty());
+}
+
+// The host's own current settings never name an xref's dependent symbol: the saved file leaves
+// such symbols out while the xref is loaded, so new objects would sit on a layer, linetype or
+// style that reopening replaces, or that a drawing whose xref file is gone lacks altogether.
+TEST(XrefDependentUse, NoCurrentSettingTakesOne) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    // A host object a file left on a dependent layer.
+    const Handle stray = line_on(s, "A|WALL");
+    struct Case {
+        const char* id;
+        std::string params;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"layer.current", R"({"name":"a|wall"})", "`A|WALL` is an xref-dependent layer"},
+        {"laymcur", R"({"handles":[")" + stray.hex() + R"("]})", "`A|WALL` is an xref-dependent layer"},
+        {"linetype", R"({"current":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
+        {"style.current", R"({"name":"a|standard"})", "`A|Standard` is an xref-dependent text style"},
+        {"dimstyle.current", R"({"name":"A|Standard"})", "`A|Standard` is an xref-dependent dimension style"},
+        {"setvar", R"({"name":"clayer","value":"A|WALL"})", "`A|WALL` is an xref-dependent layer"},
+        {"setvar", R"({"name":"CELTYPE","value":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
+        {"setvar", R"({"name":"TEXTSTYLE","value":"A|Standard"})", "`A|Standard` is an xref-dependent text style"},
+        {"setvar", R"({"name":"DIMSTYLE","value":"A|Standard"})",
+         "`A|Standard` is an xref-dependent dimension style"},
+        {"setvar", R"({"name":"CMLEADERSTYLE","value":"A|Standard"})",
+         "`A|Standard` is an xref-dependent multileader style"},
+        {"setvar", R"({"name":"CTABLESTYLE","value":"A|Standard"})", "`A|Standard` is an xref-dependent table style"},
+    };
+    const auto before = *s.doc();
+    const std::size_t steps = undo_depth(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        EXPECT_EQ(answer(s, c.id, c.params), std::string("invalid parameters for `") + c.id + "`: " + c.refusal);
+    }
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(undo_depth(s), steps);
+    // The typed faces that make one current say why and change nothing.
+    EXPECT_EQ(typed(s, {"-layer", "s", "A|WALL", ""}).back(), "`A|WALL` is an xref-dependent layer");
+    EXPECT_EQ(typed(s, {"text", "s", "A|Standard"}).back(), "`A|Standard` is an xref-dependent text style");
+    s.cancel();
+    EXPECT_EQ(drawing(s).header.str("CLAYER", "0"), "0");
+    EXPECT_EQ(drawing(s).header.str("TEXTSTYLE", "Standard"), "Standard");
+    // The host's own rows still become current.
+    EXPECT_EQ(answer(s, "layer.current", R"({"name":"0"})"), "null");
 }
