@@ -52,10 +52,11 @@ bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer);
 bool has_objects(Session& session, const brivok_doc::Drawing& drawing, std::string_view layer);
 
 
-// The stored spelling of the loaded linetype that the "linetype" text names; none when there is
-// no such text; refusals of the command for ByLayer, ByBlock and linetypes not loaded.
+// The stored spelling of the loaded linetype that the "linetype" text names for the layer
+// `layer`; none when there is no such text; refusals of the command for ByLayer, ByBlock,
+// linetypes not loaded and, for a layer of the host's own, an xref's linetype.
 std::expected<std::optional<std::string>, EngineError> loaded_linetype(
-    const kit::Params& p, const std::vector<brivok_doc::tables::Linetype>& table);
+    const kit::Params& p, const std::vector<brivok_doc::tables::Linetype>& table, std::string_view layer);
 
 // Applies the layer property keys to the record once every one of them has read (the refusals
 // of colours, lineweights and plot styles name `layer`). The command's schema declares them all.

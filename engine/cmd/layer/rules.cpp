@@ -37,7 +37,7 @@ std::size_t description_bytes_written(std::string_view text) {
 }  // namespace
 
 std::expected<std::optional<std::string>, EngineError> loaded_linetype(
-    const kit::Params& p, const std::vector<brivok_doc::tables::Linetype>& table) {
+    const kit::Params& p, const std::vector<brivok_doc::tables::Linetype>& table, std::string_view layer) {
     auto given = p.opt_text("linetype");
     if (!given) return std::unexpected(given.error());
     if (!*given) return std::nullopt;
@@ -45,8 +45,13 @@ std::expected<std::optional<std::string>, EngineError> loaded_linetype(
     if (ascii::iequals(name, "ByBlock") || ascii::iequals(name, "ByLayer")) {
         return std::unexpected(p.bad(msg::kLinetypeByLayer));
     }
-    if (const auto* lt = brivok_doc::tables::find_named(table, name)) return lt->name;
-    return std::unexpected(p.bad(msg::linetype_not_loaded(name)));
+    const auto* lt = brivok_doc::tables::find_named(table, name);
+    if (lt == nullptr) return std::unexpected(p.bad(msg::linetype_not_loaded(name)));
+    // The host's own layer keeps a linetype the saved file keeps; an xref's layer may take its own.
+    if (brivok_doc::tables::xref_dependent(lt->name) && !brivok_doc::tables::xref_dependent(layer)) {
+        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("linetype", lt->name)));
+    }
+    return lt->name;
 }
 
 std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const kit::Params& p) {

@@ -68,7 +68,7 @@ std::expected<kit::Answer, EngineError> run_layer_new(Session& session, const ki
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     if ((*doc)->layer(*name) != nullptr) return std::unexpected(p.bad(msg::exists(*name)));
-    auto linetype = loaded_linetype(p, (*doc)->linetypes);
+    auto linetype = loaded_linetype(p, (*doc)->linetypes, *name);
     if (!linetype) return std::unexpected(linetype.error());
     Layer layer(*name);
     if (auto applied = apply(layer, p); !applied) return std::unexpected(applied.error());
@@ -95,7 +95,7 @@ std::expected<kit::Answer, EngineError> run_layer_set(Session& session, const ki
     if (!at) return std::unexpected(p.bad(msg::no_layer(*name)));
     Layer layer = shared.layers[*at];
     const std::string old_name = layer.name;
-    auto linetype = loaded_linetype(p, shared.linetypes);
+    auto linetype = loaded_linetype(p, shared.linetypes, old_name);
     if (!linetype) return std::unexpected(linetype.error());
     if (auto applied = apply(layer, p); !applied) return std::unexpected(applied.error());
     if (*linetype) layer.linetype = **linetype;

@@ -295,13 +295,18 @@ void set_entity(ent::Entity& e, const Json& params, const Resolved& r) {
 }
 
 // The layer "layer" names, trimmed: an existing one as given, a new one only when the layer
-// table could keep it (a blank name or one with "|" would be lost on saving).
+// table could keep it (a blank name or one with "|" would be lost on saving). No object is put on
+// an xref's layer, which the saved file leaves out.
 std::expected<std::optional<std::string>, EngineError> layer_param(const brivok_doc::Drawing& d, const Json& params) {
     const auto* v = text_at(params, "layer");
     if (v == nullptr) return std::nullopt;
     std::string name(brivok_base::unicode::trim(*v));
-    if (d.layer(name) == nullptr && !kit::layers::valid_name(name)) {
+    const auto* found = d.layer(name);
+    if (found == nullptr && !kit::layers::valid_name(name)) {
         return std::unexpected(bad(kSetId, kit::layers::msg::kInvalidName));
+    }
+    if (found != nullptr && brivok_doc::tables::xref_dependent(found->name)) {
+        return std::unexpected(bad(kSetId, brivok_engine::msg::xref_dependent("layer", found->name)));
     }
     return name;
 }
@@ -311,16 +316,24 @@ std::expected<std::optional<std::string>, EngineError> linetype_param(const briv
     const auto* v = text_at(params, "linetype");
     if (v == nullptr) return std::nullopt;
     if (ascii::iequals(*v, "ByLayer") || ascii::iequals(*v, "ByBlock")) return *v;
-    if (const auto* lt = d.linetype(*v)) return lt->name;
-    return std::unexpected(bad(kSetId, msg::linetype_not_loaded(*v)));
+    const auto* lt = d.linetype(*v);
+    if (lt == nullptr) return std::unexpected(bad(kSetId, msg::linetype_not_loaded(*v)));
+    if (brivok_doc::tables::xref_dependent(lt->name)) {
+        return std::unexpected(bad(kSetId, brivok_engine::msg::xref_dependent("linetype", lt->name)));
+    }
+    return lt->name;
 }
 
 std::expected<std::optional<std::string>, EngineError> dim_style_param(const brivok_doc::Drawing& d,
                                                                        const Json& params) {
     const auto* v = text_at(params, "dimStyle");
     if (v == nullptr) return std::nullopt;
-    if (const auto* style = d.dim_style(*v)) return style->name;
-    return std::unexpected(bad(kSetId, msg::no_dim_style(*v)));
+    const auto* style = d.dim_style(*v);
+    if (style == nullptr) return std::unexpected(bad(kSetId, msg::no_dim_style(*v)));
+    if (brivok_doc::tables::xref_dependent(style->name)) {
+        return std::unexpected(bad(kSetId, brivok_engine::msg::xref_dependent("dimension style", style->name)));
+    }
+    return style->name;
 }
 
 // A new pattern for a hatch among the targets must be one it can be drawn with: SOLID, a

@@ -589,3 +589,36 @@ TEST(XrefDependentUse, NoCurrentSettingTakesOne) {
     // The host's own rows still become current.
     EXPECT_EQ(answer(s, "layer.current", R"({"name":"0"})"), "null");
 }
+
+// Nor do the host's own objects and layers: PROPERTIES and the layer commands refuse to put them
+// on an xref's layer, linetype or dimension style, which a save drops while objects kept naming
+// them. An xref's own layer may still take its linetypes.
+TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    const Handle own = line_on(s, "0");
+    const std::string handles = R"({"handles":[")" + own.hex() + R"("],)";
+    struct Case {
+        const char* id;
+        std::string params;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"properties.set", handles + R"("layer":" a|wall "})", "`A|WALL` is an xref-dependent layer"},
+        {"properties.set", handles + R"("linetype":"a|dashed"})", "`A|DASHED` is an xref-dependent linetype"},
+        {"properties.set", handles + R"("dimStyle":"A|Standard"})", "`A|Standard` is an xref-dependent dimension style"},
+        {"layer.new", R"({"name":"N","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
+        {"layer.set", R"({"name":"0","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
+    };
+    const auto before = *s.doc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        EXPECT_EQ(answer(s, c.id, c.params), std::string("invalid parameters for `") + c.id + "`: " + c.refusal);
+    }
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(typed(s, {"-layer", "l", "A|DASHED", "0", ""}).back(),
+              "Layer \"0\": `A|DASHED` is an xref-dependent linetype");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(answer(s, "layer.set", R"({"name":"A|WALL","linetype":"A|DASHED","color":3})"), "null");
+    EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
+}
