@@ -210,7 +210,7 @@ constexpr kit::Param kDimStyleRenameParams[] = {kit::text("from").required().bar
 std::expected<kit::Answer, EngineError> run_dimstyle_rename(Session& session, const kit::Params& p) {
     const auto names = rename_checked(
         session, p, [](const brivok_doc::Drawing& d, std::string_view n) { return d.dim_style(n) != nullptr; },
-        &msg::dim_style_exists, msg::kNoSuchDimStyle);
+        &msg::dim_style_exists, msg::kNoSuchDimStyle, "dimension style");
     if (!names) return std::unexpected(names.error());
     const std::string& from = names->first;
     const std::string& to = names->second;

@@ -42,11 +42,12 @@ bool is_standard_style(std::string_view name);
 // checked on the shared drawing, in the command's name: "`from` is required", "`to` is required"
 // (missing, no text or blank), "bad style name", no document, "the Standard style cannot be
 // renamed", `exists(to)` when another style `has` the new name, and `missing` when no style has
-// the old one. The schema declares both as required texts with a bare refusal (`from`, `to`).
+// the old one, and an xref's style, named `word` ("text style"), which no rename takes. The schema
+// declares both as required texts with a bare refusal (`from`, `to`).
 std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
     Session& session, const kit::Params& p,
     brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
-    std::string (*exists)(std::string_view), std::string_view missing);
+    std::string (*exists)(std::string_view), std::string_view missing, std::string_view word);
 
 // ---- text styles ----
 

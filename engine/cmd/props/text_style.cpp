@@ -51,7 +51,7 @@ bool is_standard_style(std::string_view name) { return ascii::iequals(name, "Sta
 std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
     Session& session, const kit::Params& p,
     brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
-    std::string (*exists)(std::string_view), std::string_view missing) {
+    std::string (*exists)(std::string_view), std::string_view missing, std::string_view word) {
     const std::string_view id = p.id();
     auto from = p.text("from");
     if (!from) return std::unexpected(from.error());
@@ -65,6 +65,10 @@ std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
     if (is_standard_style(*from)) return std::unexpected(bad(id, msg::kStandardRename));
     if (!ascii::iequals(*from, *to) && has(**doc, *to)) return std::unexpected(bad(id, exists(*to)));
     if (!has(**doc, *from)) return std::unexpected(bad(id, missing));
+    // It would leave the xref: its objects would keep it, renamed, until the next load.
+    if (brivok_doc::tables::xref_dependent(*from)) {
+        return std::unexpected(bad(id, brivok_engine::msg::xref_dependent(word, *from)));
+    }
     return std::pair(std::move(*from), std::move(*to));
 }
 
@@ -245,7 +249,7 @@ constexpr kit::Param kStyleRenameParams[] = {kit::text("from").required().bare_r
 std::expected<kit::Answer, EngineError> run_style_rename(Session& session, const kit::Params& p) {
     const auto names = rename_checked(
         session, p, [](const brivok_doc::Drawing& d, std::string_view n) { return d.text_style(n) != nullptr; },
-        &msg::text_style_exists, msg::kNoSuchStyle);
+        &msg::text_style_exists, msg::kNoSuchStyle, "text style");
     if (!names) return std::unexpected(names.error());
     const std::string& from = names->first;
     const std::string& to = names->second;

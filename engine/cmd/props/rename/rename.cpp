@@ -61,6 +61,10 @@ std::expected<void, EngineError> linetype(Session& session, const std::string& f
     const brivok_doc::Drawing& shared = **doc;
     if (shared.linetype(to) != nullptr && !same_name(to, from)) return std::unexpected(refuse(msg::linetype_exists(to)));
     if (shared.linetype(from) == nullptr) return std::unexpected(refuse(msg::kNoSuchLinetype));
+    // An xref's own symbols keep their names: its next load would bring the old one back.
+    if (brivok_doc::tables::xref_dependent(from)) {
+        return std::unexpected(refuse(brivok_engine::msg::xref_dependent("linetype", shared.linetype(from)->name)));
+    }
 
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
@@ -100,6 +104,7 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     }
     if (!old) return std::unexpected(refuse(msg::kNoSuchBlock));
     if (old->starts_with('*') || shared.blocks.at(*old)->anonymous) return std::unexpected(refuse(msg::kAnonymousBlock));
+    if (brivok_doc::tables::xref_dependent(*old)) return std::unexpected(refuse(brivok_engine::msg::xref_dependent("block", *old)));
     if (!same_name(name, *old) && shared.block(name) != nullptr) return std::unexpected(refuse(msg::block_exists(name)));
 
     auto d = session.doc_mut();
@@ -131,7 +136,12 @@ std::expected<std::string, EngineError> rename_row(Session& session, Table brivo
     if (!same_name(name, from) && brivok_doc::tables::find_named(rows, name) != nullptr) {
         return std::unexpected(refuse(msg::record_exists(name)));
     }
-    if (brivok_doc::tables::find_named(rows, from) == nullptr) return std::unexpected(refuse(msg::no_record(word, from)));
+    const auto* row = brivok_doc::tables::find_named(rows, from);
+    if (row == nullptr) return std::unexpected(refuse(msg::no_record(word, from)));
+    if ((word == "tablestyle" || word == "mleaderstyle") && brivok_doc::tables::xref_dependent(row->name)) {
+        const std::string_view shown = word == "tablestyle" ? "table style" : "multileader style";
+        return std::unexpected(refuse(brivok_engine::msg::xref_dependent(shown, row->name)));
+    }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     const std::string stored = std::exchange(brivok_doc::tables::find_named((**d).*table, from)->name, name);

@@ -622,3 +622,40 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     EXPECT_EQ(answer(s, "layer.set", R"({"name":"A|WALL","linetype":"A|DASHED","color":3})"), "null");
     EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
 }
+
+// No rename takes an xref's symbol for the host: its objects would move onto a host row, and its
+// next load would bring the old row back beside it. The xref itself is still renamed whole.
+TEST(XrefDependentUse, NoRenameTakesOne) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    struct Case {
+        const char* id;
+        const char* params;
+        const char* refusal;
+        const char* refused_by = nullptr;  // a layer's rename is layer.set's, whose refusal it is
+    };
+    const Case cases[] = {
+        {"layer.set", R"({"name":"a|wall","newName":"W"})", "`A|WALL` is an xref-dependent layer"},
+        {"rename", R"({"from":"A|WALL","to":"W"})", "`A|WALL` is an xref-dependent layer", "layer.set"},
+        {"rename", R"({"table":"ltype","from":"a|dashed","to":"D"})", "`A|DASHED` is an xref-dependent linetype"},
+        {"rename", R"({"table":"block","from":"A|DOOR","to":"D"})", "`A|DOOR` is an xref-dependent block"},
+        {"style.rename", R"({"from":"A|Standard","to":"S"})", "`A|Standard` is an xref-dependent text style"},
+        {"dimstyle.rename", R"({"from":"A|Standard","to":"S"})", "`A|Standard` is an xref-dependent dimension style"},
+        {"rename", R"({"table":"mleaderstyle","from":"A|Standard","to":"S"})",
+         "`A|Standard` is an xref-dependent multileader style"},
+        {"rename", R"({"table":"tablestyle","from":"a|standard","to":"S"})",
+         "`A|Standard` is an xref-dependent table style"},
+    };
+    const auto before = *s.doc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        const std::string by = c.refused_by != nullptr ? c.refused_by : c.id;
+        EXPECT_EQ(answer(s, c.id, c.params), "invalid parameters for `" + by + "`: " + c.refusal);
+    }
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(typed(s, {"-rename", "b", "A|DOOR", "D"}).back(), "`A|DOOR` is an xref-dependent block");
+    s.cancel();
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(answer(s, "rename", R"({"table":"block","from":"A","to":"B"})"), "null");
+    EXPECT_NE(drawing(s).layer("B|WALL"), nullptr);
+}
