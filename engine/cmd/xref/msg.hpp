@@ -68,6 +68,9 @@ inline constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
 inline std::string no_xref(std::string_view n) { return fmt::format("no xref \"{}\"", q(n)); }
 inline std::string is_not_xref(std::string_view n) { return fmt::format("\"{}\" is not an xref", q(n)); }
 inline std::string xref_not_loaded(std::string_view n) { return fmt::format("xref \"{}\" is not loaded", q(n)); }
+inline std::string bound_too_long(std::string_view n) {
+    return fmt::format("the bound name of \"{}\" would be longer than 255 bytes", q(n));
+}
 inline std::string names_exhausted(std::string_view n) {
     return fmt::format("no free bound name for \"{}\" (10000 numbers taken)", q(n));
 }

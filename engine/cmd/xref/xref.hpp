@@ -203,6 +203,9 @@ std::expected<Attached, EngineError> attach_placed(Session& session, const Attac
 namespace bind {
 // How many numbers n a bound name XREF$n$NAME may try before the binding gives up.
 inline constexpr int kMaxNumber = 10'000;
+// The most bytes a bound name may hold, as any symbol name: a longer one, which a long xref name
+// and a long symbol name make together, no name rule would accept again.
+inline constexpr std::size_t kMaxBoundBytes = 255;
 // What follows "XREF|" as it stands in a bound name: each nested "|" becomes "$0$".
 std::string bound_rest(std::string_view rest);
 // The bound name XREF$n$REST.

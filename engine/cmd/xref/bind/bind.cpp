@@ -47,17 +47,22 @@ std::set<std::string> taken_names(const std::vector<Row>& rows) {
     return out;
 }
 
-// The new name of the dependent symbol `name` (which begins with the prefix), or none when every
-// number up to the limit is taken.
-std::optional<std::string> new_name(std::string_view xref, std::string_view name, std::size_t prefix_len, bool insert,
-                                    const std::set<std::string>& taken) {
+// The new name of the dependent symbol `name` (which begins with the prefix); the failure when
+// it would be too long or every number up to the limit is taken.
+std::expected<std::string, std::string> new_name(std::string_view xref, std::string_view name, std::size_t prefix_len,
+                                                 bool insert, const std::set<std::string>& taken) {
     std::string rest = bound_rest(name.substr(prefix_len));
-    if (insert) return rest;
+    if (insert) {
+        if (rest.size() > kMaxBoundBytes) return std::unexpected(msg::bound_too_long(name));
+        return rest;
+    }
     for (int i = 0; i < kMaxNumber; ++i) {
         std::string m = bound_name(xref, i, rest);
+        // A larger number only makes it longer.
+        if (m.size() > kMaxBoundBytes) return std::unexpected(msg::bound_too_long(name));
         if (!taken.contains(ascii::upper(m))) return m;
     }
-    return std::nullopt;
+    return std::unexpected(msg::names_exhausted(name));
 }
 
 // The kind of named record a symbol kind names, for what the drawing keeps of it.
@@ -96,7 +101,7 @@ std::expected<void, std::string> bind_rows(Drawing& d, std::vector<Row>& rows, S
         const std::string old = rows[i].name;
         if (!load::has_prefix(old, prefix)) continue;
         auto m = new_name(xref, old, prefix.size(), insert, taken);
-        if (!m) return std::unexpected(msg::names_exhausted(old));
+        if (!m) return std::unexpected(m.error());
         const bool merge = taken.contains(ascii::upper(*m));
         taken.erase(ascii::upper(old));
         if (merge) {
@@ -153,9 +158,14 @@ std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, 
         // An anonymous block (a dimension's, an array's) is the xref's own: it takes a fresh
         // anonymous name of its kind, never a host block's, which it would be merged into.
         const bool anonymous = d.blocks.at(old) && d.blocks.at(old)->anonymous;
-        auto m = anonymous ? d.anonymous_block_name(anonymous_prefix(old)) : new_name(xref, old, prefix.size(), insert, taken);
-        if (m && !anonymous && showing.contains(ascii::upper(*m))) m = new_name(xref, old, prefix.size(), false, taken);
-        if (!m) return std::unexpected(msg::names_exhausted(old));
+        std::expected<std::string, std::string> m = std::unexpected(msg::names_exhausted(old));
+        if (!anonymous) {
+            m = new_name(xref, old, prefix.size(), insert, taken);
+            if (m && showing.contains(ascii::upper(*m))) m = new_name(xref, old, prefix.size(), false, taken);
+        } else if (auto fresh = d.anonymous_block_name(anonymous_prefix(old))) {
+            m = std::move(*fresh);
+        }
+        if (!m) return std::unexpected(m.error());
         const bool merge = !anonymous && taken.contains(ascii::upper(*m));
         auto node = d.blocks.extract(old);
         taken.erase(ascii::upper(old));

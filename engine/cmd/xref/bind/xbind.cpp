@@ -41,6 +41,7 @@ std::expected<std::string, std::string> place_row(std::vector<Row>& rows, Row co
                                                   std::string_view rest, std::string_view name) {
     for (int i = 0; i < kMaxNumber; ++i) {
         std::string b = bound_name(xref, i, rest);
+        if (b.size() > kMaxBoundBytes) return std::unexpected(msg::bound_too_long(name));
         copy.name = b;
         const Row* have = find_named(rows, b);
         if (have == nullptr) {
@@ -101,6 +102,7 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
         for (int i = 0;; ++i) {
             if (i == kMaxNumber) return std::unexpected(msg::names_exhausted(name));
             b = bound_name(xref, i, rest);
+            if (b.size() > kMaxBoundBytes) return std::unexpected(msg::bound_too_long(name));
             const auto have = d.block(b);
             if (!have) break;
             if (have->base == source->base && have->entities.len() == source->entities.len() && !have->xrefPath) {

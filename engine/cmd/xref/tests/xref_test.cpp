@@ -659,3 +659,28 @@ TEST(XrefDependentUse, NoRenameTakesOne) {
     EXPECT_EQ(answer(s, "rename", R"({"table":"block","from":"A","to":"B"})"), "null");
     EXPECT_NE(drawing(s).layer("B|WALL"), nullptr);
 }
+
+// A bound name holds at most 255 bytes, as every symbol name: binding refuses, changing nothing,
+// when the xref's name and a symbol's name make a longer one. It made X$0$DASHED of 257 bytes.
+TEST(XrefBind, BoundNamesFitTheNameLimit) {
+    for (const std::size_t length : {240u, 248u}) {
+        SCOPED_TRACE(length);
+        Session s = Session::create();
+        const std::string name(length, 'X');
+        attach_plan(s, name);
+        const auto before = *s.doc();
+        const std::string bind = Json{{"option", "bind"}, {"names", name}}.dump();
+        const std::string xbind = Json{{"type", "layer"}, {"names", name + "|WALL"}}.dump();
+        if (length == 248) {
+            const std::string refusal = "the bound name of \"" + name.substr(0, 60) + "…\" would be longer than 255 bytes";
+            EXPECT_EQ(answer(s, "-xref", bind), "invalid parameters for `-xref`: " + refusal);
+            EXPECT_EQ(answer(s, "xbind", xbind), "invalid parameters for `xbind`: " + refusal);
+            EXPECT_EQ(*s.doc(), before);
+            continue;
+        }
+        EXPECT_EQ(answer(s, "xbind", xbind), R"({"bound":[")" + name + R"($0$WALL"]})");
+        EXPECT_EQ(answer(s, "-xref", bind), R"({"bound":[")" + name + R"("]})");
+        for (const auto& l : drawing(s).layers) EXPECT_LE(l.name.size(), 255u) << l.name;
+        for (const auto& l : drawing(s).linetypes) EXPECT_LE(l.name.size(), 255u) << l.name;
+    }
+}
