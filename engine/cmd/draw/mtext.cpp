@@ -10,6 +10,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
@@ -87,6 +88,10 @@ std::expected<kit::Answer, EngineError> run_mtext(Session& session, const kit::P
     if (*name) {
         const auto* style = (*doc)->text_style(**name);
         if (style == nullptr) return std::unexpected(p.bad(fmt::format(msg::kNoTextStyle, **name)));
+        // A host text on an xref's style would lose it on saving, which leaves the style out.
+        if (brivok_doc::tables::xref_dependent(style->name)) {
+            return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("text style", style->name)));
+        }
         t.style = style->name;
     } else {
         t.style = text_style_name(session);

@@ -14,6 +14,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -192,6 +193,9 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
     }
     for (const auto& s : styles) {
         if (brivok_base::ascii::iequals(s.name, name)) {
+            if (brivok_doc::tables::xref_dependent(s.name)) {
+                return std::unexpected(message(brivok_engine::msg::xref_dependent("text style", s.name)));
+            }
             o.style = s.name;
             return std::nullopt;
         }

@@ -590,8 +590,8 @@ TEST(XrefDependentUse, NoCurrentSettingTakesOne) {
     EXPECT_EQ(answer(s, "layer.current", R"({"name":"0"})"), "null");
 }
 
-// Nor do the host's own objects and layers: PROPERTIES and the layer commands refuse to put them
-// on an xref's layer, linetype or dimension style, which a save drops while objects kept naming
+// Nor do the host's own objects and layers: PROPERTIES, the layer commands and MTEXT refuse to put
+// them on an xref's layer, linetype or style, which a save drops while objects kept naming
 // them. An xref's own layer may still take its linetypes.
 TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     Session s = Session::create();
@@ -609,6 +609,7 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
         {"properties.set", handles + R"("dimStyle":"A|Standard"})", "`A|Standard` is an xref-dependent dimension style"},
         {"layer.new", R"({"name":"N","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
         {"layer.set", R"({"name":"0","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
+        {"mtext", R"({"at":[0,0],"text":"x","style":"a|standard"})", "`A|Standard` is an xref-dependent text style"},
     };
     const auto before = *s.doc();
     for (const Case& c : cases) {
@@ -618,6 +619,8 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(typed(s, {"-layer", "l", "A|DASHED", "0", ""}).back(),
               "Layer \"0\": `A|DASHED` is an xref-dependent linetype");
+    EXPECT_EQ(typed(s, {"mtext", "0,0", "s", "A|Standard"}).back(), "`A|Standard` is an xref-dependent text style");
+    s.cancel();
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(answer(s, "layer.set", R"({"name":"A|WALL","linetype":"A|DASHED","color":3})"), "null");
     EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
