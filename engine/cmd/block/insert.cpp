@@ -10,6 +10,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -243,6 +244,11 @@ StepResult InsertM::choose(Session& session, const std::string& name) {
     auto block = (*d)->block(name);
     if (!block) {
         session.echo(msg::not_found(name));
+        state_ = State::Name;
+        return Step::Continue;
+    }
+    if (brivok_doc::tables::xref_dependent(block->name)) {
+        session.echo(brivok_engine::msg::xref_dependent("block", block->name));
         state_ = State::Name;
         return Step::Continue;
     }

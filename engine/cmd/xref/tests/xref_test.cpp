@@ -590,9 +590,9 @@ TEST(XrefDependentUse, NoCurrentSettingTakesOne) {
     EXPECT_EQ(answer(s, "layer.current", R"({"name":"0"})"), "null");
 }
 
-// Nor do the host's own objects and layers: PROPERTIES, the layer commands and MTEXT refuse to put
-// them on an xref's layer, linetype or style, which a save drops while objects kept naming
-// them. An xref's own layer may still take its linetypes.
+// Nor do the host's own objects and layers: PROPERTIES, the layer commands, MTEXT and INSERT
+// refuse to put them on an xref's layer, linetype, style or block, which a save drops while
+// objects kept naming them. An xref's own layer may still take its linetypes.
 TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     Session s = Session::create();
     attach_plan(s, "A");
@@ -620,6 +620,10 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     EXPECT_EQ(typed(s, {"-layer", "l", "A|DASHED", "0", ""}).back(),
               "Layer \"0\": `A|DASHED` is an xref-dependent linetype");
     EXPECT_EQ(typed(s, {"mtext", "0,0", "s", "A|Standard"}).back(), "`A|Standard` is an xref-dependent text style");
+    s.cancel();
+    // A reference of the host's own to the xref's block: INSERT and whatever places blocks.
+    EXPECT_EQ(answer(s, "insert", R"({"name":"a|door","at":[0,0]})"), "`A|DOOR` is an xref-dependent block");
+    EXPECT_EQ(typed(s, {"-insert", "A|DOOR"}).back(), "`A|DOOR` is an xref-dependent block");
     s.cancel();
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(answer(s, "layer.set", R"({"name":"A|WALL","linetype":"A|DASHED","color":3})"), "null");
