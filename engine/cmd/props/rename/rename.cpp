@@ -104,7 +104,9 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     }
     if (!old) return std::unexpected(refuse(msg::kNoSuchBlock));
     if (old->starts_with('*') || shared.blocks.at(*old)->anonymous) return std::unexpected(refuse(msg::kAnonymousBlock));
-    if (brivok_doc::tables::xref_dependent(*old)) return std::unexpected(refuse(brivok_engine::msg::xref_dependent("block", *old)));
+    if (brivok_doc::tables::xref_dependent(*old)) {
+        return std::unexpected(refuse(brivok_engine::msg::xref_dependent("block", *old)));
+    }
     if (!same_name(name, *old) && shared.block(name) != nullptr) return std::unexpected(refuse(msg::block_exists(name)));
 
     auto d = session.doc_mut();

@@ -606,7 +606,8 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     const Case cases[] = {
         {"properties.set", handles + R"("layer":" a|wall "})", "`A|WALL` is an xref-dependent layer"},
         {"properties.set", handles + R"("linetype":"a|dashed"})", "`A|DASHED` is an xref-dependent linetype"},
-        {"properties.set", handles + R"("dimStyle":"A|Standard"})", "`A|Standard` is an xref-dependent dimension style"},
+        {"properties.set", handles + R"("dimStyle":"A|Standard"})",
+         "`A|Standard` is an xref-dependent dimension style"},
         {"layer.new", R"({"name":"N","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
         {"layer.set", R"({"name":"0","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
         {"mtext", R"({"at":[0,0],"text":"x","style":"a|standard"})", "`A|Standard` is an xref-dependent text style"},
@@ -679,7 +680,8 @@ TEST(XrefBind, BoundNamesFitTheNameLimit) {
         const std::string bind = Json{{"option", "bind"}, {"names", name}}.dump();
         const std::string xbind = Json{{"type", "layer"}, {"names", name + "|WALL"}}.dump();
         if (length == 248) {
-            const std::string refusal = "the bound name of \"" + name.substr(0, 60) + "…\" would be longer than 255 bytes";
+            const std::string refusal =
+                "the bound name of \"" + name.substr(0, 60) + "…\" would be longer than 255 bytes";
             EXPECT_EQ(answer(s, "-xref", bind), "invalid parameters for `-xref`: " + refusal);
             EXPECT_EQ(answer(s, "xbind", xbind), "invalid parameters for `xbind`: " + refusal);
             EXPECT_EQ(*s.doc(), before);
