@@ -100,7 +100,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         }
     }
 
-    (void)kit::merge_tables(target, src);
+    if (auto counts = kit::merge_tables(target, src); !counts) return std::unexpected(counts.error());
     const kit::NameMap names = kit::block_names(target, src, std::span(&target_name, 1));
     kit::HandleMap handles;
     if (auto copied = kit::copy_blocks(target, src, names, handles); !copied)

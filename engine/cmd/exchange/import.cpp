@@ -113,7 +113,8 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     const brivok_doc::Space space = session.space();
     brivok_doc::Drawing target = **current;
 
-    const TableCounts counts = merge_tables(target, other);
+    const auto counts = merge_tables(target, other);
+    if (!counts) return std::unexpected(counts.error());
     const NameMap names = block_names(target, other);
     HandleMap handles;
     if (auto copied = copy_blocks(target, other, names, handles); !copied) return std::unexpected(copied.error());
@@ -152,8 +153,8 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     session.set_selection(list);
     kit::Answer a = kit::Answer::object();
     a.set("blocks", names.size()).set("handles", std::span<const Handle>(list)).set("imported", list.size());
-    a.set("layers", counts.layers).set("message", msg::imported(list.size(), file_name(source->name)));
-    a.set("styles", counts.styles);
+    a.set("layers", counts->layers).set("message", msg::imported(list.size(), file_name(source->name)));
+    a.set("styles", counts->styles);
     // A damaged file read only in part is said so: what was repaired or lost is never passed over.
     if (!warnings.empty()) {
         const std::string file = file_name(source->name);

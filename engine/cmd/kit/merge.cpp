@@ -12,6 +12,8 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/mline.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/doc_state.hpp"
@@ -88,7 +90,8 @@ void relink_one(Handle& h, const HandleMap& handles, bool& kept) {
 
 }  // namespace
 
-TableCounts merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source) {
+std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target,
+                                                    const brivok_doc::Drawing& source) {
     TableCounts counts;
     counts.layers = merge_records(target.layers, source.layers);
     counts.styles += merge_records(target.linetypes, source.linetypes);
@@ -96,7 +99,12 @@ TableCounts merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing&
     counts.styles += merge_records(target.dim_styles, source.dim_styles);
     counts.styles += merge_records(target.mleader_styles, source.mleader_styles);
     counts.styles += merge_records(target.table_styles, source.table_styles);
-    counts.styles += merge_records(target.mline_styles, source.mline_styles);
+    const std::size_t mline_styles = merge_records(target.mline_styles, source.mline_styles);
+    // More would be lost on the next save and reopen.
+    if (mline_styles > 0 && target.mline_styles.size() > kMaxMlineStyles) {
+        return std::unexpected(message(msg::too_many_mline_styles(kMaxMlineStyles)));
+    }
+    counts.styles += mline_styles;
     return counts;
 }
 

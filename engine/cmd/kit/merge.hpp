@@ -43,10 +43,13 @@ struct TableCounts {
     std::size_t styles = 0;  // linetypes, text, dimension, multileader, table and multiline styles
 };
 
+// A drawing holds no more multiline styles than a file read keeps.
+inline constexpr std::size_t kMaxMlineStyles = 10'000;
+
 // Appends the layers, linetypes, text, dimension, multileader, table and multiline styles of the
 // source that the target lacks (names compared ignoring ASCII case); the target's records stay as
-// they are.
-TableCounts merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source);
+// they are. Fails when the target would pass kMaxMlineStyles (the target is then part-merged).
+std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source);
 
 // Which source blocks are copied and under which name. Model and paper space blocks are never
 // copied; a named block whose name the target has (or `reserved` holds) is served by the

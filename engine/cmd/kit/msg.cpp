@@ -14,6 +14,10 @@ std::string viewports_left_out(std::size_t count) {
     return fmt::format("{} viewport(s) left out: a viewport belongs to a layout's sheet", count);
 }
 
+std::string too_many_mline_styles(std::size_t limit) {
+    return fmt::format("A drawing holds at most {} multiline styles.", limit);
+}
+
 std::string array_limit(std::uint64_t count, std::uint64_t limit) {
     return fmt::format(
         "The array would create {} objects; the limit is {} (MAXARRAY). Use fewer items or select fewer objects.",

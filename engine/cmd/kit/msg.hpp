@@ -35,6 +35,8 @@ std::string array_limit(std::uint64_t count, std::uint64_t limit);
 std::string unplaced(std::size_t count);
 // "{n} viewport(s) left out: a viewport belongs to a layout's sheet" (paste, BLOCK)
 std::string viewports_left_out(std::size_t count);
+// "A drawing holds at most {limit} multiline styles." (import, paste, insert of a file)
+std::string too_many_mline_styles(std::size_t limit);
 
 // ---- parameters (engine/cmd/kit/params.hpp; wrapped in `cmd::bad` of the command id) ----
 // "`{key}` ({what}) is required"

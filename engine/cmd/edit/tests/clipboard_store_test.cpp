@@ -16,6 +16,7 @@
 #include "doc/entity/viewport.hpp"
 #include "doc/table_style.hpp"
 #include "engine/cmd/edit/clipboard_store.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;
@@ -495,6 +496,36 @@ TEST(Clipboard, MultilinesTakeTheirStyleAlong) {
     EXPECT_EQ(offsets(ml.def), (std::vector<double>{2, -2}));
     ASSERT_EQ(ml.vertices[0].cuts.size(), 1u);
     EXPECT_EQ(ml.vertices[0].cuts[0].element, 0u);
+}
+
+// A paste that would leave the drawing more multiline styles than a file read keeps is refused
+// and changes nothing; into a drawing that has the style already it goes in.
+TEST(Clipboard, PasteKeepsTheMultilineStyleLimit) {
+    Session s = session();
+    run(s, "mlstyle", R"({"name":"W3","elements":[{"offset":1},{"offset":-1}]})");
+    const Json made = run(s, "mline", R"({"points":[[0,0],[10,0]]})");
+    run(s, "copyclip", "{\"handles\":[" + made.at("handle").dump() + "]}");
+    s.new_drawing(false);
+    {
+        auto& styles = (*s.doc_mut())->mline_styles;
+        while (styles.size() < brivok_engine::cmd::kit::kMaxMlineStyles) {
+            styles.push_back(styles.front());
+            styles.back().name = "S" + std::to_string(styles.size());
+        }
+    }
+    const auto full = *s.doc();
+    const std::size_t depth = undo_depth(s);
+    for (const char* id : {"pasteclip", "pasteblock"}) {
+        const auto r = s.execute(id, Json::object());
+        ASSERT_FALSE(r) << id;
+        EXPECT_EQ(r.error().text(), "A drawing holds at most 10000 multiline styles.") << id;
+    }
+    EXPECT_EQ(*s.doc(), full);
+    EXPECT_EQ(undo_depth(s), depth);
+
+    (*s.doc_mut())->mline_styles.back().name = "w3";
+    EXPECT_EQ(answer_handles(run(s, "pasteclip", "{}")).size(), 1u);
+    EXPECT_EQ((*s.doc())->mline_styles.size(), brivok_engine::cmd::kit::kMaxMlineStyles);
 }
 
 // A pasted table meets the same-named table style of the drawing it lands in, and its formula

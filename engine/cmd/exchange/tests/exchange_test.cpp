@@ -18,6 +18,7 @@
 #include "doc/foreign.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/layout/tests/layout_support.hpp"
 #include "engine/tests/draw_support.hpp"
 #include "engine/tests/file_hooks_support.hpp"
@@ -451,6 +452,21 @@ TEST_F(Exchange, ImportFailuresChangeNothing) {
     EXPECT_NE(error.find("handle"), std::string::npos) << error;
     EXPECT_EQ(*s.doc(), full);
     EXPECT_EQ(drawing(s).layers, before->layers);
+
+    // Not past the multiline styles a file read keeps.
+    Other styled;
+    styled.d.mline_styles.push_back(styled.d.mline_styles.front());
+    styled.d.mline_styles.back().name = "Rail";
+    const std::string q = save(styled.d, "styled.dxf");
+    Session t = session();
+    auto& styles = (**t.doc_mut()).mline_styles;
+    while (styles.size() < brivok_engine::cmd::kit::kMaxMlineStyles) {
+        styles.push_back(styles.front());
+        styles.back().name = "S" + std::to_string(styles.size());
+    }
+    const auto at_limit = *t.doc();
+    EXPECT_EQ(fails(t, "import", R"({"path":")" + q + "\"}"), "A drawing holds at most 10000 multiline styles.");
+    EXPECT_EQ(*t.doc(), at_limit);
 }
 
 TEST_F(Exchange, PublishSheets) {

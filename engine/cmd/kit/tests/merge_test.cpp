@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "doc/entity/mline/mline.hpp"
 #include "engine/cmd/kit/merge.hpp"
 
 namespace kit = brivok_engine::cmd::kit;
@@ -32,4 +33,33 @@ TEST(MergeBlockNames, ClashingAnonymousBlocksTakeTheFirstFreeNumber) {
         {"*D12", "*D1"}, {"*U3", "*U4"}, {"*U9", "*U9"}, {"*d5", "*d2"}, {"7X", "1"}, {"Fresh", "Fresh"},
     };
     EXPECT_EQ(names, expected);
+}
+
+// No merge leaves a drawing more multiline styles than a file read keeps; styles the target has
+// already (any case) add nothing and pass.
+TEST(MergeTables, MultilineStylesStopAtTheFileLimit) {
+    auto full = brivok_doc::Drawing::new_imperial();
+    while (full.mline_styles.size() < kit::kMaxMlineStyles) {
+        full.mline_styles.emplace_back();
+        full.mline_styles.back().name = "S" + std::to_string(full.mline_styles.size());
+    }
+    auto source = brivok_doc::Drawing::new_imperial();
+    source.mline_styles = {full.mline_styles.back()};
+    source.mline_styles.back().name = "s10000";
+    auto met = full;
+    auto counts = kit::merge_tables(met, source);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(met.mline_styles.size(), kit::kMaxMlineStyles);
+
+    source.mline_styles.back().name = "ONE MORE";
+    auto over = full;
+    counts = kit::merge_tables(over, source);
+    ASSERT_FALSE(counts);
+    EXPECT_EQ(counts.error().text(), "A drawing holds at most 10000 multiline styles.");
+
+    full.mline_styles.pop_back();
+    counts = kit::merge_tables(full, source);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(full.mline_styles.size(), kit::kMaxMlineStyles);
+    EXPECT_EQ(counts->styles, 1u);
 }
