@@ -469,6 +469,30 @@ void Drawing::carry_kept(const KeptData& from, std::span<const std::pair<Handle,
     if (next) kept_copies = std::move(next);
 }
 
+void Drawing::carry_kept_records(const KeptData& from, std::span<const BroughtRecord> records) {
+    if (!from.file || from.file->by_name.empty() || records.empty()) return;
+    std::shared_ptr<Foreign> next;
+    for (const BroughtRecord& r : records) {
+        for (std::string_view table : record_tables(r.kind)) {
+            const auto it = from.file->by_name.find(Identity{std::string(table), identity_name(r.from)});
+            if (it == from.file->by_name.end()) continue;
+            ForeignExtra carried;
+            carried.xdata = it->second.xdata;
+            carried.color_book = it->second.color_book;
+            carried.groups = it->second.groups;
+            if (carried.empty()) continue;
+            Identity to{std::string(table), identity_name(r.to)};
+            // What this drawing keeps of a record of that name stays its own.
+            const Foreign* have = next ? next.get() : foreign.get();
+            if (have != nullptr && have->by_name.contains(to)) continue;
+            // Shared with the drawings undo keeps: changed in a copy of its own.
+            if (!next) next = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();
+            next->by_name.emplace(std::move(to), std::move(carried));
+        }
+    }
+    if (next) foreign = std::move(next);
+}
+
 std::shared_ptr<Foreign> Drawing::foreign_to_write() const {
     if (!kept_copies || kept_copies->empty()) return foreign;
     auto out = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();

@@ -241,6 +241,15 @@ struct Drawing {
     void carry_kept(std::span<const std::pair<Handle, Handle>> made, const brivok_geom::Mat3& placed) {
         carry_kept(kept(), made, placed);
     }
+    // A named record brought from another drawing, `from` what that one keeps: it takes what goes
+    // with any copy of the record there (other applications' data, its colour-book name), as a
+    // copied entity does; its handle and extension dictionary stay behind.
+    struct BroughtRecord {
+        Named kind;
+        std::string from;  // its name there
+        std::string to;    // its name here
+    };
+    void carry_kept_records(const KeptData& from, std::span<const BroughtRecord> records);
     KeptData kept() const { return {foreign, kept_copies}; }
     // `foreign` with what the copies took added, as a writer merges it; `foreign` itself when
     // they took nothing.

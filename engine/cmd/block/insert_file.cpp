@@ -100,10 +100,10 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         }
     }
 
-    if (auto counts = kit::merge_tables(target, src); !counts) return std::unexpected(counts.error());
+    if (auto counts = kit::merge_tables(target, src, src.kept()); !counts) return std::unexpected(counts.error());
     const kit::NameMap names = kit::block_names(target, src, std::span(&target_name, 1));
     kit::HandleMap handles;
-    if (auto copied = kit::copy_blocks(target, src, names, handles); !copied)
+    if (auto copied = kit::copy_blocks(target, src, names, handles, src.kept()); !copied)
         return std::unexpected(copied.error());
     // The file's xrefs come in empty: they load as they would on opening.
     const std::vector<std::string> loaded = kit::load_copied_xrefs(target, names, host_path);

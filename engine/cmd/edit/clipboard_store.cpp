@@ -58,11 +58,12 @@ std::expected<Target, EngineError> merged(const Session& session, const edit::Cl
         // Its xrefs keep naming the files they name from the folder of the drawing copied from.
         const auto moved = kit::xrefs_moved(*clip.meta->defs, clip.meta->path, kit::document_path(session));
         const brivok_doc::Drawing& defs = moved ? *moved : *clip.meta->defs;
-        if (auto merged_tables = kit::merge_tables(t.drawing, defs); !merged_tables) {
+        // The definitions drawing holds records only: what the source kept of them is the clip's.
+        if (auto merged_tables = kit::merge_tables(t.drawing, defs, clip.meta->kept); !merged_tables) {
             return std::unexpected(merged_tables.error());
         }
         t.names = kit::block_names(t.drawing, defs);
-        if (auto copied = kit::copy_blocks(t.drawing, defs, t.names, t.handles); !copied) {
+        if (auto copied = kit::copy_blocks(t.drawing, defs, t.names, t.handles, clip.meta->kept); !copied) {
             return std::unexpected(copied.error());
         }
     }

@@ -113,11 +113,11 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     const brivok_doc::Space space = session.space();
     brivok_doc::Drawing target = **current;
 
-    const auto counts = merge_tables(target, other);
+    const auto counts = merge_tables(target, other, other.kept());
     if (!counts) return std::unexpected(counts.error());
     const NameMap names = block_names(target, other);
     HandleMap handles;
-    if (auto copied = copy_blocks(target, other, names, handles); !copied) return std::unexpected(copied.error());
+    if (auto copied = copy_blocks(target, other, names, handles, other.kept()); !copied) return std::unexpected(copied.error());
     // The file's xrefs come in empty: they load as they would on opening.
     const std::vector<std::string> loaded = kit::load_copied_xrefs(target, names, host_path);
 

@@ -29,14 +29,18 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
+using Brought = std::vector<brivok_doc::Drawing::BroughtRecord>;
+
 template <class T>
-std::size_t merge_records(std::vector<T>& target, const std::vector<T>& source) {
+std::size_t merge_records(std::vector<T>& target, const std::vector<T>& source, brivok_doc::Drawing::Named kind,
+                          Brought& brought) {
     std::size_t added = 0;
     for (const T& record : source) {
         bool found = false;
         for (const T& have : target) found = found || ascii::iequals(have.name, record.name);
         if (!found) {
             target.push_back(record);
+            brought.push_back({kind, record.name, record.name});
             ++added;
         }
     }
@@ -90,21 +94,24 @@ void relink_one(Handle& h, const HandleMap& handles, bool& kept) {
 
 }  // namespace
 
-std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target,
-                                                    const brivok_doc::Drawing& source) {
+std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
+                                                    const brivok_doc::KeptData& kept) {
+    using N = brivok_doc::Drawing::Named;
     TableCounts counts;
-    counts.layers = merge_records(target.layers, source.layers);
-    counts.styles += merge_records(target.linetypes, source.linetypes);
-    counts.styles += merge_records(target.text_styles, source.text_styles);
-    counts.styles += merge_records(target.dim_styles, source.dim_styles);
-    counts.styles += merge_records(target.mleader_styles, source.mleader_styles);
-    counts.styles += merge_records(target.table_styles, source.table_styles);
-    const std::size_t mline_styles = merge_records(target.mline_styles, source.mline_styles);
+    Brought brought;
+    counts.layers = merge_records(target.layers, source.layers, N::Layer, brought);
+    counts.styles += merge_records(target.linetypes, source.linetypes, N::Linetype, brought);
+    counts.styles += merge_records(target.text_styles, source.text_styles, N::TextStyle, brought);
+    counts.styles += merge_records(target.dim_styles, source.dim_styles, N::DimStyle, brought);
+    counts.styles += merge_records(target.mleader_styles, source.mleader_styles, N::MLeaderStyle, brought);
+    counts.styles += merge_records(target.table_styles, source.table_styles, N::TableStyle, brought);
+    const std::size_t mline_styles = merge_records(target.mline_styles, source.mline_styles, N::MLineStyle, brought);
     // More would be lost on the next save and reopen.
     if (mline_styles > 0 && target.mline_styles.size() > kMaxMlineStyles) {
         return std::unexpected(message(msg::too_many_mline_styles(kMaxMlineStyles)));
     }
     counts.styles += mline_styles;
+    target.carry_kept_records(kept, brought);
     return counts;
 }
 
@@ -238,7 +245,8 @@ std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const Na
 }
 
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                             const NameMap& names, HandleMap& handles) {
+                                             const NameMap& names, HandleMap& handles,
+                                             const brivok_doc::KeptData& kept) {
     struct Copy {
         std::shared_ptr<brivok_doc::tables::Block> block;
         std::vector<ent::Entity> entities;
@@ -272,6 +280,9 @@ std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const 
         }
         copies.push_back(std::move(copy));
     }
+    Brought brought;
+    for (const auto& [key, chosen] : names) brought.push_back({brivok_doc::Drawing::Named::Block, key, chosen});
+    target.carry_kept_records(kept, brought);
     for (Copy& copy : copies) {
         for (ent::Entity& e : copy.entities) {
             relink(e, handles);

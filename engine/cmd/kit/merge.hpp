@@ -48,8 +48,11 @@ inline constexpr std::size_t kMaxMlineStyles = 10'000;
 
 // Appends the layers, linetypes, text, dimension, multileader, table and multiline styles of the
 // source that the target lacks (names compared ignoring ASCII case); the target's records stay as
-// they are. Fails when the target would pass kMaxMlineStyles (the target is then part-merged).
-std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source);
+// they are. Each record added takes what `kept` (what the drawing it comes from kept of its file)
+// holds of it that goes with a copy: other applications' data and the like. Fails when the target
+// would pass kMaxMlineStyles (the target is then part-merged).
+std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
+                                                    const brivok_doc::KeptData& kept);
 
 // Which source blocks are copied and under which name. Model and paper space blocks are never
 // copied; a named block whose name the target has (or `reserved` holds) is served by the
@@ -99,8 +102,9 @@ std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const Na
                                            const std::optional<std::string>& host_path);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked
-// (not transformed).
+// (not transformed); each block takes what `kept` holds of it, as merge_tables' records do.
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                             const NameMap& names, HandleMap& handles);
+                                             const NameMap& names, HandleMap& handles,
+                                             const brivok_doc::KeptData& kept);
 
 }  // namespace brivok_engine::cmd::kit

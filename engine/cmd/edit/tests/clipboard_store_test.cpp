@@ -14,6 +14,7 @@
 #include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
 #include "doc/entity/viewport.hpp"
+#include "doc/foreign.hpp"
 #include "doc/table_style.hpp"
 #include "engine/cmd/edit/clipboard_store.hpp"
 #include "engine/cmd/kit/merge.hpp"
@@ -273,6 +274,41 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
     auto twice = answer_handles(run(s, "pasteclip", "{}"));
     EXPECT_EQ(block_of_ref(s, twice[0]), "*U5");
     EXPECT_EQ((*(*s.doc())->blocks.at("*U5")->entities.begin())->kind.get_if<Type::Insert>()->block, "*D2");
+}
+
+// The layers and blocks a paste brings take what the drawing copied from kept of them from its
+// file (other applications' data), under the name they get; a record the target has already
+// keeps its own.
+TEST(Clipboard, PastedRecordsKeepOtherApplicationsData) {
+    Session s = session();
+    const auto note = [](const char* text) {
+        brivok_doc::ForeignExtra x;
+        x.xdata = {{1001, "SURVEY"}, {1000, text}};
+        return x;
+    };
+    {
+        auto d = s.doc_mut();
+        (*d)->layers.emplace_back("Kerb");
+        (*d)->blocks["*U1"] = block_of("*U1", {});
+        auto kept = std::make_shared<brivok_doc::Foreign>();
+        kept->by_name[{"LAYER", "KERB"}] = note("kerb");
+        kept->by_name[{"LAYER", "0"}] = note("zero");
+        kept->by_name[{"BLOCK_RECORD", "*U1"}] = note("block");
+        (*d)->foreign = std::move(kept);
+    }
+    const Handle u = add(s, block_ref("*U1"), "Kerb");
+    run(s, "copyclip", "{\"handles\":[" + quoted(u) + "]}");
+
+    s.new_drawing(false);
+    (*s.doc_mut())->blocks["*U1"] = block_of("*U1", {});
+    run(s, "pasteclip", "{}");
+    const auto written = (*s.doc())->foreign_to_write();
+    ASSERT_TRUE(written);
+    const std::map<brivok_doc::Identity, brivok_doc::ForeignExtra> expected{
+        {{"BLOCK_RECORD", "*U2"}, note("block")},
+        {{"LAYER", "KERB"}, note("kerb")},
+    };
+    EXPECT_EQ(written->by_name, expected);
 }
 
 // An xref pasted into a drawing of another folder names its file from there: its relative path

@@ -239,6 +239,12 @@ TEST_F(Exchange, ImportedObjectsKeepOtherApplicationsData) {
     brivok_doc::ForeignExtra x;
     x.xdata = {{1001, "SURVEY"}, {1000, "kerb"}};
     other.d.foreign->by_handle[other.line] = x;
+    // The records that come along take theirs too.
+    brivok_doc::ForeignExtra layer_data, block_data;
+    layer_data.xdata = {{1001, "SURVEY"}, {1000, "layer note"}};
+    block_data.xdata = {{1001, "SURVEY"}, {1070, "7"}};
+    other.d.foreign->by_name[{"LAYER", "WALL"}] = layer_data;
+    other.d.foreign->by_name[{"BLOCK_RECORD", "*U3"}] = block_data;
     const std::string p = save(other.d, "other.dxf");
     for (const char* how : {"import", "insert"}) {
         SCOPED_TRACE(how);
@@ -251,6 +257,12 @@ TEST_F(Exchange, ImportedObjectsKeepOtherApplicationsData) {
         std::size_t carried = 0;
         for (const auto& [h, kept] : written->by_handle) carried += kept.xdata == x.xdata ? 1 : 0;
         EXPECT_EQ(carried, 1u);
+        const auto layer = written->by_name.find({"LAYER", "WALL"});
+        ASSERT_NE(layer, written->by_name.end());
+        EXPECT_EQ(layer->second.xdata, layer_data.xdata);
+        const auto block = written->by_name.find({"BLOCK_RECORD", "*U3"});
+        ASSERT_NE(block, written->by_name.end());
+        EXPECT_EQ(block->second.xdata, block_data.xdata);
     }
 }
 
