@@ -100,13 +100,15 @@ std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const ed
     }
     // Ties among the pasted objects follow their copies; those to objects left behind go.
     for (ent::Entity& e : out) kit::relink(e, t.handles);
-    if (clip.meta) kit::carry_kept(t.drawing, clip.meta->kept, t.handles);
-    // Pasted elsewhere, what each took of its source's kept positions goes with it.
-    if (place != nullptr) {
+    if (clip.meta) {
+        // Pasted elsewhere, what each took of its source's kept positions goes with it.
         std::vector<Handle> placed;
-        placed.reserve(out.size());
-        for (const ent::Entity& e : out) placed.push_back(e.handle);
-        t.drawing.transform_kept(placed, *place);
+        if (place != nullptr) {
+            placed.reserve(out.size());
+            for (const ent::Entity& e : out) placed.push_back(e.handle);
+        }
+        kit::carry_kept(t.drawing, clip.meta->kept, t.handles, placed,
+                        place != nullptr ? *place : brivok_geom::Mat3::identity());
     }
     return out;
 }

@@ -136,7 +136,6 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
         placed.push_back(std::move(*adopted));
     }
     if (unplaced > 0) warnings.push_back(kit::msg::unplaced(unplaced));
-    kit::carry_kept(target, other.kept(), handles);
     brivok_doc::store::EntityStore* store = target.space_mut(space);
     if (store == nullptr) return std::unexpected(EngineError::from(brivok_doc::DocError::no_such_space(space.debug())));
     std::vector<Handle> list;
@@ -145,6 +144,8 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
         list.push_back(e.handle);
         (void)store->push(std::move(e));
     }
+    // Placed elsewhere, what they took of the file's kept positions goes with them.
+    kit::carry_kept(target, other.kept(), handles, list, place);
 
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());

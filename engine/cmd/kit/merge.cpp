@@ -186,6 +186,12 @@ void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, c
     target.carry_kept(from, pairs);
 }
 
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
+                std::span<const Handle> placed, const brivok_geom::Mat3& matrix) {
+    carry_kept(target, from, handles);
+    target.transform_kept(placed, matrix);
+}
+
 void relink(ent::Entity& entity, const HandleMap& handles) {
     if (auto* hatch = entity.kind.get_if<Type::Hatch>()) {
         bool any = false;

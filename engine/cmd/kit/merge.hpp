@@ -83,6 +83,10 @@ void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 // The adopted copies take what the source drawing (`from`, what it kept of its file) kept of the
 // objects they come from: other applications' data and the like (Drawing::carry_kept).
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles);
+// The same, and the copies `placed` were put by `matrix` away from where their sources stand:
+// the positions, directions and sizes they took along follow them.
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
+                std::span<const Handle> placed, const brivok_geom::Mat3& matrix);
 
 // The path of the active document's file; none when it was never saved (or there is none).
 std::optional<std::string> document_path(const Session& session);

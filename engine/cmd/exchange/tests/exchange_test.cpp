@@ -266,6 +266,36 @@ TEST_F(Exchange, ImportedObjectsKeepOtherApplicationsData) {
     }
 }
 
+// Placed by `at` and `scale`, an imported object's kept world position (group 1011) follows it,
+// as it does when the object is pasted elsewhere; one imported where the file has it stays.
+TEST_F(Exchange, ImportedObjectsTakeTheirKeptPositionsAlong) {
+    Other other;
+    other.d.foreign = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::ForeignExtra x;
+    x.xdata = {{1001, "SURVEY"}, {1011, "1.0"}, {1021, "3.0"}, {1031, "0.0"}};
+    other.d.foreign->by_handle[other.line] = x;
+    const std::string p = save(other.d, "other.dxf");
+    const struct {
+        const char* placement;
+        double x, y;
+    } cases[] = {{"", 1, 3}, {R"(,"at":[10,0],"scale":2)", 12, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        Session s = session();
+        const auto r = run(s, "import", R"({"path":")" + p + "\"" + c.placement + "}");
+        ASSERT_TRUE(r) << r.error().text();
+        const Handle line = test::draw::answer_handles(*r).at(0);
+        const auto written = drawing(s).foreign_to_write();
+        ASSERT_TRUE(written);
+        const auto kept = written->by_handle.find(line);
+        ASSERT_NE(kept, written->by_handle.end());
+        const auto& tags = kept->second.xdata;
+        ASSERT_EQ(tags.size(), 4u);
+        EXPECT_DOUBLE_EQ(std::stod(tags[1].value), c.x);
+        EXPECT_DOUBLE_EQ(std::stod(tags[2].value), c.y);
+    }
+}
+
 // An xref of a drawing brought in from another folder names its file from there: its relative
 // path is rewritten for the host's folder, so the host saved and opened again finds it. It comes
 // in loaded, as it would be on opening, where the file read had it empty.
