@@ -183,8 +183,6 @@ inline constexpr std::string_view kStyleProtected = "The STANDARD and the curren
 inline constexpr std::string_view kStyleInUseDelete = "Multiline style {} is in use and can't be deleted.";
 inline constexpr std::string_view kStandardRename = "The STANDARD multiline style can't be renamed.";
 inline constexpr std::string_view kStyleExists = "A multiline style named {} already exists.";
-// As many as a file read keeps.
-inline constexpr std::string_view kTooManyMlineStyles = "A drawing holds at most 10000 multiline styles.";
 inline constexpr std::string_view kStyleInUseRename = "Multiline style {} is in use and can't be renamed.";
 inline constexpr std::string_view kStyleInUseChange =
     "Multiline style {} is in use: its elements and properties can't be changed.";

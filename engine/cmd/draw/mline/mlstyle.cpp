@@ -22,6 +22,8 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/merge.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
@@ -45,8 +47,6 @@ using kit::message;
 constexpr std::string_view kMlstyleId = "mlstyle";
 constexpr std::size_t kMaxNameChars = 31;
 constexpr std::size_t kMaxElements = 16;
-// A file read keeps this many styles and drops the rest.
-constexpr std::size_t kMaxMlineStyles = 10000;
 constexpr std::size_t kMaxDescription = 255;
 constexpr std::string_view kStandard = "STANDARD";
 
@@ -216,8 +216,8 @@ std::expected<Json, EngineError> create_or_edit(Session& session, const Json& pa
             return std::unexpected(said(msg::kStyleInUseChange, existing->name));
         }
     }
-    if (existing == nullptr && (*doc)->mline_styles.size() >= kMaxMlineStyles) {
-        return std::unexpected(message(msg::kTooManyMlineStyles));
+    if (existing == nullptr && (*doc)->mline_styles.size() >= kit::kMaxMlineStyles) {
+        return std::unexpected(message(kit::msg::too_many_mline_styles(kit::kMaxMlineStyles)));
     }
     const bool current = bool_or(params, "current", true);
     auto drawing = session.doc_mut();
