@@ -10,7 +10,8 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
-#include "engine/hooks.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file {
@@ -77,9 +78,7 @@ std::expected<std::optional<kit::Answer>, EngineError> new_from_template(Session
     // The template's relative xref paths name files beside the template; the new drawing, not yet
     // saved, reads them from the working folder.
     DrawingPtr made = std::move(*drawing);
-    if (const auto rebase = hooks::rebase()) {
-        if (auto moved = rebase(*made, path, "")) made = std::move(moved);
-    }
+    if (auto moved = kit::xrefs_moved(*made, path, std::nullopt)) made = std::move(moved);
     const std::size_t index = session.open_drawing(std::move(made), title, std::nullopt);
     DocState& doc = session.document(index);
     const brivok_doc::Drawing& d = *doc.current;
@@ -96,10 +95,7 @@ std::expected<std::optional<kit::Answer>, EngineError> new_from_template(Session
     kit::Answer result = kit::Answer::object();
     result.set("index", index).set("template", path).set("title", title);
     report_read_warnings(session, file_name(path), warnings, result);
-    // Its xrefs load as an opened drawing's do, and never fail the command.
-    if (auto after = hooks::after_open()) {
-        if (auto r = after(session, index); !r) session.echo(r.error().text());
-    }
+    kit::load_opened_xrefs(session, index);
     return std::optional<kit::Answer>(std::move(result));
 }
 

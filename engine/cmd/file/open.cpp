@@ -6,6 +6,7 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
 
@@ -87,10 +88,7 @@ std::expected<kit::Answer, EngineError> run_open(Session& session, const kit::Pa
     kit::Answer result = kit::Answer::object();
     result.set("index", *index);
     report_read_warnings(session, file_name(name), warnings, result);
-    if (auto after = hooks::after_open()) {
-        // Loading external references reports its own outcomes and never fails the opening.
-        if (auto r = after(session, *index); !r) session.echo(r.error().text());
-    }
+    kit::load_opened_xrefs(session, *index);
     if (from_file) result.set("entities", session.document(*index).current->entity_count());
     return result;
 }

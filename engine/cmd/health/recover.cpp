@@ -11,10 +11,10 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/health/health.hpp"
 #include "engine/cmd/health/msg.hpp"
-#include "engine/hooks.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
@@ -39,17 +39,13 @@ std::expected<Recovered, EngineError> recover_source(Session& session, kit::Sour
     // A copy has no folder of its own: its relative xref paths must still name the files beside
     // the file read, now from the working folder.
     if (copy && path) {
-        if (const auto rebase = hooks::rebase()) {
-            if (auto moved = rebase(*read, path, "")) read = std::make_shared<brivok_doc::Drawing>(*moved);
-        }
+        if (auto moved = kit::xrefs_moved(*read, path, std::nullopt)) read = std::make_shared<brivok_doc::Drawing>(*moved);
     }
     const std::size_t index = kit::open_read(session, std::move(read), bytes,
                                               title ? std::move(*title) : kit::file_name(name),
                                               copy ? std::nullopt : std::move(path));
-    // Its xrefs load as an opened drawing's do, before the audit sees it, and never fail it.
-    if (const auto after = hooks::after_open()) {
-        if (auto r = after(session, index); !r) session.echo(r.error().text());
-    }
+    // Its xrefs load before the audit sees it.
+    kit::load_opened_xrefs(session, index);
     DocState& doc = session.document(index);
     // What the reader repaired or could not read comes first: it happened first, and the audit
     // sees the drawing as the reader left it.

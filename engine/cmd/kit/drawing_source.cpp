@@ -5,6 +5,7 @@
 #include "doc/json.hpp"
 #include "engine/bounds.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/hooks.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -70,6 +71,12 @@ std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> dra
     const std::size_t index = session.open_drawing(std::move(drawing), std::move(title), std::move(path));
     session.document(index).binary_dxf = is_binary_dxf(bytes);
     return index;
+}
+
+void load_opened_xrefs(Session& session, std::size_t index) {
+    if (const auto after = hooks::after_open()) {
+        if (auto r = after(session, index); !r) session.echo(r.error().text());
+    }
 }
 
 std::expected<Source, EngineError> read_source(std::string_view id, const std::optional<std::string>& path,

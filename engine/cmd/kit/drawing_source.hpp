@@ -50,6 +50,10 @@ std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> dra
                       std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path,
                       const std::optional<brivok_doc::extents::StoreMeasure>& measure = std::nullopt);
 
+// Loads the external references of the document just opened at `index`, as opening a file does:
+// what loading reports is echoed, and it never fails the command that opened the document.
+void load_opened_xrefs(Session& session, std::size_t index);
+
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);
 std::span<const std::uint8_t> binary_dxf_sentinel();
