@@ -44,6 +44,13 @@ std::optional<Mat3> Mat3::inverse() const {
     return r;
 }
 
+bool Mat3::conformal(double rel) const {
+    const double l1 = std::hypot(a, b);
+    const double l2 = std::hypot(c, d);
+    const double big = std::max(l1, l2);
+    return std::fabs(l1 - l2) <= rel * big && l1 > 0.0 && std::fabs(a * c + b * d) <= big * big * rel;
+}
+
 double Mat3::rotation() const { return exact_turn(norm_angle(std::atan2(b, a))); }
 
 Mat4 Mat4::ocs(Vec3 normal) {

@@ -24,6 +24,8 @@ struct Mat3 {
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
     constexpr Vec2 apply_vector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     constexpr double det() const { return a * d - c * b; }
+    // The axes are their own images: the matrix only shifts.
+    constexpr bool shifts_only() const { return a == 1.0 && b == 0.0 && c == 0.0 && d == 1.0; }
     // self first, then other.
     constexpr Mat3 then(const Mat3& o) const {
         return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d,
@@ -35,6 +37,9 @@ struct Mat3 {
     std::optional<Mat3> inverse() const;
     // Direction of the image of the x axis, in [0, 2π).
     double rotation() const;
+    // The axes' images have one length and are at right angles, to `rel` relative: circles stay
+    // circles (a turn, a mirror, a uniform scale).
+    bool conformal(double rel) const;
 
     friend constexpr bool operator==(const Mat3&, const Mat3&) = default;
 };

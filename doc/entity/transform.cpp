@@ -70,7 +70,7 @@ struct Xform {
           rot(mat.rotation()),
           mirror(det.unit < 0.0),
           readable(text == TextMirror::Readable),
-          shift(mat.a == 1.0 && mat.b == 0.0 && mat.c == 0.0 && mat.d == 1.0),
+          shift(mat.shifts_only()),
           turn_only(is_turn(mat)),
           dz(up) {}
 

@@ -70,14 +70,6 @@ bool prim_near(const Sink& sink, const Prim& prim) {
     return false;
 }
 
-// Column lengths equal, columns orthogonal (to 1e-9 relative): circles stay circles.
-bool conformal(const Mat3& m) {
-    const double l1 = std::hypot(m.a, m.b);
-    const double l2 = std::hypot(m.c, m.d);
-    const double big = std::max(l1, l2);
-    return std::fabs(l1 - l2) <= 1e-9 * big && l1 > 0.0 && std::fabs(m.a * m.c + m.b * m.d) <= big * big * 1e-9;
-}
-
 void candidates_of(Sink& sink, const Prim& prim, Type type) {
     if (const auto* s = prim.as<Prim::Seg>()) {
         if (const auto* l = s->seg.as_line()) {
@@ -329,7 +321,7 @@ Prim xform_prim(const Prim& prim, const Mat3& m) {
     if (const auto* s = prim.as<Prim::Seg>()) {
         if (const auto* l = s->seg.as_line()) return Prim{Prim::Seg{Segment::line(m.apply(l->a), m.apply(l->b))}};
         const auto& [arc, ccw] = *s->seg.as_arc();
-        if (!conformal(m)) {
+        if (!m.conformal(1e-9)) {
             return Prim{Prim::Ellipse{xform_ellipse({arc.center, {arc.radius, 0.0}, 1.0, arc.start, arc.end}, m)}};
         }
         const Vec2 c = m.apply(arc.center);
@@ -340,7 +332,7 @@ Prim xform_prim(const Prim& prim, const Mat3& m) {
         return Prim{Prim::Seg{Segment::arc({c, r, a0, a1}, ccw)}};
     }
     if (const auto* c = prim.as<Prim::Circle>()) {
-        if (conformal(m)) return Prim{Prim::Circle{m.apply(c->center), c->radius * std::hypot(m.a, m.b)}};
+        if (m.conformal(1e-9)) return Prim{Prim::Circle{m.apply(c->center), c->radius * std::hypot(m.a, m.b)}};
         return Prim{Prim::Ellipse{xform_ellipse({c->center, {c->radius, 0.0}, 1.0, 0.0, 0.0}, m)}};
     }
     if (const auto* e = prim.as<Prim::Ellipse>()) return Prim{Prim::Ellipse{xform_ellipse(e->ellipse, m)}};

@@ -322,13 +322,6 @@ void carry_placed(brivok_doc::Drawing& out, std::span<const assoc::CopyPair> car
     }
 }
 
-// Whether the transform keeps shapes: its axes' images at right angles and of one length. Under
-// any other, a circle of the block stays round while a hatch loop's arcs follow their end points.
-bool keeps_shapes(const Mat3& m) {
-    const double xx = m.a * m.a + m.b * m.b, yy = m.c * m.c + m.d * m.d;
-    return std::abs(m.a * m.c + m.b * m.d) <= 1e-12 * (xx + yy) && std::abs(xx - yy) <= 1e-12 * (xx + yy);
-}
-
 bool has_ties(const ent::Entity& e) {
     if (const auto* d = e.kind.get_if<Type::Dimension>()) return !d->assoc.empty();
     if (const auto* h = e.kind.get_if<Type::Hatch>()) return h->associative;
@@ -404,7 +397,9 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
         if (ties && places.size() == made.size() - first) {
             if (const auto refit = assoc::hatch_refit()) {
                 for (std::size_t k = 0; k < places.size(); ++k) {
-                    if (keeps_shapes(places[k])) continue;
+                    // Only an uneven placement parts them: a circle of the block stays round while the
+                    // loop's arcs follow their end points.
+                    if (places[k].conformal(1e-12)) continue;
                     const auto p = out.entity(made[first + k]);
                     if (p && p->kind.type() == Type::Hatch) refit(out, made[first + k]);
                 }

@@ -35,7 +35,7 @@ bool has_ends(const ent::Entity& e) {
 // mirrored points put it, which the mapped text point need not be (the text's size and gap do
 // not scale): the stored point goes there too. A move carries the home along exactly.
 void settle_dimension_texts(brivok_doc::Drawing& drawing, std::span<const Handle> done, const brivok_geom::Mat3& m) {
-    if (m.a == 1.0 && m.b == 0.0 && m.c == 0.0 && m.d == 1.0) return;
+    if (m.shifts_only()) return;
     for (Handle h : done) {
         const auto e = drawing.entity(h);
         const auto* dim = e ? e->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
