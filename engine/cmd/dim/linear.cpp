@@ -28,21 +28,15 @@ double horizontal_or_vertical(Vec2 p1, Vec2 p2, Vec2 at) {
     return between_y && beside_x ? kPi / 2.0 : 0.0;
 }
 
-// The text the dimension shows with its named style (the default style when the drawing has
-// none of that name) at scale 1, its own overrides left aside.
+// The text the new dimension shows, with the style and overrides it is drawn with: a DIM*
+// variable set away from the style changes the text, and the echo must say so.
 std::string shown_text(const Session& session, Handle h) {
     auto doc = session.doc();
     if (!doc) return {};
     const auto e = (*doc)->entity(h);
     const auto* d = e ? e->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
     if (d == nullptr) return {};
-    const auto* named = (*doc)->dim_style(d->style);
-    const brivok_doc::tables::DimStyle style = named != nullptr ? *named : brivok_doc::tables::DimStyle();
-    ent::Dimension plain = *d;
-    plain.overrides = {};
-    const auto g =
-        brivok_render::dim::dimension_geometry_with(plain, style, 1.0, brivok_render::dim_text(**doc, style));
-    return g.plain_text;
+    return brivok_render::dimension_in(**doc, *d).plain_text;
 }
 
 class LinearM final : public Interactive {

@@ -187,6 +187,19 @@ TEST(DimLinearTyped, PointsThenLocation) {
     EXPECT_EQ(model_dims(s).size(), 2u);
 }
 
+TEST(DimLinearTyped, EchoShowsTheTextAsDrawn) {
+    // Variables set away from the style go into the dimension's overrides; the echo shows what
+    // the drawing draws, not the bare style's text.
+    Session s = session();
+    (*s.doc_mut())->header.set_i64("DIMDEC", 2);
+    (*s.doc_mut())->header.set_f64("DIMLFAC", 10.0);
+    type(s, {"dimlinear", "0,0", "10,5", "20,2"});
+    EXPECT_EQ(s.output().back(), "Dimension text = 50.00");
+    const auto dims = model_dims(s);
+    ASSERT_EQ(dims.size(), 1u);
+    EXPECT_EQ(brivok_render::dimension_in(**s.doc(), dims[0]).plain_text, "50.00");
+}
+
 TEST(DimLinearTyped, ObjectMode) {
     Session s = session();
     add_line(s, 0, 0, 10, 0);
