@@ -75,7 +75,8 @@ std::vector<Handle> dims_of(const Session& session, const std::vector<Handle>& h
 // The style a dimension is drawn with (engine/cmd/kit/dim_style.hpp).
 using kit::effective_style;
 // The dimension the next continued (or baseline) dimension follows from, with its handle: the
-// last dimension when it is a linear or aligned dimension of the active drawing.
+// last dimension when it is a linear or aligned dimension of the active drawing in the space
+// where commands act.
 std::optional<brivok_doc::entity::Dimension> chain_base(const Session& session);
 // The next dimension of a chain from the base and the picked second extension line origin
 // (nothing added).

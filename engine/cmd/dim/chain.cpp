@@ -118,6 +118,9 @@ std::optional<ent::Dimension> chain_base(const Session& session) {
     const auto h = last_dim(session);
     auto doc = session.doc();
     if (!h || !doc) return std::nullopt;
+    // A dimension of another space is no base: the new one would go into this space at that
+    // space's coordinates.
+    if ((*doc)->space_of(*h) != session.space()) return std::nullopt;
     const auto e = (*doc)->entity(*h);
     const auto* d = as_dim(e);
     if (d == nullptr || (d->kind.tag != DTag::Linear && d->kind.tag != DTag::Aligned)) return std::nullopt;

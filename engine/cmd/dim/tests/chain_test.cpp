@@ -131,6 +131,28 @@ TEST(DimChainJson, BaseFollowsUndoRedoAndRefusals) {
     EXPECT_EQ(annotate::last_dim(s), hs[0]);
 }
 
+// A chain goes on only in the space of the dimension it follows: in another space the new
+// dimension would stand at that space's coordinates.
+TEST(DimChainJson, BaseOnlyInItsOwnSpace) {
+    Session s = session();
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    const Handle paper = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,5]})"));
+    run(s, "layout.set", R"({"name":"Model"})");
+    const std::size_t steps = (**s.state()).undo_stack().size();
+    EXPECT_EQ(refusal(s, "dimcontinue", R"({"points":[[20,0]]})"),
+              "invalid parameters for `dimcontinue`: no linear dimension to continue");
+    type(s, {"dimbaseline"});
+    EXPECT_EQ(s.output().back(), "No linear dimension to continue. Create one with DIMLINEAR first.");
+    EXPECT_TRUE(model_dims(s).empty());
+    EXPECT_EQ((**s.state()).undo_stack().size(), steps);
+
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    const auto hs = answer_handles(run(s, "dimcontinue", R"({"points":[[20,0]]})"));
+    ASSERT_EQ(hs.size(), 1u);
+    EXPECT_EQ((*s.doc())->space_of(hs[0]), (*s.doc())->space_of(paper));
+    expect_xy(dimension(s, hs[0]).p13, {10, 0}, "continues the paper-space dimension");
+}
+
 TEST(DimChainTyped, PointsUndoAndNoBase) {
     Session s = session();
     type(s, {"dimcontinue"});
