@@ -186,11 +186,25 @@ std::optional<Handle> circle_at(const brivok_doc::Drawing& drawing, const brivok
                                 std::optional<double> radius) {
     const auto* store = drawing.space(space);
     if (store == nullptr) return std::nullopt;
+    // Far from the origin the tolerance spans several small circles: the nearest centre is the
+    // one meant, then the nearest radius; only circles equal to rounding go by store order.
+    std::optional<Handle> best;
+    Vec2 best_center;
+    double best_gap = 0.0;
     for (const auto& e : *store) {
         const auto c = helpers::circle_of(e->kind);
-        if (c && close(c->center, center) && (!radius || close_radius(*radius, c->radius))) return e->handle;
+        if (!c || !close(c->center, center) || (radius && !close_radius(*radius, c->radius))) continue;
+        const double gap = radius ? std::fabs(c->radius - *radius) : 0.0;
+        const double same_gap = radius ? (std::fabs(*radius) + 1.0) * 1e-6 * kSameDistance : 0.0;
+        const bool better = !best || nearer(center, c->center, best_center) ||
+                            (!nearer(center, best_center, c->center) && gap < best_gap - same_gap);
+        if (better) {
+            best = e->handle;
+            best_center = c->center;
+            best_gap = gap;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 std::vector<DimAssoc> reassociate(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,

@@ -104,8 +104,9 @@ std::vector<DimAssoc> auto_assoc(const brivok_doc::Drawing& drawing, const brivo
 std::vector<DimAssoc> reassociate(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                   const brivok_doc::entity::Dimension& dimension);
 
-// The first circle or arc of the entities in order whose centre is close to `center` (the
-// entity's centre the reference) and, when a radius is given, whose stored radius is close to it.
+// Of the circles and arcs whose centre is close to `center` (the entity's centre the reference)
+// and, when a radius is given, whose stored radius is close to it: the one with the nearest
+// centre, then the nearest radius, then the first in store order.
 std::optional<Handle> circle_at(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 center,
                                 std::optional<double> radius);
 

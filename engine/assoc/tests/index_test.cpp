@@ -211,6 +211,43 @@ TEST(AssocIndex, ReassociateByKind) {
     EXPECT_EQ(ord[0].point, "p13");
 }
 
+// Far out the tolerance spans several small circles: a radius or diameter binds to the circle it
+// was made on, not to the first one near enough.
+TEST(AssocIndex, RadialDimensionsBindTheNearestCircle) {
+    using DTag = ent::DimKind::Tag;
+    auto radial = [](DTag tag, Vec2 c, double r) {
+        ent::Dimension dim;
+        dim.kind = ent::DimKind::of(tag);
+        dim.defpt = (tag == DTag::Radius ? c : c - Vec2{r, 0}).to3();
+        dim.p15 = (c + Vec2{r, 0}).to3();
+        return dim;
+    };
+    struct Case {
+        const char* what;
+        Vec2 first_center, second_center;
+        double first_radius, second_radius;
+    };
+    const Case cases[] = {
+        {"side by side far out", {500000, 4000000}, {500003, 4000000}, 1, 1},
+        {"concentric, radii a little apart", {500000, 4000000}, {500000, 4000000}, 2e6 + 0.5, 2e6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d = Drawing::new_imperial();
+        const Handle first = add(d, ent::Circle{c.first_center.to3(), c.first_radius});
+        const Handle second = add(d, ent::Circle{c.second_center.to3(), c.second_radius});
+        for (DTag tag : {DTag::Radius, DTag::Diameter}) {
+            const auto on_second = assoc::reassociate(d, Space::model(), radial(tag, c.second_center, c.second_radius));
+            ASSERT_EQ(on_second.size(), 2u);
+            EXPECT_EQ(on_second[0].handle, second);
+            EXPECT_EQ(on_second[1].handle, second);
+            const auto on_first = assoc::reassociate(d, Space::model(), radial(tag, c.first_center, c.first_radius));
+            ASSERT_EQ(on_first.size(), 2u);
+            EXPECT_EQ(on_first[0].handle, first);
+        }
+    }
+}
+
 TEST(AssocIndex, IntersectionAssociations) {
     Drawing d = Drawing::new_imperial();
     const Handle a = add(d, line({0, 0}, {4, 0}));
