@@ -34,6 +34,9 @@ constexpr double kFinestStep = 1e-7;
 constexpr double kCurveTolerance = 1e-5;
 // The primitives of a part of the picture written on its own.
 constexpr std::size_t kPartPrims = std::size_t{1} << 15;
+// The least width framed: in a smaller picture the decimals written round the stroke width to 0,
+// and a drawing that is one point to an empty view box, so nothing would show.
+constexpr double kMinFramed = 0.01;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -70,10 +73,18 @@ Frame frame_of(const brivok_render::DisplayList& list, const std::optional<Expor
     if (!box.is_empty()) {
         w = capped(std::max(box.width(), 1e-9));
         h = capped(std::max(box.height(), 1e-9));
-        m = margin ? 0.02 * std::max(w, h) : 0.0;
-        f.left = box.min.x - m;
-        f.top = box.max.y + m;
         f.centre = box.center();
+        double left = box.min.x;
+        double top = box.max.y;
+        if (std::max(w, h) < kMinFramed) {
+            w = kMinFramed;
+            h = kMinFramed;
+            left = f.centre.x - w / 2.0;
+            top = f.centre.y + h / 2.0;
+        }
+        m = margin ? 0.02 * std::max(w, h) : 0.0;
+        f.left = left - m;
+        f.top = top + m;
     }
     f.width = capped(w + 2.0 * m);
     f.height = capped(h + 2.0 * m);

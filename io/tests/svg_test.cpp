@@ -95,6 +95,29 @@ TEST(SvgExport, NeverWritesNonFiniteNumbers) {
     EXPECT_NE(s.find("<circle"), std::string::npos);
 }
 
+TEST(SvgExport, TinyDrawingsStillShow) {
+    // One point, or a drawing too small for the decimals, is framed a little wider about its
+    // centre: the view box was empty, or the stroke width written as 0.
+    struct Case {
+        const char* name;
+        be::EntityKind kind;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"point", be::Point{{27.9, 8.6, 0}, 0.0}, R"(<circle cx=".0052" cy=".0052" r=".000007")"},
+        {"short line", be::Line{{5, 5, 0}, {5.00001, 5, 0}}, R"(d="M.005195 .0052l.00001 0")"},
+    };
+    for (const Case& c : cases) {
+        Drawing d = Drawing::bare();
+        add(d, c.kind);
+        const std::string s = svg(d);
+        EXPECT_NE(s.find(R"(viewBox="0 0 0.010400 0.010400" width="1600" height="1600">)"), std::string::npos)
+            << c.name << ": " << s;
+        EXPECT_NE(s.find(R"(stroke-width=".000007")"), std::string::npos) << c.name << ": " << s;
+        EXPECT_NE(s.find(c.shape), std::string::npos) << c.name << ": " << s;
+    }
+}
+
 TEST(SvgExport, CurvesAreNativeElements) {
     be::Common dashed;
     dashed.linetype = "Dashed";
