@@ -89,4 +89,9 @@ std::vector<double> ellipse_samples(double start, double sweep, std::size_t n, s
     return out;
 }
 
+void set_global_width(brivok_doc::entity::LwPolyline& poly, double width) {
+    poly.const_width = width;
+    for (brivok_geom::PolyVertex& v : poly.vertices) v.start_width = v.end_width = 0.0;
+}
+
 }  // namespace brivok_engine::cmd::kit

@@ -21,6 +21,10 @@
 #include "engine/error.hpp"
 #include "geom/vec.hpp"
 
+namespace brivok_doc::entity {
+struct LwPolyline;
+}
+
 namespace brivok_engine {
 class Session;
 }
@@ -64,5 +68,9 @@ std::optional<std::pair<Vec2, Vec2>> curve_end(const brivok_doc::entity::EntityK
 // start + i·sweep/n for i = first .. last (inclusive), in increasing i; empty when n is 0 or
 // first > last. The trim and extend of elliptical arcs sample with n = 720 over 0 .. 720.
 std::vector<double> ellipse_samples(double start, double sweep, std::size_t n, std::size_t first, std::size_t last);
+
+// One width for the whole polyline: its constant width, with every vertex width cleared, since
+// vertex widths win over the constant width in the files and in other programs.
+void set_global_width(brivok_doc::entity::LwPolyline& poly, double width);
 
 }  // namespace brivok_engine::cmd::kit

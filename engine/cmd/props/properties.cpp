@@ -22,6 +22,7 @@
 #include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/props.hpp"
 #include "engine/cmd/props/values.hpp"
@@ -272,7 +273,7 @@ void set_entity(ent::Entity& e, const Json& params, const Resolved& r) {
     } else if (auto* a = k.get_if<Type::Arc>()) {
         set_arc(*a, params);
     } else if (auto* p = k.get_if<Type::LwPolyline>()) {
-        if (const auto v = non_negative_at(params, "width")) p->const_width = *v;
+        if (const auto v = non_negative_at(params, "width")) kit::set_global_width(*p, *v);
         if (const auto v = flag_at(params, "closed")) p->closed = *v;
     } else if (auto* t = k.get_if<Type::Text>()) {
         set_text(*t, params);

@@ -71,8 +71,7 @@ std::expected<PeditResult, EngineError> pedit_apply(Session& session, Handle han
         poly->closed = false;
     } else if (*word == "width") {
         if (request.width < 0) return std::unexpected(bad(kPeditId, pedit_msg::kWidthNegative));
-        poly->const_width = request.width;
-        for (PolyVertex& v : poly->vertices) v.start_width = v.end_width = 0;
+        kit::set_global_width(*poly, request.width);
     } else if (*word == "fit") {
         auto tangents = pedit_vertex::tangent_directions(request.tangents, poly->vertices.size());
         if (!tangents) return std::unexpected(tangents.error());

@@ -12,6 +12,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/props/msg.hpp"
@@ -103,11 +104,12 @@ void copy_kind(const ent::EntityKind& s, ent::EntityKind& d, const MatchProps& g
     if (g.has(kPolyline)) {
         const auto* sp = s.get_if<Type::LwPolyline>();
         if (auto* dp = d.get_if<Type::LwPolyline>(); sp != nullptr && dp != nullptr) {
-            dp->const_width = sp->const_width;
             dp->plinegen = sp->plinegen;
-            // A constant width replaces the vertex widths, which would otherwise win over it.
+            // A width of 0 is no width to give: the destination's own vertex widths stay.
             if (sp->const_width > 0.0) {
-                for (auto& v : dp->vertices) v.start_width = v.end_width = 0.0;
+                kit::set_global_width(*dp, sp->const_width);
+            } else {
+                dp->const_width = sp->const_width;
             }
         }
     }

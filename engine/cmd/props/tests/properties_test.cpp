@@ -217,6 +217,14 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     ASSERT_TRUE(run(s, "properties.set", on(p, R"("closed":true)")));
     EXPECT_EQ(kind_of<Type::LwPolyline>(s, p).const_width, 0.5);
     EXPECT_TRUE(kind_of<Type::LwPolyline>(s, p).closed);
+    // A width for the whole polyline replaces its tapers, which would otherwise win in a file.
+    for (const double width : {0.25, 0.0}) {
+        const Handle tapered = add(s, ent::LwPolyline{{{{0, 0}, 0, 1, 2}, {{1, 0}, 0, 3, 4}}, false, 0});
+        ASSERT_TRUE(run(s, "properties.set", on(tapered, fmt::format(R"("width":{})", width))));
+        const auto& got = kind_of<Type::LwPolyline>(s, tapered);
+        EXPECT_EQ(got.const_width, width);
+        for (const auto& v : got.vertices) EXPECT_EQ(v.start_width + v.end_width, 0.0);
+    }
 
     ent::Hatch hatch;
     hatch.pattern = "ANGLE";
