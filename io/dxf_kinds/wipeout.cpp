@@ -25,6 +25,12 @@ brivok_doc::entity::EntityKind read_wipeout(Tags tags, const brivok_doc::entity:
     // A polygonal clip boundary is written closed, its first vertex repeated at the end; the
     // outline is taken as closed already, so that vertex would be one corner too many.
     if (clip.size() >= 3 && clip.back() == clip.front()) clip.pop_back();
+    // A rectangular clip boundary is given by two opposite corners: the outline is all four,
+    // which two points alone would not enclose.
+    if (clip.size() == 2) {
+        const Vec2 a = clip[0], b = clip[1];
+        clip = {a, {b.x, a.y}, b, {a.x, b.y}};
+    }
     for (Vec2 q : clip)
         w.boundary.emplace_back(p.x + u.x * (q.x + 0.5) + v.x * (0.5 - q.y), p.y + u.y * (q.x + 0.5) + v.y * (0.5 - q.y));
     return w;

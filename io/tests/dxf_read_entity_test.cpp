@@ -148,11 +148,10 @@ TEST(DxfReadEntity, Curves) {
     EXPECT_EQ(leader.vertices.size(), 2u);
     EXPECT_EQ(leader.style, "Standard");
 
+    // A rectangular clip boundary, two opposite corners, masks the whole rectangle.
     const auto& w = as<Type::Wipeout>(read("WIPEOUT", {{10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {12, "0"}, {22, "5"},
-                                                      {14, "-0.5"}, {24, "0.5"}, {14, "0.5"}, {24, "-0.5"}}));
-    ASSERT_EQ(w.boundary.size(), 2u);
-    EXPECT_EQ(w.boundary[0], Vec2(0, 0));
-    EXPECT_EQ(w.boundary[1], Vec2(10, 5));
+                                                      {71, "1"}, {14, "-0.5"}, {24, "0.5"}, {14, "0.5"}, {24, "-0.5"}}));
+    EXPECT_EQ(w.boundary, (std::vector<Vec2>{{0, 0}, {10, 0}, {10, 5}, {0, 5}}));
     // A closed clip boundary: the repeated first vertex is not a corner of its own.
     const auto& ring = as<Type::Wipeout>(read("WIPEOUT", {{11, "10"}, {21, "0"}, {12, "0"}, {22, "5"},
                                                            {14, "-0.5"}, {24, "0.5"}, {14, "0.5"}, {24, "0.5"},
