@@ -186,8 +186,10 @@ std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::v
     for (const Handle h : handles) {
         auto done = (*doc)->modify_entity(h, [&](ent::Entity& e) {
             auto* d = e.kind.get_if<Type::Dimension>();
-            if (d == nullptr || !edit(*d)) return;
-            kit::redrawn(**doc, *d);
+            if (d == nullptr) return;
+            const ent::Dimension was = *d;
+            if (!edit(*d)) return;
+            kit::redrawn(**doc, *d, was);
             ++changed;
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));

@@ -176,8 +176,9 @@ std::expected<kit::Answer, EngineError> run_override(Session& session, const kit
         (void)(*d)->modify_entity(h, [&](ent::Entity& e) {
             auto* dim = e.kind.get_if<Type::Dimension>();
             if (dim == nullptr) return;
+            const ent::Dimension was = *dim;
             dim->text = text;
-            kit::redrawn(drawing, *dim);
+            kit::redrawn(drawing, *dim, was);
             ++changed;
         });
     }
@@ -202,8 +203,9 @@ std::expected<kit::Answer, EngineError> run_dimstyle_update(Session& session, co
         (void)(*d)->modify_entity(h, [&](ent::Entity& e) {
             auto* dim = e.kind.get_if<Type::Dimension>();
             if (dim == nullptr) return;
+            const ent::Dimension was = *dim;
             dim->style = name;
-            kit::redrawn(drawing, *dim);
+            kit::redrawn(drawing, *dim, was);
             ++updated;
         });
     }

@@ -149,10 +149,11 @@ std::expected<std::size_t, EngineError> space_dims(Session& session, Handle base
         auto done = (*out)->modify_entity(offsets[i].first, [&](ent::Entity& e) {
             auto* t = e.kind.get_if<Type::Dimension>();
             if (t == nullptr) return;
+            const ent::Dimension was = *t;
             const Vec2 p = t->defpt.xy();
             t->defpt = (p + n * (target - p).dot(n)).to3();
             t->userTextPos = false;
-            kit::redrawn(**out, *t);
+            kit::redrawn(**out, *t, was);
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }

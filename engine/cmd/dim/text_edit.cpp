@@ -143,6 +143,7 @@ std::expected<std::size_t, EngineError> edit_text(Session& session, const std::v
         auto done = drawing.modify_entity(h, [&](ent::Entity& e) {
             auto* d = e.kind.get_if<Type::Dimension>();
             if (d == nullptr) return;
+            const ent::Dimension was = *d;
             if (at) move_text(drawing, *d, *at);
             switch (mode) {
                 case TextMode::Angle: d->textRotation = *angle; break;
@@ -161,7 +162,7 @@ std::expected<std::size_t, EngineError> edit_text(Session& session, const std::v
                 case TextMode::Other: break;
             }
             // Text sent home or justified again goes where it is now drawn.
-            kit::redrawn(drawing, *d);
+            kit::redrawn(drawing, *d, was);
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }

@@ -39,6 +39,13 @@ void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& 
     settle_dim_text(drawing, dimension);
 }
 
+void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension,
+             const brivok_doc::entity::Dimension& was) {
+    redrawn(drawing, dimension);
+    dimension.block = was.block;
+    if (dimension != was) dimension.block.reset();
+}
+
 Json without_keys(const Json& params, std::initializer_list<std::string_view> keys) {
     Json out = Json::object();
     if (!params.is_object()) return out;

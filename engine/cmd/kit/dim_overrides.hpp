@@ -44,6 +44,10 @@ void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dim
 // A dimension whose style, overrides or text changed: its stored graphics go, so that it is drawn
 // again, and its text point follows what it is now drawn with.
 void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension);
+// As above, unless the edit left the dimension as `was` had it: then it keeps its graphics, so
+// that an edit which changed nothing (text already home, the style it has) is no change.
+void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension,
+             const brivok_doc::entity::Dimension& was);
 
 // The parameters without the named keys (compared exactly): the style fields a call gives.
 Json without_keys(const Json& params, std::initializer_list<std::string_view> keys);

@@ -82,6 +82,35 @@ TEST(DimEditJson, Modes) {
     EXPECT_FALSE(dimension(f.s, f.lin).marks.oblique);
 }
 
+// An edit that leaves a dimension as it was keeps its graphics: dropping them made the drawing
+// differ, so each such edit recorded an undo step and a save wrote the block under a new name.
+TEST(DimEditJson, EditsThatChangeNothingKeepTheDimension) {
+    Session s = session();
+    const Handle lin = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,5]})"));
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(lin, [](ent::Entity& e) { e.kind.get_if<Type::Dimension>()->block = "*D1"; }));
+    const std::string one = R"("handles":[")" + lin.hex() + R"("])";
+    const std::pair<const char*, std::string> cases[] = {
+        {"dimtedit.home", "{" + one + "}"},
+        {"dimedit", "{" + one + R"(,"mode":"home"})"},
+        {"dimedit.oblique", "{" + one + "}"},
+        {"dimstyle.update", "{" + one + "}"},
+        {"dimoverride", "{" + one + R"(,"text":""})"},
+        {"dimspace", R"({"base":")" + lin.hex() + R"(",)" + one + "}"},
+    };
+    const std::size_t depth = (*s.state())->undo_depth();
+    for (const auto& [id, params] : cases) {
+        SCOPED_TRACE(id);
+        const auto before = *s.doc();
+        run(s, id, params);
+        EXPECT_EQ(*s.doc(), before);
+        EXPECT_EQ((*s.state())->undo_depth(), depth);
+    }
+    // A real change still draws the dimension again.
+    run(s, "dimtedit.angle", "{" + one + R"(,"angle":30})");
+    EXPECT_FALSE(dimension(s, lin).block);
+    EXPECT_EQ((*s.state())->undo_depth(), depth + 1);
+}
+
 TEST(DimEditJson, RefusalsChangeNothing) {
     Fixture f;
     const Handle line = add_line(f.s, 0, 0, 1, 1);
