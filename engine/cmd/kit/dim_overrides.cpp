@@ -103,10 +103,11 @@ std::expected<Json, EngineError> dim_override(Session& session, const Json& para
         auto edited = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) {
             auto* dim = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
             if (dim == nullptr) return;
+            const brivok_doc::entity::Dimension was = *dim;
             Json& map = dim->overrides.edit();
             if (clear) map = Json::object();
             for (const auto& [key, value] : overrides.items()) map[key] = value;
-            redrawn(drawing, *dim);
+            redrawn(drawing, *dim, was);
             ++changed;
         });
         if (!edited) return std::unexpected(EngineError::from(edited.error()));

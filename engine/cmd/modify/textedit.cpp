@@ -52,9 +52,10 @@ std::optional<ent::EntityKind> with_text(const brivok_doc::Drawing& drawing, ent
         case Type::MText: kind.get_if<Type::MText>()->contents = kit::paragraph_breaks(text); return kind;
         case Type::Dimension: {
             auto& d = *kind.get_if<Type::Dimension>();
+            const ent::Dimension was = d;
             d.text = text == "<>" ? std::string() : text;
             // Drawn again from its definition, its text where that puts it.
-            kit::redrawn(drawing, d);
+            kit::redrawn(drawing, d, was);
             return kind;
         }
         default: return std::nullopt;

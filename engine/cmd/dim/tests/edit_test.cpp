@@ -96,6 +96,9 @@ TEST(DimEditJson, EditsThatChangeNothingKeepTheDimension) {
         {"dimstyle.update", "{" + one + "}"},
         {"dimoverride", "{" + one + R"(,"text":""})"},
         {"dimspace", R"({"base":")" + lin.hex() + R"(",)" + one + "}"},
+        {"dimoverride", "{" + one + R"(,"clear":true})"},
+        {"dimstyle.override", "{" + one + R"(,"clear":true})"},
+        {"textedit", R"({"handle":")" + lin.hex() + R"(","text":"<>"})"},
     };
     const std::size_t depth = (*s.state())->undo_depth();
     for (const auto& [id, params] : cases) {
