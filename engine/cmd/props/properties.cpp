@@ -282,11 +282,12 @@ void set_entity(ent::Entity& e, const Json& params, const Resolved& r) {
     } else if (auto* i = k.get_if<Type::Insert>()) {
         set_insert(*i, params);
     } else if (auto* d = k.get_if<Type::Dimension>()) {
-        if (const auto* v = text_at(params, "textOverride")) {
+        // Drawn again only when something changed: the same text or style is no edit.
+        if (const auto* v = text_at(params, "textOverride"); v != nullptr && *v != d->text) {
             d->text = *v;
             d->block.reset();
         }
-        if (r.dim_style) {
+        if (r.dim_style && *r.dim_style != d->style) {
             d->style = *r.dim_style;
             d->block.reset();
         }

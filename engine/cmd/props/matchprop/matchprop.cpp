@@ -80,7 +80,8 @@ void copy_text(const ent::EntityKind& s, ent::EntityKind& d) {
 void copy_kind(const ent::EntityKind& s, ent::EntityKind& d, const MatchProps& g) {
     if (g.has(kDimension)) {
         if (const auto* sd = s.get_if<Type::Dimension>()) {
-            if (auto* dd = d.get_if<Type::Dimension>()) {
+            auto* dd = d.get_if<Type::Dimension>();
+            if (dd != nullptr && (dd->style != sd->style || !(dd->overrides == sd->overrides))) {
                 dd->style = sd->style;
                 dd->overrides = sd->overrides;
                 dd->block.reset();  // drawn again with the new style

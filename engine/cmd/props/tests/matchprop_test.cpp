@@ -156,6 +156,12 @@ TEST(MatchProp, KindGroups) {
     EXPECT_EQ(got.style, "Fine");
     EXPECT_EQ(got.overrides, dim.overrides);
     EXPECT_FALSE(got.block.has_value());
+    // Matched again, it has that style already: its graphics stay and no undo step is recorded.
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(d1, [](ent::Entity& e) { e.kind.get_if<Type::Dimension>()->block = "*D2"; }));
+    const std::size_t depth = (*s.state())->undo_depth();
+    ASSERT_TRUE(run(s, "matchprop", match(d0, d1, R"(["dimension"])")));
+    EXPECT_EQ(kind_of<Type::Dimension>(s, d1).block, "*D2");
+    EXPECT_EQ((*s.state())->undo_depth(), depth);
 
     // A multileader's content stays at the end of the landing line it takes over, on its side.
     ent::MLeader long_landing;

@@ -296,3 +296,24 @@ TEST(PropertiesSet, OneUndoStep) {
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ((*s.doc())->layer("Fresh"), nullptr);
 }
+
+// Setting a dimension's text or style to what it has is no edit: its graphics stay and no undo
+// step is recorded.
+TEST(PropertiesSet, SameDimensionTextOrStyleChangesNothing) {
+    Session s = session();
+    ent::Dimension dim;
+    dim.style = "Standard";
+    dim.text = "a";
+    dim.block = "*D1";
+    const Handle d = add(s, dim);
+    const std::size_t depth = (*s.state())->undo_depth();
+    const auto before = *s.doc();
+    for (const char* same : {R"("textOverride":"a")", R"("dimStyle":"Standard")"}) {
+        SCOPED_TRACE(same);
+        ASSERT_TRUE(run(s, "properties.set", on(d, same)));
+        EXPECT_EQ(*s.doc(), before);
+        EXPECT_EQ((*s.state())->undo_depth(), depth);
+    }
+    ASSERT_TRUE(run(s, "properties.set", on(d, R"("textOverride":"b")")));
+    EXPECT_FALSE(kind_of<Type::Dimension>(s, d).block);
+}
