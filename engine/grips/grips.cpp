@@ -189,6 +189,7 @@ std::optional<EntityKind> stretch_viewport(ent::Viewport r, const std::vector<Ve
 }
 
 std::optional<EntityKind> stretch_dimension(ent::Dimension r, std::size_t index, Vec2 to) {
+    const ent::Dimension was = r;
     switch (index) {
         case 0: set_xy(r.p13, to); break;
         case 1: set_xy(r.p14, to); break;
@@ -203,8 +204,8 @@ std::optional<EntityKind> stretch_dimension(ent::Dimension r, std::size_t index,
             r.userTextPos = true;
             break;
     }
-    // The drawn block no longer matches the definition points.
-    r.block.reset();
+    // The drawn block no longer matches the definition points, unless the grip stayed where it was.
+    if (!(r == was)) r.block.reset();
     return EntityKind(std::move(r));
 }
 

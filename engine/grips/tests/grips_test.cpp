@@ -139,12 +139,14 @@ TEST(GripStretch, OtherKinds) {
     EXPECT_EQ(v->get_if<Type::Viewport>()->height, 4);
     EXPECT_FALSE(stretch_grip(EntityKind(vp), 2, {0, 20}));
 
-    // Dimension: the text grip places the text by hand; every grip drops the drawn block.
+    // Dimension: the text grip places the text by hand; a grip that moves drops the drawn block,
+    // one put back where it was keeps it (no edit to record).
     ent::Dimension d;
     d.block = "*D1";
     const auto t = stretch_grip(EntityKind(d), 3, {4, 4});
     EXPECT_TRUE(t->get_if<Type::Dimension>()->userTextPos);
     EXPECT_FALSE(t->get_if<Type::Dimension>()->block);
+    EXPECT_EQ(stretch_grip(EntityKind(d), 0, {0, 0})->get_if<Type::Dimension>()->block, "*D1");
     d.kind.tag = ent::DimKind::Tag::Radius;
     d.userTextPos = true;
     EXPECT_FALSE(stretch_grip(EntityKind(d), 2, {4, 4})->get_if<Type::Dimension>()->userTextPos);
