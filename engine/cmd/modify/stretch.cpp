@@ -89,9 +89,10 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
                 kind.transform(Mat3::translation(d));
                 return;
             }
+            const ent::Dimension was = *dim;
             for (Vec3* p : points) stretch_point(*p, windows, d);
-            // Drawn again from its points.
-            dim->block.reset();
+            // Drawn again from its points, when one of them moved.
+            if (!(*dim == was)) dim->block.reset();
             return;
         }
         default: {

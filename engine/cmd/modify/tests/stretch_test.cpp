@@ -61,7 +61,7 @@ TEST(Stretch, PerKindRule) {
     EXPECT_EQ(solid.as<ent::Solid>()->corners[0], p3(5, 1));
     EXPECT_EQ(solid.as<ent::Solid>()->corners[1], p3(20, 0));
 
-    // A dimension is redrawn from its points even when none of them moved.
+    // A dimension is redrawn from its points once one of them moved, even when the others stay.
     ent::Dimension dim;
     dim.defpt = p3(50, 50);
     dim.p13 = p3(2, 2);
@@ -74,6 +74,13 @@ TEST(Stretch, PerKindRule) {
     EXPECT_EQ(dd->p15, p3(3, 3));
     EXPECT_EQ(dd->defpt, p3(50, 50));
     EXPECT_FALSE(dd->block);
+    // Crossed with none of its points caught, or stretched by nothing, it keeps its drawing:
+    // redrawn, the stretch would record a step that changed nothing.
+    for (const Vec2 by : {kD, Vec2{0, 0}}) {
+        ent::EntityKind kept = dim;
+        stretch_entity(kept, by == kD ? std::vector<Bounds2>{Bounds2::of({20, 20}, {30, 30})} : kWindow, by);
+        EXPECT_EQ(kept, ent::EntityKind(dim));
+    }
 
     // A diameter's far point is one of its own: caught, it moves. A dimension the window holds
     // whole moves as MOVE moves it.
