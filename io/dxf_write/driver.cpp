@@ -124,6 +124,11 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         view->foreign = given.foreign_to_write();
         view->kept_copies.reset();
     }
+    if (!given.hidden_objects.empty()) {
+        // Hiding lasts for the session: the file shows every object, and its extents hold them.
+        if (!view) view = given;
+        view->hidden_objects.clear();
+    }
     const Drawing& d = view ? *view : given;
     if (view) {
         // The copy holds the same layouts in the same order: point at its own.

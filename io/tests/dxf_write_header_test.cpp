@@ -42,6 +42,18 @@ TEST(DxfWriteHeader, EmptyHeader) {
     EXPECT_TRUE(h[13].starts_with("5 "));
 }
 
+// Hiding objects lasts for the session: the file's extents hold them, as the drawing read
+// back shows them.
+TEST(DxfWriteHeader, ExtentsHoldHiddenObjects) {
+    Drawing d;
+    add_model(d, make(0x30, Line{{-1, 2, 0}, {3, 4, 0}}));
+    add_model(d, make(0x31, Line{{10, 20, 0}, {30, 40, 0}}));
+    d.hidden_objects.insert(Handle{0x31});
+    const Strings h = header_of(d);
+    EXPECT_EQ(var(h, "EXTMIN"), (Strings{"10 -1.0", "20 2.0", "30 0.0"}));
+    EXPECT_EQ(var(h, "EXTMAX"), (Strings{"10 30.0", "20 40.0", "30 0.0"}));
+}
+
 TEST(DxfWriteHeader, EmptyModelSpaceHasNoExtents) {
     Drawing d;
     d.header.set("EXTMIN", HVal::point({0, 0, 0}));
