@@ -337,15 +337,8 @@ void apply(const Xform& x, MText& r) {
     if (x.mirror && x.readable) return mirror_readable(x, r);
     r.rotation = x.turn(r.rotation);
 }
-void apply(const Xform& x, Insert& r) {
-    x.map(r.insert);
-    r.scale = r.scale * x.s;
-    r.rotation = x.turn(r.rotation);
-    if (x.mirror) {
-        // A mirrored block is the block flipped in its own y axis, then turned.
-        r.scale.y = -r.scale.y;
-        r.rotation = norm_angle(2.0 * x.rot - r.rotation);
-    }
+// A reference's attributes turn with it, and stay readable under a mirror unless MIRRTEXT says.
+void map_attribs(const Xform& x, Insert& r) {
     for (auto& a : r.attribs) {
         if (x.mirror && x.readable) {
             mirror_readable(x, a.text);
@@ -354,6 +347,44 @@ void apply(const Xform& x, Insert& r) {
         map_text_common(x, a.text);
         a.text.rotation = x.turn(a.text.rotation);
     }
+}
+
+// Under an uneven scale the reference's own axes go where the matrix takes them: the turn and the
+// scale along each follow from their images, as the reference inside an unevenly scaled block is
+// drawn. The uniform share of the scale would turn a reference by the matrix's own angle and give
+// it equal scales, reshaping what it shows. An image of the y axis that leans off square (a turned
+// reference in a block stretched along another direction) keeps only its part across the new x
+// axis, which keeps the area. False, changing nothing, when the matrix flattens that x axis.
+bool apply_uneven(const Xform& x, Insert& r) {
+    const Vec2 u = Vec2::from_angle(r.rotation);
+    const Vec2 mu = x.lin(u);
+    const double along = mu.len();
+    if (!(along > 0.0) || !std::isfinite(along)) return false;
+    const Vec2 nu = mu / along;
+    const double across = x.lin(Vec2(-u.y, u.x)).dot(Vec2(-nu.y, nu.x));  // negative under a mirror
+    x.map(r.insert);
+    r.rotation = brivok_geom::exact_turn(angle_from({}, mu));
+    r.scale.x *= along;
+    r.scale.y *= across;
+    r.scale.z *= x.s;
+    map_attribs(x, r);
+    // The repetition's offsets run along the reference's axes, unscaled by it.
+    r.colSpacing *= along;
+    r.rowSpacing *= across;
+    return true;
+}
+
+void apply(const Xform& x, Insert& r) {
+    if (!x.turn_only && !x.shift && !x.m.conformal(1e-12) && apply_uneven(x, r)) return;
+    x.map(r.insert);
+    r.scale = r.scale * x.s;
+    r.rotation = x.turn(r.rotation);
+    if (x.mirror) {
+        // A mirrored block is the block flipped in its own y axis, then turned.
+        r.scale.y = -r.scale.y;
+        r.rotation = norm_angle(2.0 * x.rot - r.rotation);
+    }
+    map_attribs(x, r);
     r.colSpacing *= x.s;
     // The rows of an array run along the reference's turned y axis, whatever the sign of its y
     // scale: a mirror, which flips that scale, must send them the other way as well.

@@ -265,6 +265,58 @@ TEST(Transform, MirroredArrayOfReferencesKeepsEveryCellInPlace) {
     EXPECT_EQ(moved(moved(grid, kMirrorY), kMirrorY).rowSpacing, 3.0);
 }
 
+// A reference taken through an uneven scale (exploding the block it is nested in) shows what the
+// scaled block showed: its own axes follow the matrix, not the matrix's uniform share and angle.
+TEST(Transform, UnevenScaleKeepsANestedReferenceAsDrawn) {
+    const Mat3 stretch{2, 0, 0, 1, 4500000, 5600000};
+    const Mat3 turned_stretch = Mat3::rotate_about({0, 0}, 0.5).then(stretch).then(kMirrorY);
+    struct Case {
+        Mat3 m;
+        double rotation;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {stretch, 0.0, {1, 1, 1}},
+        {stretch, kPi / 2, {1, 3, 1}},
+        {stretch, kPi / 3, {1, -1, 1}},  // leans off square: its x axis and area kept
+        {turned_stretch, kTau - 0.5, {-2, 1, 1}},  // turned onto the stretch, then mirrored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        be::Insert grid;
+        grid.insert = {3, 2, 0};
+        grid.rotation = c.rotation;
+        grid.scale = c.scale;
+        grid.cols = 2;
+        grid.rows = 2;
+        grid.colSpacing = 4;
+        grid.rowSpacing = 3;
+        const be::Insert after = moved(grid, c.m);
+        auto cell = [](const be::Insert& r, int j, Vec2 p) {
+            const Vec2 o = Mat3::rotate_about({0, 0}, r.rotation).apply({j * r.colSpacing, 0});
+            return r.transform({0, 0}).apply(p) + o;
+        };
+        // The x axis and every column land where the matrix takes them; so does the y axis but
+        // where it would lean.
+        for (int j = 0; j < 2; ++j) {
+            for (const Vec2 p : {Vec2(0, 0), Vec2(2, 0)}) {
+                expect_near(cell(after, j, p), c.m.apply(cell(grid, j, p)), 1e-8);
+            }
+        }
+        const Mat3 was = grid.transform({0, 0});
+        const Mat3 now = after.transform({0, 0});
+        EXPECT_NEAR(now.det(), c.m.det() * was.det(), 1e-9);
+        if (c.rotation != kPi / 3) expect_near(now.apply({0, 1}), c.m.apply(was.apply({0, 1})), 1e-8);
+    }
+    // Axis-aligned, the scales are exactly the stretch's.
+    be::Insert plain;
+    plain.rotation = kPi / 2;
+    const be::Insert tall = moved(plain, stretch);
+    EXPECT_EQ(tall.rotation, kPi / 2);
+    EXPECT_EQ(tall.scale.x, 1.0);
+    EXPECT_EQ(tall.scale.y, 2.0);
+}
+
 TEST(Transform, SizesFollowTheLengthFactor) {
     // det = 1: sizes kept while points move.
     const Mat3 squash{2, 0, 0, 0.5, 0, 0};

@@ -195,6 +195,28 @@ TEST(Explode, BlockReferenceTakesItsLayerAndColourForLayerZeroAndByBlock) {
     EXPECT_EQ(pieces[2].kind.get_if<Type::Insert>()->block, "Inner");
 }
 
+// A reference nested in a block scaled unevenly comes out as the scaled block drew it: exploding
+// it in turn gives the lines the outer reference showed.
+TEST(Explode, NestedReferenceOfAnUnevenlyScaledBlockKeepsItsShape) {
+    Session s = session();
+    define_block(s, "Inner", {ent::Entity{Handle(0x9001), {}, ent::Line{{0, 0, 0}, {1, 0, 0}}}});
+    ent::Insert nested;
+    nested.block = "Inner";
+    nested.rotation = brivok_geom::kPi / 2;
+    define_block(s, "Outer", {ent::Entity{Handle(0x9002), {}, nested}});
+    ent::Insert ref;
+    ref.block = "Outer";
+    ref.insert = {4500000, 5600000, 0};
+    ref.scale = {2, 3, 1};
+    const auto once = explode(s, add(s, ref));
+    ASSERT_EQ(types(once), std::vector<Type>{Type::Insert});
+    const auto twice = explode(s, once[0].handle);
+    ASSERT_EQ(types(twice), std::vector<Type>{Type::Line});
+    const auto& l = *twice[0].kind.get_if<Type::Line>();
+    expect_near(l.a, {4500000, 5600000, 0});
+    expect_near(l.b, {4500000, 5600003, 0});
+}
+
 TEST(Explode, RepeatedBlockReferenceExplodesEveryCopy) {
     Session s = session();
     define_block(s, "P", {ent::Entity{Handle(0x9001), {}, ent::Point{{0, 0, 0}}}});
