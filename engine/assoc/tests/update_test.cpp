@@ -99,7 +99,8 @@ TEST(AssocUpdate, StretchedEndMovesItsPointAlone) {
     expect_xy(d.p13, {0, 0}, "p13");
     expect_xy(d.p14, {15, 0}, "p14");
     expect_xy(d.defpt, {5, 3}, "defpt stays");
-    expect_xy(d.textMid, {5, 3.2}, "textMid stays");
+    // The window caught the dimension too, which is then drawn with its text at its new home.
+    expect_xy(d.textMid, {7.5, 3}, "textMid at its home");
     EXPECT_FALSE(d.block);
 }
 

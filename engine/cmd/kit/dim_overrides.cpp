@@ -34,6 +34,19 @@ void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dim
     if (std::isfinite(at.x) && std::isfinite(at.y)) dimension.textMid = at.to3();
 }
 
+void settle_dim_texts(brivok_doc::Drawing& drawing, std::span<const Handle> handles) {
+    namespace ent = brivok_doc::entity;
+    for (Handle h : handles) {
+        const auto e = drawing.entity(h);
+        const auto* dim = e ? e->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
+        if (dim == nullptr || dim->userTextPos) continue;
+        ent::Dimension settled = *dim;
+        settle_dim_text(drawing, settled);
+        if (settled.textMid == dim->textMid) continue;
+        (void)drawing.modify_entity(h, [&](ent::Entity& x) { x.kind = ent::EntityKind(std::move(settled)); });
+    }
+}
+
 void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension) {
     dimension.block.reset();
     settle_dim_text(drawing, dimension);

@@ -4,10 +4,12 @@
 
 #include <expected>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
@@ -40,6 +42,10 @@ std::vector<std::string> apply_held(const brivok_doc::Drawing& drawing, brivok_d
 // Stores in the record the text point the dimension is drawn with, so that its grip, snaps and
 // listings find the text where it is; a text the user placed keeps its point.
 void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension);
+// The same for the dimensions among the handles (other objects and missing handles are passed
+// over), in the drawing, after an edit of their points other than a move, which carries the text
+// along exactly.
+void settle_dim_texts(brivok_doc::Drawing& drawing, std::span<const Handle> handles);
 
 // A dimension whose style, overrides or text changed: its stored graphics go, so that it is drawn
 // again, and its text point follows what it is now drawn with.

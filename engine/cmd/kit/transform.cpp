@@ -31,22 +31,6 @@ bool has_ends(const ent::Entity& e) {
     return e.kind.type() == ent::EntityKind::Type::Arc || e.kind.type() == ent::EntityKind::Type::Ellipse;
 }
 
-// A dimension whose text keeps its home is drawn with the text where its turned, scaled or
-// mirrored points put it, which the mapped text point need not be (the text's size and gap do
-// not scale): the stored point goes there too. A move carries the home along exactly.
-void settle_dimension_texts(brivok_doc::Drawing& drawing, std::span<const Handle> done, const brivok_geom::Mat3& m) {
-    if (m.shifts_only()) return;
-    for (Handle h : done) {
-        const auto e = drawing.entity(h);
-        const auto* dim = e ? e->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
-        if (dim == nullptr || dim->userTextPos) continue;
-        ent::Dimension settled = *dim;
-        settle_dim_text(drawing, settled);
-        if (settled.textMid == dim->textMid) continue;
-        (void)drawing.modify_entity(h, [&](ent::Entity& x) { x.kind = ent::EntityKind(std::move(settled)); });
-    }
-}
-
 // A turn or mirror of arcs carries the dimension points tied at an angle on them; a move or a
 // scale alone leaves the angles exactly as they were.
 void turn_arc_angles(brivok_doc::Drawing& drawing, std::span<const Handle> arcs, const brivok_geom::Mat3& m) {
@@ -195,7 +179,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
             if (mirrored) swap_turned_ends(access->write(), arcs);
             turn_arc_angles(access->write(), arcs, matrix);
             access->write().transform_kept(*moved, matrix);
-            settle_dimension_texts(access->write(), *moved, matrix);
+            if (!matrix.shifts_only()) settle_dim_texts(access->write(), *moved);
             return std::move(*moved);
         }
     }
@@ -237,7 +221,9 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     if (!copy) (void)carry_clip_boundaries(*access, out, edited_apart, matrix, text, arcs);
     if (mirrored) swap_turned_ends(access->write(), arcs);
     turn_arc_angles(access->write(), arcs, matrix);
-    settle_dimension_texts(access->write(), out, matrix);
+    // A dimension's text keeps its size and gap under a turn, scale or mirror, so it is drawn where
+    // its mapped points put it, which the mapped text point need not be.
+    if (!matrix.shifts_only()) settle_dim_texts(access->write(), out);
     return out;
 }
 

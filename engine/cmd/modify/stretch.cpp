@@ -9,6 +9,7 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
@@ -133,8 +134,9 @@ std::expected<kit::Answer, EngineError> run_stretch(Session& session, const kit:
     });
     const std::span<const Bounds2> windows(&window, 1);
     const Mat3 shift = Mat3::translation(*d);
-    // Objects the window moves whole, as the typed face moves them.
+    // Objects the window moves whole, as the typed face moves them, and those it reshapes.
     std::vector<Handle> whole;
+    std::vector<Handle> reshaped;
     for (Handle h : found) {
         bool moved_whole = false;
         auto changed = access->write().modify_entity(h, [&](ent::Entity& e) {
@@ -144,9 +146,10 @@ std::expected<kit::Answer, EngineError> run_stretch(Session& session, const kit:
             moved_whole = e.kind == shifted;
         });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
-        if (moved_whole) whole.push_back(h);
+        (moved_whole ? whole : reshaped).push_back(h);
     }
     access->write().transform_kept(whole, shift);
+    kit::settle_dim_texts(access->write(), reshaped);
     kit::Answer a = kit::Answer::object();
     a.set("stretched", found.size());
     return a;
@@ -297,12 +300,22 @@ StepResult StretchM::apply(Session& session, Vec2 d) {
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
     internal::LockTest locks;
+    std::vector<Handle> reshaped;
     for (Handle h : stretching) {
         const auto e = access->read().entity(h);
         if (e && locks.locked(access->read(), e->common.layer)) continue;
-        auto changed = access->write().modify_entity(h, [&](ent::Entity& x) { stretch_entity(x.kind, windows_, d); });
+        bool moved_whole = false;
+        auto changed = access->write().modify_entity(h, [&](ent::Entity& x) {
+            ent::EntityKind shifted = x.kind;
+            shifted.transform(Mat3::translation(d));
+            stretch_entity(x.kind, windows_, d);
+            moved_whole = x.kind == shifted;
+        });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
+        if (!moved_whole) reshaped.push_back(h);
     }
+    // A dimension whose points moved apart is drawn with its text at its new home.
+    kit::settle_dim_texts(access->write(), reshaped);
     session.set_selection({});
     return Step::Done;
 }

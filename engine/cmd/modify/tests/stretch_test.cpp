@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/modify/stretch.hpp"
 #include "engine/doc_state.hpp"
 #include "engine/cmd/modify/tests/modify_support.hpp"
@@ -281,4 +282,40 @@ TEST(Stretch, PreviewShowsAtMost500) {
     ASSERT_EQ(out.size(), cmd::modify::StretchM::kPreviewLimit + 1);
     EXPECT_EQ(out.front(), ent::EntityKind(ent::Line{p3(0, 0), p3(3, 0)}));
     EXPECT_EQ(out.back(), ent::EntityKind(ent::Line{p3(0, 0), p3(2, 0)}));
+}
+
+// A dimension stretched at one end is drawn with its text at its new home, which it stores, by
+// either face; one the window holds whole keeps its text point exactly where the move puts it.
+TEST(Stretch, ADimensionStretchedApartStoresItsDrawnTextPoint) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed);
+        Session s = session();
+        ent::Dimension dim;
+        dim.kind = ent::DimKind::linear(0);
+        dim.p13 = {4500000, 5600000, 0};
+        dim.p14 = {4500010, 5600000, 0};
+        dim.defpt = {4500010, 5600005, 0};
+        dim.textMid = {4500005, 5600005, 0};
+        const Handle h = add_current(s, dim);
+        ent::Dimension whole = dim;
+        for (Vec3* p : {&whole.p13, &whole.p14, &whole.defpt}) p->x += 100;
+        whole.textMid = {4500105, 5600005.5, 0};  // off its home: a move keeps it where it was put
+        const Handle w = add_current(s, whole);
+        if (typed) {
+            type(s, {"stretch", "c", "4500008,5599998", "4500012,5600008", "c", "4500090,5599990", "4500120,5600010",
+                     "", "d", "5,0"});
+        } else {
+            ASSERT_TRUE(stretch(s, R"({"window":[[4500008,5599998],[4500012,5600008]],"delta":[5,0]})"));
+            ASSERT_TRUE(stretch(s, R"({"window":[[4500090,5599990],[4500120,5600010]],"delta":[5,0]})"));
+        }
+        const ent::Entity e = entity(s, h);
+        const auto& got = *e.kind.get_if<Type::Dimension>();
+        EXPECT_EQ(got.p14, p3(4500015, 5600000));
+        auto state = s.state();
+        ent::Dimension drawn = got;
+        brivok_engine::cmd::kit::settle_dim_text(*(*state)->current, drawn);
+        EXPECT_EQ(got.textMid, drawn.textMid);
+        EXPECT_NEAR(got.textMid.x, 4500007.5, 1e-6);
+        EXPECT_EQ(entity(s, w).kind.get_if<Type::Dimension>()->textMid, p3(4500110, 5600005.5));
+    }
 }
