@@ -300,6 +300,9 @@ StepResult StretchM::apply(Session& session, Vec2 d) {
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
     internal::LockTest locks;
+    const Mat3 shift = Mat3::translation(d);
+    // What the windows move whole takes what is kept of its place along, as a move does.
+    std::vector<Handle> whole;
     std::vector<Handle> reshaped;
     for (Handle h : stretching) {
         const auto e = access->read().entity(h);
@@ -307,13 +310,14 @@ StepResult StretchM::apply(Session& session, Vec2 d) {
         bool moved_whole = false;
         auto changed = access->write().modify_entity(h, [&](ent::Entity& x) {
             ent::EntityKind shifted = x.kind;
-            shifted.transform(Mat3::translation(d));
+            shifted.transform(shift);
             stretch_entity(x.kind, windows_, d);
             moved_whole = x.kind == shifted;
         });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
-        if (!moved_whole) reshaped.push_back(h);
+        (moved_whole ? whole : reshaped).push_back(h);
     }
+    access->write().transform_kept(whole, shift);
     // A dimension whose points moved apart is drawn with its text at its new home.
     kit::settle_dim_texts(access->write(), reshaped);
     session.set_selection({});

@@ -206,6 +206,13 @@ TEST(KeptData, PositionsFollowAnObjectStretchedWhole) {
     ASSERT_TRUE(x);
     EXPECT_DOUBLE_EQ(std::stod(x->xdata[1].value), 6.0);
     EXPECT_DOUBLE_EQ(std::stod(x->xdata[2].value), 3.0);
+    // The typed face alike, for an object its box takes in whole (the line now runs from (5, 4)).
+    type(s, {"stretch", "c", "4,0.5", "16,4.5", "", "d", "2,0"});
+    EXPECT_EQ(line_of(s, line).a, p3(7, 4));
+    const auto typed = kept_of(s, line);
+    ASSERT_TRUE(typed);
+    EXPECT_DOUBLE_EQ(std::stod(typed->xdata[1].value), 8.0);
+    EXPECT_DOUBLE_EQ(std::stod(typed->xdata[2].value), 3.0);
 }
 
 // Pasted at another point, a copy's kept position goes with it.
