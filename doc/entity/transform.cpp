@@ -62,6 +62,7 @@ struct Xform {
     // which far from the origin keep only the points' rounding.
     bool turn_only;
     double dz;  // raised by
+    bool uneven;  // scales one direction more than another (or leans)
 
     Xform(const Mat3& mat, TextMirror text, double up) : Xform(mat, det_of(mat), text, up) {}
     Xform(const Mat3& mat, Det det, TextMirror text, double up)
@@ -72,7 +73,8 @@ struct Xform {
           readable(text == TextMirror::Readable),
           shift(mat.shifts_only()),
           turn_only(is_turn(mat)),
-          dz(up) {}
+          dz(up),
+          uneven(!shift && !turn_only && !mat.conformal(1e-12)) {}
 
     Vec2 map(Vec2 p) const { return m.apply(p); }
     void map(Vec3& p) const {
@@ -92,6 +94,15 @@ struct Xform {
     // Turned, or reflected under a mirroring transform: the angle of a direction drawn in the
     // entity's own frame.
     double turn_or_reflect(double a) const { return mirror ? reflect(a) : turn(a); }
+    // The angle a direction drawn at `a` has after the matrix: turned or reflected as above while
+    // the matrix keeps shapes; under an uneven scale the direction's own image, which leans toward
+    // the stretch (a text or a measuring direction inside a block scaled more one way).
+    double along(double a) const {
+        if (!uneven) return turn_or_reflect(a);
+        const Vec2 v = lin(Vec2::from_angle(a));
+        if (!(v.len() > 0.0) || !std::isfinite(v.len())) return turn_or_reflect(a);
+        return brivok_geom::exact_turn(norm_angle(std::atan2(v.y, v.x)));
+    }
 };
 
 // Angle of p seen from c, in [0, 2π).
@@ -318,7 +329,7 @@ void apply(const Xform& x, RayLine& r) {
 void apply(const Xform& x, Text& r) {
     if (x.mirror && x.readable) return mirror_readable(x, r);
     map_text_common(x, r);
-    r.rotation = x.mirror ? norm_angle(r.rotation) : x.turn(r.rotation);
+    r.rotation = x.mirror ? norm_angle(r.rotation) : x.along(r.rotation);
 }
 void apply(const Xform& x, Attrib& r) { apply(x, r.text); }
 // A multiline text's sizes go with the drawing's lengths, so that it wraps where it did.
@@ -335,7 +346,7 @@ void apply(const Xform& x, MText& r) {
     x.map(r.insert);
     scale_sizes(x, r);
     if (x.mirror && x.readable) return mirror_readable(x, r);
-    r.rotation = x.turn(r.rotation);
+    r.rotation = x.mirror ? x.turn(r.rotation) : x.along(r.rotation);
 }
 // A reference's attributes turn with it, and stay readable under a mirror unless MIRRTEXT says.
 void map_attribs(const Xform& x, Insert& r) {
@@ -345,7 +356,7 @@ void map_attribs(const Xform& x, Insert& r) {
             continue;
         }
         map_text_common(x, a.text);
-        a.text.rotation = x.turn(a.text.rotation);
+        a.text.rotation = x.mirror ? x.turn(a.text.rotation) : x.along(a.text.rotation);
     }
 }
 
@@ -375,7 +386,7 @@ bool apply_uneven(const Xform& x, Insert& r) {
 }
 
 void apply(const Xform& x, Insert& r) {
-    if (!x.turn_only && !x.shift && !x.m.conformal(1e-12) && apply_uneven(x, r)) return;
+    if (x.uneven && apply_uneven(x, r)) return;
     x.map(r.insert);
     r.scale = r.scale * x.s;
     r.rotation = x.turn(r.rotation);
@@ -395,11 +406,11 @@ void apply(const Xform& x, Dimension& r) {
     // The rotation of a linear dimension is the direction it measures along: under a mirror it
     // is reflected like every other direction, or the mirrored dimension would measure a
     // different length.
-    if (r.kind.tag == DimKind::Tag::Linear) r.kind.rotation = x.turn_or_reflect(r.kind.rotation);
+    if (r.kind.tag == DimKind::Tag::Linear) r.kind.rotation = x.along(r.kind.rotation);
     // An arc length runs counter-clockwise from p13 to p14; a mirror turns it clockwise, so the
     // ends change places or the image would measure the rest of the circle.
     if (x.mirror && r.kind.tag == DimKind::Tag::ArcLength) std::swap(r.p13, r.p14);
-    if (r.marks.oblique) r.marks.oblique = x.turn_or_reflect(*r.marks.oblique);
+    if (r.marks.oblique) r.marks.oblique = x.along(*r.marks.oblique);
     if (r.marks.jogLine) x.map(*r.marks.jogLine);
     if (r.marks.jogged) {
         x.map(r.marks.jogged->center);
@@ -535,7 +546,7 @@ void apply(const Xform& x, gdt::Tolerance& r) {
     if (std::isfinite(r.dir.x) && std::isfinite(r.dir.y) && std::hypot(r.dir.x, r.dir.y) > 1e-12) {
         theta = norm_angle(std::atan2(r.dir.y, r.dir.x));
     }
-    const double a = x.mirror ? theta : x.turn(theta);
+    const double a = x.mirror ? theta : x.along(theta);
     const Vec2 u = Vec2::from_angle(a);
     r.dir = {u.x, u.y, 0.0};
 }

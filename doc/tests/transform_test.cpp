@@ -317,6 +317,38 @@ TEST(Transform, UnevenScaleKeepsANestedReferenceAsDrawn) {
     EXPECT_EQ(tall.scale.y, 2.0);
 }
 
+// Through an uneven scale a direction kept as an angle goes where the matrix takes it: a text's
+// baseline, a multiline text's, an attribute's, a frame's and the direction a linear dimension
+// measures along. Turned by the scale's own angle they ran off the lines they were drawn along,
+// and the dimension measured along a direction its points no longer had.
+TEST(Transform, UnevenScaleTakesDirectionsAlong) {
+    const Mat3 stretch = Mat3{2, 0, 0, 1, 4500000, 5600000}.then(Mat3::rotate_about({0, 0}, 0.3));
+    const double a = kPi / 6;
+    const Vec2 image = stretch.apply_vector(Vec2::from_angle(a));
+    const double want = std::atan2(image.y, image.x);
+    be::Text t;
+    t.rotation = a;
+    EXPECT_NEAR(moved(t, stretch).rotation, want, 1e-12);
+    be::MText mt;
+    mt.rotation = a;
+    EXPECT_NEAR(moved(mt, stretch).rotation, want, 1e-12);
+    be::Insert ref;
+    be::Attrib att;
+    att.text.rotation = a;
+    ref.attribs = {att};
+    EXPECT_NEAR(moved(ref, stretch).attribs[0].text.rotation, want, 1e-12);
+    brivok_doc::gdt::Tolerance frame;
+    frame.dir = {std::cos(a), std::sin(a), 0};
+    const Vec3 dir = moved(frame, stretch).dir;
+    EXPECT_NEAR(std::atan2(dir.y, dir.x), want, 1e-12);
+    be::Dimension dim;
+    dim.kind = be::DimKind::linear(a);
+    dim.marks.oblique = a;
+    const be::Dimension d = moved(dim, stretch);
+    EXPECT_NEAR(d.kind.rotation, want, 1e-12);
+    EXPECT_NEAR(*d.marks.oblique, want, 1e-12);
+}
+
 TEST(Transform, SizesFollowTheLengthFactor) {
     // det = 1: sizes kept while points move.
     const Mat3 squash{2, 0, 0, 0.5, 0, 0};
