@@ -544,10 +544,14 @@ std::expected<Counts, EngineError> overkill(Session& session, const std::optiona
 
     std::unordered_set<Handle> followed;
     if (opts.associativity) {
+        // What dimensions measure and what associative hatches are bounded by: deleted, the
+        // dimension or hatch would be let go of it.
         auto collect = [&](const brivok_doc::store::EntityStore& s) {
             for (const auto& e : s) {
                 if (const auto* dim = e->kind.get_if<Type::Dimension>()) {
                     for (const auto& a : dim->assoc) followed.insert(a.handle);
+                } else if (const auto* hatch = e->kind.get_if<Type::Hatch>(); hatch != nullptr && hatch->associative) {
+                    for (const auto& loop : hatch->loops) followed.insert(loop.sources.begin(), loop.sources.end());
                 }
             }
         };

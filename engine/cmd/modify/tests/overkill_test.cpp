@@ -158,6 +158,20 @@ TEST(Overkill, ProtectedLockedAndListedObjects) {
     EXPECT_FALSE((*s.doc())->entity(a));
     EXPECT_TRUE((*s.doc())->entity(b));
 
+    // The same for the circle an associative hatch is bounded by, which stays tied to it; with the
+    // option off the later circle goes and the hatch is let go.
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        Session h = session();
+        const Handle first = add(h, ent::Circle{{0, 0, 0}, 5});
+        const Handle bound = add(h, ent::Circle{{0, 0, 0}, 5});
+        const Handle hatch = answer_handles(run(h, "hatch", Json{{"handles", {bound.hex()}}, {"associative", true}})).at(0);
+        EXPECT_EQ(counts(run(h, "overkill", Json{{"associativity", keep}})), Json({1, 0, 0}));
+        EXPECT_EQ((*h.doc())->entity(first) != nullptr, !keep);
+        EXPECT_EQ((*h.doc())->entity(bound) != nullptr, keep);
+        EXPECT_EQ(entity(h, hatch).kind.get_if<ent::EntityKind::Type::Hatch>()->associative, keep);
+    }
+
     Session t = session();
     ent::Common locked;
     locked.layer = "Locked";
