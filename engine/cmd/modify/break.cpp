@@ -92,8 +92,8 @@ Pieces break_polyline(const ent::LwPolyline& poly, Vec2 p1, Vec2 p2) {
     const double lo = std::min(a, b);
     const double hi = std::max(a, b);
     Pieces out;
-    if (lo > 1e-12) out.push_back(open_polyline(sub_polyline(pieces, 0.0, lo, wide.widths)));
-    if (total - 1e-12 > hi) out.push_back(open_polyline(sub_polyline(pieces, hi, total, wide.widths)));
+    if (lo > 1e-12) out.push_back(open_polyline(sub_polyline(pieces, 0.0, lo, wide.widths, wide.held)));
+    if (total - 1e-12 > hi) out.push_back(open_polyline(sub_polyline(pieces, hi, total, wide.widths, wide.held)));
     return out;
 }
 

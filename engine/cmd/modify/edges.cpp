@@ -470,12 +470,18 @@ WidePieces wide_pieces(const ent::LwPolyline& poly) {
     std::vector<std::size_t> starts;
     out.pieces = poly.polyline().segments(starts);
     out.widths.reserve(starts.size());
-    for (std::size_t i : starts) out.widths.push_back({poly.vertices[i].start_width, poly.vertices[i].end_width});
+    out.held.reserve(starts.size());
+    const std::size_t n = poly.vertices.size();
+    for (std::size_t i : starts) {
+        const PolyVertex& v = poly.vertices[i];
+        out.widths.push_back({v.start_width, v.end_width});
+        out.held.push_back({v.p, poly.vertices[(i + 1) % n].p, v.bulge});
+    }
     return out;
 }
 
 std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to,
-                                     std::span<const Widths> widths) {
+                                     std::span<const Widths> widths, std::span<const HeldEnds> held) {
     std::vector<PolyVertex> out;
     double before = 0.0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -486,9 +492,16 @@ std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double fro
         if (e <= 1e-15 || b >= to - 1e-12 || from + 1e-12 >= b + e) continue;
         const double l = std::clamp((from - b) / e, 0.0, 1.0);
         const double h = std::clamp((to - b) / e, 0.0, 1.0);
-        const Vec2 start = s.at(l);
+        // An end the interval reaches to a rounding is the piece's own end.
+        const HeldEnds* own = k < held.size() ? &held[k] : nullptr;
+        const bool from_start = own != nullptr && from <= b + 1e-12;
+        const bool to_end = own != nullptr && to >= b + e - 1e-12;
+        const Vec2 start = from_start ? own->start : s.at(l);
+        const Vec2 end = to_end ? own->end : s.at(h);
         double bulge = 0.0;
-        if (const auto* a = s.as_arc()) {
+        if (from_start && to_end) {
+            bulge = own->bulge;
+        } else if (const auto* a = s.as_arc()) {
             const double q = std::tan((h - l) * a->arc.sweep() / 4.0);
             bulge = a->ccw ? q : -q;
         }
@@ -498,7 +511,7 @@ std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double fro
         out.back().bulge = bulge;
         out.back().start_width = width_at(l);
         out.back().end_width = width_at(h);
-        out.push_back({s.at(h), 0.0, 0.0, 0.0});
+        out.push_back({end, 0.0, 0.0, 0.0});
     }
     return out;
 }

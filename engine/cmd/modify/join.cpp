@@ -37,14 +37,14 @@ WidePieces pieces_of(const ent::EntityKind& kind) {
     switch (kind.type()) {
         case Type::Line: {
             const auto& l = *kind.get_if<Type::Line>();
-            return {{Segment::line(l.a.xy(), l.b.xy())}, {Widths{}}};
+            return {{Segment::line(l.a.xy(), l.b.xy())}, {Widths{}}, {}};
         }
         case Type::Arc: {
             // As a chain gives it: an arc whose ends meet comes as two halves.
             auto chain = curves::Chain::of(kind);
             if (!chain) return {};
             const std::size_t n = chain->segments.size();
-            return {std::move(chain->segments), std::vector<Widths>(n)};
+            return {std::move(chain->segments), std::vector<Widths>(n), {}};
         }
         case Type::LwPolyline: {
             const auto& p = *kind.get_if<Type::LwPolyline>();

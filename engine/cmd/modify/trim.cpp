@@ -180,8 +180,8 @@ Cut trim_polyline(const ent::LwPolyline& poly, const EdgeSet& edges, Vec2 pick) 
     std::vector<std::vector<PolyVertex>> parts;
     if (!poly.closed) {
         if (lo == -kInf && hi == kInf) return refused(msg::kNoCuttingEdge, true);
-        if (lo != -kInf) parts.push_back(sub_polyline(pieces, 0.0, lo, wide.widths));
-        if (hi != kInf) parts.push_back(sub_polyline(pieces, hi, total, wide.widths));
+        if (lo != -kInf) parts.push_back(sub_polyline(pieces, 0.0, lo, wide.widths, wide.held));
+        if (hi != kInf) parts.push_back(sub_polyline(pieces, hi, total, wide.widths, wide.held));
     } else {
         // A loop cut once would leave a piece of no length from the cut back to itself.
         if (cuts.back() - cuts.front() <= 1e-9) return refused(msg::kPolylineTwoCuts, false);
@@ -191,8 +191,10 @@ Cut trim_polyline(const ent::LwPolyline& poly, const EdgeSet& edges, Vec2 pick) 
         twice.insert(twice.end(), pieces.begin(), pieces.end());
         std::vector<Widths> widths = wide.widths;
         widths.insert(widths.end(), wide.widths.begin(), wide.widths.end());
-        parts.push_back(from > total ? sub_polyline(twice, from - total, to - total, widths)
-                                     : sub_polyline(twice, from, to, widths));
+        std::vector<HeldEnds> held = wide.held;
+        held.insert(held.end(), wide.held.begin(), wide.held.end());
+        parts.push_back(from > total ? sub_polyline(twice, from - total, to - total, widths, held)
+                                     : sub_polyline(twice, from, to, widths, held));
     }
     Pieces out;
     for (auto& v : parts) {

@@ -120,10 +120,20 @@ struct Widths {
     double end = 0.0;
 };
 
-// A 2D polyline's pieces (its segments) and the widths of each, from the vertex it starts at.
+// A piece's ends and bulge as its polyline holds them: an arc piece gives its ends and sweep back
+// only to a rounding, so what is kept of a piece takes them from here.
+struct HeldEnds {
+    Vec2 start;
+    Vec2 end;
+    double bulge = 0.0;
+};
+
+// A 2D polyline's pieces (its segments) and the widths and held ends of each, from the vertex it
+// starts at.
 struct WidePieces {
     std::vector<Segment> pieces;
     std::vector<Widths> widths;
+    std::vector<HeldEnds> held;
 };
 WidePieces wide_pieces(const brivok_doc::entity::LwPolyline& poly);
 
@@ -131,9 +141,10 @@ WidePieces wide_pieces(const brivok_doc::entity::LwPolyline& poly);
 // start: in the chain's direction, an arc part's bulge on the vertex that starts it; the widths
 // those of the pieces (`widths`, one for each piece, or none for widths 0), a piece cut inside
 // taking the width that runs evenly between its ends at the cut; empty when no piece of positive
-// length overlaps the interval.
+// length overlaps the interval. With `held` (one for each piece) an end the interval keeps is the
+// polyline's own vertex, and a piece kept whole its own bulge, exactly.
 std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to,
-                                     std::span<const Widths> widths = {});
+                                     std::span<const Widths> widths = {}, std::span<const HeldEnds> held = {});
 
 // The object `source` of the drawing replaced by pieces of it (TRIM, BREAK): the object goes, and
 // each piece, made in the plane, is added to `space` with the object's properties and height,

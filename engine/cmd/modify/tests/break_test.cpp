@@ -143,6 +143,29 @@ TEST(Break, OpenPolylineKeepsCurvature) {
     EXPECT_LT(second.vertices[1].p.dist({10, 10}), 1e-9);
 }
 
+// What a break keeps of a polyline is the polyline's own: its vertices and the bulges of arcs kept
+// whole come back bit for bit, not as the arcs' rounded ends and sweeps (a vertex at the origin
+// became -8.9e-16, and at survey coordinates a bulge of 0.5 became 0.5000000000092539).
+TEST(Break, KeptVerticesAndBulgesStayExact) {
+    for (const Vec2 o : {Vec2{0, 0}, Vec2{4500000.1, 5600000.3}}) {
+        Session s = session();
+        ent::LwPolyline p;
+        p.vertices = {{o, 0.5}, {o + Vec2{10.6, 0.6}, -0.3}, {o + Vec2{20.1, 10.1}}, {o + Vec2{30.4, 10.8}}};
+        const Handle h = add(s, p);
+        auto r = s.execute("breakatpoint", Json{{"handle", h.hex()}, {"at", pt(o + Vec2{25, 10.5})}});
+        ASSERT_TRUE(r) << r.error().text();
+        const auto pieces = answer_handles(*r);
+        ASSERT_EQ(pieces.size(), 2u);
+        const auto first = vertices(s, pieces[0]);
+        ASSERT_EQ(first.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(first[i].p, p.vertices[i].p) << i;
+            EXPECT_EQ(first[i].bulge, p.vertices[i].bulge) << i;
+        }
+        EXPECT_EQ(vertices(s, pieces[1]).back().p, p.vertices.back().p);
+    }
+}
+
 TEST(Break, RefusalsLeaveTheDrawing) {
     Session s = session();
     ent::LwPolyline closed;

@@ -199,6 +199,28 @@ TEST(Trim, ALoopIsCutAtItsFirstVertex) {
     }
 }
 
+// A loop cut twice keeps its own vertices and the bulges of the arcs it keeps whole, exactly.
+TEST(Trim, ALoopKeepsItsOwnVerticesAndBulges) {
+    const Vec2 o{4500000.1, 5600000.3};
+    Session s = session();
+    ent::LwPolyline loop;
+    loop.vertices = {{o, 0.5}, {o + Vec2{10.6, 0}, 0.25}, {o + Vec2{10.6, 10.2}, 0}, {o + Vec2{0, 10.2}, 0}};
+    loop.closed = true;
+    const Handle h = add(s, loop);
+    add_line(s, o + Vec2{-1, 5}, o + Vec2{1, 5});  // cuts the closing side
+    add_line(s, o + Vec2{4, 9}, o + Vec2{4, 11});  // cuts the top
+    auto r = trim(s, h, o + Vec2{0, 9});
+    ASSERT_TRUE(r) << r.error();
+    const auto made = answer_handles(*r);
+    ASSERT_EQ(made.size(), 1u);
+    const auto v = vertices(s, made[0]);
+    ASSERT_EQ(v.size(), 5u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(v[i + 1].p, loop.vertices[i].p) << i;
+        EXPECT_EQ(v[i + 1].bulge, loop.vertices[i].bulge) << i;
+    }
+}
+
 // A circle and a round polyline on the same circle cut each other nowhere: only the line at x = 3
 // bounds the span under the pick, whichever of the two is trimmed.
 TEST(Trim, TheSameCircleIsNoCuttingEdge) {
