@@ -172,6 +172,11 @@ std::expected<RenamedLayout, EngineError> rename_layout(Session& session, std::o
     if (!drawing) return std::unexpected(drawing.error());
     exact_layout_mut(**drawing, *stored)->name = *name;
     (**drawing).rename_kept(brivok_doc::Drawing::Named::Layout, *stored, *name);
+    // A named view finds its sheet by name, as restore looks it up: left on the old name it
+    // could not be restored, or went to a later layout that took the name.
+    for (auto& v : (**drawing).views) {
+        if (v.layout && !v.layout->empty() && ascii::iequals(*v.layout, *stored)) v.layout = *name;
+    }
     DocState& doc = **state;
     doc.rename_layout_views(*stored, *name);
     if (doc.layout == *stored) doc.layout = *name;

@@ -303,6 +303,29 @@ TEST(LayoutRename, NamesViewsAndCurrentLayout) {
     EXPECT_EQ(doc_of(s).layout, std::nullopt);
 }
 
+TEST(LayoutRename, NamedViewsOfTheSheetFollowIt) {
+    Session s = in_layout1();
+    ASSERT_TRUE(run(s, "view", R"({"option":"save","name":"Sheet view"})"));
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Model"})"));
+    ASSERT_TRUE(run(s, "view", R"({"option":"save","name":"Plan"})"));
+    ASSERT_TRUE(run(s, "layout", R"({"option":"rename","name":"LAYOUT1","to":"Front"})"));
+    auto layout_of_view = [&s](std::string_view name) {
+        for (const auto& v : drawing(s).views) {
+            if (v.name == name) return v.layout;
+        }
+        return std::optional<std::string>("(no view)");
+    };
+    EXPECT_EQ(layout_of_view("Sheet view"), "Front");
+    EXPECT_EQ(layout_of_view("Plan"), std::nullopt);
+    // Restored, it shows its own sheet under the new name, also after a layout took the old one.
+    ASSERT_TRUE(run(s, "layout.new", R"({"name":"Layout1"})"));
+    ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"Sheet view"})"));
+    EXPECT_EQ(doc_of(s).layout, "Front");
+    ASSERT_TRUE(s.undo());  // the new layout
+    ASSERT_TRUE(s.undo());  // the rename
+    EXPECT_EQ(layout_of_view("Sheet view"), "Layout1");
+}
+
 TEST(LayoutDelete, KeepsOneAndLeavesTheCurrentLayout) {
     Session s = session();
     ASSERT_TRUE(run(s, "layout.set", R"({"name":"Layout2"})"));
