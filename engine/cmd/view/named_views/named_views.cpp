@@ -324,7 +324,8 @@ std::expected<kit::Answer, EngineError> run_view(Session& session, const kit::Pa
 const kit::Register named_views_commands{
     kit::Command("view", "Named Views...", {.enabled = &has_doc})
         .menu({"View", "Named Views..."})
-        .aliases({"v"})
+        // The command line form is the dialogue's own: -VIEW, as the params text offers it.
+        .aliases({"v", "-view"})
         .params(
             "{option: save|window|restore|delete|list|settings, name? (save/window/restore), names?: \"a,b*\" | "
             "[names] (delete/list; wildcards), p1?, p2? (window), layerSnapshot?: bool (save: default the Layer "

@@ -237,7 +237,7 @@ TEST(NamedViews, TypedView) {
     EXPECT_EQ(typed(s, {"?", ""}), (Lines{"Saved views:", "  (none)"}));
     EXPECT_FALSE(s.running_command());
 
-    typed(s, {"v", "S"});
+    typed(s, {"-VIEW", "S"});
     EXPECT_EQ(typed(s, {"a,b"}), Lines{"\"a,b\" is not a valid view name."});
     EXPECT_EQ(prompt(s), "Enter view name to save");
     EXPECT_EQ(typed(s, {"Plan"}), Lines{"View \"Plan\" saved."});
@@ -251,7 +251,7 @@ TEST(NamedViews, TypedView) {
     EXPECT_EQ(typed(s, {"4,2"}), Lines{"View \"Box\" saved."});
     EXPECT_EQ(drawing_of(s).views.back().width, 4);
 
-    typed(s, {"VIEW", "E"});
+    typed(s, {"v", "E"});
     EXPECT_EQ(typed(s, {"layers"}), Lines{"Invalid option keyword."});
     typed(s, {"lay"});
     EXPECT_EQ(prompt(s), "Save layer settings with views? [Yes/No] <Yes>");
