@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/intersect.hpp"
+
 namespace brivok_geom {
 
 void serialize(brivok_base::json::Sink& s, const PolyVertex& v) {
@@ -54,6 +56,43 @@ double shoelace(std::span<const Vec2> pts) {
     double sum = 0.0;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) sum += (pts[i] - pts[0]).cross(pts[i + 1] - pts[0]);
     return sum * 0.5;
+}
+
+bool ring_meets_itself(std::span<const Vec2> points, double eps) {
+    std::vector<Vec2> p;
+    p.reserve(points.size());
+    for (Vec2 q : points) {
+        if (p.empty() || p.back().dist(q) > eps) p.push_back(q);
+    }
+    while (p.size() > 1 && p.back().dist(p.front()) <= eps) p.pop_back();
+    const std::size_t n = p.size();
+    if (n < 3) return false;
+    std::vector<Line> edges(n);
+    for (std::size_t i = 0; i < n; ++i) edges[i] = Line{p[i], p[(i + 1) % n]};
+    const auto lo_x = [&](std::size_t i) { return std::fmin(edges[i].a.x, edges[i].b.x); };
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lo_x(a) < lo_x(b); });
+    // Past this many pairs the answer is "no": an outline built to defeat the sweep keeps what it
+    // was taken for before the test.
+    std::size_t budget = 50'000'000;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Line& e = edges[order[k]];
+        const double hi_x = std::fmax(e.a.x, e.b.x) + eps;
+        const double lo_y = std::fmin(e.a.y, e.b.y) - eps, hi_y = std::fmax(e.a.y, e.b.y) + eps;
+        for (std::size_t m = k + 1; m < n && lo_x(order[m]) <= hi_x; ++m) {
+            if (--budget == 0) return false;
+            const std::size_t i = order[k], j = order[m];
+            if ((i + 1) % n == j || (j + 1) % n == i) continue;
+            const Line& f = edges[j];
+            if (std::fmax(f.a.y, f.b.y) < lo_y || std::fmin(f.a.y, f.b.y) > hi_y) continue;
+            if (intersect::line_line(e, f) || e.dist(f.a) <= eps || e.dist(f.b) <= eps || f.dist(e.a) <= eps ||
+                f.dist(e.b) <= eps) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace curve

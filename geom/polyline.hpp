@@ -63,6 +63,11 @@ std::optional<Segment::Arc> bulge_to_arc(Vec2 p0, Vec2 p1, double bulge);
 inline double arc_to_bulge(double included_angle) { return std::tan(included_angle / 4.0); }
 // Signed area of a closed point sequence (at least three points), positive counter-clockwise.
 double shoelace(std::span<const Vec2> points);
+// Whether two edges of a closed point sequence (the closing edge included) cross, touch or come
+// within eps of each other, other than neighbours at the point they share. Points repeating the
+// one before are left out first. Only edges whose boxes overlap are tested, at most 50,000,000
+// pairs, past which the answer is false.
+bool ring_meets_itself(std::span<const Vec2> points, double eps);
 
 }  // namespace curve
 

@@ -1,5 +1,6 @@
 // BOUNDARY: closed polylines along the loops found around internal points, as HATCH finds them.
 // REGION: closed objects turned into regions in place, keeping their handle and properties.
+#include <cmath>
 #include <memory>
 
 #include "doc/drawing.hpp"
@@ -110,6 +111,18 @@ private:
 
 MachineResult boundary_machine(Session&) { return std::make_unique<BoundaryM>(); }
 
+// A loop that crosses or touches itself bounds no one area: its measures would count a lobe
+// against another, down to a negative moment of inertia.
+bool region_loop_crosses_itself(const std::vector<brivok_geom::PolyVertex>& loop) {
+    const brivok_geom::Polyline outline{loop, true};
+    const brivok_geom::Bounds2 box = outline.bounds();
+    if (box.is_empty()) return false;
+    const double size = box.width() + box.height();
+    if (!std::isfinite(size)) return false;
+    const auto ring = outline.tessellate(std::fmax(size * 1e-6, 1e-12));
+    return brivok_geom::curve::ring_meets_itself(ring, std::fmax(size * 1e-9, 1e-15));
+}
+
 // {handles?} -> {"message"}
 std::expected<kit::Answer, EngineError> run_region(Session& session, const kit::Params& p) {
     auto handles = p.handles();
@@ -122,7 +135,7 @@ std::expected<kit::Answer, EngineError> run_region(Session& session, const kit::
         const auto e = (*doc)->entity(h);
         if (!e) continue;
         auto loop = closed_loop(e->kind);
-        if (!loop) continue;
+        if (!loop || region_loop_crosses_itself(*loop)) continue;
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
         auto region = ent::region::Region::from_loop(std::move(*loop));

@@ -1,5 +1,8 @@
 // BOUNDARY and REGION: polylines along the loops around internal points, typed and from
 // parameters, and closed objects turned into regions in place.
+#include <array>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "engine/cmd/hatch/tests/hatch_support.hpp"
@@ -103,6 +106,43 @@ TEST(Region, ClosedObjectsInPlace) {
     EXPECT_EQ(run(s, "region", handles({square, ring})).at("message"), "1 Region(s) created.");
     EXPECT_NE(entity(s, square).kind.get_if<Type::LwPolyline>(), nullptr);
     EXPECT_NE(entity(s, ring).kind.get_if<Type::Region>(), nullptr);
+}
+
+// A closed outline that crosses or touches itself bounds no one area and makes no region; outlines
+// that only come near themselves, repeat a point or lie far from the origin still do.
+TEST(Region, SelfCrossingOutlinesMakeNone) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<double, 3>> points;  // x, y, bulge
+        bool made;
+    };
+    const double far = 5e6;
+    const Case cases[] = {
+        {"bow tie", {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}, false},
+        {"corners touching", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}, {2, 2, 0}, {0, 2, 0}}, false},
+        {"vertex on an edge", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 0, 0}, {0, 4, 0}}, false},
+        {"arc across an edge", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, -1.618}}, false},
+        {"arc around the rest", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, -3}}, true},
+        {"near but apart", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 1e-4, 0}, {0, 4, 0}}, true},
+        {"point repeated", {{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}, true},
+        {"rounded", {{0, 0, 0}, {4, 0, 1}, {4, 4, 0}, {0, 4, 0}}, true},
+        {"far away", {{far, far, 0}, {far + 4, far, 0}, {far + 4, far + 4, 0.4}, {far, far + 4, 0}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        ent::LwPolyline poly;
+        poly.closed = true;
+        for (const auto& [x, y, bulge] : c.points) poly.vertices.push_back({{x, y}, bulge, 0, 0});
+        const Handle h = *s.add_entity(poly);
+        const auto before = *s.doc();
+        EXPECT_EQ(run(s, "region", fmt::format(R"({{"handle":"{}"}})", h.hex())).at("message"),
+                  c.made ? "1 Region(s) created." : "0 Region(s) created.");
+        EXPECT_EQ(entity(s, h).kind.get_if<Type::Region>() != nullptr, c.made);
+        if (!c.made) {
+            EXPECT_EQ(*s.doc(), before);
+        }
+    }
 }
 
 // A region (or a hatch) of an ellipse holds the ellipse's area and lies on the curve: straight
