@@ -68,7 +68,9 @@ void vport_table(W& w, const Drawing& d, const Plan& plan) {
         const auto& x = plan.extents;
         if (!x.is_empty()) {
             t.viewCenter = {mid(x.min.x, x.max.x), mid(x.min.y, x.max.y)};
-            t.viewHeight = std::max(1.1 * (x.max.y - x.min.y), 1e-6);
+            // The height that shows the whole width too, at the aspect written: a wide drawing
+            // opened elsewhere showed only a slice of its middle.
+            t.viewHeight = std::max({1.1 * (x.max.y - x.min.y), 1.1 * (x.max.x - x.min.x) / t.aspect, 1e-6});
         } else {
             t.viewCenter = {6.0, 4.5};
             t.viewHeight = 9.0;

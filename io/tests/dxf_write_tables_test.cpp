@@ -49,13 +49,18 @@ TEST(DxfWriteVport, ViewOfTheExtentsAndHeaderSnapAndGrid) {
     const Rec r = rows(t, "VPORT").at(0);
     EXPECT_EQ(r.get(12), "10.0");
     EXPECT_EQ(r.get(22), "6.0");
-    EXPECT_NEAR(std::stod(*r.get(40)), 22.0, 1e-12);
+    EXPECT_NEAR(std::stod(*r.get(40)), 27.5, 1e-12);  // the width 40 at the aspect 1.6, with a margin
     EXPECT_EQ(r.all(13), (Strings{"2.0"}));
     EXPECT_EQ(r.get(14), "0.5");
     EXPECT_EQ(r.get(24), "0.5");
     EXPECT_EQ(r.get(15), "0.0");
     EXPECT_EQ(r.get(25), "1.0");
     EXPECT_EQ(r.get(50), "0.25");
+
+    // A tall drawing is framed by its height.
+    Drawing tall;
+    add_model(tall, make(0x30, Line{{0, 0, 0}, {2, 50, 0}}));
+    EXPECT_NEAR(std::stod(*rows(write_tags(tall), "VPORT").at(0).get(40)), 55.0, 1e-12);
 }
 
 TEST(DxfWriteVport, Configurations) {
