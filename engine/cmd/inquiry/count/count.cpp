@@ -239,7 +239,14 @@ std::expected<Counted, EngineError> count_in(Session& session, const Scope& scop
         result = count_all(d, scope, q.nested);
     }
     if (!result) return result;
-    if (q.highlight && result->handles) session.set_selection(*result->handles);
+    if (q.highlight && result->handles) {
+        // Only what the current space holds can be selected: a count over all spaces would
+        // otherwise hand the next edit objects of a sheet not shown, moved by model distances.
+        std::vector<Handle> shown = *result->handles;
+        const auto* store = d.space(session.space());
+        std::erase_if(shown, [&](Handle h) { return store == nullptr || !store->contains(h); });
+        session.set_selection(shown);
+    }
     return result;
 }
 

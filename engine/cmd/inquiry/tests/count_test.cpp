@@ -117,6 +117,15 @@ TEST(Count, Scopes) {
     const std::string selection = fmt::format(R"({{"handles":["{}"]}})", first);
     EXPECT_EQ(draw::run(s, "countlist", selection), draw::run(s, "count", selection));
     EXPECT_EQ(draw::run(s, "countlist", R"({"block":"c"})"), draw::run(s, "count", R"({"block":"c","space":"all"})"));
+    // Highlighting selects only what the current space holds; the count still covers every space.
+    Json all = draw::run(s, "count", R"({"block":"C","space":"all","highlight":true})");
+    EXPECT_EQ(all["handles"].size(), 4u);
+    EXPECT_EQ(s.selection().size(), 3u);
+    for (Handle h : s.selection()) EXPECT_TRUE((*s.doc())->model.contains(h));
+    ASSERT_TRUE(s.execute("layout.set", Json{{"name", "Layout1"}}));
+    draw::run(s, "count", R"({"block":"C","space":"all","highlight":true})");
+    ASSERT_EQ(s.selection().size(), 1u);
+    EXPECT_FALSE((*s.doc())->model.contains(s.selection().front()));
 }
 
 TEST(Count, OneBlockAndAlikeObjects) {
