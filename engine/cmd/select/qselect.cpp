@@ -212,10 +212,13 @@ std::expected<std::vector<Handle>, EngineError> candidates(const Session& sessio
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     std::vector<Handle> out;
-    // Every object of the space: the scan is linear, so no count bounds it.
+    // Every object of the space that shows, as All selects: the scan is linear, so no count bounds
+    // it. One frozen, turned off or hidden would be selected, and then changed, unseen.
     if (const auto* store = (*doc)->space(session.space())) {
         out.reserve(store->len());
-        for (const auto& e : *store) out.push_back(e->handle);
+        for (const auto& e : *store) {
+            if ((*doc)->is_visible(*e)) out.push_back(e->handle);
+        }
     }
     return out;
 }
@@ -350,7 +353,8 @@ std::expected<Json, EngineError> qselect_call(Session& session, const Query& q) 
     std::vector<Handle> matching;
     std::vector<Handle> others;
     const auto examine = [&](const ent::Entity& e) {
-        if (!type_matches(e, type)) return;
+        // What does not show is never examined, so no mode selects it unseen.
+        if (!drawing.is_visible(e) || !type_matches(e, type)) return;
         bool ok = !layer || ascii::iequals(e.common.layer, *layer);
         if (ok && colour_test) ok = (*colour_test)(Json(e.common.color.name()));
         if (ok && property_test) {
@@ -405,7 +409,7 @@ std::expected<Json, EngineError> info_call(Session& session, const kit::Params& 
     std::unordered_set<std::string> collected;
     for (Handle h : *handles) {
         const auto e = drawing.entity(h);
-        if (!e) continue;
+        if (!e || !drawing.is_visible(*e)) continue;
         const std::string_view type_name = e->kind.type_name();
         auto it = std::ranges::find_if(counts, [&](const auto& c) { return c.first == type_name; });
         if (it == counts.end()) {

@@ -91,6 +91,36 @@ TEST(QuickSelect, TypesPropertiesAndModes) {
     }
 }
 
+// Objects that do not show are neither examined nor selected, in any mode: the next command
+// would change them unseen. A locked layer still shows, so its objects are taken.
+TEST(QuickSelect, TakesOnlyWhatShows) {
+    Session s = session();
+    auto& layers = (*s.doc_mut())->layers;
+    layers.emplace_back("Frozen").frozen = true;
+    layers.emplace_back("Off").on = false;
+    layers.emplace_back("Locked").locked = true;
+    const Handle shown = add_styled(s, line(0), "0");
+    const Handle frozen = add_styled(s, line(1), "Frozen");
+    const Handle off = add_styled(s, line(2), "Off");
+    const Handle hidden = add_styled(s, line(3), "0");
+    const Handle locked = add_styled(s, line(4), "Locked");
+    (void)frozen, (void)off;
+    (*s.doc_mut())->hidden_objects.insert(hidden);
+    const std::vector<std::string> seen{shown.hex(), locked.hex()};
+    for (const char* params : {R"({})", R"({"type":"line"})", R"({"property":"radius","operator":"*","mode":"exclude"})"}) {
+        s.set_selection({});
+        const Json r = run(s, "qselect", params);
+        EXPECT_EQ(selected(s), seen) << params;
+        EXPECT_EQ(r.at("message"), "2 item(s) selected") << params;
+    }
+    s.set_selection({shown, frozen, hidden});
+    run(s, "qselect", R"({"applyTo":"selection","type":"line"})");
+    EXPECT_EQ(selected(s), (std::vector<std::string>{shown.hex()}));
+    const Json info = run(s, "qselect.info", R"({})");
+    EXPECT_EQ(info.at("count"), 2);
+    EXPECT_EQ(info.at("types"), Json::parse(R"([{"count":2,"type":"Line"}])"));
+}
+
 TEST(QuickSelect, Comparisons) {
     struct Case {
         Json property;
