@@ -198,6 +198,16 @@ store::EntityPtr Drawing::entity(Handle h) const {
     return nullptr;
 }
 
+std::vector<Handle> Drawing::in_draw_order(std::span<const Handle> handles) const {
+    std::vector<Handle> out = model.in_order(handles);
+    for (const auto& l : layouts) {
+        if (out.size() == handles.size()) break;
+        const std::vector<Handle> more = l.entities.in_order(handles);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
 std::uint64_t Drawing::entity_count() const {
     std::uint64_t n = model.len();
     for (const auto& l : layouts) n += l.entities.len();

@@ -196,6 +196,10 @@ struct Drawing {
     std::optional<Space> space_of(Handle h) const;
     // The entity of a handle in model space or a layout (block definitions are not searched).
     store::EntityPtr entity(Handle h) const;
+    // Of the given handles, those of model space and the layouts, each once, as they are drawn:
+    // model space in its draw order, then each layout's in turn. Commands that make new objects
+    // of a set take them so, and the new objects cover one another as the originals did.
+    std::vector<Handle> in_draw_order(std::span<const Handle> handles) const;
     // Entities of model space and of all layouts (not those inside block definitions).
     std::uint64_t entity_count() const;
     // The named records a rename moves.

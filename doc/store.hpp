@@ -185,6 +185,9 @@ public:
 
     // The handles in store order.
     std::vector<Handle> handles() const;
+    // Of the given handles, those the store holds, each once, in store order. Only the chunks
+    // that hold them are read, so a few handles in a large store cost little.
+    std::vector<Handle> in_order(std::span<const Handle> handles) const;
     // True when both stores hold the very same chunks in the same order (and so the same
     // entities): a cheap test that a store is unchanged since it was copied.
     bool same_as(const EntityStore& other) const;

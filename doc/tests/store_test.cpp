@@ -270,6 +270,28 @@ TEST(EntityStore, SendToBackAndBringToFront) {
     expect_consistent(s);
 }
 
+// Handles given in any order, repeated or not held, come back once each in store order, also
+// when they lie in several chunks and some were moved.
+TEST(EntityStore, InOrderFollowsStoreOrder) {
+    EntityStore s;
+    push_range(s, 1, 2500);
+    ASSERT_TRUE(s.send_to_back(Handle(2400)));
+    ASSERT_TRUE(s.bring_to_front(Handle(3)));
+    ASSERT_TRUE(s.move_next_to(Handle(1500), Handle(7), false));
+    const std::vector<Handle> given{Handle(3),    Handle(2400), Handle(9999), Handle(8),   Handle(1500),
+                                    Handle(7),    Handle(2200), Handle(8),    Handle(1),   Handle(1024)};
+    std::vector<std::uint64_t> expect;
+    for (std::uint64_t h : order(s)) {
+        if (std::ranges::count(given, Handle(h)) > 0) expect.push_back(h);
+    }
+    std::vector<std::uint64_t> got;
+    for (Handle h : s.in_order(given)) got.push_back(h.value());
+    EXPECT_EQ(got, expect);
+    EXPECT_EQ(got.front(), 2400u);
+    EXPECT_EQ(got.back(), 3u);
+    EXPECT_TRUE(s.in_order({}).empty());
+}
+
 TEST(EntityStore, CopyThenPushSharesAllButTheLastChunk) {
     EntityStore a;
     push_range(a, 1, 3000);

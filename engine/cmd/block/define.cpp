@@ -57,7 +57,7 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     std::vector<ent::Entity> sources;
     std::vector<Handle> taken;
     std::size_t viewports = 0;
-    for (Handle h : handles) {
+    for (Handle h : (*current)->in_draw_order(handles)) {
         auto e = (*current)->entity(h);
         if (!e) continue;
         if (!kit::block_content(e->kind)) {

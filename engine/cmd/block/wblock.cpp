@@ -83,7 +83,7 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     } else {
         auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
-        for (Handle h : *handles) {
+        for (Handle h : src.in_draw_order(*handles)) {
             auto e = src.entity(h);
             if (!e) continue;
             if (kit::block_content(e->kind)) {

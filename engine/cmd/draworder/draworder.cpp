@@ -15,24 +15,6 @@
 
 namespace brivok_engine::cmd::draworder {
 
-namespace {
-
-// The listed handles found in the store, each once, in draw order.
-std::vector<Handle> in_order(const brivok_doc::store::EntityStore& store, std::span<const Handle> listed) {
-    std::vector<Handle> out;
-    if (listed.empty()) return out;
-    std::unordered_set<Handle> wanted(listed.begin(), listed.end());
-    for (const auto& e : store) {
-        if (wanted.erase(e->handle) != 0) {
-            out.push_back(e->handle);
-            if (wanted.empty()) break;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::expected<std::size_t, EngineError> reorder(Session& session, std::span<const Handle> targets, DrawOrderKind kind,
                                                 std::span<const Handle> references) {
     auto read = session.doc();
@@ -40,7 +22,7 @@ std::expected<std::size_t, EngineError> reorder(Session& session, std::span<cons
     const brivok_doc::Space space = session.space();
     const auto* store = (*read)->space(space);
     if (store == nullptr) return std::size_t{0};
-    const std::vector<Handle> moving = in_order(*store, targets);
+    const std::vector<Handle> moving = store->in_order(targets);
     std::optional<Handle> anchor;
     if (kind == DrawOrderKind::Above || kind == DrawOrderKind::Under) {
         const std::unordered_set<Handle> listed(targets.begin(), targets.end());
@@ -48,7 +30,7 @@ std::expected<std::size_t, EngineError> reorder(Session& session, std::span<cons
         for (Handle h : references) {
             if (!listed.contains(h)) refs.push_back(h);
         }
-        const std::vector<Handle> placed = in_order(*store, refs);
+        const std::vector<Handle> placed = store->in_order(refs);
         if (placed.empty()) return std::unexpected(kit::message(msg::kNoReference));
         anchor = kind == DrawOrderKind::Above ? placed.back() : placed.front();
     }

@@ -40,7 +40,7 @@ std::expected<std::size_t, EngineError> copy_to_clip(Session& session, const std
     if (!d) return std::unexpected(d.error());
     const brivok_doc::Drawing& drawing = **d;
     std::vector<ent::Entity> objects;
-    for (Handle h : handles) {
+    for (Handle h : drawing.in_draw_order(handles)) {
         if (auto e = drawing.entity(h)) objects.push_back(*e);
     }
     if (!base) {

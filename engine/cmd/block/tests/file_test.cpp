@@ -291,6 +291,36 @@ TEST_F(FileBlocks, WblockKeepsTheTiesAmongWhatItWrites) {
     EXPECT_EQ(placed[0].assoc[0].handle, placed_line);
 }
 
+// What BLOCK, WBLOCK and the clipboard make of objects covers itself as the objects did: their
+// draw order, not the order they were picked in, orders the block, the file and the paste.
+TEST_F(FileBlocks, MadeOfObjectsInTheirDrawOrder) {
+    Session s = session();
+    std::vector<Handle> l;
+    for (int i = 0; i < 3; ++i) l.push_back(add_line(s, {0, double(i)}, {1, double(i)}));
+    ASSERT_TRUE(s.execute("draworder.back", Json::parse(fmt::format(R"({{"handles":["{}"]}})", l[2].hex()))));
+    const std::string picked = fmt::format(R"("{}","{}","{}")", l[1].hex(), l[0].hex(), l[2].hex());
+    const std::vector<double> drawn{2, 0, 1};
+    const auto heights = [](const brivok_doc::store::EntityStore& store, std::size_t from) {
+        std::vector<double> out;
+        for (const auto& e : store) {
+            if (from > 0) {
+                --from;
+                continue;
+            }
+            out.push_back(e->kind.get_if<Type::Line>()->a.y);
+        }
+        return out;
+    };
+    ASSERT_TRUE(s.execute("block", Json::parse(fmt::format(R"({{"name":"B","handles":[{}],"keep":"retain"}})", picked))));
+    EXPECT_EQ(heights((*s.doc())->block("B")->entities, 0), drawn);
+    const std::string target = path("order.dxf");
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":[{}],"path":"{}"}})", picked, target))));
+    EXPECT_EQ(heights(registry().back()->model, 0), drawn);
+    ASSERT_TRUE(s.execute("copyclip", Json::parse(fmt::format(R"({{"handles":[{}]}})", picked))));
+    ASSERT_TRUE(s.execute("pasteclip", Json::parse("{}")));
+    EXPECT_EQ(heights((*s.doc())->model, 3), drawn);
+}
+
 // Other applications' data kept of an object is written with it, under its new handle.
 TEST_F(FileBlocks, WblockWritesWhatWasKeptOfItsObjects) {
     Session s = session();
