@@ -251,8 +251,11 @@ std::expected<Made, EngineError> make_copies(Session& session, std::span<const H
 
 std::expected<Made, EngineError> create(Session& session, std::span<const Handle> handles, Vec2 base,
                                         brivok_doc::ArrayParams params, bool associative) {
-    return associative ? make_assoc(session, handles, base, std::move(params))
-                       : make_copies(session, handles, base, std::move(params));
+    // Each item covers its objects one with another as the drawing does, whatever the pick order.
+    std::vector<Handle> drawn;
+    if (auto d = session.doc()) drawn = (*d)->in_draw_order(handles);
+    return associative ? make_assoc(session, drawn, base, std::move(params))
+                       : make_copies(session, drawn, base, std::move(params));
 }
 
 namespace {

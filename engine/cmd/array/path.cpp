@@ -49,9 +49,12 @@ std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std:
     if (!chain) return std::unexpected(kit::message(kNotPath));
     const double length = chain->len();
     if (!(length > 1e-12) || !std::isfinite(length)) return std::unexpected(kit::message("The path has no length."));
+    // In draw order, so that every item covers its objects one with another as the drawing does.
     std::vector<Handle> objects;
-    for (Handle h : handles) {
-        if (h != path) objects.push_back(h);
+    if (auto d = session.doc()) {
+        for (Handle h : (*d)->in_draw_order(handles)) {
+            if (h != path) objects.push_back(h);
+        }
     }
     if (objects.empty()) return std::unexpected(kit::message("Select objects to array."));
 

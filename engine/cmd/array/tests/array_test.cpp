@@ -110,6 +110,35 @@ TEST(ArrayCreate, PlainCopiesStayOnOneLevel) {
                     .contains("handle"));
 }
 
+// Every item, associative or a plain copy, draws its objects one over another as the drawing
+// does, not in the order they were picked.
+TEST(ArrayCreate, ItemsKeepTheDrawOrderOfTheirObjects) {
+    for (const char* kind : {"copies", "associative", "path"}) {
+        SCOPED_TRACE(kind);
+        Session s = session();
+        std::vector<Handle> l;
+        for (int i = 0; i < 3; ++i) l.push_back(add_line(s, {0, double(i)}, {1, double(i)}));
+        run(s, "draworder.back", {{"handles", {l[2].hex()}}});
+        const Json picked = {l[1].hex(), l[0].hex(), l[2].hex()};
+        if (std::string_view(kind) == "path") {
+            const Handle path = add_line(s, {0, -5}, {10, -5});
+            run(s, "arraypath", {{"handles", picked}, {"path", path.hex()}, {"count", 2}, {"align", false}});
+        } else {
+            const bool associative = std::string_view(kind) == "associative";
+            const Json r = run(s, "arrayrect", {{"handles", picked}, {"rows", 1}, {"cols", 2}, {"colSpacing", 10},
+                                                {"associative", associative}});
+            if (associative) run(s, "explode", {{"handles", {r.at("handle")}}});
+        }
+        // The second column's item, in draw order.
+        std::vector<double> copies;
+        for (const auto& e : model(s)) {
+            const auto* line = e.kind.get_if<Type::Line>();
+            if (line != nullptr && line->a.x > 5 && line->a.y > -1) copies.push_back(line->a.y);
+        }
+        EXPECT_EQ(copies, (std::vector<double>{2, 0, 1}));
+    }
+}
+
 // Objects on locked layers, and objects kept as read (which no item's matrix can place), stay
 // where they are, outside the array.
 TEST(ArrayCreate, LockedAndKeptAsReadObjectsAreLeftOutAndNotCounted) {
