@@ -124,9 +124,9 @@ const std::array<SettingRow, 22> kSettingRows = {{
     {"QPMODE", [](const Settings& s) { return switch_value(s.qpmode); },
      [](Settings& s, const Json& v) { return set_switch(s.qpmode, v); }, kSwitch},
     {"SELECTSIMILARMODE", [](const Settings& s) { return Json(s.selectsimilarmode); },
-     [](Settings& s, const Json& v) {
-         return set_unsigned(s.selectsimilarmode, v, 0, UINT32_MAX);
-     }, kBits},
+     // Eight property bits, the codes SELECTSIMILAR's own mode takes.
+     [](Settings& s, const Json& v) { return set_unsigned(s.selectsimilarmode, v, 0, 255); },
+     "a whole number from 0 to 255"},
     {"SNAPISOPAIR", [](const Settings& s) { return Json(static_cast<int>(s.isoplane)); },
      [](Settings& s, const Json& v) {
          auto n = read_unsigned(v, 2);

@@ -79,6 +79,7 @@ TEST(SettingVariables, SetFromValuesAndTexts) {
     EXPECT_EQ(set("PICKBOX", R"("5")"), "ok");
     EXPECT_EQ(s.pickbox, 5.0);
     EXPECT_EQ(set("POLARADDANG", R"("15; ;30;")"), "ok");
+    EXPECT_EQ(set("SELECTSIMILARMODE", "255"), "ok");
     EXPECT_EQ(dj::dump(*sysvars::get_setting(s, "POLARADDANG")), R"("15;30")");
 
     const Settings before = s;
@@ -91,6 +92,11 @@ TEST(SettingVariables, SetFromValuesAndTexts) {
     EXPECT_EQ(set("GRIDMAJOR", "0"), "invalid parameters for `setvar`: invalid value for GRIDMAJOR (expected a whole number from 1 to 100)");
     for (const char* v : {"4", "255", "\"7\""}) {
         EXPECT_EQ(set("PICKSTYLE", v), "invalid parameters for `setvar`: invalid value for PICKSTYLE (expected a whole number from 0 to 3)") << v;
+    }
+    for (const char* v : {"256", "999", "\"4294967295\""}) {
+        EXPECT_EQ(set("SELECTSIMILARMODE", v),
+                  "invalid parameters for `setvar`: invalid value for SELECTSIMILARMODE (expected a whole number from 0 to 255)")
+            << v;
     }
     EXPECT_EQ(set("PICKBOX", "-1"), "invalid parameters for `setvar`: invalid value for PICKBOX (expected a number of pixels, 0 or more)");
     EXPECT_EQ(set("POLARADDANG", R"("abc")"), "invalid parameters for `setvar`: invalid value for POLARADDANG (expected up to 10 angles in degrees, separated by \";\")");
