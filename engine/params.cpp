@@ -301,7 +301,7 @@ std::expected<std::vector<Handle>, EngineError> targets(const Session& session, 
         if (!h) return std::unexpected(h.error());
         return std::vector<Handle>{*h};
     }
-    return session.selection();
+    return session.shown_selection();
 }
 
 }  // namespace brivok_engine::cmd

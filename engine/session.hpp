@@ -186,6 +186,9 @@ public:
     // objects that the current space still holds and shows, in order; else nothing. An object
     // frozen, turned off or hidden since it was selected would be changed unseen.
     std::vector<Handle> pickfirst_selection() const;
+    // What a call that names no objects takes: the selection, in order, less the objects frozen,
+    // turned off or hidden since they were selected, which would be changed unseen.
+    std::vector<Handle> shown_selection() const;
     // Replaces the active document's selection (first occurrences kept).
     void set_selection(const std::vector<Handle>& handles);
     // The same for a select phase showing what it has gathered so far: a selection the command's

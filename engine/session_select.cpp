@@ -69,6 +69,18 @@ std::vector<Handle> Session::pickfirst_selection() const {
     return select::still_visible(*d.current, space(), d.selection);
 }
 
+std::vector<Handle> Session::shown_selection() const {
+    if (!has_document()) return {};
+    const DocState& d = *docs_[active_];
+    std::vector<Handle> out;
+    out.reserve(d.selection.size());
+    for (Handle h : d.selection) {
+        const auto e = d.current->entity(h);
+        if (e == nullptr || d.current->is_visible(*e)) out.push_back(h);
+    }
+    return out;
+}
+
 std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(Input in) {
     using Kind = Input::Kind;
     if (!running_ || !running_->machine) return std::optional<Input>(std::move(in));

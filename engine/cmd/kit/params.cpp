@@ -164,7 +164,8 @@ Params::Read<std::vector<Handle>> Params::handles() const {
         if (!h) return std::unexpected(std::move(h.error()));
         return std::vector<Handle>{*h};
     }
-    return session_->selection();
+    // Objects frozen, turned off or hidden since they were selected would be changed unseen.
+    return session_->shown_selection();
 }
 
 Params::Read<std::optional<std::vector<Handle>>> Params::opt_handle_list(std::string_view key) const {

@@ -98,6 +98,29 @@ TEST(SelectCommand, KeepsOnlyObjectsOfTheCurrentSpace) {
     EXPECT_EQ(f.s.selection(), (std::vector<Handle>{f.c}));
 }
 
+// A call that names no objects takes what still shows of the selection, as a typed command does:
+// neither a move nor an erase reaches an object frozen, turned off or hidden since it was
+// selected.
+TEST(SelectCommand, CallsWithoutObjectsTakeWhatIsStillShown) {
+    Fixture f;
+    auto& layers = (*f.s.doc_mut())->layers;
+    layers.emplace_back("Frozen").frozen = true;
+    layers.emplace_back("Off").on = false;
+    const Handle frozen = add_line(f.s, {0, 6}, {1, 6}, "Frozen");
+    const Handle off = add_line(f.s, {0, 8}, {1, 8}, "Off");
+    (*f.s.doc_mut())->hidden_objects.insert(f.b);
+    const std::vector<Handle> chosen{frozen, f.a, f.b, off, f.c};
+    const auto y = [&](Handle h) { return (*f.s.doc())->entity(h)->kind.get_if<ent::EntityKind::Type::Line>()->a.y; };
+    f.s.set_selection(chosen);
+    run(f.s, "move", R"({"delta":[0,100]})");
+    EXPECT_EQ(y(f.a), 100);
+    EXPECT_EQ(y(f.c), 100);
+    for (Handle h : {frozen, f.b, off}) EXPECT_LT(y(h), 100) << h.hex();
+    f.s.set_selection(chosen);
+    EXPECT_EQ(run(f.s, "erase", "{}"), Json::parse(R"({"erased":2})"));
+    for (Handle h : {frozen, f.b, off}) EXPECT_TRUE((*f.s.doc())->entity(h)) << h.hex();
+}
+
 TEST(SelectCommand, SelectAllTakesWhatIsShownAndUnlocked) {
     Fixture f;
     auto d = f.s.doc_mut();
@@ -163,7 +186,8 @@ TEST(SelectCommand, WholeDrawingCommandsFollowTheLayerTable) {
     selectall();
     s.set_selection(all);
     const brivok_doc::Drawing before_move = **s.doc();
-    const std::vector<Handle> moving = expected(false);
+    // Of the selection, what shows and is not locked moves.
+    const std::vector<Handle> moving = expected(true);
     EXPECT_EQ(run(s, "move", R"({"delta":[2,0]})").at("moved"), moving.size());
     for (Handle h : all) {
         const bool moved = std::find(moving.begin(), moving.end(), h) != moving.end();
@@ -174,7 +198,7 @@ TEST(SelectCommand, WholeDrawingCommandsFollowTheLayerTable) {
     (*s.doc_mut())->layer("layer 9")->locked = true;
     s.set_selection(all);
     const brivok_doc::Drawing before_erase = **s.doc();
-    const std::vector<Handle> going = expected(false);
+    const std::vector<Handle> going = expected(true);
     EXPECT_EQ(run(s, "erase", "{}").at("erased"), going.size());
     EXPECT_EQ((*s.doc())->entity_count(), all.size() - going.size());
     for (Handle h : going) EXPECT_EQ((*s.doc())->entity(h), nullptr);
