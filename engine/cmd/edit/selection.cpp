@@ -57,8 +57,9 @@ std::expected<kit::Answer, EngineError> run_ai_deselect(Session& session, const 
 }
 
 std::expected<kit::Answer, EngineError> run_erase_selection(Session& session, const kit::Params&) {
-    // Objects gone and objects on locked layers stay; a Clear of nothing records no step.
-    auto n = kit::erase(session, session.selection());
+    // Objects gone and objects on locked layers stay, and so do those that no longer show; a
+    // Clear of nothing records no step.
+    auto n = kit::erase(session, session.shown_selection());
     if (!n) return std::unexpected(n.error());
     kit::Answer a = kit::Answer::object();
     a.set("erased", *n);

@@ -98,9 +98,9 @@ TEST(SelectCommand, KeepsOnlyObjectsOfTheCurrentSpace) {
     EXPECT_EQ(f.s.selection(), (std::vector<Handle>{f.c}));
 }
 
-// A call that names no objects takes what still shows of the selection, as a typed command does:
-// neither a move nor an erase reaches an object frozen, turned off or hidden since it was
-// selected.
+// A call that names no objects, and Clear, take what still shows of the selection, as a typed
+// command does: neither a move nor an erase reaches an object frozen, turned off or hidden since
+// it was selected.
 TEST(SelectCommand, CallsWithoutObjectsTakeWhatIsStillShown) {
     Fixture f;
     auto& layers = (*f.s.doc_mut())->layers;
@@ -116,9 +116,12 @@ TEST(SelectCommand, CallsWithoutObjectsTakeWhatIsStillShown) {
     EXPECT_EQ(y(f.a), 100);
     EXPECT_EQ(y(f.c), 100);
     for (Handle h : {frozen, f.b, off}) EXPECT_LT(y(h), 100) << h.hex();
-    f.s.set_selection(chosen);
-    EXPECT_EQ(run(f.s, "erase", "{}"), Json::parse(R"({"erased":2})"));
-    for (Handle h : {frozen, f.b, off}) EXPECT_TRUE((*f.s.doc())->entity(h)) << h.hex();
+    for (const char* id : {"erase", "erase.selection"}) {
+        f.s.set_selection(chosen);
+        EXPECT_EQ(run(f.s, id, "{}"), Json::parse(R"({"erased":2})")) << id;
+        for (Handle h : {frozen, f.b, off}) EXPECT_TRUE((*f.s.doc())->entity(h)) << id << " " << h.hex();
+        ASSERT_TRUE(f.s.undo());
+    }
 }
 
 TEST(SelectCommand, SelectAllTakesWhatIsShownAndUnlocked) {
