@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/parallel.hpp"
@@ -189,7 +190,15 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     out.reserve(handles.size());
     std::vector<assoc::CopyPair> copies;
     std::vector<Handle> arcs;
-    for (Handle h : handles) {
+    // Copies are made in the draw order of their sources, whatever order they were picked in, so
+    // that they cover one another as the sources do; a handle listed twice is still copied twice.
+    std::vector<Handle> drawn;
+    if (copy) {
+        std::unordered_map<Handle, std::size_t> times;
+        for (Handle h : handles) ++times[h];
+        for (Handle h : access->read().in_draw_order(handles)) drawn.insert(drawn.end(), times[h], h);
+    }
+    for (Handle h : copy ? std::span<const Handle>(drawn) : handles) {
         const brivok_doc::Drawing& drawing = access->read();
         auto space = drawing.space_of(h);
         if (!space) continue;

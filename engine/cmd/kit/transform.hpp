@@ -34,7 +34,8 @@ bool block_content(const brivok_doc::entity::EntityKind& kind);
 //     locked layer (its layer found by name, ASCII case ignored) is left out;
 //   - as copies (copy true): each entity found gets a transformed copy with a new handle and the
 //     source's common properties (its layer is neither created nor looked up; locked layers do
-//     not matter), appended at the end of the source's own space;
+//     not matter), appended at the end of the source's own space; the copies are made, and
+//     given, in the sources' draw order (Drawing::in_draw_order), not in the order given;
 //   - handles that no space holds are left out, and so are entities of a kind no program here
 //     knows (kept as read, they cannot follow a matrix); a handle listed twice is acted on twice;
 //   - texts follow MIRRTEXT under a mirroring matrix (brivok_doc::entity::text_mirror);

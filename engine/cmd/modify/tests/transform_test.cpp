@@ -287,16 +287,40 @@ TEST(TransformEntities, CopiesLandInTheSourcesSpace) {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->size(), 3u);
     const brivok_doc::Drawing& d = **s.doc();
-    EXPECT_EQ(d.space_of((*r)[0]), brivok_doc::Space::paper("Layout1"));
-    EXPECT_EQ(d.space_of((*r)[1]), brivok_doc::Space::model());
+    // Made in draw order, model space first; the handle listed twice copied twice.
+    EXPECT_EQ(d.space_of((*r)[0]), brivok_doc::Space::model());
+    EXPECT_EQ(d.space_of((*r)[1]), brivok_doc::Space::paper("Layout1"));
     EXPECT_EQ(d.space_of((*r)[2]), brivok_doc::Space::paper("Layout1"));
     // Drawn above what the space held; the layer table is not touched.
     EXPECT_EQ(d.space(brivok_doc::Space::paper("Layout1"))->handles().back(), (*r)[2]);
-    EXPECT_EQ(d.entity((*r)[0])->common.layer, "Unlisted");
+    EXPECT_EQ(d.entity((*r)[1])->common.layer, "Unlisted");
     EXPECT_EQ(d.layers.size(), layers);
 
     Session none = Session::empty();
     EXPECT_EQ(cmd::modify::transform_entities(none, given, {}, false).error().text(), "no active document");
+}
+
+// Copies cover one another as their sources do, whatever order the sources were picked in.
+TEST(TransformCommands, CopiesKeepTheDrawOrderOfTheirSources) {
+    for (const char* cmd : {"copy", "mirror", "rotate"}) {
+        SCOPED_TRACE(cmd);
+        Session s = session();
+        const Handle line = add_line(s, {0, 0}, {10, 0});
+        const Handle circle = *Handle::parse_hex(run(s, "circle", R"({"center":[5,0],"radius":2})")["handle"].get<std::string>());
+        run(s, "draworder", R"({"handles":[)" + quoted(circle) + R"(],"order":"back"})");
+        const std::string picked = "[" + quoted(line) + "," + quoted(circle) + "]";
+        const std::string params = std::string(cmd) == "copy"     ? R"("delta":[0,10])"
+                                   : std::string(cmd) == "mirror" ? R"("p1":[0,-5],"p2":[10,-5])"
+                                                                  : R"("base":[0,0],"angle":90,"copy":true)";
+        const std::vector<Handle> made = answer_handles(run(s, cmd, R"({"handles":)" + picked + "," + params + "}"));
+        ASSERT_EQ(made.size(), 2u);
+        const std::vector<Handle> order = (*s.doc())->space(brivok_doc::Space::model())->handles();
+        ASSERT_EQ(order.size(), 4u);
+        EXPECT_EQ(order[0], circle);
+        EXPECT_EQ(order[1], line);
+        EXPECT_EQ((*s.doc())->entity(order[2])->kind.type(), Type::Circle);
+        EXPECT_EQ((*s.doc())->entity(order[3])->kind.type(), Type::Line);
+    }
 }
 
 TEST(TransformCommands, MirroredTextFollowsMirrtextOnEveryPath) {
