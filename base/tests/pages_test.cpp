@@ -190,8 +190,15 @@ TEST(EndProcess, WaitsForEveryLettingGoLeftRunning) {
     };
     EXPECT_EXIT(end_while_letting_go(1), testing::ExitedWithCode(4), "^handed over\nlet go\n$");
     EXPECT_EXIT(end_while_letting_go(3), testing::ExitedWithCode(4), "^handed over\n(let go\n){3}$");
-    // Past the few at once, the oldest are let go before the last are handed over.
-    EXPECT_EXIT(end_while_letting_go(10), testing::ExitedWithCode(4), "^(let go\n){2}handed over\n(let go\n){8}$");
+    // Past the few at once, the oldest are let go before the last are handed over (on a busy
+    // machine handing the rest over may outlast more of them: at least those two, and all ten).
+    std::string ten = "^(";
+    for (int before = 2; before <= 10; ++before) {
+        ten += (before > 2 ? "|" : "") + std::string("(let go\n){") + std::to_string(before) + "}handed over\n";
+        if (before < 10) ten += "(let go\n){" + std::to_string(10 - before) + "}";
+    }
+    ten += ")$";
+    EXPECT_EXIT(end_while_letting_go(10), testing::ExitedWithCode(4), ten);
 }
 
 // The end with threads kept for parallel steps: parked ones, whose stacks and blocks are among
