@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "doc/entity/lineweight.hpp"
 
 namespace brivok_doc::header {
 
@@ -14,11 +17,13 @@ using Form = Domain::Form;
 
 // In name order. Where a Part says what other values read as, `outside` is that value, so that
 // a file's drawing looks the same before and after its value is mended.
-constexpr std::array<Domain, 44> kDomains{{
+constexpr std::array<Domain, 55> kDomains{{
     // Angles run clockwise only at 1.
     {"ANGDIR", Form::Range, 0, 1, 0},
     // Anything but 0 shows every annotative object.
     {"ANNOALLVISIBLE", Form::Range, 0, 1, 1},
+    // New arrays are associative unless this reads as 0.
+    {"ARRAYASSOCIATIVITY", Form::Range, 0, 1, 1},
     // 1 hides the invisible attributes; any value but 0 and 2 draws as 1.
     {"ATTMODE", Form::Range, 0, 2, 1},
     // The angle formatter writes any other format as decimal degrees.
@@ -28,8 +33,9 @@ constexpr std::array<Domain, 44> kDomains{{
     {"CECOLOR", Form::Range, 0, 256, 256},
     // New objects take it as their linetype scale, which no object may have at 0 or below.
     {"CELTSCALE", Form::Positive, 0, 0, std::nullopt},
-    // -3 Default, -2 ByBlock, -1 ByLayer, 0 to 211 hundredths of a millimetre: others ByLayer.
-    {"CELWEIGHT", Form::Range, -3, 211, -1},
+    // -3 Default, -2 ByBlock, -1 ByLayer, or a standard width: files hold no other (a width
+    // between is written as the nearest), and other codes read as ByLayer.
+    {"CELWEIGHT", Form::Lineweight, -3, 211, -1},
     // 0 top, 1 zero, 2 bottom; any other value is top.
     {"CMLJUST", Form::Range, 0, 2, 0},
     // The dimension variables with a set of values; the style fields hold them (doc/dim_vars.cpp).
@@ -39,6 +45,8 @@ constexpr std::array<Domain, 44> kDomains{{
     // An unknown unit format is written as decimal.
     {"DIMALTU", Form::Range, 1, 8, 2},
     {"DIMARCSYM", Form::Range, 0, 2, std::nullopt},
+    // Files keep it in one byte; new dimensions follow their geometry unless it reads as 0.
+    {"DIMASSOC", Form::Range, 0, 2, 2},
     {"DIMATFIT", Form::Range, 0, 3, 3},
     {"DIMAUNIT", Form::Range, 0, 4, 0},
     {"DIMAZIN", Form::Range, 0, 3, std::nullopt},
@@ -62,16 +70,25 @@ constexpr std::array<Domain, 44> kDomains{{
     {"DIMTOLJ", Form::Range, 0, 2, std::nullopt},
     // Anything but 0 fills.
     {"FILLMODE", Form::Range, 0, 1, 1},
+    // The hatch switches read anything but 0 as on; the island style clamps, and so does the
+    // gap tolerance, which is no distance below 0.
+    {"HPANNOTATIVE", Form::Range, 0, 1, 1},
+    {"HPASSOC", Form::Range, 0, 1, 1},
+    {"HPGAPTOL", Form::NonNegative, 0, 0, std::nullopt},
+    {"HPISLANDDETECTION", Form::Range, 0, 2, std::nullopt},
     // The six origin modes; any other value is the current origin.
     {"HPORIGINMODE", Form::Range, 0, 5, 0},
     // New hatches take it as their pattern scale, which must be above 0.
     {"HPSCALE", Form::Positive, 0, 0, std::nullopt},
+    {"HPSEPARATE", Form::Range, 0, 1, 1},
     // Any other code names no unit: an insertion is not scaled, as with 0.
     {"INSUNITS", Form::Range, 0, 24, 0},
     {"LTSCALE", Form::Positive, 0, 0, std::nullopt},
     // The distance formatter writes any other format as decimal.
     {"LUNITS", Form::Range, 1, 5, 2},
     {"LUPREC", Form::Range, 0, 8, std::nullopt},
+    // The width of the Default lineweight; other codes draw at 0.25 mm.
+    {"LWDEFAULT", Form::Lineweight, 0, 211, 25},
     // Metric only at 1.
     {"MEASUREMENT", Form::Range, 0, 1, 0},
     // Anything but 0 mirrors texts.
@@ -80,8 +97,14 @@ constexpr std::array<Domain, 44> kDomains{{
     {"PDMODE", Form::PointMode, 0, 100, std::nullopt},
     // A polyline width: none is below 0.
     {"PLINEWID", Form::NonNegative, 0, 0, std::nullopt},
+    // Anything but 0 scales paper-space linetypes; files keep it in one bit.
+    {"PSLTSCALE", Form::Range, 0, 1, 1},
+    // Files keep it in 16 bits.
+    {"SPLINESEGS", Form::Range, -32768, 32767, std::nullopt},
     // 0 Chord, 1 SqrtChord, 2 Uniform; any other value is Chord.
     {"SPLKNOTS", Form::Range, 0, 2, 0},
+    // Anything but 0 fills texts.
+    {"TEXTFILL", Form::Range, 0, 1, 1},
     // New texts take it as their height, which must be above 0.
     {"TEXTSIZE", Form::Positive, 0, 0, std::nullopt},
     // 0 off, 1 on, 2 shown but not plotted; any other value draws the frame.
@@ -102,6 +125,12 @@ std::string values_of(const Domain& d) {
         case Form::Positive: return "a number above 0";
         case Form::NonNegative: return "a number, 0 or more";
         case Form::Character: return "one character";
+        case Form::Lineweight: {
+            const std::string widths = fmt::format("{}", fmt::join(brivok_doc::entity::kStandardLineweights, ", "));
+            if (d.min >= 0) return "a standard lineweight in hundredths of a millimetre: " + widths;
+            return "-3 (Default), -2 (ByBlock), -1 (ByLayer) or a standard lineweight in hundredths of a millimetre: " +
+                   widths;
+        }
     }
     return {};
 }
@@ -121,6 +150,12 @@ bool holds(const Domain& d, std::int64_t v) {
         case Form::Positive: return v > 0;
         case Form::NonNegative: return v >= 0;
         case Form::Character: return false;
+        case Form::Lineweight:
+            if (v < 0) return v >= d.min;
+            for (std::uint16_t w : brivok_doc::entity::kStandardLineweights) {
+                if (w == v) return v <= d.max;
+            }
+            return false;
     }
     return false;
 }
@@ -167,6 +202,9 @@ std::optional<HVal> read_as(const Domain& d, const HVal& v) {
         if (*i < 0 || *i > 127) return HVal::integer(0);
         const std::int64_t shape = *i & 31;
         return HVal::integer((*i & 96) | (shape <= 4 ? shape : 0));
+    }
+    if (d.form == Form::Lineweight && *i >= 0 && *i <= d.max) {
+        return HVal::integer(brivok_doc::entity::Lineweight::mm100(static_cast<std::uint16_t>(*i)).to_dxf());
     }
     return HVal::integer(d.outside ? *d.outside : std::clamp(*i, d.min, d.max));
 }

@@ -21,6 +21,7 @@ struct Domain {
         Positive,   // a finite real above 0
         NonNegative,  // a finite real, 0 or more
         Character,  // a text of one printable character
+        Lineweight,  // a standard lineweight in hundredths of a millimetre, or a code from `min` to -1
     };
     std::string_view name;  // normalised
     Form form = Form::Range;
@@ -39,14 +40,16 @@ std::string values_of(const Domain& d);
 // The domain of a variable (any spelling of its name), or none.
 const Domain* find_domain(std::string_view name);
 
-// Whether the domain holds the number (an integer for Range and PointMode, a real for Positive).
+// Whether the domain holds the number (an integer for Range, PointMode and Lineweight, a real for
+// Positive).
 bool holds(const Domain& d, std::int64_t v);
 bool holds(const Domain& d, double v);
 // Whether the domain holds the text (only a Character domain holds any).
 bool holds_text(const Domain& d, std::string_view text);
 
 // The value a variable read from a file becomes when it lies outside its domain: for an integer
-// form, a value that reads as an integer (`HVal::as_i64`) outside it; for Positive, a number that
+// form, a value that reads as an integer (`HVal::as_i64`) outside it (a lineweight within the
+// range as the nearest standard one, as the file writers keep it); for Positive, a number that
 // is not finite or not above 0 (read as 1); for NonNegative, one not finite or below 0 (read as 0). None when the value lies inside the domain or is not
 // a number at all (the readers' own defaults cover those).
 std::optional<HVal> read_as(const Domain& d, const HVal& v);

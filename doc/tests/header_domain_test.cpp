@@ -65,6 +65,20 @@ TEST(HeaderDomain, ValuesOutsideAreReadAsTheDrawingShowsThem) {
         {"PLINEWID", HVal::real(-0.5), HVal::real(0.0)},
         {"PLINEWID", HVal::real(nan), HVal::real(0.0)},
         {"PLINEWID", HVal::real(0.0), std::nullopt},
+        // A lineweight between the standard ones reads as the nearest, as the writers keep it.
+        {"CELWEIGHT", HVal::integer(14), HVal::integer(13)},
+        {"CELWEIGHT", HVal::integer(-2), std::nullopt},
+        {"LWDEFAULT", HVal::integer(14), HVal::integer(13)},
+        {"LWDEFAULT", HVal::integer(500), HVal::integer(25)},
+        {"LWDEFAULT", HVal::integer(-1), HVal::integer(25)},
+        // Switches and counts that files keep in a bit, a byte or 16 bits.
+        {"DIMASSOC", HVal::integer(300), HVal::integer(2)},
+        {"SPLINESEGS", HVal::integer(40000), HVal::integer(32767)},
+        {"SPLINESEGS", HVal::integer(-8), std::nullopt},
+        {"PSLTSCALE", HVal::integer(2), HVal::integer(1)},
+        {"TEXTFILL", HVal::integer(-1), HVal::integer(1)},
+        {"HPISLANDDETECTION", HVal::integer(5), HVal::integer(2)},
+        {"HPGAPTOL", HVal::real(-1.0), HVal::real(0.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +104,10 @@ TEST(HeaderDomain, HoldsTheEndsOfEachRangeAndNothingBeyond) {
     const hd::Domain& pdmode = *hd::find_domain("PDMODE");
     for (std::int64_t v : {0, 4, 32, 36, 64, 68, 96, 100}) EXPECT_TRUE(hd::holds(pdmode, v)) << v;
     for (std::int64_t v : {5, 31, 37, 69, 101, -1}) EXPECT_FALSE(hd::holds(pdmode, v)) << v;
+    const hd::Domain& celweight = *hd::find_domain("CELWEIGHT");
+    for (std::int64_t v : {-3, -1, 0, 5, 13, 106, 211}) EXPECT_TRUE(hd::holds(celweight, v)) << v;
+    for (std::int64_t v : {-4, 1, 14, 210, 212}) EXPECT_FALSE(hd::holds(celweight, v)) << v;
+    EXPECT_FALSE(hd::holds(*hd::find_domain("LWDEFAULT"), std::int64_t{-1}));
     EXPECT_FALSE(hd::holds(*hd::find_domain("LUPREC"), 4.5));
     EXPECT_TRUE(hd::holds(*hd::find_domain("LUPREC"), 4.0));
 }

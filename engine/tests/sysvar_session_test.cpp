@@ -66,6 +66,14 @@ TEST(SessionVariables, HeaderVariablesRefuseValuesOutsideTheirRange) {
         const char* value;
         const char* values;  // none: taken
     };
+    constexpr const char* kList = "0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120, "
+                                  "140, 158, 200, 211";
+    const std::string weights =
+        std::string("-3 (Default), -2 (ByBlock), -1 (ByLayer) or a standard lineweight in hundredths of a millimetre: ") +
+        kList;
+    const std::string widths = std::string("a standard lineweight in hundredths of a millimetre: ") + kList;
+    const char* kWeights = weights.c_str();
+    const char* kWidths = widths.c_str();
     const Case cases[] = {
         {"LUPREC", "99", "a whole number from 0 to 8"},
         {"LUNITS", "-5", "a whole number from 1 to 5"},
@@ -77,8 +85,26 @@ TEST(SessionVariables, HeaderVariablesRefuseValuesOutsideTheirRange) {
         {"PDMODE", "101", "0 to 4, plus 32 and/or 64"},
         {"ATTMODE", "3", "0, 1 or 2"},
         {"CECOLOR", "257", "a whole number from 0 to 256"},
-        {"CELWEIGHT", "-4", "a whole number from -3 to 211"},
+        {"CELWEIGHT", "-4", kWeights},
+        // A width between the standard ones: files would keep the nearest one instead.
+        {"CELWEIGHT", "14", kWeights},
+        {"LWDEFAULT", "-1", kWidths},
+        {"LWDEFAULT", "212", kWidths},
         {"LTSCALE", "0", "a number above 0"},
+        // Kept in files in one byte, 16 bits or one bit: a larger value came back as another.
+        {"DIMASSOC", "256", "0, 1 or 2"},
+        {"SPLINESEGS", "40000", "a whole number from -32768 to 32767"},
+        {"PSLTSCALE", "2", "0 or 1"},
+        {"TEXTFILL", "2", "0 or 1"},
+        {"ARRAYASSOCIATIVITY", "-1", "0 or 1"},
+        {"HPSEPARATE", "2", "0 or 1"},
+        {"HPISLANDDETECTION", "3", "0, 1 or 2"},
+        {"HPGAPTOL", "-1", "a number, 0 or more"},
+        {"CELWEIGHT", "13", nullptr},
+        {"LWDEFAULT", "211", nullptr},
+        {"DIMASSOC", "0", nullptr},
+        {"SPLINESEGS", "-32768", nullptr},
+        {"HPGAPTOL", "0.5", nullptr},
         {"LUPREC", "8", nullptr},
         {"LUNITS", "5", nullptr},
         {"PDMODE", "100", nullptr},
