@@ -118,7 +118,7 @@ struct KnownVar {
 
 bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
 
-const std::array<KnownVar, 28> kKnownVars = {{
+const std::array<KnownVar, 27> kKnownVars = {{
     // Arrays are associative unless this reads as 0.
     {"ARRAYASSOCIATIVITY", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"ATTMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
@@ -140,7 +140,6 @@ const std::array<KnownVar, 28> kKnownVars = {{
     {"HPASSOC", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"HPGAPTOL", Kind::Real, [](const brivok_doc::header::Header&) { return Json(0.0); }},
     {"HPISLANDDETECTION", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
-    {"HPNAME", Kind::Str, [](const brivok_doc::header::Header&) { return Json("ANSI31"); }},
     {"HPORIGIN", Kind::Point, [](const brivok_doc::header::Header&) { return Json::array({0.0, 0.0, 0.0}); }},
     {"HPORIGINMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"HPSCALE", Kind::Real, [](const brivok_doc::header::Header&) { return Json(1.0); }},

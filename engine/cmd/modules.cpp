@@ -46,7 +46,7 @@ std::span<const Module> modules() {
         {"draw2", &draw2::specs, &draw2::variables, &draw2::install},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"annoscale", &annoscale::specs, &annoscale::variables, nullptr},
-        {"hatch", &hatch::specs, nullptr, &hatch::install},
+        {"hatch", &hatch::specs, &hatch::variables, &hatch::install},
         {"overkill", &overkill::specs, nullptr, nullptr},
         {"blocks", &blocks::specs, nullptr, &blocks::install},
         {"modify", &modify::specs, &modify::variables, nullptr},

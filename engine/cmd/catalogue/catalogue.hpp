@@ -87,9 +87,11 @@ std::vector<CommandSpec> specs();
 std::vector<sysvars::TableVar> variables();
 }  // namespace annoscale
 
-// 12: hatch.cpp, and the module's install (the associative hatch step).
+// 12: hatch.cpp, the module's table-backed variable HPNAME, and its install (the associative
+// hatch step).
 namespace hatch {
 std::vector<CommandSpec> specs();
+std::vector<sysvars::TableVar> variables();
 void install();
 }  // namespace hatch
 

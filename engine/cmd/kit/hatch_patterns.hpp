@@ -11,6 +11,7 @@
 
 #include "doc/patterns.hpp"
 #include "engine/doc_fwd.hpp"
+#include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::kit::hatch_patterns {
 
@@ -45,5 +46,7 @@ std::vector<std::string> names();
 std::vector<brivok_doc::PatternLine> lines_for(std::string_view name, bool metric);
 // Whether new hatches of the drawing take metric pattern sizes: MEASUREMENT reads as 1.
 bool metric(const brivok_doc::Drawing& drawing);
+// HPNAME: ANSI31 while the drawing holds none; it takes only a name `known` accepts.
+sysvars::TableVar hpname_variable();
 
 }  // namespace brivok_engine::cmd::kit::hatch_patterns

@@ -189,3 +189,26 @@ TEST(HatchTyped, AnAreaGatheredTwiceIsTakenOnce) {
         EXPECT_EQ(loops, 3u);
     }
 }
+
+// SETVAR HPNAME takes only a pattern there are lines for, stored in upper case as the typed
+// HATCH stores it: a name of no pattern made every later hatch one that is drawn and saved as
+// nothing.
+TEST(HatchTyped, HpnameIsAPatternThereAreLinesFor) {
+    patfile::clear();
+    Session s = session();
+    const auto before = *s.doc();
+    for (const char* given : {R"("NOSUCH")", R"("")", "5"}) {
+        EXPECT_EQ(refusal(s, "setvar", fmt::format(R"({{"name":"hpname","value":{}}})", given)),
+                  "invalid parameters for `setvar`: invalid value for HPNAME (expected the name of a built-in or "
+                  "loaded hatch pattern)")
+            << given;
+    }
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(run(s, "getvar", R"({"name":"HPNAME"})").at("value"), "ANSI31");
+    EXPECT_EQ(run(s, "setvar", R"({"name":"hpname","value":" ansi37 "})").at("value"), "ANSI37");
+    patfile::load("*MINE,mine\n0, 0,0, 0,1\n");
+    EXPECT_EQ(run(s, "setvar", R"({"name":"hpname","value":"mine"})").at("value"), "MINE");
+    add_square(s, 0, 0, 4);
+    EXPECT_EQ(made(s, "hatch", R"({"points":[[1,1]]})").pattern, "MINE");
+    patfile::clear();
+}
