@@ -15,7 +15,7 @@ std::optional<std::string> name_of(const Record* r) {
     return r->name;
 }
 
-const std::array<CurrentRecord, 6> kCurrentRecords = {{
+const std::array<CurrentRecord, 7> kCurrentRecords = {{
     {"CLAYER", "layer", "0", [](const Drawing& d, std::string_view n) { return name_of(d.layer(n)); }},
     {"CELTYPE", "linetype", "ByLayer", [](const Drawing& d, std::string_view n) { return name_of(d.linetype(n)); }},
     {"TEXTSTYLE", "text style", "Standard",
@@ -26,6 +26,8 @@ const std::array<CurrentRecord, 6> kCurrentRecords = {{
      [](const Drawing& d, std::string_view n) { return name_of(tables::find_named(d.mleader_styles, n)); }},
     {"CTABLESTYLE", "table style", "Standard",
      [](const Drawing& d, std::string_view n) { return name_of(tables::find_named(d.table_styles, n)); }},
+    {"CMLSTYLE", "multiline style", "STANDARD",
+     [](const Drawing& d, std::string_view n) { return name_of(d.mline_style(n)); }},
 }};
 
 }  // namespace

@@ -20,7 +20,7 @@ struct CurrentRecord {
     std::optional<std::string> (*stored)(const Drawing&, std::string_view);
 };
 
-// CLAYER, CELTYPE, TEXTSTYLE, DIMSTYLE, CMLEADERSTYLE and CTABLESTYLE, in that order.
+// CLAYER, CELTYPE, TEXTSTYLE, DIMSTYLE, CMLEADERSTYLE, CTABLESTYLE and CMLSTYLE, in that order.
 std::span<const CurrentRecord> current_records();
 // The row of a normalised variable name, or none.
 const CurrentRecord* find_current_record(std::string_view var);

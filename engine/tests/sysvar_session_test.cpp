@@ -185,6 +185,9 @@ TEST(SessionVariables, CurrentRecordsAreRecordsOfTheDrawing) {
         {"DIMSTYLE", "dimension style", "standard", "Standard"},
         {"CMLEADERSTYLE", "multileader style", "Standard", "Standard"},
         {"CTABLESTYLE", "table style", "standard", "Standard"},
+        // A DWG keeps the current multiline style as the record itself: a name of none came back
+        // as STANDARD.
+        {"CMLSTYLE", "multiline style", "standard", "STANDARD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -91,6 +91,7 @@ TEST(Audit, TablesHeaderAndHandleSeed) {
     d.header.set_i64("CLAYER", 5);
     d.header.set_str("CELTYPE", "bylayer");
     d.header.set_str("TEXTSTYLE", "Gone");
+    d.header.set_str("CMLSTYLE", "Gone");
     ASSERT_TRUE(d.model.push(ent::Entity{Handle(0x100), {}, line(0, 0, 1, 0)}));
     d.next_handle = brivok_doc::HandleCounter(0x100);
 
@@ -101,6 +102,7 @@ TEST(Audit, TablesHeaderAndHandleSeed) {
                                     "tables: layer \"Walls\" uses linetype \"Dashed\", which doesn't exist",
                                     "header: the current layer (CLAYER) is a value that is not a name, which doesn't exist",
                                     "header: the current text style (TEXTSTYLE) is \"Gone\", which doesn't exist",
+                                    "header: the current multiline style (CMLSTYLE) is \"Gone\", which doesn't exist",
                                     "header: the next handle (100) is not above the largest one in use (100)",
                                 }));
     EXPECT_EQ(d.layers.front().name, "0");
@@ -109,6 +111,7 @@ TEST(Audit, TablesHeaderAndHandleSeed) {
     EXPECT_EQ(d.layer("Walls")->linetype, "Continuous");
     EXPECT_EQ(d.header.str("CLAYER", ""), "0");
     EXPECT_EQ(d.header.str("TEXTSTYLE", ""), "Standard");
+    EXPECT_EQ(d.header.str("CMLSTYLE", ""), "STANDARD");
     EXPECT_EQ(d.next_handle.next(), 0x101u);
 }
 

@@ -158,7 +158,7 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
     };
     const Case cases[] = {
         {"POLYSIDES", 4, "6", 6},
-        {"CMLSTYLE", "STANDARD", "Walls", "Walls"},
+        {"CMLSTYLE", "STANDARD", "standard", "STANDARD"},
         {"CMLSCALE", 1.0, "2.5", 2.5},
         {"CMLJUST", 0, 2, 2},
         {"DONUTOD", 1.0, 3, 3.0},
