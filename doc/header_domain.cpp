@@ -61,8 +61,9 @@ constexpr std::array<Domain, 55> kDomains{{
     {"DIMFRAC", Form::Range, 0, 2, 0},
     {"DIMJUST", Form::Range, 0, 4, std::nullopt},
     {"DIMLUNIT", Form::Range, 1, 6, 2},
-    {"DIMLWD", Form::Range, -3, 211, std::nullopt},
-    {"DIMLWE", Form::Range, -3, 211, std::nullopt},
+    // As CELWEIGHT: files hold only the standard widths and the three codes.
+    {"DIMLWD", Form::Lineweight, -3, 211, std::nullopt},
+    {"DIMLWE", Form::Lineweight, -3, 211, std::nullopt},
     // Any other placement draws above the line.
     {"DIMTAD", Form::Range, 0, 4, 1},
     {"DIMTDEC", Form::Range, 0, 8, std::nullopt},

@@ -61,6 +61,7 @@ TEST(HeaderDomain, ValuesOutsideAreReadAsTheDrawingShowsThem) {
         {"DIMFRAC", HVal::integer(3), HVal::integer(0)},
         {"DIMATFIT", HVal::integer(4), HVal::integer(3)},
         {"DIMLWD", HVal::integer(300), HVal::integer(211)},
+        {"DIMLWE", HVal::integer(14), HVal::integer(13)},
         {"DIMDSEP", HVal::text(","), std::nullopt},
         {"PLINEWID", HVal::real(-0.5), HVal::real(0.0)},
         {"PLINEWID", HVal::real(nan), HVal::real(0.0)},

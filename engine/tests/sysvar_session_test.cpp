@@ -88,6 +88,8 @@ TEST(SessionVariables, HeaderVariablesRefuseValuesOutsideTheirRange) {
         {"CELWEIGHT", "-4", kWeights},
         // A width between the standard ones: files would keep the nearest one instead.
         {"CELWEIGHT", "14", kWeights},
+        {"DIMLWD", "14", kWeights},
+        {"DIMLWE", "212", kWeights},
         {"LWDEFAULT", "-1", kWidths},
         {"LWDEFAULT", "212", kWidths},
         {"LTSCALE", "0", "a number above 0"},
@@ -255,7 +257,6 @@ TEST(SessionVariables, DimensionVariablesFollowTheirStyle) {
                              Refused{"DIMTAD", "5", "a whole number from 0 to 4"},
                              Refused{"DIMCLRD", "300", "a whole number from 0 to 256"},
                              Refused{"DIMCLRT", "-1", "a whole number from 0 to 256"},
-                             Refused{"DIMLWD", "212", "a whole number from -3 to 211"},
                              Refused{"DIMATFIT", "4", "a whole number from 0 to 3"},
                              Refused{"DIMDSEP", R"("ab")", "one character"},
                              Refused{"DIMDSEP", R"("")", "one character"},
