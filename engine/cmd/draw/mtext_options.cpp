@@ -183,7 +183,10 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     auto w = word(in);
-    const std::string_view name = w ? brivok_base::unicode::trim(*w) : std::string_view();
+    // The whole line is the name; one typed in double quotes, as names with spaces are on other
+    // prompts, is that name too.
+    const std::string_view name =
+        w ? brivok_base::ascii::trim(brivok_base::unicode::trim(*w), "\"") : std::string_view();
     const auto& styles = (*doc)->text_styles;
     if (name == "?") {
         std::vector<std::string_view> names;

@@ -200,6 +200,16 @@ TEST(MTextTyped, StyleNamedLikeATransparentCommand) {
               "Specify opposite corner or [Height/Justify/Line spacing/Rotation/Style/Width/Columns]");
     type(s, {"5,-5", "Note", ""});
     EXPECT_EQ(in_model<Type::MText>(s).back().style, "Site Notes");
+
+    // In double quotes, as such names are typed on other prompts and at TEXT's Style option.
+    type(s, {"mtext", "0,0", "s"});
+    ASSERT_TRUE(s.type_line("\"Site Notes\""));
+    EXPECT_EQ(s.prompt_text(),
+              "Specify opposite corner or [Height/Justify/Line spacing/Rotation/Style/Width/Columns]");
+    type(s, {"5,-5", "Quoted", ""});
+    ASSERT_EQ(in_model<Type::MText>(s).size(), 3u);
+    EXPECT_EQ(in_model<Type::MText>(s).back().contents, "Quoted");
+    EXPECT_EQ(in_model<Type::MText>(s).back().style, "Site Notes");
 }
 
 // A box picked for an annotative text is drawn as picked: the text keeps its width at paper size,
