@@ -236,7 +236,10 @@ StepResult TextM::input(Session& session, const Input& in) {
     }
     if (in.is(Input::Kind::Enter)) return Step::Done;
     if (!in.is(Input::Kind::Text)) return Step::Continue;
-    const double step = static_cast<double>(lines_) * (5.0 * *height_ / 3.0);
+    // Spaced by the height the lines are drawn at: an annotative text's is its height at the
+    // current annotation scale.
+    const double drawn = *height_ * annotative_factor(session, text_style_name(session));
+    const double step = static_cast<double>(lines_) * (5.0 * drawn / 3.0);
     const Vec2 at = *start_ + Vec2::from_angle(*rotation_ - brivok_geom::kPi / 2) * step;
     // A line the drawing can't hold is refused now; the lines typed before it stay.
     auto h = kit::in_range(session, [&] {

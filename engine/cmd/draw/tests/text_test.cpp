@@ -204,3 +204,17 @@ TEST(TextTyped, PickedHeightOfAnAnnotativeText) {
     EXPECT_DOUBLE_EQ(texts[0].height, 3);
     EXPECT_DOUBLE_EQ(texts[1].height, 3);
 }
+
+// The lines of an annotative text are spaced by the height they are drawn at: at 1:10 a paper
+// height of 1 is drawn 10 high, so the second line sits 50/3 below the first.
+TEST(TextTyped, AnnotativeLinesSpacedByTheirDrawnHeight) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Notes","annotative":true,"current":true})")));
+    ASSERT_TRUE(s.execute("setvar", Json::parse(R"({"name":"CANNOSCALE","value":"1:10"})")));
+    type(s, {"text", "0,0", "1", "90", "A", "B", ""});
+    const auto texts = in_model<Type::Text>(s);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_DOUBLE_EQ(texts[1].height, 1);
+    EXPECT_NEAR(texts[1].insert.x, 50.0 / 3, 1e-9);
+    EXPECT_NEAR(texts[1].insert.y, 0, 1e-9);
+}
