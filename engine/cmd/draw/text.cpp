@@ -93,6 +93,13 @@ ent::Text make_text(const Session& session, Vec2 at, std::string text, double he
     t.style = text_style_name(session);
     t.halign = h;
     t.valign = v;
+    // A text is drawn with its own width factor and obliquing: it takes the style's.
+    if (auto doc = session.doc()) {
+        if (const auto* ts = (*doc)->text_style(t.style)) {
+            if (std::isfinite(ts->widthFactor) && ts->widthFactor > 0) t.widthFactor = ts->widthFactor;
+            if (std::isfinite(ts->oblique)) t.oblique = ts->oblique;
+        }
+    }
     return t;
 }
 

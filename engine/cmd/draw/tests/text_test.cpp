@@ -218,3 +218,28 @@ TEST(TextTyped, AnnotativeLinesSpacedByTheirDrawnHeight) {
     EXPECT_NEAR(texts[1].insert.x, 50.0 / 3, 1e-9);
     EXPECT_NEAR(texts[1].insert.y, 0, 1e-9);
 }
+
+// A text takes the width factor and obliquing of the style it is made in, by both faces: it
+// carries them itself and is drawn with its own. A style's unusable width factor leaves 1.
+TEST(TextStyleShape, NewTextsTakeTheStylesWidthAndObliquing) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Narrow","widthFactor":0.8,"oblique":15,"current":true})")));
+    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[0,0],"text":"JSON","height":2})")));
+    type(s, {"text", "0,10", "2", "0", "Typed", ""});
+    brivok_doc::tables::TextStyle odd;
+    odd.name = "Odd";
+    odd.widthFactor = 0;
+    (*s.doc_mut())->text_styles.push_back(odd);
+    ASSERT_TRUE(s.execute("setvar", Json::parse(R"({"name":"TEXTSTYLE","value":"Odd"})")));
+    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[0,20],"text":"Odd","height":2})")));
+    const auto texts = in_model<Type::Text>(s);
+    ASSERT_EQ(texts.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(texts[i].style, "Narrow");
+        EXPECT_DOUBLE_EQ(texts[i].widthFactor, 0.8);
+        EXPECT_NEAR(texts[i].oblique, 15 * brivok_geom::kPi / 180, 1e-12);
+    }
+    EXPECT_EQ(texts[2].widthFactor, 1.0);
+    EXPECT_EQ(texts[2].oblique, 0.0);
+}
