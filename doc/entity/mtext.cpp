@@ -51,6 +51,17 @@ void serialize_members(brivok_base::json::Sink& s, const MText& t) {
     s.member("lineSpacing", t.lineSpacing);
     s.member("lineSpacingExact", t.lineSpacingExact);
     if (t.columns) internal::write_member(s, "columns", *t.columns);
+    if (t.background) internal::write_member(s, "background", *t.background);
+}
+
+void serialize(brivok_base::json::Sink& s, const MTextBackground& b) {
+    s.begin_object();
+    s.member_int("flags", b.flags);
+    s.key("color");
+    serialize(s, b.color);
+    s.member("scale", b.scale);
+    s.member_int("transparency", b.transparency);
+    s.end_object();
 }
 
 void serialize(brivok_base::json::Sink& s, const MText& t) {

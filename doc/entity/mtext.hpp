@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json_sink.hpp"
+#include "color/color.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_doc::entity {
@@ -32,6 +33,16 @@ struct MTextColumns {
     friend bool operator==(const MTextColumns&, const MTextColumns&) = default;
 };
 
+// The fill behind a multiline text that masks what lies under it, kept as a file gives it.
+struct MTextBackground {
+    std::int32_t flags = 1;          // 1 filled with `color`, 2 with the drawing's background; 16 framed
+    brivok_color::Color color = brivok_color::Color::by_layer();
+    double scale = 1.5;              // the fill's size around the text, as a factor of the height
+    std::int32_t transparency = 0;   // as a file holds it
+
+    friend bool operator==(const MTextBackground&, const MTextBackground&) = default;
+};
+
 struct MText {
     brivok_geom::Vec3 insert;
     double height = 0.0;         // character height
@@ -43,6 +54,7 @@ struct MText {
     double lineSpacing = 1.0;    // line spacing factor
     bool lineSpacingExact = false;  // true: exact; false: at least
     std::optional<MTextColumns> columns;
+    std::optional<MTextBackground> background;  // none: no fill
 
     friend bool operator==(const MText&, const MText&) = default;
 };
@@ -51,8 +63,10 @@ struct MText {
 void serialize(brivok_base::json::Sink& s, MTextColumnType t);
 // "heights" is left out when empty.
 void serialize(brivok_base::json::Sink& s, const MTextColumns& c);
-// The members in declared order, "columns" left out when absent, without braces (they follow an
-// entity kind's "type"); serialize writes them as an object.
+// {"flags", "color", "scale", "transparency"}.
+void serialize(brivok_base::json::Sink& s, const MTextBackground& b);
+// The members in declared order, "columns" and "background" left out when absent, without
+// braces (they follow an entity kind's "type"); serialize writes them as an object.
 void serialize_members(brivok_base::json::Sink& s, const MText& t);
 void serialize(brivok_base::json::Sink& s, const MText& t);
 

@@ -1,9 +1,11 @@
 // MTEXT: the table takes the insertion point, height and width it starts with; this file the
 // rest: the attachment (1 to 9), the contents in pieces (every group 3 in order, then the first
 // group 1, escaped as io/mtext_codec.hpp says), the style, the direction (a vector 11 before an
-// angle 50), the line spacing, the column groups, and the mirror rule for a text seen from below.
+// angle 50), the line spacing, the background fill, the column groups, and the mirror rule for a
+// text seen from below.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/utf8.hpp"
 #include "geom/vec.hpp"
@@ -27,6 +29,47 @@ constexpr std::array<Field<MText>, 3> kMTextFields = {{
 }};
 
 constexpr std::size_t kMTextPiece = 250;  // characters (scalar values) per group 3 or 1
+
+// The background fill of the text's own groups (90, 63 or 421, 45, 441), none when 90 is absent
+// or 0. An embedded object and the column groups hold groups of these codes of their own.
+std::optional<brivok_doc::entity::MTextBackground> read_mtext_background(Tags tags) {
+    using brivok_color::Color;
+    const dxf_read::T own(mtext_dxf::before_columns(tags));
+    const std::int64_t flags = own.i(90).value_or(0);
+    if (flags == 0) return std::nullopt;
+    brivok_doc::entity::MTextBackground b;
+    b.flags = static_cast<std::int32_t>(flags);
+    const std::int64_t aci = own.i(63).value_or(256);
+    b.color = aci == 0 ? Color::by_block() : aci >= 1 && aci <= 255 ? Color::index(static_cast<std::uint8_t>(aci))
+                                                                      : Color::by_layer();
+    if (const auto rgb = own.i(421)) {
+        const auto v = static_cast<std::uint32_t>(*rgb) & 0xFFFFFFu;
+        b.color = Color::true_color({static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                                     static_cast<std::uint8_t>(v)});
+    }
+    const double scale = own.f(45, 1.5);
+    b.scale = std::isfinite(scale) ? scale : 1.5;
+    b.transparency = static_cast<std::int32_t>(own.i(441).value_or(0));
+    return b;
+}
+
+void write_mtext_background(dxf_write::W& w, const brivok_doc::entity::MTextBackground& b) {
+    using Kind = brivok_color::Color::Kind;
+    w.i(90, b.flags);
+    switch (b.color.kind()) {
+    case Kind::ByLayer: w.i(63, 256); break;
+    case Kind::ByBlock: w.i(63, 0); break;
+    case Kind::Index: w.i(63, b.color.aci()); break;
+    case Kind::True: {
+        const auto rgb = b.color.rgb();
+        w.i(63, b.color.to_aci());
+        w.i(421, std::int64_t{rgb.r} * 65536 + std::int64_t{rgb.g} * 256 + rgb.b);
+        break;
+    }
+    }
+    w.f(45, b.scale);
+    w.i(441, b.transparency);
+}
 
 brivok_doc::entity::EntityKind read_mtext(Tags tags, const brivok_doc::entity::Common& c) {
     std::string contents, buf;
@@ -56,6 +99,7 @@ brivok_doc::entity::EntityKind read_mtext(Tags tags, const brivok_doc::entity::C
     auto cols = mtext_dxf::read_columns(tags);
     if (!(m.width > 0.0)) m.width = cols ? cols->width : std::max(m.width, 0.0);
     if (cols) m.columns = std::move(cols->columns);
+    m.background = read_mtext_background(tags);
 
     const double rx = dx.f(), ry = dy.f();
     if (dx && dy && !(rx == 0.0 && ry == 0.0)) {
@@ -87,6 +131,7 @@ void write_mtext(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::stri
     if (m.rotation != 0.0) w.f(50, dxf_write::degrees(m.rotation));
     w.i(73, m.lineSpacingExact ? 2 : 1);
     w.f(44, m.lineSpacing);
+    if (m.background) write_mtext_background(w, *m.background);
     for (brivok_dxf::Tag& t : mtext_dxf::column_tags(m)) w.tags.push_back(std::move(t));
 }
 

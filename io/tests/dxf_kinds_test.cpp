@@ -682,6 +682,59 @@ const Case kCases[] = {
 73 2
 44 1.5
 )", ""},
+    // A background fill that masks what lies under the text, by a colour index and by a true
+    // colour before the column groups.
+    {"masked mtext", Type::MText, R"(0 MTEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbMText
+10 1.0
+20 2.0
+30 0.0
+40 2.5
+41 10.0
+71 1
+72 1
+1 Masked
+7 Standard
+73 1
+44 1.0
+90 1
+63 3
+45 1.25
+441 0
+)", ""},
+    {"mtext masked in true colour", Type::MText, R"(0 MTEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbMText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+41 6.0
+71 1
+72 1
+1 abcdef
+7 Standard
+73 1
+44 1.0
+90 3
+63 5
+421 255
+45 1.5
+441 0
+75 1
+76 2
+78 0
+79 0
+48 6.0
+49 0.5
+50 4.0
+50 4.0
+)", ""},
     // The contents in pieces join; a direction vector is the angle; a record without a width of
     // its own takes the column width.
     {"mtext in columns", Type::MText, R"(0 MTEXT
