@@ -26,6 +26,8 @@ void serialize_members(brivok_base::json::Sink& s, const Text& t) {
     s.member("style", t.style);
     internal::write_member(s, "halign", t.halign);
     internal::write_member(s, "valign", t.valign);
+    if (t.backwards) s.member("backwards", true);
+    if (t.upsideDown) s.member("upsideDown", true);
 }
 
 void serialize(brivok_base::json::Sink& s, const Text& t) {

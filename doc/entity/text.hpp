@@ -27,6 +27,10 @@ struct Text {
     std::string style;                         // text style name
     HAlign halign = HAlign::Left;
     VAlign valign = VAlign::Baseline;
+    // Mirrored by the record itself, as a file's text generation flags say; a mirrored style
+    // mirrors it once more.
+    bool backwards = false;
+    bool upsideDown = false;
 
     friend bool operator==(const Text&, const Text&) = default;
 };
@@ -35,8 +39,9 @@ struct Text {
 // "top".
 void serialize(brivok_base::json::Sink& s, HAlign a);
 void serialize(brivok_base::json::Sink& s, VAlign a);
-// The members in declared order ("alignPt" null when absent), without braces: they follow an
-// entity kind's "type". serialize writes them as an object.
+// The members in declared order ("alignPt" null when absent; "backwards" and "upsideDown" left
+// out when clear), without braces: they follow an entity kind's "type". serialize writes them as
+// an object.
 void serialize_members(brivok_base::json::Sink& s, const Text& t);
 void serialize(brivok_base::json::Sink& s, const Text& t);
 

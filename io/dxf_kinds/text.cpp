@@ -48,12 +48,14 @@ constexpr std::array<Field<Text>, 7> kTextFields = {{
 }};
 
 // The alignment groups: the horizontal (72) and vertical ones (73; 74 counts only in a record
-// without any 73) and the second alignment point.
+// without any 73), the second alignment point and the generation flags (71: 2 backwards, 4 upside
+// down).
 struct Alignment {
-    Pick h, v73, v74, x, y, z;
+    Pick h, v73, v74, x, y, z, generation;
     // False for a group not of the alignment.
     bool take(const brivok_dxf::Tag& t) {
         switch (t.code) {
+        case 71: generation.take(t); return true;
         case 72: h.take(t); return true;
         case 73: v73.take(t); return true;
         case 74: v74.take(t); return true;
@@ -76,6 +78,9 @@ void align_text(Text& txt, const Alignment& a, const Vec3& n) {
     const Vec3 second(a.x.f(), a.y.f(), a.z.f());
     const bool plain = txt.halign == HAlign::Left && txt.valign == VAlign::Baseline;
     if (has_align && !plain) txt.alignPt = second;
+    const std::int64_t generation = a.generation.i();
+    txt.backwards = (generation & 2) != 0;
+    txt.upsideDown = (generation & 4) != 0;
 
     // Mirrored back only for a present, finite, negative group 230 (the number rule makes an
     // unparsable one 0, a missing one is 1).
@@ -239,6 +244,7 @@ enum class TextRecord : std::uint8_t { Text, AttDef, Attrib };
 // groups after its subclass marker.
 void write_text_groups(dxf_write::W& w, const Entity& e, const Text& t, TextRecord rec, const Attrib* a) {
     write_fields(w, e, t, kTextFields);
+    if (t.backwards || t.upsideDown) w.i(71, (t.backwards ? 2 : 0) + (t.upsideDown ? 4 : 0));
     if (t.halign != HAlign::Left) w.i(72, static_cast<std::int64_t>(t.halign));
     if (t.alignPt) w.p(11, *t.alignPt);
     const auto valign = static_cast<std::int64_t>(t.valign);

@@ -608,6 +608,25 @@ const Case kCases[] = {
 100 AcDbText
 73 0
 )"},
+    // Text generation flags: written backwards and upside down by the record itself.
+    {"text backwards and upside down", Type::Text, R"(0 TEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 1.0
+20 2.0
+30 0.0
+40 1.0
+1 Mirrored
+7 Standard
+71 6
+72 1
+11 1.0
+21 2.0
+31 0.0
+100 AcDbText
+)", ""},
     // A text seen from below is stored as seen from above: left becomes right, the angle turns
     // the other way.
     {"text mirrored", Type::Text, R"(0 TEXT

@@ -67,6 +67,35 @@ TEST(TextDraw, SingleLineTakesFlagsFromTheStyleAndFactorsFromTheRecord) {
     EXPECT_EQ(got.strokes, want.strokes);
 }
 
+// A text mirrored by its own record is drawn mirrored; in a style that mirrors it too, it is not.
+TEST(TextDraw, SingleLineMirroredByItsRecordAndItsStyle) {
+    Scene s;
+    brivok_doc::tables::TextStyle backwards = style("Backwards");
+    backwards.backwards = true;
+    s.drawing.text_styles.push_back(backwards);
+    be::Text t;
+    t.insert = {1, 2, 0};
+    t.height = 2;
+    const auto placed = [&](bool rec_backwards, bool rec_upside_down, bool style_backwards) {
+        t.backwards = rec_backwards;
+        t.upsideDown = rec_upside_down;
+        t.style = style_backwards ? "Backwards" : "Standard";
+        return br::place_text_entity(s.drawing, t, "AB").strokes;
+    };
+    const auto with = [](bool backwards, bool upside_down) {
+        brivok_fonts::TextPlacement p;
+        p.insert = Vec2(1, 2);
+        p.height = 2;
+        p.backwards = backwards;
+        p.upside_down = upside_down;
+        return brivok_fonts::place(brivok_fonts::TextFont::stroke(), "AB", p).strokes;
+    };
+    ASSERT_NE(with(true, false), with(false, false));
+    EXPECT_EQ(placed(true, false, false), with(true, false));
+    EXPECT_EQ(placed(false, true, false), with(false, true));
+    EXPECT_EQ(placed(true, false, true), with(false, false));
+}
+
 TEST(TextDraw, MultilineTakesTheStyleWidthFactorAndColumns) {
     Scene s;
     brivok_doc::tables::TextStyle wide = style("Wide");
