@@ -30,9 +30,10 @@ brivok_fonts::Shaped place_text_entity(const brivok_doc::Drawing& drawing, const
     // texts only.
     p.width_factor = rec.widthFactor;
     p.oblique = rec.oblique;
-    // Mirrored by the style and by the record: twice is not at all.
-    p.backwards = style.backwards != rec.backwards;
-    p.upside_down = style.upsideDown != rec.upsideDown;
+    // Mirrored by its style or by its own record: a file's text in a mirrored style carries the
+    // style's flags itself.
+    p.backwards = style.backwards || rec.backwards;
+    p.upside_down = style.upsideDown || rec.upsideDown;
     p.valign = static_cast<brivok_fonts::TextVAlign>(rec.valign);
     p.halign = static_cast<brivok_fonts::TextHAlign>(rec.halign);
     return brivok_fonts::place(font, text, p);

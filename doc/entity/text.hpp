@@ -27,8 +27,8 @@ struct Text {
     std::string style;                         // text style name
     HAlign halign = HAlign::Left;
     VAlign valign = VAlign::Baseline;
-    // Mirrored by the record itself, as a file's text generation flags say; a mirrored style
-    // mirrors it once more.
+    // Mirrored by the record itself, as a file's text generation flags say (drawn mirrored also
+    // when only its style is).
     bool backwards = false;
     bool upsideDown = false;
 

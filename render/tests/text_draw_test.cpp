@@ -67,7 +67,7 @@ TEST(TextDraw, SingleLineTakesFlagsFromTheStyleAndFactorsFromTheRecord) {
     EXPECT_EQ(got.strokes, want.strokes);
 }
 
-// A text mirrored by its own record is drawn mirrored; in a style that mirrors it too, it is not.
+// A text mirrored by its own record is drawn mirrored; in a style that mirrors it too, once.
 TEST(TextDraw, SingleLineMirroredByItsRecordAndItsStyle) {
     Scene s;
     brivok_doc::tables::TextStyle backwards = style("Backwards");
@@ -93,7 +93,7 @@ TEST(TextDraw, SingleLineMirroredByItsRecordAndItsStyle) {
     ASSERT_NE(with(true, false), with(false, false));
     EXPECT_EQ(placed(true, false, false), with(true, false));
     EXPECT_EQ(placed(false, true, false), with(false, true));
-    EXPECT_EQ(placed(true, false, true), with(false, false));
+    EXPECT_EQ(placed(true, false, true), with(true, false));
 }
 
 TEST(TextDraw, MultilineTakesTheStyleWidthFactorAndColumns) {
