@@ -243,3 +243,22 @@ TEST(TextStyleShape, NewTextsTakeTheStylesWidthAndObliquing) {
     EXPECT_EQ(texts[2].widthFactor, 1.0);
     EXPECT_EQ(texts[2].oblique, 0.0);
 }
+
+// A text made in a mirrored style carries the mirroring itself, so that a file holds it with the
+// text as other programs read it, and is drawn as before.
+TEST(TextStyleShape, NewTextsTakeTheStylesMirroring) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Mirror","backwards":true,"upsideDown":true,"current":true})")));
+    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[0,0],"text":"AB","height":2})")));
+    type(s, {"text", "0,10", "2", "0", "Typed", ""});
+    const auto texts = in_model<Type::Text>(s);
+    ASSERT_EQ(texts.size(), 2u);
+    for (const auto& t : texts) {
+        EXPECT_TRUE(t.backwards);
+        EXPECT_TRUE(t.upsideDown);
+    }
+    ent::Text plain = texts[0];
+    plain.backwards = plain.upsideDown = false;
+    EXPECT_EQ(brivok_render::place_text_entity(**s.doc(), texts[0], "AB").strokes,
+              brivok_render::place_text_entity(**s.doc(), plain, "AB").strokes);
+}
