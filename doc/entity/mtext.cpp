@@ -52,6 +52,7 @@ void serialize_members(brivok_base::json::Sink& s, const MText& t) {
     s.member("lineSpacingExact", t.lineSpacingExact);
     if (t.columns) internal::write_member(s, "columns", *t.columns);
     if (t.background) internal::write_member(s, "background", *t.background);
+    if (t.drawingDirection != 1) s.member_uint("drawingDirection", t.drawingDirection);
 }
 
 void serialize(brivok_base::json::Sink& s, const MTextBackground& b) {

@@ -55,6 +55,7 @@ struct MText {
     bool lineSpacingExact = false;  // true: exact; false: at least
     std::optional<MTextColumns> columns;
     std::optional<MTextBackground> background;  // none: no fill
+    std::uint8_t drawingDirection = 1;  // as a file gives it: 1 left to right, 3 top to bottom, 5 by style
 
     friend bool operator==(const MText&, const MText&) = default;
 };
@@ -65,8 +66,8 @@ void serialize(brivok_base::json::Sink& s, MTextColumnType t);
 void serialize(brivok_base::json::Sink& s, const MTextColumns& c);
 // {"flags", "color", "scale", "transparency"}.
 void serialize(brivok_base::json::Sink& s, const MTextBackground& b);
-// The members in declared order, "columns" and "background" left out when absent, without
-// braces (they follow an entity kind's "type"); serialize writes them as an object.
+// The members in declared order, "columns" and "background" left out when absent and
+// "drawingDirection" when 1, without braces (they follow an entity kind's "type"); serialize writes them as an object.
 void serialize_members(brivok_base::json::Sink& s, const MText& t);
 void serialize(brivok_base::json::Sink& s, const MText& t);
 

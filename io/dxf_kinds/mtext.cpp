@@ -1,8 +1,8 @@
 // MTEXT: the table takes the insertion point, height and width it starts with; this file the
 // rest: the attachment (1 to 9), the contents in pieces (every group 3 in order, then the first
 // group 1, escaped as io/mtext_codec.hpp says), the style, the direction (a vector 11 before an
-// angle 50), the line spacing, the background fill, the column groups, and the mirror rule for a
-// text seen from below.
+// angle 50), the line spacing, the background fill, the drawing direction, the column groups,
+// and the mirror rule for a text seen from below.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -100,6 +100,9 @@ brivok_doc::entity::EntityKind read_mtext(Tags tags, const brivok_doc::entity::C
     if (!(m.width > 0.0)) m.width = cols ? cols->width : std::max(m.width, 0.0);
     if (cols) m.columns = std::move(cols->columns);
     m.background = read_mtext_background(tags);
+    // Kept for the round trip; drawn left to right.
+    const std::int64_t direction = dxf_read::T(mtext_dxf::before_columns(tags)).i(72).value_or(1);
+    m.drawingDirection = direction == 3 || direction == 5 ? static_cast<std::uint8_t>(direction) : 1;
 
     const double rx = dx.f(), ry = dy.f();
     if (dx && dy && !(rx == 0.0 && ry == 0.0)) {
@@ -125,7 +128,7 @@ void write_mtext(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::stri
     dxf_write::head(w, e, owner, paper);
     write_fields(w, e, m, kMTextFields);
     w.i(71, m.attach);
-    w.i(72, 1);
+    w.i(72, m.drawingDirection);
     write_mtext_contents(w, mtext_dxf::encode_contents(m.contents));
     w.s(7, m.style);
     if (m.rotation != 0.0) w.f(50, dxf_write::degrees(m.rotation));

@@ -702,7 +702,7 @@ const Case kCases[] = {
 44 1.5
 )", ""},
     // A background fill that masks what lies under the text, by a colour index and by a true
-    // colour before the column groups.
+    // colour before the column groups; a text drawn top to bottom.
     {"masked mtext", Type::MText, R"(0 MTEXT
 5 2A
 100 AcDbEntity
@@ -735,7 +735,7 @@ const Case kCases[] = {
 40 1.0
 41 6.0
 71 1
-72 1
+72 3
 1 abcdef
 7 Standard
 73 1
