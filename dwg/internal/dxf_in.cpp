@@ -1580,17 +1580,35 @@ private:
     // `marker` is the place of the first subclass marker AcDbEntity in `body` (its size when there is none).
     void entity_common(const std::shared_ptr<Record>& rec, Tags body, std::size_t marker) {
         Tags head = body;
+        bool bounded = false;  // whether another subclass follows the head
         if (const std::size_t i = marker; i < body.size()) {
             std::size_t j = i + 1;
             while (j < body.size() && body[j].code != 100) ++j;
             head = body.subspan(i + 1, j - i - 1);
+            bounded = j < body.size();
         }
         Common& c = rec->common;
         // The last of each name group: the names are made once, where they are kept.
         const Tag* layer = nullptr;
         const Tag* ltype = nullptr;
+        // The graphics: the binary groups right after their size group.
+        std::vector<std::uint8_t>* graphics = nullptr;
         for (const Tag& t : head) {
+            if (t.code != 310) graphics = nullptr;
             switch (t.code) {
+                case 92:
+                case 160:
+                    // A head that runs into the type's own groups may hold one of another meaning.
+                    if (!bounded) break;
+                    c.graphics = std::vector<std::uint8_t>();
+                    graphics = &*c.graphics;
+                    break;
+                case 310:
+                    if (graphics) {
+                        const std::string b = brivok_dxf::hex_bytes(t.str());
+                        graphics->insert(graphics->end(), b.begin(), b.end());
+                    }
+                    break;
                 case 8: layer = &t; break;
                 case 6: {
                     const std::string read = t.value.is_text() ? std::string() : t.str();

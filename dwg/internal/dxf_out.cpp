@@ -1597,6 +1597,8 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     if (c.lineweight != -1) tag(370, std::int64_t{c.lineweight});
     if (c.ltype_scale != 1.0) real(48, c.ltype_scale);
     if (c.invisible) tag(60, 1);
+    // A proxy writes its graphics among its own groups.
+    if (!is_proxy(e)) graphics(e);
     if (c.plotstyle_flags == 1) tag(380, std::int64_t{1});
     if (c.plotstyle_flags == 3) ref(390, c.plotstyle());
     if (doc_.release >= Release::AC1021 && c.shadow) tag(284, std::int64_t{c.shadow});
@@ -1605,6 +1607,12 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     if (!with_children || !has_children(e)) return;
     if (kids) write_kids(e, *kids);
     else children(e);
+}
+
+void DxfOut::graphics(const Record& e) {
+    if (!e.entity || !e.common.graphics || e.common.graphics->empty()) return;
+    tag(doc_.release >= Release::AC1024 ? 160 : 92, static_cast<std::int64_t>(e.common.graphics->size()));
+    binary(310, *e.common.graphics);
 }
 
 void DxfOut::objects() {

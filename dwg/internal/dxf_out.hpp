@@ -85,6 +85,8 @@ public:
     void binary(int code, std::span<const std::uint8_t> bytes, std::size_t per_group = 127);
     // A handle group, written only when the record it names is written.
     void ref(int code, std::uint64_t handle);
+    // An entity's graphics with their size group, when it holds any.
+    void graphics(const Record& e);
     void value(int code, const Value& v);
 
     bool written(std::uint64_t handle) const;

@@ -249,7 +249,8 @@ void proxy_dxf(DxfOut& w, const Record& r) {
     const Items& groups = v[Groups].items();
     bool dxf = v[Dxf].integer() != 0;
     if (dxf && r.name != r.schema->name) {
-        // Named after its class: its groups as the record's own.
+        // Named after its class: its groups as the record's own, after its graphics.
+        w.graphics(r);
         for (auto g : groups) group_out(w, static_cast<int>(g[0].integer()), g[1]);
         return;
     }
@@ -270,10 +271,7 @@ void proxy_dxf(DxfOut& w, const Record& r) {
         w.tag(70, std::int64_t{dxf});
     };
     if (newer) format();
-    if (r.entity && r.common.graphics && !r.common.graphics->empty()) {
-        w.tag(w.release() >= Release::AC1024 ? 160 : 92, static_cast<std::int64_t>(r.common.graphics->size()));
-        w.binary(310, *r.common.graphics);
-    }
+    w.graphics(r);
     if (dxf) {
         for (auto g : groups) group_out(w, static_cast<int>(g[0].integer()), g[1]);
     } else {

@@ -241,3 +241,55 @@ TEST(DwgKeptWhole, ClassesWithoutAProgramGoUnderTheirClassWhereTextsStayPut) {
         EXPECT_GT(checked, 0);
     }
 }
+
+// The graphics an entity kept as read carries (an underlay's, a section's, a surface's or a
+// mesh's) cross between DWG and DXF both ways in every release, as the file held them.
+TEST(DwgKeptWhole, EntityGraphicsCrossBetweenDwgAndDxf) {
+    using Graphics = std::map<std::uint64_t, std::vector<std::uint8_t>>;
+    auto graphics_of = [](const bd::Document& doc) {
+        Graphics out;
+        for (const auto& e : doc.entities)
+            if (e->common.graphics && !e->common.graphics->empty()) out[e->common.handle] = *e->common.graphics;
+        return out;
+    };
+    for (const char* file : {"2004/Underlay.dwg", "2018/LiveSection1.dwg", "2004/Surface.dwg", "2004/Underlay.dxf",
+                             "2018/LiveSection1.dxf", "2004/Surface.dxf"}) {
+        const fs::path path = real_dir() / file;
+        if (!fs::exists(path)) GTEST_SKIP() << "no corpus under " << real_dir();
+        const bd::Bytes original = read_file(path);
+        bd::Bytes dxf = original;
+        Graphics expected;
+        if (path.extension() == ".dwg") {
+            auto doc = bi::read_dwg(original);
+            ASSERT_TRUE(doc) << doc.error();
+            expected = graphics_of(*doc);
+            auto made = bd::native::dwg_to_dxf(original);
+            ASSERT_TRUE(made) << made.error();
+            dxf = std::move(*made);
+        } else {
+            auto doc = bi::read_dwg(*bd::native::dxf_to_dwg_as(original, "AC1018"));
+            ASSERT_TRUE(doc) << doc.error();
+            expected = graphics_of(*doc);
+        }
+        // An underlay's graphics hold no more than their own size.
+        if (std::string_view(file).starts_with("2004/Underlay")) {
+            ASSERT_EQ(expected.size(), 3u);
+            EXPECT_EQ(expected.begin()->second, (std::vector<std::uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
+        }
+        EXPECT_FALSE(expected.empty()) << file;
+        for (const char* target : {"AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"}) {
+            SCOPED_TRACE(fmt::format("{} as {}", file, target));
+            auto dwg = bd::native::dxf_to_dwg_as(dxf, target);
+            ASSERT_TRUE(dwg) << dwg.error();
+            auto back = bi::read_dwg(*dwg);
+            ASSERT_TRUE(back) << back.error();
+            const Graphics got = graphics_of(*back);
+            for (const auto& [h, g] : expected) {
+                SCOPED_TRACE(fmt_hex(h));
+                auto it = got.find(h);
+                ASSERT_NE(it, got.end());
+                EXPECT_EQ(it->second, g);
+            }
+        }
+    }
+}
