@@ -74,7 +74,7 @@ std::string BitReader::T() {
     }
     s.resize(n);
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(RC());
-    while (!s.empty() && s.back() == '\0') s.pop_back();
+    drop_end_zeros(s);
     return s;
 }
 
@@ -93,7 +93,7 @@ std::string BitReader::TU() {
         for (auto& b : raw) b = RC();
         utf16_to_utf8(raw.data(), n, s);
     }
-    while (!s.empty() && s.back() == '\0') s.pop_back();
+    drop_end_zeros(s);
     return s;
 }
 

@@ -234,6 +234,10 @@ BRIVOK_DWG_READ HandleRef BitReader::H(std::uint64_t base) {
 
 // Appends the UTF-8 form of a UTF-16LE text; unpaired surrogates become U+FFFD.
 void utf16_to_utf8(const std::uint8_t* p, std::size_t units, std::string& out);
+// A stored text's length may count its terminating zeros, which no DXF text holds.
+inline void drop_end_zeros(std::string& s) {
+    while (!s.empty() && s.back() == '\0') s.pop_back();
+}
 
 // Little-endian raw values from a byte buffer (callers check bounds).
 inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }

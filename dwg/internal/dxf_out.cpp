@@ -1690,6 +1690,7 @@ void DxfOut::xdata(const Record& r) {
                         s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(p + i), len), doc_.codepage);
                         i += len;
                     }
+                    drop_end_zeros(s);
                     tag(1000, s);
                     break;
                 }

@@ -142,6 +142,7 @@ void xrecord_dxf(DxfOut& w, const Record& r) {
                 s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(p + i), len), w.doc().codepage);
                 i += len;
             }
+            drop_end_zeros(s);
             w.tag(code, s);
         } else if (in(10, 18) || in(1010, 1013) || in(110, 112) || in(210, 210)) {
             if (!need(24)) return;

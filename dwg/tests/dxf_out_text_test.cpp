@@ -199,3 +199,36 @@ TEST(DwgDxfText, GroupDescriptionKeepsTabsAndCarets) {
     }
     if (checked == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// A stored text whose length counts its terminating zero (real files of release 2007 to 2013
+// store a material's empty extended data string so) is the text without it, as the DXF of the
+// same drawing holds it: the zero went into the DXF as "^@".
+TEST(DwgDxfText, StoredTerminatingZerosAreNoCharacters) {
+    for (const char* file : {"2007/Constraints.dwg", "2010/Constraints.dwg", "2013/Leader.dwg"}) {
+        SCOPED_TRACE(file);
+        const fs::path path = real_dir() / file;
+        if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+        auto dxf = bd::native::dwg_to_dxf(read_file(path));
+        ASSERT_TRUE(dxf) << dxf.error();
+        EXPECT_EQ(group_of(*dxf, "MATERIAL", 1000), "");
+        EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()).find("^@"),
+                  std::string_view::npos);
+    }
+    // Data of a record in a code page: "A" and its zero.
+    const fs::path path = real_dir() / "2000" / "Leader.dwg";
+    if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+    auto doc = bi::read_dwg(read_file(path));
+    ASSERT_TRUE(doc) << doc.error();
+    bd::Record* xrecord = nullptr;
+    for (auto& o : doc->objects)
+        if (!xrecord && o->name == "XRECORD" && o->schema) xrecord = o.get();
+    ASSERT_NE(xrecord, nullptr);
+    const std::vector<std::uint8_t> data = {1, 0, 2, 0, 30, 'A', 0};
+    xrecord->fields[static_cast<std::size_t>(xrecord->schema->slot("data"))].v = data;
+    xrecord->fields[static_cast<std::size_t>(xrecord->schema->slot("num_bytes"))].v = std::int64_t{7};
+    auto dwg = bi::write_document(*doc);
+    ASSERT_TRUE(dwg) << dwg.error();
+    auto dxf = bd::native::dwg_to_dxf(*dwg);
+    ASSERT_TRUE(dxf) << dxf.error();
+    EXPECT_EQ(group_of(*dxf, "XRECORD", 1), "A");
+}
