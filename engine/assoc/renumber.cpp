@@ -141,7 +141,16 @@ std::optional<std::size_t> renumbered_point(const ent::EntityKind& was_kind, con
     const std::size_t i = reversed ? n - 1 - k : k;
     if (i < f.head) return i;
     if (i >= n - f.tail) return i + m - n;
-    return kept_in_order(was, is, k);
+    if (const auto kept = kept_in_order(was, is, k); kept || !was.closed()) return kept;
+    // A closed polyline whose corner was cut starts its ring at the cut (FILLET and CHAMFER of two
+    // of its segments), so its kept points lie elsewhere in the list: one found once is the point.
+    std::optional<std::size_t> found;
+    for (std::size_t t = 0; t < m; ++t) {
+        if (!close(was.at(k), is.at(t))) continue;
+        if (found) return std::nullopt;
+        found = t;
+    }
+    return found;
 }
 
 }  // namespace brivok_engine::assoc

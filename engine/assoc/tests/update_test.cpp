@@ -480,6 +480,32 @@ TEST(AssocUpdate, VertexKeptAmongCutCornersKeepsItsDimension) {
     }
 }
 
+// FILLET and CHAMFER of two segments of a closed polyline start its ring at the cut: the dimensions
+// on the vertices it keeps stay on them, one on the corner cut away lets that point go.
+TEST(AssocUpdate, ClosedPolylineCornerCutKeepsTheDimensionsOfItsOtherVertices) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"fillet", R"({"h1":"100","p1":[15,10],"h2":"100","p2":[10,15],"radius":1})"},
+        {"chamfer", R"({"h1":"100","p1":[15,10],"h2":"100","p2":[10,15],"d1":1,"d2":1})"},
+    };
+    for (const auto& [command, params] : cases) {
+        SCOPED_TRACE(command);
+        Session s = session();
+        const Handle poly =
+            handle_of(run(s, "pline", R"({"vertices":[[0,0],[20,0],[20,10],[10,10],[10,20],[0,20]],"closed":true})"));
+        ASSERT_EQ(poly, Handle(0x100));
+        const Handle bottom = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[20,0],"at":[10,-3]})"));
+        const Handle step = handle_of(run(s, "dimlinear", R"({"p1":[10,10],"p2":[10,20],"at":[13,15]})"));
+        run(s, command, params);
+        ASSERT_EQ(entity(s, poly).kind.get_if<Type::LwPolyline>()->vertices.size(), 7u);
+        EXPECT_EQ(dimension(s, bottom).assoc.size(), 2u);
+        ASSERT_EQ(dimension(s, step).assoc.size(), 1u);
+        run(s, "move", R"({"handles":["100"],"delta":[0,1]})");
+        expect_xy(dimension(s, bottom).p13, {0, 1}, "bottom p13");
+        expect_xy(dimension(s, bottom).p14, {20, 1}, "bottom p14");
+        expect_xy(dimension(s, step).p14, {10, 21}, "step p14");
+    }
+}
+
 // An object replaced by pieces of it: each dimension point follows the piece holding its point, or
 // for an end that went, the new end on that side, or for a crossing the piece still crossing there;
 // a MOVE of every piece afterwards carries both.
