@@ -98,9 +98,22 @@ Drawing Drawing::bare() {
 Drawing Drawing::new_metric() {
     Drawing d = bare();
     d.header = header::Header::metric();
-    d.dim_styles.push_back(tables::DimStyle::iso25());
+    const tables::DimStyle iso = tables::DimStyle::iso25();
+    d.dim_styles.push_back(iso);
     d.header.set_str("DIMSTYLE", "ISO-25");
     d.anno_scales = anno::metric_scales();
+    // The leaders and tables of a millimetre drawing are sized as its dimensions are, as the
+    // inch defaults follow the inch dimension style: at 0.18 they came out too small to see.
+    for (auto& m : d.mleader_styles) {
+        m.arrowSize = iso.arrowSize;
+        m.textHeight = iso.textHeight;
+        m.landingGap = iso.textGap;
+        m.dogleg = 2 * iso.arrowSize;
+    }
+    for (auto& t : d.table_styles) {
+        t.textHeight = iso.textHeight;
+        t.margin = iso.textGap;
+    }
     return d;
 }
 

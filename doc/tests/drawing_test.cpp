@@ -87,6 +87,20 @@ TEST(Drawing, MetricAndImperial) {
     EXPECT_EQ(names(i.dim_styles), (std::vector<std::string>{"Standard"}));
     EXPECT_EQ(m.current_dim_style(), &m.dim_styles[1]);
     EXPECT_EQ(i.current_dim_style(), &i.dim_styles[0]);
+    // Leaders and tables are sized as the drawing's dimensions are.
+    for (const Drawing* d : {&m, &i}) {
+        const auto& dim = *d->current_dim_style();
+        ASSERT_EQ(d->mleader_styles.size(), 1u);
+        EXPECT_EQ(d->mleader_styles[0].textHeight, dim.textHeight);
+        EXPECT_EQ(d->mleader_styles[0].arrowSize, dim.arrowSize);
+        EXPECT_EQ(d->mleader_styles[0].dogleg, 2 * dim.arrowSize);
+        ASSERT_EQ(d->table_styles.size(), 1u);
+        EXPECT_EQ(d->table_styles[0].textHeight, dim.textHeight);
+    }
+    EXPECT_EQ(m.mleader_styles[0].landingGap, m.current_dim_style()->textGap);
+    EXPECT_EQ(m.table_styles[0].margin, m.current_dim_style()->textGap);
+    EXPECT_EQ(i.mleader_styles[0], brivok_doc::tables::MLeaderStyle{});
+    EXPECT_EQ(i.table_styles[0], brivok_doc::tables::TableStyle{});
 }
 
 TEST(Drawing, AddTakesHandlesFrom256) {
