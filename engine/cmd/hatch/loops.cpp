@@ -798,7 +798,10 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
                 break;
             }
             const auto owner = d.entity(st.owners[i]);
-            if (!owner || !open_linework(owner->kind.type()) || closed_loop(owner->kind)) {
+            // A block's drawn linework bounds an island as it bounds the outer loop: the holes of
+            // an array were hatched over.
+            const bool linework = owner && (open_linework(owner->kind.type()) || owner->kind.type() == Type::Insert);
+            if (!linework || closed_loop(owner->kind)) {
                 keep = false;
                 break;
             }

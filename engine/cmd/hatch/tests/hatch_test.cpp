@@ -370,6 +370,29 @@ TEST(HatchPick, BlockReferencesBoundWhereTheyDraw) {
     EXPECT_NEAR(measured.at("area").get<double>(), 25 * kPi, 1e-6);
 }
 
+// The holes a block reference or an array draws inside the picked area are islands, as the
+// same circles drawn alone are: they were hatched over.
+TEST(HatchPick, HolesOfABlockReferenceOrArrayAreIslands) {
+    for (const char* way : {"block", "array"}) {
+        SCOPED_TRACE(way);
+        Session s = session();
+        add_square(s, 0, 0, 40);
+        const Handle hole = add_circle(s, 30, 20, 2);
+        if (std::string(way) == "block") {
+            run(s, "block", fmt::format(R"({{"name":"H","base":[0,0],"handles":["{}"],"keep":"convert"}})", hex(hole)));
+        } else {
+            run(s, "arraypolar", fmt::format(R"({{"handles":["{}"],"center":[20,20],"count":4}})", hex(hole)));
+        }
+        const std::size_t holes = std::string(way) == "block" ? 1 : 4;
+        const Json answer = run(s, "hatch", R"({"points":[[2,2]]})");
+        const ent::Hatch h = hatch_of(s, handle_of(answer));
+        EXPECT_EQ(h.loops.size(), 1 + holes);
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
+        const double want = 1600 - holes * 4 * kPi;
+        EXPECT_NEAR(measured.at("area").get<double>(), want, 2e-3 * want);
+    }
+}
+
 // Construction lines reach across one another whatever else the space holds: the extents leave
 // them out, so cut to the extents alone they stopped short of each other's bases.
 TEST(HatchPick, ConstructionLinesBoundWhereTheyCross) {
