@@ -19,6 +19,7 @@ void serialize_members(brivok_base::json::Sink& s, const Viewport& r) {
     if (!r.layerColors.empty()) internal::write_member(s, "layerColors", r.layerColors);
     if (r.clip) internal::write_member(s, "clip", *r.clip);
     s.member("on", r.on);
+    if (r.twist != 0.0) s.member("twist", r.twist);
 }
 
 void serialize(brivok_base::json::Sink& s, const Viewport& r) { internal::write_object(s, r); }

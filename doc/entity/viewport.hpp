@@ -26,12 +26,13 @@ struct Viewport {
     brivok_color::LayerColors layerColors;  // per-viewport layer colours
     std::optional<Handle> clip;          // the entity that clips the viewport
     bool on = true;
+    double twist = 0.0;                  // view twist, radians counter-clockwise; 0 untwisted
 
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
-// Members in declared order without braces; "layerColors" is left out when empty and "clip" when
-// absent ("frozenLayers" is always written). serialize writes them as an object.
+// Members in declared order without braces; "layerColors" is left out when empty, "clip" when
+// absent and "twist" when 0 ("frozenLayers" is always written). serialize writes them as an object.
 void serialize_members(brivok_base::json::Sink& s, const Viewport& r);
 void serialize(brivok_base::json::Sink& s, const Viewport& r);
 

@@ -4,6 +4,7 @@
 // first viewport of a layout that needs it. Frozen layers named by handle (331) are resolved
 // once the layer table is known, by the sequence reader's later steps.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -43,6 +44,7 @@ std::optional<EntityKind> read_viewport(Tags tags, const brivok_doc::entity::Com
     const dxf_read::T g(tags);
     v.viewCenter = dxf_read::view_center(g, 12, 17);
     v.viewHeight = g.f(45, 1.0);
+    v.twist = g.f(51) * dxf_read::kDeg;
     v.id = static_cast<std::uint32_t>(static_cast<std::uint64_t>(g.i(69).value_or(0)) & 0xFFFFFFFFu);
     const std::int64_t status = g.i(90).value_or(0);
     v.locked = (status & 0x4000) != 0;
@@ -102,6 +104,8 @@ void write_viewport(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_
     w.f(12, v.viewCenter.x);
     w.f(22, v.viewCenter.y);
     w.f(45, v.viewHeight);
+    // An untwisted view writes no twist, as it always has.
+    if (v.twist != 0.0 && std::isfinite(v.twist)) w.f(51, dxf_write::degrees(v.twist));
     // Layers frozen here are named by their layer records, where every reader looks; a name with
     // no record (nothing to point at) stays in the extended data.
     std::vector<std::string> unlisted;

@@ -695,6 +695,43 @@ TEST(DwgSave, ASheetsOwnViewportStaysItsOwnWhereverItStands) {
     }
 }
 
+// A viewport's view twist is kept by a DWG of every release, and an untwisted one stays untwisted.
+TEST(DwgSave, AViewportKeepsItsViewTwist) {
+    using namespace brivok_doc::entity;
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    ASSERT_FALSE(d.layouts.empty());
+    auto viewport = [&](std::uint32_t id, double twist) {
+        Viewport v;
+        v.id = id;
+        v.center = {5, 4, 0};
+        v.width = 4;
+        v.height = 2;
+        v.viewCenter = {2, 3};
+        v.viewHeight = 6;
+        v.twist = twist;
+        const brivok_doc::Handle h(d.next_handle.next());
+        d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+        EXPECT_TRUE(d.layouts[0].entities.push(Entity{h, Common{}, EntityKind(v)}));
+        return h;
+    };
+    const brivok_doc::Handle twisted = viewport(2, 30 * 0.017453292519943295);
+    const brivok_doc::Handle plain = viewport(3, 0);
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(v);
+        auto back = through_dwg(d, v);
+        ASSERT_TRUE(back);
+        auto twist_of = [&](brivok_doc::Handle h) -> std::optional<double> {
+            auto e = back->entity(h);
+            const auto* vp = e ? e->kind.get_if<EntityKind::Type::Viewport>() : nullptr;
+            if (vp == nullptr) return std::nullopt;
+            return vp->twist;
+        };
+        ASSERT_TRUE(twist_of(twisted));
+        EXPECT_DOUBLE_EQ(*twist_of(twisted), 30 * 0.017453292519943295);
+        EXPECT_EQ(twist_of(plain), 0.0);
+    }
+}
+
 // A current dimension style's newer variables (those a DXF keeps in the style's extension list)
 // reach the DWG's own style record and header: the header took the defaults, so every new
 // dimension of the reopened drawing carried them as overrides of its style.

@@ -935,6 +935,26 @@ const Case kCases[] = {
 45 6.0
 90 16384
 )"},
+    // A twisted view keeps its twist, in the degrees it was given.
+    {"twisted viewport", Type::Viewport, R"(0 VIEWPORT
+5 2A
+100 AcDbEntity
+67 1
+8 0
+100 AcDbViewport
+10 5.0
+20 4.0
+30 0.0
+40 4.0
+41 2.0
+68 1
+69 1
+12 2.0
+22 3.0
+45 6.0
+51 30.0
+90 32768
+)", ""},
     // A solid fill of one outer polyline path with a bulge.
     {"hatch", Type::Hatch, R"(0 HATCH
 5 2A
