@@ -19,6 +19,7 @@
 
 #include "base/function_ref.hpp"
 
+#include "doc/entity/viewport_view.hpp"
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
@@ -80,6 +81,7 @@ struct ActiveViewport {
     Vec2 view_center;   // in model space
     double view_height = 0;
     bool locked = false;  // display locked: zooms move the paper view instead
+    brivok_doc::entity::ViewTurn turn;  // the view twist: model directions as they lie on the paper
 
     // Model space to paper and back through this viewport.
     View to_model(const View& paper) const;

@@ -23,12 +23,12 @@ bool valid(const View& v) {
 
 View ActiveViewport::to_model(const View& paper) const {
     const double r = view_height / height;
-    return View{view_center + (paper.center - center) * r, paper.height * r};
+    return View{view_center + turn.to_model((paper.center - center) * r), paper.height * r};
 }
 
 View ActiveViewport::to_paper(const View& model) const {
     const double r = height / view_height;
-    return View{center + (model.center - view_center) * r, model.height * r};
+    return View{center + turn.to_sheet((model.center - view_center) * r), model.height * r};
 }
 
 std::optional<ActiveViewport> DocState::active_viewport() const {
@@ -40,7 +40,8 @@ std::optional<ActiveViewport> DocState::active_viewport() const {
     const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
     if (vp == nullptr || !(vp->height > 1e-12) || !(vp->viewHeight > 1e-12)) return std::nullopt;
     return ActiveViewport{*viewport,          Vec2{vp->center.x, vp->center.y}, vp->width, vp->height,
-                          vp->viewCenter,     vp->viewHeight,                   vp->locked};
+                          vp->viewCenter,     vp->viewHeight,                   vp->locked,
+                          brivok_doc::entity::ViewTurn(vp->twist)};
 }
 
 View DocState::stored_view() const {
@@ -178,7 +179,7 @@ void DocState::store_view(View v) {
     const View paper = stored_view();
     if (!(paper.height > 1e-12)) return;
     const double r = v.height / paper.height;
-    const Vec2 centre = v.center - (paper.center - vp->center) * r;
+    const Vec2 centre = v.center - vp->turn.to_model((paper.center - vp->center) * r);
     const double view_height = v.height * vp->height / paper.height;
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(view_height) ||
         !(view_height > 1e-12)) {
@@ -336,7 +337,7 @@ void DocState::set_zoom_frame(View v) {
         // The model view whose storing gives the viewport exactly this centre and height.
         const View paper = stored_view();
         const double r = v.height / vp->height;
-        set_view(View{v.center + (paper.center - vp->center) * r, paper.height * r});
+        set_view(View{v.center + vp->turn.to_model((paper.center - vp->center) * r), paper.height * r});
         return;
     }
     set_view(v);

@@ -10,6 +10,7 @@
 #include "base/pages.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/viewport_view.hpp"
 #include "doc/extents.hpp"
 #include "doc/plot_style_lookup.hpp"
 #include "render/builder.hpp"
@@ -97,16 +98,10 @@ private:
 
         const Vec2 half{v.width / 2.0, v.height / 2.0};
         const Bounds2 paper = clip ? clip->bounds() : Bounds2::of(centre - half, centre + half);
-        const Mat3 transform = Mat3::translation(centre).then_before(
-            Mat3{scale, 0.0, 0.0, scale, 0.0, 0.0}.then_before(Mat3::translation(-v.viewCenter)));
+        const be::ViewportView view(v);
+        const Mat3 transform = view.model_to_paper();
 
-        const Vec2 model_centre = v.viewCenter + (paper.center() - centre) / scale;
-        const Vec2 model_half = Vec2(paper.width(), paper.height()) / (2.0 * scale);
-        Bounds2 window = Bounds2::of(model_centre - model_half, model_centre + model_half);
-        if (!window.is_empty()) {
-            const double grow = 0.1 * std::max(model_half.x, model_half.y);
-            window = Bounds2::of(window.min - Vec2(grow, grow), window.max + Vec2(grow, grow));
-        }
+        const Bounds2 window = view.model_box(paper.center(), Vec2(paper.width(), paper.height()) * 0.5, 0.1);
 
         // The content may use what the main list has left of its budget, no more.
         DisplayList content;

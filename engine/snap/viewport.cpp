@@ -26,24 +26,20 @@ std::optional<Projection> Projection::make(Handle handle, const brivok_doc::enti
     const double scale = vp.height / vp.viewHeight;
     if (!positive(scale) || !positive(1.0 / scale)) return std::nullopt;
     const Vec2 half_paper = Vec2{vp.width, vp.height} * 0.5;
-    const Vec2 half_model = Vec2{vp.width, vp.height} / (2.0 * scale);
     Projection p;
     p.record = &vp;
     p.handle = handle;
+    p.view = brivok_doc::entity::ViewportView(vp);
     p.scale = scale;
     p.paper = Bounds2::of(centre - half_paper, centre + half_paper);
-    p.model = Bounds2::of(vp.viewCenter - half_model, vp.viewCenter + half_model);
+    p.model = p.view->model_box(centre, half_paper);
     if (!finite(p.paper.min) || !finite(p.paper.max) || !finite(p.model.min) || !finite(p.model.max)) return std::nullopt;
     return p;
 }
 
-Vec2 Projection::to_model(Vec2 q) const {
-    return (q - Vec2{record->center.x, record->center.y}) / scale + record->viewCenter;
-}
+Vec2 Projection::to_model(Vec2 q) const { return view->to_model(q); }
 
-Vec2 Projection::to_paper(Vec2 q) const {
-    return (q - record->viewCenter) * scale + Vec2{record->center.x, record->center.y};
-}
+Vec2 Projection::to_paper(Vec2 q) const { return view->to_paper(q); }
 
 std::vector<Projection> near(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& layout,
                              const Bounds2& box) {

@@ -5,13 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "doc/entity/viewport_view.hpp"
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
-
-namespace brivok_doc::entity {
-struct Viewport;
-}
 
 namespace brivok_engine::snap::viewport {
 
@@ -24,8 +21,9 @@ inline constexpr std::size_t kMaxViewports = 256;
 struct Projection {
     const brivok_doc::entity::Viewport* record = nullptr;  // lives as long as the drawing
     Handle handle;
+    std::optional<brivok_doc::entity::ViewportView> view;  // set once made
     double scale = 1.0;  // paper units per model unit: height / view height
-    Bounds2 model;       // view centre ± (width, height) / (2 × scale)
+    Bounds2 model;       // the box around the paper box taken into model space
     Bounds2 paper;       // centre ± (width, height) / 2
 
     // None for the layout's own paper viewport (id 1), a centre or view centre that is not

@@ -248,7 +248,7 @@ struct PaperFixture {
     Space paper = Space::paper("Layout1");
     Handle vp;
 
-    explicit PaperFixture(std::string layer = "0", std::uint32_t id = 2, bool visible = true) {
+    explicit PaperFixture(std::string layer = "0", std::uint32_t id = 2, bool visible = true, double twist = 0) {
         add(d, line({0, 0}, {10, 0}));
         add(d, line({15.1, -1}, {15.1, 0}));  // its end lies outside the window
         d.ensure_layer(layer);
@@ -259,6 +259,7 @@ struct PaperFixture {
         v.viewCenter = {5, 0};
         v.viewHeight = 15;
         v.id = id;
+        v.twist = twist;
         ent::Common c;
         c.layer = layer;
         c.visible = visible;
@@ -286,6 +287,23 @@ TEST(SnapViewports, ModelPointsThroughAViewport) {
     EXPECT_FALSE(f.at({10.1, 0}).found());
     // A model end outside the viewport's window is not offered.
     EXPECT_FALSE(f.at({69.9, 48}).found());
+}
+
+// Through a view turned a quarter: model (10, 0) lies at paper (50, 60), and the model window is
+// the paper window turned, x −2.5..12.5, y −10..10.
+TEST(SnapViewports, ModelPointsThroughATwistedViewport) {
+    PaperFixture f("0", 2, true, kPi / 2);
+    const auto r = f.at({50.1, 60});
+    expect_at(r, {50, 60}, kEndpoint);
+    EXPECT_EQ(r.status, Status::Viewport);
+    ASSERT_TRUE(r.viewport);
+    EXPECT_EQ(r.viewport->model, (Vec2{10, 0}));
+    // Where the untwisted view would show it, nothing is.
+    EXPECT_FALSE(f.at({60.1, 50}).found());
+    const auto p = viewport::Projection::make(f.vp, *f.d.entity(f.vp)->kind.get_if<ent::EntityKind::Type::Viewport>());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->model, Bounds2::of({-2.5, -10}, {12.5, 10}));
+    EXPECT_EQ(p->to_model({50, 60}), (Vec2{10, 0}));
 }
 
 // The centre of a short model arc, far from what the arc draws, is found through the viewport.

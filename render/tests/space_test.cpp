@@ -105,6 +105,31 @@ TEST(BuildSpace, ViewportShowsModelSpaceCutAtItsWindow) {
     EXPECT_EQ(verts(l, content[2]), (std::vector<Vec2>{{10, 10}}));
 }
 
+// A twisted view turns model space on the sheet about the viewport's centre: a quarter turn
+// stands a model line up, and an eighth shows a model point that the untwisted window misses.
+TEST(BuildSpace, ATwistedViewportTurnsItsView) {
+    Drawing d = Drawing::bare();
+    line(d, Space::model(), {50, 50}, {56, 50});
+    add(d, Space::model(), be::Point{{63, 50, 0}, 0.0});
+    be::Viewport quarter = window();
+    quarter.twist = brivok_geom::kPi / 2;
+    const Handle vp = add(d, kLayout, quarter);
+    br::DisplayList l = br::build(d, kLayout, {});
+    EXPECT_EQ(tagged(l, vp.value()).size(), 4u);  // the border stays upright
+    std::vector<br::DPrim> content = tagged(l, 0);
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_EQ(verts(l, content[0]), (std::vector<Vec2>{{5, 5}, {5, 8}}));
+
+    d.modify_entity(vp, [](be::Entity& e) { e.kind.get_if<be::EntityKind::Type::Viewport>()->twist = brivok_geom::kPi / 4; })
+        .value();
+    l = br::build(d, kLayout, {});
+    content = tagged(l, 0);
+    ASSERT_EQ(content.size(), 2u);
+    EXPECT_EQ(content[1].kind, PrimKind::Point);
+    const double k = 6.5 * std::sqrt(0.5);
+    expect_near(verts(l, content[1])[0], Vec2{5 + k, 5 + k}, 1e-9);
+}
+
 // A block that holds a reference to itself is cut at the depth limit, and the list says so,
 // also when model space is shown through a layout's viewport.
 TEST(BuildSpace, NestingCutIsReportedThroughViewports) {

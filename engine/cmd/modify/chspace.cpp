@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/viewport_view.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/handle_key.hpp"
@@ -104,8 +105,7 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
     }
     Mat3 m = Mat3::identity();
     if (port) {
-        const double s = port->height / port->viewHeight;
-        const Mat3 to_paper = Mat3::scale_about({0, 0}, s).then(Mat3::translation(port->center.xy() - port->viewCenter * s));
+        const Mat3 to_paper = ent::ViewportView(*port).model_to_paper();
         if (from.is_model()) {
             m = to_paper;
         } else if (auto inv = to_paper.inverse()) {

@@ -12,9 +12,10 @@ struct ViewportToClip {
     Handle vp;
     Handle circle;
 
-    ViewportToClip() {
+    explicit ViewportToClip(double twist = 0) {
         EXPECT_TRUE(run(s, "layout.set", R"({"name":"Layout1"})"));
         ent::Viewport v;
+        v.twist = twist;
         v.center = {10, 10, 0};
         v.width = 20;
         v.height = 10;
@@ -68,6 +69,19 @@ TEST(Vpclip, ObjectKeepsTheViewInPlaceAndReplacingOrDeletingErasesTheOldBoundary
 // Editing the boundary by any command keeps the viewport's rectangle on the boundary's box, the
 // model staying where it was on the sheet, within the command's one undo step; erasing the
 // boundary leaves the viewport as it was.
+// Through a view turned a quarter the sheet offset to the new centre turns back too: model
+// (10, -20) stays under sheet point (12, 11).
+TEST(Vpclip, ATwistedViewKeepsItsPlaceOnTheSheet) {
+    ViewportToClip f(brivok_geom::kPi / 2);
+    auto r = run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + "\""));
+    ASSERT_TRUE(r) << r.error().text();
+    const ent::Viewport v = viewport(f.s, f.vp);
+    EXPECT_NEAR(v.viewCenter.x, 10, 1e-9);
+    EXPECT_NEAR(v.viewCenter.y, -20, 1e-9);
+    EXPECT_NEAR(v.viewHeight, 40, 1e-9);
+    EXPECT_EQ(v.twist, brivok_geom::kPi / 2);
+}
+
 TEST(Vpclip, TheViewportFollowsItsEditedBoundary) {
     struct Case {
         const char* id;

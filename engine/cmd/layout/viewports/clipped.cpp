@@ -9,6 +9,7 @@
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/viewport_view.hpp"
 #include "doc/extents.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -94,7 +95,8 @@ Viewport clipped_to(Viewport vp, const Bounds2& box, Handle boundary) {
     const double k = vp.viewHeight / std::max(vp.height, 1e-12);
     const bool full = nonempty(box);
     const Vec2 c = full ? box.center() : Vec2{0.0, 0.0};
-    const Vec2 view{vp.viewCenter.x + k * (c.x - vp.center.x), vp.viewCenter.y + k * (c.y - vp.center.y)};
+    // The sheet offset turned back through the view twist: the model under every sheet point stays.
+    const Vec2 view = vp.viewCenter + brivok_doc::entity::ViewTurn(vp.twist).to_model((c - vp.center.xy()) * k);
     const double view_height = full ? k * box.height() : 0.0;
     if (std::isfinite(view_height) && view_height > 0 && std::isfinite(view.x) && std::isfinite(view.y)) {
         vp.viewCenter = view;

@@ -228,6 +228,46 @@ TEST(Chspace, ScalesAcrossTheViewportBothWays) {
     EXPECT_EQ((*s.doc())->model.handles().back(), p);
 }
 
+// Across a view turned a quarter, objects turn with it both ways, and the active viewport maps
+// points between the sheet and model space the same way.
+TEST(Chspace, TurnsAcrossATwistedViewport) {
+    Session s = session();
+    ent::Viewport port;
+    port.center = {5, 4, 0};
+    port.width = 4;
+    port.height = 2;
+    port.viewCenter = {100, 50};
+    port.viewHeight = 10;
+    port.id = 2;
+    port.twist = brivok_geom::kPi / 2;
+    const Handle vp = add(s, port, {}, Space::paper("Layout1"));
+    const Handle l = add(s, ent::Line{{110, 60, 0}, {120, 60, 0}});
+    EXPECT_EQ(run(s, "chspace", "{\"handle\":" + quoted(l) + "}"), Json::parse(R"({"moved":1,"to":"Layout1"})"));
+    const auto on_paper = entity(s, l);
+    const auto& line = *on_paper.kind.get_if<Type::Line>();
+    EXPECT_NEAR(line.a.x, 3, 1e-12);
+    EXPECT_NEAR(line.a.y, 6, 1e-12);
+    EXPECT_NEAR(line.b.x, 3, 1e-12);
+    EXPECT_NEAR(line.b.y, 8, 1e-12);
+
+    (**s.state()).layout = "Layout1";
+    (**s.state()).viewport = vp;
+    const auto active = (**s.state()).active_viewport();
+    ASSERT_TRUE(active);
+    const brivok_geom::Vec2 at = active->to_paper(View{{110, 60}, 1}).center;
+    EXPECT_NEAR(at.x, 3, 1e-12);
+    EXPECT_NEAR(at.y, 6, 1e-12);
+    const brivok_geom::Vec2 back = active->to_model(View{{3, 8}, 1}).center;
+    EXPECT_NEAR(back.x, 120, 1e-9);
+    EXPECT_NEAR(back.y, 60, 1e-9);
+
+    (**s.state()).viewport.reset();
+    EXPECT_EQ(run(s, "chspace", "{\"handle\":" + quoted(l) + "}"), Json::parse(R"({"moved":1,"to":"model"})"));
+    const auto in_model = entity(s, l);
+    EXPECT_NEAR(in_model.kind.get_if<Type::Line>()->b.x, 120, 1e-9);
+    EXPECT_NEAR(in_model.kind.get_if<Type::Line>()->b.y, 60, 1e-9);
+}
+
 // Model space edited through a viewport of a later layout: the objects go to that layout's paper
 // through that viewport, not to the first layout (nor through its first viewport), typed too.
 TEST(Chspace, ThroughTheActiveViewport) {

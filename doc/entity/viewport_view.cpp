@@ -1,0 +1,50 @@
+#include "doc/entity/viewport_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "doc/entity/viewport.hpp"
+
+namespace brivok_doc::entity {
+
+using brivok_geom::Bounds2;
+using brivok_geom::Mat3;
+using brivok_geom::Vec2;
+
+ViewTurn::ViewTurn(double twist) {
+    if (twist == 0.0 || !std::isfinite(twist)) return;
+    // Exact at quarter turns, so a view turned by 90 degrees maps grid points onto grid points.
+    cs_ = Vec2::from_angle(twist);
+    none_ = cs_.x == 1.0 && cs_.y == 0.0;
+}
+
+Vec2 ViewTurn::turned_half(Vec2 half) const {
+    if (none_) return half;
+    const double c = std::fabs(cs_.x), s = std::fabs(cs_.y);
+    return {c * half.x + s * half.y, s * half.x + c * half.y};
+}
+
+ViewportView::ViewportView(const Viewport& vp)
+    : centre_(vp.center.x, vp.center.y), view_centre_(vp.viewCenter), scale_(vp.height / vp.viewHeight),
+      turn_(vp.twist) {}
+
+Vec2 ViewportView::to_paper(Vec2 model) const { return turn_.to_sheet(model - view_centre_) * scale_ + centre_; }
+
+Vec2 ViewportView::to_model(Vec2 paper) const { return turn_.to_model((paper - centre_) / scale_) + view_centre_; }
+
+Mat3 ViewportView::model_to_paper() const {
+    const Vec2 t = turn_.to_sheet(Vec2{scale_, 0.0});
+    const Mat3 linear = turn_.none() ? Mat3{scale_, 0.0, 0.0, scale_, 0.0, 0.0} : Mat3{t.x, t.y, -t.y, t.x, 0.0, 0.0};
+    return Mat3::translation(centre_).then_before(linear.then_before(Mat3::translation(-view_centre_)));
+}
+
+Bounds2 ViewportView::model_box(Vec2 paper_centre, Vec2 paper_half, double widen) const {
+    const Vec2 centre = to_model(paper_centre);
+    const Vec2 half = turn_.turned_half(paper_half / scale_);
+    const Bounds2 box = Bounds2::of(centre - half, centre + half);
+    if (!(widen > 0.0) || box.is_empty()) return box;
+    const double grow = widen * std::max(half.x, half.y);
+    return Bounds2::of(box.min - Vec2(grow, grow), box.max + Vec2(grow, grow));
+}
+
+}  // namespace brivok_doc::entity
