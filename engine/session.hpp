@@ -374,6 +374,9 @@ private:
     std::expected<void, EngineError> after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);
     // What the active drawing's file kept of the named records the command removed goes too.
     void forget_kept_of_gone(const DrawingPtr& before);
+    // A layout viewport whose clip boundary the command removed is unclipped: it keeps its
+    // rectangle and its view.
+    void unclip_from_gone_boundaries(const DrawingPtr& before);
     // A point modifier typed at the prompt, pushed on the stack: true when the token was one;
     // "Too many point modifiers." beyond the limit.
     std::expected<bool, EngineError> push_modifier(const Prompt& p, std::string_view token);

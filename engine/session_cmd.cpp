@@ -6,9 +6,11 @@
 #include <cmath>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/alias_file.hpp"
 #include "engine/echo.hpp"
@@ -103,8 +105,43 @@ std::expected<void, EngineError> Session::after_hooks(const DrawingPtr& before, 
     }
     if (auto f = hooks::assoc()) f(*this, before, uid);
     if (auto f = hooks::array_edit()) f(*this, before);
+    unclip_from_gone_boundaries(before);
     forget_kept_of_gone(before);
     return {};
+}
+
+// Whichever way a command removed an object (ERASE, LAYDEL, PURGE, a cut, a block made of it...),
+// a viewport it clipped would go on naming nothing; the command's own step unclips it, so undo
+// brings both back together. A viewport read so from a file is the audit's to report.
+void Session::unclip_from_gone_boundaries(const DrawingPtr& before) {
+    auto s = state();
+    if (!s || !before) return;
+    DocState& doc = **s;
+    const DrawingPtr current = doc.current;
+    if (!current || current == before) return;
+    const bool model_same = current->model.same_as(before->model);
+    std::vector<Handle> unclipped;
+    for (const auto& l : current->layouts) {
+        const auto* was = before->space(brivok_doc::Space::paper(l.name));
+        if (was == nullptr || (model_same && l.entities.same_as(*was))) continue;
+        for (const auto& e : l.entities) {
+            const auto* vp = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>();
+            if (vp == nullptr || !vp->clip || *vp->clip == e->handle || current->entity(*vp->clip) != nullptr) continue;
+            // Clipped by that very object before the command, which had it then.
+            const auto old = was->get(e->handle);
+            const auto* old_vp = old ? old->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>() : nullptr;
+            if (old_vp == nullptr || old_vp->clip != vp->clip || before->entity(*vp->clip) == nullptr) continue;
+            unclipped.push_back(e->handle);
+        }
+    }
+    if (unclipped.empty()) return;
+    auto d = doc_mut();
+    if (!d) return;
+    for (Handle h : unclipped) {
+        (void)(*d)->modify_entity(h, [](brivok_doc::entity::Entity& e) {
+            if (auto* vp = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>()) vp->clip.reset();
+        });
+    }
 }
 
 // Every command ends here, whichever way it removed a named record (and the hooks above may

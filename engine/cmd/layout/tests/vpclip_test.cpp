@@ -82,6 +82,36 @@ TEST(Vpclip, ATwistedViewKeepsItsPlaceOnTheSheet) {
     EXPECT_EQ(v.twist, brivok_geom::kPi / 2);
 }
 
+// A clip boundary removed by ERASE, by deleting its layer or typed, leaves its viewport unclipped
+// with the rectangle and view it had, in the same undo step.
+TEST(Vpclip, ABoundaryRemovedLeavesItsViewportUnclippedInTheSameStep) {
+    for (const char* how : {"erase", "laydel", "typed"}) {
+        SCOPED_TRACE(how);
+        ViewportToClip f;
+        (*f.s.doc_mut())->ensure_layer("B");
+        ASSERT_TRUE((*f.s.doc_mut())->modify_entity(f.circle, [](ent::Entity& e) { e.common.layer = "B"; }));
+        ASSERT_TRUE(run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + "\"")));
+        const ent::Viewport clipped = viewport(f.s, f.vp);
+        ASSERT_EQ(clipped.clip, f.circle);
+        if (std::string_view(how) == "erase") {
+            ASSERT_TRUE(run(f.s, "erase", R"({"handles":[")" + f.circle.hex() + "\"]}"));
+        } else if (std::string_view(how) == "laydel") {
+            ASSERT_TRUE(run(f.s, "laydel", R"({"names":["B"]})"));
+        } else {
+            ASSERT_TRUE(f.s.execute("select", parse(R"({"handles":[")" + f.circle.hex() + "\"]}")));
+            type(f.s, {"erase", ""});
+        }
+        EXPECT_FALSE(f.exists(f.circle));
+        ent::Viewport now = viewport(f.s, f.vp);
+        EXPECT_FALSE(now.clip);
+        now.clip = clipped.clip;
+        EXPECT_EQ(now, clipped);
+        ASSERT_TRUE(f.s.execute("undo", Json::object()));
+        EXPECT_TRUE(f.exists(f.circle));
+        EXPECT_EQ(viewport(f.s, f.vp).clip, f.circle);
+    }
+}
+
 TEST(Vpclip, TheViewportFollowsItsEditedBoundary) {
     struct Case {
         const char* id;
@@ -118,7 +148,8 @@ TEST(Vpclip, TheViewportFollowsItsEditedBoundary) {
         EXPECT_NEAR(v.height / v.viewHeight, 0.1, 1e-12);
         EXPECT_NEAR(sheet_of(v).x, sheet_of(clipped).x, 1e-9);
         EXPECT_NEAR(sheet_of(v).y, sheet_of(clipped).y, 1e-9);
-        EXPECT_EQ(v.clip, f.circle);
+        // An erased boundary clips nothing any more.
+        EXPECT_EQ(v.clip, std::string_view(c.id) == "erase" ? std::nullopt : std::optional<Handle>(f.circle));
         ASSERT_TRUE(f.s.undo());
         EXPECT_EQ(viewport(f.s, f.vp), clipped);
     }
