@@ -121,8 +121,11 @@ HatchSettings HatchSettings::current(const Session& session, bool gradient) {
     HatchSettings s;
     s.metric = d != nullptr && patfile::metric(*d);
     if (d != nullptr) {
-        // Read like the parameter, so that any spelling of "solid" fills.
-        if (const auto* h = d->header.get("HPNAME"); h && h->if_text()) s.pattern = ascii::upper(*h->if_text());
+        // Read like the parameter, so that any spelling of "solid" fills. A file's pattern that is
+        // not loaded now has no lines: the default stands, or every new hatch would be drawn as nothing.
+        if (const auto* h = d->header.get("HPNAME"); h && h->if_text()) {
+            if (std::string name = ascii::upper(*h->if_text()); kit::hatch_patterns::known(name)) s.pattern = std::move(name);
+        }
         if (auto p = d->header.point("HPORIGIN"); p && std::isfinite(p->x) && std::isfinite(p->y)) s.origin = p->xy();
     }
     if (auto h = header_real(d, "HPSCALE")) s.scale = *h;

@@ -212,3 +212,27 @@ TEST(HatchTyped, HpnameIsAPatternThereAreLinesFor) {
     EXPECT_EQ(made(s, "hatch", R"({"points":[[1,1]]})").pattern, "MINE");
     patfile::clear();
 }
+
+// A file's HPNAME names a user pattern that is not loaded now: new hatches, made by JSON or
+// typed, take the default pattern instead of one with no lines, drawn and saved as nothing.
+TEST(HatchTyped, HpnameOfAPatternNotLoadedGivesTheDefault) {
+    patfile::clear();
+    Session s = session();
+    set_header(s, "HPNAME", HVal::text("mine"));
+    add_square(s, 0, 0, 4);
+    const ent::Hatch by_json = made(s, "hatch", R"({"points":[[1,1]]})");
+    EXPECT_EQ(by_json.pattern, "ANSI31");
+    EXPECT_FALSE(by_json.solid);
+    add_square(s, 10, 0, 4);
+    type(s, {"hatch"});
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"Current pattern: ANSI31  Scale: 1.0000  Angle: 0"});
+    type(s, {"11,1", ""});
+    const auto hatches = model_hatches(s);
+    ASSERT_EQ(hatches.size(), 2u);
+    for (const auto& h : hatches) EXPECT_EQ(h.pattern, "ANSI31");
+    // Loaded again, the file's pattern is taken once more.
+    patfile::load("*MINE,mine\n0, 0,0, 0,1\n");
+    add_square(s, 20, 0, 4);
+    EXPECT_EQ(made(s, "hatch", R"({"points":[[21,1]]})").pattern, "MINE");
+    patfile::clear();
+}
