@@ -254,6 +254,8 @@ std::expected<Made, EngineError> create(Session& session, std::span<const Handle
     // Each item covers its objects one with another as the drawing does, whatever the pick order.
     std::vector<Handle> drawn;
     if (auto d = session.doc()) drawn = (*d)->in_draw_order(handles);
+    // Handles that name nothing make no array: answered as made, nothing would have been.
+    if (drawn.empty()) return std::unexpected(kit::message(msg::kNoObjects));
     return associative ? make_assoc(session, drawn, base, std::move(params))
                        : make_copies(session, drawn, base, std::move(params));
 }

@@ -167,6 +167,7 @@ TEST(ArrayCreate, LockedAndKeptAsReadObjectsAreLeftOutAndNotCounted) {
 }
 
 TEST(ArrayCreate, RefusalsLeaveTheDrawingAsItWas) {
+    const std::string kNoObjects = "No objects to array (objects on locked layers are left out).";
     Session s = session();
     const Handle a = add_line(s, {0, 0}, {1, 0});
     const Handle b = add_line(s, {0, 1}, {1, 1});
@@ -192,13 +193,21 @@ TEST(ArrayCreate, RefusalsLeaveTheDrawingAsItWas) {
         {"arraypolar", {{"handles", two}, {"center", {0, 0}}, {"rowSpacing", -1e308}},
          "invalid parameters for `arraypolar`: `rowSpacing` must be at most 1e12 in size"},
         {"arraypolar", {{"handles", two}}, "invalid parameters for `arraypolar`: `center` ([x, y]) is required"},
+        // Handles that name no object array nothing, plain or associative, by any of the commands.
+        {"arrayrect", {{"handles", {"1FF"}}, {"rows", 3}, {"cols", 1}, {"associative", false}}, kNoObjects},
+        {"arrayrect", {{"handles", {"1FF"}}, {"associative", true}}, kNoObjects},
+        {"arraypolar", {{"handles", {"1FF"}}, {"center", {0, 0}}, {"count", 4}, {"associative", false}}, kNoObjects},
+        {"array", {{"type", "polar"}, {"handles", {"1FF"}}, {"center", {0, 0}}, {"associative", true}}, kNoObjects},
+        {"array", {{"handles", {"1FF", "2FF"}}, {"associative", false}}, kNoObjects},
     };
     const auto before = *s.doc();
+    const std::size_t depth = undo_depth(s);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params.dump());
         EXPECT_EQ(refusal(s, c.id, c.params), c.message);
         EXPECT_EQ(*s.doc(), before);
     }
+    EXPECT_EQ(undo_depth(s), depth);
 }
 
 TEST(ArrayCreate, NoFreeBlockNameChangesNothing) {
