@@ -25,6 +25,17 @@ void scale_insert(Insert& ins, const Vec3& anchor, bool move_insert, double f) {
     ins.scale = times(ins.scale, f);
 }
 
+// The box's sizes and its columns' alike: with the width alone scaled the columns would stand a
+// paper-sized gutter apart and break at a paper-sized height.
+void scale_mtext_box(MText& m, double f) {
+    m.height *= f;
+    m.width *= f;
+    if (!m.columns) return;
+    m.columns->gutter *= f;
+    m.columns->height *= f;
+    for (double& h : m.columns->heights) h *= f;
+}
+
 }  // namespace
 
 bool is_annotation_capable(const EntityKind& kind) {
@@ -68,8 +79,7 @@ Entity anno_scaled(const Entity& e, double factor) {
     if (auto* t = k.as<Text>()) {
         t->height *= f;
     } else if (auto* m = k.as<MText>()) {
-        m->height *= f;
-        m->width *= f;
+        scale_mtext_box(*m, f);
     } else if (auto* ins = k.as<Insert>()) {
         scale_insert(*ins, ins->insert, false, f);
         ins->colSpacing *= f;
@@ -87,8 +97,7 @@ Entity anno_scaled(const Entity& e, double factor) {
         ml->arrowSize *= f;
         if (ml->text) {
             ml->text->insert = scale_about(ml->text->insert, ml->landing, f);
-            ml->text->height *= f;
-            ml->text->width *= f;
+            scale_mtext_box(*ml->text, f);
         }
         if (ml->block) scale_insert(*ml->block, ml->landing, true, f);
     } else if (auto* h = k.as<Hatch>()) {

@@ -100,6 +100,22 @@ TEST(AnnoScaled, TextAndUnusableFactors) {
     const auto* mm = scaled_m.kind.as<be::MText>();
     EXPECT_EQ(mm->height, 3.0);
     EXPECT_EQ(mm->width, 12.0);
+    EXPECT_FALSE(mm->columns);
+    // Every size of the columns goes with the width, in a text of its own or a leader's.
+    be::MTextColumns cols;
+    cols.count = 3;
+    cols.gutter = 0.5;
+    cols.height = 6;
+    cols.heights = {6, 2};
+    m.columns = cols;
+    be::MLeader ml;
+    ml.text = m;
+    be::MTextColumns want = cols;
+    want.gutter = 1.5;
+    want.height = 18;
+    want.heights = {18, 6};
+    EXPECT_EQ(an::anno_scaled(entity(m), 3).kind.as<be::MText>()->columns, want);
+    EXPECT_EQ(an::anno_scaled(entity(ml), 3).kind.as<be::MLeader>()->text->columns, want);
 }
 
 TEST(AnnoScaled, BlockReferenceWithAttributes) {
