@@ -70,6 +70,12 @@ Vec2 across(double rotation) {
 double distance_along(const MTextOpts& o, Vec2 c, Vec2 p) { return std::fabs((p - c).dot(along(o.rotation))); }
 double distance_across(const MTextOpts& o, Vec2 c, Vec2 p) { return std::fabs((p - c).dot(across(o.rotation))); }
 
+// A size picked in the drawing as the text keeps it: an annotative text keeps paper sizes, so
+// every picked height, width, gutter and column height is divided alike.
+double mtext_paper_size(const Session& session, const MTextOpts& o, double picked) {
+    return picked / draw::annotative_factor(session, o.style);
+}
+
 // A sub-prompt of point, number and Enter with the first corner as its base point.
 Prompt distance_prompt(std::string text, Vec2 corner) {
     Prompt p(std::move(text), Accept{.point = true, .number = true, .enter = true});
@@ -107,8 +113,7 @@ Next ask_height(Session& session, const Input& in, MTextOpts& o, Vec2 c) {
         return std::nullopt;
     }
     if (in.is(Input::Kind::Point)) {
-        // A picked size is one in the drawing; an annotative text keeps paper sizes.
-        h = c.dist(in.where()) / draw::annotative_factor(session, o.style);
+        h = mtext_paper_size(session, o, c.dist(in.where()));
     } else if (in.is(Input::Kind::Text)) {
         auto d = units::parse_distance(in.str());
         if (!d) return std::unexpected(message(msg::kPositiveHeight));
@@ -210,7 +215,7 @@ Next ask_width(const Session& session, const Input& in, MTextOpts& o, Vec2 c) {
     if (in.is(Input::Kind::Enter)) return std::nullopt;
     double w = 0;
     if (in.is(Input::Kind::Point)) {
-        w = distance_along(o, c, in.where()) / draw::annotative_factor(session, o.style);
+        w = mtext_paper_size(session, o, distance_along(o, c, in.where()));
     } else if (in.is(Input::Kind::Text)) {
         auto d = units::parse_distance(in.str());
         if (!d) return std::unexpected(message(msg::kNonNegativeWidth));
@@ -245,14 +250,14 @@ Next ask_column_type(const Input& in, MTextOpts& o) {
     return MTextAsk::ColumnWidth;
 }
 
-Next ask_column_width(const Input& in, MTextOpts& o, Vec2 c) {
+Next ask_column_width(const Session& session, const Input& in, MTextOpts& o, Vec2 c) {
     const bool total = is_static(o);
     double w = 0;
     if (in.is(Input::Kind::Enter)) {
         if (!o.width) return std::unexpected(message(msg::kPositiveValue));
         w = total ? std::max(*o.width, o.total_width) : *o.width;
     } else if (in.is(Input::Kind::Point)) {
-        w = distance_along(o, c, in.where());
+        w = mtext_paper_size(session, o, distance_along(o, c, in.where()));
     } else if (in.is(Input::Kind::Text)) {
         w = units::parse_distance(in.str()).value_or(0.0);
     }
@@ -282,10 +287,10 @@ Next ask_column_count(const Input& in, MTextOpts& o) {
     return MTextAsk::Gutter;
 }
 
-Next ask_gutter(const Input& in, MTextOpts& o, Vec2 c) {
+Next ask_gutter(const Session& session, const Input& in, MTextOpts& o, Vec2 c) {
     double g = o.columns ? o.columns->gutter : o.height;
     if (in.is(Input::Kind::Point)) {
-        g = distance_along(o, c, in.where());
+        g = mtext_paper_size(session, o, distance_along(o, c, in.where()));
     } else if (in.is(Input::Kind::Text)) {
         g = units::parse_distance(in.str()).value_or(-1.0);
     } else if (!in.is(Input::Kind::Enter)) {
@@ -302,12 +307,12 @@ Next ask_gutter(const Input& in, MTextOpts& o, Vec2 c) {
     return MTextAsk::ColumnHeight;
 }
 
-Next ask_column_height(const Input& in, MTextOpts& o, Vec2 c) {
+Next ask_column_height(const Session& session, const Input& in, MTextOpts& o, Vec2 c) {
     double h = 0;
     if (in.is(Input::Kind::Enter)) {
         h = o.columns ? o.columns->height : 0.0;
     } else if (in.is(Input::Kind::Point)) {
-        h = distance_across(o, c, in.where());
+        h = mtext_paper_size(session, o, distance_across(o, c, in.where()));
     } else if (in.is(Input::Kind::Text)) {
         h = units::parse_distance(in.str()).value_or(0.0);
     }
@@ -475,10 +480,10 @@ Next input(MTextAsk ask, Session& session, const Input& in, MTextOpts& opts, Vec
         case MTextAsk::Style: return ask_style(session, in, o);
         case MTextAsk::Width: return ask_width(session, in, o, corner);
         case MTextAsk::ColumnType: return ask_column_type(in, o);
-        case MTextAsk::ColumnWidth: return ask_column_width(in, o, corner);
+        case MTextAsk::ColumnWidth: return ask_column_width(session, in, o, corner);
         case MTextAsk::ColumnCount: return ask_column_count(in, o);
-        case MTextAsk::Gutter: return ask_gutter(in, o, corner);
-        case MTextAsk::ColumnHeight: return ask_column_height(in, o, corner);
+        case MTextAsk::Gutter: return ask_gutter(session, in, o, corner);
+        case MTextAsk::ColumnHeight: return ask_column_height(session, in, o, corner);
         }
         return std::nullopt;
     }();

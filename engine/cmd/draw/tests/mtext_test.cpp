@@ -245,3 +245,36 @@ TEST(MTextTyped, AnnotativeTextFillsThePickedBox) {
     EXPECT_DOUBLE_EQ(more[3].height, 3);
     EXPECT_DOUBLE_EQ(more[3].width, 80);
 }
+
+// The Columns option's picked sizes go to paper size as the Width option's do, and the text is
+// drawn with its columns as picked: at 1:10 a picked column width of 50, gutter of 5 and height of
+// 30 store 5, 0.5 and 3. A static total width picked is one in the drawing too.
+TEST(MTextTyped, AnnotativeColumnsKeepPickedSizes) {
+    Session s = session();
+    brivok_doc::tables::TextStyle notes;
+    notes.name = "Notes";
+    notes.annotative = true;
+    (*s.doc_mut())->text_styles.push_back(notes);
+    ASSERT_TRUE(s.execute("setvar", Json::parse(R"({"name":"TEXTSTYLE","value":"Notes"})")));
+    ASSERT_TRUE(s.execute("setvar", Json::parse(R"({"name":"CANNOSCALE","value":"1:10"})")));
+    type(s, {"mtext", "0,0", "c", "d", "50,0", "5,0", "0,-30", "abc", ""});
+    type(s, {"mtext", "0,-100", "c", "s", "110,-100", "2", "10,-100", "0,-130", "abc", ""});
+    type(s, {"mtext", "0,-200", "w", "50,-200", "abc", ""});
+    const auto texts = in_model<Type::MText>(s);
+    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_TRUE(texts[0].columns && texts[1].columns);
+    EXPECT_DOUBLE_EQ(texts[0].width, texts[2].width);
+    EXPECT_DOUBLE_EQ(texts[0].width, 5);
+    EXPECT_DOUBLE_EQ(texts[0].columns->gutter, 0.5);
+    EXPECT_DOUBLE_EQ(texts[0].columns->height, 3);
+    // Two columns in a total of 11 with a gutter of 1.
+    EXPECT_DOUBLE_EQ(texts[1].width, 5);
+    EXPECT_DOUBLE_EQ(texts[1].columns->gutter, 1);
+    EXPECT_DOUBLE_EQ(texts[1].columns->height, 3);
+    const auto first = (*s.doc())->model.begin();
+    const auto drawn = brivok_doc::anno::anno_scaled(**first, (*s.doc())->current_anno_scale().factor());
+    const auto* m = drawn.kind.get_if<Type::MText>();
+    EXPECT_DOUBLE_EQ(m->width, 50);
+    EXPECT_DOUBLE_EQ(m->columns->gutter, 5);
+    EXPECT_DOUBLE_EQ(m->columns->height, 30);
+}
