@@ -26,7 +26,7 @@ std::string not_names(std::string_view value) {
 }
 std::string no_object_to_add(std::string_view hex) { return fmt::format("`add`: no object with handle {}", hex); }
 std::string invalid_new_name(std::string_view name) {
-    return fmt::format("\"{}\" is not a valid new group name, or a group of that name exists", name);
+    return fmt::format("\"{}\" is not a valid new group name, or a group of that name exists", cut(name));
 }
 std::string unknown_option(std::string_view option) { return fmt::format("unknown option `{}`", cut(option)); }
 std::string not_a_position(std::string_view key) { return fmt::format("`{}` must be a whole number from 0", key); }
@@ -38,7 +38,9 @@ std::string echo_invalid_name(std::string_view name) {
 std::string echo_name_taken(std::string_view name) {
     return fmt::format("A group named \"{}\" already exists.", cut(name));
 }
-std::string echo_no_group_named(std::string_view name) { return fmt::format("No group named \"{}\".", name); }
+std::string echo_no_group_named(std::string_view name) {
+    return fmt::format("No group named \"{}\".", cut(name));
+}
 std::string ungrouped(std::string_view name) { return fmt::format("Group {} ungrouped.", cut(name)); }
 std::string renamed(std::string_view old_name, std::string_view name) {
     return fmt::format("Group {} renamed to {}.", old_name, name);
