@@ -12,6 +12,6 @@ std::string too_much(std::size_t rows, std::size_t cols) {
 }
 std::string write_failed(std::string_view path, std::string_view reason) { return brivok_engine::msg::path_error(path, reason); }
 std::string extracted(std::size_t n) { return fmt::format("{} row{} extracted.", n, n == 1 ? "" : "s"); }
-std::string written(std::string_view path) { return fmt::format("Written to {}.", path); }
+std::string written(std::string_view path) { return fmt::format("Written to {}.", brivok_base::quote::path(path)); }
 
 }  // namespace brivok_engine::cmd::extract::msg

@@ -1,5 +1,6 @@
 // DATAEXTRACTION in both faces: gathering, tag columns, combined and plain rows, the text file and
 // the table entity.
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <numbers>
@@ -228,6 +229,21 @@ TEST(ExtractTyped, Dialogue) {
     EXPECT_EQ(s.output()[s.output().size() - 2], "0 rows extracted.");
     EXPECT_TRUE(fs::exists(dir / "b.txt"));
     EXPECT_EQ(model(s).size(), 2u) << "the table";
+}
+
+// A typed file name is outside text: the echo of where the rows went must not pass its control
+// bytes to the terminal.
+TEST(ExtractTyped, WrittenPathIsQuoted) {
+    const fs::path dir = scratch("extract_quoted");
+    Session s = door_session();
+    place(s, {0, 0});
+    type(s, {"dataextraction", "", "", "file"});
+    ASSERT_TRUE(s.cmdline((dir / "a\x1b[2J\bz.csv").string()));
+    EXPECT_TRUE(fs::exists(dir / "a\x1b[2J\bz.csv"));
+    const std::string& line = s.output().back();
+    EXPECT_EQ(line.rfind("Written to ", 0), 0u) << line;
+    EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 0)
+        << line;
 }
 
 TEST(ExtractTyped, DefaultFileNames) {
