@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "base/ascii.hpp"
+#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/tables/name.hpp"
@@ -208,7 +209,7 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
             return std::nullopt;
         }
     }
-    return std::unexpected(message(fmt::format(msg::kCannotFindStyle, name)));
+    return std::unexpected(message(fmt::format(msg::kCannotFindStyle, brivok_base::quote::text(name))));
 }
 
 Next ask_width(const Session& session, const Input& in, MTextOpts& o, Vec2 c) {

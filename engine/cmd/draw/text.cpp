@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "base/ascii.hpp"
+#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -284,7 +285,7 @@ StepResult TextM::choose_style(Session& session, const Input& in) {
         return Step::Continue;
     }
     const auto* found = (*doc)->text_style(name);
-    if (found == nullptr) return std::unexpected(message(fmt::format(msg::kCannotFindStyle, name)));
+    if (found == nullptr) return std::unexpected(message(fmt::format(msg::kCannotFindStyle, brivok_base::quote::text(name))));
     const std::string chosen = found->name;
     if (brivok_doc::tables::xref_dependent(chosen)) {
         return std::unexpected(message(brivok_engine::msg::xref_dependent("text style", chosen)));
