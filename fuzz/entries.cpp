@@ -249,6 +249,12 @@ std::span<const Target> targets() {
     return list;
 }
 
+bool printable(std::string_view line) {
+    return brivok_base::utf8::valid(line) && std::none_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+}
+
 const Target* find(std::string_view name) {
     for (const Target& t : targets()) {
         if (t.name == name) return &t;

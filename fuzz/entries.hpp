@@ -53,4 +53,8 @@ std::span<const Target> targets();
 // The target of that name, or null.
 const Target* find(std::string_view name);
 
+// The printing rules for a line a user sees: valid UTF-8 and no control character (the line feed
+// that ends it is the printer's).
+bool printable(std::string_view line);
+
 }  // namespace brivok_fuzz

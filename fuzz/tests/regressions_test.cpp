@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/utf8.hpp"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,16 +22,8 @@ std::vector<std::uint8_t> file_bytes(const fs::path& p) {
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
-// The printing rules: a line a user sees is valid UTF-8 and holds no control character (the
-// line feed that ends it is the printer's).
 void expect_printable(const brivok_fuzz::Lines& lines) {
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(brivok_base::utf8::valid(line)) << line;
-        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        });
-        EXPECT_FALSE(control) << line;
-    }
+    for (const std::string& line : lines) EXPECT_TRUE(brivok_fuzz::printable(line)) << line;
 }
 
 }  // namespace
