@@ -26,31 +26,41 @@ std::vector<Handle> expanded(const Session& session, std::vector<Handle> handles
     return handles;
 }
 
+// Whether entities are seen, as Drawing::is_visible tells it, for one run over many of them: it
+// remembers what it found of the layer names it met, since a drawing's many entities share a few
+// layers and each lookup compares names. The views point into the entities, which outlive it.
+class SeenLayers {
+public:
+    explicit SeenLayers(const brivok_doc::Drawing& drawing) : drawing_(drawing) {}
+    bool visible(const brivok_doc::entity::Entity& e) {
+        return e.common.visible && layer_shows(e.common.layer) && !drawing_.is_hidden_object(e.handle);
+    }
+
+private:
+    bool layer_shows(const std::string& name) {
+        if (const auto it = layers_.find(name); it != layers_.end()) return it->second;
+        const auto* l = drawing_.layer(name);
+        const bool shows = l == nullptr || (l->on && !l->frozen);
+        if (layers_.size() < kLayersKept) layers_.emplace(name, shows);
+        return shows;
+    }
+    static constexpr std::size_t kLayersKept = 1024;
+    const brivok_doc::Drawing& drawing_;
+    std::unordered_map<std::string_view, bool> layers_;
+};
+
 // The handles of the visible entities of a store, in store order. A whole space of a large
-// drawing is tested chunk by chunk side by side; each run remembers what it found of the layer
-// names it met, since a drawing's many entities share a few layers and each lookup compares names.
+// drawing is tested chunk by chunk side by side.
 std::vector<Handle> visible_handles(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& store) {
     const auto chunks = store.chunk_slices();
     std::vector<std::vector<Handle>> found(chunks.size());
     brivok_base::parallel_runs(chunks.size(), 16, [&](std::size_t from, std::size_t to) {
-        // Layer name -> whether the layer lets its entities be seen; the views point into the
-        // entities, which outlive the run.
-        std::unordered_map<std::string_view, bool> layers;
-        constexpr std::size_t kLayersKept = 1024;
-        auto layer_shows = [&](const std::string& name) {
-            if (const auto it = layers.find(name); it != layers.end()) return it->second;
-            const auto* l = drawing.layer(name);
-            const bool shows = l == nullptr || (l->on && !l->frozen);
-            if (layers.size() < kLayersKept) layers.emplace(name, shows);
-            return shows;
-        };
+        SeenLayers seen(drawing);
         for (std::size_t c = from; c < to; ++c) {
             std::vector<Handle>& out = found[c];
             out.reserve(chunks[c]->entities.size());
             for (const auto& e : chunks[c]->entities) {
-                // As Drawing::is_visible tells it.
-                if (e->common.visible && layer_shows(e->common.layer) && !drawing.is_hidden_object(e->handle))
-                    out.push_back(e->handle);
+                if (seen.visible(*e)) out.push_back(e->handle);
             }
         }
     });
@@ -72,11 +82,22 @@ std::vector<Handle> Session::pickfirst_selection() const {
 std::vector<Handle> Session::shown_selection() const {
     if (!has_document()) return {};
     const DocState& d = *docs_[active_];
+    const brivok_doc::Drawing& drawing = *d.current;
+    const std::vector<Handle>& selected = d.selection;
+    // A selection of a whole large drawing is found at once and tested side by side.
+    const std::vector<brivok_doc::store::EntityPtr> in_model = drawing.model.get_many(selected);
+    std::vector<char> shown(selected.size(), 1);
+    brivok_base::parallel_runs(selected.size(), 4096, [&](std::size_t from, std::size_t to) {
+        SeenLayers seen(drawing);
+        for (std::size_t i = from; i < to; ++i) {
+            const brivok_doc::store::EntityPtr& e = in_model[i] ? in_model[i] : drawing.entity(selected[i]);
+            if (e != nullptr && !seen.visible(*e)) shown[i] = 0;
+        }
+    });
     std::vector<Handle> out;
-    out.reserve(d.selection.size());
-    for (Handle h : d.selection) {
-        const auto e = d.current->entity(h);
-        if (e == nullptr || d.current->is_visible(*e)) out.push_back(h);
+    out.reserve(selected.size());
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        if (shown[i] != 0) out.push_back(selected[i]);
     }
     return out;
 }
