@@ -43,7 +43,7 @@ std::string echo_no_group_named(std::string_view name) {
 }
 std::string ungrouped(std::string_view name) { return fmt::format("Group {} ungrouped.", cut(name)); }
 std::string renamed(std::string_view old_name, std::string_view name) {
-    return fmt::format("Group {} renamed to {}.", old_name, name);
+    return fmt::format("Group {} renamed to {}.", cut(old_name), cut(name));
 }
 std::string created(std::string_view name, bool unnamed, std::size_t n) {
     if (unnamed) return fmt::format("Unnamed group {} created with {} object(s).", cut(name), n);
@@ -53,27 +53,29 @@ std::string created_plain(std::string_view name, std::size_t n) {
     return fmt::format("Group {} created with {} object(s).", cut(name), n);
 }
 std::string added_to(std::size_t n, std::string_view name) {
-    return fmt::format("{} object(s) added to group {}.", n, name);
+    return fmt::format("{} object(s) added to group {}.", n, cut(name));
 }
 std::string removed_from(std::size_t n, std::string_view name) {
-    return fmt::format("{} object(s) removed from group {}.", n, name);
+    return fmt::format("{} object(s) removed from group {}.", n, cut(name));
 }
 std::string deleted(std::string_view name) {
-    return fmt::format("Group {} has no objects left and was deleted.", name);
+    return fmt::format("Group {} has no objects left and was deleted.", cut(name));
 }
 std::string added(std::size_t n) { return fmt::format("{} object(s) added.", n); }
 std::string removed(std::size_t n) { return fmt::format("{} object(s) removed.", n); }
 std::string list_line(std::string_view name, std::string_view description, std::size_t n, bool selectable) {
     const std::string_view s = selectable ? "selectable" : "not selectable";
-    if (description.empty()) return fmt::format("{}: {} object(s), {}", name, n, s);
-    return fmt::format("{}: {}, {} object(s), {}", name, description, n, s);
+    // The listing shows names and descriptions whole, only made safe to print.
+    const std::string shown = brivok_base::quote::path(name);
+    if (description.empty()) return fmt::format("{}: {} object(s), {}", shown, n, s);
+    return fmt::format("{}: {}, {} object(s), {}", shown, brivok_base::quote::path(description), n, s);
 }
 std::string whole_between(std::size_t low, std::size_t high) {
     return fmt::format("Requires a whole number between {} and {}.", low, high);
 }
 std::string selectable_question(std::string_view name, bool selectable) {
-    if (selectable) return fmt::format("Group {} is selectable. Make it unselectable?", name);
-    return fmt::format("Group {} is not selectable. Make it selectable?", name);
+    if (selectable) return fmt::format("Group {} is selectable. Make it unselectable?", cut(name));
+    return fmt::format("Group {} is not selectable. Make it selectable?", cut(name));
 }
 std::string first_position(std::size_t last) {
     return fmt::format("Enter the position of the first object to move (0-{})", last);

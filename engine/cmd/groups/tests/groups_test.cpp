@@ -8,6 +8,7 @@
 #include "doc/foreign.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/groups.hpp"
+#include "engine/cmd/groups/msg.hpp"
 #include "engine/cmd/groups/pick.hpp"
 #include "engine/tests/draw_support.hpp"
 #include "engine/tests/file_hooks_support.hpp"
@@ -385,4 +386,17 @@ TEST(GroupPick, Pickstyle) {
     type(s, {"0"});
     EXPECT_EQ(s.settings().pickstyle, 0);
     EXPECT_EQ(s.running_command(), nullptr);
+}
+
+// Names of the drawing's groups come from files too: every message shows them safe to print.
+TEST(GroupMessages, NamesOfGroupsHeldAreShownSafely) {
+    namespace m = brivok_engine::cmd::groups::msg;
+    const std::string bad = "A\x1b[2Jb";
+    for (const std::string& shown : {m::renamed(bad, bad), m::added_to(1, bad), m::removed_from(1, bad), m::deleted(bad),
+                                     m::list_line(bad, bad, 1, true), m::selectable_question(bad, false)}) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+        EXPECT_NE(shown.find("A\\x1B[2Jb"), std::string::npos);
+    }
+    EXPECT_EQ(m::list_line("Doors", "", 3, true), "Doors: 3 object(s), selectable");
 }
