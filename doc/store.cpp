@@ -834,34 +834,24 @@ std::vector<Handle> EntityStore::handles() const {
 }
 
 std::vector<Handle> EntityStore::in_order(std::span<const Handle> handles) const {
-    std::vector<Handle> out;
-    if (handles.empty()) return out;
-    // (chunk position, handle) of each held handle; each touched chunk is then read once.
-    std::vector<std::pair<std::size_t, Handle>> held;
+    // The place of each held handle is its store position: sorting the places orders them
+    // without reading the chunks' handle lists.
+    struct Held {
+        std::size_t chunk, slot;
+        Handle handle;
+    };
+    std::vector<Held> held;
     held.reserve(handles.size());
     for (Handle h : handles) {
-        const auto id = chunk_id(h);
-        if (!id) continue;
-        if (const auto pos = chunk_pos(*id)) held.emplace_back(*pos, h);
+        if (const auto at = locate(h)) held.push_back({at->chunk, at->slot, h});
     }
-    std::ranges::sort(held);
-    held.erase(std::unique(held.begin(), held.end()), held.end());
+    const auto place = [](const Held& a) { return std::pair{a.chunk, a.slot}; };
+    std::ranges::sort(held, {}, place);
+    const auto same = std::ranges::unique(held, {}, place);
+    held.erase(same.begin(), same.end());
+    std::vector<Handle> out;
     out.reserve(held.size());
-    for (std::size_t i = 0; i < held.size();) {
-        const std::size_t pos = held[i].first;
-        std::size_t end = i;
-        while (end < held.size() && held[end].first == pos) ++end;
-        if (end - i == 1) {
-            out.push_back(held[i].second);
-        } else {
-            const auto wanted = std::span(held).subspan(i, end - i);
-            for (Handle h : chunks_[pos]->handles) {
-                const auto it = std::ranges::lower_bound(wanted, std::pair{pos, h});
-                if (it != wanted.end() && it->second == h) out.push_back(h);
-            }
-        }
-        i = end;
-    }
+    for (const Held& x : held) out.push_back(x.handle);
     return out;
 }
 
