@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc/entity/hatch.hpp"
+#include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/cmd/kit/params.hpp"
@@ -48,7 +49,7 @@ std::optional<OriginMode> origin_keyword(std::string_view keyword);
 // The options of one HATCH or GRADIENT run: the call's values over the drawing's HP* variables
 // over the defaults. Built anew for each run.
 struct HatchSettings {
-    std::string pattern = "ANSI31";
+    std::string pattern{kit::hatch_patterns::kDefaultPattern};
     double scale = 1.0;
     double angle = 0.0;  // radians
     bool associative = true;

@@ -17,15 +17,12 @@ namespace brivok_engine::cmd::kit::hatch_patterns {
 
 namespace {
 
-// What a new drawing's hatches take while it holds no HPNAME.
-constexpr std::string_view kHpnameDefault = "ANSI31";
-
 std::optional<Json> hpname_get(const Session& session) {
     auto doc = session.doc();
     if (!doc) return std::nullopt;
     const auto* held = (*doc)->header.get("HPNAME");
     if (held != nullptr && held->if_text() != nullptr) return Json(*held->if_text());
-    return Json(std::string(kHpnameDefault));
+    return Json(std::string(kDefaultPattern));
 }
 
 std::expected<void, EngineError> hpname_set(Session& session, const Json& value) {

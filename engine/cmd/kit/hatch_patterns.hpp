@@ -18,6 +18,8 @@ namespace brivok_engine::cmd::kit::hatch_patterns {
 using UserPattern = brivok_doc::library::HatchPattern;
 
 inline constexpr std::size_t kMaxUserPatterns = 4096;
+// The pattern new hatches take while the drawing names none it has lines for.
+inline constexpr std::string_view kDefaultPattern = "ANSI31";
 
 struct Loaded {
     std::vector<std::string> added;     // the names stored, new or replacing, in file order
