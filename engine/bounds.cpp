@@ -22,6 +22,25 @@ brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc:
     return drawing.extents(s);
 }
 
+brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const brivok_doc::Space& s,
+                                  const brivok_doc::entity::ViewTurn& turn) {
+    if (turn.none()) return space(drawing, s);
+    const brivok_doc::store::EntityStore* store = drawing.space(s);
+    if (store == nullptr) return {};
+    brivok_geom::Bounds2 out;
+    brivok_doc::extents::Measurer measure(drawing);
+    for (const auto& chunk : store->chunk_slices()) {
+        for (const auto& e : chunk->entities) {
+            if (!drawing.is_visible(*e)) continue;
+            const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
+            if (b.is_empty()) continue;
+            const brivok_geom::Bounds2 t = turn.sheet_box(b);
+            out = out.is_empty() ? t : out.union_with(t);
+        }
+    }
+    return out;
+}
+
 namespace {
 thread_local const Measured* handed = nullptr;
 }  // namespace

@@ -4,6 +4,7 @@
 // level, with the annotation rule.
 #pragma once
 
+#include "doc/entity/viewport_view.hpp"
 #include "doc/extents.hpp"
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
@@ -24,6 +25,11 @@ bool surely_inside(const brivok_doc::entity::Entity& e, const brivok_geom::Bound
 // The box of the visible entities of a space; empty when the space names no layout or nothing
 // visible is measurable.
 brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);
+
+// The box of the visible entities of a space as a view turned by `turn` shows them: in the
+// turned axes, around each entity's box turned; `space` itself when the turn is none.
+brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                  const brivok_doc::entity::ViewTurn& turn);
 
 // `space` of a document's current drawing in model space, measured once for as long as the
 // document can keep the box (see DocState::model_extents_memo): an opening fits the view to it

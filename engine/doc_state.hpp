@@ -221,6 +221,8 @@ public:
     View zoom_frame() const;
     void set_zoom_frame(View v);
     double zoom_aspect(double fallback) const;
+    // The turn from model axes to the zoom frame's own: the active unlocked viewport's twist.
+    brivok_doc::entity::ViewTurn zoom_turn() const;
     const std::vector<View>& previous_views() const { return previous_views_; }
     // Appends a view of the space shown now to the previous views (at most 50, the oldest dropped).
     void push_previous_view(View v);

@@ -343,6 +343,12 @@ void DocState::set_zoom_frame(View v) {
     set_view(v);
 }
 
+brivok_doc::entity::ViewTurn DocState::zoom_turn() const {
+    auto vp = active_viewport();
+    if (vp && !vp->locked && vp->width > 1e-12) return vp->turn;
+    return {};
+}
+
 double DocState::zoom_aspect(double fallback) const {
     auto vp = active_viewport();
     if (vp && !vp->locked && vp->width > 1e-12) return vp->width / vp->height;

@@ -182,16 +182,18 @@ std::expected<void, EngineError> Session::zoom_extents() {
     auto s = state();
     if (!s) return std::unexpected(s.error());
     DocState& doc = **s;
-    Bounds2 box = bounds::space(*doc.current, space());
+    // Measured in the frame's own axes, so that a twisted viewport is filled by what it shows.
+    const brivok_doc::entity::ViewTurn turn = doc.zoom_turn();
+    Bounds2 box = bounds::space_turned(*doc.current, space(), turn);
     if (box.is_empty()) {
         auto limits = zoom_limits();
         if (!limits) return std::unexpected(limits.error());
-        box = *limits;
+        box = turn.sheet_box(*limits);
     }
     const double fallback = viewport_.x / std::max(viewport_.y, 1.0);
     const double aspect = std::max(doc.zoom_aspect(fallback), 1e-6);
     const double height = std::max(std::max(box.height(), box.width() / aspect), 1e-6) * 1.05;
-    doc.set_zoom_frame(View{box.center(), height});
+    doc.set_zoom_frame(View{turn.none() ? box.center() : turn.to_model(box.center()), height});
     return {};
 }
 

@@ -24,6 +24,13 @@ Vec2 ViewTurn::turned_half(Vec2 half) const {
     return {c * half.x + s * half.y, s * half.x + c * half.y};
 }
 
+brivok_geom::Bounds2 ViewTurn::sheet_box(const brivok_geom::Bounds2& model_box) const {
+    if (none_ || model_box.is_empty()) return model_box;
+    const Vec2 c = to_sheet(model_box.center());
+    const Vec2 h = turned_half(Vec2{model_box.width() / 2, model_box.height() / 2});
+    return brivok_geom::Bounds2::of(c - h, c + h);
+}
+
 ViewportView::ViewportView(const Viewport& vp)
     : centre_(vp.center.x, vp.center.y), view_centre_(vp.viewCenter), scale_(vp.height / vp.viewHeight),
       turn_(vp.twist) {}

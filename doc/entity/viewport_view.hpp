@@ -29,6 +29,8 @@ public:
     }
     // The half size of the box around a box of this half size once turned.
     brivok_geom::Vec2 turned_half(brivok_geom::Vec2 half) const;
+    // The box, in the turned axes, around a model box turned; empty stays empty.
+    brivok_geom::Bounds2 sheet_box(const brivok_geom::Bounds2& model_box) const;
 
 private:
     brivok_geom::Vec2 cs_{1.0, 0.0};  // cosine, sine

@@ -74,8 +74,13 @@ std::expected<bool, EngineError> zoom_fixed(Session& session, FixedZoom zoom);
 // Fits the box of the objects (model space or a layout), widened by 5 %, in the zoom frame;
 // unknown handles and objects without a box add nothing.
 std::expected<void, EngineError> show_objects(Session& session, const std::vector<Handle>& handles);
-// Sets the zoom frame so that the box fills it (no margin); an empty box changes nothing.
+// Sets the zoom frame so that the box fills it (no margin); an empty box changes nothing. A box
+// of model space is turned into the frame's own axes first (a twisted viewport's).
 std::expected<void, EngineError> fit(Session& session, const Bounds2& box);
+// The same for a box given in the frame's own axes (model axes turned by zoom_turn).
+std::expected<void, EngineError> fit_turned(Session& session, const Bounds2& box);
+// The same for the window with these opposite corners as the frame shows them.
+std::expected<void, EngineError> fit_window(Session& session, Vec2 p1, Vec2 p2);
 // The extents of the space where commands act.
 std::expected<Bounds2, EngineError> ext_bounds(const Session& session);
 // Typed scale input: "2" relative to the limits, "2x" to the current view, "0.5xp" paper units

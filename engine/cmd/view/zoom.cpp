@@ -40,7 +40,9 @@ EngineError zoom_refusal(std::string_view text) { return EngineError::bad_params
 
 // The box of the entities of these handles in model space or a layout; unknown handles and
 // entities without a box add nothing.
-Bounds2 object_bounds(const brivok_doc::Drawing& drawing, const std::vector<Handle>& handles) {
+// The box of the objects in the axes of `turn` (around each object's box turned).
+Bounds2 object_bounds(const brivok_doc::Drawing& drawing, const std::vector<Handle>& handles,
+                      const brivok_doc::entity::ViewTurn& turn) {
     Bounds2 out;
     // One measurer for the whole list, so that each block is measured once however many
     // references are being shown.
@@ -48,7 +50,7 @@ Bounds2 object_bounds(const brivok_doc::Drawing& drawing, const std::vector<Hand
     for (Handle h : handles) {
         auto e = drawing.entity(h);
         if (!e) continue;
-        const Bounds2 b = measure.entity_bounds(*e);
+        const Bounds2 b = turn.sheet_box(measure.entity_bounds(*e));
         if (!b.is_empty()) out = out.is_empty() ? b : out.union_with(b);
     }
     return out;
@@ -167,7 +169,8 @@ std::expected<double, EngineError> factor_height(const Session& session, const Z
         auto limits = session.zoom_limits();
         if (!limits) return std::unexpected(limits.error());
         const double aspect = frame_aspect(session);
-        double fitted = limits->is_empty() ? 0.0 : std::max(limits->height(), limits->width() / aspect);
+        const Bounds2 lim = (*doc)->zoom_turn().sheet_box(*limits);
+        double fitted = lim.is_empty() ? 0.0 : std::max(lim.height(), lim.width() / aspect);
         fitted = std::max(fitted, 1e-9);
         return fitted / f.factor;
     }
@@ -183,21 +186,20 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             return true;
         }
         case ZoomMode::All: {
-            auto ext = ext_bounds(session);
-            if (!ext) return std::unexpected(ext.error());
+            auto doc = need_doc(session);
+            if (!doc) return std::unexpected(doc.error());
+            const brivok_doc::entity::ViewTurn turn = (*doc)->zoom_turn();
+            const Bounds2 ext = bounds::space_turned(*(*doc)->current, session.space(), turn);
             auto limits = session.zoom_limits();
             if (!limits) return std::unexpected(limits.error());
-            Bounds2 box = *ext;
-            if (!limits->is_empty()) box = ext->is_empty() ? *limits : ext->union_with(*limits);
-            if (auto f = fit(session, widened(box, 0.02)); !f) return std::unexpected(f.error());
+            const Bounds2 lim = turn.sheet_box(*limits);
+            Bounds2 box = ext;
+            if (!lim.is_empty()) box = ext.is_empty() ? lim : ext.union_with(lim);
+            if (auto f = fit_turned(session, widened(box, 0.02)); !f) return std::unexpected(f.error());
             return true;
         }
         case ZoomMode::Window: {
-            const Vec2 p1 = r.p1.value_or(Vec2{});
-            const Vec2 p2 = r.p2.value_or(Vec2{});
-            const Bounds2 box = Bounds2::of(Vec2{std::min(p1.x, p2.x), std::min(p1.y, p2.y)},
-                                            Vec2{std::max(p1.x, p2.x), std::max(p1.y, p2.y)});
-            if (auto f = fit(session, box); !f) return std::unexpected(f.error());
+            if (auto f = fit_window(session, r.p1.value_or(Vec2{}), r.p2.value_or(Vec2{})); !f) return std::unexpected(f.error());
             return true;
         }
         case ZoomMode::Previous: {
@@ -345,17 +347,35 @@ std::expected<bool, EngineError> zoom_apply(Session& session, const ZoomRequest&
 std::expected<void, EngineError> show_objects(Session& session, const std::vector<Handle>& handles) {
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
-    return fit(session, widened(object_bounds(*(*doc)->current, handles), 0.05));
+    return fit_turned(session, widened(object_bounds(*(*doc)->current, handles, (*doc)->zoom_turn()), 0.05));
 }
 
 std::expected<void, EngineError> fit(Session& session, const Bounds2& box) {
     if (box.is_empty()) return {};
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
+    return fit_turned(session, (*doc)->zoom_turn().sheet_box(box));
+}
+
+std::expected<void, EngineError> fit_turned(Session& session, const Bounds2& box) {
+    if (box.is_empty()) return {};
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::entity::ViewTurn turn = (*doc)->zoom_turn();
     const double aspect = frame_aspect(session);
     const double height = std::max({box.height(), box.width() / aspect, kMinViewHeight});
-    (*doc)->set_zoom_frame(View{box.center(), height});
+    (*doc)->set_zoom_frame(View{turn.none() ? box.center() : turn.to_model(box.center()), height});
     return {};
+}
+
+std::expected<void, EngineError> fit_window(Session& session, Vec2 p1, Vec2 p2) {
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::entity::ViewTurn turn = (*doc)->zoom_turn();
+    const Vec2 a = turn.to_sheet(p1);
+    const Vec2 b = turn.to_sheet(p2);
+    return fit_turned(session, Bounds2::of(Vec2{std::min(a.x, b.x), std::min(a.y, b.y)},
+                                           Vec2{std::max(a.x, b.x), std::max(a.y, b.y)}));
 }
 
 double window_aspect(const Session& session) {

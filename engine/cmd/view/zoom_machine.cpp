@@ -158,7 +158,7 @@ private:
                 first_corner_ = in.where();
                 return Step::Continue;
             }
-            if (auto r = fit(session, Bounds2::from_points({*first_corner_, in.where()})); !r) return std::unexpected(r.error());
+            if (auto r = fit_window(session, *first_corner_, in.where()); !r) return std::unexpected(r.error());
             return Step::Done;
         }
         if (in.is(Input::Kind::Enter)) {

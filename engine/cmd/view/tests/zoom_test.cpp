@@ -1,3 +1,5 @@
+#include <numbers>
+
 #include <gtest/gtest.h>
 
 #include "doc/entity/viewport.hpp"
@@ -266,6 +268,41 @@ TEST(Zoom, ThroughALayoutViewport) {
     expect_zoom(doc.zoom_frame(), {4, 0.5}, 8);
     ASSERT_TRUE(run(s, "zoom.previous"));
     expect_zoom(doc.zoom_frame(), {4, 0.5}, 4);
+}
+
+// A twisted viewport shows model space turned: every fitting zoom fits what it shows in the
+// viewport's own axes, so nothing is cut at its edges. Turned by a quarter, a long line along x
+// stands upright in the viewport 4 by 2.
+TEST(Zoom, FitsInATwistedViewportsOwnAxes) {
+    Session s = view_session();
+    const Handle along = add_line(s, 0, 0, 40, 0);
+    add_line(s, 0, 0, 0, 2);
+    ent::Viewport record;
+    record.center = {5, 4, 0};
+    record.width = 4;
+    record.height = 2;
+    record.viewCenter = {0, 0};
+    record.viewHeight = 10;
+    record.twist = std::numbers::pi / 2;
+    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    ASSERT_TRUE(vp);
+    DocState& doc = doc_of(s);
+    doc.layout = "Layout1";
+    doc.viewport = *vp;
+
+    // Upright the extents are 40 by 2 (height 20 at the aspect 2); turned they are 2 by 40.
+    ASSERT_TRUE(run(s, "zoom.extents"));
+    expect_zoom(doc.zoom_frame(), {20, 1}, 40 * 1.05);
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"window","p1":[0,0],"p2":[40,2]})"));
+    expect_zoom(doc.zoom_frame(), {20, 1}, 40);
+    // The limits 12 by 9 stand 9 wide and 12 high; with the lines, widened by 2% of 40.
+    ASSERT_TRUE(run(s, "zoom.all"));
+    expect_zoom(doc.zoom_frame(), {20, 4.5}, 41.6);
+    ASSERT_TRUE(run(s, "zoom.object", R"({"handles":[")" + along.hex() + R"("]})"));
+    expect_zoom(doc.zoom_frame(), {20, 0}, 44);  // widened by 5% of 40
+    // A window picked in the typed ZOOM is the one the viewport shows between the corners.
+    typed(s, {"zoom", "0,0", "40,2"});
+    expect_zoom(doc.zoom_frame(), {20, 1}, 40);
 }
 
 // A view of one space means nothing in another: model space, a sheet and a viewport on it each
