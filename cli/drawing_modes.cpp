@@ -88,15 +88,6 @@ std::string cannot_open(std::string_view path, const brivok_engine::EngineError&
     return fmt::format("cannot open {}: {}", brivok_base::quote::path(path), reason);
 }
 
-// A drawing file written to another folder than its own takes its relative xref paths along,
-// rewritten to name the same files from there.
-void take_xref_paths_to(Session& session, const std::string& path) {
-    const auto rebase = brivok_engine::hooks::rebase();
-    auto state = session.state();
-    if (rebase == nullptr || !state || !file::is_drawing_file(path)) return;
-    if (auto moved = rebase(*(*state)->current, (*state)->path, path)) (*state)->current = std::move(moved);
-}
-
 }  // namespace
 
 std::string framing_not_image(std::string_view path) {
@@ -114,8 +105,14 @@ Outcome open(Session& session, const std::string& path) {
 Outcome export_framed(Session& session, const std::string& path, const std::optional<brivok_io::ExportWindow>& window) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error().text());
-    // The drawing as a file holds it, with the tiles' views as shown.
-    const brivok_engine::DrawingPtr written = (*state)->written();
+    // The drawing as a file holds it, with the tiles' views as shown. A drawing file written to
+    // another folder than the document's own takes its relative xref paths along, rewritten to
+    // name the same files from there; the session keeps them as they were, so that each file
+    // written is rewritten from the document's folder.
+    brivok_engine::DrawingPtr written = (*state)->written();
+    if (const auto rebase = brivok_engine::hooks::rebase(); rebase != nullptr && file::is_drawing_file(path)) {
+        if (auto moved = rebase(*written, (*state)->path, path)) written = std::move(moved);
+    }
     brivok_render::PictureNotes notes;
     // The opening measured the model space to fit its view; a picture of it need not again, nor
     // a file writer more than the dimensions (the drawing written differs at most in its tiles).
@@ -232,7 +229,6 @@ Outcome mode_run(Args args) {
     };
     if (save_path) {
         if (!export_path) last_file();
-        take_xref_paths_to(session, *save_path);
         if (auto ok = export_framed(session, *save_path, std::nullopt); !ok) return ok;
     }
     if (export_path) {

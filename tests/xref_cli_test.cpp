@@ -300,20 +300,30 @@ TEST(XrefCli, BackslashPathsAttachUnderTheirFileName) {
 }
 
 // A host saved in another folder keeps showing the files its relative xref paths named: the
-// paths are rewritten from the new folder, whether by --save or by SAVEAS; an absolute path and a
-// path that names no file stay as written.
+// paths are rewritten from the new folder, whether by --save, --export, convert or SAVEAS; an
+// absolute path and a path that names no file stay as written.
 TEST(XrefCli, RelativePathsFollowTheHostSavedInAnotherFolder) {
     TempDir dir;
     ::mkdir(dir.file("pl äne").c_str(), 0755);
     ::mkdir(dir.file("out").c_str(), 0755);
+    ::mkdir(dir.file("out/deeper").c_str(), 0755);
     write_file(dir.file("pl äne/ü a.dxf"), plan());
     write_file(dir.file("b.dxf"), plan());
     write_file(dir.file("host.dxf"),
                host({{"A", "pl äne/ü a.dxf"}, {"B", dir.file("b.dxf")}, {"C", "gone.dxf"}}));
     const std::string saved = dir.file("out/by save.dxf");
     const std::string saved_as = dir.file("out/by saveas.dwg");
+    const std::string converted = dir.file("out/by convert.dwg");
+    const std::string exported = dir.file("out/deeper/by export.dxf");
     std::string out = said({"run", dir.file("host.dxf"), "--save", saved});
     ASSERT_TRUE(has(out, "wrote " + saved)) << out;
+    ASSERT_EQ(run_cli({"convert", dir.file("host.dxf"), converted}).code, 0);
+    // The export after a save in another folder is rewritten from the host's own folder.
+    out = said({"run", dir.file("host.dxf"), "--save", dir.file("out/first.dxf"), "--export", exported});
+    ASSERT_TRUE(has(out, "wrote " + exported)) << out;
+    out = said({"run", exported, "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, R"("name":"A","objects":3,"path":"../../pl äne/ü a.dxf","references":1,"status":"Loaded")"))
+        << out;
     out = said({"run", dir.file("host.dxf"), "--cmd", R"(saveas {"path":")" + saved_as + R"("})", "--cmd",
                 R"(-xref {"option":"reload","names":"A"})"});
     EXPECT_TRUE(has(out, R"({"xrefs":[{"detail":")" + dir.file("out/../pl äne/ü a.dxf") +
@@ -324,7 +334,7 @@ TEST(XrefCli, RelativePathsFollowTheHostSavedInAnotherFolder) {
     out = said({"run", dir.file("host.dxf"), "--cmd", R"(line {"points":[[0,0],[1,1]]})", "--cmd",
                 R"(saveas {"path":")" + undone + R"("})", "--cmd", "u {}", "--cmd", "save {}"});
     ASSERT_TRUE(has(out, R"("undone":["Line"])")) << out;
-    for (const std::string& h : {saved, saved_as, undone}) {
+    for (const std::string& h : {saved, saved_as, undone, converted}) {
         out = said({"run", h, "--cmd", "xref {}"});
         EXPECT_TRUE(has(out, R"("name":"A","objects":3,"path":"../pl äne/ü a.dxf","references":1,"status":"Loaded")"))
             << out;
