@@ -127,12 +127,13 @@ Lines dwg(Bytes bytes) { return open(text_of(bytes), "fuzz.dwg"); }
 
 Lines command_json(Bytes bytes) {
     Lines out;
-    if (bytes.empty()) return out;
+    // One byte would reach only the first 256 of the table's commands.
+    if (bytes.size() < 2) return out;
     Session s = bracket_session();
     const auto specs = s.commands().specs();
     if (specs.empty()) return out;
-    const auto& spec = specs[bytes[0] % specs.size()];
-    auto params = brivok_engine::limits::parse_params(text_of(bytes.subspan(1)));
+    const auto& spec = specs[((std::size_t{bytes[0]} << 8) | bytes[1]) % specs.size()];
+    auto params = brivok_engine::limits::parse_params(text_of(bytes.subspan(2)));
     if (!params) {
         out.push_back(params.error());
         return out;

@@ -28,8 +28,9 @@ Lines dxf_ascii(Bytes bytes);
 Lines dxf_binary(Bytes bytes);
 // A DWG file, as dxf_ascii.
 Lines dwg(Bytes bytes);
-// A command's JSON parameters: the first byte picks the command (its index in the command table,
-// modulo its size), the rest is the parameter text, run through a session holding the bracket.
+// A command's JSON parameters: the first two bytes, high byte first, pick the command (its index
+// in the command table, modulo its size), the rest is the parameter text, run through a session
+// holding the bracket.
 Lines command_json(Bytes bytes);
 // Typed command lines, one per line of the input, each read as the command line reads it, in a
 // session holding the bracket; a refused line does not stop the next.

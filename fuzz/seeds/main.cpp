@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The first byte picks the command (entries.hpp).
+    // The first two bytes pick the command (entries.hpp).
     const auto specs = brivok_engine::cmd::command_specs();
     const char* shapes[] = {
         "{}",
@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
         R"({"handles":["1A","2B"],"handle":"1F"})",
         R"({"name":"A","value":1,"on":true,"index":0})",
     };
-    for (std::size_t i = 0; i < specs.size() && i < 256; ++i) {
+    for (std::size_t i = 0; i < specs.size(); ++i) {
         for (std::size_t k = 0; k < std::size(shapes); ++k) {
-            std::string seed(1, static_cast<char>(i));
+            std::string seed{static_cast<char>(i >> 8), static_cast<char>(i & 0xFF)};
             seed += shapes[k];
             put(out / "command_json" / (std::string(specs[i].id) + "-" + std::to_string(k) + ".json"), seed);
         }

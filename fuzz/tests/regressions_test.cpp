@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/command.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,9 +83,19 @@ TEST(FuzzEntries, ReportWhatUsersWouldSee) {
     ASSERT_FALSE(typed.empty());
     EXPECT_EQ(typed.back(), "unknown command `frobnicate`");
     // Parameters too deep for the limits are refused before any command runs.
-    std::string deep(1, '\0');
+    std::string deep(2, '\0');
     deep += std::string(300, '[') + std::string(300, ']');
     EXPECT_EQ(brivok_fuzz::command_json(bytes_of(deep)), (Lines{"recursion limit exceeded"}));
+    // Commands past the 256th of the table are reached too.
+    const auto specs = brivok_engine::cmd::command_specs();
+    const auto late = std::find_if(specs.begin(), specs.end(), [](const auto& c) { return c.id == "tableexport"; });
+    ASSERT_NE(late, specs.end());
+    const auto index = static_cast<std::size_t>(late - specs.begin());
+    ASSERT_GE(index, 256u);
+    std::string picked{static_cast<char>(index >> 8), static_cast<char>(index & 0xFF)};
+    picked += "{}";
+    EXPECT_EQ(brivok_fuzz::command_json(bytes_of(picked)),
+              (Lines{"invalid parameters for `tableexport`: `handle` of a table is required"}));
     // An MCP ping is answered.
     const Lines reply = brivok_fuzz::mcp_request(bytes_of(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
     EXPECT_EQ(reply, (Lines{R"({"id":1,"jsonrpc":"2.0","result":{}})"}));
