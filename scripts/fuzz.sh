@@ -68,8 +68,17 @@ corpus="$build/corpus/$target"
 findings="$build/findings/$target"
 mkdir -p "$corpus" "$findings"
 
+# Commands that write files (a table export, a plotter configuration) write them where the input
+# says: the run has a folder of its own for them, emptied at each start, as its working and
+# settings folder, so that nothing lands in the build or in the user's settings (a path among
+# the libFuzzer options is therefore read from there: give it whole).
+scratch="$build/scratch/$target"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cd "$scratch"
+export BRIVOK_CONFIG_DIR="$scratch"
+
 # A hang is an input that takes longer than 30 s; more than 2 GiB of memory is a blow-up.
-cd "$build"
 exec "$build/fuzz/fuzz_$target" "$corpus" "${dirs[@]}" \
   -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$findings/" "$@"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "engine/command.hpp"
 
@@ -23,6 +24,42 @@ std::vector<std::uint8_t> file_bytes(const fs::path& p) {
 }
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+// Inputs that make commands write files (a table export, a plotter configuration) write them into a
+// folder of the run's own, its working and settings folder: never the build's or the user's.
+class ScratchFolder : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "brivok-fuzz-replay-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        was_ = fs::current_path();
+        fs::current_path(dir);
+        ASSERT_EQ(::setenv("BRIVOK_CONFIG_DIR", pattern.c_str(), 1), 0);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::current_path(was_, ec);
+        fs::remove_all(dir, ec);
+    }
+    static inline fs::path dir;
+
+private:
+    fs::path was_;
+};
+
+[[maybe_unused]] const auto* const kScratchFolder = ::testing::AddGlobalTestEnvironment(new ScratchFolder);
+
+// The input that runs the command `id` with the parameter text `params`.
+std::vector<std::uint8_t> command_input(std::string_view id, std::string_view params) {
+    const auto specs = brivok_engine::cmd::command_specs();
+    const auto found = std::find_if(specs.begin(), specs.end(), [id](const auto& c) { return c.id == id; });
+    EXPECT_NE(found, specs.end()) << id;
+    const auto index = static_cast<std::size_t>(found - specs.begin());
+    std::string input{static_cast<char>(index >> 8), static_cast<char>(index & 0xFF)};
+    input += params;
+    return bytes_of(input);
+}
 
 void expect_printable(const brivok_fuzz::Lines& lines) {
     for (const std::string& line : lines) EXPECT_TRUE(brivok_fuzz::printable(line)) << line;
@@ -73,6 +110,13 @@ TEST(FuzzEntries, TakeAnyBytes) {
     EXPECT_EQ(brivok_fuzz::find("dwg")->run, &brivok_fuzz::dwg);
 }
 
+TEST(FuzzEntries, FilesWrittenStayInTheRunsOwnFolder) {
+    ASSERT_FALSE(ScratchFolder::dir.empty());
+    const auto plotter = command_input("plottermanager", R"({"action":"new","name":"fuzz"})");
+    EXPECT_EQ(brivok_fuzz::command_json(plotter), brivok_fuzz::Lines{});
+    EXPECT_TRUE(fs::is_regular_file(ScratchFolder::dir / "plotters" / "fuzz.plotter.json"));
+}
+
 TEST(FuzzEntries, ReportWhatUsersWouldSee) {
     using brivok_fuzz::Lines;
     // A file that is not a drawing says so; a good one says nothing.
@@ -87,14 +131,9 @@ TEST(FuzzEntries, ReportWhatUsersWouldSee) {
     deep += std::string(300, '[') + std::string(300, ']');
     EXPECT_EQ(brivok_fuzz::command_json(bytes_of(deep)), (Lines{"recursion limit exceeded"}));
     // Commands past the 256th of the table are reached too.
-    const auto specs = brivok_engine::cmd::command_specs();
-    const auto late = std::find_if(specs.begin(), specs.end(), [](const auto& c) { return c.id == "tableexport"; });
-    ASSERT_NE(late, specs.end());
-    const auto index = static_cast<std::size_t>(late - specs.begin());
-    ASSERT_GE(index, 256u);
-    std::string picked{static_cast<char>(index >> 8), static_cast<char>(index & 0xFF)};
-    picked += "{}";
-    EXPECT_EQ(brivok_fuzz::command_json(bytes_of(picked)),
+    const auto late = command_input("tableexport", "{}");
+    ASSERT_GE(late[0], 1u);
+    EXPECT_EQ(brivok_fuzz::command_json(late),
               (Lines{"invalid parameters for `tableexport`: `handle` of a table is required"}));
     // An MCP ping is answered.
     const Lines reply = brivok_fuzz::mcp_request(bytes_of(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
