@@ -47,9 +47,11 @@ cmake --build "$build" -j "$jobs" --target "fuzz_$target" fuzz_seeds
 testdata="${BRIVOK_TESTDATA:-$root/../shared/testdata}"
 [ -d "$testdata" ] || testdata="$root/../../shared/testdata"
 seeds="$build/seeds"
-if [ ! -d "$seeds" ]; then
+# Made again by a seed program built since: the inputs it makes follow the entry points' forms.
+if [ ! -d "$seeds" ] || [ "$build/fuzz/fuzz_seeds" -nt "$seeds" ]; then
   rm -rf "$seeds.tmp"
   ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/fuzz_seeds" "$seeds.tmp" "$testdata"
+  rm -rf "$seeds"
   mv "$seeds.tmp" "$seeds"
 fi
 dirs=()
