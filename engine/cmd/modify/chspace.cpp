@@ -1,11 +1,13 @@
 // CHSPACE: objects moved between model space and a layout's paper space across a viewport,
 // scaled and placed so that they look the same through it. They keep their handles.
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
+#include "doc/anno.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/viewport_view.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -62,6 +64,30 @@ std::expected<Space, EngineError> target_of(const brivok_doc::Drawing& d, const 
     return Space::paper(first->name);
 }
 
+// The factor an annotative object shows at through a viewport of scale `s`, or at its first scale
+// when the viewport hides it.
+double shown_factor(const ent::Entity& e, double s, bool all_visible) {
+    auto how = brivok_doc::anno::anno_draw(e, 1.0 / s, all_visible);
+    if (how.kind == brivok_doc::anno::AnnoDraw::Kind::Hidden) how = brivok_doc::anno::anno_draw(e, 1.0 / s, true);
+    return how.factor;
+}
+
+// An annotative object is stored at paper size, shown through a viewport at a factor of its own
+// and on the sheet as it stands: carried across, its paper-sized features take the size it was
+// seen at, or it would land that factor too small on the sheet and too large in model space. The
+// transform scaled them with the rest, except a dimension's, which its scale override sizes.
+void keep_shown_size(ent::Entity& moved, const ent::Entity& was, double s, bool to_paper, bool all_visible) {
+    if (!brivok_doc::anno::is_annotative(was) || !std::isfinite(s) || !(s > 0.0)) return;
+    const bool dimension = moved.kind.type() == Type::Dimension;
+    if (to_paper) {
+        const double f = shown_factor(was, s, all_visible);
+        moved = brivok_doc::anno::anno_scaled(moved, dimension ? f * s : f);
+    } else if (!dimension) {
+        // In model space a dimension is drawn at its factor whatever its override says.
+        moved = brivok_doc::anno::anno_scaled(moved, 1.0 / shown_factor(moved, s, all_visible));
+    }
+}
+
 }  // namespace
 
 std::optional<std::pair<Handle, ent::Viewport>> viewport_of(const brivok_doc::Drawing& drawing,
@@ -104,8 +130,11 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
         if (auto found = viewport_of(d, layout)) port = found->second;
     }
     Mat3 m = Mat3::identity();
+    double scale = 1.0;
     if (port) {
-        const Mat3 to_paper = ent::ViewportView(*port).model_to_paper();
+        const ent::ViewportView view(*port);
+        scale = view.scale();
+        const Mat3 to_paper = view.model_to_paper();
         if (from.is_model()) {
             m = to_paper;
         } else if (auto inv = to_paper.inverse()) {
@@ -114,6 +143,7 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
     }
 
     const auto boundaries = clip_boundaries(d, from);
+    const bool all_visible = d.anno_all_visible();
     std::uint64_t moved = 0;
     std::vector<Handle> placed;
     for (Handle h : handles) {
@@ -127,6 +157,7 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
         if (port && !kit::transformable(e->kind)) continue;
         ent::Entity copy = *e;
         copy.kind.transform(m);
+        if (port) keep_shown_size(copy, *e, scale, from.is_model(), all_visible);
         now->reset();
         e.reset();
         auto w = session.doc_mut();

@@ -228,6 +228,50 @@ TEST(Chspace, ScalesAcrossTheViewportBothWays) {
     EXPECT_EQ((*s.doc())->model.handles().back(), p);
 }
 
+// An annotative object, stored at paper size and seen through a 1:10 viewport at its 1:10 scale,
+// lands on the sheet at the size it was seen at and goes back to model space as it was; a plain
+// one is scaled with the view.
+TEST(Chspace, AnnotativeObjectsKeepTheSizeTheyShowAt) {
+    Session s = session();
+    ent::Viewport port;
+    port.center = {5, 4, 0};
+    port.height = 2;
+    port.viewCenter = {100, 50};
+    port.viewHeight = 20;
+    port.id = 2;
+    (void)add(s, port, {}, Space::paper("Layout1"));
+    ent::Common annotative;
+    annotative.annoScales = {brivok_doc::AnnoScale{"1:10", 1, 10}};
+    ent::Text text;
+    text.insert = {100, 50, 0};
+    text.height = 2.5;
+    text.value = "A";
+    const Handle anno_text = add(s, text, annotative);
+    const Handle plain_text = add(s, text);
+    ent::Dimension dim;
+    dim.p13 = {100, 40, 0};
+    dim.p14 = {110, 40, 0};
+    dim.defpt = {110, 35, 0};
+    const Handle anno_dim = add(s, dim, annotative);
+    const std::string all = "{\"handles\":[" + quoted(anno_text) + "," + quoted(plain_text) + "," + quoted(anno_dim) + "]}";
+
+    EXPECT_EQ(run(s, "chspace", all), Json::parse(R"({"moved":3,"to":"Layout1"})"));
+    EXPECT_DOUBLE_EQ(entity(s, anno_text).kind.get_if<Type::Text>()->height, 2.5);
+    EXPECT_DOUBLE_EQ(entity(s, plain_text).kind.get_if<Type::Text>()->height, 0.25);
+    // On the sheet it is drawn as it stands: at the size of the 1:10 view, its scale 1.
+    EXPECT_EQ(brivok_doc::json::dump(entity(s, anno_dim).kind.get_if<Type::Dimension>()->overrides.value()),
+              R"({"scale":1.0})");
+    EXPECT_NEAR(entity(s, anno_dim).kind.get_if<Type::Dimension>()->p14.x, 6, 1e-12);
+
+    (**s.state()).layout = "Layout1";
+    EXPECT_EQ(run(s, "chspace", all), Json::parse(R"({"moved":3,"to":"model"})"));
+    const auto back = entity(s, anno_text);
+    EXPECT_DOUBLE_EQ(back.kind.get_if<Type::Text>()->height, 2.5);
+    EXPECT_NEAR(back.kind.get_if<Type::Text>()->insert.x, 100, 1e-9);
+    EXPECT_DOUBLE_EQ(entity(s, plain_text).kind.get_if<Type::Text>()->height, 2.5);
+    EXPECT_EQ(back.common.annoScales.size(), 1u);
+}
+
 // Across a view turned a quarter, objects turn with it both ways, and the active viewport maps
 // points between the sheet and model space the same way.
 TEST(Chspace, TurnsAcrossATwistedViewport) {
