@@ -42,6 +42,8 @@ std::optional<std::string_view> option_word(std::string_view option) {
 std::optional<LwPolyline> as_lwpoly(const ent::EntityKind& kind) {
     if (const auto* p = kind.get_if<Type::LwPolyline>()) return *p;
     if (kind.type() != Type::Line && kind.type() != Type::Arc) return std::nullopt;
+    // A polyline lies at one height: a line climbing from one end to the other would lose its slope.
+    if (!curves::level_height(kind)) return std::nullopt;
     auto chain = curves::Chain::of(kind);
     if (!chain) return std::nullopt;
     LwPolyline out;

@@ -86,7 +86,7 @@ struct PeditResult {
 
 // One option on one object.
 std::expected<PeditResult, EngineError> pedit_apply(Session& session, Handle handle, const PeditRequest& request);
-// A polyline's own record, or a line's (two vertices) or an arc's (start with its bulge, end) as
+// A polyline's own record, or a level line's (two vertices) or an arc's (start with its bulge, end) as
 // an open polyline; none for other kinds.
 std::optional<LwPolyline> as_lwpoly(const brivok_doc::entity::EntityKind& kind);
 

@@ -54,6 +54,28 @@ TEST(Pedit, LinesTurnIntoPolylinesAndOptionsAreExactWords) {
     EXPECT_FALSE(lw(s, single).closed);
 }
 
+// A polyline lies at one height: a line read from a file climbing from one end to the other is not
+// turned into one, by either face, and keeps its slope; a level line at a height converts there.
+TEST(Pedit, ASlopedLineIsNotConverted) {
+    Session s = session();
+    const Handle sloped = add(s, ent::Line{{0, 0, 0}, {10, 0, 5}});
+    const Handle other = add(s, ent::Line{{10, 0, 0}, {20, 0, 0}});
+    EXPECT_EQ(fails(s, sloped, {{"option", "open"}}), "Cannot convert.");
+    EXPECT_EQ(fails(s, sloped, {{"option", "join"}, {"handles2", {other.hex()}}}), "Cannot convert.");
+    EXPECT_EQ(entity(s, sloped).kind, ent::EntityKind(ent::Line{{0, 0, 0}, {10, 0, 5}}));
+    EXPECT_EQ(entity(s, other).kind.type(), Type::Line);
+
+    type(s, {"pedit", "5,0", ""});
+    EXPECT_EQ(s.output().back(), "Cannot convert.");
+    type(s, {"n"});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(entity(s, sloped).kind.type(), Type::Line);
+
+    const Handle raised = add(s, ent::Line{{0, 5, 3}, {10, 5, 3}});
+    ASSERT_TRUE(pedit(s, raised, {{"option", "open"}}));
+    EXPECT_EQ(lw(s, raised).elevation, 3);
+}
+
 // An arc whose ends meet is a whole turn: converted, or joined onto a polyline, it becomes two
 // half circles, not one bulge of some 1e16 between two equal points.
 TEST(Pedit, AWholeTurnArcBecomesTwoHalves) {
