@@ -146,7 +146,8 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
     const bool all_visible = d.anno_all_visible();
     std::uint64_t moved = 0;
     std::vector<Handle> placed;
-    for (Handle h : handles) {
+    // Taken in draw order, so that on the other side they cover one another as they did.
+    for (Handle h : d.in_draw_order(handles)) {
         if (curves::is_locked(session, h)) continue;
         auto now = session.doc();
         if (!now) return std::unexpected(now.error());

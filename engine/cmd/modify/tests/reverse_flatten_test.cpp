@@ -272,6 +272,24 @@ TEST(Chspace, AnnotativeObjectsKeepTheSizeTheyShowAt) {
     EXPECT_EQ(back.common.annoScales.size(), 1u);
 }
 
+// Objects given in another order than they are drawn cover one another on the other side as they
+// did: a hatch under its outline stays under it.
+TEST(Chspace, KeepsTheDrawOrder) {
+    Session s = session();
+    const Handle under = add_line(s, {0, 0}, {5, 0});
+    const Handle middle = add_line(s, {0, 1}, {5, 1});
+    const Handle top = add_line(s, {0, 2}, {5, 2});
+    (void)add_line(s, {0, 3}, {5, 3});
+    const std::string list = "{\"handles\":[" + quoted(top) + "," + quoted(under) + "," + quoted(middle) + "]}";
+    ASSERT_EQ(run(s, "chspace", list), Json::parse(R"({"moved":3,"to":"Layout1"})"));
+    EXPECT_EQ((*s.doc())->space(Space::paper("Layout1"))->handles(), (std::vector<Handle>{under, middle, top}));
+
+    (**s.state()).layout = "Layout1";
+    ASSERT_EQ(run(s, "chspace", list), Json::parse(R"({"moved":3,"to":"model"})"));
+    const auto model = (*s.doc())->model.handles();
+    EXPECT_EQ(std::vector<Handle>(model.end() - 3, model.end()), (std::vector<Handle>{under, middle, top}));
+}
+
 // Across a view turned a quarter, objects turn with it both ways, and the active viewport maps
 // points between the sheet and model space the same way.
 TEST(Chspace, TurnsAcrossATwistedViewport) {
