@@ -3,6 +3,7 @@
 #include "engine/cmd/modify/pedit/pedit.hpp"
 
 #include <string>
+#include <unordered_set>
 
 #include "base/json_sink.hpp"
 #include "doc/entity/entity.hpp"
@@ -228,8 +229,17 @@ std::expected<kit::Answer, EngineError> run_pedit(Session& session, const kit::P
     if (!option) return std::unexpected(option.error());
     auto request = request_of(p, std::move(*option));
     if (!request) return std::unexpected(request.error());
+    // Only a join erases: what an earlier target of the call took in is part of that polyline now,
+    // and is passed over rather than refused as missing.
+    std::unordered_set<Handle> present;
+    if (option_word(request->option) == "join") {
+        for (Handle h : *targets) {
+            if (curves::entity(session, h)) present.insert(h);
+        }
+    }
     std::vector<PeditResult> results;
     for (Handle h : *targets) {
+        if (present.contains(h) && !curves::entity(session, h)) continue;
         auto r = pedit_apply(session, h, *request);
         if (!r) return std::unexpected(r.error());
         results.push_back(std::move(*r));

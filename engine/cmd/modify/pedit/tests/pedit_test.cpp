@@ -337,6 +337,29 @@ TEST(PeditJoin, GrowsAtBothEndsAndErasesWhatItTook) {
     EXPECT_NE(d.entity(closed), nullptr);
 }
 
+// Several targets joined with one another, as the whole set picked and listed again to join: a
+// target an earlier one took in is part of it and passed over, not refused as missing; a target
+// given that names no object is still refused.
+TEST(PeditJoin, TargetsTakenInByAnEarlierOneArePassedOver) {
+    Session s = session();
+    const Handle a = add(s, poly({{0, 0}, {10, 0}}));
+    const Handle b = add(s, poly({{10, 0}, {10, 10}}));
+    const Handle c = add(s, ent::Line{{10, 10, 0}, {0, 10, 0}});
+    const Handle d = add(s, ent::Line{{50, 0, 0}, {60, 0, 0}});
+    const Handle e = add(s, ent::Line{{60, 0, 0}, {60, 5, 0}});
+    const Json all = {a.hex(), b.hex(), c.hex(), d.hex(), e.hex()};
+    auto r = s.execute("pedit", {{"handles", all}, {"option", "join"}, {"handles2", all}});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, (Json{{"results", {{{"handle", a.hex()}, {"joined", 2}}, {{"handle", d.hex()}, {"joined", 1}}}}}));
+    EXPECT_EQ(lw(s, a).vertices.size(), 4u);
+    EXPECT_EQ(lw(s, d).vertices.size(), 3u);
+    EXPECT_EQ((*s.doc())->entity(b), nullptr);
+
+    r = s.execute("pedit", {{"handles", {a.hex(), "FFFFF"}}, {"option", "join"}, {"handles2", all}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "no such object");
+}
+
 // The widths of the polyline and of a polyline joined the other way round stay on their pieces;
 // what lies at another height than the polyline stays where it is.
 TEST(PeditJoin, KeepsWidthsAndHeights) {
