@@ -313,12 +313,15 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     dictionary_head(w, o.layout_dict, o.root);
     entry(w, "Model", o.model_layout);
     for (const LayoutEntry& l : plan.layouts) entry(w, l.layout->name, l.object_handle);
+    // Paper units are millimetres in a metric drawing: the plot scale is written in them.
+    const auto* measurement = d.header.get("MEASUREMENT");
+    const bool mm_paper = measurement != nullptr && measurement->as_i64() == 1;
     layout_object(w, o.layout_dict, o.model_layout, "Model", 0, plan.model_record, brivok_doc::tables::PageSetup{},
-                  std::nullopt);
+                  std::nullopt, mm_paper);
     for (const LayoutEntry& l : plan.layouts) {
         std::uint32_t tab = l.layout->tabOrder == 0 ? 1 : l.layout->tabOrder;
         layout_object(w, o.layout_dict, l.object_handle, l.layout->name, tab, l.record_handle, l.layout->pageSetup,
-                      l.layout->paperView);
+                      l.layout->paperView, mm_paper);
     }
     append(w, ext::image_objects(ctx.image_plan, o.root));
     w.s(gc::kType, "ENDSEC");
@@ -326,7 +329,7 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
 
 void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
                    std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,
-                   const std::optional<brivok_doc::tables::PaperView>& view) {
+                   const std::optional<brivok_doc::tables::PaperView>& view, bool mm_paper) {
     w.s(gc::kType, "LAYOUT");
     w.s(gc::kHandle, handle);
     w.s(gc::kOwner, owner);
@@ -352,7 +355,7 @@ void layout_object(W& w, std::string_view owner, std::string_view handle, std::s
     w.f(143, 1.0);
     w.i(70, 512 + 32 + (page.scaleToFit || scale == 1.0 ? 16 : 0) + (page.lineweights ? 128 : 0) +
                 (page.center ? 4 : 0) + (page.showPlotStyles ? 2 : 0));
-    w.i(72, 0);
+    w.i(72, mm_paper ? 1 : 0);
     w.i(73, page.landscape ? 1 : 0);
     std::int64_t type = 5;
     if (page.plotArea == "display") type = 0;

@@ -230,10 +230,11 @@ void annotative_xdata(W& w);
 // The blocks of tables: their solids (fills), lines (grid) and multiline texts, handle-less.
 std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table);
 
-// One LAYOUT object with its plot settings.
+// One LAYOUT object with its plot settings; `mm_paper` marks paper units of millimetres (a metric
+// drawing), in which the plot scale is given, else inches.
 void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
                    std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,
-                   const std::optional<brivok_doc::tables::PaperView>& view);
+                   const std::optional<brivok_doc::tables::PaperView>& view, bool mm_paper);
 // The extents of model space. Dimensions are measured with the blocks planned for them, which
 // the file holds, so that the extents written are those the file gives when it is read. With the
 // box of model space less its dimensions measured already (see tags), only the dimensions are

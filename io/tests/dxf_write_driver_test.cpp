@@ -586,6 +586,7 @@ TEST(DxfWriteDriver, MinimalObjects) {
     EXPECT_EQ(model.get(2), "none_device");
     EXPECT_EQ(model.get(4), "ANSI_A_(8.50_x_11.00_Inches)");
     EXPECT_EQ(model.all(70), (Strings{"688", "1"}));
+    EXPECT_EQ(model.get(72), "0");
     EXPECT_EQ(model.get(73), "1");
     EXPECT_EQ(model.get(74), "5");
     EXPECT_EQ(model.get(75), "16");
@@ -600,6 +601,19 @@ TEST(DxfWriteDriver, MinimalObjects) {
     EXPECT_EQ(recs[0].get(340), model.get(5));
     EXPECT_EQ(recs[1].get(340), layouts[1].get(5));
     EXPECT_EQ(layouts[1].all(330).back(), recs[1].get(5));
+}
+
+TEST(DxfWriteDriver, MetricPlotScaleIsInMillimetres) {
+    // A 1:50 sheet of a metric drawing is 1 mm to 50 units: written as inches it would plot
+    // 25.4 times too large elsewhere.
+    Drawing d;
+    d.header.set_i64("MEASUREMENT", 1);
+    d.layouts.emplace_back("Sheet", 1);
+    d.layouts[0].pageSetup.scale = 0.02;
+    auto layouts = records_of(section(write_tags(d), "OBJECTS"), "LAYOUT");
+    ASSERT_EQ(layouts.size(), 2u);
+    for (const Rec& l : layouts) EXPECT_EQ(l.get(72), "1");
+    EXPECT_EQ(layouts[1].get(142), "0.02");
 }
 
 }  // namespace
