@@ -63,6 +63,23 @@ TEST(ExchangeCli, PublishWritesOnePdfPerSheet) {
     r = run_cli({"run", "--script", "PUBLISH\n"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE((r.out + r.err).find("Published 2 sheet(s)"), std::string::npos) << r.out << r.err;
+
+    // A sheet whose page setup names a PNG or SVG plotter is still published as a PDF page, on
+    // that plotter's paper: it was plotted as an image, refused for the ".pdf" name or, without
+    // a path, handed back as PNG data.
+    for (const char* device : {"Brivok PNG", "Brivok SVG"}) {
+        const std::string setup =
+            std::string(R"(pagesetup {"layout":"Layout1","device":")") + device + R"(","paper":"A3"})";
+        r = run_cli({"run", "--cmd", setup, "--cmd", R"(publish {"path":")" + dir.file("Png.pdf") + "\"}", "--cmd",
+                     R"(publish {"layouts":["Layout1"]})"});
+        ASSERT_EQ(r.code, 0) << device << ": " << r.err;
+        const std::string file = brivok_test::read_file(dir.file("Png-Layout1.pdf"));
+        EXPECT_EQ(file.substr(0, 4), "%PDF") << device;
+        EXPECT_NE(file.find("/MediaBox [0 0 1190.551 841.89]"), std::string::npos) << device;  // A3 landscape
+        const auto data = brivok_base::base64_decode(last_line(r.out)["sheets"][0]["data"].get<std::string>());
+        ASSERT_TRUE(data) << device;
+        EXPECT_EQ(std::string(data->begin(), data->begin() + 4), "%PDF") << device;
+    }
 }
 
 TEST(ExchangeCli, PreviewIsAPng) {

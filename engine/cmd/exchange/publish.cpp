@@ -1,6 +1,7 @@
-// PUBLISH: several sheets, each plotted by the `plot` command on its own, to one PDF file per
-// sheet beside a model path or back as base64 data. Sheet files never overwrite each other: a
-// clashing name takes "-2", "-3", ... before its extension.
+// PUBLISH: several sheets, each plotted on its own as EXPORTPDF plots it (the page setup's device
+// and paper, always as PDF), to one PDF file per sheet beside a model path or back as base64
+// data. Sheet files never overwrite each other: a clashing name takes "-2", "-3", ... before its
+// extension.
 #include <filesystem>
 #include <set>
 
@@ -103,7 +104,8 @@ std::expected<kit::Answer, EngineError> run_publish(Session& session, const kit:
         const std::string& sheet = (*sheets)[i];
         Json plot{{"layout", sheet}};
         if (path) plot["path"] = files[i];
-        auto result = session.execute("plot", plot);
+        // A sheet set up for a PNG or SVG plotter still comes out as a PDF page.
+        auto result = session.execute("exportpdf", plot);
         if (!result) return std::unexpected(p.bad(msg::sheet_failed(sheet, result.error().text())));
         if (result->is_object()) (*result)["layout"] = sheet;
         entries.push_back(std::move(*result));

@@ -559,7 +559,7 @@ TEST_F(Exchange, PublishFailures) {
     ASSERT_TRUE(run(s, "layout.rename", R"({"from":"Layout2","to":"Broken"})"));
     // A failing sheet names itself; the sheets before it stay written.
     EXPECT_EQ(fails(s, "publish", R"({"path":")" + path("S.pdf") + "\"}"),
-              "invalid parameters for `publish`: Broken: invalid parameters for `plot`: the plotter jammed");
+              "invalid parameters for `publish`: Broken: invalid parameters for `exportpdf`: the plotter jammed");
     EXPECT_EQ(files(), std::vector<std::string>{"S-Layout1.pdf"});
 
     std::string many = "[";
@@ -595,7 +595,7 @@ TEST(ExchangeWithoutHooks, FormatCommandsRefuse) {
             expect(fails(s, "import", R"({"scale":0})"),
                    "invalid parameters for `import`: file formats are not available in this build");
             expect(fails(s, "publish"),
-                   "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: plotting is not "
+                   "invalid parameters for `publish`: Layout1: invalid parameters for `exportpdf`: plotting is not "
                    "available in this build");
             if (!run(s, "preview")) differed += "preview failed\n";  // the renderer needs no hooks
             std::fputs(differed.c_str(), stderr);
