@@ -19,6 +19,8 @@ struct RenderOptions {
     bool fill = true;                 // solids, wide polylines, hatches, masks and text are filled
     bool lineweights = false;         // widths reach the list; off makes every width 0
     bool curves = false;              // solid circles and elliptical arcs are noted (DisplayList::curves)
+    double paper_scale = 1.0;         // what a layout's paper is enlarged by on the page (a fitted plot):
+                                      // viewport content strokes its plot-style pens to paper widths there
     unsigned threads = 0;             // the most threads building model space uses; 0: one per core
 
     // The values of the PNG and SVG exports and of the MCP render tool.

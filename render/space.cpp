@@ -131,8 +131,10 @@ private:
         main.inserts = drawn.inserts > std::numeric_limits<std::uint64_t>::max() - main.inserts
                            ? std::numeric_limits<std::uint64_t>::max()
                            : main.inserts + drawn.inserts;
-        // The content is in paper units now; its pens are stroked before the clip cuts it.
-        pen::apply(drawn, paper::paper_unit_mm(d_));
+        // The content is in paper units now; its pens are stroked before the clip cuts it, as wide
+        // as the page they land on asks.
+        const double enlarged = std::isfinite(o_.paper_scale) && o_.paper_scale > 0.0 ? o_.paper_scale : 1.0;
+        pen::apply(drawn, paper::paper_unit_mm(d_) * enlarged);
         const ClipRegion region = clip ? ClipRegion(std::move(*clip)) : ClipRegion(paper);
         append_clipped(main, drawn, region);
         if (plot_) relink(main);

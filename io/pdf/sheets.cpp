@@ -12,6 +12,7 @@
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
+#include "doc/plot_style.hpp"
 #include "doc/plot_style_lookup.hpp"
 #include "io/pdf/assemble.hpp"
 #include "io/pdf/fonts.hpp"
@@ -32,6 +33,15 @@ using brivok_render::DPrim;
 using brivok_render::PrimKind;
 
 using internal::positive;
+
+// Whether a style of the table draws with an end, join or fill of its own (a pen).
+bool table_has_pens(const brivok_doc::plotstyle::PlotStyleTable* table) {
+    if (table == nullptr) return false;
+    using namespace brivok_doc::plotstyle;
+    return std::ranges::any_of(table->styles, [](const PlotStyle& s) {
+        return s.end != EndStyle::Object || s.join != JoinStyle::Object || s.fill != FillStyle::Object;
+    });
+}
 
 }  // namespace
 
@@ -71,13 +81,24 @@ brivok_render::DisplayList internal::build_fitted(const Drawing& d, const Space&
     // Each build at least doubles the scale of the one before, so a few are enough.
     constexpr int kMaxRebuilds = 3;
     options.chord_tolerance = tolerance(scale);
+    options.paper_scale = scale;
     brivok_render::DisplayList list = brivok_render::build_space(d, space, options, true);
     for (int rebuilt = 0; refit && rebuilt < kMaxRebuilds; ++rebuilt) {
         const double fitted = fit_scale(list.extents, area);
         if (!(fitted > 2.0 * scale)) break;
         scale = fitted;
         options.chord_tolerance = tolerance(scale);
+        options.paper_scale = scale;
         list = brivok_render::build_space(d, space, options, true);
+    }
+    // A layout's viewports stroke their plot-style pens for the page's scale, which a fit takes
+    // from what was drawn: once more at that scale when it differs and pens are at work.
+    if (refit && !space.is_model() && table_has_pens(options.plot_style_table.get())) {
+        const double fitted = fit_scale(list.extents, area);
+        if (std::fabs(fitted - scale) > 1e-9 * fitted) {
+            options.paper_scale = fitted;
+            list = brivok_render::build_space(d, space, options, true);
+        }
     }
     return list;
 }

@@ -14,6 +14,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/entity/solid.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/entity/viewport.hpp"
 #include "doc/plot_style.hpp"
 #include "io/export/framed.hpp"
 #include "io/pdf/internal/place.hpp"
@@ -366,6 +367,55 @@ TEST(PdfSheets, PlotStylePensAtThePrintedScale) {
     EXPECT_EQ(butt.find("1 1 0 RG"), std::string::npos);
     EXPECT_NE(butt.find("1 1 0 rg\n"), std::string::npos);
     expect_checks_and_renders(butt);
+}
+
+// A pen seen through a layout's viewport prints as wide as its weight whatever the layout is
+// plotted at: it was stroked for the paper at 1:1, so a fitted or scaled sheet widened it.
+TEST(PdfSheets, ViewportPensKeepTheirPaperWidth) {
+    namespace ps = brivok_doc::plotstyle;
+    Drawing d = Drawing::new_metric();
+    d.plot_style_tables.push_back(std::make_shared<const ps::PlotStyleTable>(
+        ps::PlotStyleTable::color_dependent("butt.ctb", "", [](std::uint8_t aci) {
+            ps::PlotStyle s = ps::PlotStyle::object("Color_" + std::to_string(aci));
+            if (aci != 1) return s;
+            s.lineweight = 200;
+            s.end = ps::EndStyle::Butt;
+            return s;
+        })));
+    d.layouts.at(0).pageSetup.plotStyleTable = "butt.ctb";
+    be::Common red;
+    red.color = brivok_color::Color::index(1);
+    d.next_handle.raise_to(0x200);
+    ASSERT_TRUE(d.model.push(be::Entity{brivok_doc::Handle(0x100), red, be::Line{{0, 0, 0}, {100, 0, 0}}}));
+    be::Viewport v;
+    v.center = {60, 50, 0};
+    v.width = 100;
+    v.height = 60;
+    v.viewCenter = {50, 0};
+    v.viewHeight = 60;
+    v.id = 2;
+    ASSERT_TRUE(d.space_mut(Space::paper("Layout1"))->push(be::Entity{brivok_doc::Handle(0x101), {}, v}));
+
+    const std::pair<const char*, pdf::PdfOptions> cases[] = {
+        {"1:1", {}},
+        {"scale 2", [] { pdf::PdfOptions o; o.fit = false; o.scale = 2.0; return o; }()},
+        {"fit", [] { pdf::PdfOptions o; o.fit = true; return o; }()},
+    };
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        auto page = pdf::sheet(d, Space::paper("Layout1"), options);
+        ASSERT_TRUE(page) << page.error().display();
+        double low = 1e300, high = -1e300;
+        for (const auto& p : page->display.prims) {
+            if (p.kind != brivok_render::PrimKind::Triangles) continue;
+            for (std::uint32_t i = p.first; i < p.first + p.count; ++i) {
+                low = std::min(low, page->display.triangles[i].y);
+                high = std::max(high, page->display.triangles[i].y);
+            }
+        }
+        ASSERT_LT(low, high);
+        EXPECT_NEAR((high - low) * page->scale, 2.0, 1e-6);  // millimetres on the page
+    }
 }
 
 TEST(PdfSheets, FramedExportWritesModelSpaceInTheWindow) {
