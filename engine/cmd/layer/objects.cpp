@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/ascii.hpp"
 #include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
 #include "doc/tables/name.hpp"
@@ -19,7 +18,6 @@
 
 namespace brivok_engine::cmd::layer {
 
-namespace ascii = brivok_base::ascii;
 using brivok_doc::tables::Layer;
 
 namespace {
@@ -60,7 +58,7 @@ std::expected<kit::Answer, EngineError> set_obj_layers(Session& session, const k
         if (layer == nullptr) continue;
         const bool was_frozen = layer->frozen;
         edit(*layer);
-        if (!was_frozen && layer->frozen && ascii::iequals(layer->name, current)) layer->frozen = false;
+        keep_current_thawed(*layer, was_frozen, current);
     }
     session.set_selection({});
     kit::Answer a = kit::Answer::object();

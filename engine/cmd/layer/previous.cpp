@@ -14,6 +14,10 @@ void prev_push(brivok_doc::Drawing& drawing) {
     drawing.header.set_str(kPreviousVar, brivok_doc::tables::layers_to_json(drawing.layers));
 }
 
+void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current) {
+    if (!was_frozen && layer.frozen && brivok_base::ascii::iequals(layer.name, current)) layer.frozen = false;
+}
+
 void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded) {
     // Only the layers in both: a layer made since the record keeps its properties and a layer
     // deleted since stays deleted, so no object is left on a layer the table lost.
@@ -21,11 +25,11 @@ void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::
     for (auto& layer : drawing.layers) {
         if (const auto* was = brivok_doc::tables::find_named(recorded, layer.name)) {
             std::string name = std::move(layer.name);
-            const bool thawed = !layer.frozen;
+            const bool frozen = layer.frozen;
             layer = *was;
             layer.name = std::move(name);
             // A layer made current since the record, and thawed for it, stays thawed.
-            if (thawed && layer.frozen && brivok_base::ascii::iequals(layer.name, current)) layer.frozen = false;
+            keep_current_thawed(layer, frozen, current);
         }
     }
 }

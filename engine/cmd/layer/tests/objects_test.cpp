@@ -204,6 +204,20 @@ TEST(LayerIsolation, RecordsKeepTheLinetypesTheyPutBack) {
     EXPECT_EQ(layer(s, "Walls")->linetype, "HIDDEN");
 }
 
+TEST(LayerStates, RestoringKeepsTheCurrentLayerThawed) {
+    Session s = with_layers({"Walls", "Doors"});
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","frozen":true,"color":1})"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Doors","frozen":true})"));
+    ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"S"})"));
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"walls"})"));
+    ASSERT_TRUE(run(s, "laythw"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","color":3})"));
+    ASSERT_TRUE(run(s, "layerstate.restore", R"({"name":"S"})"));
+    EXPECT_FALSE(layer(s, "Walls")->frozen);  // current since the save
+    EXPECT_EQ(layer(s, "Walls")->color, Color::index(1));
+    EXPECT_TRUE(layer(s, "Doors")->frozen);
+}
+
 TEST(LayerStates, SaveRestoreListDeleteRename) {
     Session s = with_layers({"Walls"});
     EXPECT_EQ(answer(s, "layerstate.list"), R"({"message":"No saved layer states.","states":[]})");
