@@ -32,7 +32,7 @@ std::expected<kit::Answer, EngineError> run_layiso(Session& session, const kit::
         const bool chosen = std::ranges::any_of(*names, [&](const std::string& n) { return ascii::iequals(n, l.name); });
         if (!chosen) l.on = false;
     }
-    drawing.header.set_str("CLAYER", names->front());
+    set_current_thawed(drawing, names->front());
     std::string joined;
     for (const auto& n : *names) {
         if (!joined.empty()) joined += ", ";

@@ -77,6 +77,8 @@ void prev_push(brivok_doc::Drawing& drawing);
 // Thaws the layer again when it is the current layer and was thawed before the change that froze
 // it: no command leaves the current layer frozen, as none may freeze it.
 void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current);
+// Makes `name` the current layer (CLAYER, spelt as given) and thaws the layer of that name.
+void set_current_thawed(brivok_doc::Drawing& drawing, const std::string& name);
 // Puts back the recorded properties on the layers that are both in the record and in the table
 // (matched by name, the table keeping its spelling); layers made since stay as they are and
 // layers deleted since do not come back.

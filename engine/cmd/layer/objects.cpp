@@ -168,7 +168,7 @@ std::expected<kit::Answer, EngineError> run_laymcur(Session& session, const kit:
     }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    (*d)->header.set_str("CLAYER", names->front());
+    set_current_thawed(**d, names->front());
     kit::Answer a = kit::Answer::object();
     a.set("message", msg::now_current(names->front()));
     return a;

@@ -18,6 +18,11 @@ void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std:
     if (!was_frozen && layer.frozen && brivok_base::ascii::iequals(layer.name, current)) layer.frozen = false;
 }
 
+void set_current_thawed(brivok_doc::Drawing& drawing, const std::string& name) {
+    if (auto* layer = drawing.layer(name)) layer->frozen = false;
+    drawing.header.set_str("CLAYER", name);
+}
+
 void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded) {
     // Only the layers in both: a layer made since the record keeps its properties and a layer
     // deleted since stays deleted, so no object is left on a layer the table lost.

@@ -155,8 +155,7 @@ std::expected<kit::Answer, EngineError> run_laymrg(Session& session, const kit::
     remove_layers(drawing, set);
     std::string message = msg::merged(quoted(*sources), target, plural(moved));
     if (in_set(set, current_layer(drawing))) {
-        if (auto* t = drawing.layer(target)) t->frozen = false;
-        drawing.header.set_str("CLAYER", target);
+        set_current_thawed(drawing, target);
         message += msg::merged_current(target);
     }
     kit::Answer a = kit::Answer::object();

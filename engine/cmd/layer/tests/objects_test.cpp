@@ -134,6 +134,22 @@ TEST(LayerTools, TypedFreezeAsksForOneObject) {
     EXPECT_TRUE(layer(s, "Walls")->frozen);
 }
 
+// Objects given by handle may lie on frozen layers; the one made current is thawed, the others
+// stay as they are.
+TEST(LayerTools, TheLayerMadeCurrentIsThawed) {
+    for (const char* id : {"laymcur", "layiso"}) {
+        Session s = with_layers({"Doors", "Walls"});
+        const Handle door = line_on(s, "Doors");
+        const Handle wall = line_on(s, "Walls");
+        ASSERT_TRUE(run(s, "layer.set", R"({"name":"Doors","frozen":true})"));
+        ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","frozen":true})"));
+        ASSERT_TRUE(run(s, id, handles({door, wall}) + "}")) << id;
+        EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "Doors") << id;
+        EXPECT_FALSE(layer(s, "Doors")->frozen) << id;
+        EXPECT_TRUE(layer(s, "Walls")->frozen) << id;
+    }
+}
+
 TEST(LayerIsolation, IsolateAndPutBack) {
     Session s = with_layers({"A", "B", "C"});
     const Handle a = line_on(s, "B");
