@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/tables/layer_json.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -36,7 +37,7 @@ std::expected<kit::Answer, EngineError> run_layiso(Session& session, const kit::
     std::string joined;
     for (const auto& n : *names) {
         if (!joined.empty()) joined += ", ";
-        joined += n;
+        joined += brivok_base::quote::text(n);
     }
     kit::Answer a = kit::Answer::object();
     a.set("message", msg::isolated(joined));

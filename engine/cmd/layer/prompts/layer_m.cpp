@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
@@ -48,7 +49,8 @@ struct Change {
             case Kind::Lock: return {"Enter name list of layer(s) to lock", false};
             case Kind::Unlock: return {"Enter name list of layer(s) to unlock", false};
             case Kind::Color: return {fmt::format("Enter name list of layer(s) for color {}", text), true};
-            case Kind::Linetype: return {fmt::format("Enter name list of layer(s) for linetype \"{}\"", text), true};
+            case Kind::Linetype:
+                return {fmt::format("Enter name list of layer(s) for linetype \"{}\"", brivok_base::quote::text(text)), true};
             case Kind::Lineweight: return {fmt::format("Enter name list of layer(s) for lineweight {:.2f}mm", mm), true};
             case Kind::Transparency: return {fmt::format("Enter name list of layer(s) for transparency {}%", percent), true};
             case Kind::Plot: return {"Enter layer name(s) for this plot preference", true};
@@ -126,10 +128,11 @@ std::string colour_text(const Color& c) {
     return fmt::format("{},{},{}", c.rgb().r, c.rgb().g, c.rgb().b);
 }
 
-// Fills to `width` characters with spaces; a longer text is kept whole.
+// Fills to `width` characters with spaces; a longer text is kept whole. Names come from files:
+// shown made safe to print.
 std::string padded(std::string_view s, std::size_t width) {
-    std::string out(s);
-    const std::size_t n = brivok_base::utf8::count(s);
+    std::string out = brivok_base::quote::path(s);
+    const std::size_t n = brivok_base::utf8::count(out);
     if (n < width) out.append(width - n, ' ');
     return out;
 }
@@ -346,7 +349,7 @@ private:
             std::string joined;
             for (const auto& lt : (*doc)->linetypes) {
                 if (!joined.empty()) joined += ", ";
-                joined += lt.name;
+                joined += brivok_base::quote::path(lt.name);
             }
             session.echo(msg::loaded_linetypes(joined));
             stage_ = std::move(old);

@@ -38,6 +38,26 @@ TEST(LayerPrompts, ListingAndMatching) {
                                "Freeze/Thaw/LOck/Unlock/stAte/Description/rEconcile]");
 }
 
+// Layer and linetype names read from a file may hold control bytes: the listings, the loaded
+// linetypes and the isolation message show them made safe to print.
+TEST(LayerPrompts, NamesFromFilesAreShownSafely) {
+    Session s = with_layers({});
+    brivok_doc::Drawing& d = writable(s);
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("LT\x1b[2J", "", {1.0, -1.0}));
+    brivok_doc::tables::Layer bad("Bad\x1b[31m");
+    bad.linetype = "LT\x1b[2J";
+    d.layers.push_back(bad);
+    const Handle h = line_on(s, "Bad\x1b[31m");
+    EXPECT_EQ(typed(s, {"-layer", "?", "B*"})[2],
+              "Bad\\x1B[31m              On Thawed Unlocked         White      LT\\x1B[2J      Default");
+    EXPECT_EQ(typed(s, {"Ltype", "?"}), Lines{"Loaded linetypes: ByBlock, ByLayer, Continuous, LT\\x1B[2J"});
+    EXPECT_EQ(typed(s, {"lt\x1b[2j"}), Lines{});
+    EXPECT_EQ(s.prompt_text(), "Enter name list of layer(s) for linetype \"LT\\x1B[2J\" <0>");
+    typed(s, {"", ""});
+    EXPECT_EQ(answer(s, "layiso", R"({"handles":[")" + h.hex() + R"("]})"),
+              R"({"message":"Layer(s) Bad\\x1B[31m have been isolated."})");
+}
+
 TEST(LayerPrompts, TableChanges) {
     Session s = with_layers({"Walls"});
     EXPECT_EQ(typed(s, {"-LAYER", "New", "a, ,b,,c,x<y"}),

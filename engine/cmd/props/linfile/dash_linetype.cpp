@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
@@ -38,11 +39,12 @@ void list(Session& session) {
     session.echo(std::string(msg::kLoadedLinetypes));
     auto doc = session.doc();
     if (!doc) return;
+    // Names and descriptions come from files: shown whole, only made safe to print.
     for (const Linetype& l : (*doc)->linetypes) {
-        std::string line = l.name;
-        const std::size_t chars = brivok_base::utf8::count(l.name);
+        std::string line = brivok_base::quote::path(l.name);
+        const std::size_t chars = brivok_base::utf8::count(line);
         if (chars < kNameColumn) line.append(kNameColumn - chars, ' ');
-        session.echo(line + " " + l.description);
+        session.echo(line + " " + brivok_base::quote::path(l.description));
     }
 }
 

@@ -142,6 +142,9 @@ TEST(Linetype, TypedOptionLoop) {
     EXPECT_EQ(drawing(s).linetype("DASHED")->description, "Redone");
     EXPECT_NE(drawing(s).linetype("CENTER")->description, "Redone");
     EXPECT_EQ(typed(s, {"?"})[3], "Continuous           Solid line");
+    // A file's name and description may hold control bytes: shown made safe to print.
+    writable(s).linetypes.push_back(brivok_doc::tables::Linetype::simple("BAD\x1b[2J", "\x07" "dots", {1.0, -1.0}));
+    EXPECT_EQ(typed(s, {"?"}).back(), "BAD\\x1B[2J           \\x07dots");
     EXPECT_EQ(typed(s, {""}), Lines{});
     EXPECT_EQ(s.running_machine(), nullptr);
     std::filesystem::remove(path);
