@@ -23,6 +23,7 @@ inline constexpr std::string_view kPlotStyleName = "a layer's plot style is a st
 inline constexpr std::string_view kBadColour = "bad colour";
 inline constexpr std::string_view kColourKind = "a layer colour must be an index or true colour";
 inline constexpr std::string_view kBadLineweight = "bad lineweight";
+inline constexpr std::string_view kLineweightKind = "a layer lineweight must be Default or a width";
 inline constexpr std::string_view kLongDescription =
     "a layer description holds at most 255 bytes (a line break or ^ takes two)";
 std::string exists(std::string_view name);              // "layer `{}` already exists"

@@ -112,6 +112,11 @@ std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const k
     if (const Json* v = *lineweight) {
         const auto lw = parse_lw(*v);
         if (!lw) return std::unexpected(refuse(msg::kBadLineweight));
+        // Objects take ByLayer from their layer: the layer's own weight cannot be ByLayer or
+        // ByBlock, as its colour and linetype cannot.
+        if (lw->kind() == Lineweight::Kind::ByLayer || lw->kind() == Lineweight::Kind::ByBlock) {
+            return std::unexpected(refuse(msg::kLineweightKind));
+        }
         layer.lineweight = *lw;
     }
     if (*transparency) layer.transparency = static_cast<std::uint8_t>(std::min<std::int64_t>(**transparency, 90));
