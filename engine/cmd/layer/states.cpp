@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/json_sink.hpp"
+#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -83,10 +84,11 @@ std::expected<kit::Answer, EngineError> run_layerstate_list(Session& session, co
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto& states = (*doc)->layer_states;
+    // A state's name may come from a file: the message shows it whole, made safe to print.
     std::string joined;
     for (const auto& s : states) {
         if (!joined.empty()) joined += ", ";
-        joined += s.name;
+        joined += brivok_base::quote::path(s.name);
     }
     if (states.empty()) joined = msg::kNoStates;
     kit::Answer a = kit::Answer::object();

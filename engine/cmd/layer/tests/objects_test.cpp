@@ -273,4 +273,7 @@ TEST(LayerStates, SaveRestoreListDeleteRename) {
     EXPECT_EQ(answer(s, "layerstate.rename", R"({"from":"s","to":"  Night  "})"), "null");
     EXPECT_EQ(answer(s, "layerstate.delete", R"({"name":"S"})"), "null");
     EXPECT_EQ((*run(s, "layerstate.list")).at("message"), "Night");
+    // A name read from a file may hold control bytes: the message shows it safe to print.
+    ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"Day\u001b[2J"})"));
+    EXPECT_EQ((*run(s, "layerstate.list")).at("message"), "Night, Day\\x1B[2J");
 }
