@@ -39,7 +39,7 @@ TEST(LayerPrompts, ListingAndMatching) {
 }
 
 // Layer and linetype names read from a file may hold control bytes: the listings, the loaded
-// linetypes and the isolation message show them made safe to print.
+// linetypes, the isolation message and the defaults prompts offer show them made safe to print.
 TEST(LayerPrompts, NamesFromFilesAreShownSafely) {
     Session s = with_layers({});
     brivok_doc::Drawing& d = writable(s);
@@ -53,6 +53,11 @@ TEST(LayerPrompts, NamesFromFilesAreShownSafely) {
     EXPECT_EQ(typed(s, {"Ltype", "?"}), Lines{"Loaded linetypes: ByBlock, ByLayer, Continuous, LT\\x1B[2J"});
     EXPECT_EQ(typed(s, {"lt\x1b[2j"}), Lines{});
     EXPECT_EQ(s.prompt_text(), "Enter name list of layer(s) for linetype \"LT\\x1B[2J\" <0>");
+    typed(s, {""});
+    // So does a prompt offering the current layer as its default.
+    writable(s).header.set_str("CLAYER", "Bad\x1b[31m");
+    typed(s, {"Color", "1"});
+    EXPECT_EQ(s.prompt_text(), "Enter name list of layer(s) for color 1 <Bad\\x1B[31m>");
     typed(s, {"", ""});
     EXPECT_EQ(answer(s, "layiso", R"({"handles":[")" + h.hex() + R"("]})"),
               R"({"message":"Layer(s) Bad\\x1B[31m have been isolated."})");

@@ -145,6 +145,10 @@ TEST(Linetype, TypedOptionLoop) {
     // A file's name and description may hold control bytes: shown made safe to print.
     writable(s).linetypes.push_back(brivok_doc::tables::Linetype::simple("BAD\x1b[2J", "\x07" "dots", {1.0, -1.0}));
     EXPECT_EQ(typed(s, {"?"}).back(), "BAD\\x1B[2J           \\x07dots");
+    writable(s).header.set_str("CELTYPE", "BAD\x1b[2J");
+    typed(s, {"s"});
+    EXPECT_EQ(s.prompt_text(), "Specify linetype name [?] <BAD\\x1B[2J>");
+    typed(s, {""});
     EXPECT_EQ(typed(s, {""}), Lines{});
     EXPECT_EQ(s.running_machine(), nullptr);
     std::filesystem::remove(path);
