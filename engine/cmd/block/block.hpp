@@ -47,6 +47,9 @@ bool within_reach(Vec2 p);
 using kit::scale_factors;
 // The names of the definitions that are not anonymous, in key order.
 std::vector<std::string> block_names(const brivok_doc::Drawing& drawing);
+// Why the block of that name may not be given new contents (an attached external reference,
+// whose attachment a local definition would end); none when it may, or when there is none.
+std::optional<std::string> redefine_refusal(const brivok_doc::Drawing& drawing, std::string_view name);
 
 // ---- placement ----
 // The name rule, the self-reference test and the placement are the kit's, shared with the

@@ -54,6 +54,7 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     if (!valid_block_name(name)) return std::unexpected(bad(kBlockId, msg::kInvalidName));
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
+    if (auto refused = redefine_refusal(**current, name)) return std::unexpected(bad(kBlockId, *refused));
     std::vector<ent::Entity> sources;
     std::vector<Handle> taken;
     std::size_t viewports = 0;
@@ -228,7 +229,9 @@ StepResult BlockM::input(Session& session, const Input& in) {
         }
         auto d = session.doc();
         if (!d) return std::unexpected(d.error());
-        if ((*d)->block(typed)) {
+        if (auto refused = redefine_refusal(**d, typed)) {
+            session.echo(*refused);
+        } else if ((*d)->block(typed)) {
             pending_ = typed;
         } else {
             name_ = typed;

@@ -87,6 +87,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     if (!valid_block_name(ref.name)) return std::unexpected(bad(kInsertId, msg::not_valid_name(ref.name)));
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
+    if (auto refused = redefine_refusal(**current, ref.name)) return std::unexpected(bad(kInsertId, *refused));
     // Its xrefs keep naming the files they name from the file's own folder.
     const std::optional<std::string> host_path = kit::document_path(session);
     const auto moved = kit::xrefs_moved(**file, used, host_path);

@@ -19,6 +19,9 @@ std::string not_valid_name(std::string_view name) { return fmt::format("\"{}\" i
 std::string xref_not_exploded(std::string_view name) {
     return fmt::format("Block \"{}\" is an external reference: it cannot be exploded.", q(name));
 }
+std::string xref_not_redefined(std::string_view name) {
+    return fmt::format("Block \"{}\" is an external reference: it cannot be redefined.", q(name));
+}
 std::string read_warning(std::string_view file, std::string_view text) {
     return fmt::format("{}: warning: {}", q(file), text);
 }

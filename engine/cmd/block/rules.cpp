@@ -34,6 +34,11 @@ std::vector<std::string> block_names(const brivok_doc::Drawing& drawing) {
     return out;
 }
 
+std::optional<std::string> redefine_refusal(const brivok_doc::Drawing& drawing, std::string_view name) {
+    if (auto block = drawing.block(name); block && block->xrefPath) return msg::xref_not_redefined(block->name);
+    return std::nullopt;
+}
+
 std::optional<Keep> parse_keep(std::string_view text) {
     if (ascii::iequals(text, "convert")) return Keep::Convert;
     if (ascii::iequals(text, "retain")) return Keep::Retain;

@@ -333,6 +333,34 @@ TEST(BlockTyped, SelfReferenceIsEchoedAndChangesNothing) {
     EXPECT_EQ(*s.doc(), before);
 }
 
+// An attached xref keeps its attachment: a local definition of its name would end it without a
+// word, the file no longer named and the references showing the new objects.
+TEST(BlockJson, AnXrefIsNotRedefined) {
+    Session s = session();
+    const Handle l = add_line(s, {0, 0}, {1, 1});
+    {
+        auto plan = std::make_shared<brivok_doc::tables::Block>("PLAN");
+        plan->xrefPath = "plan.dxf";
+        (*s.doc_mut())->blocks.insert_or_assign("PLAN", std::move(plan));
+    }
+    const auto before = *s.doc();
+    const std::size_t steps = (**s.state()).undo_depth();
+    const std::string refusal = "Block \"PLAN\" is an external reference: it cannot be redefined.";
+    for (const char* id : {"block", "-block"}) {
+        EXPECT_EQ(outcome(s, id, fmt::format(R"({{"name":"plan","handles":["{}"]}})", l.hex()).c_str()),
+                  "invalid parameters for `block`: " + refusal)
+            << id;
+        EXPECT_EQ(*s.doc(), before) << id;
+    }
+    // Typed, the name is refused before anything else is asked.
+    type(s, {"block", "plan"});
+    EXPECT_EQ(s.output().back(), refusal);
+    EXPECT_EQ(s.prompt_text(), "Enter block name [?]");
+    s.cancel();
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ((**s.state()).undo_depth(), steps);
+}
+
 TEST(BlockList, SkipsAnonymousInByteOrder) {
     Session s = session();
     EXPECT_EQ(outcome(s, "blocks.list", "{}"), R"({"blocks":[]})");

@@ -164,6 +164,8 @@ TEST_F(FileBlocks, FailuresChangeNothing) {
     fs::create_directories(path("sub.dxf"));
     Session s = session();
     make_block(**s.doc_mut(), "LOOP");
+    // An attached xref keeps its attachment: the file does not become its contents.
+    make_block(**s.doc_mut(), "PLAN")->xrefPath = "plan.dxf";
     const auto before = *s.doc();
     const std::pair<std::string, std::string> cases[] = {
         {fmt::format(R"({{"name":"LOOP","file":"{}","at":[0,0]}})", path("loop.dxf")),
@@ -176,6 +178,8 @@ TEST_F(FileBlocks, FailuresChangeNothing) {
          fmt::format("invalid parameters for `insert`: {}: not a drawing", path("junk.dxf"))},
         {fmt::format(R"({{"name":"a|b","file":"{}","at":[0,0]}})", path("loop.dxf")),
          "invalid parameters for `insert`: \"a|b\" is not a valid block name"},
+        {fmt::format(R"({{"name":"plan","file":"{}","at":[0,0]}})", path("tag.dxf")),
+         "invalid parameters for `insert`: Block \"PLAN\" is an external reference: it cannot be redefined."},
         {fmt::format(R"({{"file":"{}","at":[0,0]}})", path("sub.dxf")),
          fmt::format("invalid parameters for `insert`: {}: not a regular file", path("sub.dxf"))},
     };
