@@ -384,6 +384,23 @@ TEST_F(FileBlocks, WblockToAnotherFolderKeepsItsXrefFiles) {
     EXPECT_EQ((*s.doc())->block("FRAME")->xrefPath, "frame.dxf") << "the source keeps its own paths";
 }
 
+// The file of an open drawing is not written over, by any spelling of its path: the drawing
+// would be lost to a close that saves nothing, since nothing in it changed.
+TEST_F(FileBlocks, WblockLeavesTheFilesOfOpenDrawings) {
+    Session s = session();
+    const std::string plan = path("plan.dxf");
+    std::ofstream(plan) << "the plan";
+    (*s.state())->path = plan;
+    make_block(**s.doc_mut(), "DOOR");
+    for (const std::string& target : {plan, (dir / "." / "plan.dxf").string()}) {
+        EXPECT_EQ(outcome(s, "wblock", fmt::format(R"({{"name":"DOOR","path":"{}"}})", target).c_str()),
+                  fmt::format("invalid parameters for `wblock`: {}: the file of an open drawing", target));
+    }
+    std::ifstream in(plan);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the plan");
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"name":"DOOR","path":"{}"}})", path("door.dxf")))));
+}
+
 TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
     Session s = session();
     auto& d = **s.doc_mut();
