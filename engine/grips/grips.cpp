@@ -462,6 +462,8 @@ std::optional<EntityKind> stretch_grip(const EntityKind& kind, std::size_t index
         case Type::Insert: {
             if (index == 0) return translate();
             ent::Insert r = *kind.get_if<Type::Insert>();
+            // A locked attribute stays where its block puts it.
+            if (r.attribs[index - 1].lock_position) return std::nullopt;
             ent::Text& t = r.attribs[index - 1].text;
             move_xy(t.insert, d);
             if (t.alignPt) move_xy(*t.alignPt, d);

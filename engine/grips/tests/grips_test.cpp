@@ -188,6 +188,27 @@ TEST(GripStretch, OtherKinds) {
 
 // A closed control-point curve repeats points to close; a grip on any copy moves every copy, so
 // the curve stays closed. An open curve whose ends meet moves only the grip's point.
+// An attribute's grip moves it alone, unless its position is locked: it then stays where its
+// block puts it, and the reference moves only by its insertion grip.
+TEST(GripStretch, LockedAttributeStaysWithItsBlock) {
+    ent::Insert ins;
+    ins.insert = Vec3{1, 1, 0};
+    ent::Attrib free;
+    free.text.insert = Vec3{2, 3, 0};
+    ent::Attrib fixed = free;
+    fixed.lock_position = true;
+    ins.attribs = {free, fixed};
+    const EntityKind ref(ins);
+    const auto moved = stretch_grip(ref, 1, {5, 5});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->get_if<Type::Insert>()->attribs[0].text.insert, (Vec3{5, 5, 0}));
+    EXPECT_EQ(moved->get_if<Type::Insert>()->attribs[1].text.insert, (Vec3{2, 3, 0}));
+    EXPECT_FALSE(stretch_grip(ref, 2, {5, 5}));
+    const auto whole = stretch_grip(ref, 0, {2, 2});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->get_if<Type::Insert>()->attribs[1].text.insert, (Vec3{3, 4, 0}));
+}
+
 TEST(GripStretch, ClosedSplineCopiesMoveTogether) {
     using brivok_geom::Spline;
     const std::vector<Vec2> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
