@@ -98,6 +98,10 @@ std::expected<kit::Answer, EngineError> run_attdef(Session& session, const kit::
     if (!session.has_document()) return std::unexpected(EngineError::no_document());
     const auto given_height = p.opt_number("height");
     if (!given_height) return std::unexpected(given_height.error());
+    // A negative height draws nothing, in the definition and in every attribute it gives.
+    if (*given_height && **given_height < 0) {
+        return std::unexpected(p.bad(brivok_engine::msg::must_be_positive("height", true)));
+    }
     const double height = given_height->value_or(default_attdef_height(session));
     if (!within_reach(height)) return std::unexpected(p.bad(msg::value_out_of_reach("height")));
     const auto invisible = p.opt_boolean("invisible");

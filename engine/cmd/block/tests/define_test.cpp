@@ -404,6 +404,10 @@ TEST(Attdef, JsonForm) {
     EXPECT_EQ(outcome(s, "attdef", R"({"at":[0,0]})"), "invalid parameters for `attdef`: `tag` is required");
     EXPECT_EQ(outcome(s, "attdef", R"({"tag":"h","at":[0,0],"height":1e308})"),
               "invalid parameters for `attdef`: `height` must be at most 1e12");
+    // A negative height would draw nothing, here and in every attribute the definition gives.
+    EXPECT_EQ(outcome(s, "attdef", R"({"tag":"h","at":[0,0],"height":-2})"),
+              "invalid parameters for `attdef`: `height` must be zero or positive");
+    EXPECT_EQ(model(s).size(), 1u);
     (*s.doc_mut())->header.set_str("TEXTSIZE", " 2.5 ");
     (*s.doc_mut())->header.set_str("TEXTSTYLE", "Notes");
     const struct {
