@@ -27,6 +27,12 @@ namespace {
 
 std::uint32_t array_count(std::uint32_t n) { return n == 0 ? 1 : std::min(n, kMaxArrayCount); }
 
+// Whether a constant attribute definition shows through a reference: as ATTMODE shows attributes.
+bool constant_shown(const Builder& b, const be::Attrib& def) {
+    const std::int64_t attmode = b.vars().attmode;
+    return def.constant && attmode != 0 && (!def.invisible || attmode == 2);
+}
+
 // The block's content once per array cell, until the expansion budget runs out.
 void expand(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Insert& rec,
             const brivok_doc::tables::Block& block) {
@@ -52,12 +58,19 @@ void expand(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Insert& r
             Ctx child = sub_ctx(ctx, e, cell);
             child.block_style = b.named_style;
             for (const auto& inner : block.entities) {
-                if (inner->kind.type() == Type::AttDef) continue;  // never drawn through a reference
+                const be::Attrib* def = inner->kind.get_if<Type::AttDef>();
+                // A variable definition is drawn by the reference's own attribute; a constant one
+                // has none, and shows its value in every reference as an attribute would.
+                if (def != nullptr && !constant_shown(b, *def)) continue;
                 if (list.count_insert() > kMaxExpansions) {
                     list.inserts_cut = true;
                     return;
                 }
-                entity(b, child, *inner);
+                if (def != nullptr) {
+                    entity(b, child, be::Entity{inner->handle, inner->common, be::EntityKind::of<Type::Text>(def->text)});
+                } else {
+                    entity(b, child, *inner);
+                }
             }
         }
     }

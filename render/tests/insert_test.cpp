@@ -100,6 +100,35 @@ TEST(Insert, ContentTakesTheReferenceProperties) {
     EXPECT_FLOAT_EQ(l.prims[1].width, 0.5f);
 }
 
+// A constant definition gives the reference no attribute: its value is drawn through the
+// reference as an attribute's would be, under ATTMODE, and the tag never shows.
+TEST(Insert, ConstantDefinitionsShowTheirValue) {
+    Scene s;
+    be::Attrib fixed = attrib("FIXED", "l", {100, 0});
+    fixed.constant = true;
+    be::Attrib hidden = attrib("HIDDEN", "l", {200, 0}, true);
+    hidden.constant = true;
+    s.block("B", {line({0, 0}, {1, 0}), make(be::EntityKind::of<be::EntityKind::Type::AttDef>(fixed)),
+                  make(be::EntityKind::of<be::EntityKind::Type::AttDef>(hidden))});
+    struct Case {
+        std::int64_t attmode;
+        std::size_t want;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}}) {
+        SCOPED_TRACE(c.attmode);
+        Scene t = s;
+        t.drawing.header.set_i64("ATTMODE", c.attmode);
+        be::Insert i = ref("B");
+        i.insert = {0, 5, 0};
+        const br::DisplayList l = t.draw(make(i));
+        EXPECT_EQ(right_of(l, 50), c.want);
+        EXPECT_EQ(l.prims.size() - right_of(l, 50), 1u);
+    }
+    Scene off = s;
+    off.options.text = false;
+    EXPECT_EQ(right_of(off.draw(make(ref("B"))), 50), 0u);
+}
+
 TEST(Insert, Attributes) {
     Scene s;
     be::Attrib def = attrib("TAG", "default", {0, 0});
