@@ -219,10 +219,12 @@ std::optional<double> Ctx::header_dimscale() {
     return *dimscale;
 }
 
-// The entities of a block that count for its box: no attribute definitions, nothing invisible,
-// and on layer "0", on a layer the table lacks, or on a layer that is on and thawed.
+// The entities of a block that count for its box: no attribute definitions but the constant ones
+// a reference shows, nothing invisible, and on layer "0", on a layer the table lacks, or on a
+// layer that is on and thawed.
 bool Ctx::measured_in_block(const Entity& e) {
-    if (e.kind.type() == EntityKind::Type::AttDef || !e.common.visible) return false;
+    if (const Attrib* a = e.kind.get_if<EntityKind::Type::AttDef>(); a && (!a->constant || a->invisible)) return false;
+    if (!e.common.visible) return false;
     if (e.common.layer == "0") return true;
     if (!all_layers_shown) all_layers_shown = every_layer_shown(d);
     if (*all_layers_shown) return true;
@@ -244,7 +246,13 @@ Bounds2 Ctx::block_box(const tables::Block& b, std::uint64_t depth) {
         for (std::size_t i = 0; i < n; ++i) {
             if (i + 16 < n) prefetch_entity(list[i + 16].get());
             const Entity& e = *list[i];
-            if (measured_in_block(e)) unite(k, kind(e.kind, depth + 1));
+            if (!measured_in_block(e)) continue;
+            // A constant definition shows its value through the reference, not its tag.
+            if (const Attrib* a = e.kind.get_if<EntityKind::Type::AttDef>()) {
+                if (!blank(a->text.value)) unite(k, text_box(a->text, utf8::count(a->text.value)));
+            } else {
+                unite(k, kind(e.kind, depth + 1));
+            }
         }
     }
     cache.leave();

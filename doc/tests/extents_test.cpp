@@ -308,6 +308,26 @@ TEST(Extents, BlockReferences) {
     EXPECT_TRUE(box(d, one).is_empty());
 }
 
+// A constant definition shows its value through the reference, and is measured so; the other
+// definitions, and a constant one that is invisible, are not.
+TEST(Extents, ConstantDefinitionsCountForTheirReference) {
+    for (const auto& [constant, invisible, far] : {std::tuple{true, false, true}, std::tuple{true, true, false},
+                                                   std::tuple{false, false, false}}) {
+        Drawing d = Drawing::bare();
+        auto sq = square_block("SQ");
+        be::Attrib def;
+        def.text = text("AB");
+        def.tag = "T";
+        def.constant = constant;
+        def.invisible = invisible;
+        ASSERT_TRUE(sq->entities.push(be::Entity{Handle(2000), {}, be::EntityKind::of<be::EntityKind::Type::AttDef>(def)}));
+        d.blocks.emplace("SQ", sq);
+        be::Insert ref;
+        ref.block = "SQ";
+        expect_box(box(d, ref), {0, 0}, far ? Vec2{13.6, 22} : Vec2{1, 1});
+    }
+}
+
 TEST(Extents, Dimensions) {
     Drawing d = Drawing::bare();
     be::Dimension dim;
