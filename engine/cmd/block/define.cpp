@@ -37,15 +37,6 @@ std::string stored_name(const brivok_doc::Drawing& d, const std::string& name) {
     return name;
 }
 
-std::string joined_names(const brivok_doc::Drawing& d) {
-    std::string out;
-    for (const auto& n : block_names(d)) {
-        if (!out.empty()) out += ", ";
-        out += n;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::expected<std::optional<Handle>, EngineError> make_block(Session& session, const std::string& name, Vec2 base,
@@ -219,8 +210,7 @@ StepResult BlockM::input(Session& session, const Input& in) {
         if (typed == "?") {
             auto d = session.doc();
             if (!d) return std::unexpected(d.error());
-            const std::string names = joined_names(**d);
-            session.echo(msg::defined_blocks(names.empty() ? "(none)" : names));
+            session.echo(msg::defined_blocks(block_names(**d), "(none)"));
             return Step::Continue;
         }
         if (!valid_block_name(typed)) {

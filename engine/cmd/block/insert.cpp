@@ -343,9 +343,7 @@ StepResult InsertM::input(Session& session, const Input& in) {
             if (answer == "?") {
                 auto d = session.doc();
                 if (!d) return std::unexpected(d.error());
-                std::string joined;
-                for (const auto& n : block_names(**d)) joined += (joined.empty() ? "" : ", ") + n;
-                session.echo(msg::defined_blocks(joined));
+                session.echo(msg::defined_blocks(block_names(**d), ""));
                 return Step::Continue;
             }
             exploded_ = strip_star(answer, drawing);

@@ -25,7 +25,12 @@ std::string xref_not_redefined(std::string_view name) {
 std::string read_warning(std::string_view file, std::string_view text) {
     return fmt::format("{}: warning: {}", q(file), text);
 }
-std::string defined_blocks(std::string_view joined) { return fmt::format("Defined blocks: {}", joined); }
+std::string defined_blocks(const std::vector<std::string>& names, std::string_view none) {
+    // Names read from a file may hold control bytes; each is shown whole, however long.
+    std::string joined;
+    for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + brivok_base::quote::path(n);
+    return fmt::format("Defined blocks: {}", names.empty() ? none : std::string_view(joined));
+}
 std::string defined_with(std::string_view name, std::size_t n) {
     return fmt::format("Block \"{}\" defined with {} object(s).", q(name), n);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/cmd/kit/block_refs.hpp"
 
@@ -49,8 +50,9 @@ inline constexpr std::string_view kPointOutOfReach = "The point must be at most 
 inline constexpr std::string_view kScaleOutOfReach = "The scale factor must be at most 1e12.";
 inline constexpr std::string_view kAngle = "Requires an angle.";
 inline constexpr std::string_view kCornerLevel = "The corner must not be level with the insertion point.";
-// "Defined blocks: {names joined by ", "}"; BLOCK shows "(none)" for an empty list, INSERT nothing.
-std::string defined_blocks(std::string_view joined);
+// "Defined blocks: {names joined by ", "}", each made safe to print; `none` for an empty list
+// (BLOCK shows "(none)", INSERT nothing).
+std::string defined_blocks(const std::vector<std::string>& names, std::string_view none);
 // "Block \"{name}\" defined with {n} object(s)."
 std::string defined_with(std::string_view name, std::size_t n);
 // "Block \"{name}\" already exists. Redefine it?"

@@ -35,7 +35,11 @@ std::string order_count(std::size_t n) {
     return fmt::format("The order must list each of the {} attribute tags once.", n);
 }
 std::string blocks_with_attributes(const std::vector<std::string>& names) {
-    return fmt::format("Blocks with attributes: {}", fmt::join(names, ", "));
+    // Names read from a file may hold control bytes; each is shown whole, however long.
+    std::vector<std::string> shown;
+    shown.reserve(names.size());
+    for (const std::string& n : names) shown.push_back(brivok_base::quote::path(n));
+    return fmt::format("Blocks with attributes: {}", fmt::join(shown, ", "));
 }
 std::string synchronized(std::string_view name, std::size_t n) {
     return fmt::format("ATTSYNC block {}: {} reference{} synchronized.", q(name), n, s_unless_one(n));

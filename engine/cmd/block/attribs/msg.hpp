@@ -58,7 +58,7 @@ std::string order_count(std::size_t n);
 inline constexpr std::string_view kNoneMatch = "No blocks with attributes match.";
 inline constexpr std::string_view kNoBlocks = "No blocks with attributes.";
 inline constexpr std::string_view kGlobalEditing = "Performing global editing of attribute values.";
-// "Blocks with attributes: {names joined by ", "}"
+// "Blocks with attributes: {names joined by ", "}", each made safe to print
 std::string blocks_with_attributes(const std::vector<std::string>& names);
 // "ATTSYNC block {name}: {n} reference{s} synchronized."
 std::string synchronized(std::string_view name, std::size_t n);

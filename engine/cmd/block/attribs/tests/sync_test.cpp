@@ -150,6 +150,33 @@ TEST(AttsyncTyped, BlockWithoutVariableDefinitions) {
     EXPECT_EQ(outcome(s, "attsync", R"({"name":"FIXED"})"), R"({"block":"FIXED","references":1})");
 }
 
+// The name listings of BLOCK, INSERT, ATTSYNC and BATTMAN show each name safe to print: a name
+// read from a file reached the terminal with its control bytes.
+TEST(AttsyncTyped, ListingsShowNamesSafeToPrint) {
+    Session s = door_session();
+    {
+        auto& d = **s.doc_mut();
+        auto named = std::make_shared<brivok_doc::tables::Block>(*d.blocks.at("DOOR"));
+        named->name = "A\x1b[2J";
+        d.blocks[named->name] = named;
+    }
+    const struct {
+        std::vector<const char*> typed;
+        const char* shown;
+    } cases[] = {
+        {{"block", "?"}, "Defined blocks: A\\x1B[2J, DOOR"},
+        {{"insert", "?"}, "Defined blocks: A\\x1B[2J, DOOR"},
+        {{"attsync", "?", ""}, "Blocks with attributes: A\\x1B[2J, DOOR"},
+        {{"battman", "?"}, "Blocks with attributes: A\\x1B[2J, DOOR"},
+    };
+    for (const auto& c : cases) {
+        for (const char* line : c.typed) type(s, {line});
+        ASSERT_FALSE(s.output().empty()) << c.typed[0];
+        EXPECT_EQ(s.output().back(), c.shown) << c.typed[0];
+        s.cancel();
+    }
+}
+
 TEST(Attdisp, ModesBothFaces) {
     struct Case {
         const char* params;
