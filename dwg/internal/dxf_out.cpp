@@ -1667,87 +1667,50 @@ void DxfOut::xdata(const Record& r) {
         if (app.empty()) continue;
         if (last != e.app) tag(1001, app);
         last = e.app;
-        const std::uint8_t* p = e.data.data();
-        std::size_t n = e.data.size(), i = 0;
-        while (i < n) {
-            std::uint8_t code = p[i++];
-            auto need = [&](std::size_t k) { return k <= n - i; };
+        const bool whole = eed_items(e.data, unicode, [&](std::uint8_t code, std::span<const std::uint8_t> v) {
+            const std::uint8_t* p = v.data();
             switch (code) {
                 case 0: {
                     std::string s;
-                    if (unicode) {
-                        if (!need(2)) return;
-                        std::size_t len = le16(p + i);
-                        i += 2;
-                        if (!need(len * 2)) return;
-                        utf16_to_utf8(p + i, len, s);
-                        i += len * 2;
-                    } else {
-                        if (!need(3)) return;
-                        std::size_t len = p[i];
-                        i += 3;  // length and code page
-                        if (!need(len)) return;
-                        s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(p + i), len), doc_.codepage);
-                        i += len;
-                    }
+                    if (unicode) utf16_to_utf8(p, v.size() / 2, s);
+                    else s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(p), v.size()), doc_.codepage);
                     drop_end_zeros(s);
                     tag(1000, s);
                     break;
                 }
-                case 2:
-                    if (!need(1)) return;
-                    tag(1002, p[i++] ? "}" : "{");
-                    break;
+                case 2: tag(1002, p[0] ? "}" : "{"); break;
                 case 3:
                 case 5: {
-                    if (!need(8)) return;
                     std::uint64_t h = 0;
-                    for (int k = 0; k < 8; ++k) h = (h << 8) | p[i + k];
-                    i += 8;
+                    for (int k = 0; k < 8; ++k) h = (h << 8) | p[k];
                     if (code == 3) tag(1003, layer_name(h));
                     else hex(1005, h);
                     break;
                 }
-                case 4: {
-                    if (!need(1)) return;
-                    std::size_t len = p[i++];
-                    if (!need(len)) return;
-                    if (len == 0) tag(1004, std::string_view());
-                    else binary(1004, std::span(p + i, len), len);
-                    i += len;
+                case 4:
+                    if (v.empty()) tag(1004, std::string_view());
+                    else binary(1004, v, v.size());
                     break;
-                }
                 case 10: case 11: case 12: case 13: {
-                    if (!need(24)) return;
                     Point3 pt;
-                    std::memcpy(&pt.x, p + i, 8);
-                    std::memcpy(&pt.y, p + i + 8, 8);
-                    std::memcpy(&pt.z, p + i + 16, 8);
-                    i += 24;
+                    std::memcpy(&pt.x, p, 8);
+                    std::memcpy(&pt.y, p + 8, 8);
+                    std::memcpy(&pt.z, p + 16, 8);
                     point(1000 + code, pt);
                     break;
                 }
                 case 40: case 41: case 42: {
-                    if (!need(8)) return;
                     double d;
-                    std::memcpy(&d, p + i, 8);
-                    i += 8;
+                    std::memcpy(&d, p, 8);
                     real(1000 + code, d);
                     break;
                 }
-                case 70:
-                    if (!need(2)) return;
-                    tag(1070, std::int64_t{static_cast<std::int16_t>(le16(p + i))});
-                    i += 2;
-                    break;
-                case 71:
-                    if (!need(4)) return;
-                    tag(1071, std::int64_t{static_cast<std::int32_t>(le32(p + i))});
-                    i += 4;
-                    break;
-                default: return;  // unknown: the rest cannot be framed
+                case 70: tag(1070, std::int64_t{static_cast<std::int16_t>(le16(p))}); break;
+                case 71: tag(1071, std::int64_t{static_cast<std::int32_t>(le32(p))}); break;
+                default: break;
             }
-        }
+        });
+        if (!whole) return;  // the rest cannot be framed
     }
 }
 

@@ -44,6 +44,49 @@ std::expected<void, std::string> write_dxf_tags_letting_go(Document& doc, TagSin
 // character outside their code page as such an escape.
 std::size_t dxf_piece_length(std::string_view text, std::size_t most);
 
+// The items of one application's extended data, in order: `item(code, value)` for each, the
+// value being the bytes after the code (a text's or binary chunk's without its length and code
+// page, a text of AC1021 and later in UTF-16). Ends at an item whose code is unknown or whose
+// value runs past the data, as the rest cannot be framed: false then.
+template <class F>
+bool eed_items(std::span<const std::uint8_t> data, bool unicode, F&& item) {
+    const std::uint8_t* p = data.data();
+    const std::size_t n = data.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::uint8_t code = p[i++];
+        std::size_t head = 0, len = 0;
+        switch (code) {
+            case 0:
+                if (unicode) {
+                    if (n - i < 2) return false;
+                    head = 2;
+                    len = 2 * static_cast<std::size_t>(p[i] | p[i + 1] << 8);
+                } else {
+                    if (n - i < 3) return false;
+                    head = 3;  // length and code page
+                    len = p[i];
+                }
+                break;
+            case 2: len = 1; break;
+            case 3: case 5: case 40: case 41: case 42: len = 8; break;
+            case 4:
+                if (n - i < 1) return false;
+                head = 1;
+                len = p[i];
+                break;
+            case 10: case 11: case 12: case 13: len = 24; break;
+            case 70: len = 2; break;
+            case 71: len = 4; break;
+            default: return false;
+        }
+        if (head + len > n - i) return false;
+        item(code, data.subspan(i + head, len));
+        i += head + len;
+    }
+    return true;
+}
+
 class DxfOut;
 // The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
 void lighting_groups(DxfOut& w, const Record& r);

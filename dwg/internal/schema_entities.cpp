@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <optional>
 #include <array>
 
@@ -929,6 +930,58 @@ void mtext_dxf(DxfOut& w, const Record& r) {
     }
 }
 
+// A dimension variable of a leader (DIMSCALE 40, DIMASZ 41): its own override in the "ACAD"
+// extended data, else its dimension style's, else none.
+std::optional<double> leader_dimvar(const DxfOut& w, const Record& r, std::int16_t code, std::string_view name) {
+    const bool unicode = w.release() >= Release::AC1021;
+    std::optional<double> found;
+    for (std::size_t b = 0; b < r.common.eed.size(); ++b) {
+        const Eed& e = r.common.eed.data()[b];
+        if (!brivok_base::ascii::iequals(w.name_of(e.app), "ACAD")) continue;
+        bool named = false;  // the last item was the 1070 naming the variable
+        eed_items(e.data, unicode, [&](std::uint8_t c, std::span<const std::uint8_t> v) {
+            if (named && c == 40) {
+                double d;
+                std::memcpy(&d, v.data(), 8);
+                if (std::isfinite(d)) found = d;
+            }
+            named = c == 70 && static_cast<std::int16_t>(v[0] | v[1] << 8) == code;
+        });
+    }
+    if (found) return found;
+    const Record* style = w.find(fv(r, "dimstyle").handle());
+    if (style == nullptr || style->name != "DIMSTYLE") return std::nullopt;
+    const Value& v = fv(*style, name);
+    if (!std::holds_alternative<double>(v.v) || !std::isfinite(v.real())) return std::nullopt;
+    return v.real();
+}
+
+// Where the hook line of a leader starts. A straight leader drawn to its annotation whose last
+// segment runs more than 15 degrees off the leader's horizontal ends in a hook line one arrowhead
+// long, towards the annotation; DXF holds its start among the vertices, DWG leaves it out.
+std::optional<Point3> leader_hook_start(const DxfOut& w, const Record& r, const Items& pts) {
+    const std::int64_t annot = fv(r, "annot_type").integer();
+    if (annot < 0 || annot > 2 || fv(r, "path_type").integer() != 0 || pts.size() < 2) return std::nullopt;
+    const Point3 end = pts[pts.size() - 1][0].point();
+    const Point3 prev = pts[pts.size() - 2][0].point();
+    Point3 x = fv(r, "x_dir").point();
+    double xl = std::hypot(x.x, x.y, x.z);
+    if (!(xl > 1e-12) || !std::isfinite(xl)) x = {1, 0, 0}, xl = 1;
+    x = {x.x / xl, x.y / xl, x.z / xl};
+    const Point3 d{end.x - prev.x, end.y - prev.y, end.z - prev.z};
+    const double dl = std::hypot(d.x, d.y, d.z);
+    if (!(dl > 1e-12) || !std::isfinite(dl)) return std::nullopt;
+    const double along = std::abs(d.x * x.x + d.y * x.y + d.z * x.z) / dl;
+    if (along >= std::cos(15.0 * std::numbers::pi / 180.0)) return std::nullopt;
+    double scale = leader_dimvar(w, r, 40, "DIMSCALE").value_or(1.0);
+    if (!(scale > 0)) scale = 1.0;
+    const double len = leader_dimvar(w, r, 41, "DIMASZ").value_or(0.18) * scale;
+    if (!(len > 0) || !std::isfinite(len)) return std::nullopt;
+    // The hook line runs against the horizontal direction unless the flag says it runs along it.
+    const double side = fv(r, "hook_on_x").integer() != 0 ? len : -len;
+    return Point3{end.x + side * x.x, end.y + side * x.y, end.z + side * x.z};
+}
+
 void leader_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbLeader");
     std::string_view style = w.name_of(fv(r, "dimstyle").handle());
@@ -937,13 +990,18 @@ void leader_dxf(DxfOut& w, const Record& r) {
     w.tag(72, fv(r, "path_type").integer());
     if (auto a = fv(r, "annot_type").integer(); a != 3) w.tag(73, a);  // 3: no annotation
     w.tag(74, fv(r, "hook_on_x").integer());
+    const Items& pts = fv(r, "points").items();
+    const std::optional<Point3> hook = leader_hook_start(w, r, pts);
+    if (hook) w.tag(75, 1);
     if (w.release() <= Release::AC1021) {
         w.real(40, fv(r, "box_height").real());
         w.real(41, fv(r, "box_width").real());
     }
-    const Items& pts = fv(r, "points").items();
-    w.tag(76, static_cast<std::int64_t>(pts.size()));
-    for (auto p : pts) w.point(10, p[0].point());
+    w.tag(76, static_cast<std::int64_t>(pts.size() + (hook ? 1 : 0)));
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (hook && i + 1 == pts.size()) w.point(10, *hook);
+        w.point(10, pts[i][0].point());
+    }
     w.ref(340, fv(r, "annotation").handle());
     if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
     if (fv(r, "x_dir").point() != Point3{1, 0, 0}) w.point(211, fv(r, "x_dir").point());

@@ -260,7 +260,6 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
                 continue;
             }
             ++compared_types[t.type];
-            bool hook = t.groups.contains(75);  // the twin adds the hook line's end to the points
             bool fit_spline = t.type == "SPLINE" && m.groups.contains(74) && m.groups.find(74)->second != "0";
             // A helix saved by a later writer (its version group 90 says which) has its spline
             // made again, with other control points.
@@ -282,7 +281,7 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
                         return true;
                     // The binary form goes to DXF as it is (format 2), not turned into text.
                     if (t.type.ends_with("SURFACE") && (c == 70 || c == 310)) return true;
-                    if (t.type == "LEADER" && (c == 40 || c == 41 || c == 75)) return true;  // from the annotation
+                    if (t.type == "LEADER" && (c == 40 || c == 41)) return true;  // from the annotation
                     // With a true colour the twin adds its nearest palette index; we keep the stored one.
                     if ((c == 62 || c == 63) && t.groups.contains(c + 358)) return true;
                     // Boundary objects of types left out are left out of the count as well.
@@ -291,7 +290,6 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
                     if (t.type == "STYLE" && (c == 3 || c == 4)) return true;
                     // This twin was saved after its layer had been renamed.
                     if (twin_path.string().ends_with("2018/Leader.dxf") && h == "72E" && c == 8) return true;
-                    if (hook && t.type == "LEADER" && (c == 10 || c == 20 || c == 30 || c == 76)) return true;
                     if (fit_spline && c != 74 && !(c >= 11 && c <= 31 && c % 10 == 1)) return true;
                     if (remade_helix && (c == 10 || c == 20 || c == 30 || c == 40 || c == 72 || c == 73 || c == 90 || c == 91))
                         return true;
