@@ -12,6 +12,7 @@
 #include "engine/cmd/kit/paragraphs.hpp"
 #include "engine/cmd/leader/msg.hpp"
 #include "engine/session.hpp"
+#include "render/leader.hpp"
 
 namespace brivok_engine::cmd::annotate {
 
@@ -111,7 +112,9 @@ std::expected<kit::Answer, EngineError> run_leader(Session& session, const kit::
         auto doc = session.doc();
         if (!doc) return std::unexpected(doc.error());
         const auto* dim_style = (*doc)->dim_style(leader.style);
-        const double h = dim_style != nullptr ? dim_style->textHeight : kDefaultTextHeight;
+        // At the scale its arrowhead is drawn with, so that the note keeps its size beside it.
+        const double h = (dim_style != nullptr ? dim_style->textHeight : kDefaultTextHeight) *
+                         brivok_render::leader_scale(**doc, dim_style);
         const auto last = points->back();
         auto t = leader_text({last.x + h / 2, last.y + h / 2, 0.0}, h, "Standard", **text, 4);
         auto text_handle = session.add_entity(ent::EntityKind(std::move(t)));

@@ -199,6 +199,28 @@ TEST(Leader, AddsThePathAndTheTextAsOneStep) {
     EXPECT_EQ(fails(s, "leader", R"({"points":"0,0"})"), "invalid parameters for `leader`: `points` is required");
 }
 
+// The note is sized at the scale the arrowhead is drawn with: the style's own DIMSCALE, else the
+// drawing's, as a dimension's text is.
+TEST(Leader, TextFollowsTheDimensionScale) {
+    Session s = session();
+    (*s.doc_mut())->header.set_str("DIMSTYLE", "Standard");
+    const double h = (*s.doc())->dim_style("Standard")->textHeight;
+    struct Case {
+        double style_scale, header_scale, want;
+    };
+    for (const Case c : {Case{50, 1, 50}, Case{0, 20, 20}, Case{0, 0, 1}}) {
+        auto& d = **s.doc_mut();  // each command leaves a new drawing
+        for (auto& st : d.dim_styles)
+            if (st.name == "Standard") st.scale = c.style_scale;
+        d.header.set_f64("DIMSCALE", c.header_scale);
+        const auto made = answer_handles(run(s, "leader", R"({"points":[[0,0],[3,1],[5,1]],"text":"Note"})"));
+        ASSERT_EQ(made.size(), 2u);
+        const auto text = *entity(s, made[1]).kind.get_if<Type::MText>();
+        EXPECT_DOUBLE_EQ(text.height, h * c.want) << c.style_scale << " " << c.header_scale;
+        expect_at(text.insert, {5 + h * c.want / 2, 1 + h * c.want / 2});
+    }
+}
+
 // ---- the typed face ----
 
 TEST(MLeaderTyped, PromptsPointsAndText) {
