@@ -956,12 +956,12 @@ std::optional<double> leader_dimvar(const DxfOut& w, const Record& r, std::int16
     return v.real();
 }
 
-// Where the hook line of a leader starts. A straight leader drawn to its annotation whose last
-// segment runs more than 15 degrees off the leader's horizontal ends in a hook line one arrowhead
-// long, towards the annotation; DXF holds its start among the vertices, DWG leaves it out.
+// Where the hook line of a leader starts. A straight leader drawn to its text or tolerance frame
+// whose last segment runs more than 15 degrees off the leader's horizontal ends in a hook line one
+// arrowhead long, towards the annotation; DXF holds its start among the vertices, DWG leaves it out.
 std::optional<Point3> leader_hook_start(const DxfOut& w, const Record& r, const Items& pts) {
     const std::int64_t annot = fv(r, "annot_type").integer();
-    if (annot < 0 || annot > 2 || fv(r, "path_type").integer() != 0 || pts.size() < 2) return std::nullopt;
+    if ((annot != 0 && annot != 1) || fv(r, "path_type").integer() != 0 || pts.size() < 2) return std::nullopt;
     const Point3 end = pts[pts.size() - 1][0].point();
     const Point3 prev = pts[pts.size() - 2][0].point();
     Point3 x = fv(r, "x_dir").point();

@@ -53,8 +53,8 @@ std::string drawing(const std::string& leader) {
 
 // Written as DWG and read back, a straight leader to its annotation whose last segment runs off
 // the horizontal gets its hook line back, one arrowhead long (the leader's own arrow size and
-// scale first), on the side its flag says; one without annotation, along the horizontal, or
-// nearly so, gets none.
+// scale first), on the side its flag says; one without a text or tolerance frame, a spline, or
+// one that runs along the horizontal or nearly so gets none.
 TEST(DwgLeader, HookLineComesBackFromDwg) {
     const std::string diagonal = "76\n2\n10\n0\n20\n0\n30\n0\n10\n2\n20\n2\n30\n0\n340\n101\n";
     const std::string dstyle = "1001\nACAD\n1000\nDSTYLE\n1002\n{\n1070\n40\n1040\n2.0\n1070\n41\n1040\n0.5\n1002\n}\n";
@@ -67,7 +67,9 @@ TEST(DwgLeader, HookLineComesBackFromDwg) {
         {"text, against the horizontal", "73\n0\n74\n0\n" + diagonal, {{0, 0}, {1.82, 2}, {2, 2}}},
         {"text, along the horizontal", "73\n0\n74\n1\n" + diagonal, {{0, 0}, {2.18, 2}, {2, 2}}},
         {"overridden arrow size and scale", "73\n0\n74\n0\n" + diagonal + dstyle, {{0, 0}, {1, 2}, {2, 2}}},
+        {"tolerance frame", "73\n1\n74\n0\n" + diagonal, {{0, 0}, {1.82, 2}, {2, 2}}},
         {"no annotation", "73\n3\n74\n0\n" + diagonal, {{0, 0}, {2, 2}}},
+        {"block", "73\n2\n74\n0\n" + diagonal, {{0, 0}, {2, 2}}},
         {"spline", "72\n1\n73\n0\n74\n0\n" + diagonal, {{0, 0}, {2, 2}}},
         {"ten degrees off", "73\n0\n74\n0\n76\n2\n10\n0\n20\n0\n30\n0\n10\n10\n20\n1.7632698\n30\n0\n340\n101\n",
          {{0, 0}, {10, 1.7632698}}},
