@@ -115,8 +115,11 @@ std::expected<kit::Answer, EngineError> run_leader(Session& session, const kit::
         // At the scale its arrowhead is drawn with, so that the note keeps its size beside it.
         const double h = (dim_style != nullptr ? dim_style->textHeight : kDefaultTextHeight) *
                          brivok_render::leader_scale(**doc, dim_style);
+        // The note goes on the side the leader ends towards, so that it stays off its last segment.
         const auto last = points->back();
-        auto t = leader_text({last.x + h / 2, last.y + h / 2, 0.0}, h, "Standard", **text, 4);
+        const bool left = last.x < (*points)[points->size() - 2].x;
+        const double side = left ? -1.0 : 1.0;
+        auto t = leader_text({last.x + side * h / 2, last.y + h / 2, 0.0}, h, "Standard", **text, left ? 6 : 4);
         auto text_handle = session.add_entity(ent::EntityKind(std::move(t)));
         if (!text_handle) return std::unexpected(text_handle.error());
         made.push_back(*text_handle);

@@ -221,6 +221,26 @@ TEST(Leader, TextFollowsTheDimensionScale) {
     }
 }
 
+// A leader that ends going left has its note on the left, right-attached, off its last segment;
+// one that ends going right or straight up has it on the right.
+TEST(Leader, TextSitsOnTheSideTheLeaderEndsTowards) {
+    Session s = session();
+    const double h = (*s.doc())->dim_style("Standard")->textHeight;
+    struct Case {
+        const char* points;
+        double x;
+        int attach;
+    };
+    for (const Case c : {Case{"[[10,0],[5,3],[2,3]]", 2 - h / 2, 6}, Case{"[[0,0],[5,3],[8,3]]", 8 + h / 2, 4},
+                         Case{"[[2,0],[2,3]]", 2 + h / 2, 4}}) {
+        const auto made = answer_handles(run(s, "leader", std::string(R"({"text":"Note","points":)") + c.points + "}"));
+        ASSERT_EQ(made.size(), 2u) << c.points;
+        const auto text = *entity(s, made[1]).kind.get_if<Type::MText>();
+        expect_at(text.insert, {c.x, 3 + h / 2});
+        EXPECT_EQ(text.attach, c.attach) << c.points;
+    }
+}
+
 // ---- the typed face ----
 
 TEST(MLeaderTyped, PromptsPointsAndText) {
