@@ -67,8 +67,10 @@ std::optional<ent::EntityKind> mleader_kind(const Session& session, const std::v
     if (!doc) return std::nullopt;
     const brivok_doc::Drawing& d = **doc;
     const auto style = current_style(d);
-    // Zero and negative DIMSCALE are used as they are: the style decides, not this command.
-    const double s = style.annotative ? 1.0 : d.header.f64("DIMSCALE", 1.0);
+    // A DIMSCALE of 0 or less scales nothing, as it scales no dimension: taken as it stands it
+    // made a text, arrow and landing of no size or turned inside out.
+    const double dimscale = d.header.f64("DIMSCALE", 1.0);
+    const double s = style.annotative || !(dimscale > 0) || !std::isfinite(dimscale) ? 1.0 : dimscale;
     const double side = points.size() >= 2 && points.front().x > points.back().x ? -1.0 : 1.0;
     const double len = dogleg ? style.dogleg * s : 0.0;
 

@@ -121,6 +121,18 @@ TEST(MLeader, ScaleAndStyleLookup) {
     EXPECT_DOUBLE_EQ(plain.dogleg, 1.0);
     EXPECT_DOUBLE_EQ(plain.arrowSize, 0.25);
     EXPECT_DOUBLE_EQ(plain.text->height, 1.0);
+
+    // A DIMSCALE of 0 or less scales nothing: the multileader keeps the style's sizes.
+    (*s.doc_mut())->mleader_styles.front().annotative = false;
+    for (const double dimscale : {0.0, -2.0}) {
+        (*s.doc_mut())->header.set_f64("DIMSCALE", dimscale);
+        const ent::MLeader unscaled =
+            mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[0,0],[2,0]],"text":"T"})")));
+        EXPECT_DOUBLE_EQ(unscaled.dogleg, 1.0) << dimscale;
+        EXPECT_DOUBLE_EQ(unscaled.arrowSize, 0.25) << dimscale;
+        EXPECT_DOUBLE_EQ(unscaled.text->height, 1.0) << dimscale;
+        expect_at(unscaled.text->insert, {2 + 0.5 + 1, 0});
+    }
 }
 
 TEST(MLeader, BlockContentReplacesTheText) {
