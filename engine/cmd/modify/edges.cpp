@@ -480,6 +480,25 @@ WidePieces wide_pieces(const ent::LwPolyline& poly) {
     return out;
 }
 
+std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span<const std::optional<HeldEnds>> held,
+                                      bool closed) {
+    curves::Chain chain;
+    chain.segments.assign(pieces.begin(), pieces.end());
+    chain.closed = closed;
+    std::vector<PolyVertex> out = chain.vertices();
+    const std::size_t n = std::min(pieces.size(), held.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (held[i]) {
+            out[i].p = held[i]->start;
+            out[i].bulge = held[i]->bulge;
+        } else if (const std::size_t before = i > 0 ? i - 1 : n - 1; (i > 0 || closed) && held[before]) {
+            out[i].p = held[before]->end;
+        }
+    }
+    if (!closed && n > 0 && n == pieces.size() && held[n - 1]) out.back().p = held[n - 1]->end;
+    return out;
+}
+
 std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to,
                                      std::span<const Widths> widths, std::span<const HeldEnds> held) {
     std::vector<PolyVertex> out;

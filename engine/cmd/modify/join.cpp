@@ -37,7 +37,7 @@ WidePieces pieces_of(const ent::EntityKind& kind) {
     switch (kind.type()) {
         case Type::Line: {
             const auto& l = *kind.get_if<Type::Line>();
-            return {{Segment::line(l.a.xy(), l.b.xy())}, {Widths{}}, {}};
+            return {{Segment::line(l.a.xy(), l.b.xy())}, {Widths{}}, {HeldEnds{l.a.xy(), l.b.xy(), 0.0}}};
         }
         case Type::Arc: {
             // As a chain gives it: an arc whose ends meet comes as two halves.
@@ -70,6 +70,7 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     internal::LockTest locks;
     std::vector<Segment> pieces;
     std::vector<Widths> widths;  // of each piece
+    std::vector<std::optional<HeldEnds>> held;  // of each piece whose object stores its ends
     std::vector<double> constant;  // the constant width of the polyline each piece comes from
     std::vector<Handle> source;  // of each piece
     std::unordered_map<Handle, std::size_t> piece_count;
@@ -90,6 +91,7 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
         for (std::size_t i = 0; i < some.pieces.size(); ++i) {
             pieces.push_back(some.pieces[i]);
             widths.push_back(some.widths[i]);
+            held.push_back(i < some.held.size() ? std::optional{some.held[i]} : std::nullopt);
             constant.push_back(poly != nullptr ? poly->const_width : 0.0);
             source.push_back(h);
             ++piece_count[h];
@@ -112,15 +114,21 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
         if (n != piece_count[h]) return std::unexpected(modify2::other(msg::kPartOfPolyline));
     }
 
-    curves::Chain chain;
-    chain.segments.reserve(links.size());
+    std::vector<Segment> chain;
+    std::vector<std::optional<HeldEnds>> chain_held;
+    chain.reserve(links.size());
+    chain_held.reserve(links.size());
     for (const internal::Link& l : links) {
-        chain.segments.push_back(l.reversed ? pieces[l.piece].reversed() : pieces[l.piece]);
+        chain.push_back(l.reversed ? pieces[l.piece].reversed() : pieces[l.piece]);
+        std::optional<HeldEnds> h = held[l.piece];
+        if (h && l.reversed) h = HeldEnds{h->end, h->start, -h->bulge};
+        chain_held.push_back(h);
     }
-    chain.closed = chain.segments.front().start().dist(chain.segments.back().end()) <= kMeet;
     ent::LwPolyline polyline;
-    polyline.vertices = chain.vertices();
-    polyline.closed = chain.closed;
+    polyline.closed = chain.front().start().dist(chain.back().end()) <= kMeet;
+    // The points and bulges the objects hold stay as they are: found again from an arc's centre
+    // and angles they come back a rounding off.
+    polyline.vertices = held_vertices(chain, chain_held, polyline.closed);
     // One constant width shared by every piece stays the polyline's; otherwise each piece drawn
     // at its object's constant width takes it as its own widths, so that neither a wide piece
     // loses its width nor a thin one gains another's.

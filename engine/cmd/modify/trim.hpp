@@ -137,6 +137,12 @@ struct WidePieces {
 };
 WidePieces wide_pieces(const brivok_doc::entity::LwPolyline& poly);
 
+// The vertices of a chain of pieces (`held`, one for each piece, already turned round with a
+// piece that runs the other way): each vertex the start and bulge a piece holds, or else the end
+// the piece before holds, so that only what no object stores is found again from an arc.
+std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span<const std::optional<HeldEnds>> held,
+                                      bool closed);
+
 // The vertices of the part of a chain of pieces between the distances `from` and `to` from its
 // start: in the chain's direction, an arc part's bulge on the vertex that starts it; the widths
 // those of the pieces (`widths`, one for each piece, or none for widths 0), a piece cut inside

@@ -114,6 +114,38 @@ TEST(JoinPolyline, ArcsKeepTheirBulge) {
     EXPECT_NEAR(looped.vertices[1].p.x, -5, 1e-12);
 }
 
+TEST(JoinPolyline, HeldPointsAndBulgesStayExact) {
+    // A polyline whose arc ends and sweep round off when found again from its centre, joined as
+    // it runs and turned round.
+    struct Case {
+        Vec2 at;
+        bool turned;
+    };
+    for (const Case c : {Case{{0, 0}, false}, Case{{0, 0}, true}, Case{{4.5e6, 5.6e6}, true}}) {
+        Session s = session();
+        const Vec2 o = c.at;
+        ent::LwPolyline bent;
+        bent.vertices = {{o, 0, 0, 0}, {o + Vec2{10, 0}, 0.3, 0, 0}, {o + Vec2{10, 10}, 0, 0, 0}};
+        const Handle p = add(s, bent);
+        const Handle l = add(s, c.turned ? line(o + Vec2{20, 10}, o + Vec2{10, 10})
+                                         : line(o + Vec2{10, 10}, o + Vec2{0, 10}));
+        const auto poly = *entity(s, joined(s, {c.turned ? l : p, c.turned ? p : l})).kind.get_if<Type::LwPolyline>();
+        std::vector<Vec2> points;
+        std::vector<double> bulges;
+        for (const auto& v : poly.vertices) {
+            points.push_back(v.p);
+            bulges.push_back(v.bulge);
+        }
+        if (c.turned) {
+            EXPECT_EQ(points, (std::vector<Vec2>{o + Vec2{20, 10}, o + Vec2{10, 10}, o + Vec2{10, 0}, o}));
+            EXPECT_EQ(bulges, (std::vector<double>{0, -0.3, 0, 0}));
+        } else {
+            EXPECT_EQ(points, (std::vector<Vec2>{o, o + Vec2{10, 0}, o + Vec2{10, 10}, o + Vec2{0, 10}}));
+            EXPECT_EQ(bulges, (std::vector<double>{0, 0.3, 0, 0}));
+        }
+    }
+}
+
 TEST(JoinPolyline, Refusals) {
     Session s = session();
     const Handle a = add(s, line({0, 0}, {1, 0}));
