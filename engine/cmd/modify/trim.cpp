@@ -245,8 +245,17 @@ std::optional<Bounds2> reach(const brivok_doc::Drawing& drawing, const ent::Enti
     if (const auto* p = e.kind.get_if<Type::LwPolyline>(); p != nullptr && !p->closed && p->vertices.size() >= 2) {
         const auto& v = p->vertices;
         const std::size_t n = v.size();
-        return select::bounds_of(drawing, e, std::nullopt)
-            .union_with(probes(v[0].p, v[n - 1].p, v[end_neighbour(v, false)].p, v[end_neighbour(v, true)].p));
+        Bounds2 box = select::bounds_of(drawing, e, std::nullopt)
+                          .union_with(probes(v[0].p, v[n - 1].p, v[end_neighbour(v, false)].p,
+                                             v[end_neighbour(v, true)].p));
+        // An arc at an end goes on round its circle.
+        for (const std::size_t k : {std::size_t{0}, n - 2}) {
+            if (const auto arc = brivok_geom::curve::bulge_to_arc(v[k].p, v[k + 1].p, v[k].bulge)) {
+                const Vec2 r(arc->arc.radius, arc->arc.radius);
+                box = box.union_with(Bounds2::of(arc->arc.center - r, arc->arc.center + r));
+            }
+        }
+        return box;
     }
     return std::nullopt;
 }
@@ -315,15 +324,11 @@ std::expected<ent::EntityKind, EngineError> extend_line(const ent::Line& line, c
     return end ? ent::Line{o.to3(), x->to3()} : ent::Line{x->to3(), o.to3()};
 }
 
-std::expected<ent::EntityKind, EngineError> extend_arc(const ent::Arc& arc, const EdgeSet& edges,
-                                                       Vec2 pick) {
-    const Vec2 c = arc.center.xy();
-    const double s = norm_angle(arc.start);
-    const double e = norm_angle(arc.end);
-    const double rho = std::fabs(arc.radius);
+// The angle on its circle that a counter-clockwise arc from s to e reaches at the nearest edge
+// beyond the end that moves: the start turning clockwise, or the end counter-clockwise.
+std::optional<double> arc_reach(Vec2 c, double rho, double s, double e, bool move_start, const EdgeSet& edges) {
     const double stored = norm_angle(e - s);
     const double limit = (stored <= 1e-9 ? kTau : stored) + 1e-12;
-    const bool move_start = pick.dist(c + Vec2::from_angle(s) * rho) <= pick.dist(c + Vec2::from_angle(e) * rho);
     auto key = [](double d) { return d <= 1e-9 ? kTau : d; };
     std::optional<double> best;
     double best_key = kInf;
@@ -337,6 +342,17 @@ std::expected<ent::EntityKind, EngineError> extend_arc(const ent::Arc& arc, cons
             best = a;
         }
     });
+    return best;
+}
+
+std::expected<ent::EntityKind, EngineError> extend_arc(const ent::Arc& arc, const EdgeSet& edges,
+                                                       Vec2 pick) {
+    const Vec2 c = arc.center.xy();
+    const double s = norm_angle(arc.start);
+    const double e = norm_angle(arc.end);
+    const double rho = std::fabs(arc.radius);
+    const bool move_start = pick.dist(c + Vec2::from_angle(s) * rho) <= pick.dist(c + Vec2::from_angle(e) * rho);
+    const auto best = arc_reach(c, rho, s, e, move_start, edges);
     if (!best) return no_edge();
     return move_start ? ent::Arc{c.to3(), rho, *best, e} : ent::Arc{c.to3(), rho, s, *best};
 }
@@ -347,8 +363,25 @@ std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolylin
     const bool last = pick.dist(poly.vertices[n - 1].p) < pick.dist(poly.vertices[0].p);
     const std::size_t moving = last ? n - 1 : 0;
     const std::size_t neighbour = end_neighbour(poly.vertices, last);
-    // The end piece is followed along its chord, also when it is an arc: only the end vertex moves
-    // and every bulge stays, so an arc end keeps its included angle on the longer chord.
+    // An arc at the end goes on round its circle, its bulge growing with it: followed along its
+    // chord it would be drawn on another circle.
+    const std::size_t held = last ? n - 2 : 0;
+    if (neighbour == (last ? n - 2 : 1)) {
+        const PolyVertex& from = poly.vertices[held];
+        if (const auto arc = brivok_geom::curve::bulge_to_arc(from.p, poly.vertices[held + 1].p, from.bulge)) {
+            const auto& a = arc->arc;
+            const bool move_start = (from.bulge > 0) != last;
+            const double s = norm_angle(a.start);
+            const double e = norm_angle(a.end);
+            const auto to = arc_reach(a.center, a.radius, s, e, move_start, edges);
+            if (!to) return no_edge();
+            ent::LwPolyline out = poly;
+            out.vertices[moving].p = a.point_at_angle(*to);
+            const double sweep = norm_angle(move_start ? e - *to : *to - s);
+            out.vertices[held].bulge = std::copysign(std::tan(sweep / 4.0), from.bulge);
+            return out;
+        }
+    }
     const Vec2 m = poly.vertices[moving].p;
     const auto x = ahead(m, unit(poly.vertices[neighbour].p, m), edges);
     if (!x) return no_edge();

@@ -426,22 +426,22 @@ TEST(Extend, LinesArcsAndPolylines) {
     EXPECT_NEAR(arc_of(t, a).end, deg(90), 1e-9);
     EXPECT_NEAR(arc_of(t, a).start, 0, 1e-12);
 
-    // A polyline's straight end moves along its piece; an end that is an arc moves along the
-    // chord of that arc, the end vertex alone, every bulge kept.
+    // A polyline's straight end moves along its piece, the end vertex alone, every bulge kept.
     Session u = session();
     ent::LwPolyline p;
-    p.vertices = {{{0, 0}, 0.5}, {{4, 0}}, {{4, 4}}};
+    p.vertices = {{{0, 0}}, {{2, 0}, 0.5}, {{4, 0}}, {{4, 4}}};
     const Handle poly = add(u, p);
     add_line(u, {-10, 9}, {10, 9});
     add_line(u, {-10, -6}, {10, -6});
     ASSERT_TRUE(extend(u, poly, {4, 3.5}));
-    EXPECT_LT(vertices(u, poly)[2].p.dist({4, 9}), 1e-9);
+    EXPECT_LT(vertices(u, poly)[3].p.dist({4, 9}), 1e-9);
     add_line(u, {-3, -10}, {-3, 10});
     ASSERT_TRUE(extend(u, poly, {0.5, 0}));
     const auto first = vertices(u, poly);
     EXPECT_LT(first[0].p.dist({-3, 0}), 1e-9) << first[0].p.x << "," << first[0].p.y;
-    EXPECT_EQ(first[0].bulge, 0.5);
-    EXPECT_LT(first[1].p.dist({4, 0}), 1e-9);
+    EXPECT_EQ(first[0].bulge, 0.0);
+    EXPECT_EQ(first[1].p, Vec2(2, 0));
+    EXPECT_EQ(first[1].bulge, 0.5);
 }
 
 // An end vertex repeated (a piece of no length) gives no direction: the end goes on from the
@@ -477,20 +477,35 @@ TEST(Extend, PolylineWithARepeatedEndVertex) {
     }
 }
 
-TEST(Extend, PolylineEndingInAnArcFollowsTheChord) {
-    // The last piece runs from (5, 0) to (8, 3) as an arc: its chord meets x = 20 at (20, 15).
-    Session s = session();
-    ent::LwPolyline p;
-    p.vertices = {{{0, 0}}, {{5, 0}, 0.5}, {{8, 3}}};
-    const Handle poly = add(s, p);
-    add_line(s, {20, -50}, {20, 50});
-    ASSERT_TRUE(extend(s, poly, {8, 3}));
-    const auto v = vertices(s, poly);
-    ASSERT_EQ(v.size(), 3u);
-    EXPECT_LT(v[2].p.dist({20, 15}), 1e-9) << v[2].p.x << "," << v[2].p.y;
-    EXPECT_LT(v[1].p.dist({5, 0}), 1e-12);
-    EXPECT_EQ(v[1].bulge, 0.5);
-    EXPECT_LT(v[0].p.dist({0, 0}), 1e-12);
+TEST(Extend, PolylineEndingInAnArcGoesOnRoundItsCircle) {
+    // A quarter circle about (10, 10) from (10, 0) to (20, 10), at either end of the polyline: it
+    // reaches y = 20 at the top of its circle as a half circle, and x = 30 nowhere.
+    const double quarter = std::tan(kPi / 8);
+    struct Case {
+        Vec2 at;
+        bool first;
+    };
+    for (const Case c : {Case{{0, 0}, false}, Case{{0, 0}, true}, Case{{4.5e6, 5.6e6}, false}}) {
+        Session s = session();
+        const Vec2 o = c.at;
+        ent::LwPolyline p;
+        p.vertices = {{o}, {o + Vec2{10, 0}, quarter}, {o + Vec2{20, 10}}};
+        if (c.first) p.vertices = {{o + Vec2{20, 10}, -quarter}, {o + Vec2{10, 0}}, {o}};
+        const Handle poly = add(s, p);
+        const Handle far = add_line(s, o + Vec2{30, -50}, o + Vec2{30, 50});
+        EXPECT_EQ(extend(s, poly, o + Vec2{19, 10}).error(), "Object does not intersect an edge.");
+        EXPECT_EQ(vertices(s, poly), p.vertices);
+        s.execute("erase", Json{{"handles", {far.hex()}}});
+        add_line(s, o + Vec2{0, 20}, o + Vec2{30, 20});
+        ASSERT_TRUE(extend(s, poly, o + Vec2{19, 10}));
+        const auto v = vertices(s, poly);
+        ASSERT_EQ(v.size(), 3u);
+        const std::size_t end = c.first ? 0 : 2;
+        EXPECT_LT(v[end].p.dist(o + Vec2{10, 20}), 1e-9) << v[end].p.x << "," << v[end].p.y;
+        EXPECT_NEAR(v[c.first ? 0 : 1].bulge, c.first ? -1 : 1, 1e-9);
+        EXPECT_EQ(v[1].p, (o + Vec2{10, 0}));
+        EXPECT_EQ(v[2 - end].p, o);
+    }
 }
 
 TEST(TrimExtend, Parameters) {
