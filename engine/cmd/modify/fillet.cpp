@@ -109,7 +109,7 @@ std::expected<std::optional<Handle>, EngineError> fillet_lines(Session& session,
         const double theta = std::acos(std::clamp(c.u1.dot(c.u2), -1.0, 1.0));
         const double s = std::sin(theta / 2.0);
         if (std::fabs(s) < kTiny) return std::unexpected(modify2::other(msg::kLinesParallel));
-        const double t = r / std::tan(theta / 2.0);
+        const double t = fillet_setback(c.u1, c.u2, r);
         // A tangent point past a kept end would turn the line around beyond it.
         if (!std::isfinite(t) || t > room1 + kZero || t > room2 + kZero) {
             return std::unexpected(modify2::other(msg::kRadiusTooLarge));
@@ -139,6 +139,13 @@ std::expected<std::optional<Handle>, EngineError> fillet_lines(Session& session,
 }
 
 }  // namespace
+
+double fillet_setback(Vec2 u, Vec2 w, double r) {
+    // cot(theta / 2) is (1 + cos) / sin and sin / (1 - cos): each taken where it does not cancel.
+    const double cos = std::clamp(u.dot(w), -1.0, 1.0);
+    const double sin = std::fabs(u.cross(w));
+    return cos >= 0.0 ? r * (1.0 + cos) / sin : r * sin / (1.0 - cos);
+}
 
 std::expected<std::optional<Handle>, EngineError> fillet_corner(Session& session, Handle h1, Vec2 p1, Handle h2,
                                                                 Vec2 p2, double radius,

@@ -27,6 +27,11 @@ namespace brivok_engine::cmd::modify {
 
 using brivok_geom::Vec2;
 
+// How far from a corner an arc of radius r touches legs along the unit vectors u and w:
+// r / tan(theta / 2), theta the angle between them, from their dot and cross products rather
+// than through the angle, so that the setback at a right angle is r itself and not r + 4e-16.
+double fillet_setback(Vec2 u, Vec2 w, double r);
+
 // The size of a chamfer: two distances (along the first leg, along the second), or a length on
 // the first leg and the angle (radians) between the first leg and the chamfer line.
 struct ChamferCut {

@@ -196,7 +196,7 @@ std::expected<Piece, EngineError> corner(Vec2 q, Leg l1, Leg l2, double r, const
     } else if (r > kStraight) {
         const double half = std::acos(std::clamp(l1.u.dot(l2.u), -1.0, 1.0)) / 2.0;
         if (half < kZero || std::fabs(kPi / 2.0 - half) < kZero) return std::unexpected(other(msg::kParallelOrInLine));
-        d1 = d2 = r / std::tan(half);
+        d1 = d2 = modify::fillet_setback(l1.u, l2.u, r);
         bulge = std::tan(turn(l1.u, l2.u) / 4.0);
     }
     if (d2 > l2.len + kZero || d1 > l1.len + kZero || !std::isfinite(d1) || !std::isfinite(d2)) {
@@ -424,7 +424,7 @@ std::expected<std::size_t, EngineError> fillet_polyline(Session& session, Handle
     return cut_corners(session, handle, std::move(*poly), [&](Vec2 u, Vec2 w, Cuts& c, std::size_t k) {
         const double theta = std::acos(std::clamp(u.dot(w), -1.0, 1.0));
         if (theta / 2.0 < kZero || std::fabs(kPi / 2.0 - theta / 2.0) < kZero) return;
-        const double setback = radius <= kStraight ? 0.0 : radius / std::tan(theta / 2.0);
+        const double setback = radius <= kStraight ? 0.0 : modify::fillet_setback(u, w, radius);
         c.before[k] = c.after[k] = setback;
         c.bulge[k] = std::tan(turn(u, w) / 4.0);
     });

@@ -53,6 +53,36 @@ TEST(FilletLines, CrossingLinesKeepThePickedArms) {
     EXPECT_EQ((**s.state()).undo_stack().back().label, "Fillet");
 }
 
+// A right-angled corner is cut a whole radius from it, to the last bit, also far from the origin:
+// two lines, a whole polyline, two segments of one, and a polyline's end with a line.
+TEST(FilletLines, RightAnglesAreCutAWholeRadiusFromTheCorner) {
+    for (const Vec2 o : {Vec2{0, 0}, Vec2{4.5e6, 5.6e6}}) {
+        Session s = session();
+        const Handle a = add(s, line(o, o + Vec2{10, 0}));
+        const Handle b = add(s, line(o + Vec2{10, 0}, o + Vec2{10, 10}));
+        ASSERT_TRUE(fillet(s, a, o + Vec2{5, 0}, b, o + Vec2{10, 5}, {{"radius", 2}}));
+        EXPECT_EQ(ends(s, a).second, (o + Vec2{8, 0}));
+        EXPECT_EQ(ends(s, b).second, (o + Vec2{10, 2}));
+
+        const std::vector<Vec2> cut = {o, o + Vec2{8, 0}, o + Vec2{10, 2}, o + Vec2{10, 10}};
+        auto points = [&](Handle h) {
+            std::vector<Vec2> out;
+            for (const PolyVertex& v : vertices(s, h)) out.push_back(v.p);
+            return out;
+        };
+        const Handle whole = add(s, polyline({o, o + Vec2{10, 0}, o + Vec2{10, 10}}));
+        ASSERT_TRUE(s.execute("fillet", Json{{"handle", whole.hex()}, {"polyline", true}, {"radius", 2}}));
+        EXPECT_EQ(points(whole), cut);
+        const Handle two = add(s, polyline({o, o + Vec2{10, 0}, o + Vec2{10, 10}}));
+        ASSERT_TRUE(fillet(s, two, o + Vec2{5, 0}, two, o + Vec2{10, 5}, {{"radius", 2}}));
+        EXPECT_EQ(points(two), cut);
+        const Handle end = add(s, polyline({o, o + Vec2{10, 0}}));
+        const Handle with = add(s, line(o + Vec2{10, 0}, o + Vec2{10, 10}));
+        ASSERT_TRUE(fillet(s, end, o + Vec2{5, 0}, with, o + Vec2{10, 5}, {{"radius", 2}}));
+        EXPECT_EQ(points(end), cut);
+    }
+}
+
 TEST(FilletLines, ShortLinesAreLengthenedAndRadiusZeroMakesASharpCorner) {
     Session s = session();
     const Handle a = add(s, line({2, 0}, {6, 0}));
