@@ -119,6 +119,43 @@ Vec2 join_point(const Segment& prev, const Segment& cur) {
     return best;
 }
 
+// A straight piece shorter than what the offset takes off it at its corners (a small chamfer on
+// the inside of the offset) comes out of its joints running back against the piece it comes from,
+// a loop the offset curve ties round itself: such a piece goes and its neighbours meet directly,
+// where they cross. The first and last piece of an open polyline stay, as do those whose
+// neighbours never cross.
+void drop_pieces_run_back(std::span<const Segment> pieces, std::vector<Segment>& moved,
+                          std::vector<std::size_t>& kept, std::vector<brivok_geom::PolyVertex>& vertices,
+                          bool closed) {
+    for (;;) {
+        const std::size_t n = moved.size();
+        if (n <= (closed ? 3u : 2u)) return;
+        std::optional<std::size_t> back;
+        for (std::size_t i = closed ? 0 : 1; i < (closed ? n : n - 1) && !back; ++i) {
+            const auto* line = pieces[kept[i]].as_line();
+            if (line == nullptr) continue;
+            const Vec2 now = vertices[(i + 1) % vertices.size()].p - vertices[i].p;
+            if (now.dot(line->b - line->a) >= 0.0) continue;
+            const Segment& before = moved[(i + n - 1) % n];
+            const Segment& after = moved[(i + 1) % n];
+            if (!brivok_geom::intersect::intersect_segments_ext(before, after, true).empty()) back = i;
+        }
+        if (!back) return;
+        const std::size_t i = *back;
+        const Vec2 joint = join_point(moved[(i + n - 1) % n], moved[(i + 1) % n]);
+        if (closed && i == n - 1) {
+            vertices[0].p = joint;
+            vertices.erase(vertices.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            vertices[i].p = joint;
+            vertices[i].bulge = vertices[i + 1].bulge;
+            vertices.erase(vertices.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        }
+        moved.erase(moved.begin() + static_cast<std::ptrdiff_t>(i));
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 // Whether every straight piece of a closed offset runs against (or no longer along) the piece it
 // comes from; false without straight pieces.
 bool inside_out(std::span<const Segment> pieces, std::span<const std::size_t> kept,
@@ -171,11 +208,14 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
             kept.push_back(i);
         }
     }
-    const std::vector<Segment>& moved = chain.segments;
-    const std::size_t n = moved.size();
-    if (n == 0) return std::nullopt;
+    std::vector<Segment>& moved = chain.segments;
+    if (moved.empty()) return std::nullopt;
     std::vector<brivok_geom::PolyVertex> vertices = chain.vertices();
-    for (std::size_t i = source.closed ? 0 : 1; i < n; ++i) vertices[i].p = join_point(moved[(i + n - 1) % n], moved[i]);
+    for (std::size_t i = source.closed ? 0 : 1; i < moved.size(); ++i) {
+        vertices[i].p = join_point(moved[(i + moved.size() - 1) % moved.size()], moved[i]);
+    }
+    drop_pieces_run_back(pieces, moved, kept, vertices, source.closed);
+    const std::size_t n = moved.size();
     // An arc piece whose ends moved to joints keeps its centre and radius: its bulge follows the new ends.
     for (std::size_t i = 0; i < n; ++i) {
         const auto* arc = moved[i].as_arc();

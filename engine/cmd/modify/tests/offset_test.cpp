@@ -144,6 +144,39 @@ TEST(OffsetGeometry, Polylines) {
     EXPECT_FALSE(offset_kind(poly({}), 1, {0, 0}));
 }
 
+// A piece shorter than what its corners take off it, on the inside of the offset, would come out
+// running back, a loop tied in the offset: it goes and its neighbours meet where they cross.
+TEST(OffsetGeometry, PiecesThatRunBackGo) {
+    struct Case {
+        std::vector<Vec2> source;
+        bool closed;
+        Vec2 side;
+        std::vector<Vec2> offset;
+    };
+    const Case cases[] = {
+        // A plate with a small chamfer, inward and outward.
+        {{{0, 0}, {9.5, 0}, {10, 0.5}, {10, 10}, {0, 10}}, true, {5, 5}, {{2, 2}, {8, 2}, {8, 8}, {2, 8}}},
+        {{{0, 0}, {9.5, 0}, {10, 0.5}, {10, 10}, {0, 10}},
+         true,
+         {5, -5},
+         {{-2, -2}, {7.5 + 2 * std::sqrt(2.0), -2}, {12, 2.5 - 2 * std::sqrt(2.0)}, {12, 12}, {-2, 12}}},
+        // The chamfer as the closing piece, and on an open polyline.
+        {{{10, 0.5}, {10, 10}, {0, 10}, {0, 0}, {9.5, 0}}, true, {5, 5}, {{8, 2}, {8, 8}, {2, 8}, {2, 2}}},
+        {{{0, 5}, {0, 0}, {9.5, 0}, {10, 0.5}, {10, 10}}, false, {5, 5}, {{2, 5}, {2, 2}, {8, 2}, {8, 10}}},
+    };
+    for (const Vec2 o : {Vec2{0, 0}, Vec2{4.5e6, 5.6e6}}) {
+        for (const Case& c : cases) {
+            std::vector<PolyVertex> v;
+            for (Vec2 p : c.source) v.push_back({o + p});
+            auto made = offset_kind(poly(v, c.closed), 2, o + c.side);
+            ASSERT_TRUE(made);
+            std::vector<Vec2> got;
+            for (const PolyVertex& p : made->get_if<Type::LwPolyline>()->vertices) got.push_back(p.p - o);
+            test::draw::expect_near(got, c.offset, 1e-8);
+        }
+    }
+}
+
 TEST(OffsetGeometry, EllipsesAndSplines) {
     // A full ellipse offset outward: a closed polyline of straight pieces, repeating its first vertex.
     ent::Ellipse e;
