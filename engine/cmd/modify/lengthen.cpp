@@ -210,8 +210,16 @@ std::expected<ent::EntityKind, EngineError> lengthen_spline(const brivok_geom::S
         return ent::EntityKind(std::move(*longer));
     }
     if (h >= whole - kTiny) return ent::EntityKind(spline);
-    const auto piece = start ? spline.sub_between(spline.param_at_length(t1, -h), t1)
-                             : spline.sub_between(t0, spline.param_at_length(t0, h));
+    // A cut that the length finds a rounding beside a knot is at the knot: beside it, it would
+    // leave a span of no length whose repeated control points stay in the spline.
+    auto at_knot = [&](double t) {
+        for (const double k : spline.knots) {
+            if (std::abs(t - k) <= (t1 - t0) * 1e-9) return k;
+        }
+        return t;
+    };
+    const auto piece = start ? spline.sub_between(at_knot(spline.param_at_length(t1, -h)), t1)
+                             : spline.sub_between(t0, at_knot(spline.param_at_length(t0, h)));
     if (!piece) return refuse(msg::kCannotLengthenSpline);
     return ent::EntityKind(std::move(*piece));
 }

@@ -122,6 +122,23 @@ TEST(Lengthen, ArcsEllipsesAndSplines) {
     EXPECT_NEAR(sp.eval(sp.domain().second).x, 4, 1e-12);
 }
 
+// Lengthened and shortened back by as much, far from the origin, a spline is the one it was:
+// the cut a rounding beside the knot where the added piece starts left a span of no length.
+TEST(Lengthen, ASplineShortenedBackLeavesNoSpanOfNoLength) {
+    const Vec2 o{4.5e6, 5.6e6};
+    const auto arch = brivok_geom::Spline::from_fit(std::vector<Vec2>{o, o + Vec2{5, 3}, o + Vec2{10, 0}}, false);
+    for (const std::string pick : {"", ",\"pick\":[4500000,5600000]"}) {
+        Session s = session();
+        const Handle h = add(s, arch);
+        run(s, "lengthen", call(h, "\"delta\":5" + pick));
+        run(s, "lengthen", call(h, "\"delta\":-5" + pick));
+        const ent::Entity e = entity(s, h);
+        const auto& back = *e.kind.get_if<Type::Spline>();
+        EXPECT_EQ(back.control.size(), arch.control.size()) << pick;
+        EXPECT_EQ(back.knots.size(), arch.knots.size()) << pick;
+    }
+}
+
 TEST(Lengthen, Refusals) {
     Session s = session();
     const Handle line = add_line(s, {0, 0}, {10, 0});
