@@ -224,12 +224,10 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
             vertices[i].bulge = std::tan(travel_sweep(*arc, vertices[i].p, to) / 4.0);
         }
     }
-    // Every piece offset: each keeps the widths of the one it comes from.
-    if (n == pieces.size()) {
-        for (std::size_t i = 0; i < n; ++i) {
-            vertices[i].start_width = source.vertices[starts[i]].start_width;
-            vertices[i].end_width = source.vertices[starts[i]].end_width;
-        }
+    // Each piece keeps the widths of the one it comes from, also when others went.
+    for (std::size_t i = 0; i < n; ++i) {
+        vertices[i].start_width = source.vertices[starts[kept[i]]].start_width;
+        vertices[i].end_width = source.vertices[starts[kept[i]]].end_width;
     }
     ent::LwPolyline out;
     out.vertices = std::move(vertices);

@@ -166,12 +166,19 @@ TEST(OffsetGeometry, PiecesThatRunBackGo) {
     };
     for (const Vec2 o : {Vec2{0, 0}, Vec2{4.5e6, 5.6e6}}) {
         for (const Case& c : cases) {
+            // Every piece is drawn 0.5 wide, and so are those of the offset.
             std::vector<PolyVertex> v;
-            for (Vec2 p : c.source) v.push_back({o + p});
+            for (Vec2 p : c.source) v.push_back({o + p, 0.0, 0.5, 0.5});
             auto made = offset_kind(poly(v, c.closed), 2, o + c.side);
             ASSERT_TRUE(made);
+            const auto& out = made->get_if<Type::LwPolyline>()->vertices;
             std::vector<Vec2> got;
-            for (const PolyVertex& p : made->get_if<Type::LwPolyline>()->vertices) got.push_back(p.p - o);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                got.push_back(out[i].p - o);
+                if (c.closed || i + 1 < out.size()) {
+                    EXPECT_EQ(out[i].start_width + out[i].end_width, 1.0) << i;
+                }
+            }
             test::draw::expect_near(got, c.offset, 1e-8);
         }
     }
