@@ -66,7 +66,8 @@ void prim_to_segments(const ent::Prim& prim, EdgeSet& set) {
         if (sp->spline.is_valid() && out.size() > first) set.curved.push_back({sp->spline, first, out.size() - first});
     } else if (const auto* r = prim.as<ent::Prim::Ray>()) {
         if (r->dir.len() > 0) set.reaching.push_back({out.size(), r->base, r->dir.normalized()});
-        out.push_back(Segment::line(r->base - r->dir * kReach, r->base + r->dir * kReach));
+        // A ray starts at its base: nothing lies behind it to cut or reach.
+        out.push_back(Segment::line(r->ray ? r->base : r->base - r->dir * kReach, r->base + r->dir * kReach));
     } else if (const auto* poly = prim.as<ent::Prim::Polygon>()) {
         const std::size_t n = poly->points.size();
         for (std::size_t i = 0; i < n; ++i) out.push_back(Segment::line(poly->points[i], poly->points[(i + 1) % n]));

@@ -46,8 +46,8 @@ TEST(Edges, WhatServesAndHowFar) {
     const auto plain = edges(s, {}, self);
     ASSERT_EQ(plain.size(), 6u);  // the line, the ray, three sides, the arc
     EXPECT_EQ(plain[0], Segment::line({0, 0}, {2, 0}));
-    // A ray cuts behind its base as well.
-    EXPECT_EQ(plain[1], Segment::line({-1e8, 5}, {1e8, 5}));
+    // A ray runs on from its base only.
+    EXPECT_EQ(plain[1], Segment::line({0, 5}, {1e8, 5}));
     EXPECT_EQ(plain[4], Segment::line({1, 1}, {0, 0}));
     ASSERT_TRUE(plain[5].is_arc());
 

@@ -508,6 +508,31 @@ TEST(Extend, PolylineEndingInAnArcGoesOnRoundItsCircle) {
     }
 }
 
+// A ray cuts and bounds only from its base on; a construction line both ways.
+TEST(TrimExtend, RaysReachFromTheirBaseOnly) {
+    for (const bool ray : {true, false}) {
+        Session s = session();
+        const ent::RayLine up{{5, 0, 0}, {0, 1, 0}};
+        add(s, ray ? ent::EntityKind::of<Type::Ray>(up) : ent::EntityKind::of<Type::XLine>(up));
+        const Handle behind = add_line(s, {0, -3}, {10, -3});
+        const Handle ahead = add_line(s, {0, 3}, {10, 3});
+        const Handle short_behind = add_line(s, {0, -4}, {3, -4});
+        EXPECT_TRUE(trim(s, ahead, {2, 3}));
+        auto cut = trim(s, behind, {2, -3});
+        auto reached = extend(s, short_behind, {3, -4});
+        if (ray) {
+            ASSERT_FALSE(cut);
+            EXPECT_EQ(cut.error(), "Object does not intersect a cutting edge.");
+            ASSERT_FALSE(reached);
+            EXPECT_EQ(reached.error(), "Object does not intersect an edge.");
+        } else {
+            EXPECT_TRUE(cut);
+            ASSERT_TRUE(reached);
+            expect_line(s, short_behind, {0, -4}, {5, -4});
+        }
+    }
+}
+
 TEST(TrimExtend, Parameters) {
     Session s = session();
     const Handle l = add_line(s, {0, 0}, {10, 0});
