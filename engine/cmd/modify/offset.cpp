@@ -213,7 +213,7 @@ StepResult OffsetM::offset_toward(Session& session, Vec2 p) {
     std::optional<Handle> made;
     if (source) {
         double d = distance_.value_or(0.0);
-        if (through_ && !distance_) d = select::entity_distance(*before, *source, p, 1e-4);
+        if (through_ && !distance_) d = through_distance(source->kind, p);
         if (std::isfinite(d) && !internal::within_reach(d)) return refuse(msg::kDistanceTooLarge);
         if (auto kind = std::isfinite(d) ? offset_kind(source->kind, d, p) : std::nullopt) {
             const auto [erase, current_layer] = offset_options(session);
@@ -327,7 +327,7 @@ void OffsetM::preview(const Session& session, Vec2 cursor, std::vector<ent::Enti
     if (!doc) return;
     const auto source = (*doc)->entity(*object_);
     if (!source) return;
-    const double d = distance_ ? *distance_ : select::entity_distance(**doc, *source, cursor, 0.001);
+    const double d = distance_ ? *distance_ : through_distance(source->kind, cursor);
     if (!std::isfinite(d) || !internal::within_reach(d)) return;
     if (auto kind = offset_kind(source->kind, d, cursor)) out.push_back(std::move(*kind));
 }

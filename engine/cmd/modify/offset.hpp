@@ -23,6 +23,11 @@ namespace brivok_engine::cmd::modify {
 std::optional<brivok_doc::entity::EntityKind> offset_kind(const brivok_doc::entity::EntityKind& kind, double d,
                                                           Vec2 side);
 
+// The distance at which the offset of the kind passes through p: from the whole line of a line,
+// ray or construction line, from the whole circle of an arc, else the nearest distance to it (a
+// spline's at its nearest parameter).
+double through_distance(const brivok_doc::entity::EntityKind& kind, Vec2 p);
+
 // Each point moved by s along the left normal of its chord (the neighbours' difference; for a
 // closed list the first and last points use p1 - p(n-2)); a chord of 1e-9 or less leaves its
 // point. One point alone: open, it moves up by s; closed, it stays.

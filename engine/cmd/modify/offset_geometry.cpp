@@ -263,6 +263,15 @@ std::optional<ent::EntityKind> offset_spline(const brivok_geom::Spline& spline, 
 
 }  // namespace
 
+double through_distance(const ent::EntityKind& kind, Vec2 p) {
+    if (const auto* l = kind.get_if<Type::Line>()) return curves::dist_inf({l->a.xy(), l->b.xy()}, p);
+    if (const auto* a = kind.get_if<Type::Arc>()) return std::fabs(p.dist(a->center.xy()) - std::fabs(a->radius));
+    if (const auto* s = kind.get_if<Type::Spline>(); s != nullptr && s->is_valid()) {
+        return s->eval(curves::spline_param_of(*s, p)).dist(p);
+    }
+    return curves::kind_distance(kind, p);
+}
+
 std::vector<Vec2> offset_points(std::span<const Vec2> points, double s, bool closed) {
     const std::size_t n = points.size();
     if (n == 0) return {};

@@ -1,6 +1,8 @@
 // OFFSET: the geometry per kind, the JSON face and the typed face.
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "doc/header.hpp"
 #include "engine/cmd/modify/offset.hpp"
 #include "engine/doc_state.hpp"
@@ -420,4 +422,32 @@ TEST(Offset, ThroughAndPreview) {
     EXPECT_EQ(s.prompt_text(), "Select object to offset [Exit/Undo] <Exit>");
     s.cancel();
     EXPECT_TRUE((*s.doc())->entity(c));
+}
+
+// A copy made through a point passes through it: a circle's at any angle, a line's also beyond its
+// end, an arc's also beyond its sweep, far from the origin too.
+TEST(Offset, ThroughPointLiesOnTheCopy) {
+    const Vec2 o{4.5e6, 5.6e6};
+    struct Case {
+        ent::EntityKind source;
+        Vec2 pick;
+        Vec2 through;
+    };
+    const Case cases[] = {
+        {ent::Circle{p3(0, 0), 5}, {5, 0}, {5.86, 4.33}},
+        {ent::Line{p3(0, 0), p3(10, 0)}, {5, 0}, {15, 3}},
+        {ent::Arc{p3(o.x, o.y), 5, 0, brivok_geom::kPi / 2}, o + Vec2{5, 0}, o + Vec2{-3.1, 7.2}},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        s.set_viewport_size({800, 600});
+        add_current(s, c.source);
+        const std::string pick = fmt::format("{},{}", c.pick.x, c.pick.y);
+        const std::string through = fmt::format("{},{}", c.through.x, c.through.y);
+        type(s, {"offset", "t", pick.c_str(), through.c_str()});
+        ASSERT_EQ(model(s).size(), 2u) << through;
+        const ent::Entity copy = entity(s, model(s).back().handle);
+        EXPECT_NEAR(cmd::modify::through_distance(copy.kind, c.through), 0, 1e-9) << through;
+        s.cancel();
+    }
 }
