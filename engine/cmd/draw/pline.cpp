@@ -72,9 +72,13 @@ const kit::Register pline_commands{
 };
 
 Vec2 PlineM::end_tangent(const std::vector<PolyVertex>& v) {
-    if (v.size() < 2) return {1, 0};
-    const PolyVertex& a = v[v.size() - 2];
-    const Vec2 e = v.back().p;
+    // A point given twice ends the list with a segment of no length, which has no direction: the
+    // tangent is that of the last segment that has one.
+    std::size_t end = v.size();
+    while (end >= 2 && v[end - 2].p.near(v[end - 1].p, 1e-9)) --end;
+    if (end < 2) return {1, 0};
+    const PolyVertex& a = v[end - 2];
+    const Vec2 e = v[end - 1].p;
     auto arc = brivok_geom::curve::bulge_to_arc(a.p, e, a.bulge);
     if (!arc) return (e - a.p).normalized();
     const Vec2 c = arc->arc.center;

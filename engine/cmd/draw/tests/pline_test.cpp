@@ -291,6 +291,25 @@ TEST(PlineTyped, SegmentOptions) {
     EXPECT_EQ(only_polyline(c).vertices.size(), 2u);
 }
 
+
+// A point given twice (a double pick) leaves a segment of no length at the end; what follows
+// takes the direction of the last segment that has one, also at survey coordinates.
+TEST(PlineTyped, DoubledPointKeepsTheTangent) {
+    // A tangent arc: the half circle it makes without the doubled point.
+    auto p = only_polyline(pline_after({"4500000,5600000", "4500001,5600000", "4500001,5600000", "a", "4500001,5600002"}));
+    ASSERT_EQ(p.vertices.size(), 4u);
+    EXPECT_NEAR(p.vertices[2].bulge, 1, 1e-9);
+
+    // Length continues straight on; the Direction option's Enter and the chord default alike.
+    p = only_polyline(pline_after({"0,0", "0,1", "0,1", "l", "5", ""}));
+    EXPECT_EQ(p.vertices.back().p, Vec2(0, 6));
+    Session s = pline_after({"0,0", "1,0", "a", "1,2", "1,2", "a", "90", "r", "1"});
+    EXPECT_EQ(s.prompt_text(), "Specify direction of chord for arc <225>");
+
+    // Nothing but one point given twice: the first segment's tangent, as from a single point.
+    p = only_polyline(pline_after({"0,0", "0,0", "a", "0,2"}));
+    EXPECT_NEAR(p.vertices[1].bulge, 1, 1e-12);
+}
 TEST(PlineTyped, ChordDefaultOfASurveyorsDrawingIsTheChordsBearing) {
     Session s = session();
     auto& header = (*s.doc_mut())->header;
