@@ -336,6 +336,11 @@ StepResult XlineM2::step(Session& session, const Input& in) {
         case Bisect: {
             if (!point) return invalid();
             if (bisect_.size() < 2) {
+                // A start point on the vertex gives no side of the angle: kept, every end point after
+                // it would be refused until the command was cancelled.
+                if (bisect_.size() == 1 && (in.where() - bisect_[0]).normalized() == Vec2{}) {
+                    return std::unexpected(message(msg::kInvalidAngle));
+                }
                 bisect_.push_back(in.where());
                 return Step::Continue;
             }

@@ -180,6 +180,17 @@ TEST(XlineTyped, BisectAndOffset) {
     expect_base_dir(lines[0], {0, 0}, {kHalf, kHalf});
     expect_base_dir(lines[1], {0, 0}, {0, 1});
 
+    // A start point on the vertex is refused at its own prompt, so the next one can be given.
+    Session b = session();
+    type(b, {"xline", "b", "4500000,5600000"});
+    ASSERT_TRUE(b.cmdline("4500000,5600000"));
+    ASSERT_FALSE(b.output().empty());
+    EXPECT_EQ(b.output().back(), "Invalid angle.");
+    EXPECT_EQ(b.prompt_text(), "Specify angle start point");
+    type(b, {"4500001,5600000", "4500000,5600001", ""});
+    ASSERT_EQ(infinite_lines(b, Type::XLine).size(), 1u);
+    expect_base_dir(infinite_lines(b, Type::XLine)[0], {4500000, 5600000}, {kHalf, kHalf});
+
     // Enter takes OFFSETDIST (1 when missing); the machine then asks for the next line.
     Session t = session();
     add_current(t, ent::Line{{0, 0, 0}, {10, 0, 0}});
