@@ -201,8 +201,17 @@ void preview_continuation(const Continuation& from, Vec2 cursor, std::vector<ent
 }
 
 StepResult SeqM::append(Session& session, StepValue value) {
+    const bool last = values_.size() + 1 >= steps_of(variant_).size();
+    // Two of the points on one place leave no arc or circle for any later value: kept, the
+    // machine would refuse every value after it until the command was cancelled.
+    if (const auto* p = std::get_if<Vec2>(&value); p != nullptr && !last) {
+        for (const StepValue& given : values_) {
+            const auto* q = std::get_if<Vec2>(&given);
+            if (q != nullptr && q->dist(*p) <= 1e-9) return std::unexpected(message(msg::kInvalidArcOrCircle));
+        }
+    }
     values_.push_back(value);
-    if (values_.size() < steps_of(variant_).size()) return Step::Continue;
+    if (!last) return Step::Continue;
     auto made = build(variant_, values_);
     if (!made) {
         values_.pop_back();

@@ -143,6 +143,11 @@ Prompt CircleM::prompt(const Session& session) const {
 }
 
 StepResult CircleM::on_point(Session& session, Vec2 p) {
+    // A second point on the first leaves no circle through any third one: kept, every third
+    // point would be refused until the command was cancelled.
+    if (mode_ == Mode::ThreePoint && points_.size() == 1 && points_[0].dist(p) <= 1e-9) {
+        return std::unexpected(message(msg::kInvalidArcOrCircle));
+    }
     points_.push_back(p);
     std::optional<Circle> c;
     switch (mode_) {

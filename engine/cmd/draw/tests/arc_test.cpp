@@ -152,6 +152,40 @@ TEST(ArcTyped, Refusals) {
     EXPECT_EQ((*u.doc())->model.len(), 0u);
 }
 
+// A point on an earlier one leaves no arc or circle for any later value: it is refused at its own
+// prompt, which asks again, and the next point goes on as if it had not been given.
+TEST(ArcTyped, PointOnAnEarlierOneIsRefusedAtItsPrompt) {
+    struct Case {
+        std::vector<const char*> lines;  // the command and its values up to the doubled point
+        std::string prompt;              // still asked after the refusal
+        std::vector<const char*> rest;   // values that then make the arc or circle
+    };
+    const Case cases[] = {
+        {{"arc", "4500010,5600000", "4500010,5600000"}, "Specify second point of arc", {"4500000,5600010", "4499990,5600000"}},
+        {{"arc", "4500010,5600000", "c", "4500010,5600000"}, "Specify center point of arc", {"4500000,5600000", "4500000,5600010"}},
+        {{"arc", "4500010,5600000", "e", "4500010,5600000"}, "Specify end point of arc", {"4500000,5600010", "4500000,5600000"}},
+        {{"arc", "c", "4500000,5600000", "4500000,5600000"}, "Specify start point of arc", {"4500010,5600000", "4500000,5600010"}},
+        {{"circle", "3p", "4500010,5600000", "4500010,5600000"}, "Specify second point on circle", {"4500000,5600010", "4499990,5600000"}},
+        {{"circle.3p", "4500010,5600000", "4500010,5600000"}, "Specify second point on circle", {"4500000,5600010", "4499990,5600000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        Session s = session();
+        for (const char* l : c.lines) ASSERT_TRUE(s.cmdline(l)) << l;
+        ASSERT_FALSE(s.output().empty());
+        EXPECT_EQ(s.output().back(), "Invalid arc or circle for these values.");
+        EXPECT_EQ(s.prompt_text().rfind(c.prompt, 0), 0u) << s.prompt_text();
+        for (const char* l : c.rest) ASSERT_TRUE(s.cmdline(l)) << l;
+        EXPECT_FALSE(s.running_machine());
+        ASSERT_EQ(model(s).size(), 1u);
+    }
+    // The last value may still be checked only when the arc is built: a start-centre-end arc's end
+    // point only gives the direction.
+    Session t = session();
+    type(t, {"arc", "10,0", "c", "0,0", "-10,0"});
+    EXPECT_EQ(in_model<Type::Arc>(t).size(), 1u);
+}
+
 TEST(ArcTyped, Continuation) {
     // Enter at ARC's first prompt, and the continue row's own machine.
     const std::vector<std::vector<const char*>> entries = {{"arc", ""}, {"arc.continue"}};
