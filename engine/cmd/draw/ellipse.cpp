@@ -297,6 +297,12 @@ StepResult EllipseM::collect(Session& session, const Input& in) {
         case Input::Kind::Point: {
             if (points_.size() < 2) {
                 points_.push_back(in.where());
+                // An axis of no length gives no ellipse for any later point: kept, each one would be
+                // passed over until the command was cancelled.
+                if (points_.size() == 2 && !(axis()->major.len() >= 1e-12)) {
+                    points_.pop_back();
+                    return std::unexpected(kit::message(msg::kInvalidPoint));
+                }
                 return Step::Continue;
             }
             auto e = rotation_ ? rotated(axis()->center.angle_to(in.where())) : build(in.where());

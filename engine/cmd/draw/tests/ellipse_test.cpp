@@ -133,6 +133,25 @@ TEST(EllipseTyped, AxisDistanceAndRotation) {
     EXPECT_EQ(in_model<Type::Ellipse>(s).size(), 4u);
 }
 
+// An axis end on the other, or on the centre, is refused at its own prompt, which asks again.
+TEST(EllipseTyped, AxisOfNoLengthIsRefusedAtItsPrompt) {
+    for (const char* form : {"", "c"}) {
+        SCOPED_TRACE(form);
+        Session s = session();
+        type(s, {"ellipse"});
+        if (*form != '\0') type(s, {form});
+        type(s, {"4500000,5600000"});
+        const std::string asked = s.prompt_text();
+        ASSERT_TRUE(s.cmdline("4500000,5600000"));
+        ASSERT_FALSE(s.output().empty());
+        EXPECT_EQ(s.output().back(), "Invalid point.");
+        EXPECT_EQ(s.prompt_text(), asked);
+        type(s, {"4500004,5600000", "1"});
+        EXPECT_FALSE(s.running_machine());
+        EXPECT_EQ(in_model<Type::Ellipse>(s).size(), 1u);
+    }
+}
+
 TEST(EllipseTyped, ArcAnglesAndParameters) {
     Session s = session();
     type(s, {"ellipse.arc", "-2,0", "2,0", "1"});
