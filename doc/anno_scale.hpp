@@ -2,6 +2,7 @@
 // paper unit for fifty drawing units), and the two standard scale lists a drawing starts from.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ Read<AnnoScale> read_anno_scale_text(std::string_view text);
 }  // namespace json
 
 namespace anno {
+// The most scales a drawing's list holds: what the file readers keep.
+inline constexpr std::size_t kMaxScales = 1'000;
+
 // The 17 metric scales, "1:1" to "1:100" then "2:1" to "100:1"; a new list on every call.
 std::vector<AnnoScale> metric_scales();
 // The metric scales followed by the 16 architectural ones, 1/128" = 1'-0" to 1'-0" = 1'-0".

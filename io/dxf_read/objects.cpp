@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "doc/anno_scale.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/ext.hpp"
@@ -21,7 +22,7 @@ namespace gc = brivok_dxf::gc;
 
 namespace {
 
-constexpr std::size_t kMaxScales = 1'000;
+constexpr std::size_t kMaxScales = brivok_doc::anno::kMaxScales;
 constexpr std::size_t kMaxRecords = 1'000'000;  // groups, styles, XRECORDs, entries, sort tables
 constexpr std::size_t kMaxPlotStyleEntries = 100'000;
 constexpr std::size_t kMaxNameChars = 255;

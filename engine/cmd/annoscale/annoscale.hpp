@@ -30,7 +30,7 @@ using brivok_doc::AnnoScale;
 inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
 // The most scales the list, or one object, holds through these commands.
-inline constexpr std::size_t kMaxScales = 1000;
+inline constexpr std::size_t kMaxScales = brivok_doc::anno::kMaxScales;
 
 // ---- the scale list ----
 // A copy of the listed scale whose name equals the trimmed name (ASCII case ignored); else

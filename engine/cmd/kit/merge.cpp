@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "doc/anno.hpp"
+#include "doc/anno_scale.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
@@ -30,6 +32,19 @@ using Type = ent::EntityKind::Type;
 namespace {
 
 using Brought = std::vector<brivok_doc::Drawing::BroughtRecord>;
+
+// The target lists the scales a brought annotative object shows at, so that they can be made
+// current there; a same-named scale of the target stays as it is.
+void list_brought_scales(brivok_doc::Drawing& target, const ent::Entity& e) {
+    if (!brivok_doc::anno::is_annotative(e)) return;
+    for (const brivok_doc::AnnoScale& scale : e.common.annoScales) {
+        if (target.anno_scales.size() >= brivok_doc::anno::kMaxScales) return;
+        bool listed = false;
+        for (const brivok_doc::AnnoScale& have : target.anno_scales)
+            listed = listed || ascii::iequals(have.name, scale.name);
+        if (!listed) target.anno_scales.push_back(scale);
+    }
+}
 
 template <class T>
 std::size_t merge_records(std::vector<T>& target, const std::vector<T>& source, brivok_doc::Drawing::Named kind,
@@ -148,6 +163,7 @@ std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const
     if (!h) return std::unexpected(EngineError::from(h.error()));
     e.handle = *h;
     handles[source.handle] = *h;
+    list_brought_scales(target, e);
     if (auto* ins = e.kind.get_if<Type::Insert>()) {
         rename_block(ins->block, names);
     } else if (auto* dim = e.kind.get_if<Type::Dimension>()) {

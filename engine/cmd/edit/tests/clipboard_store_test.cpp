@@ -656,3 +656,43 @@ TEST(Clipboard, ViewportsArePastedOnlyOntoSheets) {
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(undo_depth(s), depth);
 }
+
+// A pasted annotative object, loose or inside a copied block, brings the scales it shows at into
+// the target's scale list, so that they can be made current there; a scale the target lists
+// already (any case) keeps the target's units.
+TEST(Clipboard, PastedAnnotativeObjectsListTheirScales) {
+    Session s = session();
+    const auto annotative_text = [](std::vector<brivok_doc::AnnoScale> scales) {
+        ent::Common c;
+        c.annoScales = std::move(scales);
+        ent::Text t;
+        t.value = "Tag";
+        t.height = 0.2;
+        return std::pair{c, ent::EntityKind(t)};
+    };
+    const brivok_doc::AnnoScale mine{"MY7", 1.0, 7.0}, inner{"Inner 1:3", 1.0, 3.0}, shared{"1:2", 1.0, 2.0};
+    {
+        auto d = s.doc_mut();
+        auto [bc, bk] = annotative_text({inner});
+        (*d)->blocks["Tag"] = block_of("Tag", {ent::Entity{Handle(0x50), bc, bk}});
+    }
+    auto [c, k] = annotative_text({brivok_doc::AnnoScale::unit(), mine, {"1:2", 1.0, 3.0}});
+    const Handle text = *(*s.doc_mut())->add(brivok_doc::Space::model(), c, k);
+    const Handle tag = add(s, block_ref("Tag"));
+    run(s, "copyclip", "{\"handles\":[" + quoted(text) + "," + quoted(tag) + "]}");
+
+    s.new_drawing(false);
+    const auto before = (*s.doc())->anno_scales;
+    run(s, "pasteclip", "{}");
+    const auto& listed = (*s.doc())->anno_scales;
+    ASSERT_EQ(listed.size(), before.size() + 2);
+    EXPECT_TRUE(std::ranges::equal(std::span(listed).first(before.size()), before));
+    // The copied block's objects come in first.
+    EXPECT_EQ(listed[before.size()], inner);
+    EXPECT_EQ(listed[before.size() + 1], mine);
+    EXPECT_NE(std::ranges::find(listed, shared), listed.end());
+    run(s, "setvar", R"({"name":"CANNOSCALE","value":"my7"})");
+    run(s, "undo", "{}");
+    run(s, "undo", "{}");
+    EXPECT_EQ((*s.doc())->anno_scales, before);
+}
