@@ -235,10 +235,14 @@ void missing_layers(Drawing& d, std::vector<Issue>& out) {
     std::unordered_set<std::string> known;
     for (const auto& layer : d.layers) known.insert(ascii::lower(layer.name));
     std::vector<std::string> missing;
-    each_entity(d, [&](const Entity& e) {
-        if (blank(e.common.layer)) return;
-        if (known.insert(ascii::lower(e.common.layer)).second) missing.push_back(e.common.layer);
-    });
+    for (const Loc& loc : locations(d)) {
+        const auto* store = store_of(d, loc);
+        if (store == nullptr) continue;
+        for (const auto& e : *store) {
+            if (blank(e->common.layer)) continue;
+            if (known.insert(ascii::lower(e->common.layer)).second) missing.push_back(e->common.layer);
+        }
+    }
     for (auto& name : missing) {
         out.push_back(issue(Kind::MissingLayer, "tables", std::nullopt,
                             "layer " + in_quotes(name) + " is used by objects but doesn't exist",

@@ -197,12 +197,28 @@ const brivok_doc::store::EntityStore* store_of(const Drawing& d, const Loc& loc)
     return it == d.blocks.end() ? nullptr : &it->second->entities;
 }
 
+namespace {
+
+// An xref's block and the blocks it brought ("NAME|..."): what they hold comes from its file and
+// the next load replaces it, so a mend there would come back with every reload.
+bool holds_xref_content(const Drawing& d, const std::string& name, const tables::Block& block) {
+    if (block.xrefPath) return true;
+    const std::size_t bar = name.find('|');
+    if (bar == std::string::npos || bar == 0) return false;
+    const auto owner = d.block(std::string_view(name).substr(0, bar));
+    return owner != nullptr && owner->xrefPath.has_value();
+}
+
+}  // namespace
+
 std::vector<Loc> locations(const Drawing& d) {
     std::vector<Loc> out;
     out.reserve(1 + d.layouts.size() + d.blocks.size());
     out.push_back(Loc::model());
     for (std::size_t i = 0; i < d.layouts.size(); ++i) out.push_back(Loc::layout(i));
-    for (const auto& [name, block] : d.blocks) out.push_back(Loc::block(name));
+    for (const auto& [name, block] : d.blocks) {
+        if (!holds_xref_content(d, name, *block)) out.push_back(Loc::block(name));
+    }
     return out;
 }
 

@@ -29,7 +29,7 @@ std::vector<Issue> repair(brivok_doc::Drawing& drawing);
 Report fix(brivok_doc::Drawing& drawing);
 
 // The entity locations in their fixed order: model space, each layout by index, each block by
-// key in ascending order.
+// key in ascending order. An xref's block and its dependent blocks are left out: their file's.
 std::vector<Loc> locations(const brivok_doc::Drawing& drawing);
 // Every entity: model space, then each layout's, then each block's, in store order.
 void each_entity(const brivok_doc::Drawing& drawing,

@@ -351,3 +351,29 @@ TEST(Audit, ReferencesNamingASpaceAreRemovedNotDefined) {
     EXPECT_TRUE(d.block("Wing")->entities.empty());
     EXPECT_TRUE(repair(d).empty());
 }
+
+// What an xref's block and its dependent blocks hold comes from the xref's file and is replaced
+// by its next load: the audit neither reports nor mends it, so a host whose xref file has faults
+// does not show them as its own after every reload. A bar in the name of a block that no xref
+// owns does not spare it.
+TEST(Audit, LeavesAnXrefsContentToItsFile) {
+    Drawing d = Drawing::new_imperial();
+    ent::Common ghost;
+    ghost.layer = "X|GONE";
+    put_in_block(d, "X", Handle(0x40), line(1, 1, 1, 1));
+    put_in_block(d, "X", Handle(0x41), line(0, 0, 1, 0), ghost);
+    put_in_block(d, "X", Handle(0x42), block_ref("X|MISSING"));
+    d.block_mut("X")->xrefPath = "x.dxf";
+    put_in_block(d, "x|DOOR", Handle(0x43), line(2, 2, 2, 2));
+    put_in_block(d, "P|Q", Handle(0x44), line(3, 3, 3, 3));
+    (void)d.add(Space::model(), {}, block_ref("X"));
+    const auto xref = d.blocks.at("X");
+    const auto door = d.blocks.at("x|DOOR");
+
+    const auto issues = repair(d);
+    EXPECT_EQ(messages(issues), (std::vector<std::string>{"block P|Q: 44: Line has zero length"}));
+    EXPECT_EQ(d.blocks.at("X"), xref);
+    EXPECT_EQ(d.blocks.at("x|DOOR"), door);
+    EXPECT_EQ(d.layer("X|GONE"), nullptr);
+    EXPECT_FALSE(d.blocks.contains("X|MISSING"));
+}
