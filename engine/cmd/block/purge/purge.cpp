@@ -23,6 +23,7 @@
 #include "doc/entity/polylines.hpp"
 #include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/entity/viewport.hpp"
 #include "doc/gdt.hpp"
 #include "base/json_sink.hpp"
 #include "engine/block_names.hpp"
@@ -156,6 +157,21 @@ std::string header_text(const brivok_doc::Drawing& d, std::string_view var, std:
         if (const auto* t = v->if_text()) return *t;
     }
     return std::string(fallback);
+}
+
+// The layers a layout viewport freezes or colours for itself: deleting one would lose that
+// setting of the viewport.
+NameSet layers_in_use_or_set_by_viewports(const brivok_doc::Drawing& d) {
+    NameSet used = kit::layers::used_layers(d);
+    for (const auto& layout : d.layouts) {
+        for (const auto& e : layout.entities) {
+            const auto* vp = e->kind.get_if<Type::Viewport>();
+            if (vp == nullptr) continue;
+            for (const std::string& name : vp->frozenLayers) used.insert(folded(name));
+            for (const auto& [name, color] : vp->layerColors) used.insert(folded(name));
+        }
+    }
+    return used;
 }
 
 template <class T>
@@ -390,7 +406,8 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
         }
         case Kind::Layers:
             // Deleting goes through layer.delete, which looks at every entity itself.
-            return unused(d.layers, {"0", "Defpoints"}, kit::layers::current_layer(d), kit::layers::used_layers(d));
+            return unused(d.layers, {"0", "Defpoints"}, kit::layers::current_layer(d),
+                          layers_in_use_or_set_by_viewports(d));
         case Kind::Textstyles:
             for (const auto& n : kit::text_styles_in_use(d)) used.insert(folded(n));
             return unused(d.text_styles, {"Standard"}, header_text(d, "TEXTSTYLE", "Standard"), used);

@@ -9,6 +9,7 @@
 #include "doc/entity/table.hpp"
 #include "doc/entity/text.hpp"
 #include "doc/entity/unknown.hpp"
+#include "doc/entity/viewport.hpp"
 #include "doc/gdt.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/block/purge/purge.hpp"
@@ -115,6 +116,28 @@ TEST(Purge, ProtectedCurrentAndInUseNamesStay) {
     add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}, "Dashed");
     const Json r = run(s, "purge", R"({"names":" sp*, UN* ,"})");
     EXPECT_EQ(r.at("purged"), Json::parse(R"({"layers":["Spare"],"linetypes":["UNUSED"]})"));
+}
+
+// A layer that a layout viewport freezes or colours for itself is no purge candidate: purging
+// it silently lost that setting of the viewport. A layer no viewport names still goes.
+TEST(Purge, LayersAViewportFreezesOrColoursStay) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"Frozen", "Tinted", "Spare"}) (*d)->ensure_layer(n);
+        ent::Viewport vp;
+        vp.width = 4;
+        vp.height = 3;
+        vp.viewHeight = 3;
+        vp.frozenLayers = {"FROZEN"};
+        vp.layerColors = {{"tinted", brivok_color::Color::index(1)}};
+        ASSERT_TRUE((*d)->add(brivok_doc::Space::paper("Layout1"), {}, vp));
+    }
+    EXPECT_EQ(run(s, "purge", R"({"type":"layers"})").at("purged"), Json::parse(R"({"layers":["Spare"]})"));
+    EXPECT_EQ(*purge::candidates(**s.doc(), Kind::Layers), std::vector<std::string>{});
+    const auto& d = **s.doc();
+    EXPECT_NE(d.layer("Frozen"), nullptr);
+    EXPECT_NE(d.layer("Tinted"), nullptr);
 }
 
 // A linetype that only a style, an attribute, a dimension's override or a saved layer state names
