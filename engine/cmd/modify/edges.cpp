@@ -483,6 +483,7 @@ WidePieces wide_pieces(const ent::LwPolyline& poly) {
 
 std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span<const std::optional<HeldEnds>> held,
                                       bool closed) {
+    const auto rounding = [](Vec2 p) { return 1e-9 * (1.0 + p.len()); };
     curves::Chain chain;
     chain.segments.assign(pieces.begin(), pieces.end());
     chain.closed = closed;
@@ -492,7 +493,9 @@ std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span
         if (held[i]) {
             out[i].p = held[i]->start;
             out[i].bulge = held[i]->bulge;
-        } else if (const std::size_t before = i > 0 ? i - 1 : n - 1; (i > 0 || closed) && held[before]) {
+        } else if (const std::size_t before = i > 0 ? i - 1 : n - 1;
+                   (i > 0 || closed) && held[before] && held[before]->end.dist(out[i].p) <= rounding(out[i].p)) {
+            // Only a rounding apart: across a real gap the later piece's own start stays.
             out[i].p = held[before]->end;
         }
     }

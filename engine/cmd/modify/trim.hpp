@@ -139,7 +139,8 @@ WidePieces wide_pieces(const brivok_doc::entity::LwPolyline& poly);
 
 // The vertices of a chain of pieces (`held`, one for each piece, already turned round with a
 // piece that runs the other way): each vertex the start and bulge a piece holds, or else the end
-// the piece before holds, so that only what no object stores is found again from an arc.
+// the piece before holds where that lies within a rounding of the start found, so that only what
+// no object stores is found again from an arc. Across a gap each vertex is the later piece's start.
 std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span<const std::optional<HeldEnds>> held,
                                       bool closed);
 

@@ -22,6 +22,7 @@ namespace ent = brivok_doc::entity;
 using brivok_geom::Segment;
 using Type = ent::EntityKind::Type;
 
+using modify::HeldEnds;
 using modify::Widths;
 
 // A run of pieces with the widths of each, as a polyline's vertices give them (0 for a line or an
@@ -31,17 +32,22 @@ struct Run {
     std::vector<Widths> widths;
     // Per piece: drawn at widths of its own (a polyline taken in), not at the target's.
     std::vector<bool> own;
+    // Per piece: the ends and bulge its object stores (none for an arc's).
+    std::vector<std::optional<HeldEnds>> held;
 
     static std::optional<Run> of(const ent::EntityKind& kind) {
         if (const auto* p = kind.get_if<Type::LwPolyline>()) {
             modify::WidePieces w = modify::wide_pieces(*p);
             const std::size_t n = w.pieces.size();
-            return Run{std::move(w.pieces), std::move(w.widths), std::vector<bool>(n)};
+            return Run{std::move(w.pieces), std::move(w.widths), std::vector<bool>(n),
+                       std::vector<std::optional<HeldEnds>>(w.held.begin(), w.held.end())};
         }
         auto chain = curves::Chain::of(kind);
         if (!chain) return std::nullopt;
         const std::size_t n = chain->segments.size();
-        return Run{std::move(chain->segments), std::vector<Widths>(n), std::vector<bool>(n)};
+        std::vector<std::optional<HeldEnds>> held(n);
+        if (const auto* l = kind.get_if<Type::Line>(); l != nullptr && n == 1) held[0] = HeldEnds{l->a.xy(), l->b.xy(), 0.0};
+        return Run{std::move(chain->segments), std::vector<Widths>(n), std::vector<bool>(n), std::move(held)};
     }
     // Travelled the other way: each piece and its widths turned round.
     Run reversed() const {
@@ -50,6 +56,8 @@ struct Run {
             r.pieces.push_back(pieces[i].reversed());
             r.widths.push_back({widths[i].end, widths[i].start});
             r.own.push_back(own[i]);
+            const std::optional<HeldEnds>& h = held[i];
+            r.held.push_back(h ? std::optional{HeldEnds{h->end, h->start, -h->bulge}} : std::nullopt);
         }
         return r;
     }
@@ -105,6 +113,7 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
     std::vector<Segment>& main = grown.pieces;
     std::vector<Widths>& widths = grown.widths;
     std::vector<bool>& own = grown.own;
+    std::vector<std::optional<HeldEnds>>& held = grown.held;
     std::vector<Handle> joined;
     const auto near = [tol](Vec2 a, Vec2 b) { return a.dist(b) <= tol; };
     while (!main.empty()) {
@@ -127,14 +136,13 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         main.insert(main.begin() + static_cast<std::ptrdiff_t>(where), piece.pieces.begin(), piece.pieces.end());
         widths.insert(widths.begin() + static_cast<std::ptrdiff_t>(where), piece.widths.begin(), piece.widths.end());
         own.insert(own.begin() + static_cast<std::ptrdiff_t>(where), piece.own.begin(), piece.own.end());
+        held.insert(held.begin() + static_cast<std::ptrdiff_t>(where), piece.held.begin(), piece.held.end());
         joined.push_back(it->handle);
         candidates.erase(it);
     }
     if (joined.empty()) return 0;
 
-    curves::Chain chain;
-    chain.closed = main.size() > 1 && near(main.front().start(), main.back().end());
-    chain.segments = std::move(main);
+    const bool closed = main.size() > 1 && near(main.front().start(), main.back().end());
     LwPolyline out;
     out.const_width = poly->const_width;
     // The target's constant width is drawn over every vertex's own: a polyline taken in that is
@@ -152,13 +160,14 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         out.const_width = 0.0;
     }
     // Each junction takes the later segment's start point, so a gap within the tolerance is
-    // closed by the earlier segment.
-    out.vertices = chain.vertices();
+    // closed by the earlier segment. The points and bulges the objects hold stay exact: found
+    // again from an arc's centre and angles they come back a rounding off.
+    out.vertices = modify::held_vertices(main, held, closed);
     for (std::size_t i = 0; i < widths.size() && i < out.vertices.size(); ++i) {
         out.vertices[i].start_width = widths[i].start;
         out.vertices[i].end_width = widths[i].end;
     }
-    out.closed = chain.closed;
+    out.closed = closed;
     out.elevation = poly->elevation;
     out.plinegen = poly->plinegen;
     if (auto w = set_kind(session, target, std::move(out)); !w) return std::unexpected(w.error());

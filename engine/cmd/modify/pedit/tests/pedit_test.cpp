@@ -476,6 +476,39 @@ TEST(PeditJoin, ClosingFuzzLocksAndNothing) {
     EXPECT_EQ(entity(s, lone).kind.type(), Type::LwPolyline);
 }
 
+// The points and bulges the joined objects hold stay exact, at ordinary and survey coordinates:
+// the target's arc, a line after it and a polyline turned round before it.
+TEST(PeditJoin, HeldPointsAndBulgesStayExact) {
+    for (const Vec2 o : {Vec2{0, 0}, Vec2{4.5e6, 5.6e6}}) {
+        Session s = session();
+        ent::LwPolyline bent;
+        bent.vertices = {{o, 0, 0, 0}, {o + Vec2{10, 0}, 0.5, 0, 0}, {o + Vec2{10, 10}, 0, 0, 0}};
+        const Handle target = add(s, bent);
+        const Handle after = add(s, ent::Line{{o.x + 10, o.y + 10, 0}, {o.x, o.y + 10, 0}});
+        ent::LwPolyline turned;
+        turned.vertices = {{o, 0.3, 0, 0}, {o + Vec2{-10, 5}, 0, 0, 0}};
+        const Handle before = add(s, turned);
+        ASSERT_TRUE(pedit(s, target, {{"option", "join"}, {"handles2", {after.hex(), before.hex()}}}));
+        std::vector<Vec2> points;
+        std::vector<double> bulges;
+        for (const auto& v : lw(s, target).vertices) {
+            points.push_back(v.p);
+            bulges.push_back(v.bulge);
+        }
+        EXPECT_EQ(points, (std::vector<Vec2>{o + Vec2{-10, 5}, o, o + Vec2{10, 0}, o + Vec2{10, 10}, o + Vec2{0, 10}}));
+        EXPECT_EQ(bulges, (std::vector<double>{-0.3, 0, 0.5, 0, 0}));
+    }
+    // Across a gap the fuzz closes, an arc keeps its own start: the line before it is stretched.
+    Session s = session();
+    const Handle p = add(s, poly({{0, 0}, {10, 0}}));
+    const Handle arc = add(s, ent::Arc{{10.5, 5, 0}, 5, -std::numbers::pi / 2, 0});
+    EXPECT_EQ(pedit(s, p, {{"option", "j"}, {"join", {arc.hex()}}, {"fuzz", 1}})->at("joined"), 1);
+    const auto v = lw(s, p).vertices;
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[1].p.x, 10.5, 1e-12);
+    EXPECT_NEAR(v[2].p.x, 15.5, 1e-12);
+}
+
 TEST(PeditVertex, ParametersMoveInsertWidth) {
     Session s = session();
     ent::LwPolyline p = poly({{0, 0}, {10, 0}});
