@@ -25,9 +25,10 @@ using Type = ent::EntityKind::Type;
 using brivok_geom::kPi;
 using brivok_geom::kTau;
 
-// "X=x  Y=y  Z=0"
-std::string xyz(const Session& s, double x, double y) {
-    return fmt::format("X={}  Y={}  Z={}", internal::fmt_d(s, x), internal::fmt_d(s, y), internal::fmt_d(s, 0.0));
+// "X=x  Y=y  Z=z", in the frame the record stores its points in: an object drawn at a height
+// lists that height.
+std::string xyz(const Session& s, double x, double y, double z) {
+    return fmt::format("X={}  Y={}  Z={}", internal::fmt_d(s, x), internal::fmt_d(s, y), internal::fmt_d(s, z));
 }
 
 void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out) {
@@ -39,17 +40,16 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
     switch (kind.type()) {
         case Type::Line: {
             const auto& l = *kind.get_if<Type::Line>();
-            const Vec2 a = l.a.xy();
-            const Vec2 b = l.b.xy();
-            line(14, "from point, " + xyz(s, a.x, a.y));
-            line(16, "to point, " + xyz(s, b.x, b.y));
-            line(10, fmt::format("Length = {},  Angle in XY Plane = {}", internal::fmt_d(s, a.dist(b)),
-                                 internal::fmt_a(s, a.angle_to(b))));
+            line(14, "from point, " + xyz(s, l.a.x, l.a.y, l.a.z));
+            line(16, "to point, " + xyz(s, l.b.x, l.b.y, l.b.z));
+            // The length takes in the rise of a sloped line; the angle is its plan's.
+            line(10, fmt::format("Length = {},  Angle in XY Plane = {}", internal::fmt_d(s, (l.b - l.a).len()),
+                                 internal::fmt_a(s, l.a.xy().angle_to(l.b.xy()))));
             return;
         }
         case Type::Circle: {
             const auto& c = *kind.get_if<Type::Circle>();
-            line(12, "center point, " + xyz(s, c.center.x, c.center.y));
+            line(12, "center point, " + xyz(s, c.center.x, c.center.y, c.center.z));
             line(12, "radius " + internal::fmt_d(s, c.radius));
             line(5, "circumference " + internal::fmt_d(s, kTau * c.radius));
             line(13, "area " + internal::fmt_d(s, kPi * c.radius * c.radius));
@@ -57,7 +57,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
         }
         case Type::Arc: {
             const auto& a = *kind.get_if<Type::Arc>();
-            line(12, "center point, " + xyz(s, a.center.x, a.center.y));
+            line(12, "center point, " + xyz(s, a.center.x, a.center.y, a.center.z));
             line(12, "radius " + internal::fmt_d(s, a.radius));
             line(12, "start angle " + internal::fmt_a(s, a.start));
             line(14, "end angle " + internal::fmt_a(s, a.end));
@@ -74,7 +74,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             } else {
                 line(11, "length   " + internal::fmt_d(s, pl.len()));
             }
-            for (const auto& v : p.vertices) line(10, "at point  " + xyz(s, v.p.x, v.p.y));
+            for (const auto& v : p.vertices) line(10, "at point  " + xyz(s, v.p.x, v.p.y, p.elevation));
             return;
         }
         case Type::Text: {

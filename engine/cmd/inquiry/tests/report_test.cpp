@@ -29,9 +29,17 @@ TEST(List, KindsWithTheirOwnLines) {
                                     "to point, X=3.0000  Y=4.0000  Z=0.0000\n" + spaces(10) +
                                     "Length = 5.0000,  Angle in XY Plane = 53");
     EXPECT_TRUE(list_of(s, add_line(s, 3, 4, 0, 0)).ends_with("Angle in XY Plane = 233"));
-    // Z is always listed as zero and the length is planar.
+    // Points at a height list it, and a sloped line's length takes in its rise.
     const Handle high = *s.add_entity(ent::Line{{0, 0, 7}, {0, -5, 7}});
-    EXPECT_TRUE(list_of(s, high).ends_with("Z=0.0000\n          Length = 5.0000,  Angle in XY Plane = 270"));
+    EXPECT_TRUE(list_of(s, high).ends_with("Z=7.0000\n          Length = 5.0000,  Angle in XY Plane = 270"));
+    const Handle sloped = *s.add_entity(ent::Line{{0, 0, 4}, {3, 4, 16}});
+    EXPECT_TRUE(list_of(s, sloped).ends_with("from point, X=0.0000  Y=0.0000  Z=4.0000\n" + spaces(16) +
+                                             "to point, X=3.0000  Y=4.0000  Z=16.0000\n" + spaces(10) +
+                                             "Length = 13.0000,  Angle in XY Plane = 53"));
+    EXPECT_NE(list_of(s, *s.add_entity(ent::Arc{{5, 5, 5}, 1, 0, 1})).find("center point, X=5.0000  Y=5.0000  Z=5.0000\n"),
+              std::string::npos);
+    EXPECT_NE(list_of(s, *s.add_entity(ent::Circle{{3, 1, 2}, 1})).find("center point, X=3.0000  Y=1.0000  Z=2.0000\n"),
+              std::string::npos);
 
     const Handle circle = *s.add_entity(ent::Circle{{1, 2, 0}, 2});
     EXPECT_TRUE(list_of(s, circle).ends_with("\n" + spaces(12) + "center point, X=1.0000  Y=2.0000  Z=0.0000\n" +
@@ -51,6 +59,8 @@ TEST(List, KindsWithTheirOwnLines) {
     pl.closed = false;
     const std::string open = list_of(s, *s.add_entity(pl));
     EXPECT_NE(open.find("Open\n    Constant width    0.0000\n" + spaces(11) + "length   30.0000\n"), std::string::npos) << open;
+    pl.elevation = 2.5;
+    EXPECT_TRUE(list_of(s, *s.add_entity(pl)).ends_with("at point  X=10.0000  Y=0.0000  Z=2.5000"));
 
     ent::Text text;
     text.insert = {1, 2, 0};
