@@ -255,7 +255,8 @@ public:
     // Script text: each line (a trailing carriage return and white space removed; lines whose
     // first non-blank character is ";" skipped) read as `type_line` reads it; in a script a
     // machine's refusal of an input ends the script with that error, like any other failure,
-    // and so does a command undone at its end (see `refusal`).
+    // and so does a command undone at its end (see `refusal`). A failure ends the command left
+    // running, as Escape does, so the next entry starts a command.
     std::expected<void, EngineError> script(std::string_view text);
     // One typed token to an input: point modifiers first (at prompts that take them), then the
     // token rules of engine/typed_input.hpp with direct distance entry along a tracking alignment

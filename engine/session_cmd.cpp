@@ -886,6 +886,9 @@ std::expected<void, EngineError> Session::script(std::string_view text) {
         if (!result) break;
     }
     script_mode_ = outer;
+    // A failed script leaves no command waiting for input it will never get: the next entry
+    // would answer that command's prompt. It is ended as Escape ends it, with its echo.
+    if (!result && running_machine() != nullptr) end_command();
     return result;
 }
 

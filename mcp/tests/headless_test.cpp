@@ -173,6 +173,19 @@ TEST_F(HeadlessTest, Script) {
     const Json summary = ok("drawing.inspect");
     EXPECT_NE(dump(summary).find("\"Line\""), std::string::npos);
     EXPECT_FALSE(fails("cmdline.script", j(R"({"text":"nosuchcommand"})")).empty());
+
+    // A script failing at a prompt keeps its text and ends the command it left waiting there,
+    // so the next script's first line starts a command.
+    EXPECT_EQ(fails("cmdline.script", j(R"({"text":"circle\n0,0\nbad\n"})")), "Requires numeric distance or second point.");
+    ASSERT_FALSE(backend.session().output().empty());
+    EXPECT_EQ(backend.session().output().back(), "*Cancel*");
+    const Json state = ok("cmdline.state");
+    EXPECT_TRUE(state["running"].is_null());
+    EXPECT_EQ(state["prompt"], "Command:");
+    const std::size_t before = backend.session().doc().value()->model.len();
+    r = ok("cmdline.script", j(R"({"text":"line\n0,5\n10,5\n\n"})"));
+    EXPECT_TRUE(r["state"]["running"].is_null());
+    EXPECT_EQ(backend.session().doc().value()->model.len(), before + 1);
 }
 
 TEST_F(HeadlessTest, ExecuteAndItsNames) {
