@@ -483,7 +483,11 @@ WidePieces wide_pieces(const ent::LwPolyline& poly) {
 
 std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span<const std::optional<HeldEnds>> held,
                                       bool closed) {
-    const auto rounding = [](Vec2 p) { return 1e-9 * (1.0 + p.len()); };
+    // What finding a point again from an arc's centre and angles can be off by.
+    const auto rounding = [](const Segment& piece, Vec2 p) {
+        const auto* a = piece.as_arc();
+        return 1e-12 * (1.0 + p.len() + (a != nullptr ? a->arc.center.len() + a->arc.radius : 0.0));
+    };
     curves::Chain chain;
     chain.segments.assign(pieces.begin(), pieces.end());
     chain.closed = closed;
@@ -494,7 +498,7 @@ std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span
             out[i].p = held[i]->start;
             out[i].bulge = held[i]->bulge;
         } else if (const std::size_t before = i > 0 ? i - 1 : n - 1;
-                   (i > 0 || closed) && held[before] && held[before]->end.dist(out[i].p) <= rounding(out[i].p)) {
+                   (i > 0 || closed) && held[before] && held[before]->end.dist(out[i].p) <= rounding(pieces[i], out[i].p)) {
             // Only a rounding apart: across a real gap the later piece's own start stays.
             out[i].p = held[before]->end;
         }

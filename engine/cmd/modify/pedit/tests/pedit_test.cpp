@@ -498,15 +498,26 @@ TEST(PeditJoin, HeldPointsAndBulgesStayExact) {
         EXPECT_EQ(points, (std::vector<Vec2>{o + Vec2{-10, 5}, o, o + Vec2{10, 0}, o + Vec2{10, 10}, o + Vec2{0, 10}}));
         EXPECT_EQ(bulges, (std::vector<double>{-0.3, 0, 0.5, 0, 0}));
     }
-    // Across a gap the fuzz closes, an arc keeps its own start: the line before it is stretched.
-    Session s = session();
-    const Handle p = add(s, poly({{0, 0}, {10, 0}}));
-    const Handle arc = add(s, ent::Arc{{10.5, 5, 0}, 5, -std::numbers::pi / 2, 0});
-    EXPECT_EQ(pedit(s, p, {{"option", "j"}, {"join", {arc.hex()}}, {"fuzz", 1}})->at("joined"), 1);
-    const auto v = lw(s, p).vertices;
-    ASSERT_EQ(v.size(), 3u);
-    EXPECT_NEAR(v[1].p.x, 10.5, 1e-12);
-    EXPECT_NEAR(v[2].p.x, 15.5, 1e-12);
+    // An arc met where the line before it ends takes the line's end, which its own start comes
+    // back a rounding off; across a gap the fuzz closes it keeps its own start, and the line is
+    // stretched to it.
+    for (const Vec2 o : {Vec2{0, 0}, Vec2{4.5e6, 5.6e6}}) {
+        for (const double gap : {0.0, 0.002}) {
+            SCOPED_TRACE(testing::Message() << o.x << " gap " << gap);
+            Session s = session();
+            const Handle p = add(s, poly({o, o + Vec2{10, 0}}));
+            const Handle arc = add(s, ent::Arc{{o.x + 10 + gap, o.y + 5, 0}, 5, -std::numbers::pi / 2, 0});
+            EXPECT_EQ(pedit(s, p, {{"option", "j"}, {"join", {arc.hex()}}, {"fuzz", 0.01}})->at("joined"), 1);
+            const auto v = lw(s, p).vertices;
+            ASSERT_EQ(v.size(), 3u);
+            if (gap == 0.0) {
+                EXPECT_EQ(v[1].p, o + Vec2(10, 0));
+            } else {
+                EXPECT_NEAR(v[1].p.x, o.x + 10 + gap, 1e-9);
+            }
+            EXPECT_NEAR(v[2].p.x, o.x + 15 + gap, 1e-9);
+        }
+    }
 }
 
 TEST(PeditVertex, ParametersMoveInsertWidth) {
