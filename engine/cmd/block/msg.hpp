@@ -21,8 +21,6 @@ inline constexpr std::string_view kTagRequired = "`tag` is required";
 inline constexpr std::string_view kTagShape = "tag must be non-empty without spaces";
 inline constexpr std::string_view kPathRequired = "`path` is required";
 inline constexpr std::string_view kNoFormats = "file formats are not available in this build";
-// Why WBLOCK does not write over a path ("{path}: {why}").
-inline constexpr std::string_view kOpenDrawingFile = "the file of an open drawing";
 // "`keep` must be convert, retain or delete"
 inline constexpr std::string_view kKeepUnknown = "`keep` must be convert, retain or delete";
 // "`{key}` must be at most 1e12 in x and y" and "`{key}` must be at most 1e12"

@@ -1,8 +1,6 @@
 // WBLOCK: a block definition, or chosen objects, written out as a drawing file of its own.
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 #include <string_view>
 
 #include "base/file.hpp"
@@ -13,13 +11,13 @@
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
-#include "engine/doc_state.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::blocks {
@@ -35,17 +33,6 @@ constexpr kit::Param kWblockParams[] = {
     kit::handles().unlisted(),
     kit::point("base"),
 };
-
-// Whether `path` is the file of a drawing open in the session: written over, the drawing would
-// be lost to a close that saves nothing, as nothing in it changed.
-bool wblock_over_open_drawing(const Session& session, const std::string& path) {
-    std::error_code ec;
-    for (std::size_t i = 0; i < session.document_count(); ++i) {
-        const auto& doc = session.document(i);
-        if (doc.path && std::filesystem::equivalent(path, *doc.path, ec)) return true;
-    }
-    return false;
-}
 
 std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::Params& p) {
     auto path = p.text("path");
@@ -127,8 +114,8 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     // Its xrefs keep naming the files they name from the source's folder.
     if (auto moved = kit::xrefs_moved(out, kit::document_path(session), *path)) out = *moved;
 
-    if (wblock_over_open_drawing(session, *path)) {
-        return std::unexpected(p.bad(brivok_engine::msg::path_error(*path, msg::kOpenDrawingFile)));
+    if (kit::open_drawing_file(session, *path)) {
+        return std::unexpected(p.bad(brivok_engine::msg::path_error(*path, kit::msg::kOpenDrawingFile)));
     }
     const auto* io = kit::io();
     if (io == nullptr || io->write == nullptr) return std::unexpected(p.bad(msg::kNoFormats));

@@ -1,10 +1,14 @@
 #include "engine/cmd/kit/drawing_source.hpp"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 #include "doc/json.hpp"
 #include "engine/bounds.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/hooks.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -99,6 +103,15 @@ std::expected<Source, EngineError> read_source(std::string_view id, const std::o
         return std::unexpected(bad(id, msg::kPathOrData));
     }
     return out;
+}
+
+bool open_drawing_file(const Session& session, const std::string& path) {
+    std::error_code ec;
+    for (std::size_t i = 0; i < session.document_count(); ++i) {
+        const auto& doc = session.document(i);
+        if (doc.path && std::filesystem::equivalent(path, *doc.path, ec)) return true;
+    }
+    return false;
 }
 
 }  // namespace brivok_engine::cmd::kit

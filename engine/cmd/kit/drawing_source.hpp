@@ -54,6 +54,11 @@ std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> dra
 // what loading reports is echoed, and it never fails the command that opened the document.
 void load_opened_xrefs(Session& session, std::size_t index);
 
+// Whether `path` names, by any spelling, the file of a drawing open in the session. Commands that
+// write a file a user names refuse such a path: written over, the drawing would be lost to a close
+// that saves nothing, since nothing in it changed.
+bool open_drawing_file(const Session& session, const std::string& path);
+
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);
 std::span<const std::uint8_t> binary_dxf_sentinel();

@@ -86,6 +86,8 @@ inline constexpr std::string_view kNoSaveAs =
 // ---- drawing sources (engine/cmd/kit/drawing_source.hpp) ----
 inline constexpr std::string_view kPathOrData = "`path` or `data` (base64) is required";
 inline constexpr std::string_view kInvalidBase64 = "invalid base64";
+// Why a command does not write over a path ("{path}: {why}").
+inline constexpr std::string_view kOpenDrawingFile = "the file of an open drawing";
 
 // ---- the user hatch pattern store (engine/cmd/kit/hatch_patterns.hpp) ----
 // "{name} is a built-in pattern; the built-in definition is kept"

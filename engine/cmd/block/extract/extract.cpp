@@ -28,7 +28,9 @@
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/refusal_as.hpp"
 #include "engine/cmd/kit/tables.hpp"
 #include "engine/command.hpp"
@@ -256,6 +258,9 @@ std::expected<Json, EngineError> extract(Session& session, const Json& params, c
         return std::unexpected(kit::message(msg::too_much(out.rows.size(), out.columns.size())));
     }
     if (file) {
+        if (kit::open_drawing_file(session, *file)) {
+            return std::unexpected(kit::message(msg::write_failed(*file, kit::msg::kOpenDrawingFile)));
+        }
         // Replaced atomically: a failed write leaves the old file as it was.
         if (auto written = brivok_base::write_file_atomic(*file, csv(out, separator_for(*file))); !written) {
             return std::unexpected(kit::message(msg::write_failed(*file, written.error().reason)));

@@ -11,6 +11,8 @@
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
@@ -56,6 +58,9 @@ std::expected<Exported, EngineError> export_table(const Session& session, Handle
     if (t == nullptr) return std::unexpected(bad(kExportId, msg::kNotATable));
     Exported out{t->cells.size(), t->colWidths.size(), table_csv(*t, sep)};
     if (!path.empty()) {
+        if (kit::open_drawing_file(session, path)) {
+            return std::unexpected(bad(kExportId, brivok_engine::msg::path_error(path, kit::msg::kOpenDrawingFile)));
+        }
         if (auto w = brivok_base::write_file_atomic(path, out.csv); !w) {
             return std::unexpected(bad(kExportId, brivok_engine::msg::path_error(path, w.error().reason)));
         }

@@ -180,3 +180,23 @@ TEST(TableExport, WritesTheFile) {
     ASSERT_TRUE(s.cmdline(""));
     EXPECT_EQ(last_line(s), "*Cancel*");
 }
+
+// The file of a drawing open in the session is not written over, by any spelling of its path, typed
+// or by JSON: the drawing would be lost to a close that saves nothing, as nothing in it changed.
+TEST(TableExport, LeavesTheFilesOfOpenDrawings) {
+    const fs::path dir = scratch("table_export_open");
+    Session s = Session::create();
+    const Handle h = place(s, grid({{"a", "b"}}));
+    const std::string plan = (dir / "plan.dxf").string();
+    std::ofstream(plan) << "the plan";
+    (*s.state())->path = plan;
+    for (const std::string& target : {plan, (dir / "." / "plan.dxf").string()}) {
+        EXPECT_EQ(fail(s, "tableexport", Json{{"handle", h.hex()}, {"path", target}}),
+                  "invalid parameters for `tableexport`: " + target + ": the file of an open drawing");
+    }
+    ASSERT_TRUE(s.cmdline("tableexport"));
+    ASSERT_TRUE(s.cmdline("0.5,-0.25"));
+    ASSERT_TRUE(s.cmdline(plan));
+    EXPECT_EQ(last_line(s), "invalid parameters for `tableexport`: " + plan + ": the file of an open drawing");
+    EXPECT_EQ(slurp(plan), "the plan");
+}

@@ -149,6 +149,17 @@ TEST(Extract, FileIsWrittenWhole) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text().rfind(bad + ": ", 0), 0u) << failed.error().text();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary file stays";
+
+    // The file of the open drawing, by any spelling, is not written over.
+    const std::string plan = (dir / "plan.dxf").string();
+    std::ofstream(plan) << "the plan";
+    (*s.state())->path = plan;
+    for (const std::string& target : {plan, (dir / "." / "plan.dxf").string()}) {
+        auto over = s.execute("dataextraction", Json{{"file", target}});
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error().text(), target + ": the file of an open drawing");
+    }
+    EXPECT_EQ(slurp(plan), "the plan");
 }
 
 TEST(Extract, TableEntityAndLimits) {
