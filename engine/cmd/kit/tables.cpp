@@ -1,13 +1,18 @@
 #include "engine/cmd/kit/tables.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/table_style.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/session.hpp"
+#include "render/table.hpp"
 
 namespace brivok_engine::cmd::kit::tables {
 
@@ -25,7 +30,72 @@ std::vector<ent::TableCell> row_of(std::size_t cols, const std::vector<std::stri
     return row;
 }
 
+// The lines of a cell text as the table draws them: a line feed, a carriage return and line feed,
+// or a lone carriage return ends one.
+std::size_t cell_text_lines(std::string_view text) {
+    std::size_t n = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace
+
+void fit_rows(Table& table, const TableStyle& style) {
+    const std::size_t rows = std::min(table.rowHeights.size(), table.cells.size());
+    const std::size_t cols = table.colWidths.size();
+    if (rows == 0 || cols == 0) return;
+    const double k = [&] {
+        const double f = table.textHeight / style.textHeight;
+        return std::isfinite(f) && f > 0.0 ? f : 1.0;
+    }();
+    const auto covered = brivok_render::table::table_covered(table);
+    // The height the text and margins of each cell style take, by its name in lower case.
+    std::unordered_map<std::string, std::pair<double, double>> sizes;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const auto& line = table.cells[r];
+        for (std::size_t c = 0; c < std::min(cols, line.size()); ++c) {
+            const ent::TableCell& cell = line[c];
+            if (cell.text.empty() || (r < covered.size() && c < covered[r].size() && covered[r][c])) continue;
+            const std::string_view name = table.cell_style_name(r, c);
+            auto [it, added] = sizes.try_emplace(brivok_base::ascii::lower(name));
+            if (added) {
+                const auto cs = style.cell_style(name);
+                it->second = {cs.textHeight * k, cs.marginV * k};
+            }
+            const auto [h, margin] = it->second;
+            const double need =
+                static_cast<double>(cell_text_lines(cell.text) - 1) * h * 5.0 / 3.0 + h + 2.0 * margin;
+            const std::size_t span = cell.merged ? std::clamp<std::size_t>(cell.merged->first, 1, rows - r) : 1;
+            double have = 0.0;
+            for (std::size_t i = r; i < r + span; ++i) have += std::isfinite(table.rowHeights[i]) ? table.rowHeights[i] : 0.0;
+            if (std::isfinite(need) && need > have + 1e-9) table.rowHeights[r + span - 1] += need - have;
+        }
+    }
+}
+
+void fit_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name) {
+    const TableStyle* found = brivok_doc::tables::find_named(std::as_const(drawing.table_styles), style_name);
+    const TableStyle style = found != nullptr ? *found : TableStyle{};
+    std::vector<std::pair<brivok_doc::Handle, Table>> grown;
+    auto gather = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            const auto* t = e->kind.get_if<ent::EntityKind::Type::Table>();
+            if (t == nullptr || !brivok_base::ascii::iequals(t->style, style_name)) continue;
+            Table copy = *t;
+            fit_rows(copy, style);
+            if (copy.rowHeights != t->rowHeights) grown.emplace_back(e->handle, std::move(copy));
+        }
+    };
+    gather(drawing.model);
+    for (const auto& layout : drawing.layouts) gather(layout.entities);
+    for (auto& [h, t] : grown) {
+        (void)drawing.modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(t)); });
+    }
+}
 
 Table make_table(const TableStyle& style, double x, double y, std::size_t rows, std::size_t cols,
                  std::optional<double> row_height, std::optional<double> col_width, std::optional<std::string> title,
@@ -61,6 +131,7 @@ Table make_table(const TableStyle& style, double x, double y, std::size_t rows, 
         table.cells.push_back(row_of(c, i < cells.size() ? &cells[i] : nullptr));
         table.rowHeights.push_back(rh);
     }
+    fit_rows(table, style);
     return table;
 }
 

@@ -49,6 +49,16 @@ Table make_table(const TableStyle& style, double x, double y, std::size_t rows, 
                  std::optional<double> row_height, std::optional<double> col_width, std::optional<std::string> title,
                  std::optional<std::vector<std::string>> header, const std::vector<std::vector<std::string>>& cells);
 
+// Grows every row that is shorter than the text of a cell in it needs: its lines at the cell
+// style's text height, a line pitch of 5/3 of it, and the vertical margins, all scaled as the
+// table is drawn (by the table's text height over the style's). A merged cell's shortfall goes to
+// its last row. Rows never shrink. New tables and every table edit take it.
+void fit_rows(Table& table, const TableStyle& style);
+// fit_rows for every table of the named table style (ASCII case ignored) in model space and the
+// layouts, as a change of that style's text height or margin needs; only tables that grow are
+// written.
+void fit_tables_of(brivok_doc::Drawing& drawing, std::string_view style);
+
 // The table style a new table takes: CTABLESTYLE when it holds text (else "Standard"), ASCII
 // case ignored, else the drawing's first table style; the plain "Standard" style without a
 // document or without table styles.

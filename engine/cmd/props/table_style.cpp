@@ -95,6 +95,8 @@ std::expected<kit::Answer, EngineError> run_tablestyle(Session& session, const k
             return std::unexpected(r.error());
         }
     }
+    // Its tables' rows take the new text height and margins.
+    if (*height || *margin) kit::tables::fit_tables_of(drawing, name);
     if (current->value_or(true)) drawing.header.set_str("CTABLESTYLE", name);
     return table_styles_answer(drawing);
 }

@@ -7,6 +7,7 @@
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/params.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
@@ -79,7 +80,9 @@ std::expected<Handle, EngineError> edit(Session& session, Handle h, std::string_
     Table t = *stored;
     normalise(t);
     if (auto refused = change(t)) return std::unexpected(bad(id, *refused));
-    formula::recalc(t, brivok_render::table::table_style_of(**doc, t));
+    const auto style = brivok_render::table::table_style_of(**doc, t);
+    formula::recalc(t, style);
+    kit::tables::fit_rows(t, style);
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(t)); });

@@ -10,6 +10,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/table.hpp"
@@ -76,7 +77,10 @@ void recalc_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name)
             const auto* t = e->kind.get_if<ent::EntityKind::Type::Table>();
             if (t == nullptr || !brivok_base::ascii::iequals(t->style, style_name)) continue;
             Table copy = *t;
-            if (formula::recalc(copy, style)) changed.emplace_back(e->handle, std::move(copy));
+            const bool texts = formula::recalc(copy, style);
+            // A cell style's new text height or margins may need taller rows.
+            kit::tables::fit_rows(copy, style);
+            if (texts || copy.rowHeights != t->rowHeights) changed.emplace_back(e->handle, std::move(copy));
         }
     };
     gather(drawing.model);

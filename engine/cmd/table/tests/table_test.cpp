@@ -361,3 +361,39 @@ TEST(TableFormula, Refusals) {
     EXPECT_EQ(fail(s, "table.formula", Json{{"function", 3}, {"row", 5}, {"col", 0}}),
               "invalid parameters for `table.formula`: `function` (text) is required");
 }
+
+// A row grows to the lines its cells' texts need at their style's text height and margins (5/3 of
+// the height a line, 0.06 above and below in the default style), scaled with the table, as a new
+// table and after every edit; a merged cell's need goes to its last row; rows never shrink.
+TEST(TableFit, RowsGrowToTheLinesOfTheirCells) {
+    Session s = Session::create();
+    const Handle h = add_table(s, Json::parse(R"({"at":[0,0],"cols":2,"cells":[["x\ny","z"],["one"],[""]]})"));
+    const auto heights = [&] { return table_at(s, h).rowHeights; };
+    EXPECT_NEAR(heights()[0], 0.3 + 0.18 + 0.12, 1e-12) << "two lines";
+    EXPECT_NEAR(heights()[1], 0.42, 1e-12) << "one line fits the default row";
+
+    ASSERT_TRUE(s.execute("table.set", Json::parse(R"({"handle":"100","row":2,"col":1,"text":"1\r\n2\r3"})")));
+    EXPECT_NEAR(heights()[2], 0.6 + 0.18 + 0.12, 1e-12);
+    ASSERT_TRUE(s.execute("table.set", Json::parse(R"({"handle":"100","row":2,"col":1,"text":"1"})")));
+    EXPECT_NEAR(heights()[2], 0.9, 1e-12) << "a row does not shrink";
+
+    // Four lines over the merged rows 0 and 1 (0.6 + 0.42 high) need 1.2: the last row takes it.
+    ASSERT_TRUE(s.execute("table.merge", Json::parse(R"({"handle":"100","row":0,"col":1,"rows":2})")));
+    ASSERT_TRUE(s.execute("table.set", Json::parse(R"({"handle":"100","row":1,"col":1,"text":"a\nb\nc\nd"})")));
+    EXPECT_NEAR(heights()[0], 0.6, 1e-12);
+    EXPECT_NEAR(heights()[1], 0.6, 1e-12);
+
+    // A cell style's own text height, and a table scaled to twice the style's text height.
+    ASSERT_TRUE(s.execute("tablestyle.cellstyle", Json::parse(R"({"name":"Big","textHeight":0.5})")));
+    ASSERT_TRUE(s.execute("table.cellstyle", Json::parse(R"({"handle":"100","style":"Big","row":1,"col":0})")));
+    EXPECT_NEAR(heights()[1], 0.5 + 0.12, 1e-12);
+    ASSERT_TRUE(s.execute("scale", Json::parse(R"({"handles":["100"],"base":[0,0],"factor":2})")));
+    ASSERT_TRUE(s.execute("table.set", Json::parse(R"({"handle":"100","row":0,"col":0,"text":"x\ny\nz"})")));
+    EXPECT_NEAR(heights()[0], 2 * (0.6 + 0.18 + 0.12), 1e-12);
+    // Tables of a table style follow a change of its cell style at once.
+    ASSERT_TRUE(s.execute("tablestyle.cellstyle", Json::parse(R"({"name":"Big","textHeight":1})")));
+    EXPECT_NEAR(heights()[1], 2 * (1 + 0.12), 1e-12);
+    // And a change of the table style's own margin: the one-line row 2 (1.8 high) needs 2 * 1.18.
+    ASSERT_TRUE(s.execute("tablestyle", Json::parse(R"({"name":"standard","margin":0.5})")));
+    EXPECT_NEAR(heights()[2], 2 * (0.18 + 1), 1e-12);
+}
