@@ -60,13 +60,14 @@ std::expected<kit::Answer, EngineError> run_table_merge(Session& session, const 
             if (!overlap(b, block)) kept.push_back(b);
         }
         // The covered texts gather into a plain-text anchor. Over a formula anchor they stay where
-        // they are: the recalculation would overwrite them in the anchor.
+        // they are: the recalculation would overwrite them in the anchor. A covered formula keeps
+        // its value, which copied into the anchor would stay there unchanged as its cells change.
         if (!t.cells[row][col].formula) {
             std::string joined;
             for (std::size_t r = row; r < row + block.rows; ++r) {
                 for (std::size_t c = col; c < col + block.cols; ++c) {
                     auto& text = t.cells[r][c].text;
-                    if (text.empty()) continue;
+                    if (text.empty() || t.cells[r][c].formula) continue;
                     if (!joined.empty()) joined.push_back(' ');
                     joined.append(text);
                     text.clear();

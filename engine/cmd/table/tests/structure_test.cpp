@@ -251,6 +251,17 @@ TEST(TableMerge, FormulaAnchorKeepsTheCoveredTexts) {
     EXPECT_EQ(f.t().cells[0][0].formula, "=B2+1");
 }
 
+// A covered formula keeps its value to itself: gathered into the anchor, that copy of the value
+// stayed as it was while the cells it was computed from changed.
+TEST(TableMerge, CoveredFormulasKeepTheirValues) {
+    Fixture f(grid({{"Total", "=A2*2"}, {"2", ""}}));
+    ASSERT_TRUE(f.run("table.recalc", Json::object()));
+    ASSERT_TRUE(f.run("table.merge", Json{{"row", 0}, {"col", 0}, {"cols", 2}}));
+    ASSERT_TRUE(f.run("table.set", Json{{"row", 1}, {"col", 0}, {"text", "5"}}));
+    EXPECT_EQ(f.texts(), (std::vector<std::vector<std::string>>{{"Total", "10"}, {"5", ""}}));
+    EXPECT_EQ(f.t().cells[0][1].formula, "=A2*2");
+}
+
 TEST(TableMerge, SizesAndRefusals) {
     Table t = grid(std::vector<std::vector<std::string>>(6, std::vector<std::string>(5)));
     Fixture f(t);
