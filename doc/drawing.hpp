@@ -294,6 +294,19 @@ struct Drawing {
         if (s == nullptr || !s->modify(h, std::forward<F>(edit))) return std::unexpected(DocError::no_entity(h));
         return {};
     }
+    // As modify_entity, answering whether the edit left the entity different: a command that
+    // counts the objects it changed does not count one an edit had nothing to do to.
+    template <class F>
+    std::expected<bool, DocError> modify_entity_changed(Handle h, F&& edit) {
+        bool changed = false;
+        auto done = modify_entity(h, [&](auto& e) {
+            const auto was = e;
+            edit(e);
+            changed = !(e == was);
+        });
+        if (!done) return std::unexpected(done.error());
+        return changed;
+    }
     // The box of the visible entities of a space (doc/extents.hpp measures each); empty for a
     // space with nothing measurable and for a layout that does not exist.
     brivok_geom::Bounds2 extents(const Space& s) const;

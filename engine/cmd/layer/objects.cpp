@@ -84,15 +84,18 @@ std::expected<kit::Answer, EngineError> move_to(Session& session, const std::vec
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     if (ensure) (*d)->ensure_layer(layer);
+    // An object already on the layer is not counted.
+    std::size_t n = 0;
     for (Handle h : movable) {
         const brivok_doc::Drawing& drawing = **d;
-        auto moved = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) {
+        auto moved = (*d)->modify_entity_changed(h, [&](brivok_doc::entity::Entity& e) {
             const std::string was = std::exchange(e.common.layer, layer);
             kit::layers::moved_from(drawing, e, was);
         });
         if (!moved) return std::unexpected(EngineError::from(moved.error()));
+        if (*moved) ++n;
     }
-    return changed(movable.size());
+    return changed(n);
 }
 
 }  // namespace

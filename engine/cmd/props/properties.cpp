@@ -495,9 +495,12 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
     bool text_breaks = false;
     const auto* new_text = text_at(params, "text");
     const bool breaks = new_text != nullptr && new_text->find_first_of("\r\n") != std::string::npos;
+    // Only the objects an edit changed are counted: a key that does not fit an object's kind, or
+    // a value it holds already, changes nothing there, and an answer of 0 says nothing was applied.
+    std::size_t changed = 0;
     for (Handle h : editable) {
         const brivok_doc::Drawing& drawing = **d;
-        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) {
+        auto done = (*d)->modify_entity_changed(h, [&](ent::Entity& e) {
             const std::string was = e.common.layer;
             set_entity(e, params, r);
             kit::layers::moved_from(drawing, e, was);
@@ -506,9 +509,10 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
             if (breaks && e.kind.type() == Type::Text) text_breaks = true;
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
+        if (*done) ++changed;
     }
     kit::Answer a = kit::Answer::object();
-    a.set("changed", editable.size());
+    a.set("changed", changed);
     // A single-line text keeps its line breaks as given, as TEXT does; the file writers turn them
     // into spaces, which is said.
     if (text_breaks) {

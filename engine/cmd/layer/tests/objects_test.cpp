@@ -72,6 +72,11 @@ TEST(LayerTools, MovingObjectsAndMakingTheirLayerCurrent) {
 
     EXPECT_EQ(answer(s, "laycur", handles({a, b}) + "}"), R"({"changed":2})");
     EXPECT_EQ(layer_of(s, a), "Doors");
+    // Objects already on the layer are not counted, and nothing is recorded to undo.
+    const std::size_t depth = (*s.state())->undo_depth();
+    EXPECT_EQ(answer(s, "laycur", handles({a, b}) + "}"), R"({"changed":0})");
+    EXPECT_EQ(answer(s, "laymch", handles({a, b}) + R"(,"layer":"Doors"})"), R"({"changed":0})");
+    EXPECT_EQ((*s.state())->undo_depth(), depth);
     // An unknown handle fails the command, and what it moved before goes back.
     ASSERT_TRUE(run(s, "layer.current", R"({"name":"0"})"));
     const auto before = s.doc().value();

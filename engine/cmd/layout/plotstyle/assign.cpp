@@ -103,9 +103,10 @@ std::expected<kit::Answer, EngineError> run_plotstyle(Session& session, const ki
         // Copied only once something changes, so a call that skips every target records no step.
         auto drawing = session.doc_mut();
         if (!drawing) return std::unexpected(drawing.error());
-        auto edited = (*drawing)->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.common.plotStyle = *name; });
+        auto edited =
+            (*drawing)->modify_entity_changed(h, [&](brivok_doc::entity::Entity& e) { e.common.plotStyle = *name; });
         if (!edited) return std::unexpected(EngineError::from(edited.error()));
-        ++changed;
+        if (*edited) ++changed;
     }
     kit::Answer a = kit::Answer::object();
     a.set("changed", changed).set("plotStyle", *name);

@@ -209,9 +209,11 @@ std::expected<std::size_t, EngineError> match_onto(Session& session, Handle sour
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     if (new_layer) (*d)->ensure_layer(src.common.layer);
+    // A destination that already has every property matched is not counted.
+    std::size_t changed = 0;
     for (Handle h : chosen) {
         const brivok_doc::Drawing& drawing = **d;
-        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) {
+        auto done = (*d)->modify_entity_changed(h, [&](ent::Entity& e) {
             const std::string was = e.common.layer;
             copy_props(src, e, groups);
             kit::layers::moved_from(drawing, e, was);
@@ -225,8 +227,9 @@ std::expected<std::size_t, EngineError> match_onto(Session& session, Handle sour
             }
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
+        if (*done) ++changed;
     }
-    return chosen.size();
+    return changed;
 }
 
 namespace {

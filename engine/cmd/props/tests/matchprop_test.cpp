@@ -43,7 +43,9 @@ TEST(MatchProp, GroupsChooseWhatIsCopied) {
         Session s = session();
         const Handle src = add(s, ent::Line{}, styled());
         const Handle dst = add(s, ent::Circle{{0, 0, 0}, 1});
-        EXPECT_EQ(answer(s, "matchprop", match(src, dst, c.properties)), R"({"changed":1})");
+        // No group copied changes nothing, and the destination is not counted.
+        const bool any = c.layer || c.linetype || c.colour || c.thickness;
+        EXPECT_EQ(answer(s, "matchprop", match(src, dst, c.properties)), any ? R"({"changed":1})" : R"({"changed":0})");
         const ent::Common got = entity(s, dst).common;
         EXPECT_EQ(got.layer == "Src", c.layer);
         EXPECT_EQ(got.linetype == "Continuous", c.linetype);

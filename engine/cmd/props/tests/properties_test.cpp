@@ -118,7 +118,7 @@ TEST(PropertiesSet, CommonProperties) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rest);
         const std::string params = R"({"handles":[")" + a.hex() + R"(",")" + b.hex() + R"("],)" + c.rest + "}";
-        EXPECT_EQ(answer(s, "properties.set", params), R"({"changed":2})");
+        ASSERT_TRUE(run(s, "properties.set", params));
         const Json got = *run(s, "properties", R"({"handles":[")" + a.hex() + R"(",")" + b.hex() + R"("]})");
         EXPECT_EQ(got.at("objects").at(0).at(c.key), c.want);
         EXPECT_EQ(got.at("objects").at(1).at(c.key), c.want);
@@ -295,6 +295,45 @@ TEST(PropertiesSet, OneUndoStep) {
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ((*s.doc())->layer("Fresh"), nullptr);
+}
+
+// "changed" counts the objects an edit changed: a key another kind has, a key no object has or a
+// value the object holds already changes nothing there, and a call that changes nothing records
+// no undo step.
+TEST(PropertiesSet, CountsOnlyTheObjectsItChanged) {
+    Session s = session();
+    const Handle l = add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    const Handle c = add(s, ent::Circle{{0, 0, 0}, 1});
+    const Handle p = add(s, ent::LwPolyline{{{{0, 0}, 0, 0, 0}, {{1, 0}, 0, 0, 0}}, false, 0});
+    const Handle ml = add(s, ent::EntityKind(ent::MLeader{}));
+    ent::Common shut;
+    shut.layer = "Shut";
+    const Handle locked = add(s, ent::Circle{{5, 5, 0}, 1}, shut);
+    writable(s).ensure_layer("Shut");
+    writable(s).layer("Shut")->locked = true;
+    const std::string all =
+        fmt::format(R"("handles":["{}","{}","{}","{}","{}"])", l.hex(), c.hex(), p.hex(), ml.hex(), locked.hex());
+    const struct {
+        std::string rest;
+        int changed;
+    } cases[] = {
+        {R"("bogus":1)", 0},
+        {R"("elevation":45.5)", 0},
+        {R"("text":"NEW")", 0},
+        {R"("color":"ByLayer")", 0},
+        {R"("radius":5)", 1},
+        {R"("radius":5)", 0},
+        {R"("width":0.5,"radius":6)", 2},
+        {R"("color":3)", 4},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.rest);
+        const std::size_t depth = (*s.state())->undo_depth();
+        const auto before = *s.doc();
+        EXPECT_EQ(answer(s, "properties.set", "{" + all + "," + k.rest + "}"), fmt::format(R"({{"changed":{}}})", k.changed));
+        EXPECT_EQ(*s.doc() == before, k.changed == 0);
+        EXPECT_EQ((*s.state())->undo_depth(), depth + (k.changed == 0 ? 0 : 1));
+    }
 }
 
 // Setting a dimension's text or style to what it has is no edit: its graphics stay and no undo

@@ -72,6 +72,9 @@ TEST(PlotStyle, AssignsToTargetsSkippingLockedLayersInOneUndoStep) {
     EXPECT_EQ(style_of(s, held), "ByLayer");
     EXPECT_EQ(style_of(s, paper), "Thick");
     EXPECT_EQ(doc_of(s).undo_depth(), steps + 1);
+    // Objects that have the style already are not counted, and no step is recorded.
+    EXPECT_EQ(run(s, "plotstyle", R"({"name":"Thick"})")->dump(), R"({"changed":0,"plotStyle":"Thick"})");
+    EXPECT_EQ(doc_of(s).undo_depth(), steps + 1);
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(style_of(s, a), "ByLayer");
 
