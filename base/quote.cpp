@@ -27,9 +27,7 @@ void append_hex(std::string& out, std::uint32_t v, int digits) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(v >> shift) & 0xF]);
 }
 
-}  // namespace
-
-std::string text(std::string_view s, std::size_t max_chars) {
+std::string quoted(std::string_view s, std::size_t max_chars, bool keep_line_feeds) {
     std::string out;
     out.reserve(std::min(s.size(), max_chars + 8));
     std::size_t i = 0;
@@ -37,6 +35,11 @@ std::string text(std::string_view s, std::size_t max_chars) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c < 0x7F) {
             out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (c == '\n' && keep_line_feeds) {
+            out.push_back('\n');
             ++i;
             continue;
         }
@@ -65,6 +68,12 @@ std::string text(std::string_view s, std::size_t max_chars) {
     if (i < s.size()) out += kEllipsis;
     return out;
 }
+
+}  // namespace
+
+std::string text(std::string_view s, std::size_t max_chars) { return quoted(s, max_chars, false); }
+
+std::string lines(std::string_view s, std::size_t max_chars) { return quoted(s, max_chars, true); }
 
 std::string real(double v) {
     if (std::isnan(v)) return "nan";

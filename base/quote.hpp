@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxPathChars = 4096;
 // that starts no well-formed UTF-8 sequence as U+FFFD; and only the first `max_chars`
 // characters of `s`, then "…" when there are more. The quote marks are the caller's.
 std::string text(std::string_view s, std::size_t max_chars = kMaxChars);
+// As text, but a line feed stays a line feed: for outside text shown on the lines it holds, as
+// the text a prompt offers to edit, where every other control is made safe all the same.
+std::string lines(std::string_view s, std::size_t max_chars = kMaxChars);
 // A file path as a message quotes it: text(s, kMaxPathChars).
 inline std::string path(std::string_view s) { return text(s, kMaxPathChars); }
 

@@ -1,6 +1,7 @@
 #include "engine/interactive.hpp"
 
 #include "base/ascii.hpp"
+#include "base/quote.hpp"
 
 
 namespace brivok_engine {
@@ -50,8 +51,17 @@ Prompt Prompt::whole_line(bool on) && {
     return std::move(*this);
 }
 
+// A prompt's text, keywords and default may come from a file (a block name, an attribute's prompt
+// and value, a layer name): each is shown made safe to print, keeping the line feeds of a text
+// offered for editing.
+namespace {
+std::string shown_in_prompt(std::string_view s) {
+    return brivok_base::quote::lines(s, brivok_base::quote::kMaxPathChars);
+}
+}  // namespace
+
 std::string Prompt::display() const {
-    std::string out = text;
+    std::string out = shown_in_prompt(text);
     if (!keywords.empty()) {
         if (style == PromptStyle::Plain) {
             out += " [";
@@ -64,13 +74,13 @@ std::string Prompt::display() const {
         }
         for (std::size_t i = 0; i < keywords.size(); ++i) {
             if (i) out += '/';
-            out += keywords[i];
+            out += shown_in_prompt(keywords[i]);
         }
         out += ']';
     }
     if (default_answer) {
         out += " <";
-        out += *default_answer;
+        out += shown_in_prompt(*default_answer);
         out += '>';
     }
     if (style == PromptStyle::OrColon) out += ':';

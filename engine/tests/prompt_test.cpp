@@ -21,6 +21,15 @@ TEST(Prompt, DisplayPlainStyle) {
     EXPECT_EQ(p.with_default("1.0000").display(), "Specify next point <1.0000>");
 }
 
+// A prompt's parts may come from a file (a block name offered as the default, an attribute's
+// prompt): no control reaches the terminal, but a text offered for editing keeps its line breaks.
+TEST(Prompt, DisplayShowsOutsideTextSafely) {
+    const Prompt p = Prompt("Tag \x1b]0;x\x07 value", points()).kw({"O\x1bK"}).with_default("DOOR\x1b[2J\r\tX\nY\u202E");
+    EXPECT_EQ(p.display(), "Tag \\x1B]0;x\\x07 value [O\\x1BK] <DOOR\\x1B[2J\\r\\tX\nY\\u{202E}>");
+    // The answer Enter gives stays the value itself.
+    EXPECT_EQ(p.default_answer, "DOOR\x1b[2J\r\tX\nY\u202E");
+}
+
 TEST(Prompt, DisplayOrStyles) {
     struct Case {
         const char* text;

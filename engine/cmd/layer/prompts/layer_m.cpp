@@ -151,8 +151,6 @@ public:
     Prompt prompt(const Session& session) const override {
         using K = Stage::Kind;
         const std::string current = current_layer(session);
-        // The current layer may be a file's name: offered as the default, made safe to print.
-        const std::string shown = brivok_base::quote::path(current);
         switch (stage_.kind) {
             case K::Options:
                 return Prompt("Enter an option", Accept{.enter = true})
@@ -160,7 +158,7 @@ public:
                          "MATerial", "Plot", "Freeze", "Thaw", "LOck", "Unlock", "stAte", "Description", "rEconcile"});
             case K::List: return Prompt("Enter layer name(s) to list", typed_names()).with_default("*");
             case K::Make:
-                return Prompt("Enter name for new layer (becomes the current layer)", typed_names()).with_default(shown);
+                return Prompt("Enter name for new layer (becomes the current layer)", typed_names()).with_default(current);
             case K::Set: return Prompt("Enter layer name to make current", typed_names());
             case K::New: return Prompt("Enter name list for new layer(s)", typed_names());
             case K::RenameFrom: return Prompt("Enter old layer name", typed_names());
@@ -178,7 +176,7 @@ public:
             case K::Names: {
                 auto [text, with_default] = stage_.change.prompt();
                 Prompt p(std::move(text), typed_names());
-                if (with_default) p = std::move(p).with_default(shown);
+                if (with_default) p = std::move(p).with_default(current);
                 return p;
             }
             case K::ConfirmOff:

@@ -64,7 +64,7 @@ public:
                     .kw({"Yes", "No"})
                     .with_default("Yes");
             case Stage::Current:
-                return Prompt(std::string(msg::kSpecifyLinetype), words).kw({"?"}).with_default(brivok_base::quote::path(current_linetype(session)));
+                return Prompt(std::string(msg::kSpecifyLinetype), words).kw({"?"}).with_default(current_linetype(session));
         }
         return {};
     }
