@@ -54,6 +54,12 @@ std::string machine_fault(std::string_view machine, std::string_view fault) {
     return fmt::format("Internal error in {}: {}", machine, fault);
 }
 
+std::string text_too_long(std::string_view handle, std::size_t most) {
+    return fmt::format("object {}: a text may be at most {} characters long, as a DWG file holds; the drawing was "
+                       "kept as it was",
+                       handle, most);
+}
+
 std::string non_finite(std::string_view handle) {
     return fmt::format(
         "object {}: the result has infinite or undefined coordinates; the drawing was kept as it was", handle);

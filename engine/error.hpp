@@ -83,6 +83,9 @@ inline constexpr std::string_view kNoSuchObject = "no such object";
 inline constexpr std::string_view kInvalidPoint = "Invalid point.";
 // "{handle}: the result has infinite or undefined coordinates; the drawing was kept as it was"
 std::string non_finite(std::string_view handle);
+// "object {handle}: a text may be at most {n} characters long, as a DWG file holds; the drawing
+// was kept as it was"
+std::string text_too_long(std::string_view handle, std::size_t most);
 // "Internal error in {machine name}: {fault}" (a fault inside a machine's input)
 std::string machine_fault(std::string_view machine, std::string_view fault);
 // "No {snap display name} found for specified point."

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/parallel.hpp"
+#include "base/utf8.hpp"
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -75,11 +76,40 @@ bool plainly_inside_range(const brivok_doc::entity::Entity& e) {
     }
 }
 
+// Whether the text is longer than a DWG file holds, counted in UTF-16 units.
+bool text_over_dwg_limit(std::string_view s) {
+    if (s.size() <= kMostTextUnits) return false;
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        units += brivok_base::utf8::next(s, i) > 0xFFFF ? 2 : 1;
+        if (units > kMostTextUnits) return true;
+    }
+    return false;
+}
+
+// Whether any text the entity stores whole in a DWG file is longer than the file holds.
+bool has_text_over_dwg_limit(const brivok_doc::entity::Entity& e) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    const brivok_doc::entity::EntityKind& k = e.kind;
+    switch (k.type()) {
+    case T::Text: return text_over_dwg_limit(k.get_if<T::Text>()->value);
+    case T::MText: return text_over_dwg_limit(k.get_if<T::MText>()->contents);
+    case T::AttDef: return text_over_dwg_limit(k.get_if<T::AttDef>()->text.value);
+    case T::Insert:
+        return std::ranges::any_of(k.get_if<T::Insert>()->attribs,
+                                   [](const brivok_doc::entity::Attrib& a) { return text_over_dwg_limit(a.text.value); });
+    default: return false;
+    }
+}
+
 // The fault of a new or changed entity; `was` is its former state, if any. An entity that
 // already reached beyond the range (a file's stray far-off object) may still be edited.
 std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                               const brivok_doc::entity::Entity* was) {
     if (!numbers_finite(e)) return Fault{e.handle};
+    // A text read so from a file may stay as it was.
+    if (has_text_over_dwg_limit(e) && (was == nullptr || !has_text_over_dwg_limit(*was)))
+        return Fault{e.handle, false, true};
     // A box surely inside the range is finite and within it: the exact measure, costly for
     // curves, is then left out.
     static const brivok_geom::Bounds2 kRange = brivok_geom::Bounds2::of({-range::kMaxCoordinate, -range::kMaxCoordinate},

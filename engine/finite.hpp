@@ -9,17 +9,25 @@
 // record as before is skipped. So the cost follows what the command changed, not the drawing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "engine/doc_fwd.hpp"
 
 namespace brivok_engine::finite {
 
+// The characters (UTF-16 units) of one text every DWG release written holds: its length is a
+// 16-bit count, which in the code-page texts of 2000 and 2004 takes in the closing NUL. A text, a
+// multiline text's contents or an attribute's value any longer would be cut where it is saved.
+inline constexpr std::size_t kMostTextUnits = 65'534;
+
 // A changed entity the guard refuses: it holds a non-finite number, or (`beyond_range`) its box
 // reaches beyond the range of a drawing (engine/range.hpp) although it did not before the command.
 struct Fault {
     Handle handle;
     bool beyond_range = false;
+    // A text of it is longer than a DWG file holds (kMostTextUnits), although it was not before.
+    bool text_too_long = false;
     friend bool operator==(const Fault&, const Fault&) = default;
 };
 

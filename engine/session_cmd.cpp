@@ -36,6 +36,7 @@ namespace {
 constexpr std::string_view kUnknownFault = "unknown fault";
 
 std::string fault_text(const finite::Fault& f) {
+    if (f.text_too_long) return msg::text_too_long(f.handle.hex(), finite::kMostTextUnits);
     return f.beyond_range ? range::msg::result_beyond(f.handle.hex()) : msg::non_finite(f.handle.hex());
 }
 

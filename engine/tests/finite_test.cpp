@@ -124,6 +124,52 @@ TEST(NonFinite, ObjectsTakenBeyondTheRange) {
     EXPECT_EQ(finite::first_fault(before, added), (finite::Fault{Handle(0x102), true}));
 }
 
+// A text longer than a DWG file holds, counted in UTF-16 units, is refused in every kind that
+// stores one whole; one read so from a file may be edited otherwise.
+TEST(NonFinite, TextsLongerThanADwgFileHolds) {
+    const std::string most(finite::kMostTextUnits, 'y');
+    const std::string over = most + "y";
+    // A character beyond U+FFFF takes two units.
+    const std::string wide = std::string(finite::kMostTextUnits - 1, 'y') + "\U0001F600";
+    ent::Text text;
+    text.height = 1;
+    ent::MText mtext;
+    mtext.height = 1;
+    ent::Attrib attdef;
+    attdef.tag = "T";
+    attdef.text.height = 1;
+    ent::Insert insert;
+    insert.block = "B";
+    insert.attribs.push_back(attdef);
+    const struct {
+        const char* what;
+        std::string value;
+        bool refused;
+    } values[] = {{"at most", most, false}, {"one more", over, true}, {"a wide character", wide, true}};
+    for (const auto& v : values) {
+        text.value = v.value;
+        mtext.contents = v.value;
+        attdef.text.value = v.value;
+        insert.attribs[0].text.value = v.value;
+        for (const ent::EntityKind& kind : {ent::EntityKind(text), ent::EntityKind(mtext),
+                                             ent::EntityKind::of<ent::EntityKind::Type::AttDef>(attdef),
+                                             ent::EntityKind(insert)}) {
+            SCOPED_TRACE(std::string(v.what) + " " + std::string(kind.type_name()));
+            Drawing before = Drawing::new_imperial();
+            Drawing after = before;
+            ASSERT_TRUE(after.add(Space::model(), {}, kind));
+            const auto expected = v.refused ? std::optional(finite::Fault{Handle(0x100), false, true}) : std::nullopt;
+            EXPECT_EQ(finite::first_fault(before, after), expected);
+        }
+    }
+    Drawing before = Drawing::new_imperial();
+    text.value = over;
+    ASSERT_TRUE(before.add(Space::model(), {}, text));
+    Drawing after = before;
+    after.model.modify(Handle(0x100), [](ent::Entity& e) { e.common.ltscale = 2; });
+    EXPECT_EQ(finite::first_fault(before, after), std::nullopt);
+}
+
 // The kinds whose box is told cheaply when it lies well inside the range are measured exactly
 // near its edge: a polyline's or hatch's arc bulging past it between vertices inside it, a spline
 // whose control points reach past it while its curve does not (or does).

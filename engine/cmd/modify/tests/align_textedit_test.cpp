@@ -148,7 +148,15 @@ TEST(TextEdit, EachKindInAndOut) {
         EXPECT_EQ(r.error().text(), c.error);
         EXPECT_EQ(*s.doc(), before);
     }
-    EXPECT_TRUE(s.execute("textedit", {{"handle", text.hex()}, {"text", std::string(1'000'000, 'x')}}));
+    // A DWG file holds a text of at most 65,534 characters: a longer one is refused whole.
+    EXPECT_TRUE(s.execute("textedit", {{"handle", text.hex()}, {"text", std::string(65'534, 'x')}}));
+    const auto at_most = *s.doc();
+    auto over = s.execute("textedit", {{"handle", text.hex()}, {"text", std::string(1'000'000, 'x')}});
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text(), "object " + text.hex() +
+                                       ": a text may be at most 65534 characters long, as a DWG file holds; the drawing "
+                                       "was kept as it was");
+    EXPECT_EQ(*s.doc(), at_most);
 }
 
 TEST(TextEdit, TypedFace) {

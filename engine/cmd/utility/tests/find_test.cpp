@@ -295,21 +295,25 @@ TEST(Find, ReplacementWithALineBreakSaysWhatAFileKeeps) {
 
 // A replacement may not grow a text past a million bytes: a few bytes of input replacing a
 // frequent letter would otherwise ask for gigabytes. The command is refused and changes nothing;
-// up to the limit, and in a text read longer than it, replacing goes on.
+// so is one that makes a text longer than a DWG file holds. Below that, and in a text read
+// longer than it, replacing goes on.
 TEST(Find, ReplacementsStayWithinTheLongestText) {
     const std::string thousand(1000, 'a');
     const std::string wide(1000, 'b');
+    const std::string sixty(60, 'b');
     struct Case {
         bool mtext;
         std::string contents;
         std::string replace;
         bool refused;
+        bool past_a_million = true;
     };
     const Case cases[] = {
         {false, thousand + "a", wide, true},
         {true, thousand + "a", wide, true},
-        {false, thousand, wide, false},
-        {true, "{\\C1;" + std::string(999, 'a') + "}", wide, false},
+        {false, thousand, wide, true, false},
+        {false, thousand, sixty, false},
+        {true, "{\\C1;" + std::string(999, 'a') + "}", sixty, false},
         {false, std::string(1'500'000, 'a'), "", false},
     };
     for (const Case& c : cases) {
@@ -321,8 +325,12 @@ TEST(Find, ReplacementsStayWithinTheLongestText) {
         auto r = s.execute("find", params);
         if (c.refused) {
             ASSERT_FALSE(r);
-            EXPECT_EQ(r.error().text(), "invalid parameters for `find`: the replacement would make a text of " + h.hex() +
-                                            " longer than 1000000 bytes");
+            EXPECT_EQ(r.error().text(),
+                      c.past_a_million ? "invalid parameters for `find`: the replacement would make a text of " + h.hex() +
+                                             " longer than 1000000 bytes"
+                                       : "object " + h.hex() +
+                                             ": a text may be at most 65534 characters long, as a DWG file holds; the "
+                                             "drawing was kept as it was");
             EXPECT_EQ(*s.doc(), before);
             EXPECT_EQ((*s.state())->undo_depth(), 0u);
         } else {

@@ -38,6 +38,24 @@ TEST(Attedit, ValuesOfOneReference) {
     EXPECT_EQ(outcome(s, "attedit", R"({"handle":"FFFF"})"), "no such entity Handle(65535)");
 }
 
+// A DWG file holds a value of at most 65,534 characters: a longer one is refused and nothing
+// changes, as the file would cut it.
+TEST(Attedit, ValueLongerThanAFileHoldsIsRefused) {
+    Session s = door_session();
+    const Handle a = place(s, {0, 0});
+    const auto before = *s.doc();
+    const std::size_t depth = (*s.state())->undo_depth();
+    EXPECT_EQ(outcome(s, "attedit",
+                      fmt::format(R"({{"handle":"{}","values":{{"WIDTH":"{}"}}}})", hex(a), std::string(65'535, 'y')).c_str()),
+              "object " + hex(a) + ": a text may be at most 65534 characters long, as a DWG file holds; the drawing "
+                                   "was kept as it was");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ((*s.state())->undo_depth(), depth);
+    EXPECT_EQ(outcome(s, "attedit",
+                      fmt::format(R"({{"handle":"{}","values":{{"WIDTH":"{}"}}}})", hex(a), std::string(65'534, 'y')).c_str()),
+              R"({"changed":1})");
+}
+
 TEST(Attedit, Replacement) {
     struct Case {
         std::string value, find, with;
