@@ -77,7 +77,7 @@ bool plainly_inside_range(const brivok_doc::entity::Entity& e) {
 }
 
 // Whether the text is longer than a DWG file holds, counted in UTF-16 units.
-bool text_over_dwg_limit(std::string_view s) {
+bool string_over_dwg_limit(std::string_view s) {
     if (s.size() <= kMostTextUnits) return false;
     std::size_t units = 0;
     for (std::size_t i = 0; i < s.size();) {
@@ -87,20 +87,34 @@ bool text_over_dwg_limit(std::string_view s) {
     return false;
 }
 
-// Whether any text the entity stores whole in a DWG file is longer than the file holds.
-bool has_text_over_dwg_limit(const brivok_doc::entity::Entity& e) {
+}  // namespace
+
+bool text_over_dwg_limit(const brivok_doc::entity::Entity& e) {
     using T = brivok_doc::entity::EntityKind::Type;
     const brivok_doc::entity::EntityKind& k = e.kind;
     switch (k.type()) {
-    case T::Text: return text_over_dwg_limit(k.get_if<T::Text>()->value);
-    case T::MText: return text_over_dwg_limit(k.get_if<T::MText>()->contents);
-    case T::AttDef: return text_over_dwg_limit(k.get_if<T::AttDef>()->text.value);
+    case T::Text: return string_over_dwg_limit(k.get_if<T::Text>()->value);
+    case T::MText: return string_over_dwg_limit(k.get_if<T::MText>()->contents);
+    case T::AttDef: return string_over_dwg_limit(k.get_if<T::AttDef>()->text.value);
     case T::Insert:
         return std::ranges::any_of(k.get_if<T::Insert>()->attribs,
-                                   [](const brivok_doc::entity::Attrib& a) { return text_over_dwg_limit(a.text.value); });
+                                   [](const brivok_doc::entity::Attrib& a) { return string_over_dwg_limit(a.text.value); });
     default: return false;
     }
 }
+
+std::size_t texts_over_dwg_limit(const brivok_doc::Drawing& drawing) {
+    std::size_t n = 0;
+    const auto count = [&](const EntityStore& store) {
+        for (const auto& e : store) n += text_over_dwg_limit(*e) ? 1 : 0;
+    };
+    count(drawing.model);
+    for (const auto& l : drawing.layouts) count(l.entities);
+    for (const auto& [name, block] : drawing.blocks) count(block->entities);
+    return n;
+}
+
+namespace {
 
 // The fault of a new or changed entity; `was` is its former state, if any. An entity that
 // already reached beyond the range (a file's stray far-off object) may still be edited.
@@ -108,7 +122,7 @@ std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_d
                               const brivok_doc::entity::Entity* was) {
     if (!numbers_finite(e)) return Fault{e.handle};
     // A text read so from a file may stay as it was.
-    if (has_text_over_dwg_limit(e) && (was == nullptr || !has_text_over_dwg_limit(*was)))
+    if (text_over_dwg_limit(e) && (was == nullptr || !text_over_dwg_limit(*was)))
         return Fault{e.handle, false, true};
     // A box surely inside the range is finite and within it: the exact measure, costly for
     // curves, is then left out.

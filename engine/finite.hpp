@@ -42,6 +42,14 @@ std::optional<Fault> first_fault(const brivok_doc::Drawing& before, const brivok
 std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore* before,
                                    const brivok_doc::store::EntityStore& after);
 
+// Whether a text the entity stores whole in a DWG file (a text's or attribute definition's value,
+// a multiline text's contents, the values of a reference's attributes) is longer than
+// kMostTextUnits.
+bool text_over_dwg_limit(const brivok_doc::entity::Entity& e);
+// How many objects of the drawing's spaces and blocks hold such a text: read so from a file,
+// they are cut where the drawing is saved to DWG.
+std::size_t texts_over_dwg_limit(const brivok_doc::Drawing& drawing);
+
 // The numbers an entity stores, its common properties first, then its kind record.
 bool numbers_finite(const brivok_doc::entity::Entity& e);
 

@@ -29,7 +29,10 @@ std::expected<kit::Answer, EngineError> run_document_bytes(Session& session, con
     if (!bytes) return std::unexpected(bytes.error());
     kit::Answer result = kit::Answer::object();
     result.set("bytes", bytes->size()).set("data", brivok_base::base64_encode(*bytes));
-    if (drops_unknown(name)) report_not_saved(session, result, types);
+    if (drops_unknown(name)) {
+        report_not_saved(session, result, types);
+        report_texts_cut(session, result);
+    }
     return result;
 }
 

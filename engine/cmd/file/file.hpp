@@ -96,6 +96,9 @@ private:
 std::optional<std::string> not_saved_message(const NotSaved& types);
 // Echoes the warning and adds "notSaved": {type: count} to the answer.
 void report_not_saved(Session& session, kit::Answer& result, const NotSaved& types);
+// The texts of the active drawing longer than a DWG file holds (read so from a file), cut where
+// it is saved to DWG: echoes the warning and adds "textsCut": count to the answer.
+void report_texts_cut(Session& session, kit::Answer& result);
 
 // The bytes of the active drawing for `path`: the write hook, or the save-as writer when a
 // version or binary DXF is asked for.

@@ -18,6 +18,11 @@ std::string unknown_version(std::string_view text, std::string_view years) {
     return fmt::format("unknown version `{}` (use {})", brivok_base::quote::text(text), years);
 }
 
+std::string texts_cut(std::size_t n, std::size_t most) {
+    return fmt::format("{} text(s) longer than {} characters cut short in the DWG file (DXF keeps them whole)",
+                       n, most);
+}
+
 std::string not_saved(std::string_view items) {
     return fmt::format(
         "Not saved in the DWG file (its writer can't write these object types yet; DXF keeps "

@@ -3,6 +3,7 @@
 // core shares with them (a path with the system's reason) are in engine/error.hpp.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,8 @@ inline constexpr std::string_view kNoFileName = "drawing has no file name yet; u
 // "Not saved in the DWG file (its writer can't write these object types yet; DXF keeps
 // them): {items}"
 std::string not_saved(std::string_view items);
+// "{n} text(s) longer than {most} characters cut short in the DWG file (DXF keeps
+// them whole)"
+std::string texts_cut(std::size_t n, std::size_t most);
 
 }  // namespace brivok_engine::cmd::file::msg

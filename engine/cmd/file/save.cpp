@@ -17,6 +17,7 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/finite.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
 
@@ -147,6 +148,15 @@ void report_not_saved(Session& session, kit::Answer& result, const NotSaved& typ
     if (!text) return;
     session.echo(*text);
     result.record("notSaved", NotSavedCounts{&types});
+}
+
+void report_texts_cut(Session& session, kit::Answer& result) {
+    auto d = session.doc();
+    if (!d) return;
+    const std::size_t cut = finite::texts_over_dwg_limit(**d);
+    if (cut == 0) return;
+    session.echo(msg::texts_cut(cut, finite::kMostTextUnits));
+    result.set("textsCut", cut);
 }
 
 std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view id, std::string_view path,
@@ -361,7 +371,10 @@ std::expected<kit::Answer, EngineError> save_reporting(Session& session, const k
     if (!target) {
         if (auto s = session.state()) target = (*s)->path;
     }
-    if (target && drops_unknown(*target)) report_not_saved(session, *result, types);
+    if (target && drops_unknown(*target)) {
+        report_not_saved(session, *result, types);
+        report_texts_cut(session, *result);
+    }
     return result;
 }
 

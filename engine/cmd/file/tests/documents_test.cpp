@@ -343,6 +343,29 @@ TEST_F(DocumentCommands, QuickSaveKeepsBinaryDxf) {
     EXPECT_FALSE(s.document(1).binary_dxf);
 }
 
+// A text read from a file longer than a DWG file holds is cut there: the save says so, as the
+// bytes of a DWG do, and a DXF save keeps it whole without a word.
+TEST_F(DocumentCommands, TextsCutInADwgAreReported) {
+    const std::string p = write("t.dxf", "lines:1");
+    ASSERT_TRUE(s.execute("open", Json{{"path", p}}));
+    brivok_doc::entity::Text text;
+    text.height = 1;
+    text.value = std::string(70'000, 'y');
+    ASSERT_TRUE((*s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, text));
+    s.take_output();
+    const std::string dwg = path("t.dwg");
+    EXPECT_EQ(run("saveas", Json{{"path", dwg}}),
+              R"({"binary":false,"bytes":3,"path":")" + dwg + R"(","textsCut":1,"version":"2018"})");
+    EXPECT_EQ(s.take_output(), (std::vector<std::string>{
+                                   "1 text(s) longer than 65534 characters cut short in the DWG file (DXF "
+                                   "keeps them whole)"}));
+    EXPECT_EQ(run("document.bytes", Json{{"format", "dwg"}}), R"({"bytes":3,"data":"Vzoy","textsCut":1})");
+    s.take_output();
+    EXPECT_EQ(run("saveas", Json{{"path", path("t2.dxf")}}),
+              R"({"binary":false,"bytes":3,"path":")" + path("t2.dxf") + R"(","version":"2018"})");
+    EXPECT_TRUE(s.output().empty());
+}
+
 TEST_F(DocumentCommands, UnsavedObjectsAreReported) {
     // Entities of types the model does not know are written to DWG too (as their records or as
     // proxies); only one without a type name is not.
