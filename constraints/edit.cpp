@@ -501,7 +501,7 @@ bool repeats_nearby(const Drawing& drawing, const Constraint& c) {
     // It must hold already, so that adding it would solve nothing and test it where it stands.
     std::vector<double> rows;
     added.eval(local.model, local.model.values, rows);
-    if (!(lm::max_abs(rows) <= 1e-9 * internal::value_scale(local.model.values))) return false;
+    if (!(lm::max_abs(rows) <= 1e-9 * internal::value_scale(local.model, local.model.values))) return false;
     const std::vector<std::size_t> cols = local.free();
     std::vector<double> x = local.model.values;
     const lm::Sparse J = local.rank_jacobian(x, cols);
@@ -511,7 +511,7 @@ bool repeats_nearby(const Drawing& drawing, const Constraint& c) {
     const std::optional<bool> independent = lm::adds_rank(J, base, last);
     if (!independent || *independent) return false;
     local.weights.assign(local.model.values.size(), 1.0);
-    local.tol = 1e-9 * internal::value_scale(local.model.values);
+    local.tol = 1e-9 * internal::value_scale(local.model, local.model.values);
     const JacobianAt jacobian_at = [&](std::vector<double>& y) { return local.rank_jacobian(y, cols); };
     return repeated_at(local, local.builts.size() - 1, x, jacobian_at, base, last).has_value();
 }

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "constraints/internal/components.hpp"
 #include "constraints/model.hpp"
 #include "constraints/solve.hpp"
 #include "doc/drawing.hpp"
@@ -20,9 +19,11 @@ std::vector<Glyph> glyphs(const brivok_doc::Drawing& drawing) {
     const model::Model m = model::Model::build(drawing, handles);
     const std::span<const double> x = m.values;
 
-    const double tolerance = x.empty() ? 1e-8 : internal::value_scale(x) * 1e-9 * 10.0;
+    // Judged as the whole drawing is, so that a glyph and the drawing never disagree.
+    const ResidualCheck check = check_residuals(drawing);
+    const double tolerance = check.tolerance;
     std::unordered_map<std::uint32_t, std::optional<double>> residual;
-    for (const auto& [id, r] : residuals(drawing)) residual.emplace(id, r);
+    for (const auto& [id, r] : check.residuals) residual.emplace(id, r);
     Env e = env(drawing);
 
     std::vector<Glyph> out;

@@ -68,12 +68,69 @@ std::vector<Handle> handles_of(std::span<const Constraint* const> cs, std::span<
     return hs;
 }
 
-double value_scale(std::span<const double> values) {
-    double s = 1.0;
-    for (double v : values) {
-        if (!std::isnan(v)) s = std::max(s, std::fabs(v));
+std::optional<int> position_axis(const model::Slot& s, std::size_t i) {
+    switch (s.kind) {
+    case SlotKind::Line:
+    case SlotKind::Point:
+    case SlotKind::Polyline:
+    case SlotKind::Spline: break;
+    case SlotKind::Circle:
+    case SlotKind::Arc:
+    case SlotKind::Ellipse:
+    case SlotKind::Rigid:
+        if (i >= 2) return std::nullopt;
+        break;
     }
-    return s;
+    return static_cast<int>(i % 2);
+}
+
+namespace {
+
+struct Spread {
+    double size = 1.0;     // max(1, widest extent, largest other value)
+    double largest = 1.0;  // max(1, largest |v|)
+    double far = 0.0;      // the largest |coordinate|
+};
+
+Spread spread_of(const Model& m, std::span<const double> values) {
+    Spread out;
+    double lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double hi[2] = {-lo[0], -lo[1]};
+    std::vector<bool> seen(values.size(), false);
+    for (const model::Slot& s : m.slots) {
+        for (std::size_t i = 0; i < s.len && s.start + i < values.size(); ++i) {
+            const double v = values[s.start + i];
+            seen[s.start + i] = true;
+            if (std::isnan(v)) continue;
+            out.largest = std::max(out.largest, std::fabs(v));
+            if (const auto axis = position_axis(s, i)) {
+                lo[*axis] = std::min(lo[*axis], v);
+                hi[*axis] = std::max(hi[*axis], v);
+                out.far = std::max(out.far, std::fabs(v));
+            } else {
+                out.size = std::max(out.size, std::fabs(v));
+            }
+        }
+    }
+    // Values of no slot are the constraints' own unknowns (contact parameters, angles).
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (seen[i] || std::isnan(values[i])) continue;
+        out.largest = std::max(out.largest, std::fabs(values[i]));
+        out.size = std::max(out.size, std::fabs(values[i]));
+    }
+    for (int a = 0; a < 2; ++a) {
+        if (lo[a] <= hi[a]) out.size = std::max(out.size, hi[a] - lo[a]);
+    }
+    return out;
+}
+
+}  // namespace
+
+double sketch_size(const Model& m, std::span<const double> values) { return spread_of(m, values).size; }
+
+double value_scale(const Model& m, std::span<const double> values) {
+    const Spread s = spread_of(m, values);
+    return std::min(s.largest, std::max(s.size, 1e-3 * s.far));
 }
 
 }  // namespace internal
@@ -295,7 +352,7 @@ std::expected<Built, std::string> interpret(const Constraint& c, Model& model, d
     // The other valleys of the sample distances are tried then, and one that meets the contact
     // is taken (none does while the curves are apart: the nearest guess stands).
     if (b->form.kind == FK::CurveContact && b->extra.size() == 2) {
-        const double tol = 1e-9 * internal::value_scale(std::span(model.values).first(b->extra_at));
+        const double tol = 1e-9 * internal::value_scale(model, std::span(model.values).first(b->extra_at));
         std::vector<double> r;
         auto miss = [&](std::span<const double> x) {
             r.clear();
@@ -364,7 +421,7 @@ std::expected<std::optional<Comp>, SolveError> build_component(const Drawing& dr
         auto pinned = [&](std::size_t i) { return i < comp.pinned.size() && comp.pinned[i]; };
         if (std::ranges::any_of(*values, pinned)) b.span = 0.0;
     }
-    comp.tol = 1e-9 * value_scale(comp.model.values);
+    comp.tol = 1e-9 * value_scale(comp.model, comp.model.values);
     return std::optional<Comp>{std::move(comp)};
 }
 
@@ -378,13 +435,23 @@ std::optional<std::vector<double>> settled_nearby(const Comp& comp, std::optiona
     // A fixed, spread-out sequence (a 64-bit linear congruential one): the same answer every
     // time. A thousandth of each value's size is far above the rank tolerance (1e-7) and well
     // inside the neighbourhood the solve keeps to.
+    // A point is spread by its distance from the origin only up to the size of the sketch: far
+    // from the origin that distance would carry it out of the neighbourhood altogether.
+    const double size = sketch_size(near.model, near.model.values);
+    std::vector<bool> position(near.model.values.size(), false);
+    for (const model::Slot& s : near.model.slots) {
+        for (std::size_t k = 0; k < s.len && s.start + k < position.size(); ++k) {
+            position[s.start + k] = position_axis(s, k).has_value();
+        }
+    }
     std::uint64_t seed = 0x9E3779B97F4A7C15ull;
     for (std::size_t i : near.unknowns(excluded)) {
         if (i >= near.model.values.size()) continue;
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         const double u = static_cast<double>(seed >> 11) * 0x1p-53 * 2.0 - 1.0;
         double& v = near.model.values[i];
-        v += u * 1e-3 * std::max(1.0, std::fabs(v));
+        const double reach = std::max(1.0, std::fabs(v));
+        v += u * 1e-3 * (position[i] ? std::min(reach, size) : reach);
     }
     auto moved = near.run(excluded);
     if (!moved || !moved->second) return std::nullopt;
@@ -586,7 +653,7 @@ ResidualCheck check_residuals(const Drawing& drawing) {
     for (const auto& group : internal::components(cs)) {
         Model m = Model::build(drawing, internal::handles_of(cs, group));
         any_values = any_values || !m.values.empty();
-        scale = std::max(scale, internal::value_scale(m.values));
+        scale = std::max(scale, internal::value_scale(m, m.values));
         std::vector<double> rows;
         for (std::size_t i : group) {
             const Constraint& c = *cs[i];

@@ -32,8 +32,20 @@ std::expected<std::optional<Comp>, SolveError> build_component(const brivok_doc:
                                                               const SolveOptions& options, Env& env,
                                                               std::vector<std::pair<std::uint32_t, std::string>>& skipped);
 
-// max(1, largest |v|), NaN ignored.
-double value_scale(std::span<const double> values);
+// Whether value i of a slot is a coordinate of a point, and of which axis (0 x, 1 y); radii,
+// axes, ratios, angles and rotations are not.
+std::optional<int> position_axis(const model::Slot& s, std::size_t i);
+
+// The size of the geometry at these values: max(1, its widest extent along either axis, its
+// largest other value (radius, axis, angle)), NaN ignored. Where the geometry lies has no part
+// in it.
+double sketch_size(const model::Model& m, std::span<const double> values);
+
+// The scale of the solver's tolerances: max(1, largest |v|), NaN ignored, but for geometry far
+// from the origin no more than its size or a thousandth of its distance from the origin, the
+// larger (rounding there is some 1e-16 of that distance): a sketch at survey coordinates is held
+// as closely as the same sketch at the origin.
+double value_scale(const model::Model& m, std::span<const double> values);
 
 // A point near x that the component's constraints (all but `excluded`) settle again after a
 // small, fixed spread of the unknowns; none when the solve does not get there. Rank tests read

@@ -238,6 +238,22 @@ TEST(Add, FilletIsJudgedAlikeAtAnySize) {
     }
 }
 
+// The same fillet is taken and judged alike wherever it lies: far from the origin the nearby
+// point its rank is read again at was spread by the coordinates' size, thousands of units off a
+// sketch ten units across, and the tangency was refused as a repetition of the coincidence.
+TEST(Add, FilletIsJudgedAlikeAnywhere) {
+    for (Vec2 o : {Vec2{0, 0}, Vec2{5e5, 4.5e6}, Vec2{-3e7, 2e6}}) {
+        SCOPED_TRACE(o.y);
+        Drawing d = Drawing::bare();
+        const Handle l = add(d, line(o, o + Vec2{10, 0}));
+        const Handle a = add(d, arc(o + Vec2{10, 5}, 5, 1.5 * brivok_geom::kPi, 0));
+        ASSERT_TRUE(bc::add(d, make(Tag::Coincident, {end(l), start(a)}), {.held = {l}, .movable = {a}}));
+        const auto touch = bc::add(d, make(Tag::Tangent, {whole(l), whole(a)}), {.held = {l}, .movable = {a}});
+        ASSERT_TRUE(touch) << touch.error().message();
+        EXPECT_FALSE(bc::add(d, make(Tag::Tangent, {whole(l), whole(a)}), {.held = {l}, .movable = {a}}));
+    }
+}
+
 // A spline end joined to a line or an arc by a Coincident can then be made tangent or smooth
 // there: the contact those constraints also state is already made, and their tangency is new.
 // The same constraint again is still refused.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "constraints/edit.hpp"
@@ -388,15 +389,34 @@ TEST(Solve, ResidualsAndTolerance) {
     push(d, 1, Tag::Horizontal, {whole(far)});
     push(d, 2, Tag::Fix, {whole(Handle(0xDEAD))});
     auto check = bc::check_residuals(d);
-    EXPECT_DOUBLE_EQ(check.tolerance, (1e6 + 10) * 1e-8);
+    // Ten units across, a million from the origin: a thousandth of that distance sets the scale.
+    EXPECT_DOUBLE_EQ(check.tolerance, (1e6 + 10) * 1e-3 * 1e-8);
     ASSERT_EQ(check.residuals.size(), 2u);
     EXPECT_NEAR(*check.residuals[0].second, std::hypot(10.0, 0.005) * std::atan2(0.005, 10.0), 1e-12);  // turn × length
     EXPECT_FALSE(check.residuals[1].second);
-    EXPECT_TRUE(bc::all_satisfied(d));  // 0.005 is within 1e6 × 1e-8
     Drawing e = Drawing::bare();
-    const Handle n2 = add(e, line({0, 0}, {1, 1e-7}));
+    const Handle n2 = add(e, line({-60, 0}, {40, 1e-5}));
     push(e, 1, Tag::Horizontal, {whole(n2)});
-    EXPECT_FALSE(bc::all_satisfied(e));  // near the origin the tolerance is 1e-8
+    EXPECT_DOUBLE_EQ(bc::check_residuals(e).tolerance, 60 * 1e-8);  // around the origin: its largest value
+}
+
+// A constraint is judged alike wherever its geometry lies: the tolerance grew with the distance
+// from the origin, so at survey coordinates lines a degree apart still counted as parallel.
+TEST(Solve, JudgedAlikeAnywhere) {
+    struct Case {
+        double lift;  // of the second line's end over 10 units
+        bool met;
+    } cases[] = {{0.17, false}, {0.005, false}, {1e-8, true}};
+    for (Vec2 o : {Vec2{0, 0}, Vec2{1e6, 0}, Vec2{5e5, 4.5e6}}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(fmt::format("{} at {}", k.lift, o.y));
+            Drawing d = Drawing::bare();
+            const Handle a = add(d, line(o, o + Vec2{10, 0}));
+            const Handle b = add(d, line(o + Vec2{0, 5}, o + Vec2{10, 5 + k.lift}));
+            push(d, 1, Tag::Parallel, {whole(a), whole(b)});
+            EXPECT_EQ(bc::all_satisfied(d), k.met);
+        }
+    }
 }
 
 // Objects that one model of every constrained object could not hold (past 4000 values) are

@@ -281,3 +281,22 @@ TEST(ConstraintHolds, MovedArcKeepsItsShape) {
     EXPECT_NEAR(line_at(s, 0x100).b.y, 2.0, 1e-9);
     EXPECT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
 }
+
+// Far from the origin, as at it, a line turned by a degree takes the line parallel to it along,
+// and a fillet arc can be made tangent where it meets its line.
+TEST(ConstraintHolds, SurveyCoordinatesFollowAsTheOrigin) {
+    for (Vec2 o : {Vec2{0, 0}, Vec2{5e5, 4.5e6}}) {
+        SCOPED_TRACE(o.y);
+        Session s = with_lines({{o, o + Vec2{10, 0}}, {o + Vec2{0, 5}, o + Vec2{10, 5}}});
+        run(s, "gcparallel", R"({"h1":"100","h2":"101"})");
+        run(s, "rotate", fmt::format(R"({{"handles":["101"],"base":[{},{}],"angle":1}})", o.x, o.y + 5));
+        const auto a = line_at(s, 0x100), b = line_at(s, 0x101);
+        const Vec3 u = a.b - a.a, v = b.b - b.a;
+        EXPECT_NEAR(std::atan2(u.y, u.x), std::atan2(v.y, v.x), 1e-9);
+        EXPECT_NEAR(std::atan2(v.y, v.x), 1.0 * brivok_geom::kPi / 180.0, 1e-9);
+        run(s, "arc", fmt::format(R"({{"center":[{},{}],"radius":5,"start":270,"end":0}})", o.x + 10, o.y - 5));
+        run(s, "gccoincident", R"({"h1":"100","p1":"end","h2":"102","p2":"start"})");
+        run(s, "gctangent", R"({"h1":"100","h2":"102"})");
+        EXPECT_EQ(constraint_count(s), 3u);
+    }
+}
