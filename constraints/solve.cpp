@@ -562,6 +562,25 @@ std::vector<double> Comp::jacobian(std::vector<double>& x, std::span<const std::
     return sparse_jacobian(x, cols, excluded).dense();
 }
 
+namespace {
+
+// Whether x meets a line's direction constraint only by shrinking the line to nothing: a
+// Horizontal and a Vertical on one line are both met by a point, and so is a line collinear with
+// one it stands across. Such a solve has not met them.
+bool collapses_turned_line(const Comp& comp, std::span<const double> x, std::optional<std::size_t> excluded) {
+    using CTag = brivok_doc::constraint::ConstraintKind::Tag;
+    for (std::size_t k = 0; k < comp.builts.size(); ++k) {
+        const Built& b = comp.builts[k];
+        if (k == excluded || !(b.span > 1e-12) || b.refs.empty()) continue;
+        const bool second = b.kind.tag == CTag::Collinear && b.refs.size() > 1;
+        const auto l = comp.model.line(x, b.refs[second ? 1 : 0]);
+        if (l && !((l->second - l->first).len() > 1e-9 * b.span)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::expected<std::pair<std::vector<double>, bool>, SolveError> Comp::run(std::optional<std::size_t> excluded) const {
     const std::vector<std::size_t> fr = unknowns(excluded);
     const std::size_t m = rows(excluded);
@@ -580,6 +599,7 @@ std::expected<std::pair<std::vector<double>, bool>, SolveError> Comp::run(std::o
                                        return sparse_jacobian(x, cols, excluded);
                                    },
                                    model.values, fr, weights, tol, 200, limits, homes);
+    if (solved.second && collapses_turned_line(*this, solved.first, excluded)) solved.second = false;
     // Lines turned a little at a time may not all settle within the steps (a long chain of
     // segments each set level): then their ends are moved straight across, as one step does,
     // and spline ends are bent to their curvature in one go.
@@ -588,7 +608,7 @@ std::expected<std::pair<std::vector<double>, bool>, SolveError> Comp::run(std::o
     Comp across = *this;
     for (Built& b : across.builts) b.span = b.reach = 0.0;
     auto again = across.run(excluded);
-    if (again && again->second) return again;
+    if (again && again->second && !collapses_turned_line(*this, again->first, excluded)) return again;
     return solved;
 }
 

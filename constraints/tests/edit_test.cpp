@@ -558,6 +558,24 @@ TEST(Add, Conflicts) {
     EXPECT_EQ(d.parametric, before.parametric);
 }
 
+// A Horizontal and a Vertical on one line, or one polyline segment, are met only by shrinking it
+// to a point: they conflict, and the line keeps its length.
+TEST(Add, LevelAndPlumbConflict) {
+    for (bool segment : {false, true}) {
+        SCOPED_TRACE(segment);
+        Drawing d = Drawing::bare();
+        const Handle h = segment ? add(d, poly({{-4, 3}, {0, 0}, {10, 0.2}})) : add(d, line({0, 0}, {10, 0.2}));
+        const GeomRef r = segment ? GeomRef{h, Sub::segment(1)} : whole(h);
+        ASSERT_TRUE(bc::add(d, make(Tag::Horizontal, {r}), {}));
+        const Drawing before = d;
+        const auto plumb = bc::add(d, make(Tag::Vertical, {r}), {});
+        ASSERT_FALSE(plumb);
+        EXPECT_EQ(plumb.error().message(), "constraints conflict: #2, #1");
+        EXPECT_EQ(d.constraints.size(), 1u);
+        EXPECT_EQ(*d.entity(h), *before.entity(h));
+    }
+}
+
 TEST(Add, Fix) {
     Drawing d = Drawing::bare();
     const Handle l = add(d, line({0, 0}, {10, 0}));
