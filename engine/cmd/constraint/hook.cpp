@@ -4,16 +4,19 @@
 // constraints no solution, or moves fixed geometry, is refused. It lies on the road of every command: without constraints, or when the command
 // left the very same shared drawing, it returns before any copy.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 
 #include "constraints/edit.hpp"
+#include "constraints/model.hpp"
 #include "constraints/solve.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -130,6 +133,54 @@ std::pair<bool, std::size_t> renumber_refs(const brivok_doc::Drawing& before, br
     return {changed, gone};
 }
 
+// Drops the Coincident constraints whose two points the command itself took apart: both objects
+// changed, and points that met before it are apart after it (a fillet or chamfer cutting the
+// corner they made). The edit says those points no longer meet; holding them together would
+// refuse it. Answers how many went.
+std::size_t drop_cut_joins(const brivok_doc::Drawing& before, brivok_doc::Drawing& now) {
+    using brivok_constraints::model::Model;
+    auto changed = [&](Handle h) {
+        const auto was = before.entity(h);
+        const auto is = now.entity(h);
+        return was && is && was != is && !(*was == *is);
+    };
+    auto gap = [](const brivok_doc::Drawing& d, const brivok_doc::constraint::Constraint& c) -> std::optional<double> {
+        const Handle hs[2] = {c.refs[0].handle, c.refs[1].handle};
+        const Model m = Model::build(d, hs);
+        const auto p = m.point(m.values, c.refs[0]);
+        const auto q = m.point(m.values, c.refs[1]);
+        if (!p || !q) return std::nullopt;
+        // Points that meet do so to rounding, which grows with their distance from the origin.
+        const double reach = std::max({1.0, std::fabs(p->x), std::fabs(p->y)});
+        return (*p - *q).len() / reach;
+    };
+    // The joins as they were: a command that numbered the points anew has renumbered them since.
+    std::unordered_map<std::uint32_t, const brivok_doc::constraint::Constraint*> was_by_id;
+    for (const auto& c : before.constraints) was_by_id.emplace(c->id, c.get());
+    std::size_t gone = 0;
+    std::vector<std::shared_ptr<const brivok_doc::constraint::Constraint>> kept;
+    kept.reserve(now.constraints.size());
+    for (const auto& c : now.constraints) {
+        const auto old = was_by_id.find(c->id);
+        const bool join = c->kind.tag == brivok_doc::constraint::ConstraintKind::Tag::Coincident && c->refs.size() == 2 &&
+                          c->refs[0].handle != c->refs[1].handle && changed(c->refs[0].handle) &&
+                          changed(c->refs[1].handle) && old != was_by_id.end() && old->second->refs.size() == 2 &&
+                          old->second->refs[0].handle == c->refs[0].handle &&
+                          old->second->refs[1].handle == c->refs[1].handle;
+        if (join) {
+            const auto was = gap(before, *old->second);
+            const auto is = gap(now, *c);
+            if (was && is && *was <= 1e-11 && *is > 1e-11) {
+                ++gone;
+                continue;
+            }
+        }
+        kept.push_back(c);
+    }
+    if (gone != 0) now.constraints.assign(kept.begin(), kept.end());
+    return gone;
+}
+
 // The names of the dimensional constraints of `before` that `after` no longer holds, in order.
 std::vector<std::string> removed_names(const brivok_doc::Drawing& before, const brivok_doc::Drawing& after) {
     std::unordered_set<std::uint32_t> kept;
@@ -159,8 +210,9 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
     };
     auto copy = std::make_shared<brivok_doc::Drawing>(*current);
     const auto [renumbered_any, renumbered_away] = renumber_refs(*before, *copy);
+    const std::size_t cut = drop_cut_joins(*before, *copy);
     const auto purged = brivok_constraints::purge_invalid(*copy);
-    const std::size_t removed = purged.size() + renumbered_away;
+    const std::size_t removed = purged.size() + renumbered_away + cut;
     // A dimension that goes with its object takes its name from the expressions that use it: an
     // edit that would leave one unable to evaluate is refused, as deleting the dimension is.
     if (removed != 0) {

@@ -300,3 +300,21 @@ TEST(ConstraintHolds, SurveyCoordinatesFollowAsTheOrigin) {
         EXPECT_EQ(constraint_count(s), 3u);
     }
 }
+
+// FILLET and CHAMFER of a constrained corner cut it: the join of the two ends goes with the
+// corner, the rest of the rectangle's constraints stay and hold, and undo brings all back. The
+// join held the cut ends together, so the edit was refused.
+TEST(ConstraintHolds, FilletAndChamferCutTheJoinOfTheirCorner) {
+    for (const char* cmd : {"fillet", "chamfer"}) {
+        SCOPED_TRACE(cmd);
+        Session s = rectangle();
+        run(s, cmd, R"({"h1":"100","p1":[8,0],"h2":"101","p2":[10,2],"radius":1,"d1":1,"d2":1})");
+        EXPECT_EQ(s.take_output(), std::vector<std::string>{"1 constraint(s) removed with their objects."});
+        EXPECT_EQ(constraint_count(s), 7u);
+        EXPECT_EQ(line_at(s, 0x100).b, (Vec3{9, 0, 0}));
+        EXPECT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
+        ASSERT_TRUE(s.undo());
+        EXPECT_EQ(constraint_count(s), 8u);
+        expect_rectangle(s);
+    }
+}
