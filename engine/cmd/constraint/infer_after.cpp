@@ -91,7 +91,9 @@ void infer_after(Session& session, const hooks::DrawingPtr& before) {
     }
     double m = 1.0;
     for (Vec2 p : points) m = std::max({m, std::abs(p.x), std::abs(p.y)});
-    const double t = points.empty() ? 1e-9 : m * 1e-9;
+    // Rounding level: far from the origin a thousandth of the coordinates' size counts, as in the
+    // solver, so survey coordinates do not take ends millimetres apart for one point.
+    const double t = 1e-9 * std::max(1.0, 1e-3 * m);
     const Vec2 ref = points.empty() ? Vec2{0, 0} : points.front();
 
     std::vector<Handle> neighbours;

@@ -76,3 +76,20 @@ TEST(ConstraintInfer, DrawingInfersOnlyWhenOn) {
     run(s, "gcfix", R"({"h1":"100"})");
     EXPECT_EQ(constraint_count(s), before + 1);
 }
+
+// Inference after drawing takes only points that meet to rounding, wherever they lie: at survey
+// coordinates its tolerance had grown to millimetres, so an end drawn 2 mm from another was
+// joined to it and moved there.
+TEST(ConstraintInfer, OnlyMeetingEndsJoinAnywhere) {
+    for (Vec2 o : {Vec2{0, 0}, Vec2{5e5, 4.5e6}}) {
+        for (double gap : {0.0, 0.002}) {
+            SCOPED_TRACE(fmt::format("{} at {}", gap, o.y));
+            Session s = session();
+            run(s, "constraintinfer", R"({"value":1})");
+            run(s, "line", fmt::format(R"({{"points":[[{},{}],[{},{}]]}})", o.x, o.y, o.x + 10, o.y + 3));
+            run(s, "line", fmt::format(R"({{"points":[[{},{}],[{},{}]]}})", o.x + 10 + gap, o.y + 3, o.x + 14, o.y + 9));
+            EXPECT_EQ(constraint_count(s), gap == 0.0 ? 1u : 0u);
+            EXPECT_EQ(line_at(s, 0x101).a.x, o.x + 10 + gap);
+        }
+    }
+}
