@@ -565,13 +565,24 @@ std::vector<double> Comp::jacobian(std::vector<double>& x, std::span<const std::
 namespace {
 
 // Whether x meets a line's direction constraint only by shrinking the line to nothing: a
-// Horizontal and a Vertical on one line are both met by a point, and so is a line collinear with
-// one it stands across. Such a solve has not met them.
+// Horizontal and a Vertical on one line, or on its two ends, are both met by a point, and so is a
+// line collinear with one it stands across. Such a solve has not met them.
 bool collapses_turned_line(const Comp& comp, std::span<const double> x, std::optional<std::size_t> excluded) {
     using CTag = brivok_doc::constraint::ConstraintKind::Tag;
     for (std::size_t k = 0; k < comp.builts.size(); ++k) {
         const Built& b = comp.builts[k];
-        if (k == excluded || !(b.span > 1e-12) || b.refs.empty()) continue;
+        if (k == excluded || b.refs.empty()) continue;
+        if (b.form.kind == FK::PointPair && b.refs.size() == 2 && b.refs[0].handle == b.refs[1].handle) {
+            const model::Slot* s = comp.model.slot(b.refs[0].handle);
+            if (s == nullptr || s->kind != SlotKind::Line) continue;
+            const auto p0 = comp.model.point(comp.model.values, b.refs[0]), q0 = comp.model.point(comp.model.values, b.refs[1]);
+            const auto p = comp.model.point(x, b.refs[0]), q = comp.model.point(x, b.refs[1]);
+            if (!p0 || !q0 || !p || !q) continue;
+            const double was = (*q0 - *p0).len();
+            if (was > 1e-12 && !((*q - *p).len() > 1e-9 * was)) return true;
+            continue;
+        }
+        if (!(b.span > 1e-12)) continue;
         const bool second = b.kind.tag == CTag::Collinear && b.refs.size() > 1;
         const auto l = comp.model.line(x, b.refs[second ? 1 : 0]);
         if (l && !((l->second - l->first).len() > 1e-9 * b.span)) return true;
