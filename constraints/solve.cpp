@@ -740,7 +740,7 @@ std::vector<std::uint32_t> moved_fixes(const Drawing& before, const Drawing& now
             // A point that only residual rows hold (an arc's end, a line's middle) is kept to
             // within the solver's tolerance, not to the bit.
             const auto p0 = m0.point(m0.values, ref0), p1 = m1.point(m1.values, ref);
-            const double tol = p0 ? 1e-8 * std::max({1.0, std::fabs(p0->x), std::fabs(p0->y)}) : 0.0;
+            const double tol = 1e-8 * internal::value_scale(m0, m0.values);
             moved = p0.has_value() != p1.has_value() || (p0 && !((*p1 - *p0).len() <= tol));
         }
         if (moved) ids.push_back(c->id);

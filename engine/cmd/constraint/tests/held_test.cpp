@@ -318,3 +318,18 @@ TEST(ConstraintHolds, FilletAndChamferCutTheJoinOfTheirCorner) {
         expect_rectangle(s);
     }
 }
+
+// A fixed arc end, held by rows rather than locked values, refuses an edit that moves it by a
+// hundredth far from the origin as at it: the test of whether it moved allowed millimetres there.
+TEST(ConstraintHolds, FixedArcEndStaysAnywhere) {
+    for (Vec2 o : {Vec2{0, 0}, Vec2{5e5, 4.5e6}}) {
+        SCOPED_TRACE(o.y);
+        Session s = session();
+        run(s, "arc", fmt::format(R"({{"center":[{},{}],"radius":5,"start":0,"end":90}})", o.x, o.y));
+        run(s, "gcfix", R"({"h1":"100","p1":"start"})");
+        EXPECT_EQ(refusal(s, "move", R"({"handles":["100"],"delta":[0.01,0]})"),
+                  "Constraints could not be satisfied: constraints conflict: #1");
+        run(s, "arc", fmt::format(R"({{"center":[{},{}],"radius":2,"start":0,"end":90}})", o.x + 20, o.y));
+        run(s, "move", R"({"handles":["101"],"delta":[0.01,0]})");  // nothing fixed on it
+    }
+}
