@@ -182,7 +182,7 @@ private:
         session.echo(area_text(session, m));
         if (mode_ == Mode::Single) return true;
         total_ += mode_ == Mode::Add ? m.area : -m.area;
-        session.echo("Total area = " + internal::fmt_d(session, total_));
+        session.echo("Total area = " + internal::fmt_area(session, total_));
         return false;
     }
 
@@ -215,7 +215,7 @@ Measure area_of(const std::vector<Vec2>& points) {
 }
 
 std::string area_text(const Session& session, Measure m) {
-    return fmt::format("Area = {}, Perimeter = {}", internal::fmt_d(session, m.area), internal::fmt_d(session, m.perimeter));
+    return fmt::format("Area = {}, Perimeter = {}", internal::fmt_area(session, m.area), internal::fmt_d(session, m.perimeter));
 }
 
 std::expected<Measure, EngineError> object_area(const Session& session, Handle handle) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "doc/drawing.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -29,10 +31,24 @@ int header_int(const Session& session, std::string_view name, int fallback) {
     return static_cast<int>(*n);
 }
 
+// Engineering and architectural units: lengths in feet and inches.
+bool feet_and_inches(int lunits) { return lunits == 3 || lunits == 4; }
+
 }  // namespace
 
 std::string fmt_d(const Session& session, double value) {
     return units::format_distance(value, header_int(session, "LUNITS", 2), header_int(session, "LUPREC", 4));
+}
+
+std::string fmt_area(const Session& session, double value) {
+    if (!feet_and_inches(header_int(session, "LUNITS", 2))) return fmt_d(session, value);
+    return fmt::format("{} sq in ({} sq ft)", units::format_distance(value, 2, 2),
+                       units::format_distance(value / 144.0, 2, 4));
+}
+
+std::string fmt_moment(const Session& session, double value) {
+    if (!feet_and_inches(header_int(session, "LUNITS", 2))) return fmt_d(session, value);
+    return units::format_distance(value, 2, 4);
 }
 
 std::string fmt_a(const Session& session, double radians) {

@@ -38,8 +38,15 @@ std::optional<std::uint64_t> count_value(const Json* value);
 const brivok_doc::store::EntityStore* current_store(const DocState& doc);
 
 // A distance in the active drawing's LUNITS and LUPREC (2 and 4 when missing or not integers, or
-// without a document). Areas and moments are written the same way, in the linear format.
+// without a document).
 std::string fmt_d(const Session& session, double value);
+// An area in the drawing's units: as fmt_d writes a number, except in feet and inches (LUNITS 3
+// and 4), where a length text would read as a length: square inches then, and square feet beside
+// them ("76670.00 sq in (532.4306 sq ft)").
+std::string fmt_area(const Session& session, double value);
+// A second moment of area (length to the fourth): in feet and inches a plain decimal of inches to
+// the fourth, four decimals; otherwise as fmt_d writes it.
+std::string fmt_moment(const Session& session, double value);
 // An angle in radians in the drawing's AUNITS and AUPREC (0 and 0 by default).
 std::string fmt_a(const Session& session, double radians);
 

@@ -52,7 +52,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             line(12, "center point, " + xyz(s, c.center.x, c.center.y, c.center.z));
             line(12, "radius " + internal::fmt_d(s, c.radius));
             line(5, "circumference " + internal::fmt_d(s, kTau * c.radius));
-            line(13, "area " + internal::fmt_d(s, kPi * c.radius * c.radius));
+            line(13, "area " + internal::fmt_area(s, kPi * c.radius * c.radius));
             return;
         }
         case Type::Arc: {
@@ -69,7 +69,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             line(12, p.closed ? "Closed" : "Open");
             line(4, "Constant width    " + internal::fmt_d(s, p.const_width));
             if (p.closed) {
-                line(13, "area   " + internal::fmt_d(s, std::abs(pl.area())));
+                line(13, "area   " + internal::fmt_area(s, std::abs(pl.area())));
                 line(8, "perimeter   " + internal::fmt_d(s, pl.len()));
             } else {
                 line(11, "length   " + internal::fmt_d(s, pl.len()));

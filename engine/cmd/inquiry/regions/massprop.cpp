@@ -25,8 +25,8 @@ using brivok_geom::Vec2;
 
 std::string block(const Session& s, const brivok_doc::entity::region::RegionProps& p, Vec2 k, double i1, double i2,
                   double c, double sn) {
-    // Areas and moments are written in the linear format, as lengths are.
     const auto d = [&s](double v) { return internal::fmt_d(s, v); };
+    const auto mo = [&s](double v) { return internal::fmt_moment(s, v); };
     const auto u = [](double v) { return units::format_distance(v, 2, 4); };
     const std::string pad(22, ' ');
     return fmt::format(
@@ -45,9 +45,9 @@ std::string block(const Session& s, const brivok_doc::entity::region::RegionProp
         "Principal moments and X-Y directions about centroid:\n"
         "{}I: {} along [{} {}]\n"
         "{}J: {} along [{} {}]",
-        d(p.area), d(p.perimeter), d(p.bounds.min.x), d(p.bounds.max.x), pad, d(p.bounds.min.y), d(p.bounds.max.y),
-        d(p.centroid.x), pad, d(p.centroid.y), d(p.originMoments[0]), pad, d(p.originMoments[1]), d(p.originProduct),
-        d(k.x), pad, d(k.y), pad, d(i1), u(c), u(sn), pad, d(i2), u(-sn), u(c));
+        internal::fmt_area(s, p.area), d(p.perimeter), d(p.bounds.min.x), d(p.bounds.max.x), pad, d(p.bounds.min.y),
+        d(p.bounds.max.y), d(p.centroid.x), pad, d(p.centroid.y), mo(p.originMoments[0]), pad, mo(p.originMoments[1]),
+        mo(p.originProduct), d(k.x), pad, d(k.y), pad, mo(i1), u(c), u(sn), pad, mo(i2), u(-sn), u(c));
 }
 
 constexpr kit::Param kMasspropParams[] = {kit::handles()};

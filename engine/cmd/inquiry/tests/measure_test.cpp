@@ -213,10 +213,17 @@ TEST(Area, Objects) {
     // Only the first of several is measured.
     EXPECT_EQ((*run(s, "area", fmt::format(R"({{"handles":["{}","{}"]}})", circle.hex(), line.hex())))["area"], std::numbers::pi);
 
-    // An area is written in the linear format, as the perimeter is: 144 as 144 inches.
-    (*s.doc_mut())->header.set_i64("LUNITS", 4);
-    auto r = run(s, "area", R"({"points":[[0,0],[12,0],[12,12],[0,12]]})");
-    EXPECT_EQ((*r)["message"], "Area = 12'-0\", Perimeter = 4'-0\"");
+    // In feet and inches an area is square inches and square feet, the perimeter a length; 144
+    // square inches once read as the length 12'-0".
+    for (int lunits : {3, 4}) {
+        (*s.doc_mut())->header.set_i64("LUNITS", lunits);
+        auto r = run(s, "area", R"({"points":[[4,4],[237.75,4],[237.75,332],[4,332]]})");
+        EXPECT_EQ((*r)["area"], 76670.0);
+        EXPECT_EQ((*r)["message"], lunits == 4 ? "Area = 76670.00 sq in (532.4306 sq ft), Perimeter = 93'-7 1/2\""
+                                               : "Area = 76670.00 sq in (532.4306 sq ft), Perimeter = 93'-7.5000\"");
+    }
+    (*s.doc_mut())->header.set_i64("LUNITS", 5);
+    EXPECT_EQ((*run(s, "area", R"({"points":[[0,0],[2,0],[2,1.25],[0,1.25]]})"))["message"], "Area = 2 1/2, Perimeter = 6 1/2");
 }
 
 // Loops that meet: a loop's first point on another loop's outline says nothing of where it lies.
@@ -257,6 +264,11 @@ TEST(Area, TypedModes) {
               (std::vector<std::string>{"Area = 12.0000, Perimeter = 14.0000", "Total area = 12.0000",
                                         "Area = 2.0000, Perimeter = 6.0000", "Total area = 10.0000"}));
     EXPECT_EQ(s.prompt_text(), "Command:");
+    (*s.doc_mut())->header.set_i64("LUNITS", 4);
+    EXPECT_EQ(typed(s, "area\na\n0,0\n12',0\n12',10'\n0,10'\n\n\n"),
+              (std::vector<std::string>{"Area = 17280.00 sq in (120.0000 sq ft), Perimeter = 44'-0\"",
+                                        "Total area = 17280.00 sq in (120.0000 sq ft)"}));
+    (*s.doc_mut())->header.set_i64("LUNITS", 2);
 
     typed(s, "area\n");
     EXPECT_EQ(s.prompt_text(), "Specify first corner point [Object/Add area/Subtract area] <Object>");

@@ -216,15 +216,16 @@ TEST(MassProp, Rectangle) {
     EXPECT_NE(std::string((*r)["message"]).find("]\n----------------   REGIONS"), std::string::npos);
     EXPECT_EQ(fails(s, "massprop", fmt::format(R"({{"handle":"{}"}})", line.hex())), "Select one or more regions.");
 
-    // The area and moments are written in the linear format, as the lengths are.
+    // In feet and inches the lengths are feet and inches, the area square inches and feet and the
+    // moments plain inches to the fourth: none of them reads as a length.
     (*s.doc_mut())->header.set_i64("LUNITS", 3);
     r = run(s, "massprop", fmt::format(R"({{"handle":"{}"}})", h.hex()));
     ASSERT_TRUE(r);
     const std::string feet = (*r)["message"];
-    EXPECT_NE(feet.find("\nArea:                    0'-8.0000\"\nPerimeter:               1'-0.0000\"\n"),
+    EXPECT_NE(feet.find("\nArea:                    8.00 sq in (0.0556 sq ft)\nPerimeter:               1'-0.0000\"\n"),
               std::string::npos)
         << feet;
-    EXPECT_NE(feet.find("\nMoments of inertia:   X: 0'-10.6667\"\n"), std::string::npos) << feet;
+    EXPECT_NE(feet.find("\nMoments of inertia:   X: 10.6667\n"), std::string::npos) << feet;
 }
 
 // A disc about the origin: its moments exact (πr⁴/4), no sign on what shows as zero, and the axes

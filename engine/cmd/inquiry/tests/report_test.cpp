@@ -81,21 +81,23 @@ TEST(List, KindsWithTheirOwnLines) {
     EXPECT_TRUE(point.starts_with(spaces(18) + "POINT     Layer:"));
 }
 
-// Areas are written like lengths, in the drawing's linear format and precision.
-TEST(List, AreasInTheLinearFormat) {
+// Lengths in the drawing's linear format; an area in feet and inches in square inches and feet,
+// never as a length (144 square inches once read 12'-0").
+TEST(List, AreasInFeetAndInches) {
     Session s = view_session();
     auto d = s.doc_mut().value();
     d->header.set_i64("LUNITS", 4);
     d->header.set_i64("LUPREC", 2);
     const Handle circle = *s.add_entity(ent::Circle{{0, 0, 0}, 6});
     EXPECT_TRUE(list_of(s, circle).ends_with("radius 0'-6\"\n" + spaces(5) + "circumference 3'-1 3/4\"\n" + spaces(13) +
-                                             "area 9'-5\""))
+                                             "area 113.10 sq in (0.7854 sq ft)"))
         << list_of(s, circle);
     ent::LwPolyline pl;
     for (Vec2 p : {Vec2{0, 0}, Vec2{0, 12}, Vec2{12, 12}, Vec2{12, 0}}) pl.vertices.push_back({p});
     pl.closed = true;
     const std::string square = list_of(s, *s.add_entity(pl));
-    EXPECT_NE(square.find("area   12'-0\"\n" + spaces(8) + "perimeter   4'-0\"\n"), std::string::npos) << square;
+    EXPECT_NE(square.find("area   144.00 sq in (1.0000 sq ft)\n" + spaces(8) + "perimeter   4'-0\"\n"), std::string::npos)
+        << square;
 }
 
 TEST(List, JsonHandlesAndTyped) {
