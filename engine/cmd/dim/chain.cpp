@@ -10,6 +10,7 @@
 #include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/session.hpp"
 
@@ -27,12 +28,12 @@ const ent::Dimension* as_dim(const brivok_doc::store::EntityPtr& e) {
     return e ? e->kind.get_if<Type::Dimension>() : nullptr;
 }
 
-// The spacing between baseline dimension lines: DIMDLI at the dimension's scale.
+// The spacing between baseline dimension lines: DIMDLI at the scale the new dimension is drawn
+// at, which for an annotative style is the annotation scale's.
 double baseline_spacing(const Session& session, const ent::Dimension& base) {
     auto doc = session.doc();
     if (!doc) return 0.38;
-    const auto style = effective_style(**doc, base);
-    const double s = style.effective_scale((*doc)->header.f64("DIMSCALE", 1.0)) * style.baselineSpacing;
+    const double s = kit::placing_scale(**doc, base, session.space()) * effective_style(**doc, base).baselineSpacing;
     return std::isfinite(s) ? s : 0.38;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/session.hpp"
@@ -51,11 +52,14 @@ constexpr std::string_view kModeNames[] = {"continuous", "staggered", "baseline"
 constexpr std::string_view kModeKeywords[] = {"Continuous", "Staggered", "Baseline", "Ordinate", "Radius", "Diameter"};
 
 // The spacing of stacked dimensions: DIMDLI of the current style with the current overrides, at
-// the dimension scale.
-double spacing(const brivok_doc::Drawing& drawing) {
+// the scale the new dimensions are drawn at (an annotative style's at the annotation scale's).
+double spacing(const Session& session, const brivok_doc::Drawing& drawing) {
     const auto* named = drawing.current_dim_style();
     const auto style = (named != nullptr ? *named : brivok_doc::tables::DimStyle()).with_overrides(drawing.dim_overrides());
-    const double s = style.baselineSpacing * style.effective_scale(drawing.header.f64("DIMSCALE", 1.0));
+    ent::Dimension probe;
+    if (named != nullptr) probe.style = named->name;
+    probe.overrides = drawing.dim_overrides();
+    const double s = style.baselineSpacing * kit::placing_scale(drawing, probe, session.space());
     return std::isfinite(s) && s > 0.0 ? s : 0.38;
 }
 
@@ -204,7 +208,7 @@ std::expected<std::vector<ent::EntityKind>, EngineError> plan(const Session& ses
         return out;
     }
     if (sorted.size() < 2) return std::unexpected(bad(kQdimId, two_points));
-    const double step = spacing(**doc);
+    const double step = spacing(session, **doc);
     const Vec2 centre = box.center();
     const Vec2 dir = vert ? Vec2(at.x >= centre.x ? 1.0 : -1.0, 0.0) : Vec2(0.0, at.y >= centre.y ? 1.0 : -1.0);
     const ent::DimKind kind = ent::DimKind::linear(vert ? 1.5707963267948966 : 0.0);

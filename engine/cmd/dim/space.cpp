@@ -10,6 +10,7 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -117,7 +118,7 @@ std::expected<std::size_t, EngineError> space_dims(Session& session, Handle base
     const ent::Dimension* base = dim_at(drawing, base_h, base_hold);
     if (base == nullptr) return std::unexpected(bad(kDimSpaceId, msg::kBaseNotDimension));
     const auto style = effective_style(drawing, *base);
-    const double scale = style.effective_scale(drawing.header.f64("DIMSCALE", 1.0));
+    const double scale = kit::drawn_scale(drawing, *base_hold);
     const double spacing = given.value_or(2.0 * style.baselineSpacing * scale);
     Vec2 d;
     if (base->kind.tag == DTag::Linear) {

@@ -1,5 +1,6 @@
 #include "engine/cmd/kit/dim_style.hpp"
 
+#include "doc/anno.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -11,6 +12,22 @@ brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing,
     const auto* named = drawing.dim_style(dimension.style);
     const brivok_doc::tables::DimStyle style = named != nullptr ? *named : brivok_doc::tables::DimStyle();
     return style.with_overrides(dimension.overrides);
+}
+
+double placing_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Dimension& dimension,
+                     const brivok_doc::Space& space) {
+    const auto* named = drawing.dim_style(dimension.style);
+    if (named != nullptr && named->annotative) return space.is_model() ? drawing.current_anno_scale().factor() : 1.0;
+    return effective_style(drawing, dimension).effective_scale(drawing.header.f64("DIMSCALE", 1.0));
+}
+
+double drawn_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity) {
+    const auto* d = entity.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+    if (d == nullptr) return 1.0;
+    const brivok_doc::anno::AnnoDraw how = drawing.anno_draw(entity);
+    if (how.kind == brivok_doc::anno::AnnoDraw::Kind::Scaled) return how.factor;
+    if (how.kind == brivok_doc::anno::AnnoDraw::Kind::Hidden) return entity.common.annoScales.front().factor();
+    return effective_style(drawing, *d).effective_scale(drawing.header.f64("DIMSCALE", 1.0));
 }
 
 }  // namespace brivok_engine::cmd::kit

@@ -4,8 +4,12 @@
 
 #include "engine/doc_fwd.hpp"
 
+namespace brivok_doc {
+struct Space;
+}
 namespace brivok_doc::entity {
 struct Dimension;
+struct Entity;
 }
 namespace brivok_doc::tables {
 struct DimStyle;
@@ -17,5 +21,16 @@ namespace brivok_engine::cmd::kit {
 // dimension's own overrides applied.
 brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing,
                                             const brivok_doc::entity::Dimension& dimension);
+
+// The scale at which a dimension that a command adds to the space now draws its paper sizes
+// (spacing, text, arrows): in model space the current annotation scale's factor when its style is
+// annotative, as such a dimension takes that scale; in a layout 1 for such a style; else the
+// style's own scale or DIMSCALE.
+double placing_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Dimension& dimension,
+                     const brivok_doc::Space& space);
+// The scale a dimension in the drawing is drawn at: an annotative one at the factor its annotation
+// scales give it here, any other at its style's scale or DIMSCALE. 1 for an entity that is no
+// dimension.
+double drawn_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity);
 
 }  // namespace brivok_engine::cmd::kit

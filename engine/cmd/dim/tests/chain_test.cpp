@@ -71,6 +71,38 @@ TEST(DimChainJson, SpacingSideAndScale) {
     expect_xy(dimension(s, b.at(0)).defpt, {-4, 5}, "aligned baseline");
 }
 
+// An annotative style's dimensions are drawn at the annotation scale, and so are stacked at its
+// DIMDLI times that scale: baseline, quick and spaced dimensions alike. They were stepped by the
+// bare DIMDLI, 3/8" at 1/4" = 1'-0" instead of 18", and so drawn over each other.
+TEST(DimChainJson, AnnotativeStyleStacksAtTheAnnotationScale) {
+    Session s = session();
+    run(s, "dimstyle", R"({"name":"Plan","annotative":true,"DIMDLI":0.375})");
+    run(s, "setvar", R"({"name":"CANNOSCALE","value":"1/4\" = 1'-0\""})");
+    (*s.doc_mut())->header.set_i64("DIMASSOC", 0);
+    run(s, "dimlinear", R"({"p1":[0,0],"p2":[48,0],"at":[24,-36],"rotation":0})");
+    const auto bl = answer_handles(run(s, "dimbaseline", R"({"points":[[96,0],[144,0]]})"));
+    ASSERT_EQ(bl.size(), 2u);
+    expect_xy(dimension(s, bl[0]).defpt, {24, -54}, "first baseline");
+    expect_xy(dimension(s, bl[1]).defpt, {24, -72}, "second baseline");
+
+    const Handle a = add_line(s, 0, 100, 48, 100);
+    const Handle b = add_line(s, 48, 100, 144, 100);
+    const auto q = answer_handles(run(s, "qdim", fmt::format(R"({{"handles":{},"at":[72,140],"mode":"baseline"}})",
+                                                             hexes({a, b}))));
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_NEAR(dimension(s, q[1]).defpt.y - dimension(s, q[0]).defpt.y, 18.0, 1e-9);
+
+    // DIMSPACE's own step, twice DIMDLI, at the scale the base is drawn at.
+    run(s, "dimspace", fmt::format(R"({{"base":"{}","handles":{}}})", bl[0].hex(), hexes({bl[1]})));
+    expect_xy(dimension(s, bl[1]).defpt, {24, -90}, "spaced");
+
+    // Not annotative: DIMDLI at the style's scale, as before.
+    run(s, "dimstyle", R"({"name":"Plan","annotative":false})");
+    run(s, "dimlinear", R"({"p1":[0,200],"p2":[48,200],"at":[24,236],"rotation":0})");
+    const auto plain = answer_handles(run(s, "dimbaseline", R"({"points":[[96,200]]})"));
+    expect_xy(dimension(s, plain.at(0)).defpt, {24, 236.375}, "plain baseline");
+}
+
 TEST(DimChainJson, AssociationAndRefusals) {
     Session s = session();
     const Handle line = add_line(s, 10, 0, 20, 0);
