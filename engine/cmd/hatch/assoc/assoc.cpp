@@ -262,6 +262,11 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                 continue;
             }
             const brivok_doc::Drawing& old = was != nullptr ? before : now;
+            // Changed by the command along with its objects (moved, turned, scaled or mirrored
+            // with them), the hatch's loops already stand where the objects went: the area is
+            // found from them where they are. Carried over from the objects' old box instead, a
+            // mirrored area landed on its mirror image, in a corner another object cuts off.
+            const bool moved_along = was != nullptr && was_entity != e && !(*was == h);
             std::vector<HatchLoop> loops;
             std::string_view failed;
             for (const auto& l : h.loops) {
@@ -269,7 +274,8 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                     loops.push_back(l);
                     continue;
                 }
-                const Refill r = refill(old, now, l, store);
+                Refill r = moved_along ? refill(now, now, l, store) : Refill{Open{}};
+                if (!std::holds_alternative<std::vector<PolyVertex>>(r)) r = refill(old, now, l, store);
                 if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) {
                     loops.push_back(HatchLoop{*v, l.outer, follow(l.sources, now, store)});
                 } else if (std::holds_alternative<Erased>(r) && !l.outer) {

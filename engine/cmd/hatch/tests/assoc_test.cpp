@@ -136,6 +136,40 @@ TEST(HatchAssoc, ChangedWithItsBoundaryKeepsItsLoop) {
     }
 }
 
+// A room hatched by a pick point, a door swing cutting a corner off its area, mirrored, turned or
+// moved with its boundary keeps its area and stays associative. Mirrored, the old area was carried
+// to the same corner of the new box, which the swing now cuts off, and the hatch was released.
+TEST(HatchAssoc, PickedAreaTransformedWithItsObjects) {
+    const char* const cases[] = {
+        R"("p1":[-50,0],"p2":[-50,10],"erase":true})",
+        R"("p1":[0,-20],"p2":[10,-20],"erase":true})",
+        R"("base":[0,0],"angle":90})",
+        R"("from":[0,0],"to":[7,3]})",
+    };
+    const char* const ids[] = {"mirror", "mirror", "rotate", "move"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i]);
+        Session s = session();
+        ent::LwPolyline room;
+        room.closed = true;
+        for (Vec2 v : {Vec2{0, 0}, Vec2{100, 0}, Vec2{100, 60}, Vec2{0, 60}}) room.vertices.push_back({v, 0, 0, 0});
+        const Handle walls = *s.add_entity(std::move(room));
+        const Handle leaf = add_line(s, 10, 0, 10, 30);
+        const Handle swing = *s.add_entity(ent::Arc{{10, 0, 0}, 30, 0, brivok_geom::kPi / 2});
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[60,40]]})"));
+        const double area = run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex())).at("area").get<double>();
+        EXPECT_NEAR(area, 6000 - brivok_geom::kPi * 900 / 4, 1.0);
+        (void)s.take_output();
+        run(s, ids[i], handles({walls, leaf, swing, h}) + "," + cases[i]);
+        EXPECT_TRUE(s.take_output().empty());
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative);
+        ASSERT_EQ(now.loops.size(), 1u);
+        EXPECT_EQ(now.loops[0].sources, (std::vector<Handle>{walls, leaf, swing}));
+        EXPECT_NEAR(run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex())).at("area").get<double>(), area, 1e-6);
+    }
+}
+
 // A wall stretched a little, or a small drawing's wall, takes the hatch along: STRETCH rewrites
 // the hatch it catches without moving it (its first grip outside the window), and the refilled
 // loop, within the shape test's slack of the old one, was passed over for the old loop.
