@@ -94,7 +94,9 @@ public:
                 return Prompt(std::string(msg::kVisibleOnly), Accept{.enter = true}).kw({"Yes", "No"}).with_default("Y");
             case State::BlockPattern: return Prompt(std::string(msg::kBlockPattern), text).with_default("*");
             case State::TagPattern: return Prompt(std::string(msg::kTagPattern), text).with_default("*");
-            case State::ValuePattern: return Prompt(std::string(msg::kValuePattern), text).with_default("*");
+            // Values hold blanks ("HOLLOW CORE"): the pattern takes the whole line, as the values do.
+            case State::ValuePattern:
+                return Prompt(std::string(msg::kValuePattern), text).with_default("*").whole_line();
             case State::Select:
                 return Prompt(std::string(msg::kSelectAttributes), Accept{.point = true, .select = true, .enter = true});
             case State::Option:

@@ -175,6 +175,22 @@ TEST(AtteditTyped, GlobalEditing) {
     EXPECT_FALSE(s.running_command());
 }
 
+// A value specification holding a blank, typed on one line, matches that value: split at the blank,
+// the pattern was its first word and the rest of the line ran as a command.
+TEST(AtteditTyped, ValueSpecificationWithBlanks) {
+    Session s = door_session();
+    const Handle a = place(s, {0, 0}, R"({"WIDTH":"HOLLOW CORE"})");
+    const Handle b = place(s, {5, 0}, R"({"WIDTH":"HOLLOW"})");
+    ASSERT_TRUE(s.type_line("-attedit n n * WIDTH"));
+    ASSERT_TRUE(s.type_line("HOLLOW CORE"));
+    EXPECT_EQ(s.output().back(), "1 attribute selected.");
+    ASSERT_TRUE(s.type_line("HOLLOW CORE"));
+    ASSERT_TRUE(s.type_line("POCKET"));
+    EXPECT_FALSE(s.running_command());
+    EXPECT_EQ(values(s, a), (std::vector<std::string>{"POCKET", "40"}));
+    EXPECT_EQ(values(s, b), (std::vector<std::string>{"HOLLOW", "40"}));
+}
+
 // A reference on a locked layer keeps its values and the others are edited, in the typed face as in
 // the JSON one; the typed global edit once refused the whole edit at the locked one. Typed ATTEDIT
 // refuses such a reference when it is picked, not after asking every value.
