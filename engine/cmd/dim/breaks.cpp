@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/ascii.hpp"
+#include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
@@ -15,6 +16,7 @@
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
@@ -57,9 +59,13 @@ constexpr std::size_t kMaxCrossings = 1000;
 constexpr std::uint64_t kMaxTests = 50'000'000;
 
 // The gap when the parameters give none: an eighth of DIMSCALE, 0.125 when DIMSCALE is not a
-// usable scale.
-double default_size(const brivok_doc::Drawing& drawing) {
-    const double s = 0.125 * drawing.header.f64("DIMSCALE", 1.0);
+// usable scale; for an annotative dimension an eighth of the annotation scale it is drawn at, as
+// its arrows and text are (an eighth of DIMSCALE was a gap no plot showed).
+double default_size(const brivok_doc::Drawing& drawing, Handle h) {
+    const auto e = drawing.entity(h);
+    const double scale = e && brivok_doc::anno::is_annotative(*e) ? kit::drawn_scale(drawing, *e)
+                                                                   : drawing.header.f64("DIMSCALE", 1.0);
+    const double s = 0.125 * scale;
     return s > 0.0 && s < 1e12 ? s : 0.125;
 }
 
@@ -351,7 +357,6 @@ std::size_t breaks_of(const brivok_doc::Drawing& drawing, Handle h, bool with_au
 std::expected<std::size_t, EngineError> break_dims(Session& session, std::vector<Handle> dims, const BreakAsk& ask) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    const double size = ask.size.value_or(default_size(**doc));
     switch (ask.mode) {
         case BreakMode::Remove:
             return edit_dims(session, dims, [](ent::Dimension& d) {
@@ -387,6 +392,7 @@ std::expected<std::size_t, EngineError> break_dims(Session& session, std::vector
     for (const Found& f : *found) {
         auto one = edit_dims(session, {f.handle}, [&](ent::Dimension& d) {
             std::erase_if(d.marks.breaks, [](const ent::DimBreak& b) { return b.automatic; });
+            const double size = ask.size.value_or(default_size(**doc, f.handle));
             for (const Vec2 p : f.points) d.marks.breaks.push_back(ent::DimBreak{p.to3(), size, true});
             return true;
         });

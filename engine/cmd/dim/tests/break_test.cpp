@@ -69,6 +69,20 @@ TEST(DimBreakJson, AutoBreaksWhereObjectsCross) {
     EXPECT_EQ(run(f.s, "dimbreak", "{" + f.dim() + R"(,"mode":"remove"})"), Json({{"changed", 0}}));
 }
 
+// An annotative dimension's automatic gap is an eighth at the annotation scale it is drawn at, as
+// its arrows and text are: at 1/4" = 1'-0" 6 units, where an eighth of DIMSCALE showed no gap.
+TEST(DimBreakJson, AnnotativeGapAtTheAnnotationScale) {
+    Session s = session();
+    run(s, "dimstyle", R"({"name":"Plan","annotative":true})");
+    run(s, "setvar", R"({"name":"CANNOSCALE","value":"1/4\" = 1'-0\""})");
+    const Handle d = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[480,0],"at":[240,48]})"));
+    add_line(s, 100, -20, 100, 80);
+    run(s, "dimbreak", R"({"handle":")" + d.hex() + R"("})");
+    const auto b = dimension(s, d).marks.breaks;
+    ASSERT_FALSE(b.empty());
+    for (const auto& one : b) EXPECT_DOUBLE_EQ(one.size, 6.0);
+}
+
 TEST(DimBreakJson, DimensionInAnotherSpaceUsesItsOwnObjects) {
     Crossed f;
     run(f.s, "layout.set", R"({"name":"Layout1"})");
