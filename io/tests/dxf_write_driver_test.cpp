@@ -610,7 +610,8 @@ TEST(DxfWriteDriver, MetricPlotScaleIsInMillimetres) {
     d.header.set_i64("MEASUREMENT", 1);
     d.layouts.emplace_back("Sheet", 1);
     d.layouts[0].pageSetup.scale = 0.02;
-    auto layouts = records_of(section(write_tags(d), "OBJECTS"), "LAYOUT");
+    const auto tags = write_tags(d);
+    auto layouts = records_of(section(tags, "OBJECTS"), "LAYOUT");
     ASSERT_EQ(layouts.size(), 2u);
     for (const Rec& l : layouts) EXPECT_EQ(l.get(72), "1");
     EXPECT_EQ(layouts[1].get(142), "0.02");
