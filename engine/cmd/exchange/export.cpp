@@ -54,6 +54,9 @@ std::expected<kit::Answer, EngineError> run_export(Session& session, const kit::
     if (std::ranges::find(kFormats, format) == kFormats.end()) return std::unexpected(p.bad(msg::kBadFormat));
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
+    if (*path && kit::open_drawing_file(session, **path)) {
+        return std::unexpected(p.bad(brivok_engine::msg::path_error(**path, kit::msg::kOpenDrawingFile)));
+    }
     // A drawing file written to another folder names its xref files from there, as SAVEAS does.
     std::shared_ptr<const brivok_doc::Drawing> moved;
     if (*path && (format == "dxf" || format == "dwg")) {

@@ -14,8 +14,10 @@
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/exchange/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/kit/layouts.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::exchange {
@@ -98,6 +100,11 @@ std::expected<kit::Answer, EngineError> run_publish(Session& session, const kit:
     const std::optional<std::string>& path = *given;
     std::vector<std::string> files;
     if (path) files = sheet_files(target_of(*path), *sheets);
+    // Every sheet's file is checked before the first is written: a refusal leaves no sheets behind.
+    for (const std::string& f : files) {
+        if (kit::open_drawing_file(session, f))
+            return std::unexpected(p.bad(brivok_engine::msg::path_error(f, kit::msg::kOpenDrawingFile)));
+    }
 
     Json entries = Json::array();
     for (std::size_t i = 0; i < sheets->size(); ++i) {

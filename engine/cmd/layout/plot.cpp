@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/hand_on.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
@@ -165,6 +166,8 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
     if (const Json* output = member(options, "output"); id == "exportpdf" && output != nullptr) options["output"] = "pdf";
     if (auto path = str_param(options, "path")) {
         if (auto matched = match_path(options, *path, id); !matched) return std::unexpected(matched.error());
+        if (kit::open_drawing_file(session, *path))
+            return std::unexpected(bad(id, brivok_engine::msg::path_error(*path, kit::msg::kOpenDrawingFile)));
     }
     // Only a PDF holds several sheets: a picture of the current space must not be answered as the
     // sheets asked for.

@@ -10,6 +10,8 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/plotters/msg.hpp"
 #include "engine/cmd/plotters/plotters.hpp"
 #include "engine/params.hpp"
@@ -365,7 +367,7 @@ std::expected<kit::Answer, EngineError> load(const kit::Params& p) {
     return summary_answer(clean);
 }
 
-std::expected<kit::Answer, EngineError> save(const kit::Params& p) {
+std::expected<kit::Answer, EngineError> save(const Session& session, const kit::Params& p) {
     auto name = name_of(p);
     if (!name) return std::unexpected(name.error());
     auto device = find(*name);
@@ -382,6 +384,9 @@ std::expected<kit::Answer, EngineError> save(const kit::Params& p) {
         a.set("text", *text);
         return a;
     }
+    if (kit::open_drawing_file(session, *path)) {
+        return std::unexpected(fail(msg::write_failed(*path, kit::msg::kOpenDrawingFile)));
+    }
     // A unique temporary file renamed over the target: the old file survives a failed write.
     if (auto written = brivok_base::write_file_atomic(*path, *text); !written) {
         return std::unexpected(fail(msg::write_failed(*path, written.error().reason)));
@@ -390,7 +395,7 @@ std::expected<kit::Answer, EngineError> save(const kit::Params& p) {
     return a;
 }
 
-std::expected<kit::Answer, EngineError> run_plottermanager(Session&, const kit::Params& p) {
+std::expected<kit::Answer, EngineError> run_plottermanager(Session& session, const kit::Params& p) {
     auto given = p.opt_text("action");
     if (!given) return std::unexpected(given.error());
     const std::string action = ascii::lower(unicode::trim(given->value_or("list")));
@@ -400,7 +405,7 @@ std::expected<kit::Answer, EngineError> run_plottermanager(Session&, const kit::
     if (action == "set") return set(p);
     if (action == "delete") return remove(p);
     if (action == "load") return load(p);
-    if (action == "save") return save(p);
+    if (action == "save") return save(session, p);
     return std::unexpected(fail(msg::unknown_action(action)));
 }
 

@@ -511,6 +511,44 @@ TEST_F(Exchange, ImportFailuresChangeNothing) {
     EXPECT_EQ(*t.doc(), at_limit);
 }
 
+// Every command that writes a file the caller names refuses the file of a drawing open in the
+// session, by any spelling of its path, and leaves it as it was: written over, the drawing would
+// be lost to a close that saves nothing, since nothing in it changed.
+TEST_F(Exchange, WritersLeaveTheFilesOfOpenDrawings) {
+    struct Case {
+        std::string id;
+        std::string file;    // the open drawing's file, in the test folder
+        std::string params;  // with {} for the target spelled through "."
+        std::string message;
+    };
+    const std::string refused = ": the file of an open drawing";
+    const std::string spelled = (dir / "." / "plan").string();
+    const std::vector<Case> cases = {
+        {"export", "plan", R"({"path":"{}","format":"svg"})", "invalid parameters for `export`: " + spelled + refused},
+        {"plot", "plan", R"({"path":"{}"})", "invalid parameters for `plot`: " + spelled + refused},
+        {"exportpdf", "plan", R"({"path":"{}"})", "invalid parameters for `exportpdf`: " + spelled + refused},
+        {"publish", "plan-Layout2.pdf", R"({"path":"{}.pdf"})",
+         "invalid parameters for `publish`: " + (dir / "." / "plan-Layout2.pdf").string() + refused},
+        {"plottermanager", "plan", R"({"action":"save","name":"Brivok PDF","path":"{}"})",
+         "invalid parameters for `plottermanager`: " + spelled + refused},
+        {"stylesmanager", "plan", R"({"action":"save","name":"monochrome.ctb","path":"{}"})",
+         "invalid parameters for `stylesmanager`: " + spelled + refused},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        const std::string own = path(c.file);
+        std::ofstream(own) << "the plan";
+        (*s.state())->path = own;
+        std::string params = c.params;
+        params.replace(params.find("{}"), 2, spelled);
+        EXPECT_EQ(fails(s, c.id, params), c.message) << c.id;
+        EXPECT_EQ(text_of(own), "the plan") << c.id;
+        // Nothing else was written either: PUBLISH checks every sheet before the first.
+        EXPECT_EQ(files(), std::vector<std::string>{c.file}) << c.id;
+        fs::remove(own);
+    }
+}
+
 TEST_F(Exchange, PublishSheets) {
     Session s = session();
     auto r = run(s, "publish");

@@ -14,6 +14,8 @@
 #include "doc/plot_style_lookup.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/json_answer.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/plotstyle/plotstyle.hpp"
@@ -268,6 +270,8 @@ std::expected<Json, EngineError> save(const Session& session, const kit::Params&
     if (!given) return std::unexpected(given.error());
     const auto& path = *given;
     if (!path) return Json{{"name", name}, {"text", *text}};
+    if (kit::open_drawing_file(session, *path))
+        return std::unexpected(fail(msg::path_failed(path_text(*path), kit::msg::kOpenDrawingFile)));
     // A unique temporary file renamed over the target: the old file survives a failed write.
     if (auto written = brivok_base::write_file_atomic(*path, *text); !written)
         return std::unexpected(fail(msg::path_failed(path_text(*path), written.error().reason)));
