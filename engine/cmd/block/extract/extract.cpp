@@ -253,24 +253,26 @@ std::expected<Json, EngineError> extract(Session& session, const Json& params, c
         rows.push_back(std::move(r));
     }
     Json result{{"columns", out.columns}, {"rows", std::move(rows)}};
-    // Checked before the file, so a refused table writes nothing.
+    // Checked before anything is made.
     if (at && (out.rows.size() > kMaxTableRows || out.columns.size() > kMaxTableColumns)) {
         return std::unexpected(kit::message(msg::too_much(out.rows.size(), out.columns.size())));
     }
-    if (file) {
-        if (kit::open_drawing_file(session, *file)) {
-            return std::unexpected(kit::message(msg::write_failed(*file, kit::msg::kOpenDrawingFile)));
-        }
-        // Replaced atomically: a failed write leaves the old file as it was.
-        if (auto written = brivok_base::write_file_atomic(*file, csv(out, separator_for(*file))); !written) {
-            return std::unexpected(kit::message(msg::write_failed(*file, written.error().reason)));
-        }
-        result["file"] = *file;
+    if (file && kit::open_drawing_file(session, *file)) {
+        return std::unexpected(kit::message(msg::write_failed(*file, kit::msg::kOpenDrawingFile)));
     }
     if (at) {
         auto made = insert_table(session, *at, title, out);
         if (!made) return std::unexpected(made.error());
         result["table"] = made->hex();
+    }
+    // Written last: a table that can't be added leaves no file, and a failed write takes the
+    // table back with the rest of the failed command.
+    if (file) {
+        // Replaced atomically: a failed write leaves the old file as it was.
+        if (auto written = brivok_base::write_file_atomic(*file, csv(out, separator_for(*file))); !written) {
+            return std::unexpected(kit::message(msg::write_failed(*file, written.error().reason)));
+        }
+        result["file"] = *file;
     }
     return result;
 }

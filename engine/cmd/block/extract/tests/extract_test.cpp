@@ -193,6 +193,19 @@ TEST(Extract, TableEntityAndLimits) {
     EXPECT_NEAR(t.colWidths[2], 2 * m + 80 * h * 0.9 + h, 1e-12) << "the longest text, at most 80 characters";
     EXPECT_NEAR(t.colWidths[0], 2 * m + 5 * h * 0.9 + h, 1e-12) << "\"Count\"";
 
+    // A table that can't be added writes no file; a file that can't be written
+    // takes the table back.
+    (**s.doc_mut()).next_handle = brivok_doc::HandleCounter(std::numeric_limits<std::uint64_t>::max());
+    ASSERT_TRUE((**s.doc_mut()).next_handle.take()) << "the last handle";
+    const auto spent = *s.doc();
+    ASSERT_FALSE(s.execute("dataextraction", Json{{"at", {0, 0}}, {"file", file}}));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(*s.doc(), spent);
+    (**s.doc_mut()).next_handle = brivok_doc::HandleCounter(brivok_doc::HandleCounter::kFirst + 100000);
+    const auto fresh = *s.doc();
+    ASSERT_FALSE(s.execute("dataextraction", Json{{"at", {0, 0}}, {"file", (dir / "missing" / "o.csv").string()}}));
+    EXPECT_EQ(*s.doc(), fresh);
+
     EXPECT_EQ(s.execute("eattext", Json::parse(R"({"at":"x"})")).error().text(),
               "invalid parameters for `dataextraction`: `at` must be a point [x, y]");
 }
