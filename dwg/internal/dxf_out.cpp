@@ -643,8 +643,8 @@ void DxfOut::header() {
         }
         tag(9, var);
         if (hv.name == "XCLIPFRAME") {
-            // A flag up to AC1018, a three-way value after.
-            if (doc_.release >= Release::AC1021) tag(280, v.integer());
+            // A flag up to AC1021, a three-way value from AC1024 on.
+            if (doc_.release >= Release::AC1024) tag(280, v.integer());
             else tag(290, v.integer() & 1);
         } else if (std::find(std::begin(two_d), std::end(two_d), hv.name) != std::end(two_d)) point2(code, v.point());
         else if (hv.name == "ANGBASE") real(code, rad_to_deg(v.real()));

@@ -540,3 +540,28 @@ TEST(DxfValues, ALinetypeElementsRotationStaysInRadians) {
     EXPECT_NE(text.find(fmt::format(" 50\n{}\n 44", right)), std::string::npos);
     EXPECT_NE(text.find(fmt::format(" 50\n{}\n 44", thirty)), std::string::npos);
 }
+
+// The xref clip frame goes through DWG: a 0/1 flag (group 290) in the DXF of a 2004 or 2007
+// file, the value 0 to 2 (group 280) from 2010 on, as the files of those releases hold it.
+TEST(DxfValues, TheXrefClipFrameGoesThroughDwgInItsRelease) {
+    struct Case {
+        const char* release;
+        const char* given;  // the group and value in the DXF given
+        const char* back;   // in the DWG's DXF
+    };
+    for (const Case& c : {Case{"AC1018", "290\r\n1", "290\n1\n"}, Case{"AC1021", "290\r\n1", "290\n1\n"},
+                          Case{"AC1021", "290\r\n0", "290\n0\n"}, Case{"AC1024", "280\r\n0", "280\n0\n"},
+                          Case{"AC1032", "280\r\n1", "280\n1\n"}}) {
+        SCOPED_TRACE(testing::Message() << c.release << " " << c.given);
+        const std::string dxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n" + std::string(c.release) +
+                                "\r\n  9\r\n$XCLIPFRAME\r\n" + c.given + "\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+        auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(dxf), c.release);
+        ASSERT_TRUE(dwg) << dwg.error();
+        const std::string text = dxf_text_of(*dwg);
+        const auto at = text.find("$XCLIPFRAME\n");
+        ASSERT_NE(at, std::string::npos);
+        std::string rest = text.substr(at + 12, 20);
+        std::erase(rest, ' ');
+        EXPECT_EQ(rest.substr(0, std::string_view(c.back).size()), c.back) << rest;
+    }
+}
