@@ -223,7 +223,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     ctx.mline_plan.true_colours = dwg;
     w.tags.reserve(estimated_tags(plan));
     w.record_handles.reserve(plan.all_entities.size() + 4096);
-    std::size_t seed_pos = header_section(w, d, version, plan);
+    std::size_t seed_pos = header_section(w, d, version, plan, dwg);
     classes_section(w, ctx, plan);
     vport_table(w, d, plan);
     ltype_layer_style_tables(w, d, ctx, plan);

@@ -66,6 +66,22 @@ constexpr Var kKeptVars[] = {
     {"DIMASSOC", Kind::Int, 280},
 };
 
+// The xref clip frame in the form of the release written: none in 2000 files, a 0/1 flag in
+// 2004 and 2007 files, from 2010 on a value where 2 shows the frame without plotting it.
+void xclip_frame(W& w, const Drawing& d, brivok_dxf::Version version) {
+    using R = brivok_dxf::Version::Release;
+    const HVal* val = d.header.get("XCLIPFRAME");
+    if (val == nullptr || version < brivok_dxf::Version(R::AC1018)) return;
+    const auto n = val->as_i64();
+    if (!n) return;
+    w.s(gc::kVariable, "$XCLIPFRAME");
+    if (version >= brivok_dxf::Version(R::AC1024)) {
+        w.i(280, *n);
+    } else {
+        w.i(290, *n & 1);
+    }
+}
+
 bool finite2(const brivok_geom::Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 void var(W& w, const Var& v, const HVal& val) {
@@ -316,7 +332,7 @@ void scan_entities(const Drawing& d, Plan& plan, const std::optional<Bounds2>& m
     plan.extents = extents_of_model(d, plan, model_but_dimensions);
 }
 
-std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan) {
+std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan, bool dwg) {
     w.s(gc::kType, "SECTION");
     w.s(gc::kName, "HEADER");
     w.s(gc::kVariable, "$ACADVER");
@@ -336,6 +352,9 @@ std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, 
     for (const Var& v : kKeptVars) {
         if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
     }
+    // The groups a DWG is made from are those of 2000 whatever its release; the DWG writer keeps
+    // the variable in the releases that hold it.
+    xclip_frame(w, d, dwg ? brivok_dxf::Version(brivok_dxf::Version::AC1032) : version);
     write_dim_vars(w, d);
     current_plot_style(w, d);
     static constexpr std::pair<std::string_view, std::string_view> current[] = {

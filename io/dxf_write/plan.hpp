@@ -201,8 +201,8 @@ ObjectInputs object_inputs(const Drawing& d, const DimBlockPlan& dims);
 // installs `plot_style_handles` in the writer.
 void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inputs);
 
-// HEADER; returns the position of the $HANDSEED value tag.
-std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan);
+// HEADER, for a DXF file or the groups of a DWG; returns the position of the $HANDSEED value tag.
+std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan, bool dwg);
 void classes_section(W& w, const Ctx& ctx, const Plan& plan);
 // SECTION TABLES, VPORT, LTYPE, LAYER and STYLE.
 void vport_table(W& w, const Drawing& d, const Plan& plan);

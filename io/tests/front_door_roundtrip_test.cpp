@@ -680,6 +680,48 @@ TEST(FrontDoorRoundTrip, CurrentTableAndMultileaderStylesComeBack) {
     }
 }
 
+// The xref clip frame read from a file comes back through DXF and DWG in the form of the release
+// written: a 0/1 flag (group 290) in 2004 and 2007, the value 0 to 2 (group 280) from 2010 on,
+// where 2 shows the frame without plotting it; 2000 files hold none. A DXF save dropped it.
+TEST(FrontDoorRoundTrip, XrefClipFrameComesBackInItsRelease) {
+    struct Case {
+        std::uint8_t release;  // 0 AC1015 ... 5 AC1032
+        std::int64_t set;
+        std::string group;     // in the DXF written, none where the release holds no such variable
+        std::int64_t back;
+    };
+    const Case cases[] = {
+        {0, 1, "", -1},         {1, 1, "290", 1}, {2, 1, "290", 1}, {2, 2, "290", 0},
+        {3, 2, "280", 2},       {3, 0, "280", 0}, {5, 2, "280", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "release " << int(c.release) << ", value " << c.set);
+        Drawing d = Drawing::bare();
+        d.header.set_i64("XCLIPFRAME", c.set);
+        for (const char* file : {"clip.dxf", "clip.dwg"}) {
+            SCOPED_TRACE(file);
+            auto bytes = write_with(d, file, WriteOptions{false, c.release});
+            ASSERT_TRUE(bytes) << bytes.error().display();
+            if (std::string_view(file).ends_with(".dxf")) {
+                const std::string text(bytes->begin(), bytes->end());
+                const auto at = text.find("$XCLIPFRAME");
+                if (c.group.empty()) {
+                    EXPECT_EQ(at, std::string::npos);
+                } else {
+                    ASSERT_NE(at, std::string::npos);
+                    std::istringstream rest(text.substr(at + 11));
+                    std::string group;
+                    rest >> group;
+                    EXPECT_EQ(group, c.group);
+                }
+            }
+            auto back = read(*bytes, file);
+            ASSERT_TRUE(back) << back.error().display();
+            EXPECT_EQ(back->header.i64("XCLIPFRAME", -1), c.back);
+        }
+    }
+}
+
 // The variables that commands keep in the drawing beyond the header's fixed list come back
 // through DXF and DWG as they were set: the chamfer length and angle, the spline segments, the
 // dimension association mode and the DIM* overrides of every kind (the jog angle kept in
