@@ -17,6 +17,8 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/finite.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
@@ -289,6 +291,9 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
             before = doc.current;
             doc.current = std::move(moved);
         }
+    }
+    if (kit::other_drawing_file(session, std::string(path))) {
+        return std::unexpected(bad(id, brivok_engine::msg::path_error(path, kit::msg::kOpenDrawingFile)));
     }
     auto n = save_as_is(session, id, path, options, not_saved_into);
     auto s = session.state();

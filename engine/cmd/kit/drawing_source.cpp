@@ -114,4 +114,14 @@ bool open_drawing_file(const Session& session, const std::string& path) {
     return false;
 }
 
+bool other_drawing_file(const Session& session, const std::string& path) {
+    std::error_code ec;
+    const std::size_t active = session.active_index();
+    if (active < session.document_count()) {
+        const auto& own = session.document(active).path;
+        if (own && std::filesystem::equivalent(path, *own, ec)) return false;
+    }
+    return open_drawing_file(session, path);
+}
+
 }  // namespace brivok_engine::cmd::kit

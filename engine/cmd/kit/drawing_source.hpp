@@ -58,6 +58,9 @@ void load_opened_xrefs(Session& session, std::size_t index);
 // write a file a user names refuse such a path: written over, the drawing would be lost to a close
 // that saves nothing, since nothing in it changed.
 bool open_drawing_file(const Session& session, const std::string& path);
+// As `open_drawing_file` for a save of the active drawing: its own file, which other documents
+// of the same file share, is the one it may write over.
+bool other_drawing_file(const Session& session, const std::string& path);
 
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);

@@ -291,6 +291,26 @@ TEST_F(DocumentCommands, SaveAs) {
     EXPECT_EQ(doc.name, "noext");
 }
 
+// A save does not write over the file of another drawing open in the session, by any spelling of
+// its path: that drawing, unchanged, would be lost to a close. Its own file, open twice, it may.
+TEST_F(DocumentCommands, SavesLeaveTheFilesOfOtherOpenDrawings) {
+    const std::string a = write("a.dxf", "lines:3");
+    ASSERT_EQ(run("open", Json{{"path", a}}), R"({"entities":3,"index":0})");
+    ASSERT_EQ(run("open", Json{{"path", a}}), R"({"entities":3,"index":1})");
+    s.open_drawing(lines_drawing(2), "Drawing1", std::nullopt);
+    const std::string spelled = (dir / "." / "a.dxf").string();
+    // QSAVE refuses as a save does.
+    for (const auto& [id, as] : {std::pair{"saveas", "saveas"}, std::pair{"qsave", "save"}}) {
+        EXPECT_EQ(run(id, Json{{"path", spelled}}),
+                  std::string("invalid parameters for `") + as + "`: " + spelled + ": the file of an open drawing");
+    }
+    EXPECT_EQ(slurp(a), "lines:3");
+    EXPECT_EQ(s.document(2).path, std::nullopt);
+    ASSERT_TRUE(s.execute("document.switch", Json{{"index", 1}}));
+    EXPECT_TRUE(s.execute("qsave", Json::object()));
+    EXPECT_TRUE(s.execute("saveas", Json{{"path", spelled}}));
+}
+
 // The release a save chose holds in the states undo and redo bring back, so the next save
 // writes that release again.
 TEST_F(DocumentCommands, TheReleaseChosenOutlivesUndoAndRedo) {
