@@ -7,6 +7,8 @@
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 #include "io/export/framed.hpp"
 #include "mcp/error.hpp"
@@ -78,6 +80,10 @@ std::expected<Json, std::string> render(const brivok_engine::Session& session, c
         if (auto path = params.find("path"); path != params.end() && path->is_string()) {
             // Replaced atomically: a failed write leaves the old file as it was.
             const std::string& p = path->get_ref<const std::string&>();
+            // Written over, a drawing open in the session would be lost to a close that saves nothing.
+            if (brivok_engine::cmd::kit::open_drawing_file(session, p)) {
+                return std::unexpected(msg::file_error(p, brivok_engine::cmd::kit::msg::kOpenDrawingFile));
+            }
             if (auto w = brivok_base::write_file_atomic(p, *png); !w) {
                 return std::unexpected(msg::file_error(p, w.error().reason));
             }

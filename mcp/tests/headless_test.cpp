@@ -336,6 +336,19 @@ TEST_F(HeadlessTest, RenderGivesAPng) {
     EXPECT_EQ(brivok_base::base64_encode(*file), r["pngBase64"]);
     const std::string bad = dir + "/no/such/folder/x.png";
     EXPECT_EQ(fails("ui.render", Json{{"path", bad}}).rfind(bad + ": ", 0), 0u);
+
+    // The file of a drawing open in the session is refused, by any spelling of its path.
+    const std::string plan = dir + "/mcp_render_plan.dxf";
+    ASSERT_TRUE(brivok_base::write_file_atomic(plan, std::string_view("the plan")));
+    brivok_engine::Session s = brivok_engine::Session::create();
+    (*s.state())->path = plan;
+    const std::string spelled = dir + "/./mcp_render_plan.dxf";
+    auto over = internal::render(s, Json{{"path", spelled}});
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), spelled + ": the file of an open drawing");
+    auto kept = brivok_base::read_file(plan);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(std::string(kept->begin(), kept->end()), "the plan");
 }
 
 }  // namespace
