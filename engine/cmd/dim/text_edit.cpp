@@ -43,11 +43,12 @@ TextMode text_mode(std::optional<std::string_view> mode) {
 std::expected<std::size_t, EngineError> edit_text(Session& session, const std::vector<Handle>& handles, TextMode mode,
                                                   std::optional<Vec2> at, std::optional<double> angle);
 
-// The dimension with its text at the point, placed by the user, and its line after it.
-void move_text(const brivok_doc::Drawing& drawing, ent::Dimension& d, Vec2 at) {
+// The dimension with its text at the point, placed by the user, and its line after it at the
+// scale the stored entity is drawn at.
+void move_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored, ent::Dimension& d, Vec2 at) {
     d.textMid = at.to3();
     d.userTextPos = true;
-    effective_style(drawing, d).follow_text(d, drawing.header.f64("DIMSCALE", 1.0));
+    kit::follow_moved_text(drawing, stored, d);
 }
 
 class TEditM final : public Interactive {
@@ -116,7 +117,7 @@ public:
         if (d == nullptr) return;
         ent::Dimension copy = *d;
         copy.block.reset();
-        move_text(**doc, copy, cursor);
+        move_text(**doc, *e, copy, cursor);
         out.emplace_back(std::move(copy));
     }
 
@@ -144,7 +145,7 @@ std::expected<std::size_t, EngineError> edit_text(Session& session, const std::v
             auto* d = e.kind.get_if<Type::Dimension>();
             if (d == nullptr) return;
             const ent::Dimension was = *d;
-            if (at) move_text(drawing, *d, *at);
+            if (at) move_text(drawing, e, *d, *at);
             switch (mode) {
                 case TextMode::Angle: d->textRotation = *angle; break;
                 case TextMode::Home:

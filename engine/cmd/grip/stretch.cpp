@@ -123,7 +123,7 @@ void follow_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored, 
     auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>();
     const auto* before = stored.kind.get_if<ent::EntityKind::Type::Dimension>();
     if (dim == nullptr || before == nullptr || before->textMid == dim->textMid) return;
-    kit::effective_style(drawing, *dim).follow_text(*dim, drawing.header.f64("DIMSCALE", 1.0));
+    kit::follow_moved_text(drawing, stored, *dim);
 }
 
 // The parameters of GRIP.STRETCH and GRIP.MOVE, in their rows' order. A grip number below 0 is

@@ -30,4 +30,12 @@ double drawn_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity:
     return effective_style(drawing, *d).effective_scale(drawing.header.f64("DIMSCALE", 1.0));
 }
 
+void follow_moved_text(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+                       brivok_doc::entity::Dimension& dimension) {
+    brivok_doc::tables::DimStyle style = effective_style(drawing, dimension);
+    // An annotative dimension is drawn at its annotation scale, not at DIMSCALE.
+    style.scale = drawn_scale(drawing, stored);
+    style.follow_text(dimension, 1.0);
+}
+
 }  // namespace brivok_engine::cmd::kit

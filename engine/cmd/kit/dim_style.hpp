@@ -32,5 +32,9 @@ double placing_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entit
 // scales give it here, any other at its style's scale or DIMSCALE. 1 for an entity that is no
 // dimension.
 double drawn_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity);
+// The dimension line of a dimension whose text was moved by hand follows the text, its offset
+// taken at the scale the stored entity is drawn at (drawn_scale).
+void follow_moved_text(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+                       brivok_doc::entity::Dimension& dimension);
 
 }  // namespace brivok_engine::cmd::kit

@@ -163,6 +163,32 @@ TEST(DimTextEditJson, ModesAndPosition) {
     EXPECT_EQ(dimension(f.s, f.lin).textMid, d.textMid);
 }
 
+// Text moved by hand on an annotative dimension takes its line along at the annotation scale it
+// is drawn at, as a plain dimension of the same drawn size does at DIMSCALE: the line was set at
+// DIMSCALE 1, so at 1:50 it ran through the text.
+TEST(DimTextEditJson, MovedTextOfAnnotativeDimension) {
+    for (const std::string how : {"dimtedit", "grip.stretch"}) {
+        SCOPED_TRACE(how);
+        Session s = session();
+        run(s, "dimstyle", R"({"name":"Plan","annotative":true,"DIMTAD":1})");
+        run(s, "dimstyle", R"({"name":"Big","DIMSCALE":50,"DIMTAD":1})");
+        run(s, "setvar", R"({"name":"CANNOSCALE","value":"1:50"})");
+        std::vector<double> line_y;
+        for (const char* style : {"Big", "Plan"}) {
+            run(s, "dimstyle.current", fmt::format(R"({{"name":"{}"}})", style));
+            const Handle d = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[1000,0],"at":[500,200]})"));
+            const std::string params = how == "dimtedit"
+                                           ? R"({"handles":[")" + d.hex() + R"("],"at":[300,600]})"
+                                           : R"({"handle":")" + d.hex() + R"(","index":3,"to":[300,600]})";
+            run(s, how, params);
+            ASSERT_NEAR(dimension(s, d).textMid.y, 600, 1e-9);
+            line_y.push_back(dimension(s, d).defpt.y);
+        }
+        EXPECT_LT(line_y[0], 600 - 5);
+        EXPECT_NEAR(line_y[1], line_y[0], 1e-9);
+    }
+}
+
 TEST(DimEditTyped, Machines) {
     Fixture f;
     // Two dimensions selected first: Home edits them at once and empties the selection.
