@@ -43,7 +43,8 @@ std::expected<Made, EngineError> create(Session& session, std::span<const Handle
 kit::Answer made_answer(const Made& made);
 
 // A copy of the entity moved by the matrix and raised by dz, its handle kept, with layer "0" and
-// ByBlock colour, linetype and lineweight taken from the parent reference.
+// ByBlock colour, linetype and lineweight taken from the parent reference, and no annotation
+// scales (kit::out_of_block).
 brivok_doc::entity::Entity placed(const brivok_doc::entity::Entity& parent, const brivok_doc::entity::Entity& e,
                                   const brivok_geom::Mat3& m, double dz = 0.0);
 

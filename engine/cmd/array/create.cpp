@@ -99,6 +99,7 @@ ent::Entity placed(const ent::Entity& parent, const ent::Entity& e, const Mat3& 
     if (out.common.color.kind() == brivok_color::Color::Kind::ByBlock) out.common.color = parent.common.color;
     if (brivok_base::ascii::iequals(out.common.linetype, "ByBlock")) out.common.linetype = parent.common.linetype;
     if (out.common.lineweight == ent::Lineweight::by_block()) out.common.lineweight = parent.common.lineweight;
+    kit::out_of_block(out.common);
     return out;
 }
 

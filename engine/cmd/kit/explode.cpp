@@ -98,8 +98,10 @@ EntityPieces mtext_pieces(const brivok_doc::Drawing& drawing, const ent::MText& 
     return out;
 }
 
-// A piece of a block takes layer "0" and a colour ByBlock from the entity that drew the block.
+// A piece of a block takes layer "0" and a colour ByBlock from the entity that drew the block,
+// and leaves its annotation scales inside.
 void take_from(ent::Entity& p, const ent::Common& owner) {
+    out_of_block(p.common);
     if (p.common.layer == "0") p.common.layer = owner.layer;
     if (p.common.color.kind() == brivok_color::Color::Kind::ByBlock) p.common.color = owner.color;
 }
@@ -284,6 +286,8 @@ Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std
 }
 
 }  // namespace
+
+void out_of_block(ent::Common& common) { common.annoScales.clear(); }
 
 void set_array_explode(ArrayPiecesFn fn) { set_once(array_slot, fn); }
 void set_mline_explode(PiecesFn fn) { set_once(mline_slot, fn); }

@@ -66,6 +66,11 @@ std::expected<std::optional<std::vector<brivok_doc::entity::Entity>>, EngineErro
     const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, std::size_t limit,
     std::vector<brivok_geom::Mat3>* places = nullptr);
 
+// The common properties of an object taken out of a block: such an object is drawn at its stored
+// size inside the block, however annotative, so it keeps no annotation scales that would redraw
+// it at the current annotation scale once out.
+void out_of_block(brivok_doc::entity::Common& common);
+
 // What `explode` does with entities on locked layers: passes them over, as a command that edits
 // objects does, or explodes them too, for the objects a command has just placed itself (the
 // reference of a starred INSERT).

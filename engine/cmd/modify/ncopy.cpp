@@ -10,6 +10,7 @@
 #include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/explode.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/cmd/modify/modify.hpp"
@@ -60,7 +61,9 @@ std::expected<void, EngineError> nested_leaves(Walk& w, const ent::Insert& ref, 
         }
         ent::EntityKind kind = e->kind;
         kind.transform(m, ent::TextMirror::Readable, up);
-        w.out.push_back(Leaf{e->common, std::move(kind), e->handle, m});
+        ent::Common common = e->common;
+        kit::out_of_block(common);
+        w.out.push_back(Leaf{std::move(common), std::move(kind), e->handle, m});
     }
     return {};
 }

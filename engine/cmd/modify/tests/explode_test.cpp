@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "doc/extents.hpp"
 #include "fonts/mtext.hpp"
 #include "fonts/shaped.hpp"
 #include "render/text_draw.hpp"
@@ -408,4 +409,40 @@ TEST(Explode, AnnotativePiecesAreNoLongerAnnotative) {
     const auto pieces = explode(s, add(s, m, c));
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_TRUE(pieces[0].common.annoScales.empty());
+}
+
+// An annotative text inside a plain block or an array is drawn at its stored size; taken out by
+// EXPLODE or NCOPY it stays that size, where it kept its scales and grew tenfold at 1:10.
+TEST(Explode, AnnotativeObjectOfAPlainBlockKeepsItsDrawnSize) {
+    for (const std::string how : {"explode", "ncopy", "array"}) {
+        SCOPED_TRACE(how);
+        Session s = session();
+        run(s, "style", R"({"name":"AN","annotative":true,"current":true})");
+        run(s, "setvar", R"({"name":"CANNOSCALE","value":"1:10"})");
+        const std::string t = run(s, "text", R"({"at":[0,0],"text":"T","height":2.5})").at("handle").dump();
+        run(s, "style", R"({"name":"Standard","current":true})");
+        const auto hex = [](const Json& h) { return *Handle::parse_hex(h.get<std::string>()); };
+        Handle ref;
+        if (how == "array") {
+            ref = hex(run(s, "arrayrect", "{\"handles\":[" + t + R"(],"cols":2,"rows":1,"colSpacing":100,"rowSpacing":10})")
+                          .at("handle"));
+        } else {
+            run(s, "block", "{\"name\":\"B\",\"base\":[0,0],\"handles\":[" + t + "],\"keep\":\"delete\"}");
+            ref = hex(run(s, "insert", R"({"name":"B","at":[100,100]})").at("handle"));
+        }
+        const auto drawn = [&](Handle h) {
+            return brivok_doc::extents::entity_bounds(**s.doc(), entity(s, h), 0).height();
+        };
+        const double before = drawn(ref);
+        ASSERT_GT(before, 0.0);
+        const Json made = how == "ncopy" ? run(s, "ncopy", "{\"handle\":" + quoted(ref) + "}")
+                                         : run(s, "explode", "{\"handles\":[" + quoted(ref) + "]}");
+        const auto handles = made.at("handles");
+        ASSERT_FALSE(handles.empty());
+        for (const Json& h : handles) {
+            const Handle piece = *Handle::parse_hex(h.get<std::string>());
+            EXPECT_NEAR(drawn(piece), before, 1e-9);
+            EXPECT_TRUE(entity(s, piece).common.annoScales.empty());
+        }
+    }
 }
