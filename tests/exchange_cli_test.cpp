@@ -92,3 +92,25 @@ TEST(ExchangeCli, PreviewIsAPng) {
     ASSERT_TRUE(png && png->size() > 8);
     EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
 }
+
+// An annotative dimension's text point is the one it is drawn with at its annotation scale, as the
+// DXF holds it, so a save and reopen keep it: it was stored at DIMSCALE 1 and came back elsewhere.
+TEST(ExchangeCli, AnnotativeDimensionTextPointSurvivesDxf) {
+    TempDir dir;
+    const std::string path = dir.file("plan.dxf");
+    const auto text_mid = [](const std::string& out) {
+        const auto at = out.find("textMid");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('}', at) - at);
+    };
+    auto r = run_cli({"run", "--cmd", R"(dimstyle {"name":"Plan","annotative":true,"DIMTAD":1})", "--cmd",
+                      R"(dimstyle.current {"name":"Plan"})", "--cmd", R"(setvar {"name":"CANNOSCALE","value":"1:50"})",
+                      "--cmd", R"(dimlinear {"p1":[0,0],"p2":[1000,0],"at":[500,200]})", "--cmd",
+                      R"(rotate {"handles":["100"],"base":[0,0],"angle":30})", "--cmd", R"(list {"handles":["100"]})",
+                      "--cmd", R"(saveas {"path":")" + path + "\"}"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string stored = text_mid(r.out);
+    ASSERT_FALSE(stored.empty()) << r.out;
+    r = run_cli({"run", path, "--cmd", R"(list {"handles":["100"]})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(text_mid(r.out), stored);
+}

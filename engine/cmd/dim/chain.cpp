@@ -185,7 +185,7 @@ std::expected<kit::Answer, EngineError> chain_run(Session& session, const kit::P
             const assoc::NamedPoint named[] = {{"p13", d.p13.xy()}, {"p14", d.p14.xy()}};
             d.assoc = index->auto_assoc(named);
         }
-        if (auto doc = session.doc()) kit::settle_dim_text(**doc, d);
+        if (auto doc = session.doc()) kit::settle_dim_text(**doc, d, kit::placing_scale(**doc, d, session.space()));
         auto h = session.add_entity(ent::EntityKind(std::move(d)));
         if (!h) return std::unexpected(h.error());
         set_last_dim(session, *h);

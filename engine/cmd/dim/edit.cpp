@@ -189,7 +189,7 @@ std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::v
             if (d == nullptr) return;
             const ent::Dimension was = *d;
             if (!edit(*d)) return;
-            kit::redrawn(**doc, *d, was);
+            kit::redrawn(**doc, e, *d, was);
             ++changed;
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));

@@ -178,7 +178,7 @@ std::expected<kit::Answer, EngineError> run_override(Session& session, const kit
             if (dim == nullptr) return;
             const ent::Dimension was = *dim;
             dim->text = text;
-            kit::redrawn(drawing, *dim, was);
+            kit::redrawn(drawing, e, *dim, was);
             ++changed;
         });
     }
@@ -205,7 +205,7 @@ std::expected<kit::Answer, EngineError> run_dimstyle_update(Session& session, co
             if (dim == nullptr) return;
             const ent::Dimension was = *dim;
             dim->style = name;
-            kit::redrawn(drawing, *dim, was);
+            kit::redrawn(drawing, e, *dim, was);
             ++updated;
         });
     }

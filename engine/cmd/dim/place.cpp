@@ -58,12 +58,11 @@ ent::EntityKind dim(const Session& session, const ent::DimKind& kind, Vec2 defpt
 
 std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kind, std::optional<Handle> source) {
     if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr) {
-        if (auto doc = session.doc()) kit::settle_dim_text(**doc, *d);
-    }
-    if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr && d->assoc.empty() && assoc_enabled(session)) {
         if (auto doc = session.doc()) {
-            const auto space = source ? (*doc)->space_of(*source) : std::nullopt;
-            d->assoc = assoc::reassociate(**doc, space.value_or(session.space()), *d);
+            const auto in = source ? (*doc)->space_of(*source) : std::nullopt;
+            const auto space = in.value_or(session.space());
+            kit::settle_dim_text(**doc, *d, kit::placing_scale(**doc, *d, space));
+            if (d->assoc.empty() && assoc_enabled(session)) d->assoc = assoc::reassociate(**doc, space, *d);
         }
     }
     auto h = session.add_entity(std::move(kind));

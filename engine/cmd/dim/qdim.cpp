@@ -294,7 +294,7 @@ std::expected<std::vector<Handle>, EngineError> make(Session& session, Ask ask) 
             }
         }
         auto* planned_dim = k.get_if<ent::EntityKind::Type::Dimension>();
-        if (auto doc = session.doc(); doc && planned_dim != nullptr) kit::settle_dim_text(**doc, *planned_dim);
+        if (auto doc = session.doc(); doc && planned_dim != nullptr) kit::settle_dim_text(**doc, *planned_dim, kit::placing_scale(**doc, *planned_dim, session.space()));
         auto h = session.add_entity(std::move(k));
         if (!h) return std::unexpected(h.error());
         set_last_dim(session, *h);

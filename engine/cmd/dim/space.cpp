@@ -154,7 +154,7 @@ std::expected<std::size_t, EngineError> space_dims(Session& session, Handle base
             const Vec2 p = t->defpt.xy();
             t->defpt = (p + n * (target - p).dot(n)).to3();
             t->userTextPos = false;
-            kit::redrawn(**out, *t, was);
+            kit::redrawn(**out, e, *t, was);
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }

@@ -163,7 +163,7 @@ std::expected<std::size_t, EngineError> edit_text(Session& session, const std::v
                 case TextMode::Other: break;
             }
             // Text sent home or justified again goes where it is now drawn.
-            kit::redrawn(drawing, *d, was);
+            kit::redrawn(drawing, e, *d, was);
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }

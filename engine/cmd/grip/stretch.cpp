@@ -94,7 +94,7 @@ std::expected<std::vector<Handle>, EngineError> write_edits(brivok_doc::Drawing&
         if (!source) continue;
         // A dimension whose text keeps its home is drawn with the text where its new points put
         // it: the stored text point, and with it the text grip, goes there too.
-        if (auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>()) kit::settle_dim_text(dr, *dim);
+        if (auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>()) kit::settle_dim_text(dr, *source, *dim);
         const bool all = moved_whole(source->kind, kind, d);
         if (!copy) {
             auto changed = dr.modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });

@@ -8,11 +8,13 @@
 #include <fmt/format.h>
 
 #include "base/quote.hpp"
+#include "doc/anno.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/dim_vars.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -26,12 +28,30 @@ namespace {
 
 using brivok_doc::tables::DimStyle;
 
+void settle_drawn(const brivok_doc::entity::Dimension& drawn, brivok_doc::entity::Dimension& dimension,
+                  const brivok_doc::Drawing& drawing) {
+    const brivok_geom::Vec2 at = brivok_render::dimension_in(drawing, drawn).text_pos;
+    if (std::isfinite(at.x) && std::isfinite(at.y)) dimension.textMid = at.to3();
+}
+
 }  // namespace
 
-void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension) {
+void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension, double scale) {
     if (dimension.userTextPos) return;
-    const brivok_geom::Vec2 at = brivok_render::dimension_in(drawing, dimension).text_pos;
-    if (std::isfinite(at.x) && std::isfinite(at.y)) dimension.textMid = at.to3();
+    // Drawn as an annotative one is drawn at its scale: with the scale as its own override.
+    brivok_doc::entity::Dimension drawn = dimension;
+    drawn.overrides.edit()["scale"] = scale;
+    settle_drawn(drawn, dimension, drawing);
+}
+
+void settle_dim_text(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+                     brivok_doc::entity::Dimension& dimension) {
+    if (dimension.userTextPos) return;
+    if (brivok_doc::anno::is_annotative(stored)) {
+        settle_dim_text(drawing, dimension, drawn_scale(drawing, stored));
+        return;
+    }
+    settle_drawn(dimension, dimension, drawing);
 }
 
 void settle_dim_texts(brivok_doc::Drawing& drawing, std::span<const Handle> handles) {
@@ -41,20 +61,21 @@ void settle_dim_texts(brivok_doc::Drawing& drawing, std::span<const Handle> hand
         const auto* dim = e ? e->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
         if (dim == nullptr || dim->userTextPos) continue;
         ent::Dimension settled = *dim;
-        settle_dim_text(drawing, settled);
+        settle_dim_text(drawing, *e, settled);
         if (settled.textMid == dim->textMid) continue;
         (void)drawing.modify_entity(h, [&](ent::Entity& x) { x.kind = ent::EntityKind(std::move(settled)); });
     }
 }
 
-void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension) {
+void redrawn(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+             brivok_doc::entity::Dimension& dimension) {
     dimension.block.reset();
-    settle_dim_text(drawing, dimension);
+    settle_dim_text(drawing, stored, dimension);
 }
 
-void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension,
-             const brivok_doc::entity::Dimension& was) {
-    redrawn(drawing, dimension);
+void redrawn(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+             brivok_doc::entity::Dimension& dimension, const brivok_doc::entity::Dimension& was) {
+    redrawn(drawing, stored, dimension);
     dimension.block = was.block;
     if (dimension != was) dimension.block.reset();
 }
@@ -120,7 +141,7 @@ std::expected<Json, EngineError> dim_override(Session& session, const Json& para
             Json& map = dim->overrides.edit();
             if (clear) map = Json::object();
             for (const auto& [key, value] : overrides.items()) map[key] = value;
-            redrawn(drawing, *dim, was);
+            redrawn(drawing, e, *dim, was);
             ++changed;
         });
         if (!edited) return std::unexpected(EngineError::from(edited.error()));

@@ -20,7 +20,8 @@ namespace brivok_doc {
 struct Drawing;
 namespace entity {
 struct Dimension;
-}
+struct Entity;
+}  // namespace entity
 namespace tables {
 struct DimStyle;
 }
@@ -39,21 +40,28 @@ std::expected<Json, EngineError> dim_override(Session& session, const Json& para
 std::vector<std::string> apply_held(const brivok_doc::Drawing& drawing, brivok_doc::tables::DimStyle& style,
                                     const Json& fields);
 
-// Stores in the record the text point the dimension is drawn with, so that its grip, snaps and
-// listings find the text where it is; a text the user placed keeps its point.
-void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension);
+// Stores in the record the text point the dimension is drawn with when its paper sizes are drawn
+// at `scale` (kit::placing_scale for a dimension being made), so that its grip, snaps and listings
+// find the text where it is; a text the user placed keeps its point.
+void settle_dim_text(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension, double scale);
+// The same for the record of a stored entity or an edit of it: at the scale the entity is drawn
+// at (kit::drawn_scale), so an annotative one at its annotation scale.
+void settle_dim_text(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+                     brivok_doc::entity::Dimension& dimension);
 // The same for the dimensions among the handles (other objects and missing handles are passed
 // over), in the drawing, after an edit of their points other than a move, which carries the text
 // along exactly.
 void settle_dim_texts(brivok_doc::Drawing& drawing, std::span<const Handle> handles);
 
-// A dimension whose style, overrides or text changed: its stored graphics go, so that it is drawn
-// again, and its text point follows what it is now drawn with.
-void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension);
+// A dimension whose style, overrides or text changed (`dimension`, the record of `stored` or an
+// edit of it): its stored graphics go, so that it is drawn again, and its text point follows what
+// it is now drawn with.
+void redrawn(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+             brivok_doc::entity::Dimension& dimension);
 // As above, unless the edit left the dimension as `was` had it: then it keeps its graphics, so
 // that an edit which changed nothing (text already home, the style it has) is no change.
-void redrawn(const brivok_doc::Drawing& drawing, brivok_doc::entity::Dimension& dimension,
-             const brivok_doc::entity::Dimension& was);
+void redrawn(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& stored,
+             brivok_doc::entity::Dimension& dimension, const brivok_doc::entity::Dimension& was);
 
 // The parameters without the named keys (compared exactly): the style fields a call gives.
 Json without_keys(const Json& params, std::initializer_list<std::string_view> keys);

@@ -43,9 +43,10 @@ std::string mtext_lines(std::string_view s) {
     return out;
 }
 
-// The kind with the edited text stored; none for kinds without text.
-std::optional<ent::EntityKind> with_text(const brivok_doc::Drawing& drawing, ent::EntityKind kind,
+// The kind of the stored entity with the edited text stored; none for kinds without text.
+std::optional<ent::EntityKind> with_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored,
                                          const std::string& text) {
+    ent::EntityKind kind = stored.kind;
     switch (kind.type()) {
         case Type::Text: kind.get_if<Type::Text>()->value = text; return kind;
         case Type::AttDef: kind.get_if<Type::AttDef>()->text.value = text; return kind;
@@ -55,7 +56,7 @@ std::optional<ent::EntityKind> with_text(const brivok_doc::Drawing& drawing, ent
             const ent::Dimension was = d;
             d.text = text == "<>" ? std::string() : text;
             // Drawn again from its definition, its text where that puts it.
-            kit::redrawn(drawing, d, was);
+            kit::redrawn(drawing, stored, d, was);
             return kind;
         }
         default: return std::nullopt;
@@ -83,7 +84,7 @@ std::expected<void, EngineError> set_text(Session& session, Handle handle, const
     if (!e) return std::unexpected(e.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    auto kind = with_text(**doc, std::move(e->kind), text);
+    auto kind = with_text(**doc, *e, text);
     if (!kind) return std::unexpected(other(msg::kSelectAnnotation));
     return set_kind(session, handle, std::move(*kind));
 }

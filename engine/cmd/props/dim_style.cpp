@@ -75,7 +75,7 @@ void redraw_dimensions(brivok_doc::Drawing& drawing,
             if (stale(*e)) hits.push_back(e->handle);
         for (Handle h : hits) {
             store.modify(h, [&](brivok_doc::entity::Entity& e) {
-                kit::redrawn(drawing, *e.kind.get_if<EntityKind::Type::Dimension>());
+                kit::redrawn(drawing, e, *e.kind.get_if<EntityKind::Type::Dimension>());
             });
         }
     };

@@ -505,7 +505,7 @@ std::expected<kit::Answer, EngineError> run_set(Session& session, const kit::Par
             set_entity(e, params, r);
             kit::layers::moved_from(drawing, e, was);
             // A new style or text puts the text where the dimension is now drawn with it.
-            if (auto* dim = e.kind.get_if<Type::Dimension>(); dim != nullptr && !dim->block) kit::settle_dim_text(drawing, *dim);
+            if (auto* dim = e.kind.get_if<Type::Dimension>(); dim != nullptr && !dim->block) kit::settle_dim_text(drawing, e, *dim);
             if (breaks && e.kind.type() == Type::Text) text_breaks = true;
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));

@@ -399,7 +399,7 @@ std::expected<kit::Answer, EngineError> run_find(Session& session, const kit::Pa
             const Count c = visit(q, kind);
             // Drawn again from its definition with the new text, which may sit elsewhere.
             if (auto* dim = kind.get_if<Type::Dimension>(); dim != nullptr && q.replace && c.n > 0) {
-                kit::redrawn(**d, *dim);
+                kit::redrawn(**d, *e, *dim);
             }
             if (c.too_long) return std::unexpected(p.bad(msg::find_too_long(e->handle.hex())));
             if (c.n == 0 && c.kept == 0) continue;

@@ -189,6 +189,38 @@ TEST(DimTextEditJson, MovedTextOfAnnotativeDimension) {
     }
 }
 
+// The text point an annotative dimension stores is the one it is drawn with at its annotation
+// scale, as a plain dimension of the same drawn size stores at DIMSCALE, when placed, sent home
+// and turned: it was settled at DIMSCALE 1, off the drawn text.
+TEST(DimTextEditJson, TextPointOfAnnotativeDimension) {
+    Session s = session();
+    run(s, "dimstyle", R"({"name":"Plan","annotative":true,"DIMTAD":1})");
+    run(s, "dimstyle", R"({"name":"Big","DIMSCALE":50,"DIMTAD":1})");
+    run(s, "setvar", R"({"name":"CANNOSCALE","value":"1:50"})");
+    Handle dims[2];
+    for (int i = 0; i < 2; ++i) {
+        run(s, "dimstyle.current", fmt::format(R"({{"name":"{}"}})", i == 0 ? "Big" : "Plan"));
+        dims[i] = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[1000,0],"at":[500,200]})"));
+    }
+    const auto same = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const Vec3 plain = dimension(s, dims[0]).textMid;
+        const Vec3 anno = dimension(s, dims[1]).textMid;
+        EXPECT_GT(std::abs(plain.x - 500) + std::abs(plain.y - 200), 5.0);
+        EXPECT_NEAR(anno.x, plain.x, 1e-9);
+        EXPECT_NEAR(anno.y, plain.y, 1e-9);
+        EXPECT_FALSE(dimension(s, dims[1]).userTextPos);
+    };
+    same("placed");
+    for (const Handle d : dims) {
+        run(s, "dimtedit", R"({"handles":[")" + d.hex() + R"("],"at":[300,600]})");
+        run(s, "dimtedit", R"({"handles":[")" + d.hex() + R"("],"mode":"home"})");
+    }
+    same("home");
+    for (const Handle d : dims) run(s, "rotate", R"({"handles":[")" + d.hex() + R"("],"base":[0,0],"angle":30})");
+    same("turned");
+}
+
 TEST(DimEditTyped, Machines) {
     Fixture f;
     // Two dimensions selected first: Home edits them at once and empties the selection.

@@ -33,7 +33,7 @@ void redraw_dimensions(brivok_doc::Drawing& drawing, const std::unordered_set<st
             if (dim != nullptr && dim->block && emptied.contains(*dim->block)) hits.push_back(e->handle);
         }
         for (Handle h : hits) {
-            store.modify(h, [&](brivok_doc::entity::Entity& e) { kit::redrawn(drawing, *e.kind.get_if<Type::Dimension>()); });
+            store.modify(h, [&](brivok_doc::entity::Entity& e) { kit::redrawn(drawing, e, *e.kind.get_if<Type::Dimension>()); });
         }
         return !hits.empty();
     };

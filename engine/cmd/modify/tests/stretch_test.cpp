@@ -313,7 +313,7 @@ TEST(Stretch, ADimensionStretchedApartStoresItsDrawnTextPoint) {
         EXPECT_EQ(got.p14, p3(4500015, 5600000));
         auto state = s.state();
         ent::Dimension drawn = got;
-        brivok_engine::cmd::kit::settle_dim_text(*(*state)->current, drawn);
+        brivok_engine::cmd::kit::settle_dim_text(*(*state)->current, e, drawn);
         EXPECT_EQ(got.textMid, drawn.textMid);
         EXPECT_NEAR(got.textMid.x, 4500007.5, 1e-6);
         EXPECT_EQ(entity(s, w).kind.get_if<Type::Dimension>()->textMid, p3(4500110, 5600005.5));

@@ -219,7 +219,7 @@ std::expected<std::size_t, EngineError> match_onto(Session& session, Handle sour
             kit::layers::moved_from(drawing, e, was);
             // A dimension of another style puts its text where that style draws it.
             if (auto* dim = e.kind.get_if<Type::Dimension>(); dim != nullptr && groups.has(kDimension)) {
-                kit::settle_dim_text(drawing, *dim);
+                kit::settle_dim_text(drawing, e, *dim);
             }
             // A table of another style shows its formula results in that style's formats.
             if (auto* t = e.kind.get_if<Type::Table>(); t != nullptr && groups.has(kTable)) {
