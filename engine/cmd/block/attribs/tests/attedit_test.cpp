@@ -175,9 +175,9 @@ TEST(AtteditTyped, GlobalEditing) {
     EXPECT_FALSE(s.running_command());
 }
 
-// A value specification holding a blank, typed on one line, matches that value: split at the blank,
-// the pattern was its first word and the rest of the line ran as a command.
-TEST(AtteditTyped, ValueSpecificationWithBlanks) {
+// An attribute value pattern holding a blank, typed on one line, matches that value: split at the
+// blank, the pattern was its first word and the rest of the line ran as a command.
+TEST(AtteditTyped, ValuePatternWithBlanks) {
     Session s = door_session();
     const Handle a = place(s, {0, 0}, R"({"WIDTH":"HOLLOW CORE"})");
     const Handle b = place(s, {5, 0}, R"({"WIDTH":"HOLLOW"})");
