@@ -51,8 +51,10 @@ std::string fmt_moment(const Session& session, double value) {
     return units::format_distance(value, 2, 4);
 }
 
-std::string fmt_a(const Session& session, double radians) {
-    return units::format_angle(radians, header_int(session, "AUNITS", 0), header_int(session, "AUPREC", 0));
+std::string fmt_dir(const Session& session, double radians) {
+    AngleSettings angles = session.angle_settings();
+    angles.aunits = header_int(session, "AUNITS", 0);
+    return angles.shown_direction(radians, header_int(session, "AUPREC", 0));
 }
 
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in) {

@@ -47,8 +47,10 @@ std::string fmt_area(const Session& session, double value);
 // A second moment of area (length to the fourth): in feet and inches a plain decimal of inches to
 // the fourth, four decimals; otherwise as fmt_d writes it.
 std::string fmt_moment(const Session& session, double value);
-// An angle in radians in the drawing's AUNITS and AUPREC (0 and 0 by default).
-std::string fmt_a(const Session& session, double radians);
+// A direction (radians, counter-clockwise from +X) in the drawing's AUNITS and AUPREC (0 and 0 by
+// default), as the drawing reads a typed angle back: from ANGBASE in the ANGDIR sense, a
+// surveyor's bearing as it names itself.
+std::string fmt_dir(const Session& session, double radians);
 
 // The point a typed length gives at the end of a chain: along the last segment (along +X for a
 // chain of one point or a last segment of no length). Input that is not typed text gives no point;

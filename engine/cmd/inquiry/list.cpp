@@ -44,7 +44,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             line(16, "to point, " + xyz(s, l.b.x, l.b.y, l.b.z));
             // The length takes in the rise of a sloped line; the angle is its plan's.
             line(10, fmt::format("Length = {},  Angle in XY Plane = {}", internal::fmt_d(s, (l.b - l.a).len()),
-                                 internal::fmt_a(s, l.a.xy().angle_to(l.b.xy()))));
+                                 internal::fmt_dir(s, l.a.xy().angle_to(l.b.xy()))));
             return;
         }
         case Type::Circle: {
@@ -59,8 +59,8 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             const auto& a = *kind.get_if<Type::Arc>();
             line(12, "center point, " + xyz(s, a.center.x, a.center.y, a.center.z));
             line(12, "radius " + internal::fmt_d(s, a.radius));
-            line(12, "start angle " + internal::fmt_a(s, a.start));
-            line(14, "end angle " + internal::fmt_a(s, a.end));
+            line(12, "start angle " + internal::fmt_dir(s, a.start));
+            line(14, "end angle " + internal::fmt_dir(s, a.end));
             return;
         }
         case Type::LwPolyline: {
@@ -83,7 +83,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             line(7, fmt::format("start point, X={}  Y={}", internal::fmt_d(s, t.insert.x), internal::fmt_d(s, t.insert.y)));
             line(10, "height " + internal::fmt_d(s, t.height));
             line(11, "text " + t.value);
-            line(8, "rotation angle " + internal::fmt_a(s, t.rotation));
+            line(8, "rotation angle " + internal::fmt_dir(s, t.rotation));
             return;
         }
         default: line(10, brivok_base::json::to_text(kind)); return;

@@ -54,12 +54,40 @@ TEST(Dist, JsonReport) {
     EXPECT_FALSE(std::signbit(double((*run(s, "dist", R"({"p1":[0,0],"p2":[5,-0.0]})"))["angle"])));
     EXPECT_EQ(fails(s, "dist", R"({"p1":[0,0]})"), "invalid parameters for `dist`: `p2` ([x, y]) is required");
 
-    // The angle follows AUNITS and AUPREC, not the angle base.
+    // The angle follows AUNITS and AUPREC.
     (*s.doc_mut())->header.set_i64("AUNITS", 3);
     (*s.doc_mut())->header.set_i64("AUPREC", 2);
-    (*s.doc_mut())->header.set_f64("ANGBASE", 1.0);
     const std::string msg = (*run(s, "dist", R"({"p1":[0,0],"p2":[0,1]})"))["message"];
     EXPECT_NE(msg.find("Angle in XY Plane = 1.57r,"), std::string::npos) << msg;
+}
+
+// The direction reads as the drawing reads a typed angle: from ANGBASE in the ANGDIR sense, so a
+// line typed @10<30 in a drawing whose angles run clockwise from north measures 30, not 60; a
+// bearing names itself. The JSON angle stays counter-clockwise from +X.
+TEST(Dist, DirectionInTheDrawingsAngleBase) {
+    struct Case {
+        double angbase_deg;
+        int angdir;
+        int aunits;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {90, 1, 0, "30"}, {90, 0, 0, "330"}, {0, 1, 0, "300"}, {45, 0, 0, "15"}, {90, 1, 4, "N 30d E"},
+    };
+    for (const Case& c : cases) {
+        Session s = view_session();
+        (*s.doc_mut())->header.set_f64("ANGBASE", c.angbase_deg * std::numbers::pi / 180.0);
+        (*s.doc_mut())->header.set_i64("ANGDIR", c.angdir);
+        (*s.doc_mut())->header.set_i64("AUNITS", c.aunits);
+        const std::string expected = fmt::format("Angle in XY Plane = {},", c.shown);
+        auto r = run(s, "dist", R"({"p1":[0,0],"p2":[5,8.660254037844386]})");
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(double((*r)["angle"]), 60.0, 1e-9);
+        EXPECT_NE(std::string((*r)["message"]).find(expected), std::string::npos) << (*r)["message"];
+        const auto shown = typed(s, "dist\n0,0\n5,8.660254037844386\n");
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(shown[0].find(expected), std::string::npos) << shown[0];
+    }
 }
 
 TEST(Id, JsonAndTyped) {

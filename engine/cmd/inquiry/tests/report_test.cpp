@@ -1,6 +1,8 @@
 // LIST, STATUS and TIME.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <fmt/format.h>
 
 #include "engine/tests/view_support.hpp"
@@ -79,6 +81,24 @@ TEST(List, KindsWithTheirOwnLines) {
     EXPECT_NE(point.find("Space: Paper space"), std::string::npos);
     EXPECT_NE(point.find("\n" + spaces(10) + "{\"type\":"), std::string::npos) << point;
     EXPECT_TRUE(point.starts_with(spaces(18) + "POINT     Layer:"));
+}
+
+// Directions list as the drawing reads typed angles: from ANGBASE in the ANGDIR sense. With
+// angles clockwise from north, a line typed @10<30 listed 60 and an arc typed from 0 to 90 listed
+// its ends at 90 and 0.
+TEST(List, DirectionsInTheDrawingsAngleBase) {
+    Session s = view_session();
+    auto d = s.doc_mut().value();
+    d->header.set_f64("ANGBASE", std::numbers::pi / 2);
+    d->header.set_i64("ANGDIR", 1);
+    EXPECT_TRUE(list_of(s, add_line(s, 0, 0, 5, 8.660254037844386)).ends_with("Angle in XY Plane = 30"));
+    EXPECT_TRUE(list_of(s, *s.add_entity(ent::Arc{{0, 0, 0}, 1, 0, std::numbers::pi / 2}))
+                    .ends_with("start angle 90\n" + spaces(14) + "end angle 0"));
+    ent::Text text;
+    text.height = 1;
+    text.value = "N";
+    text.rotation = std::numbers::pi / 2;
+    EXPECT_TRUE(list_of(s, *s.add_entity(text)).ends_with("rotation angle 0"));
 }
 
 // Lengths in the drawing's linear format; an area in feet and inches in square inches and feet,
