@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "doc/drawing.hpp"
+#include "engine/cmd/kit/shown_units.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
 #include "engine/range.hpp"
@@ -20,42 +21,25 @@ const brivok_doc::store::EntityStore* current_store(const DocState& doc) {
 
 namespace {
 
-// A header integer as an int, else the default (also without a document).
-int header_int(const Session& session, std::string_view name, int fallback) {
-    auto doc = session.doc();
-    if (!doc) return fallback;
-    const auto* v = (*doc)->header.get(name);
-    if (v == nullptr) return fallback;
-    const auto n = v->as_i64();
-    if (!n || *n < -1000 || *n > 1000) return fallback;
-    return static_cast<int>(*n);
-}
-
 // Engineering and architectural units: lengths in feet and inches.
 bool feet_and_inches(int lunits) { return lunits == 3 || lunits == 4; }
 
 }  // namespace
 
-std::string fmt_d(const Session& session, double value) {
-    return units::format_distance(value, header_int(session, "LUNITS", 2), header_int(session, "LUPREC", 4));
-}
+std::string fmt_d(const Session& session, double value) { return kit::shown_distance(session, value); }
 
 std::string fmt_area(const Session& session, double value) {
-    if (!feet_and_inches(header_int(session, "LUNITS", 2))) return fmt_d(session, value);
+    if (!feet_and_inches(kit::drawing_units(session).lunits)) return fmt_d(session, value);
     return fmt::format("{} sq in ({} sq ft)", units::format_distance(value, 2, 2),
                        units::format_distance(value / 144.0, 2, 4));
 }
 
 std::string fmt_moment(const Session& session, double value) {
-    if (!feet_and_inches(header_int(session, "LUNITS", 2))) return fmt_d(session, value);
+    if (!feet_and_inches(kit::drawing_units(session).lunits)) return fmt_d(session, value);
     return units::format_distance(value, 2, 4);
 }
 
-std::string fmt_dir(const Session& session, double radians) {
-    AngleSettings angles = session.angle_settings();
-    angles.aunits = header_int(session, "AUNITS", 0);
-    return angles.shown_direction(radians, header_int(session, "AUPREC", 0));
-}
+std::string fmt_dir(const Session& session, double radians) { return kit::shown_direction(session, radians); }
 
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in) {
     if (!in.is(Input::Kind::Text)) return std::optional<Vec2>{};

@@ -8,6 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/shown_units.hpp"
 #include "engine/cmd/utility/msg.hpp"
 #include "engine/cmd/utility/utility.hpp"
 #include "engine/session.hpp"
@@ -58,7 +59,9 @@ std::expected<kit::Answer, EngineError> run_radius_measure(Session& session, con
     }
     if (!r) return std::unexpected(p.bad(msg::kArcOrCircle));
     kit::Answer a = kit::Answer::object();
-    a.set("diameter", 2.0 * *r).set("message", msg::radius(*r)).set("radius", *r);
+    a.set("diameter", 2.0 * *r)
+        .set("message", msg::radius(kit::shown_distance(session, *r), kit::shown_distance(session, 2.0 * *r)))
+        .set("radius", *r);
     return a;
 }
 

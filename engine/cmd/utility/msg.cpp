@@ -33,7 +33,9 @@ std::string cant_convert(std::string_view from, std::string_view to) {
 }
 std::string convert_required(std::string_view key) { return fmt::format("`convert.{}` is required", key); }
 
-std::string radius(double r) { return fmt::format("Radius = {:.4f}\nDiameter = {:.4f}", r, 2.0 * r); }
+std::string radius(std::string_view r, std::string_view diameter) {
+    return fmt::format("Radius = {}\nDiameter = {}", r, diameter);
+}
 std::string angle(double deg) { return fmt::format("Angle = {:.4f}\xC2\xB0", deg); }
 
 std::string matches(std::size_t total, std::size_t objects) {

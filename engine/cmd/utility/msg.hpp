@@ -49,7 +49,8 @@ inline constexpr std::string_view kH1NotLine = "h1 is not a line";
 inline constexpr std::string_view kH2NotLine = "h2 is not a line";
 inline constexpr std::string_view kLinesParallel = "lines are parallel";
 inline constexpr std::string_view kMeasureMode = "mode must be distance, radius, angle or area";
-std::string radius(double r);    // "Radius = {:.4f}\nDiameter = {:.4f}"
+// "Radius = {}\nDiameter = {}", the figures as the drawing writes distances
+std::string radius(std::string_view r, std::string_view diameter);
 std::string angle(double deg);   // "Angle = {:.4f}°"
 
 // ---- find ----

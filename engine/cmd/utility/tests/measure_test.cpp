@@ -60,6 +60,33 @@ TEST(AngleMeasure, ThreePoints) {
     }
 }
 
+// The radius and diameter are written as the drawing writes distances: a radius of 60 in an
+// architectural drawing read "60.0000".
+TEST(RadiusMeasure, InTheDrawingsUnits) {
+    struct Case {
+        int lunits, luprec;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {2, 4, "Radius = 60.0000\nDiameter = 120.0000"},
+        {2, 2, "Radius = 60.00\nDiameter = 120.00"},
+        {4, 4, "Radius = 5'-0\"\nDiameter = 10'-0\""},
+        {3, 1, "Radius = 5'-0.0\"\nDiameter = 10'-0.0\""},
+        {5, 2, "Radius = 60\nDiameter = 120"},
+    };
+    for (const Case& c : cases) {
+        Session s = utility_session();
+        auto d = s.doc_mut().value();
+        d->header.set_i64("LUNITS", c.lunits);
+        d->header.set_i64("LUPREC", c.luprec);
+        const Handle circle = add_current(s, ent::Circle{{0, 0, 0}, 60});
+        auto r = run(s, "measuregeom", fmt::format(R"({{"mode":"radius","handle":"{}"}})", circle.hex()));
+        ASSERT_TRUE(r);
+        EXPECT_EQ((*r)["message"], c.message);
+        EXPECT_EQ((*r)["radius"], 60.0);
+    }
+}
+
 TEST(AngleMeasure, TwoLines) {
     Session s = utility_session();
     const Handle a = add_line(s, 0, 0, 10, 0);
