@@ -20,7 +20,15 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
+// The default style's column width and text height: a new column keeps that proportion to the
+// text of its own style, so a metric table's 2.5 text gets a column as wide for it.
 constexpr double kDefaultColWidth = 2.5;
+
+double default_col_width(double text_height) {
+    if (!std::isfinite(text_height) || text_height <= 0) return kDefaultColWidth;
+    const double w = kDefaultColWidth * (text_height / TableStyle{}.textHeight);
+    return std::isfinite(w) ? w : kDefaultColWidth;
+}
 
 std::vector<ent::TableCell> row_of(std::size_t cols, const std::vector<std::string>* texts) {
     std::vector<ent::TableCell> row(cols);
@@ -107,7 +115,7 @@ Table make_table(const TableStyle& style, double x, double y, std::size_t rows, 
     const double t = style.textHeight;
     const double m = style.margin;
     const double rh = row_height.value_or((5.0 * t) / 3.0 + 2.0 * m);
-    const double cw = col_width.value_or(kDefaultColWidth);
+    const double cw = col_width.value_or(default_col_width(t));
 
     Table table;
     table.style = style.name;

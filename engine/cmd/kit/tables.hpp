@@ -41,7 +41,8 @@ constexpr std::size_t max_data_rows(bool title, bool header) {
 
 // A new table at (x, y) in the style: max(1 without title and header else 0, min(rows,
 // max_data_rows)) data rows, columns min(cols, 200) (0 gives 1), rows `row_height` high (default 5t/3 + 2m of
-// the style's text height t and margin m) and columns `col_width` wide (default 2.5). A title
+// the style's text height t and margin m) and columns `col_width` wide (default 2.5 for
+// the default style's text height of 0.18, in proportion to t for other styles). A title
 // (also an empty one) makes a first row (1.4 × 5t/3 + 2m high) whose first cell holds it, merged
 // across the table; a header makes the next row with the first header texts; data rows take
 // the first texts of the given rows. Surplus texts are dropped. Never fails.

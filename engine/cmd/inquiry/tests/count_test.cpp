@@ -195,6 +195,21 @@ TEST(CountTable, InsertsAndUndoes) {
     EXPECT_EQ(s.take_output(), std::vector<std::string>{"Table of 2 block(s) inserted."});
 }
 
+// In a metric drawing the table's columns are wide enough for its text: they were the 2.5 meant
+// for 0.18 text, so "Block Count" in 2.5 text ran far past a table 5 wide.
+TEST(CountTable, MetricColumnsFitTheText) {
+    Session s = Session::create();
+    s.new_drawing(true);
+    define(s, "Chair", {});
+    ASSERT_TRUE(s.add_entity(ref("Chair")));
+    const Json r = draw::run(s, "counttable", R"({"at":[0,0]})");
+    const auto table = (*s.doc())->entity(*Handle::parse_hex(r["handle"].get<std::string>()));
+    ASSERT_TRUE(table);
+    const auto& t = *table->kind.get_if<ent::EntityKind::Type::Table>();
+    ASSERT_EQ(t.colWidths.size(), 2u);
+    EXPECT_GT(t.colWidths[0], 10 * t.textHeight);
+}
+
 TEST(CountTable, ManyNamesAreReported) {
     Session s = view_session();
     for (int i = 0; i < 2001; ++i) {

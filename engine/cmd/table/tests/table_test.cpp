@@ -1,5 +1,7 @@
 // TABLE (the maker, the JSON face and the machine), the edit frame with cell addressing, and the
 // cell commands table.set and table.formula.
+#include <optional>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -43,6 +45,31 @@ TEST(TableMake, TitleHeaderAndDataRows) {
     EXPECT_TRUE(t.header);
     EXPECT_EQ(t.style, "Standard");
     EXPECT_EQ((**s.state()).undo_stack().back().label, "Table...");
+}
+
+// A new table's columns keep the default style's proportion to the text: a metric drawing's
+// tables took the 2.5 meant for 0.18 text, so their 2.5 text ran far past every column.
+TEST(TableMake, DefaultColumnsFollowTheStylesText) {
+    struct Case {
+        double text_height;
+        std::optional<double> given;
+        double width;
+    };
+    const Case cases[] = {{0.18, {}, 2.5}, {2.5, {}, 2.5 * 2.5 / 0.18}, {0.09, {}, 1.25}, {2.5, 10.0, 10.0}};
+    for (const Case& c : cases) {
+        TableStyle style;
+        style.textHeight = c.text_height;
+        const Table t = tables::make_table(style, 0, 0, 1, 2, {}, c.given, {}, {}, {});
+        ASSERT_EQ(t.colWidths.size(), 2u);
+        EXPECT_NEAR(t.colWidths[0], c.width, 1e-12) << c.text_height;
+    }
+
+    Session s = Session::create();
+    s.new_drawing(true);
+    const Table& metric = table_at(s, add_table(s, Json::parse(R"({"at":[0,0],"rows":1,"cols":2})")));
+    ASSERT_EQ(metric.colWidths.size(), 2u);
+    EXPECT_NEAR(metric.colWidths[0], 2.5 * metric.textHeight / 0.18, 1e-9);
+    EXPECT_GT(metric.colWidths[0], 10 * metric.textHeight);
 }
 
 TEST(TableMake, CountsFromCellsAndClamping) {
