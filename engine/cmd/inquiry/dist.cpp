@@ -189,7 +189,7 @@ public:
 std::string dist_text(const Session& session, Vec2 p1, Vec2 p2) {
     return fmt::format(
         "Distance = {},  Angle in XY Plane = {},  Angle from XY Plane = 0\nDelta X = {},  Delta Y = {},   Delta Z = {}",
-        internal::fmt_d(session, p1.dist(p2)), internal::fmt_dir(session, p1.angle_to(p2)),
+        internal::fmt_d(session, p1.dist(p2)), internal::fmt_heading(session, p1, p2),
         internal::fmt_d(session, p2.x - p1.x), internal::fmt_d(session, p2.y - p1.y), internal::fmt_d(session, 0.0));
 }
 

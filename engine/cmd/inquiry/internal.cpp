@@ -41,6 +41,14 @@ std::string fmt_moment(const Session& session, double value) {
 
 std::string fmt_dir(const Session& session, double radians) { return kit::shown_direction(session, radians); }
 
+std::string fmt_heading(const Session& session, Vec2 a, Vec2 b) {
+    if (a.x == b.x && a.y == b.y) {
+        const kit::DrawingUnits u = kit::drawing_units(session);
+        return units::format_angle(0.0, u.aunits, u.auprec);
+    }
+    return fmt_dir(session, a.angle_to(b));
+}
+
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in) {
     if (!in.is(Input::Kind::Text)) return std::optional<Vec2>{};
     const auto d = units::parse_distance(in.str());

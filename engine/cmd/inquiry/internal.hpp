@@ -51,6 +51,9 @@ std::string fmt_moment(const Session& session, double value);
 // default), as the drawing reads a typed angle back: from ANGBASE in the ANGDIR sense, a
 // surveyor's bearing as it names itself.
 std::string fmt_dir(const Session& session, double radians);
+// The direction from a to b as fmt_dir writes it; points that coincide point nowhere and show the
+// angle 0, whatever the angle base.
+std::string fmt_heading(const Session& session, Vec2 a, Vec2 b);
 
 // The point a typed length gives at the end of a chain: along the last segment (along +X for a
 // chain of one point or a last segment of no length). Input that is not typed text gives no point;

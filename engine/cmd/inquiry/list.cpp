@@ -44,7 +44,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
             line(16, "to point, " + xyz(s, l.b.x, l.b.y, l.b.z));
             // The length takes in the rise of a sloped line; the angle is its plan's.
             line(10, fmt::format("Length = {},  Angle in XY Plane = {}", internal::fmt_d(s, (l.b - l.a).len()),
-                                 internal::fmt_dir(s, l.a.xy().angle_to(l.b.xy()))));
+                                 internal::fmt_heading(s, l.a.xy(), l.b.xy())));
             return;
         }
         case Type::Circle: {

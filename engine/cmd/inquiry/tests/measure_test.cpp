@@ -87,6 +87,11 @@ TEST(Dist, DirectionInTheDrawingsAngleBase) {
         const auto shown = typed(s, "dist\n0,0\n5,8.660254037844386\n");
         ASSERT_FALSE(shown.empty());
         EXPECT_NE(shown[0].find(expected), std::string::npos) << shown[0];
+        // Points that coincide point nowhere: the angle 0, not the angle base turned round.
+        if (c.aunits == 0) {
+            const std::string same = (*run(s, "dist", R"({"p1":[1,1],"p2":[1,1]})"))["message"];
+            EXPECT_NE(same.find("Angle in XY Plane = 0,"), std::string::npos) << same;
+        }
     }
 }
 

@@ -92,6 +92,7 @@ TEST(List, DirectionsInTheDrawingsAngleBase) {
     d->header.set_f64("ANGBASE", std::numbers::pi / 2);
     d->header.set_i64("ANGDIR", 1);
     EXPECT_TRUE(list_of(s, add_line(s, 0, 0, 5, 8.660254037844386)).ends_with("Angle in XY Plane = 30"));
+    EXPECT_TRUE(list_of(s, add_line(s, 2, 2, 2, 2)).ends_with("Angle in XY Plane = 0"));
     EXPECT_TRUE(list_of(s, *s.add_entity(ent::Arc{{0, 0, 0}, 1, 0, std::numbers::pi / 2}))
                     .ends_with("start angle 90\n" + spaces(14) + "end angle 0"));
     ent::Text text;
