@@ -76,6 +76,8 @@ inline constexpr std::string_view kTextRequired = "`text` is required";
 inline constexpr std::string_view kHeightPositive = "height must be positive";
 inline constexpr std::string_view kUnknownJustification = "unknown justification";
 inline constexpr std::string_view kPositiveHeight = "Requires a positive height.";
+// An aligned or fit text is spread between two points of its baseline.
+inline constexpr std::string_view kBaselineEndsDiffer = "The endpoints of the baseline must differ.";
 
 // ---- MTEXT and its options ----
 inline constexpr std::string_view kNoTextStyle = "no text style \"{}\"";

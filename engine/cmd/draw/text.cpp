@@ -22,6 +22,8 @@
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
+#include "fonts/shaped.hpp"
+#include "render/text_draw.hpp"
 
 namespace brivok_engine::cmd::draw {
 
@@ -38,9 +40,9 @@ struct Code {
     HAlign h;
     VAlign v;
 };
-// Aligned and fitted texts made here get the insertion point as their baseline end too: neither
-// face asks for a second point, and a baseline of length 0 draws the text from its insertion
-// point at its own height (fonts::place), as a left-aligned one.
+// Aligned and fitted texts of the JSON face get the insertion point as their baseline end too: a
+// baseline of length 0 draws the text from its insertion point at its own height (fonts::place),
+// as a left-aligned one. The typed face asks for both ends.
 constexpr Code kCodes[] = {
     {"L", "LEFT", HAlign::Left, VAlign::Baseline},   {"C", "CENTER", HAlign::Center, VAlign::Baseline},
     {"R", "RIGHT", HAlign::Right, VAlign::Baseline}, {"A", "ALIGN", HAlign::Aligned, VAlign::Baseline},
@@ -172,9 +174,20 @@ Prompt TextM::prompt(const Session& session) const {
         return p;
     }
     if (!start_) {
+        if (spread()) {
+            Prompt p("Specify first endpoint of text baseline", Accept{.point = true, .enter = true});
+            p.style = PromptStyle::Or;
+            return p;
+        }
         Prompt p("Specify start point of text", Accept{.point = true, .enter = true});
         p.style = PromptStyle::Or;
         p.keywords = {"Justify", "Style"};
+        return p;
+    }
+    if (spread() && !end_) {
+        Prompt p("Specify second endpoint of text baseline", Accept{.point = true, .enter = true});
+        p.style = PromptStyle::Or;
+        p.base = *start_;
         return p;
     }
     if (!height_) {
@@ -215,6 +228,19 @@ StepResult TextM::input(Session& session, const Input& in) {
         }
         return Step::Continue;
     }
+    if (spread() && !end_) {
+        if (!in.is(Input::Kind::Point)) return Step::Continue;
+        const Vec2 end = in.where();
+        const double len = start_->dist(end);
+        if (!std::isfinite(len) || !(len > 1e-9 * (1.0 + std::fabs(start_->x) + std::fabs(start_->y)))) {
+            return std::unexpected(message(msg::kBaselineEndsDiffer));
+        }
+        end_ = end;
+        // The baseline gives the angle; an aligned text takes its height from it, line by line.
+        rotation_ = brivok_geom::norm_angle(start_->angle_to(end));
+        if (halign_ == HAlign::Aligned) height_ = text_size(session);
+        return Step::Continue;
+    }
     if (!height_) {
         if (in.is(Input::Kind::Enter)) {
             // A header height of 0 or less makes no text.
@@ -247,6 +273,7 @@ StepResult TextM::input(Session& session, const Input& in) {
     }
     if (in.is(Input::Kind::Enter)) return Step::Done;
     if (!in.is(Input::Kind::Text)) return Step::Continue;
+    if (spread()) return place_line(session, in.str());
     // Spaced by the height the lines are drawn at: an annotative text's is its height at the
     // current annotation scale.
     const double drawn = *height_ * annotative_factor(session, text_style_name(session));
@@ -258,6 +285,40 @@ StepResult TextM::input(Session& session, const Input& in) {
     });
     if (!h) return std::unexpected(h.error());
     ++lines_;
+    return Step::Continue;
+}
+
+bool TextM::spread() const { return halign_ == HAlign::Aligned || halign_ == HAlign::Fit; }
+
+// One line of an aligned or fit text, on the baseline moved down below the line before it by 5/3
+// of the taller of the two. An aligned line is as high as its characters spread over the
+// baseline make it; a fit line keeps the height given and is stretched to the baseline.
+StepResult TextM::place_line(Session& session, const std::string& value) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    ent::Text t = make_text(session, *start_, value, *height_, *rotation_, halign_, valign_);
+    const double factor = annotative_factor(session, t.style);
+    double drawn = *height_ * factor;
+    if (halign_ == HAlign::Aligned) {
+        ent::Text unit = t;
+        unit.height = 1.0;
+        unit.halign = HAlign::Left;
+        unit.alignPt.reset();
+        const double advance = brivok_render::place_text_entity(**doc, unit, value).advance;
+        if (std::isfinite(advance) && advance > 0) {
+            drawn = start_->dist(*end_) / advance;
+            t.height = drawn / factor;
+        }
+    }
+    const double below = lines_ == 0 ? 0.0 : below_ + 5.0 * std::max(drawn, last_drawn_) / 3.0;
+    const Vec2 down = Vec2::from_angle(*rotation_ - brivok_geom::kPi / 2) * below;
+    t.insert = (*start_ + down).to3();
+    t.alignPt = (*end_ + down).to3();
+    auto h = kit::in_range(session, [&] { return session.add_entity(std::move(t)); });
+    if (!h) return std::unexpected(h.error());
+    ++lines_;
+    below_ = below;
+    last_drawn_ = drawn;
     return Step::Continue;
 }
 

@@ -40,10 +40,16 @@ public:
 
 private:
     StepResult choose_style(Session& session, const Input& in);
+    StepResult place_line(Session& session, const std::string& value);
+    // Aligned and fit texts run along a baseline given by two points.
+    bool spread() const;
 
     std::optional<Vec2> start_;
     std::optional<double> height_;
     std::optional<double> rotation_;
+    std::optional<Vec2> end_;  // the baseline's second point of an aligned or fit text
+    double below_ = 0.0;       // how far below the first line's baseline the last line's lies
+    double last_drawn_ = 0.0;  // the drawn height of the last aligned or fit line
     std::size_t lines_ = 0;
     brivok_doc::entity::HAlign halign_ = brivok_doc::entity::HAlign::Left;
     brivok_doc::entity::VAlign valign_ = brivok_doc::entity::VAlign::Baseline;

@@ -138,24 +138,72 @@ TEST(TextTyped, JustificationAndHeights) {
     EXPECT_EQ(texts[0].height, 3);
     EXPECT_EQ((*s.doc())->header.f64("TEXTSIZE", 0), 0.2);
 
-    // Align and Fit are taken as typed, by keyword or by word.
-    const std::pair<const char*, ent::HAlign> typed[] = {{"a", ent::HAlign::Aligned}, {"FIT", ent::HAlign::Fit}};
-    for (const auto& [word, want] : typed) {
-        SCOPED_TRACE(word);
-        Session t = session();
-        type(t, {"text", "j", word, "4,5", "1", "", "T", ""});
-        const auto placed = in_model<Type::Text>(t);
-        ASSERT_EQ(placed.size(), 1u);
-        EXPECT_EQ(placed[0].halign, want);
-        EXPECT_EQ(placed[0].alignPt, (Vec3{4, 5, 0}));
-    }
-
     // Enter at the height with a TEXTSIZE of 0 is refused like a typed 0.
     Session z = session();
     (*z.doc_mut())->header.set_f64("TEXTSIZE", 0);
     type(z, {"text", "0,0", ""});
     EXPECT_EQ(z.output().back(), "Requires a positive height.");
     EXPECT_EQ(z.prompt_text(), "Specify height <0.0000>");
+}
+
+// Align and Fit, by keyword or by word, ask for the two ends of the baseline and take its angle;
+// aligned lines are as high as their characters spread over it make them, fit lines have the height
+// given. Every line spans the baseline moved down below the line before it.
+TEST(TextTyped, AlignAndFitSpanTheBaselinePicked) {
+    struct Case {
+        const char* word;
+        ent::HAlign want;
+        const char* height;  // the answer between the baseline and the lines, if any
+    };
+    const Case cases[] = {{"a", ent::HAlign::Aligned, nullptr}, {"FIT", ent::HAlign::Fit, "2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Session s = session();
+        type(s, {"text", "j", c.word});
+        EXPECT_EQ(s.prompt_text(), "Specify first endpoint of text baseline");
+        type(s, {"10,10"});
+        EXPECT_EQ(s.prompt_text(), "Specify second endpoint of text baseline");
+        type(s, {"10,10"});
+        EXPECT_EQ(s.output().back(), "The endpoints of the baseline must differ.");
+        type(s, {"10,30"});
+        if (c.height != nullptr) {
+            EXPECT_EQ(s.prompt_text(), "Specify height <0.2000>");
+            type(s, {c.height});
+        }
+        EXPECT_EQ(s.prompt_text(), "Enter text");
+        type(s, {"WIDE TEXT", "AB", ""});
+        EXPECT_FALSE(s.running_machine());
+        const auto texts = in_model<Type::Text>(s);
+        ASSERT_EQ(texts.size(), 2u);
+        // The second line lies 5/3 of the taller line below the first.
+        const double below[] = {0, 5 * std::max(texts[0].height, texts[1].height) / 3};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& t = texts[i];
+            SCOPED_TRACE(t.value);
+            EXPECT_EQ(t.halign, c.want);
+            EXPECT_NEAR(t.rotation, brivok_geom::kPi / 2, 1e-12);
+            ASSERT_TRUE(t.alignPt);
+            EXPECT_NEAR(t.insert.x, 10 + below[i], 1e-9);
+            EXPECT_NEAR(t.insert.y, 10, 1e-9);
+            EXPECT_NEAR(t.alignPt->x, 10 + below[i], 1e-9);
+            EXPECT_NEAR(t.alignPt->y, 30, 1e-9);
+            // Drawn from the first end to the second at the height stored.
+            const auto drawn = brivok_render::place_text_entity(**s.doc(), t, t.value);
+            ent::Text plain = t;
+            plain.halign = ent::HAlign::Left;
+            plain.alignPt.reset();
+            if (c.want == ent::HAlign::Aligned) {
+                EXPECT_NEAR(brivok_render::place_text_entity(**s.doc(), plain, t.value).advance, 20, 1e-9);
+            } else {
+                EXPECT_EQ(t.height, 2);
+            }
+            EXPECT_FALSE(drawn.strokes.empty());
+        }
+        if (c.want == ent::HAlign::Aligned) {
+            EXPECT_LT(texts[0].height, texts[1].height);
+        }
+        EXPECT_EQ((**s.state()).undo_depth(), 1u);
+    }
 }
 
 // The Style keyword of the start prompt makes a style current for the texts of this and later
