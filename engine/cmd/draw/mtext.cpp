@@ -81,8 +81,6 @@ std::expected<kit::Answer, EngineError> run_mtext(Session& session, const kit::P
     t.insert = at->to3();
     auto height = p.opt_number("height");
     if (!height) return std::unexpected(height.error());
-    t.height = height->value_or(text_size(session));
-    if (!std::isfinite(t.height) || !(t.height > 0)) return std::unexpected(p.bad(msg::kHeightPositive));
     auto name = p.opt_text("style");
     if (!name) return std::unexpected(name.error());
     if (*name) {
@@ -96,6 +94,8 @@ std::expected<kit::Answer, EngineError> run_mtext(Session& session, const kit::P
     } else {
         t.style = text_style_name(session);
     }
+    t.height = height->value_or(new_text_height(session, t.style));
+    if (!std::isfinite(t.height) || !(t.height > 0)) return std::unexpected(p.bad(msg::kHeightPositive));
     auto attach = attachment(p);
     if (!attach) return std::unexpected(attach.error());
     t.attach = *attach;

@@ -206,6 +206,8 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
                 return std::unexpected(message(brivok_engine::msg::xref_dependent("text style", s.name)));
             }
             o.style = s.name;
+            // A style that fixes a height gives it to the text; Height can still change it.
+            if (std::isfinite(s.height) && s.height > 0) o.height = s.height;
             return std::nullopt;
         }
     }
@@ -377,8 +379,8 @@ std::expected<std::vector<TabStop>, EngineError> tab_stops(const kit::Params& p,
 
 MTextOpts MTextOpts::from_drawing(const Session& session) {
     MTextOpts o;
-    o.height = draw::text_size(session);
     o.style = draw::text_style_name(session);
+    o.height = draw::new_text_height(session, o.style);
     return o;
 }
 

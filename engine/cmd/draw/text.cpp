@@ -68,6 +68,18 @@ std::string text_style_name(const Session& session) {
     return (*doc)->header.str("TEXTSTYLE", "Standard");
 }
 
+std::optional<double> fixed_height(const Session& session, std::string_view style) {
+    auto doc = session.doc();
+    if (!doc) return std::nullopt;
+    const auto* ts = (*doc)->text_style(style);
+    if (ts == nullptr || !std::isfinite(ts->height) || !(ts->height > 0)) return std::nullopt;
+    return ts->height;
+}
+
+double new_text_height(const Session& session, std::string_view style) {
+    return fixed_height(session, style).value_or(text_size(session));
+}
+
 double annotative_factor(const Session& session, std::string_view style) {
     auto doc = session.doc();
     if (!doc || !session.space().is_model()) return 1.0;
@@ -125,7 +137,7 @@ std::expected<kit::Answer, EngineError> run_text(Session& session, const kit::Pa
     if (auto doc = session.doc(); !doc) return std::unexpected(doc.error());
     auto given_height = p.opt_number("height");
     if (!given_height) return std::unexpected(given_height.error());
-    const double height = given_height->value_or(text_size(session));
+    const double height = given_height->value_or(new_text_height(session, text_style_name(session)));
     if (!std::isfinite(height) || !(height > 0)) return std::unexpected(p.bad(msg::kHeightPositive));
     auto code = p.opt_text("justify");
     if (!code) return std::unexpected(code.error());
@@ -221,6 +233,8 @@ StepResult TextM::input(Session& session, const Input& in) {
     if (!start_) {
         if (in.is(Input::Kind::Point)) {
             start_ = in.where();
+            // A style that fixes a height gives it; its texts are not asked for one.
+            if (!spread()) height_ = fixed_height(session, text_style_name(session));
         } else if (in.is(Input::Kind::Keyword) && in.str() == "Justify") {
             justifying_ = true;
         } else if (in.is(Input::Kind::Keyword) && in.str() == "Style") {
@@ -238,7 +252,8 @@ StepResult TextM::input(Session& session, const Input& in) {
         end_ = end;
         // The baseline gives the angle; an aligned text takes its height from it, line by line.
         rotation_ = brivok_geom::norm_angle(start_->angle_to(end));
-        if (halign_ == HAlign::Aligned) height_ = text_size(session);
+        height_ = halign_ == HAlign::Aligned ? std::optional(text_size(session))
+                                             : fixed_height(session, text_style_name(session));
         return Step::Continue;
     }
     if (!height_) {

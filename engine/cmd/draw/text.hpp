@@ -18,6 +18,13 @@ double text_size(const Session& session);
 // TEXTSTYLE when it is a text, else "Standard".
 std::string text_style_name(const Session& session);
 
+// The height a text style of the drawing fixes for its texts: none when it fixes none (a height
+// of 0), when there is no such style or no document.
+std::optional<double> fixed_height(const Session& session, std::string_view style);
+// The height a new text of the style gets unless one is given: the style's fixed one, else
+// TEXTSIZE.
+double new_text_height(const Session& session, std::string_view style);
+
 // The factor at which a new text of the style is drawn in the session's current space: the current
 // annotation scale's when the style is annotative and the space is model space, else 1. A size
 // picked in the drawing for such a text is that many times its paper size.

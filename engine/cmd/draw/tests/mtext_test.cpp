@@ -98,6 +98,24 @@ TEST(MTextJson, RefusalsLeaveTheDrawing) {
               "invalid parameters for `mtext`: height must be positive");
 }
 
+// A style that fixes a height gives it to a new multiline text, by both faces and by the typed
+// Style option; a height given by JSON or by the Height option wins.
+TEST(MTextStyle, FixedHeightOfTheStyleIsTaken) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Title","height":5,"current":false})")));
+    ASSERT_TRUE(s.execute("mtext", Json::parse(R"({"at":[0,0],"text":"a","style":"title"})")));
+    ASSERT_TRUE(s.execute("mtext", Json::parse(R"({"at":[0,0],"text":"b","style":"Title","height":2})")));
+    ASSERT_TRUE(s.execute("mtext", Json::parse(R"({"at":[0,0],"text":"c"})")));
+    type(s, {"mtext", "0,0", "s", "Title", "40,-20", "d", ""});
+    type(s, {"mtext", "0,0", "s", "Title", "h", "3", "40,-20", "e", ""});
+    ASSERT_TRUE(s.execute("setvar", Json::parse(R"({"name":"TEXTSTYLE","value":"Title"})")));
+    type(s, {"mtext", "0,0", "40,-20", "f", ""});
+    const auto texts = in_model<Type::MText>(s);
+    ASSERT_EQ(texts.size(), 6u);
+    const double want[] = {5, 2, 0.2, 5, 3, 5};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(texts[i].height, want[i]) << texts[i].contents;
+}
+
 TEST(MTextTyped, BoxThenLines) {
     Session s = session();
     type(s, {"mtext"});

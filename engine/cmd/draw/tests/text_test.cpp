@@ -310,3 +310,23 @@ TEST(TextStyleShape, NewTextsTakeTheStylesMirroring) {
     EXPECT_EQ(brivok_render::place_text_entity(**s.doc(), texts[0], "AB").strokes,
               brivok_render::place_text_entity(**s.doc(), plain, "AB").strokes);
 }
+
+// A style that fixes a height gives it to its new texts, by both faces: the typed face does not ask
+// for one (a fit text neither), a height given by JSON still wins, and TEXTSIZE stays.
+TEST(TextStyleShape, FixedHeightOfTheStyleIsTaken) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Title","height":5,"current":true})")));
+    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[0,0],"text":"JSON"})")));
+    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[0,0],"text":"Given","height":2})")));
+    type(s, {"text", "0,10"});
+    EXPECT_EQ(s.prompt_text(), "Specify rotation angle of text <0>");
+    type(s, {"0", "Typed", ""});
+    type(s, {"text", "j", "f", "0,20", "30,20"});
+    EXPECT_EQ(s.prompt_text(), "Enter text");
+    type(s, {"Fit", ""});
+    const auto texts = in_model<Type::Text>(s);
+    ASSERT_EQ(texts.size(), 4u);
+    const double want[] = {5, 2, 5, 5};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(texts[i].height, want[i]) << texts[i].value;
+    EXPECT_EQ((*s.doc())->header.f64("TEXTSIZE", 0), 0.2);
+}
