@@ -117,19 +117,111 @@ Bounds2 text_box(const Text& t, std::size_t chars) {
     return placed_rect(x, y, x + w, y + h, t.rotation, at);
 }
 
+// The characters a piece of multiline contents shows, its format codes left out: a code's
+// letter and its value up to ";" show nothing, a stack shows its longer part, and an escaped
+// character, a \U+ or \M+ character and a percent code each show one.
+static double shown_chars(std::string_view s) {
+    double n = 0.0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '{' || c == '}') {
+            ++i;
+            continue;
+        }
+        if (c == '%' && i + 2 < s.size() && s[i + 1] == '%') {
+            n += 1.0;
+            i += 3;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= s.size()) {
+            n += 1.0;
+            utf8::next(s, i);
+            continue;
+        }
+        const char code = s[i + 1];
+        switch (code) {
+        case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': case 'N': case 'X': i += 2; break;
+        case 'U': case 'M': {
+            // \U+XXXX and \M+NXXXX: one character.
+            std::size_t j = i + 2;
+            if (j < s.size() && s[j] == '+') ++j;
+            const std::size_t digits = code == 'U' ? 4 : 5;
+            i = std::min(s.size(), j + digits);
+            n += 1.0;
+            break;
+        }
+        case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'h': case 'Q': case 'q':
+        case 'T': case 't': case 'W': case 'w': case 'p': case 'S': {
+            const std::size_t end = s.find(';', i + 2);
+            const std::size_t stop = end == std::string_view::npos ? s.size() : end;
+            if (code == 'S') {
+                // The longer of the stack's two parts, whichever mark parts them.
+                const std::string_view stack = s.substr(i + 2, stop - (i + 2));
+                const std::size_t mark = stack.find_first_of("/#^");
+                const std::string_view top = stack.substr(0, mark);
+                const std::string_view bottom = mark == std::string_view::npos ? std::string_view() : stack.substr(mark + 1);
+                n += std::max(shown_chars(top), shown_chars(bottom));
+            }
+            i = end == std::string_view::npos ? s.size() : end + 1;
+            break;
+        }
+        default:
+            // An escaped character ("\\", "\{", "\~" and the like) shows itself.
+            n += 1.0;
+            i += 2;
+            break;
+        }
+    }
+    return n;
+}
+
+// The lines a paragraph takes once wrapped at its blanks within `room` characters; a word
+// longer than the room keeps a line of its own.
+static std::size_t wrapped_lines(std::string_view paragraph, double room) {
+    std::size_t lines = 1;
+    double used = 0.0;
+    bool words = false;
+    std::size_t i = 0;
+    while (i <= paragraph.size()) {
+        std::size_t end = paragraph.find(' ', i);
+        if (end == std::string_view::npos) end = paragraph.size();
+        const double word = shown_chars(paragraph.substr(i, end - i));
+        if (end == i) {
+            // A blank after a blank starts no line.
+            used += words ? 1.0 : 0.0;
+        } else if (words && used + 1.0 + word > room) {
+            ++lines;
+            used = word;
+        } else {
+            used += (words ? 1.0 : 0.0) + word;
+        }
+        words = true;
+        i = end + 1;
+    }
+    return lines;
+}
+
 Bounds2 mtext_box(const MText& t) {
     const double h = t.height, width = t.width;
-    std::size_t lines = 1, longest = 0;
+    // A reference width wraps the lines as the stroke font's characters would fill it.
+    const double room = width > 0.0 && h > 0.0 ? width / (kCharWidth * h) : 0.0;
+    const bool wraps = std::isfinite(room) && room > 0.0;
+    std::size_t lines = 0, longest = 0;
     std::string_view rest = t.contents;
     for (;;) {
         const std::size_t at = rest.find("\\P");
-        longest = std::max(longest, utf8::count(rest.substr(0, at)));
+        const std::string_view paragraph = rest.substr(0, at);
+        longest = std::max(longest, utf8::count(paragraph));
+        lines += wraps ? wrapped_lines(paragraph, room) : 1;
         if (at == std::string_view::npos) break;
-        ++lines;
         rest.remove_prefix(at + 2);
     }
     double f = width > 0.0 ? width : kMTextCharWidth * h * static_cast<double>(longest);
-    double e = static_cast<double>(lines) * h * kLineSpacing;
+    // Lines stand their spacing factor apart, as they are drawn.
+    const double spacing =
+        std::isfinite(t.lineSpacing) && t.lineSpacing >= 0.25 && t.lineSpacing <= 4.0 ? t.lineSpacing : 1.0;
+    double e = static_cast<double>(lines) * h * kLineSpacing * spacing;
     if (width > 0.0 && t.columns) {
         f = t.columns->total_width(width);
         const double m = t.columns->max_height();
@@ -563,13 +655,14 @@ static bool text_inside(const Text& t, const Bounds2& held) {
 
 // Whether mtext_box's box of a multiline text without columns surely lies strictly inside
 // `held`, told without reading its characters: no line has more characters than the text has
-// bytes, nor the text more lines than half its bytes and one.
+// bytes, nor the text more lines than half its bytes and one (each wrapped line but the last
+// ends in a blank), nor its lines more than four times their spacing apart.
 static bool mtext_inside(const MText& t, const Bounds2& held) {
     if (t.columns) return false;
     const double h = std::fabs(t.height);
     const double bytes = static_cast<double>(t.contents.size());
     const double f = t.width > 0.0 ? t.width : kMTextCharWidth * h * bytes;
-    const double e = (bytes / 2.0 + 1.0) * h * kLineSpacing;
+    const double e = (bytes / 2.0 + 1.0) * h * kLineSpacing * 4.0;
     const Vec2 at = t.insert.xy();
     const double r = (f + e) * (1.0 + 1e-9) + 1e-9 * (std::fabs(at.x) + std::fabs(at.y));
     return strictly_inside(Bounds2::of({at.x - r, at.y - r}, {at.x + r, at.y + r}), held);

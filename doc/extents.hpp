@@ -84,8 +84,10 @@ brivok_geom::Bounds2 bounds_in(const Drawing& drawing, const entity::EntityKind&
 // A single-line text of `chars` characters laid out by the record: max(|width factor|, 0.01) x
 // 0.9 x height per character (at least one), placed by its alignment and rotation.
 brivok_geom::Bounds2 text_box(const entity::Text& t, std::size_t chars);
-// A multiline text: lines split at "\P", 0.8 x height per character of the longest line (or the
-// reference width when set, columns included), 1.66 x height per line, placed by its attachment.
+// A multiline text: lines split at "\P" and, with a reference width, wrapped at blanks as the
+// stroke font's 0.9 x height per shown character fills it; 0.8 x height per character of the
+// longest line (or the reference width when set, columns included), 1.66 x height times the
+// line spacing factor per line, placed by its attachment.
 brivok_geom::Bounds2 mtext_box(const entity::MText& t);
 // The text shows nothing: empty or only Unicode white space once each "\~" counts as a space.
 bool blank(std::string_view text);

@@ -173,6 +173,39 @@ TEST(Extents, MText) {
     EXPECT_TRUE(box(d, m).is_empty());
 }
 
+// A reference width wraps the paragraphs at their blanks as the stroke font fills it (0.9 x height
+// per character shown), so a note is as tall as its wrapped lines, spaced by its factor.
+TEST(Extents, MTextWrapsWithinItsWidth) {
+    const Drawing d = Drawing::bare();
+    be::MText m;
+    m.height = 1;
+    m.width = 10;  // room for 11.1 characters
+    struct Case {
+        const char* contents;
+        double lines;
+    };
+    const Case cases[] = {
+        {"aaaa bbbb", 1},
+        {"aaaa bbbb cccc", 2},
+        {R"(aaaa bbbb cccc\Pdd)", 3},
+        // Codes show nothing, a stack its longer part, escapes and percent codes one character.
+        {R"({\C1;aaaa} \S1/2; \U+00E9%%d\\b)", 1},
+        {R"({\C1;aaaa} \S1/23; \U+00E9%%d\\b)", 2},
+        // A word longer than the room keeps a line of its own; blanks in a row start none.
+        {"aaaaaaaaaaaaaaa b", 2},
+        {"a     b", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        m.contents = c.contents;
+        expect_box(box(d, m), {0, -1.66 * c.lines}, {10, 0});
+    }
+    m.contents = "aaaa bbbb cccc";
+    m.lineSpacing = 2;
+    m.attach = 7;
+    expect_box(box(d, m), {0, 0}, {10, 6.64});
+}
+
 TEST(Extents, PolylinesWithWidth) {
     const Drawing d = Drawing::bare();
     expect_box(box(d, pline({{{0, 0}}, {{10, 0}}}, 2)), {0, -1}, {10, 1});
