@@ -207,7 +207,7 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
             }
             o.style = s.name;
             // A style that fixes a height gives it to the text; Height can still change it.
-            if (std::isfinite(s.height) && s.height > 0) o.height = s.height;
+            if (auto fixed = draw::fixed_height(session, s.name)) o.height = *fixed;
             return std::nullopt;
         }
     }
