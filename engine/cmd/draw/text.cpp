@@ -178,12 +178,13 @@ Prompt TextM::prompt(const Session& session) const {
         return p;
     }
     if (styling_) {
-        // Typed text must reach the prompt even when it spells a command ("Z" would start ZOOM).
+        // Typed text must reach the prompt even when it spells a command ("Z" would start ZOOM),
+        // and a name may hold spaces, so the typed line is one name, as at MTEXT's Style option.
         Prompt p("Enter style name", Accept{.text = true, .enter = true});
         p.style = PromptStyle::Or;
         p.keywords = {"?"};
         p.default_answer = text_style_name(session);
-        return p;
+        return std::move(p).whole_line();
     }
     if (!start_) {
         if (spread()) {
@@ -347,7 +348,8 @@ StepResult TextM::choose_style(Session& session, const Input& in) {
     if (!in.is(Input::Kind::Keyword) && !in.is(Input::Kind::Text)) return Step::Continue;
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    const std::string_view name = brivok_base::unicode::trim(in.str());
+    // One typed in double quotes, as names with spaces are on other prompts, is that name too.
+    const std::string_view name = brivok_base::ascii::trim(brivok_base::unicode::trim(in.str()), "\"");
     if (name.empty()) {
         styling_ = false;
         return Step::Continue;

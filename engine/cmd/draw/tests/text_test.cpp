@@ -239,6 +239,23 @@ TEST(TextTyped, StyleKeywordChoosesTheStyle) {
     EXPECT_EQ((*s.doc())->header.str("TEXTSTYLE", "Standard"), "Standard");
 }
 
+// A style name with a space, typed as one line or in double quotes, is one answer, as at MTEXT's
+// Style option.
+TEST(TextTyped, StyleNameWithASpace) {
+    for (const char* line : {"title block", "\"Title Block\""}) {
+        SCOPED_TRACE(line);
+        Session s = session();
+        ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Title Block","current":false})")));
+        type(s, {"text", "s"});
+        ASSERT_TRUE(s.type_line(line));
+        EXPECT_EQ(s.prompt_text(), "Specify start point of text or [Justify/Style]");
+        type(s, {"0,0", "1", "0", "T", ""});
+        const auto texts = in_model<Type::Text>(s);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].style, "Title Block");
+    }
+}
+
 // A height picked for a text of an annotative style is a size in the drawing: at the current
 // annotation scale of 1:10 a distance of 30 gives a text of paper height 3, drawn 30 high.
 TEST(TextTyped, PickedHeightOfAnAnnotativeText) {
