@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "doc/entity/kind.hpp"
+#include "doc/entity/viewport_view.hpp"
 #include "doc/json.hpp"
 #include "geom/curve.hpp"
 #include "engine/helpers.hpp"
@@ -182,7 +183,19 @@ std::optional<EntityKind> stretch_viewport(ent::Viewport r, const std::vector<Ve
     const double dx = std::fabs(to.x - o.x);
     const double dy = std::fabs(to.y - o.y);
     if (dx <= kTiny || dy <= kTiny) return std::nullopt;
-    set_xy(r.center, (to + o) * 0.5);
+    const Vec2 centre = (to + o) * 0.5;
+    // The view keeps its scale and the model stays where it lies on the sheet: a resized viewport
+    // shows more or less of the model, not the model zoomed or slid across the sheet.
+    const double k = r.viewHeight / r.height;
+    if (std::isfinite(k) && k > 0.0) {
+        const Vec2 view = r.viewCenter + ent::ViewTurn(r.twist).to_model((centre - r.center.xy()) * k);
+        const double view_height = k * dy;
+        if (finite(view) && std::isfinite(view_height) && view_height > 0.0) {
+            r.viewCenter = view;
+            r.viewHeight = view_height;
+        }
+    }
+    set_xy(r.center, centre);
     r.width = dx;
     r.height = dy;
     return EntityKind(std::move(r));

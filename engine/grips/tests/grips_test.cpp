@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/entity/kind.hpp"
+#include "doc/entity/viewport_view.hpp"
 #include "doc/json.hpp"
 
 using namespace brivok_engine;
@@ -184,6 +185,30 @@ TEST(GripStretch, OtherKinds) {
     EXPECT_EQ(block.insert, (Vec3{7.36, 7, 0}));
     EXPECT_EQ(block.attribs[0].text.insert, (Vec3{7.5, 7.2, 0}));
     EXPECT_EQ(block.attribs[0].text.alignPt, (Vec3{8, 7.2, 0}));
+}
+
+// A viewport's corner grip resizes what it shows, not how: the scale stays and every model
+// point stays where it lay on the sheet, twisted or not.
+TEST(GripStretch, ViewportCornerKeepsScaleAndModelPlace) {
+    for (const double twist : {0.0, brivok_geom::kPi / 2, 0.5}) {
+        ent::Viewport vp;
+        vp.center = Vec3{50, 25, 0};
+        vp.width = 100;
+        vp.height = 50;
+        vp.viewCenter = {3, 4};
+        vp.viewHeight = 10;
+        vp.twist = twist;
+        const auto r = stretch_grip(EntityKind(vp), 2, {150, 100});
+        ASSERT_TRUE(r) << twist;
+        const ent::Viewport& got = *r->get_if<Type::Viewport>();
+        EXPECT_EQ(got.center, (Vec3{75, 50, 0}));
+        EXPECT_EQ(got.height, 100);
+        EXPECT_NEAR(got.height / got.viewHeight, 5, kEps) << twist;
+        const ent::ViewportView was(vp), now(got);
+        for (const Vec2 model : {Vec2{3, 4}, Vec2{-7, 2.5}, Vec2{12, -9}}) {
+            expect_pt(now.to_paper(model), was.to_paper(model));
+        }
+    }
 }
 
 // A closed control-point curve repeats points to close; a grip on any copy moves every copy, so
