@@ -278,7 +278,8 @@ void prim_segments(const Prim& prim, std::vector<Segment>& out) {
     } else if (const auto* sp = prim.as<Prim::Spline>()) {
         add_chain(out, sp->spline.tessellate(chord_sag(prim)));
     } else if (const auto* r = prim.as<Prim::Ray>()) {
-        add_line_piece(out, r->base - r->dir * kRayReach, r->base + r->dir * kRayReach);
+        // A ray runs from its base on only; a construction line runs both ways.
+        add_line_piece(out, r->ray ? r->base : r->base - r->dir * kRayReach, r->base + r->dir * kRayReach);
     } else if (const auto* pg = prim.as<Prim::Polygon>()) {
         const auto& p = pg->points;
         for (std::size_t i = 0; i < p.size(); ++i) add_line_piece(out, p[i], p[(i + 1) % p.size()]);

@@ -84,9 +84,9 @@ struct Sink {
 };
 
 // The straight and arc pieces of a primitive: a segment itself; a circle one full arc (start and
-// end 0); an ellipse its chords at 0.001 × its major axis, a spline at 0.001; a ray or
-// construction line the piece base ∓ 1e7·direction; a polygon its edges, the closing one
-// included; a point nothing.
+// end 0); an ellipse its chords at 0.001 × its major axis, a spline at 0.001; a ray the piece
+// from its base to base + 1e7·direction, a construction line base ∓ 1e7·direction; a polygon
+// its edges, the closing one included; a point nothing.
 void prim_segments(const Prim& prim, std::vector<Segment>& out);
 std::vector<Segment> prim_segments(const Prim& prim);
 

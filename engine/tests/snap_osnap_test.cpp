@@ -506,8 +506,29 @@ TEST(Osnap, PrimSegments) {
     EXPECT_EQ(square[3].end(), (Vec2{0, 0}));
     const auto ray = prim_segments(Prim{Prim::Ray{{0, 0}, {1, 0}, true}});
     ASSERT_EQ(ray.size(), 1u);
-    EXPECT_EQ(ray[0].start(), (Vec2{-1e7, 0}));
+    EXPECT_EQ(ray[0].start(), (Vec2{0, 0}));
     EXPECT_EQ(ray[0].end(), (Vec2{1e7, 0}));
+    const auto xline = prim_segments(Prim{Prim::Ray{{0, 0}, {1, 0}, false}});
+    ASSERT_EQ(xline.size(), 1u);
+    EXPECT_EQ(xline[0].start(), (Vec2{-1e7, 0}));
+    EXPECT_EQ(xline[0].end(), (Vec2{1e7, 0}));
+}
+
+// A ray has nothing behind its base to cross or be near; its extension still meets others
+// for the apparent intersection, and a construction line runs both ways.
+TEST(Osnap, RayReachesFromItsBaseOnly) {
+    Drawing d = Drawing::new_imperial();
+    add(d, ent::EntityKind::of<Type::Ray>(ent::RayLine{{10, 0, 0}, {1, 0, 0}}));
+    add(d, line({9, -1}, {9, 1}));
+    add(d, line({12, -1}, {12, 1}));
+    add(d, ent::EntityKind::of<Type::XLine>(ent::RayLine{{30, 5, 0}, {1, 0, 0}}));
+    add(d, line({9, 4}, {9, 6}));
+    EXPECT_FALSE(at(d, {9.05, 0}, 0.2, kIntersection).found());
+    EXPECT_FALSE(at(d, {9.5, 0.05}, 0.2, kNearest).found());
+    expect_at(at(d, {12.05, 0}, 0.2, kIntersection), {12, 0}, kIntersection);
+    expect_at(at(d, {11.5, 0.05}, 0.2, kNearest), {11.5, 0}, kNearest);
+    expect_at(at(d, {9.05, 0}, 0.2, kApparent), {9, 0}, kApparent);
+    expect_at(at(d, {9.05, 5}, 0.2, kIntersection), {9, 5}, kIntersection);
 }
 
 }  // namespace
