@@ -402,6 +402,10 @@ std::optional<EntityKind> stretch_grip(const EntityKind& kind, std::size_t index
     if (!finite(to)) return std::nullopt;
     const std::vector<Vec2> grips = kind.grips();
     if (index >= grips.size()) return std::nullopt;
+    // A grip dropped where it lies changes nothing: rebuilding an arc or a fitted spline through
+    // its own points, or a direction through its own end, would round or reshape it, and a text
+    // grip would pin the dimension's text.
+    if (to == grips[index]) return kind;
     const Vec2 d = to - grips[index];
     const auto translate = [&] { return std::optional<EntityKind>(translated(kind, d.x, d.y)); };
     const auto with = [](auto record) { return std::optional<EntityKind>(EntityKind(std::move(record))); };

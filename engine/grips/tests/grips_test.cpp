@@ -187,6 +187,37 @@ TEST(GripStretch, OtherKinds) {
     EXPECT_EQ(block.attribs[0].text.alignPt, (Vec3{8, 7.2, 0}));
 }
 
+// A grip dropped on the point it holds gives the object back as it was: an arc or a direction
+// rebuilt through its own points rounds, a spline of another program's fit is refitted into
+// another curve, and the dimension's text would be pinned where it stands.
+TEST(GripStretch, DroppedWhereItLiesChangesNothing) {
+    using brivok_geom::Spline;
+    // Cubic through three fit points, as files hold it; a refit here makes it a quadratic.
+    Spline fitted = Spline::from_control({{28.06, 8.81}, {33.96, 7.72}, {46.51, 5.42}, {33.27, 6.14}, {26.26, 6.52}}, 3);
+    fitted.fit = {{28.06, 8.81}, {40.06, 6.22}, {26.26, 6.52}};
+    ent::Dimension dim;
+    dim.p13 = Vec3{0, 0, 0};
+    dim.p14 = Vec3{10, 0, 0};
+    dim.defpt = Vec3{10, 3, 0};
+    dim.textMid = Vec3{5, 3, 0};
+    const EntityKind kinds[] = {
+        ent::Arc{Vec3{20, 0, 0}, 5, 10 * brivok_geom::kPi / 180, 170 * brivok_geom::kPi / 180},
+        ent::Arc{Vec3{0.1, 0.3, 0}, 7.3, 0.5759586531581288, 5.253441048502932},
+        EntityKind::of<Type::Ray>(ent::RayLine{Vec3{170, 0, 0}, Vec3{0.4472135954999579, 0.8944271909999159, 0}}),
+        EntityKind::of<Type::XLine>(ent::RayLine{Vec3{1, 2, 0}, Vec3{0.6, 0.8, 0}}),
+        fitted,
+        dim,
+    };
+    for (const EntityKind& kind : kinds) {
+        const std::vector<Vec2> grips = kind.grips();
+        for (std::size_t i = 0; i < grips.size(); ++i) {
+            const auto r = stretch_grip(kind, i, grips[i]);
+            ASSERT_TRUE(r) << static_cast<int>(kind.type()) << " grip " << i;
+            EXPECT_EQ(*r, kind) << static_cast<int>(kind.type()) << " grip " << i;
+        }
+    }
+}
+
 // A viewport's corner grip resizes what it shows, not how: the scale stays and every model
 // point stays where it lay on the sheet, twisted or not.
 TEST(GripStretch, ViewportCornerKeepsScaleAndModelPlace) {
