@@ -92,9 +92,18 @@ std::expected<std::vector<Handle>, EngineError> write_edits(brivok_doc::Drawing&
     for (auto& [h, kind] : edits) {
         const auto source = dr.entity(h);
         if (!source) continue;
+        // Grips dropped where they lay leave the object as it was read: a file's text point is
+        // not settled again for a dimension that did not change.
+        const bool same = source->kind == kind;
+        if (same && !copy) {
+            out.push_back(h);
+            continue;
+        }
         // A dimension whose text keeps its home is drawn with the text where its new points put
         // it: the stored text point, and with it the text grip, goes there too.
-        if (auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>()) kit::settle_dim_text(dr, *source, *dim);
+        if (auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>(); dim && !same) {
+            kit::settle_dim_text(dr, *source, *dim);
+        }
         const bool all = moved_whole(source->kind, kind, d);
         if (!copy) {
             auto changed = dr.modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });

@@ -177,6 +177,27 @@ TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
     EXPECT_NE(a.defpt, b.defpt);  // the line followed the text
 }
 
+// A dimension read from a file keeps the text point the file gives, off where this system would
+// put the text: grips dropped where they lie, in either form, leave it so and record nothing.
+TEST(GripStretchCommand, DroppedInPlaceKeepsAFilesDimension) {
+    Session s = session();
+    ent::Dimension d;
+    d.p13 = Vec3{0, 0, 0};
+    d.p14 = Vec3{10, 0, 0};
+    d.defpt = Vec3{10, 2, 0};
+    d.textMid = Vec3{5.3, 2.1, 0};
+    const Handle h = add(s, d);
+    const std::size_t steps = (**s.state()).undo_stack().size();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vec2 g = entity(s, h).kind.grips()[i];
+        const std::string at = "[" + std::to_string(g.x) + "," + std::to_string(g.y) + "]";
+        (void)run(s, "grip.stretch", R"({"handle":)" + quoted(h) + R"(,"index":)" + std::to_string(i) + R"(,"to":)" + at + "}");
+        (void)run(s, "grip.stretch", R"({"grips":[[)" + quoted(h) + "," + std::to_string(i) + R"(]],"delta":[0,0]})");
+    }
+    EXPECT_EQ(entity(s, h).kind, ent::EntityKind(d));
+    EXPECT_EQ((**s.state()).undo_stack().size(), steps);
+}
+
 TEST(GripTransformCommands, MoveRotateScaleMirror) {
     Session s = session();
     const Handle l = add_line(s, {1, 0}, {2, 0});
