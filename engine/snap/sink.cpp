@@ -226,6 +226,29 @@ void add_chain(std::vector<Segment>& out, const std::vector<Vec2>& pts) {
     for (std::size_t i = 1; i < pts.size(); ++i) add_line_piece(out, pts[i - 1], pts[i]);
 }
 
+// The lines a multileader draws: each leader through its vertices to the landing point, as one
+// curve when the leader is a spline, and the landing line. Its display primitives join only the
+// stored vertices, and a leader of one vertex, as MLEADER makes it, would offer nothing.
+void mleader_prims(const brivok_doc::entity::MLeader& m, std::vector<Prim>& out) {
+    for (const std::vector<Vec2>& path : m.leader_paths()) {
+        if (path.size() < 2) continue;
+        if (m.spline && path.size() > 2) {
+            out.push_back(Prim{Prim::Spline{brivok_geom::Spline::from_control(path, 1)}});
+            continue;
+        }
+        for (std::size_t i = 1; i < path.size(); ++i) out.push_back(Prim{Prim::Seg{Segment::line(path[i - 1], path[i])}});
+    }
+    if (m.dogleg > 0.0) out.push_back(Prim{Prim::Seg{Segment::line(m.landing.xy(), m.landing_end())}});
+}
+
+void own_prims(const EntityKind& kind, std::vector<Prim>& out) {
+    if (const auto* m = kind.get_if<Type::MLeader>()) {
+        mleader_prims(*m, out);
+    } else {
+        kind.append_prims(out);
+    }
+}
+
 }  // namespace
 
 Sink::Sink(Vec2 cursor, double radius_, std::uint32_t modes_)
@@ -252,10 +275,10 @@ void Sink::object(const EntityKind& kind, const std::optional<Mat3>& transform) 
     }
     const std::size_t first = prims.size();
     if (!transform) {
-        kind.append_prims(prims);
+        own_prims(kind, prims);
     } else {
         std::vector<Prim> own;
-        kind.append_prims(own);
+        own_prims(kind, own);
         for (const Prim& p : own) {
             Prim q = xform_prim(p, *transform);
             if (!prim_near(*this, q)) continue;

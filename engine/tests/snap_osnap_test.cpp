@@ -108,6 +108,45 @@ TEST(Osnap, PointsByEntityKind) {
     EXPECT_FALSE(at(d, {20, 0}, 0.5, kEndpoint | kMidpoint).found());  // a circle has no ends
 }
 
+// A multileader is snapped on the lines it draws: from its arrow through its vertices to the
+// landing point, and the landing line; a leader of one vertex, as MLEADER makes it, too.
+TEST(Osnap, MultileaderLinesRunToTheLanding) {
+    Drawing d = Drawing::new_imperial();
+    ent::MLeader ml;
+    ml.leaders = {{Vec3{0, 0, 0}}};
+    ml.landing = {5, 5, 0};
+    ml.dogleg = 0.5;
+    add(d, ml);
+    add(d, line({0, 3}, {4, 3}));
+    ent::MLeader curved = ml;
+    curved.leaders = {{Vec3{20, 0, 0}, Vec3{22, 3, 0}}};
+    curved.landing = {25, 5, 0};
+    curved.spline = true;
+    add(d, curved);
+    struct Case {
+        const char* name;
+        Vec2 cursor;
+        std::uint32_t modes;
+        Vec2 want;
+    };
+    const Case cases[] = {
+        {"arrow", {0.05, 0.05}, kEndpoint, {0, 0}},
+        {"landing", {5.05, 4.95}, kEndpoint, {5, 5}},
+        {"landing line end", {5.55, 5.05}, kEndpoint, {5.5, 5}},
+        {"leader midpoint", {2.45, 2.5}, kMidpoint, {2.5, 2.5}},
+        {"leader crossing", {3.05, 3.05}, kIntersection, {3, 3}},
+        {"spline leader arrow", {20.05, 0.05}, kEndpoint, {20, 0}},
+        {"spline leader landing", {25.05, 5.05}, kEndpoint, {25, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_at(at(d, c.cursor, 0.2, c.modes), c.want, c.modes, 1e-9);
+    }
+    const auto near = at(d, {2.5, 2.6}, 0.2, kNearest);
+    ASSERT_TRUE(near.found());
+    EXPECT_NEAR(near.point.x, near.point.y, 1e-9);
+}
+
 TEST(Osnap, TextJustification) {
     Drawing d = Drawing::new_imperial();
     ent::Text left;
