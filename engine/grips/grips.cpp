@@ -189,7 +189,7 @@ std::optional<EntityKind> stretch_viewport(ent::Viewport r, const std::vector<Ve
     const double k = r.viewHeight / r.height;
     if (std::isfinite(k) && k > 0.0) {
         const Vec2 view = r.viewCenter + ent::ViewTurn(r.twist).to_model((centre - r.center.xy()) * k);
-        const double view_height = k * dy;
+        const double view_height = r.viewHeight * dy / r.height;
         if (finite(view) && std::isfinite(view_height) && view_height > 0.0) {
             r.viewCenter = view;
             r.viewHeight = view_height;
