@@ -236,7 +236,9 @@ void mleader_prims(const brivok_doc::entity::MLeader& m, std::vector<Prim>& out)
             out.push_back(Prim{Prim::Spline{brivok_geom::Spline::from_control(path, 1)}});
             continue;
         }
-        for (std::size_t i = 1; i < path.size(); ++i) out.push_back(Prim{Prim::Seg{Segment::line(path[i - 1], path[i])}});
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            out.push_back(Prim{Prim::Seg{Segment::line(path[i - 1], path[i])}});
+        }
     }
     if (m.dogleg > 0.0) out.push_back(Prim{Prim::Seg{Segment::line(m.landing.xy(), m.landing_end())}});
 }

@@ -193,7 +193,8 @@ TEST(GripStretch, OtherKinds) {
 TEST(GripStretch, DroppedWhereItLiesChangesNothing) {
     using brivok_geom::Spline;
     // Cubic through three fit points, as files hold it; a refit here makes it a quadratic.
-    Spline fitted = Spline::from_control({{28.06, 8.81}, {33.96, 7.72}, {46.51, 5.42}, {33.27, 6.14}, {26.26, 6.52}}, 3);
+    Spline fitted =
+        Spline::from_control({{28.06, 8.81}, {33.96, 7.72}, {46.51, 5.42}, {33.27, 6.14}, {26.26, 6.52}}, 3);
     fitted.fit = {{28.06, 8.81}, {40.06, 6.22}, {26.26, 6.52}};
     ent::Dimension dim;
     dim.p13 = Vec3{0, 0, 0};

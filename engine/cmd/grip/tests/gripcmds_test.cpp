@@ -191,8 +191,9 @@ TEST(GripStretchCommand, DroppedInPlaceKeepsAFilesDimension) {
     for (std::size_t i = 0; i < 4; ++i) {
         const Vec2 g = entity(s, h).kind.grips()[i];
         const std::string at = "[" + std::to_string(g.x) + "," + std::to_string(g.y) + "]";
-        (void)run(s, "grip.stretch", R"({"handle":)" + quoted(h) + R"(,"index":)" + std::to_string(i) + R"(,"to":)" + at + "}");
-        (void)run(s, "grip.stretch", R"({"grips":[[)" + quoted(h) + "," + std::to_string(i) + R"(]],"delta":[0,0]})");
+        const std::string index = std::to_string(i);
+        (void)run(s, "grip.stretch", R"({"handle":)" + quoted(h) + R"(,"index":)" + index + R"(,"to":)" + at + "}");
+        (void)run(s, "grip.stretch", R"({"grips":[[)" + quoted(h) + "," + index + R"(]],"delta":[0,0]})");
     }
     EXPECT_EQ(entity(s, h).kind, ent::EntityKind(d));
     EXPECT_EQ((**s.state()).undo_stack().size(), steps);
