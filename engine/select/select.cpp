@@ -187,8 +187,8 @@ struct DrawnText {
 
 DrawnText drawn_text(const brivok_doc::Drawing& drawing, const Entity& e) {
     DrawnText out;
-    if (const auto* d = e.kind.get_if<Type::Dimension>()) {
-        const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, *d);
+    if (e.kind.get_if<Type::Dimension>() != nullptr) {
+        const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, e);
         out.origin = g.text_pos;
         out.u = Vec2::from_angle(g.text_rotation);
         for (const auto& stroke : g.text_outlines) {

@@ -72,8 +72,12 @@ std::vector<Vec2> dim_def_points(const Dimension& d) {
     return out;
 }
 
-void Sink::dimension(const brivok_doc::Drawing& drawing, const Dimension& dim, Budget& budget,
+void Sink::dimension(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, Budget& budget,
                      std::span<const std::string> frozen) {
+    const brivok_doc::entity::Entity drawn = brivok_render::drawn_dimension(drawing, entity);
+    const auto* d = drawn.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+    if (d == nullptr) return;
+    const Dimension& dim = *d;
     const auto block = dim.block ? drawing.block(*dim.block) : nullptr;
     if (block) {
         // The block holds the drawn dimension in place: the identity placement.

@@ -61,8 +61,8 @@ void gather_in(const brivok_doc::Drawing& drawing, const Entity& e, Sink& sink, 
     if (const auto* ins = e.kind.get_if<Type::Insert>()) {
         block_leaves(drawing, *ins, Mat3::identity(), 0, budget, frozen, sink,
                      [](Sink& s, const EntityKind& kind, const Mat3& m) { s.object(kind, m); });
-    } else if (const auto* dim = e.kind.get_if<Type::Dimension>()) {
-        sink.dimension(drawing, *dim, budget, frozen);
+    } else if (e.kind.get_if<Type::Dimension>() != nullptr) {
+        sink.dimension(drawing, e, budget, frozen);
     }
 }
 

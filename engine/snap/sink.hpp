@@ -77,9 +77,10 @@ struct Sink {
 
     // The candidates and primitives of one entity kind, under a block transform or none.
     void object(const brivok_doc::entity::EntityKind& kind, const std::optional<Mat3>& transform);
-    // A dimension of the searched space: its block's contents, or the ends, two-point midpoints
-    // and pieces of its computed lines when it has no block; then with Node its definition points.
-    void dimension(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Dimension& dim, Budget& budget,
+    // A dimension of the searched space as it is drawn there: its block's contents, or the ends,
+    // two-point midpoints and pieces of its computed lines when it has no block (an annotative one
+    // at its annotation scale); then with Node its definition points.
+    void dimension(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, Budget& budget,
                    std::span<const std::string> frozen);
 };
 

@@ -6,10 +6,12 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "doc/anno.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/common.hpp"
 #include "doc/entity/dimension.hpp"
+#include "doc/entity/entity.hpp"
 #include "doc/tables/linetype.hpp"
 #include "doc/tables/name.hpp"
 #include "fonts/shaped.hpp"
@@ -110,6 +112,21 @@ DimGeometry geometry_in(const brivok_doc::Drawing& drawing, const brivok_doc::en
 
 DimGeometry dimension_in(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Dimension& dimension) {
     return geometry_in(drawing, dimension, effective_dim_style(drawing, dimension));
+}
+
+brivok_doc::entity::Entity drawn_dimension(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity) {
+    using Kind = brivok_doc::anno::AnnoDraw::Kind;
+    if (!entity.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>()) return entity;
+    const brivok_doc::anno::AnnoDraw how = drawing.anno_draw(entity);
+    if (how.kind == Kind::Plain) return entity;
+    const double factor = how.kind == Kind::Scaled ? how.factor : entity.common.annoScales.front().factor();
+    return brivok_doc::anno::anno_scaled(entity, factor);
+}
+
+DimGeometry dimension_in(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity) {
+    const brivok_doc::entity::Entity drawn = drawn_dimension(drawing, entity);
+    const auto* d = drawn.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+    return d != nullptr ? dimension_in(drawing, *d) : DimGeometry{};
 }
 
 void dimension(Builder& b, const Ctx& ctx, const brivok_doc::entity::Common& common,

@@ -29,6 +29,14 @@ DimTextSettings dim_text(const brivok_doc::Drawing& drawing, const brivok_doc::t
 // The geometry of a dimension of the drawing, with its effective style, the header's DIMSCALE
 // (1 when missing or not a finite number) and its style's text settings.
 DimGeometry dimension_in(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Dimension& dimension);
+// A dimension entity as its space draws it: an annotative one as its copy at the annotation scale
+// it is drawn at (its first scale where none is shown now), which draws from its geometry and not
+// its block; any other entity as it is.
+brivok_doc::entity::Entity drawn_dimension(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity);
+// The geometry of a dimension entity as it is drawn (drawn_dimension): pickers, snaps and the
+// commands that place marks on it meet the sizes shown, not those of DIMSCALE. Empty for an entity
+// that is no dimension.
+DimGeometry dimension_in(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity);
 
 // Draws a dimension entity (its common properties and record) in the context's drawing. The
 // entity's resolved lineweight in millimetres (0 when lineweights are off), linetype (null:

@@ -197,8 +197,8 @@ std::expected<std::vector<Found>, EngineError> auto_crossings(const Session& ses
         }
         const Candidates& cands = at->second;
 
-        ent::Dimension bare = *d;
-        bare.marks.breaks.clear();
+        ent::Entity bare = *e;
+        bare.kind.as<ent::Dimension>()->marks.breaks.clear();
         const auto lines = brivok_render::dimension_in(drawing, bare).lines;
         Bounds2 box;
         for (const auto& l : lines) {

@@ -252,7 +252,7 @@ std::expected<void, EngineError> set_jog(Session& session, const JogTarget& targ
         jog = *at;
     } else {
         // Halfway between the first extension line's foot on the dimension line and the text.
-        const Vec2 text = brivok_render::dimension_in(**doc, *d).text_pos;
+        const Vec2 text = brivok_render::dimension_in(**doc, *e).text_pos;
         const Vec2 defpt = d->defpt.xy();
         const Vec2 foot = defpt + u * (d->p13.xy() - defpt).dot(u);
         const Vec2 text_on_line = foot + u * (text - foot).dot(u);
