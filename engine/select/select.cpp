@@ -358,6 +358,18 @@ Polylines area_polylines(const brivok_doc::Drawing& drawing, const Entity& e, do
     return out;
 }
 
+// What a dimension draws, its text's box included, without the box its extents give: that box
+// pads the definition points by text heights, so a window drawn close around the drawn dimension
+// would leave it out. Empty for any other kind.
+Polylines drawn_dimension_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance) {
+    Polylines out;
+    if (e.kind.type() != Type::Dimension) return out;
+    drawn_lists(drawing, e, tolerance, true, out);
+    std::erase_if(out, [](const std::vector<Vec2>& l) { return l.empty(); });
+    if (auto text = drawn_text_outline(drawing, e); !text.empty()) out.push_back(std::move(text));
+    return out;
+}
+
 }  // namespace
 
 double entity_distance(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p, double tolerance) {
@@ -474,7 +486,18 @@ bool in_window(const brivok_doc::Drawing& drawing, const Entity& e, const std::o
     } else {
         if (b.is_empty()) return false;
         if (contains(rect, b.min) && contains(rect, b.max)) return true;
-        if (!crossing) return false;
+        if (!crossing) {
+            // A dimension is inside when all it draws is, though its padded box is not.
+            if (!overlaps(b, rect)) return false;
+            const Polylines drawn = drawn_dimension_lists(drawing, e, tolerance);
+            if (drawn.empty()) return false;
+            for (const auto& l : drawn) {
+                for (Vec2 p : l) {
+                    if (!contains(rect, p)) return false;
+                }
+            }
+            return true;
+        }
         if (rect.is_empty() || !overlaps(b, rect)) return false;
     }
     const Polylines lists = area_polylines(drawing, e, tolerance, rect);
@@ -533,14 +556,16 @@ std::vector<Handle> select_polygon(const brivok_doc::Drawing& drawing, const bri
     candidates(drawing, space, index.get(), box, crossing, false, [&](const Candidate& c) {
         const Entity& e = *c.entity;
         if (!drawing.is_visible(e)) return true;
+        // A window polygon takes a dimension by what it draws, as a window does.
+        const bool by_drawing = !crossing && e.kind.type() == Type::Dimension;
         if (infinite_kind(e.kind.type())) {
             if (!crossing) return true;
         } else {
             const Bounds2 b = bounds_of(drawing, e, c.bounds);
-            if (b.is_empty()) return true;
-            if (crossing ? !overlaps(b, box) : !(contains(box, b.min) && contains(box, b.max))) return true;
+            if (b.is_empty() || !overlaps(b, box)) return true;
+            if (!crossing && !by_drawing && !(contains(box, b.min) && contains(box, b.max))) return true;
         }
-        const Polylines lists = area_polylines(drawing, e, tol, box);
+        const Polylines lists = by_drawing ? drawn_dimension_lists(drawing, e, tol) : area_polylines(drawing, e, tol, box);
         if (lists.empty()) return true;
         for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             if (lists_meet(lists, points[j], points[i])) {

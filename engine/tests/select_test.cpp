@@ -372,6 +372,39 @@ TEST(Window, CrossingTheTextOfADimensionOrAMultileader) {
     EXPECT_EQ(select::select_fence(d, kModel, fence), Found{h});
 }
 
+// A window or window polygon drawn close around all a dimension draws takes it, though the box its
+// extents give pads its points by text heights (22.5 at a scale of 50); one that leaves out the end
+// of an extension line does not.
+TEST(Window, AroundWhatADimensionDraws) {
+    Drawing d = Drawing::new_imperial();
+    ent::Dimension dim;
+    dim.kind.tag = ent::DimKind::Tag::Linear;
+    dim.style = "Standard";
+    dim.overrides.edit()["scale"] = 50;
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {1000, 0, 0};
+    dim.defpt = {1000, 200, 0};
+    const Handle h = add(d, dim);
+    using Found = std::vector<Handle>;
+    // The extension lines run from 3.125 to 209; the text is 9 high on the line at 200.
+    struct Case {
+        const char* what;
+        Bounds2 rect;
+        Found found;
+    };
+    const Case cases[] = {
+        {"close around", box(-5, 1, 1005, 212), Found{h}},
+        {"short of the extension lines' ends", box(-5, 1, 1005, 207), Found{}},
+        {"short of the second arrow", box(-5, 1, 990, 212), Found{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(select::select_window(d, kModel, c.rect, false), c.found);
+        const std::vector<Vec2> polygon = {c.rect.min, {c.rect.max.x, c.rect.min.y}, c.rect.max, {c.rect.min.x, c.rect.max.y}};
+        EXPECT_EQ(select::select_polygon(d, kModel, polygon, false), c.found);
+    }
+}
+
 TEST(Pick, TypedDimensionCommandsTakeADimensionByItsText) {
     // The pick lands on the text, away from every stroke: before, it became a window corner.
     struct Case {
