@@ -1,7 +1,9 @@
 // Snap candidates inside block references and dimensions.
 #include <cmath>
+#include <optional>
 
 #include "base/ascii.hpp"
+#include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/block.hpp"
@@ -74,8 +76,10 @@ std::vector<Vec2> dim_def_points(const Dimension& d) {
 
 void Sink::dimension(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, Budget& budget,
                      std::span<const std::string> frozen) {
-    const brivok_doc::entity::Entity drawn = brivok_render::drawn_dimension(drawing, entity);
-    const auto* d = drawn.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+    // An annotative one is met as its copy at the scale it is drawn at; others as stored.
+    std::optional<brivok_doc::entity::Entity> drawn;
+    if (brivok_doc::anno::is_annotative(entity)) drawn = brivok_render::drawn_dimension(drawing, entity);
+    const auto* d = (drawn ? *drawn : entity).kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
     if (d == nullptr) return;
     const Dimension& dim = *d;
     const auto block = dim.block ? drawing.block(*dim.block) : nullptr;

@@ -124,9 +124,13 @@ brivok_doc::entity::Entity drawn_dimension(const brivok_doc::Drawing& drawing, c
 }
 
 DimGeometry dimension_in(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity) {
+    using brivok_doc::entity::EntityKind;
+    const auto* stored = entity.kind.get_if<EntityKind::Type::Dimension>();
+    if (stored == nullptr) return DimGeometry{};
+    // Most dimensions are drawn as stored: no copy for them.
+    if (!brivok_doc::anno::is_annotative(entity)) return dimension_in(drawing, *stored);
     const brivok_doc::entity::Entity drawn = drawn_dimension(drawing, entity);
-    const auto* d = drawn.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
-    return d != nullptr ? dimension_in(drawing, *d) : DimGeometry{};
+    return dimension_in(drawing, *drawn.kind.get_if<EntityKind::Type::Dimension>());
 }
 
 void dimension(Builder& b, const Ctx& ctx, const brivok_doc::entity::Common& common,
