@@ -2,6 +2,7 @@
 #include "engine/cmd/modify/stretch.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "base/ascii.hpp"
@@ -10,6 +11,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
@@ -55,6 +57,40 @@ std::expected<void, EngineError> in_reach(Vec2 d) {
 
 using internal::kPointEnter;
 
+// A dimension whose text alone the windows moved, as stored before the stretch.
+struct StretchedText {
+    Handle handle;
+    ent::Entity before;
+};
+
+// Whether the stretch moved the dimension's text and none of its other points.
+bool text_moved_alone(const ent::Dimension& was, const ent::Dimension& now) {
+    return !(was.textMid == now.textMid) && was.defpt == now.defpt && was.p13 == now.p13 && was.p14 == now.p14 &&
+           was.p15 == now.p15 && was.p16 == now.p16;
+}
+
+bool text_moved_alone(const ent::EntityKind& before, const ent::EntityKind& after) {
+    const auto* was = before.get_if<Type::Dimension>();
+    const auto* now = after.get_if<Type::Dimension>();
+    return was != nullptr && now != nullptr && text_moved_alone(*was, *now);
+}
+
+// The dimension line follows a text the windows moved alone, as it follows one moved by its grip.
+std::expected<void, EngineError> follow_stretched_texts(brivok_doc::Drawing& drawing,
+                                                        std::span<const StretchedText> texts) {
+    for (const StretchedText& t : texts) {
+        const auto now = drawing.entity(t.handle);
+        const auto* dim = now ? now->kind.get_if<Type::Dimension>() : nullptr;
+        if (dim == nullptr) continue;
+        ent::Dimension followed = *dim;
+        kit::follow_moved_text(drawing, t.before, followed);
+        if (followed == *dim) continue;
+        auto changed = drawing.modify_entity(t.handle, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(followed)); });
+        if (!changed) return std::unexpected(EngineError::from(changed.error()));
+    }
+    return {};
+}
+
 }  // namespace
 
 void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec2 d) {
@@ -92,6 +128,9 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
             }
             const ent::Dimension was = *dim;
             for (Vec3* p : points) stretch_point(*p, windows, d);
+            // A text moved without the dimension's points was placed by hand: drawn at home,
+            // it would not have moved at all.
+            if (text_moved_alone(was, *dim)) dim->userTextPos = true;
             // Drawn again from its points, when one of them moved.
             if (!(*dim == was)) dim->block.reset();
             return;
@@ -137,18 +176,25 @@ std::expected<kit::Answer, EngineError> run_stretch(Session& session, const kit:
     // Objects the window moves whole, as the typed face moves them, and those it reshapes.
     std::vector<Handle> whole;
     std::vector<Handle> reshaped;
+    std::vector<StretchedText> texts;
     for (Handle h : found) {
         bool moved_whole = false;
         auto changed = access->write().modify_entity(h, [&](ent::Entity& e) {
             ent::EntityKind shifted = e.kind;
             shifted.transform(shift);
+            std::optional<ent::Entity> was;
+            if (e.kind.type() == Type::Dimension) was = e;
             stretch_entity(e.kind, windows, *d);
             moved_whole = e.kind == shifted;
+            if (was && text_moved_alone(was->kind, e.kind)) texts.push_back({h, std::move(*was)});
         });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
         (moved_whole ? whole : reshaped).push_back(h);
     }
     access->write().transform_kept(whole, shift);
+    if (auto followed = follow_stretched_texts(access->write(), texts); !followed) {
+        return std::unexpected(followed.error());
+    }
     kit::settle_dim_texts(access->write(), reshaped);
     kit::Answer a = kit::Answer::object();
     a.set("stretched", found.size());
@@ -304,6 +350,7 @@ StepResult StretchM::apply(Session& session, Vec2 d) {
     // What the windows move whole takes what is kept of its place along, as a move does.
     std::vector<Handle> whole;
     std::vector<Handle> reshaped;
+    std::vector<StretchedText> texts;
     for (Handle h : stretching) {
         const auto e = access->read().entity(h);
         if (e && locks.locked(access->read(), e->common.layer)) continue;
@@ -311,13 +358,19 @@ StepResult StretchM::apply(Session& session, Vec2 d) {
         auto changed = access->write().modify_entity(h, [&](ent::Entity& x) {
             ent::EntityKind shifted = x.kind;
             shifted.transform(shift);
+            std::optional<ent::Entity> was;
+            if (x.kind.type() == Type::Dimension) was = x;
             stretch_entity(x.kind, windows_, d);
             moved_whole = x.kind == shifted;
+            if (was && text_moved_alone(was->kind, x.kind)) texts.push_back({h, std::move(*was)});
         });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
         (moved_whole ? whole : reshaped).push_back(h);
     }
     access->write().transform_kept(whole, shift);
+    if (auto followed = follow_stretched_texts(access->write(), texts); !followed) {
+        return std::unexpected(followed.error());
+    }
     // A dimension whose points moved apart is drawn with its text at its new home.
     kit::settle_dim_texts(access->write(), reshaped);
     session.set_selection({});

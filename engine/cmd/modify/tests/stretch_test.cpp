@@ -319,3 +319,39 @@ TEST(Stretch, ADimensionStretchedApartStoresItsDrawnTextPoint) {
         EXPECT_EQ(entity(s, w).kind.get_if<Type::Dimension>()->textMid, p3(4500110, 5600005.5));
     }
 }
+
+// A window that catches a dimension's text and not its line moves the text as a hand does, by
+// either face: placed by hand, and with the line following it unless DIMTMOVE keeps the line.
+// Left at home, the text was drawn where it stood and the stretch changed nothing.
+TEST(Stretch, TheTextOfADimensionAlone) {
+    struct Case {
+        bool typed;
+        int textmove;
+        double line_y;
+    };
+    for (const Case c : {Case{false, 0, 30}, Case{true, 0, 30}, Case{false, 2, 20}}) {
+        SCOPED_TRACE(testing::Message() << "typed " << c.typed << ", DIMTMOVE " << c.textmove);
+        Session s = session();
+        ent::Dimension dim;
+        dim.kind = ent::DimKind::linear(0);
+        dim.style = "Standard";
+        dim.p13 = {0, 0, 0};
+        dim.p14 = {100, 0, 0};
+        dim.defpt = {90, 20, 0};
+        dim.textMid = {50, 20, 0};
+        if (c.textmove != 0) dim.overrides.edit()["textMove"] = c.textmove;
+        const Handle h = add_current(s, dim);
+        if (c.typed) {
+            type(s, {"stretch", "c", "55,21", "45,19", "", "50,20", "70,30"});
+        } else {
+            ASSERT_TRUE(stretch(s, R"({"window":[[45,19],[55,21]],"delta":[20,10]})"));
+        }
+        const auto got = *entity(s, h).kind.get_if<Type::Dimension>();
+        EXPECT_TRUE(got.userTextPos);
+        EXPECT_EQ(got.textMid, p3(70, 30));
+        EXPECT_NEAR(got.defpt.y, c.line_y, 1e-9);
+        EXPECT_EQ(got.p14, p3(100, 0));
+        ASSERT_TRUE(s.execute("undo", Json::object()));
+        EXPECT_EQ(*entity(s, h).kind.get_if<Type::Dimension>(), dim);
+    }
+}
