@@ -54,6 +54,7 @@ constexpr CatalogueClass catalogue[] = {
     {"DICTIONARYVAR", "AcDbDictionaryVar", "ObjectDBX Classes", 0, false},
     {"TABLESTYLE", "AcDbTableStyle", "ObjectDBX Classes", 4095, false},
     {"SCALE", "AcDbScale", "ObjectDBX Classes", 1153, false},
+    {"DBCOLOR", "AcDbColor", "ObjectDBX Classes", 0, false},
     {"MLEADERSTYLE", "AcDbMLeaderStyle", "ACDB_MLEADERSTYLE_CLASS", 4095, false},
     {"SORTENTSTABLE", "AcDbSortentsTable", "ObjectDBX Classes", 0, false},
     {"DIMASSOC", "AcDbDimAssoc", "AcDbDimAssoc", 0, false},
@@ -95,6 +96,7 @@ public:
         blocks();
         resolve();
         dictionaries();
+        color_books();
         defaults();
         layouts();
         drop_dangling();
@@ -665,6 +667,27 @@ private:
         for (std::size_t n = 1; free_key.empty() || taken(free_key); ++n) free_key = std::string(key) + "-" + std::to_string(n);
         for (std::size_t i = 0; i < items.count; ++i)
             if (upper(items[i][0].text()) == upper(key)) items[i][0].v = free_key;
+    }
+
+    // An entity in a colour book's colour refers to the colour object of its names in
+    // ACAD_COLOR, made where the file holds none.
+    void color_books() {
+        Record* dict = r_.color_books.empty() ? nullptr : find(dicts_["ACAD_COLOR"]);
+        if (!dict) return;
+        for (auto& [rec, names] : r_.color_books) {
+            Record* color = dictionary_entry(*dict, names);
+            if (!color || color->name != "DBCOLOR") {
+                if (color) rekey_entry(*dict, names);
+                auto made = make_class("DBCOLOR", dict->common.handle);
+                made->common.reactors.push_back(dict->common.handle);
+                set(*made, "color").v = cmc_pack(rec->common.color.index, rec->common.color.rgb());
+                set(*made, "color_names").v = names;
+                add_entry(*dict, names, made->common.handle);
+                color = made.get();
+            }
+            rec->common.set_color_book(color->common.handle);
+        }
+        r_.color_books.clear();
     }
 
     void dictionaries() {

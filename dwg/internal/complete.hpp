@@ -140,6 +140,9 @@ public:
     std::vector<std::pair<std::shared_ptr<Record>, std::span<const brivok_dxf::Tag>>> xdata;
     // Splines whose fit data go as extended data, added once the application ids are known.
     std::vector<std::pair<std::shared_ptr<Record>, KeptFit>> kept_fits;
+    // Entities in a colour book's colour, with its names as group 430 gives them; they refer to
+    // its colour object once the dictionaries are known.
+    std::vector<std::pair<std::shared_ptr<Record>, std::string>> color_books;
     // Table entries by name (upper case) per table, filled as entries are read.
     std::array<std::unordered_map<std::string, std::uint64_t>, static_cast<std::size_t>(Table::Count)> names;
     // The control object of each table (by its DXF table name) and its entries in file order.

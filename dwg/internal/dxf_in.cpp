@@ -1591,6 +1591,7 @@ private:
         // The last of each name group: the names are made once, where they are kept.
         const Tag* layer = nullptr;
         const Tag* ltype = nullptr;
+        const Tag* book = nullptr;
         // The graphics: the binary groups right after their size group.
         std::vector<std::uint8_t>* graphics = nullptr;
         for (const Tag& t : head) {
@@ -1630,6 +1631,7 @@ private:
                     break;
                 }
                 case 420: c.color.set_rgb(static_cast<std::uint32_t>(t.i64()) & 0xFFFFFF); break;
+                case 430: book = &t; break;
                 case 440: c.color.set_transparency(static_cast<std::int32_t>(t.i64())); break;
                 case 370: c.lineweight = static_cast<std::int16_t>(t.i64()); break;
                 case 48: {
@@ -1657,6 +1659,11 @@ private:
         }
         r_.entity_names.push_back({rec.get(), layer ? kept_name(*layer) : nullptr,
                                    ltype ? kept_name(*ltype) : nullptr});
+        // A colour book's colour is a true colour with its names.
+        if (book && c.color.rgb()) {
+            const std::string names = book->str();
+            if (!brivok_base::ascii::trim(names, " ").empty()) r_.color_books.emplace_back(rec, names);
+        }
     }
 
     // The text of a name group as kept once in the reading (null when empty).
@@ -1936,6 +1943,7 @@ private:
                 r_.stats.records_left_out += part->stats.records_left_out;
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
                 std::move(part->kept_fits.begin(), part->kept_fits.end(), std::back_inserter(r_.kept_fits));
+                std::move(part->color_books.begin(), part->color_books.end(), std::back_inserter(r_.color_books));
             }
         };
         brivok_base::parallel_each(slices.size() + 2, [&](std::size_t k) {

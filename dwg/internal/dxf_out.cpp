@@ -1593,6 +1593,9 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     const auto rgb = c.color.rgb();
     if (c.color.index != 256 || rgb) tag(62, std::int64_t{rgb ? 256 : c.color.index});
     if (rgb) tag(420, static_cast<std::int64_t>(*rgb));
+    if (const Record* book = rgb && c.color_book() ? find(c.color_book()) : nullptr; book && book->name == "DBCOLOR") {
+        if (const Text& names = fv(*book, "color_names").text(); !names.empty()) tag(430, names.view());
+    }
     if (const auto t = c.color.transparency()) tag(440, std::int64_t{*t});
     if (c.lineweight != -1) tag(370, std::int64_t{c.lineweight});
     if (c.ltype_scale != 1.0) real(48, c.ltype_scale);

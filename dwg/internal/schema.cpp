@@ -167,6 +167,39 @@ std::int64_t read_cmc(Streams& s, bool full, bool keep_none) {
     return cmc_pack(index, rgb);
 }
 
+void named_cmc_dec(Streams& s, Value* f, std::uint8_t at) {
+    auto index = static_cast<std::int16_t>(s.dat->BS());
+    std::optional<std::uint32_t> rgb;
+    std::string name, book;
+    if (s.release >= Release::AC1018) {
+        const std::uint32_t word = s.dat->BL();
+        index = cmc_index(index, word);
+        if ((word >> 24) == 0xC2) rgb = word & 0xFFFFFF;
+        const std::uint8_t names = s.dat->RC();
+        if (names & 1) name = s.text();
+        if (names & 2) book = s.text();
+    }
+    f[at].v = cmc_pack(index, rgb);
+    if (!book.empty()) f[at + 1].v = Text(book + "$" + name);
+    else if (!name.empty()) f[at + 1].v = Text(name);
+}
+
+void named_cmc_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    const std::string_view names = f[at + 1].text().view();
+    if (s.release < Release::AC1018 || names.empty()) {
+        write_cmc(*s.dat, f[at].integer(), s.release);
+        return;
+    }
+    write_cmc(*s.dat, f[at].integer(), s.release, false, false, false);
+    // The DXF form is the book's name, "$" and the colour's; a name alone is a colour's.
+    const std::size_t cut = names.find('$');
+    const std::string_view book = cut == std::string_view::npos ? std::string_view() : names.substr(0, cut);
+    const std::string_view name = cut == std::string_view::npos ? names : names.substr(cut + 1);
+    s.dat->RC(static_cast<std::uint8_t>((name.empty() ? 0 : 1) | (book.empty() ? 0 : 2)));
+    if (!name.empty()) s.text(name);
+    if (!book.empty()) s.text(book);
+}
+
 void field_error(std::string_view schema, std::string_view name) {
     throw FieldError("the DWG codec names a field its program lacks: " + std::string(schema) + "." + std::string(name));
 }
@@ -199,7 +232,7 @@ const Value& WStreams::field(std::string_view name) const {
     return at < root_count ? root[at] : none;
 }
 
-void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full, bool keep_none) {
+void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full, bool keep_none, bool flags) {
     std::int16_t aci = cmc_aci(packed);
     if (!full && r < Release::AC1018) {
         w.BS(static_cast<std::uint16_t>(aci));
@@ -213,7 +246,7 @@ void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full, bool kee
     else word = 0xC3000000u | static_cast<std::uint8_t>(aci);
     w.BS(0);
     w.BL(word);
-    w.RC(0);
+    if (flags) w.RC(0);
 }
 
 namespace {

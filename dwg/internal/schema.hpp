@@ -278,7 +278,13 @@ inline constexpr std::int16_t cmc_none = 257;
 // A CMC colour (the packed form of `cmc_pack`) in the form of the release: a BS index up to
 // R2000 unless `full`; an index, an RGB word with its method byte and name flags from R2004.
 std::int64_t read_cmc(Streams& s, bool full = false, bool keep_none = false);
-void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full = false, bool keep_none = false);
+// `flags` false leaves out the name flags byte, for a writer that writes it and the names itself.
+void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full = false, bool keep_none = false,
+               bool flags = true);
+// A CMC colour with its names, in two slots: the packed colour and the names as DXF group 430
+// gives them ("BOOK$COLOR", or a colour name alone; none when the colour has no name).
+void named_cmc_dec(Streams& s, Value* f, std::uint8_t at);
+void named_cmc_enc(WStreams& s, const Value* f, std::uint8_t at);
 
 // The bits left in `r` (to its end), kept as bytes (first bit most significant, the last byte
 // padded with zero bits) and their count; and writing such bits back.

@@ -252,8 +252,8 @@ void layout_dxf(DxfOut& w, const Record& r) {
     w.ref(346, fv(r, "base_ucs").handle());
 }
 
-// A multiline style's colour: its index, the nearest one for a true colour stored without one (as
-// real files store it), then the true colour itself.
+// A multiline style's or a colour object's colour: its index, the nearest one for a true colour
+// stored without one (as real files store it), then the true colour itself.
 void mline_color_dxf(DxfOut& w, std::int64_t packed) {
     std::int64_t aci = cmc_aci(packed);
     const auto rgb = cmc_rgb(packed);
@@ -289,6 +289,13 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
         else if (ascii::iequals(lt, "BYBLOCK")) lt = "BYBLOCK";
         w.tag(6, lt);
     }
+}
+
+// A colour book's colour: the true colour with the book's and the colour's names.
+void dbcolor_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbColor");
+    mline_color_dxf(w, fv(r, "color").integer());
+    if (const Text& names = fv(r, "color_names").text(); !names.empty()) w.tag(430, names.view());
 }
 
 void group_dxf(DxfOut& w, const Record& r) {
@@ -746,6 +753,14 @@ void sortents_in(DxfIn& in) {
         ++i;
     }
     in.set("num_entries", static_cast<std::int64_t>(entries.size()));
+}
+
+void dbcolor_in(DxfIn& in) {
+    std::optional<std::uint32_t> rgb;
+    if (in.has(420)) rgb = static_cast<std::uint32_t>(in.integer(420)) & 0xFFFFFF;
+    const std::int64_t aci = in.integer(62, 7);
+    in.set("color", cmc_pack(static_cast<std::int16_t>(aci < 0 || aci > 256 ? 7 : aci), rgb));
+    in.set("color_names", in.text(430));
 }
 
 void mlinestyle_in(DxfIn& in) {
@@ -1499,6 +1514,12 @@ void define_objects(Registry& r) {
         Builder b(s.block);
         b.f(RC, "schema").f(TV, "value");
         DxfBuilder(s).sub("DictionaryVariables").g(280, "schema").g(1, "value");
+    }
+    {
+        Schema& s = r.define("DBCOLOR", 0, false);
+        Builder b(s.block);
+        b.custom(named_cmc_dec, named_cmc_enc, {"color", "color_names"});
+        DxfBuilder(s).custom(dbcolor_dxf, dbcolor_in);
     }
     {
         Schema& s = r.define("SCALE", 0, false);

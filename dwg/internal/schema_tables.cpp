@@ -58,6 +58,7 @@ void layer_dxf(DxfOut& w, const Record& r) {
     if (color <= 0 || color > 255) color = 7;
     w.tag(62, v & 2 ? -color : color);
     if (auto rgb = cmc_rgb(packed)) w.tag(420, static_cast<std::int64_t>(*rgb));
+    if (const Text& names = fv(r, "color_names").text(); !names.empty()) w.tag(430, names.view());
     std::string_view ltype = w.name_of(fv(r, "ltype").handle());
     w.tag(6, ltype.empty() ? std::string_view("Continuous") : ltype);
     if (!(v & 16)) w.tag(290, 0);
@@ -322,6 +323,8 @@ void layer_in(DxfIn& in) {
     if (in.has(420)) rgb = static_cast<std::uint32_t>(in.integer(420)) & 0xFFFFFF;
     std::int64_t aci = color < 0 ? -color : color;
     in.set("color", cmc_pack(static_cast<std::int16_t>(aci == 0 || aci > 256 ? 7 : aci), rgb));
+    // A colour book's colour is a true colour with its names.
+    if (rgb) in.set("color_names", in.text(430));
     std::string lt = in.text(6);
     in.set_name("ltype", Table::Ltype, lt.empty() ? "Continuous" : lt, 5);
     in.set_handle("plotstyle", in.hex(390), 5);
@@ -648,7 +651,7 @@ void define_tables(Registry& r) {
         Builder b(s.block);
         DxfBuilder(s).custom(layer_dxf, layer_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(BS, "flags");
-        b.f(CMC, "color");
+        b.custom(named_cmc_dec, named_cmc_enc, {"color", "color_names"});
         b.f(H, "xref_block").f(H, "plotstyle").f(H, "material", R2007).f(H, "ltype");
         b.f(H, "unknown", R2013);
     }

@@ -238,6 +238,53 @@ TEST(DxfValues, MultilineStyleTrueColoursGoThroughDwg) {
     }
 }
 
+// A colour book's colour goes through DWG with its names: a layer's inside its colour, an
+// entity's as a colour object of ACAD_COLOR, the file's own where it holds one of those names
+// and one made where it holds none. Both came back as the bare true colour.
+TEST(DxfValues, ColourBookColoursGoThroughDwg) {
+    const std::string book = "RAL CLASSIC$RAL 1000";
+    const std::string layers =
+        "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nTABLE\r\n  2\r\nLAYER\r\n  5\r\n2\r\n 70\r\n1\r\n"
+        "  0\r\nLAYER\r\n  5\r\n10\r\n100\r\nAcDbSymbolTableRecord\r\n100\r\nAcDbLayerTableRecord\r\n  2\r\nL1\r\n"
+        " 70\r\n0\r\n 62\r\n5\r\n420\r\n660510\r\n430\r\n" + book + "\r\n  6\r\nContinuous\r\n"
+        "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n";
+    const std::string line = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  5\r\n20\r\n100\r\nAcDbEntity\r\n"
+                             "  8\r\nL1\r\n 62\r\n5\r\n420\r\n660510\r\n430\r\n" + book + "\r\n100\r\nAcDbLine\r\n"
+                             " 10\r\n0\r\n 20\r\n0\r\n 11\r\n1\r\n 21\r\n0\r\n  0\r\nENDSEC\r\n";
+    const std::string own =
+        "  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n"
+        "  0\r\nDICTIONARY\r\n  5\r\nC\r\n330\r\n0\r\n100\r\nAcDbDictionary\r\n  3\r\nACAD_COLOR\r\n350\r\n2F\r\n"
+        "  0\r\nDICTIONARY\r\n  5\r\n2F\r\n330\r\nC\r\n100\r\nAcDbDictionary\r\n  3\r\n" + book + "\r\n350\r\n30\r\n"
+        "  0\r\nDBCOLOR\r\n  5\r\n30\r\n330\r\n2F\r\n100\r\nAcDbColor\r\n 62\r\n5\r\n420\r\n660510\r\n430\r\n" + book +
+        "\r\n  0\r\nENDSEC\r\n";
+    for (bool held : {false, true}) {
+        const std::string dxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1018\r\n"
+                                "  0\r\nENDSEC\r\n" + layers + line + (held ? own : "") + "  0\r\nEOF\r\n";
+        for (const char* release : {"AC1018", "AC1021", "AC1032"}) {
+            SCOPED_TRACE(fmt::format("{} {}", held ? "held" : "made", release));
+            auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(dxf), release);
+            ASSERT_TRUE(dwg) << dwg.error();
+            const std::string text = dxf_text_of(*dwg);
+            auto record = [&](std::string_view head) {
+                const std::size_t at = text.find(head);
+                return at == std::string::npos ? std::string() : text.substr(at, text.find("\n  0\n", at) - at);
+            };
+            EXPECT_NE(record("AcDbLayerTableRecord\n  2\nL1\n").find("\n430\n" + book + "\n"), std::string::npos);
+            const std::string entity = record("\nLINE\n");
+            EXPECT_NE(entity.find("\n420\n660510\n430\n" + book + "\n"), std::string::npos) << entity;
+            const std::string color = record("\nDBCOLOR\n  5\n");
+            EXPECT_NE(color.find("\n420\n660510\n430\n" + book), std::string::npos) << color;
+            EXPECT_EQ(text.find("\nDBCOLOR\n  5\n", text.find("\nDBCOLOR\n  5\n") + 1), std::string::npos);
+            auto doc = bi::read_dwg(*dwg);
+            ASSERT_TRUE(doc) << doc.error();
+            const bd::Record* l = bd::test::first_of(*doc, "LINE");
+            ASSERT_NE(l, nullptr);
+            if (held) EXPECT_EQ(l->common.color_book(), 0x30u);
+            else EXPECT_NE(l->common.color_book(), 0u);
+        }
+    }
+}
+
 // The current multileader style is a header variable in DXF and a variable among the objects in
 // DWG: it goes over and comes back, where a DWG save once left it "Standard".
 TEST(DxfValues, TheCurrentMultileaderStyleGoesThroughDwg) {
