@@ -11,6 +11,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/params.hpp"
+#include "engine/cmd/kit/text_style_shape.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -42,6 +43,8 @@ ent::EntityKind attdef_kind(const Session& session, std::string_view tag, std::s
             a.text.style = *style->if_text();
         }
     }
+    // Its attributes are drawn as it is: a slanted or narrow style must show in them.
+    kit::take_style_shape(session, a.text);
     a.tag = brivok_base::ascii::upper(tag);
     a.prompt = std::move(prompt);
     a.invisible = invisible;

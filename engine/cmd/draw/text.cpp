@@ -20,6 +20,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/text_style_shape.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 #include "fonts/shaped.hpp"
@@ -108,16 +109,7 @@ ent::Text make_text(const Session& session, Vec2 at, std::string text, double he
     t.style = text_style_name(session);
     t.halign = h;
     t.valign = v;
-    // A text is drawn with its own width factor and obliquing: it takes the style's. It takes its
-    // mirroring too, which files keep with the text and other programs draw it by.
-    if (auto doc = session.doc()) {
-        if (const auto* ts = (*doc)->text_style(t.style)) {
-            if (std::isfinite(ts->widthFactor) && ts->widthFactor > 0) t.widthFactor = ts->widthFactor;
-            if (std::isfinite(ts->oblique)) t.oblique = ts->oblique;
-            t.backwards = ts->backwards;
-            t.upsideDown = ts->upsideDown;
-        }
-    }
+    kit::take_style_shape(session, t);
     return t;
 }
 

@@ -427,6 +427,38 @@ TEST(Attdef, JsonForm) {
     }
 }
 
+// An attribute definition made in a slanted, narrow style carries that shape itself, by both
+// faces, and so do the attributes its block's references get: it was made upright at width 1,
+// so tags in an isometric style stood upright beside their slanted notes.
+TEST(Attdef, TakesTheShapeOfItsStyle) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("style", Json::parse(R"({"name":"Iso","widthFactor":0.8,"oblique":30,"current":true})")));
+    ASSERT_TRUE(s.execute("attdef", Json::parse(R"({"tag":"TAG","at":[0,5],"height":2})")));
+    type(s, {"attdef", "SIZE", "", "", "0,-5"});
+    const auto m = model(s);
+    ASSERT_EQ(m.size(), 2u);
+    std::vector<std::string> handles;
+    for (const auto& e : m) {
+        const auto& a = *e.kind.get_if<Type::AttDef>();
+        SCOPED_TRACE(a.tag);
+        EXPECT_EQ(a.text.style, "Iso");
+        EXPECT_DOUBLE_EQ(a.text.widthFactor, 0.8);
+        EXPECT_NEAR(a.text.oblique, brivok_geom::kPi / 6, 1e-12);
+        handles.push_back(e.handle.hex());
+    }
+    ASSERT_TRUE(s.execute("block", Json{{"name", "VALVE"}, {"base", {0, 0}}, {"handles", handles}, {"keep", "delete"}}));
+    ASSERT_TRUE(s.execute("insert", Json::parse(R"({"name":"VALVE","at":[10,10],"rotation":30})")));
+    const auto refs = model(s);
+    ASSERT_EQ(refs.size(), 1u);
+    const auto& ref = as_insert(refs[0]);
+    ASSERT_EQ(ref.attribs.size(), 2u);
+    for (const auto& a : ref.attribs) {
+        SCOPED_TRACE(a.tag);
+        EXPECT_DOUBLE_EQ(a.text.widthFactor, 0.8);
+        EXPECT_NEAR(a.text.oblique, brivok_geom::kPi / 6, 1e-12);
+    }
+}
+
 TEST(Attdef, Typed) {
     Session s = session();
     type(s, {"attdef", ""});
