@@ -174,6 +174,8 @@ void set_xy(Vec3& p, Vec2 q) {
 }
 
 void mirror_readable(const Xform& x, Text& t) {
+    // Its upright strokes are reflected with the box, so in either frame it leans the other way.
+    t.oblique = -t.oblique;
     const bool two_points = (t.halign == HAlign::Aligned || t.halign == HAlign::Fit) && t.alignPt &&
                             t.alignPt->xy().dist(t.insert.xy()) > 1e-12;
     if (two_points) {

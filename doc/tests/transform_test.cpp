@@ -689,6 +689,47 @@ TEST(Transform, MirroredTextFillsTheMirroredBoxAndReadsForwards) {
     expect_near(mirrored.insert, {-1, 4, 0});
 }
 
+// A slanted text mirrored readable leans the other way, as the mirror image of its letters does:
+// the upright strokes of a text turned 30 and slanted 30 stand vertical, and mirrored in a
+// vertical line they must stand so again (turned -30, slanted -30); the slant was kept, so a
+// mirrored isometric tag leaned 60 off its strokes' image.
+TEST(Transform, MirroredSlantedTextLeansTheOtherWay) {
+    const Mat3 mirrors[] = {kMirrorY, kMirrorX, Mat3::mirror({3, 0}, {4, 2})};
+    for (const Mat3& m : mirrors) {
+        for (double r : {0.0, kPi / 6, 5 * kPi / 6, 2.5}) {
+            for (bool two_points : {false, true}) {
+                be::Text t;
+                t.insert = {1, 4, 0};
+                t.height = 0.75;
+                t.rotation = r;
+                t.oblique = kPi / 6;
+                if (two_points) {
+                    t.halign = be::HAlign::Aligned;
+                    t.alignPt = Vec3{1 + 2 * std::cos(r), 4 + 2 * std::sin(r), 0};
+                }
+                SCOPED_TRACE(testing::Message() << "rotation " << r << " two points " << two_points << " mirror "
+                                                << m.a << "," << m.b << "," << m.c << "," << m.d);
+                const be::Text out = moved(t, m);
+                EXPECT_NEAR(out.oblique, -kPi / 6, 1e-12);
+                // The strokes' direction, rotation + 90 - oblique, is the image of the old one (or
+                // its reverse).
+                const double a = r + kPi / 2 - t.oblique;
+                const Vec2 image = m.apply_vector({std::cos(a), std::sin(a)});
+                const double b = out.rotation + kPi / 2 - out.oblique;
+                EXPECT_NEAR(std::fabs(image.x * std::sin(b) - image.y * std::cos(b)), 0.0, 1e-9);
+                // MIRRTEXT 1 keeps the slant with the mirrored letters.
+                EXPECT_EQ(moved(t, m, be::TextMirror::Mirrored).oblique, kPi / 6);
+            }
+        }
+    }
+    be::Insert ins;
+    ins.block = "V";
+    ins.attribs.push_back(be::Attrib{});
+    ins.attribs[0].text.rotation = kPi / 6;
+    ins.attribs[0].text.oblique = kPi / 6;
+    EXPECT_NEAR(moved(ins, kMirrorY).attribs[0].text.oblique, -kPi / 6, 1e-12);
+}
+
 TEST(Transform, MirroredTextBetweenTwoPoints) {
     // Aligned text from (1, 4) to (3, 4), height 0.75, as in the sample drawing's handle 2F.
     be::Text t;
