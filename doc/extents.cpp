@@ -63,18 +63,44 @@ constexpr double kCharWidth = 0.9;      // single-line text, per character and u
 constexpr double kMTextCharWidth = 0.8; // multiline text
 constexpr double kLineSpacing = 1.66;   // multiline text, per line and unit height
 
-// The box of the rectangle (x0, y0)-(x1, y1) turned by `rotation` about the origin and moved by
-// `at`; corners that come out non-finite are skipped.
-Bounds2 placed_rect(double x0, double y0, double x1, double y1, double rotation, Vec2 at) {
-    const double c = std::cos(rotation), s = std::sin(rotation);
-    Bounds2 b;
-    for (Vec2 p : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y1)}) {
-        b.add(Vec2(at.x + p.x * c - p.y * s, at.y + p.x * s + p.y * c));
-    }
-    return b;
+// The rectangle (x0, y0)-(x1, y1) turned by `rotation` about the origin and moved by `at`.
+FramedBox framed_rect(double x0, double y0, double x1, double y1, double rotation, Vec2 at) {
+    FramedBox f;
+    f.origin = at;
+    f.rotation = rotation;
+    // All four corners, so that a corner with a coordinate that is not finite drops out alone.
+    for (Vec2 p : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y1)}) f.local.add(p);
+    return f;
+}
+
+std::array<Vec2, 4> local_corners(const Bounds2& b) {
+    return {Vec2(b.min.x, b.min.y), Vec2(b.max.x, b.min.y), Vec2(b.max.x, b.max.y), Vec2(b.min.x, b.max.y)};
 }
 
 }  // namespace
+
+Bounds2 FramedBox::placed() const {
+    Bounds2 b;
+    if (local.is_empty()) return b;
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    for (Vec2 p : local_corners(local)) b.add(Vec2(origin.x + p.x * c - p.y * s, origin.y + p.x * s + p.y * c));
+    return b;
+}
+
+Vec2 FramedBox::to_local(Vec2 p) const {
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    const Vec2 r = p - origin;
+    return Vec2(r.x * c + r.y * s, r.y * c - r.x * s);
+}
+
+std::vector<Vec2> FramedBox::outline() const {
+    std::vector<Vec2> out;
+    if (local.is_empty()) return out;
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    for (Vec2 p : local_corners(local)) out.emplace_back(origin.x + p.x * c - p.y * s, origin.y + p.x * s + p.y * c);
+    out.push_back(out.front());
+    return out;
+}
 
 // The baseline of an aligned or fit text that has its second point: such a text is drawn from
 // its first point to its second, whatever its characters measure.
@@ -86,7 +112,7 @@ static std::optional<Vec2> spanned_baseline(const Text& t) {
     return d;
 }
 
-Bounds2 text_box(const Text& t, std::size_t chars) {
+static FramedBox text_framed(const Text& t, std::size_t chars) {
     const double h = t.height;
     const double w = std::fmax(std::fabs(t.widthFactor), 0.01) * kCharWidth * h *
                      static_cast<double>(std::max<std::size_t>(chars, 1));
@@ -94,7 +120,7 @@ Bounds2 text_box(const Text& t, std::size_t chars) {
         // Fit keeps the height; aligned scales it with the width it is stretched to.
         const double len = std::hypot(d->x, d->y);
         const double hh = t.halign == HAlign::Fit || !(w > 0.0) ? h : h * len / w;
-        return placed_rect(0.0, 0.0, len, hh, std::atan2(d->y, d->x), t.insert.xy());
+        return framed_rect(0.0, 0.0, len, hh, std::atan2(d->y, d->x), t.insert.xy());
     }
     Vec2 at = t.insert.xy();
     const bool at_insert = (t.halign == HAlign::Left && t.valign == VAlign::Baseline) || t.halign == HAlign::Aligned ||
@@ -114,7 +140,7 @@ Bounds2 text_box(const Text& t, std::size_t chars) {
         case VAlign::Top: y = -h; break;
         }
     }
-    return placed_rect(x, y, x + w, y + h, t.rotation, at);
+    return framed_rect(x, y, x + w, y + h, t.rotation, at);
 }
 
 // The characters a piece of multiline contents shows, its format codes left out: a code's
@@ -202,7 +228,9 @@ static std::size_t wrapped_lines(std::string_view paragraph, double room) {
     return lines;
 }
 
-Bounds2 mtext_box(const MText& t) {
+Bounds2 text_box(const Text& t, std::size_t chars) { return text_framed(t, chars).placed(); }
+
+static FramedBox mtext_framed(const MText& t) {
     const double h = t.height, width = t.width;
     // A reference width wraps the lines as the stroke font's characters would fill it.
     const double room = width > 0.0 && h > 0.0 ? width / (kCharWidth * h) : 0.0;
@@ -238,8 +266,10 @@ Bounds2 mtext_box(const MText& t) {
     case 7: case 8: case 9: y1 = e; break;
     default: break;
     }
-    return placed_rect(x0, y1 - e, x0 + f, y1, t.rotation, t.insert.xy());
+    return framed_rect(x0, y1 - e, x0 + f, y1, t.rotation, t.insert.xy());
 }
+
+Bounds2 mtext_box(const MText& t) { return mtext_framed(t).placed(); }
 
 bool blank(std::string_view text) {
     std::size_t i = 0;
@@ -793,6 +823,30 @@ Bounds2 entity_bounds(const Drawing& drawing, const Entity& e, std::uint64_t dep
     BlockCache cache;
     measuring::Ctx ctx{drawing, cache};
     return measuring::measure_entity(ctx, e, depth);
+}
+
+static std::optional<FramedBox> kind_text_frame(const EntityKind& k) {
+    using T = EntityKind::Type;
+    if (const auto* t = k.get_if<T::Text>()) {
+        if (blank(t->value)) return std::nullopt;
+        return text_framed(*t, utf8::count(t->value));
+    }
+    if (const auto* m = k.get_if<T::MText>()) {
+        if (blank(m->contents)) return std::nullopt;
+        return mtext_framed(*m);
+    }
+    if (const auto* a = k.get_if<T::AttDef>()) return text_framed(a->text, utf8::count(a->tag));
+    return std::nullopt;
+}
+
+std::optional<FramedBox> text_frame(const Drawing& drawing, const Entity& e) {
+    const auto t = e.kind.type();
+    if (t != EntityKind::Type::Text && t != EntityKind::Type::MText && t != EntityKind::Type::AttDef) return std::nullopt;
+    // As measure_entity takes it at the top level.
+    const anno::AnnoDraw how = drawing.anno_draw(e);
+    if (how.kind == anno::AnnoDraw::Kind::Hidden) return std::nullopt;
+    if (how.kind == anno::AnnoDraw::Kind::Scaled) return kind_text_frame(anno::anno_scaled(e, how.factor).kind);
+    return kind_text_frame(e.kind);
 }
 
 // None of the kinds told is drawn otherwise at an annotation scale but a hatch, whose boundary

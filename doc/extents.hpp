@@ -81,6 +81,26 @@ bool surely_inside(const entity::Entity& e, const brivok_geom::Bounds2& held);
 brivok_geom::Bounds2 bounds_in(const Drawing& drawing, const entity::EntityKind& kind, std::uint64_t depth,
                                BlockCache& cache);
 
+// A box in a frame of its own: `local` in the axes through `origin` turned by `rotation`
+// (radians). A turned text's box in the drawing's axes covers much that the text does not.
+struct FramedBox {
+    brivok_geom::Vec2 origin;
+    double rotation = 0.0;
+    brivok_geom::Bounds2 local;
+
+    // The box in the drawing's axes; corners that come out non-finite are skipped.
+    brivok_geom::Bounds2 placed() const;
+    // The point in the frame's axes.
+    brivok_geom::Vec2 to_local(brivok_geom::Vec2 p) const;
+    // The four corners in drawing coordinates, the first repeated at the end; empty for an empty box.
+    std::vector<brivok_geom::Vec2> outline() const;
+};
+
+// The box of a single-line text, multiline text or attribute definition (by its tag) in the
+// text's own frame, as the entity is drawn at the top level (the annotation rule included): its
+// placed() is what entity_bounds gives. None for other kinds, a blank or hidden text.
+std::optional<FramedBox> text_frame(const Drawing& drawing, const entity::Entity& e);
+
 // A single-line text of `chars` characters laid out by the record: max(|width factor|, 0.01) x
 // 0.9 x height per character (at least one), placed by its alignment and rotation.
 brivok_geom::Bounds2 text_box(const entity::Text& t, std::size_t chars);

@@ -52,6 +52,26 @@ bool contains(const Bounds2& b, Vec2 p) {
     return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y;
 }
 
+// The box of a text turned off the drawing's axes, in its own frame: its box in the drawing's
+// axes covers much that it does not (a text along an isometric axis covers the pipe beneath it),
+// so it is picked, outlined and found around a window by its own. None for a text that runs
+// along an axis, whose two boxes agree, and for every other kind.
+std::optional<brivok_doc::extents::FramedBox> turned_text_box(const brivok_doc::Drawing& drawing, const Entity& e) {
+    auto frame = brivok_doc::extents::text_frame(drawing, e);
+    if (!frame || frame->local.is_empty() || !(std::fabs(std::sin(2.0 * frame->rotation)) > 1e-12)) {
+        return std::nullopt;
+    }
+    return frame;
+}
+
+// Whether the point lies in the turned box, borders included with a rounding's slack.
+bool in_turned_box(const brivok_doc::extents::FramedBox& f, Vec2 p) {
+    const double slack = 1e-9 * (f.local.width() + f.local.height());
+    const Vec2 q = f.to_local(p);
+    return q.x >= f.local.min.x - slack && q.x <= f.local.max.x + slack && q.y >= f.local.min.y - slack &&
+           q.y <= f.local.max.y + slack;
+}
+
 bool overlaps(const Bounds2& a, const Bounds2& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
 }
@@ -302,7 +322,11 @@ Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, dou
         const Bounds2 b = bounds_of(drawing, e, std::nullopt);
         if (b.is_empty()) return out;
         if (drawn_kind(t)) drawn_lists(drawing, e, tolerance, true, out);
-        out.push_back(outline(b));
+        if (const auto turned = turned_text_box(drawing, e)) {
+            out.push_back(turned->outline());
+        } else {
+            out.push_back(outline(b));
+        }
         return out;
     }
     // A clipped viewport shows its boundary object as its frame, not its rectangle: it is met
@@ -398,7 +422,10 @@ double entity_distance(const brivok_doc::Drawing& drawing, const Entity& e, Vec2
     }
     if (filled) {
         const Bounds2 b = bounds_of(drawing, e, std::nullopt);
-        if (!b.is_empty() && contains(b, p)) return 0.0;
+        if (!b.is_empty() && contains(b, p)) {
+            const auto turned = turned_text_box(drawing, e);
+            if (!turned || in_turned_box(*turned, p)) return 0.0;
+        }
     }
     if (best > 0.0 && in_drawn_text(drawing, e, p)) return 0.0;
     return best;
@@ -516,7 +543,12 @@ bool in_window(const brivok_doc::Drawing& drawing, const Entity& e, const std::o
     }
     // The window lies within the entity's box.
     if (rect.is_empty() || b.is_empty() || !contains(b, rect.min) || !contains(b, rect.max)) return false;
-    if (t == Type::Text || t == Type::MText || t == Type::Insert) return true;
+    if (t == Type::Text || t == Type::MText) {
+        const auto turned = turned_text_box(drawing, e);
+        return !turned || (in_turned_box(*turned, c0) && in_turned_box(*turned, c1) && in_turned_box(*turned, c2) &&
+                           in_turned_box(*turned, c3));
+    }
+    if (t == Type::Insert) return true;
     // Or within the text a dimension or a multileader draws, as it would within a text.
     if (in_drawn_text(drawing, e, c0)) return true;
     if (t == Type::Solid || t == Type::Trace) {

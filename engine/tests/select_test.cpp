@@ -252,6 +252,52 @@ TEST(Window, TextsAndBlockReferencesByTheirBoxes) {
     EXPECT_EQ(select::pick(d, kModel, {107, 3}, 0.1), std::nullopt);
 }
 
+// A text turned off the axes is picked, crossed and held by its own box, not by the far larger
+// box of its corners in the drawing's axes: a line number along an isometric pipe took every pick
+// on the pipe below its start and every crossing window there.
+TEST(Pick, ATurnedTextByItsOwnBox) {
+    Drawing d = Drawing::new_imperial();
+    // A pipe along 30 degrees and, 2.5 above it, a text of 10 characters along it: its own box
+    // (0, 0) to (9, 1) in its frame; the box of its corners reaches down to the pipe.
+    const Vec2 u{std::sqrt(3.0) / 2, 0.5};
+    const Vec2 up{-0.5, std::sqrt(3.0) / 2};
+    const Vec2 start = up * 2.5;
+    const Handle pipe = add(d, line(0, 0, 20 * u.x, 20 * u.y));
+    ent::Text text;
+    text.insert = start.to3();
+    text.height = 1;
+    text.rotation = brivok_geom::kPi / 6;
+    text.value = "100-P-0001";
+    const Handle t = add(d, text);
+    const Vec2 on_pipe = u * 8;
+    EXPECT_EQ(select::pick(d, kModel, on_pipe, 0.1), pipe);
+    EXPECT_EQ(select::pick(d, kModel, start + u * 4.5 + up * 0.5, 0.1), t);
+    EXPECT_EQ(select::pick(d, kModel, start + u * 9 + up * 0.5, 0.1), t);  // on its far side
+    // A crossing window inside the corners' box but off the text takes only the pipe.
+    const Bounds2 near_pipe = Bounds2::of(on_pipe - Vec2{0.2, 0.2}, on_pipe + Vec2{0.2, 0.2});
+    EXPECT_EQ(select::select_window(d, kModel, near_pipe, true), (std::vector<Handle>{pipe}));
+    // One inside the text takes it, as an upright text's does.
+    const Vec2 mid = start + u * 4.5 + up * 0.5;
+    EXPECT_EQ(select::select_window(d, kModel, Bounds2::of(mid - Vec2{0.1, 0.1}, mid + Vec2{0.1, 0.1}), true),
+              (std::vector<Handle>{t}));
+    // An attribute definition and a multiline text turned so likewise.
+    ent::Attrib def;
+    def.tag = "TAG";
+    def.text = text;
+    def.text.insert = (start + up * 10).to3();
+    const Handle a = add(d, ent::EntityKind::of<ent::EntityKind::Type::AttDef>(def));
+    ent::MText mt;
+    mt.insert = (start + up * 20 + up).to3();  // top left
+    mt.height = 1;
+    mt.rotation = brivok_geom::kPi / 6;
+    mt.contents = "100-P-0002";
+    const Handle m = add(d, mt);
+    EXPECT_EQ(select::pick(d, kModel, start + up * 10 + u * 1.3 + up * 0.5, 0.1), a);
+    EXPECT_EQ(select::pick(d, kModel, start + up * 10 + u * 6 + up * 0.5, 0.1), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, start + up * 20 + u * 4 + up * 0.5, 0.1), m);
+    EXPECT_EQ(select::pick(d, kModel, start + up * 20 + u * 4 - up * 3, 0.1), std::nullopt);
+}
+
 // A construction line or ray drawn by a block reference is met along its reach, not as a segment
 // from its base to the tip of its direction.
 TEST(Pick, InfiniteLinesOfABlockReferenceAlongTheirReach) {
