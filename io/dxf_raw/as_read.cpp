@@ -237,6 +237,8 @@ EntityData entity_data(const brivok_doc::Drawing& d) {
                 ++stale;
             } else if (name == "ACAD_DIMASSOC") {
                 out.dims_keeping_assoc.insert(record);
+            } else if (name == "ACDBCONTEXTDATAMANAGER") {
+                out.annotation_kept.insert(record);
             }
         }
         // A dictionary that would be left empty goes too.

@@ -36,6 +36,8 @@ struct EntityData {
     std::unordered_set<std::uint64_t> stale;
     // Dimensions whose kept association object is written back (the writer makes none for them).
     std::unordered_set<std::uint64_t> dims_keeping_assoc;
+    // Records whose kept annotation scale data is written back: their annotative mark goes with it.
+    std::unordered_set<std::uint64_t> annotation_kept;
 };
 EntityData entity_data(const brivok_doc::Drawing& d);
 

@@ -210,13 +210,15 @@ ForeignExtra extra_with(std::string_view type, std::span<const Tag> body, bool e
     std::size_t x = 0;
     while (x < body.size() && body[x].code != gc::kXdataApp) ++x;
     const bool acad_own = type == "DIMSTYLE" || type == describe(KindType::Dimension).dxf_name;
+    // Styles write their own annotative mark; an entity's goes back with its annotation scale data.
+    const bool annotative_own = !entity || type == "BLOCK";
     while (x < body.size()) {
         std::size_t end = x + 1;
         while (end < body.size() && body[end].code != gc::kXdataApp) ++end;
         std::span<const Tag> app = body.subspan(x, end - x);
         x = end;
         const std::string name = up(text_of(app.front()));
-        if (name.empty() || name == "BRIVOK" || name == "ACADANNOTATIVE" || name == "ACCMTRANSPARENCY" ||
+        if (name.empty() || name == "BRIVOK" || (annotative_own && name == "ACADANNOTATIVE") || name == "ACCMTRANSPARENCY" ||
             name == "ACAECLAYERSTANDARD" || (acad_own && name == "ACAD"))
             continue;
         if (!well_formed(app)) continue;

@@ -230,6 +230,11 @@ void record(const Map& m, const Rec& r, std::span<const Tag> body, const Foreign
     std::unordered_set<std::string> written_apps;
     for (std::size_t i = x; i < n; ++i)
         if (body[i].code == gc::kXdataApp) written_apps.insert(up(text_of(body[i])));
+    // An entity's annotative mark without the scale data it names would leave it annotative at no scale.
+    if (entity && extra != nullptr) {
+        const auto v = head_handle_number(body);
+        if (!v || !m.annotation_kept.contains(*v)) written_apps.insert("ACADANNOTATIVE");
+    }
     // The owner is the first 330 outside the reactor and dictionary groups.
     std::size_t first5 = n, first330 = n;
     bool grouped = false;

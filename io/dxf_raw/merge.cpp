@@ -291,7 +291,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
     const std::vector<Record> tables = section_list(tags, recs, "TABLES");
     const std::vector<Record> blocks = section_list(tags, recs, "BLOCKS");
     const std::vector<Record> objects = section_list(tags, recs, "OBJECTS");
-    Map m{f, {}, {}, {}, {}};
+    Map m{f, {}, {}, {}, {}, {}};
     // The written objects that have an identity (by handle), for the extras of kept ones.
     Identities object_ids;
     std::unordered_map<Identity, std::uint64_t, IdentityHash> smallest;
@@ -410,7 +410,9 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
     // Data that belongs to an entity changed since it was read does not, nor a draw-order table
     // whose order the written list no longer has (with a dictionary that would be left empty).
     std::unordered_map<std::uint64_t, bool> decided;
-    for (const std::uint64_t h : entity_data(d).stale) decided.emplace(h, false);
+    EntityData data = entity_data(d);
+    for (const std::uint64_t h : data.stale) decided.emplace(h, false);
+    m.annotation_kept = std::move(data.annotation_kept);
     {
         std::optional<std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>> owned;
         for (const ForeignObject& o : f.objects) {

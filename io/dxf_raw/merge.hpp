@@ -32,6 +32,7 @@ struct Map {
     std::unordered_set<std::uint64_t> foreign_olds;           // old handles of all kept objects
     std::unordered_map<Identity, std::string, IdentityHash> ids;  // named written record -> handle
     std::unordered_set<std::uint64_t> live;                   // written model entity handles
+    std::unordered_set<std::uint64_t> annotation_kept;        // entities whose annotation scale data is written
 
     // The handle text to write for an old handle text: "0" for a null reference, none when the
     // record it names is not written.

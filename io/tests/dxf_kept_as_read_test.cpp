@@ -184,8 +184,9 @@ TEST(DxfKeptAsRead, RealTablesKeepTheirBlocks) {
 
 // What a file holds of the records the model has no form of, by handle: a text naming each
 // record of those kinds with what it refers to. Dimension associations with the objects they
-// follow, annotation scale data with its scale's name, draw-order tables with their pairs,
-// text styles without a name with their font file, and the active layout's name.
+// follow, annotation scale data with its scale's name and the annotative mark of the entities
+// holding it, draw-order tables with their pairs, text styles without a name with their font
+// file, and the active layout's name.
 Strings unmodelled(const Parsed& p) {
     std::map<std::string, std::string> by_handle;  // handle -> type
     std::map<std::string, std::string> scale_names;
@@ -209,6 +210,14 @@ Strings unmodelled(const Parsed& p) {
             out.push_back("SORTENTSTABLE " + h + pairs);
         }
     }
+    auto mark = [&](const Rec& r) {
+        const auto apps = r.all(1001);
+        if (std::find(apps.begin(), apps.end(), "AcadAnnotative") != apps.end())
+            out.push_back("annotative " + r.type() + " " + r.get(5).value_or(""));
+    };
+    for (const Rec& r : p.entities) mark(r);
+    for (const auto& [name, recs] : p.blocks)
+        for (const Rec& r : recs) mark(r);
     std::map<std::string, std::string> records;  // block record handle -> name
     for (const Rec& r : p.tables) {
         if (r.type() == "BLOCK_RECORD") records[r.get(5).value_or("")] = upper_text(r.get(2));

@@ -150,11 +150,23 @@ TEST(DxfRawAsRead, AChangedDimensionLeavesItsOldAssociationObjectOut) {
 
 // ---- Annotation scale data ----
 
+// The annotative mark that an entity with scale data carries in files written elsewhere.
+const Groups kAnnotativeMark = {{1001, "AcadAnnotative"}, {1000, "AnnotativeData"}, {1002, "{"},
+                                {1070, "1"}, {1070, "1"}, {1002, "}"}};
+
+bool marked_annotative(const TagList& t, std::string_view handle) {
+    const auto r = by_handle(t, handle);
+    if (!r) return false;
+    const Strings apps = all_of(t, *r, 1001);
+    return std::count(apps.begin(), apps.end(), "AcadAnnotative") == 1;
+}
+
 // An annotative multiline text with its scale data for the scale 1:1 of the scale list.
 std::string annotative_text() {
-    const Groups entities = {{0, "MTEXT"}, {5, "60"}, {102, "{ACAD_XDICTIONARY"}, {360, "61"}, {102, "}"},
-                             {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMText"}, {10, "1"}, {20, "2"}, {30, "0"},
-                             {40, "2.5"}, {1, "note"}};
+    const Groups entities = concat({{{0, "MTEXT"}, {5, "60"}, {102, "{ACAD_XDICTIONARY"}, {360, "61"}, {102, "}"},
+                                     {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMText"}, {10, "1"}, {20, "2"}, {30, "0"},
+                                     {40, "2.5"}, {1, "note"}},
+                                    kAnnotativeMark});
     const Groups objects = concat(
         {dictionary("C", "0", {{"ACAD_SCALELIST", "70"}}), dictionary("61", "60", {{"AcDbContextDataManager", "62"}}),
          dictionary("62", "61", {{"ACDB_ANNOTATIONSCALES", "63"}}), dictionary("63", "62", {{"*A1", "64"}}),
@@ -166,9 +178,10 @@ std::string annotative_text() {
     return file({section("ENTITIES", entities), section("OBJECTS", objects)});
 }
 
-// The scale data of an unchanged entity goes back, still pointing at the scale of its name
-// (which keeps its handle, under whatever entry the written list gives it); once a command
-// changed the entity, the data (which holds its old place) and the dictionaries holding it go.
+// The scale data of an unchanged entity goes back with its annotative mark, still pointing at
+// the scale of its name (which keeps its handle, under whatever entry the written list gives
+// it); once a command changed the entity, the data (which holds its old place), the dictionaries
+// holding it and the mark go.
 TEST(DxfRawAsRead, AnnotationScaleDataGoesBackWithAnUnchangedEntity) {
     Drawing d = read_ok(annotative_text());
     TagList t = written(d);
@@ -179,12 +192,14 @@ TEST(DxfRawAsRead, AnnotationScaleDataGoesBackWithAnUnchangedEntity) {
     ASSERT_TRUE(scale);
     EXPECT_EQ(raw::val(raw::body_of(t, *scale), 300), "1:1");
     EXPECT_EQ(raw::head(raw::body_of(t, *by_handle(t, "60"))).xdict, "61");
+    EXPECT_TRUE(marked_annotative(t, "60"));
 
     ASSERT_TRUE(d.modify_entity(Handle(0x60), [](Entity& e) { e.kind.get_if<Type::MText>()->contents = "changed"; }));
     t = written(d);
     EXPECT_TRUE(of_type(t, "ACDB_MTEXTOBJECTCONTEXTDATA_CLASS").empty());
     for (const char* h : {"61", "62", "63", "64"}) EXPECT_FALSE(by_handle(t, h)) << h;
     EXPECT_FALSE(raw::head(raw::body_of(t, *by_handle(t, "60"))).xdict);
+    EXPECT_FALSE(marked_annotative(t, "60"));
 }
 
 // An attribute of a block reference (which the model holds inside the reference) keeps its
@@ -197,6 +212,8 @@ TEST(DxfRawAsRead, AnAttributeKeepsItsScaleDataWithItsReference) {
                              {0, "ATTRIB"}, {5, "31"}, {102, "{ACAD_XDICTIONARY"}, {360, "61"}, {102, "}"}, {330, "30"},
                              {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "5"}, {20, "5"}, {30, "0"},
                              {40, "1"}, {1, "A-1"}, {100, "AcDbAttribute"}, {2, "NO"}, {70, "0"},
+                             kAnnotativeMark[0], kAnnotativeMark[1], kAnnotativeMark[2], kAnnotativeMark[3],
+                             kAnnotativeMark[4], kAnnotativeMark[5],
                              {0, "SEQEND"}, {5, "32"}, {330, "30"}, {100, "AcDbEntity"}, {8, "0"}};
     const Groups objects = concat(
         {dictionary("C", "0", {}), dictionary("61", "31", {{"AcDbContextDataManager", "62"}}),
@@ -210,11 +227,15 @@ TEST(DxfRawAsRead, AnAttributeKeepsItsScaleDataWithItsReference) {
     ASSERT_EQ(attrib.size(), 1u);
     EXPECT_EQ(handle_of(t, attrib[0]), "31");
     EXPECT_EQ(raw::head(raw::body_of(t, attrib[0])).xdict, "61");
+    EXPECT_TRUE(marked_annotative(t, "31"));
 
     ASSERT_TRUE(d.modify_entity(Handle(0x30), [](Entity& e) { e.kind.get_if<Type::Insert>()->insert.x = 9; }));
     t = written(d);
     EXPECT_TRUE(of_type(t, "ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS").empty());
-    for (const raw::Rec& r : of_type(t, "ATTRIB")) EXPECT_FALSE(raw::head(raw::body_of(t, r)).xdict);
+    for (const raw::Rec& r : of_type(t, "ATTRIB")) {
+        EXPECT_FALSE(raw::head(raw::body_of(t, r)).xdict);
+        EXPECT_FALSE(marked_annotative(t, handle_of(t, r)));
+    }
 }
 
 // An attribute takes back its own handle, and with it what the file held for it (here a field in

@@ -909,9 +909,9 @@ TEST(DxfRawCapture, NothingForeignKeepsTheStore) {
 
 TEST(DxfRawCapture, ExtraGroups) {
     const std::unordered_set<std::uint64_t> none;
-    auto xdata_apps = [&](std::string_view type, const Groups& g) {
+    auto xdata_apps = [&](std::string_view type, const Groups& g, bool entity = true) {
         std::vector<std::string> apps;
-        for (const RawTag& t : raw::extra(type, tags_of(g), true, false, none).xdata)
+        for (const RawTag& t : raw::extra(type, tags_of(g), entity, false, none).xdata)
             if (t.code == 1001) apps.push_back(t.value);
         return apps;
     };
@@ -923,8 +923,10 @@ TEST(DxfRawCapture, ExtraGroups) {
                        {1001, "ACAD"}, {1000, "DSTYLE"},
                        {1001, "AcadAnnotative"}, {1000, "x"},
                        {1001, "BRIVOK"}, {1000, "y"}};
-    EXPECT_EQ(xdata_apps("LINE", xd), (std::vector<std::string>{"OTHERAPP", "LONE", "ACAD"}));
-    EXPECT_EQ(xdata_apps("DIMENSION", xd), (std::vector<std::string>{"OTHERAPP", "LONE"}));
+    // An entity's annotative mark is kept to go back with its scale data; a style writes its own.
+    EXPECT_EQ(xdata_apps("LINE", xd), (std::vector<std::string>{"OTHERAPP", "LONE", "ACAD", "AcadAnnotative"}));
+    EXPECT_EQ(xdata_apps("DIMENSION", xd), (std::vector<std::string>{"OTHERAPP", "LONE", "AcadAnnotative"}));
+    EXPECT_EQ(xdata_apps("STYLE", xd, false), (std::vector<std::string>{"OTHERAPP", "LONE", "ACAD"}));
 
     auto book = [&](const Groups& g) { return raw::extra("LINE", tags_of(g), true, false, none).color_book; };
     EXPECT_EQ(book({{100, "AcDbEntity"}, {420, "255"}, {430, "BOOK$RED"}, {284, "1"}}),
@@ -945,7 +947,7 @@ TEST(DxfRawMap, Get) {
     Foreign f;
     f.refs.emplace(Handle(0x30), Identity{"LAYER", "WALLS"});
     f.refs.emplace(Handle(0x31), Identity{"LAYER", "GONE"});
-    raw::Map m{f, {}, {}, {}, {}};
+    raw::Map m{f, {}, {}, {}, {}, {}};
     m.foreign_olds = {0x1A, 0x1B};
     m.new_of = {{0x1A, 0x500}};
     m.ids = {{Identity{"LAYER", "WALLS"}, "8"}};
@@ -979,7 +981,7 @@ TEST(DxfRawMap, RecordSplicesTheExtra) {
     using brivok_dxf::Tag;
     Foreign f;
     f.root_entries = {{"MY_DATA", Handle(0x1A)}, {"acad_group", Handle(0x1B)}, {"LOST", Handle(0x1C)}};
-    raw::Map m{f, {}, {}, {}, {}};
+    raw::Map m{f, {}, {}, {}, {}, {}};
     m.foreign_olds = {0x1A, 0x1B, 0x1C};
     m.new_of = {{0x1A, 0x500}, {0x1B, 0x501}};
     m.live = {0x40};
