@@ -202,6 +202,7 @@ void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& 
             block->units = it->second.units;
             block->explodable = it->second.explodable;
             block->uniformScale = it->second.uniform_scale;
+            block->annotative = it->second.annotative;
         }
         if ((e.xref_flags & 4) != 0) {
             block->xrefPath = std::string();

@@ -106,6 +106,7 @@ struct BlockRecordProps {
     std::uint8_t units = 0;  // insertion units, 0 to 255
     bool explodable = true;
     bool uniform_scale = false;
+    bool annotative = false;
 };
 
 struct Rx {

@@ -117,6 +117,7 @@ void first_pass(Tags section, Rx& rx) {
             const auto expl = g.i(280);
             f.props.explodable = !expl || *expl != 0;
             f.props.uniform_scale = g.i(281).value_or(0) != 0;
+            f.props.annotative = annotative(f.tags);
             f.key = upper(f.name);
             if (auto array = ext::block_array(f.tags)) f.array = std::make_unique<brivok_doc::ArrayParams>(std::move(*array));
         }

@@ -30,6 +30,7 @@ void block_record(W& w, std::string_view table, std::string_view handle, std::st
     w.i(70, block->units);
     w.i(280, block->explodable ? 1 : 0);
     if (block->uniformScale) w.i(281, 1);
+    if (block->annotative) annotative_xdata(w);
     if (block->array) {
         TagList xdata = array_xdata(*block->array);
         if (!xdata.empty()) {

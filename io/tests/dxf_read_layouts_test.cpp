@@ -119,7 +119,9 @@ TEST(DxfReadBlocks, Definitions) {
          {0, "BLOCK"}, {2, "Outer"}, {0, "BLOCK"}, {2, "Inner"}, {0, "LINE"}, {0, "ENDBLK"}, {0, "LINE"}, {0, "ENDBLK"},
          {0, "BLOCK"}, {2, "Units"}, {0, "ENDBLK"},
          {0, "BLOCK"}, {2, "NoEnd"}, {0, "ARC"}});
-    const Groups tables = section("TABLES", {{0, "BLOCK_RECORD"}, {5, "40"}, {2, "Units"}, {70, "4"}, {280, "0"}});
+    const Groups tables = section("TABLES", {{0, "BLOCK_RECORD"}, {5, "40"}, {2, "Units"}, {70, "4"}, {280, "0"},
+                                             {1001, "AcadAnnotative"}, {1000, "AnnotativeData"}, {1002, "{"},
+                                             {1070, "1"}, {1070, "1"}, {1002, "}"}});
     const Groups ents = section("ENTITIES", {{0, "LINE"}, {5, "11"}, {8, "FromEntities"}, {0, "INSERT"}, {2, "_OPEN"},
                                              {0, "ACAD_TABLE"}, {2, "*T7"}});
     Drawing d = read_ok(file({tables, blocks, ents}));
@@ -151,6 +153,8 @@ TEST(DxfReadBlocks, Definitions) {
     EXPECT_FALSE(d.blocks.contains("Inner"));
     EXPECT_EQ(d.blocks.at("Units")->units, 4);
     EXPECT_FALSE(d.blocks.at("Units")->explodable);
+    EXPECT_TRUE(d.blocks.at("Units")->annotative);
+    EXPECT_FALSE(d.blocks.at("Twice")->annotative);
     EXPECT_EQ(d.blocks.at("NoEnd")->entities.len(), 1u);
 }
 

@@ -156,7 +156,8 @@ TEST(DxfReadTables, DimensionStyles) {
 
 TEST(DxfReadTables, BlockRecordsAndHandleMaps) {
     Tables t({{0, "BLOCK_RECORD"}, {5, " 1f "}, {2, "Door"}, {70, "300"}, {280, "0"},
-              {0, "BLOCK_RECORD"}, {5, "20"}, {2, "Win"}, {70, "4"},
+              {0, "BLOCK_RECORD"}, {5, "20"}, {2, "Win"}, {70, "4"}, {1001, "AcadAnnotative"},
+              {1000, "AnnotativeData"}, {1002, "{"}, {1070, "1"}, {1070, "1"}, {1002, "}"},
               {0, "BLOCK_RECORD"}, {2, "NoHandle"},
               {0, "STYLE"}, {5, "30"}, {2, "S"}, {0, "LTYPE"}, {5, "31"}, {2, "L"}});
     EXPECT_EQ(t.rx.block_records_by_handle.at("1F"), "Door");
@@ -164,6 +165,9 @@ TEST(DxfReadTables, BlockRecordsAndHandleMaps) {
     EXPECT_FALSE(t.rx.block_record_props.at("DOOR").explodable);
     EXPECT_EQ(t.rx.block_record_props.at("WIN").units, 4);
     EXPECT_TRUE(t.rx.block_record_props.at("WIN").explodable);
+    // References to a block marked annotative on its record are annotative.
+    EXPECT_TRUE(t.rx.block_record_props.at("WIN").annotative);
+    EXPECT_FALSE(t.rx.block_record_props.at("DOOR").annotative);
     EXPECT_FALSE(t.rx.block_record_props.contains("NOHANDLE"));
     EXPECT_EQ(t.rx.text_styles_by_handle.at("30"), "S");
     EXPECT_EQ(t.rx.linetypes_by_handle.at("31"), "L");

@@ -265,6 +265,7 @@ TEST(DxfWriteDriver, WithoutLayoutsOnlyModelSpace) {
 TEST(DxfWriteDriver, UserBlocks) {
     Drawing d;
     auto empty = std::make_shared<tables::Block>("Empty");
+    empty->annotative = true;
     auto anon = std::make_shared<tables::Block>("*U7");
     anon->description = "generated";
     anon->base = {1, 2, 3};
@@ -282,6 +283,10 @@ TEST(DxfWriteDriver, UserBlocks) {
     EXPECT_EQ(recs[1].shown(), (Strings{"0 BLOCK_RECORD", "5 1101", "330 " + *table(t, "BLOCK_RECORD")[0].get(5),
                                         "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *U7", "340 0",
                                         "70 4", "280 0"}));
+    // An annotative block is marked on its record, as its references are read elsewhere.
+    const Strings annotative = recs[2].shown();
+    EXPECT_EQ(Strings(annotative.end() - 6, annotative.end()),
+              (Strings{"1001 AcadAnnotative", "1000 AnnotativeData", "1002 {", "1070 1", "1070 1", "1002 }"}));
     auto blocks = test::records(section(t, "BLOCKS"));
     ASSERT_EQ(blocks.size(), 7u);
     Strings anon_head = blocks[2].shown();
