@@ -101,6 +101,35 @@ void render_wipeout_vars(const Map& m, const ForeignObject& o, const brivok_doc:
         }
 }
 
+// The drawing's variable of the current annotation scale written as the drawing holds it now:
+// group 1 is CANNOSCALE (a drawing without one leaves the group as read).
+void render_current_anno_scale(const Map& m, const ForeignObject& o, const brivok_doc::Drawing& d, TagList& out) {
+    const std::size_t from = out.size();
+    render(m, o, out);
+    const auto* v = d.header.get("CANNOSCALE");
+    const std::string* name = v != nullptr ? v->if_text() : nullptr;
+    if (name == nullptr || brivok_dxf::trim(*name).empty()) return;
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i].code == 1) {
+            out[i] = Tag::text(1, *name);
+            return;
+        }
+}
+
+// The kept variables named CANNOSCALE in a kept dictionary, by handle.
+std::unordered_set<std::uint64_t> current_anno_scale_vars(const Foreign& f) {
+    std::unordered_set<std::uint64_t> out;
+    for (const ForeignObject& o : f.objects) {
+        if (!is_dictionary(o.dxf_type)) continue;
+        const auto& g = o.tags;
+        for (std::size_t k = 0; k + 1 < g.size(); ++k)
+            if (g[k].code == gc::kEntryName && g[k].value == "CANNOSCALE" &&
+                (g[k + 1].code == gc::kEntry || g[k + 1].code == gc::kHardOwner))
+                if (auto v = usable(g[k + 1].value)) out.insert(*v);
+    }
+    return out;
+}
+
 // Proxies name their class by its place among the file's CLASS records (from 500), which the
 // written file has in another order: each kept proxy's group 91 gets the number its class has
 // in `out`. A class the written file lacks leaves the number as it was.
@@ -534,11 +563,14 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
             }
         }
         if (objects_end) {
+            const std::unordered_set<std::uint64_t> scale_vars = current_anno_scale_vars(f);
             std::unordered_set<std::uint64_t> rendered;
             for (const ForeignObject& o : f.objects)
                 if (rendered_ok.contains(o.handle.value()) && rendered.insert(o.handle.value()).second) {
                     if (up(o.dxf_type) == "SORTENTSTABLE") render_sort_table(m, o, out);
                     else if (up(o.dxf_type) == "WIPEOUTVARIABLES") render_wipeout_vars(m, o, d, out);
+                    else if (up(o.dxf_type) == "DICTIONARYVAR" && scale_vars.contains(o.handle.value()))
+                        render_current_anno_scale(m, o, d, out);
                     else render(m, o, out);
                 }
         }

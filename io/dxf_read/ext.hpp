@@ -100,6 +100,9 @@ void apply_wipeout_frame(brivok_doc::Drawing& d, const Objects& objects);
 // the drawing's variables (DIMASSOC, DIMLTYPE, DIMFXL and the like), for a drawing whose header
 // holds none of that name.
 void apply_dimension_variables(brivok_doc::Drawing& d, const Objects& objects);
+// CANNOSCALE from the drawing's variable of that name, where files keep the current annotation
+// scale; the annotation payload read after it has the last word.
+void apply_current_anno_scale(brivok_doc::Drawing& d, const Objects& objects);
 // The draw order of the sort tables, once the entities are placed.
 void apply_sort_tables(brivok_doc::Drawing& d, const Objects& objects, const Rx& rx, const Placement& placement);
 // Table styles, then the table style references of `rx`, then the constraint payload. (The

@@ -263,6 +263,17 @@ void apply_dimension_variables(brivok_doc::Drawing& d, const Objects& objects) {
     }
 }
 
+void apply_current_anno_scale(brivok_doc::Drawing& d, const Objects& objects) {
+    for (const auto& [handle, value] : objects.dictionary_vars) {
+        const std::string* name = objects.dictionary_entries.find(handle);
+        if (name == nullptr || *name != "CANNOSCALE") continue;
+        // As the annotation payload takes it: a name of up to 255 bytes, not blank.
+        if (!brivok_dxf::trim(value).empty() && value.size() < 256)
+            d.header.set("CANNOSCALE", brivok_doc::header::HVal::text(value));
+        return;
+    }
+}
+
 std::optional<std::uint64_t> handle_seed(const Objects& objects) {
     const std::optional<std::string> text = xrecord_text(objects, "BRIVOK_HANDSEED");
     if (!text) return std::nullopt;

@@ -535,6 +535,7 @@ void apply_objects(Objects& objects, Drawing& d, Rx& rx, const Placement& place)
     } else if (const auto* m = d.header.get("MEASUREMENT"); m != nullptr && m->as_i64() == 1) {
         d.anno_scales = brivok_doc::anno::metric_scales();
     }
+    ext::apply_current_anno_scale(d, objects);
     ext::apply_annotation_to_mleaders(d, objects, rx);
     apply_layout_views(d, objects);
     ext::apply_groups_and_associations(d, objects, rx);

@@ -500,5 +500,30 @@ TEST(DxfRawAsRead, ShapeFilesAndTheActiveLayoutComeBack) {
     EXPECT_EQ(active_layouts, 1u);
 }
 
+// The current annotation scale that a file keeps among the drawing's variables is the drawing's
+// on reading, and the variable goes back holding the scale current when saved: it was left at
+// 1:1, and the kept variable kept its old value after SETVAR chose another scale.
+TEST(DxfRawAsRead, TheCurrentAnnotationScaleVariableFollowsTheDrawing) {
+    auto objects = [](std::string current) {
+        return concat(
+            {dictionary("C", "0", {{"ACAD_SCALELIST", "70"}, {"AcDbVariableDictionary", "80"}}),
+             dictionary("70", "C", {{"A0", "71"}, {"A1", "72"}}),
+             {{0, "SCALE"}, {5, "71"}, {330, "70"}, {100, "AcDbScale"}, {70, "0"}, {300, "1:1"}, {140, "1"}, {141, "1"}, {290, "1"}},
+             {{0, "SCALE"}, {5, "72"}, {330, "70"}, {100, "AcDbScale"}, {70, "0"}, {300, "1:50"}, {140, "1"}, {141, "50"}, {290, "0"}},
+             dictionary("80", "C", {{"CANNOSCALE", "81"}}),
+             {{0, "DICTIONARYVAR"}, {5, "81"}, {330, "80"}, {100, "DictionaryVariables"}, {280, "0"}, {1, std::move(current)}}});
+    };
+    Drawing d = read_ok(file({section("OBJECTS", objects("1:50"))}));
+    EXPECT_EQ(d.current_anno_scale().name, "1:50");
+    EXPECT_EQ(raw::val(raw::body_of(written(d), *by_handle(written(d), "81")), 1), "1:50");
+
+    d.header.set("CANNOSCALE", brivok_doc::header::HVal::text("1:1"));
+    const TagList t = written(d);
+    const auto var = by_handle(t, "81");
+    ASSERT_TRUE(var);
+    EXPECT_EQ(raw::val(raw::body_of(t, *var), 1), "1:1");
+    EXPECT_EQ(read_ok(file({section("OBJECTS", objects("  "))})).current_anno_scale().name, "1:1");
+}
+
 }  // namespace
 }  // namespace dxf_raw_as_read_test
