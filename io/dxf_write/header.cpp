@@ -387,6 +387,7 @@ void classes_section(W& w, const Ctx& ctx, const Plan& plan) {
     if (plan.any_mleader) write_class(w, {"MULTILEADER", "AcDbMLeader", 1025, 1});
     if (plan.any_wipeout) write_class(w, {"WIPEOUT", "AcDbWipeout", 127, 1});
     if (plan.objects.wipeout_vars) write_class(w, {"WIPEOUTVARIABLES", "AcDbWipeoutVariables", 0, 0});
+    if (plan.objects.anno_scale_var) write_class(w, {"DICTIONARYVAR", "AcDbDictionaryVar", 0, 0});
     if (images) {
         write_class(w, {"IMAGE", "AcDbRasterImage", 127, 1});
         write_class(w, {"IMAGEDEF", "AcDbRasterImageDef", 0, 0});

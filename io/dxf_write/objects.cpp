@@ -295,6 +295,7 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     if (o.wipeout_vars) entry(w, "ACAD_WIPEOUT_VARS", o.wipeout_vars->second);
     for (const XrecordPlan& x : o.xrecords) entry(w, x.name, x.handle);
     entry(w, "ACAD_SCALELIST", o.scale_dict);
+    if (o.anno_scale_var) entry(w, "AcDbVariableDictionary", o.anno_scale_var->dict);
 
     groups(w, d, o, group_handles);
     mleader_styles(w, d, ctx, plan, mleader_dict);
@@ -308,6 +309,16 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
         owned_head(w, "WIPEOUTVARIABLES", o.wipeout_vars->second, o.root);
         w.s(gc::kSubclass, "AcDbWipeoutVariables");
         w.i(70, o.wipeout_vars->first);
+    }
+    if (const auto& v = o.anno_scale_var) {
+        owned_head(w, "DICTIONARY", v->dict, o.root);
+        w.s(gc::kSubclass, "AcDbDictionary");
+        w.i(281, 1);
+        entry(w, "CANNOSCALE", v->var);
+        owned_head(w, "DICTIONARYVAR", v->var, v->dict);
+        w.s(gc::kSubclass, "DictionaryVariables");
+        w.i(280, 0);
+        w.s(1, brivok_base::utf8::prefix_bytes(v->value, kMaxNameBytes));
     }
 
     dictionary_head(w, o.layout_dict, o.root);

@@ -114,6 +114,13 @@ struct ObjectPlan {
     // ACAD_WIPEOUT_VARS: the wipeout frame mode the drawing holds (0 to 2) and the handle of the
     // settings object written for it; none when the drawing holds no mode.
     std::optional<std::pair<std::int64_t, std::string>> wipeout_vars;
+    // AcDbVariableDictionary, where files keep the current annotation scale: its CANNOSCALE and
+    // the handles of the dictionary and of its variable; none at 1:1, or when the drawing keeps
+    // the dictionary of the file it was read from.
+    struct AnnoScaleVar {
+        std::string value, dict, var;
+    };
+    std::optional<AnnoScaleVar> anno_scale_var;
 };
 
 struct Plan {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/foreign.hpp"
@@ -345,6 +346,18 @@ void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inp
                                                     [](const auto& e) { return e.first == "ACAD_WIPEOUT_VARS"; });
     if (const auto* frame = d.header.get("WIPEOUTFRAME"); frame != nullptr && !kept_vars)
         if (auto mode = frame->as_i64(); mode && *mode >= 0 && *mode <= 2) o.wipeout_vars.emplace(*mode, w.h());
+
+    // Other programs take the current annotation scale from the drawing's variables only.
+    const bool kept_variables =
+        d.foreign && std::any_of(d.foreign->root_entries.begin(), d.foreign->root_entries.end(),
+                                 [](const auto& e) { return brivok_base::ascii::iequals(e.first, "AcDbVariableDictionary"); });
+    if (const auto* c = d.header.get("CANNOSCALE"); c != nullptr && c->if_text() != nullptr && !kept_variables) {
+        const std::string& name = *c->if_text();
+        if (name != "1:1" && !brivok_dxf::trim(name).empty()) {
+            std::string dict = w.h();
+            o.anno_scale_var = ObjectPlan::AnnoScaleVar{name, std::move(dict), w.h()};
+        }
+    }
 }
 
 }  // namespace brivok_io::dxf_write

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -17,6 +18,8 @@
 #include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/layer.hpp"
+#include "dwg/codec.hpp"
+#include "dwg/internal/schema.hpp"
 #include "io/front_door.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
@@ -320,6 +323,62 @@ TEST(FrontDoorRoundTrip, BlocksNothingInsertsAreKept) {
         }
         d = std::move(*back);
     }
+}
+
+// The values of the drawing's variables named CANNOSCALE in a written file, read by the codecs.
+Strings current_scale_vars(const std::string& bytes, bool dwg) {
+    const auto& codec = brivok_dwg::native_codec();
+    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::expected<brivok_dwg::Document, std::string> doc = std::unexpected(std::string());
+    if (dwg) {
+        doc = codec.read_dwg(data);
+    } else if (auto r = codec.read_dxf(data)) {
+        doc = std::move(r->doc);
+    } else {
+        doc = std::unexpected(r.error());
+    }
+    EXPECT_TRUE(doc) << (doc ? "" : doc.error());
+    if (!doc) return {};
+    auto field = [](const brivok_dwg::Record& r, std::string_view f) -> const brivok_dwg::Value* {
+        const int at = r.schema ? r.schema->slot(f) : -1;
+        return at >= 0 ? &r.fields[static_cast<std::size_t>(at)] : nullptr;
+    };
+    std::map<std::uint64_t, const brivok_dwg::Record*> by_handle;
+    for (const auto& r : doc->objects) by_handle.emplace(r->common.handle, r.get());
+    Strings out;
+    for (const auto& r : doc->objects) {
+        if (r->name != "DICTIONARY") continue;
+        const brivok_dwg::Value* items = field(*r, "items");
+        if (items == nullptr) continue;
+        for (auto item : items->items()) {
+            if (item.size() < 2 || item[0].text().str() != "CANNOSCALE") continue;
+            auto it = by_handle.find(item[1].handle());
+            if (it == by_handle.end()) continue;
+            if (const brivok_dwg::Value* v = field(*it->second, "value")) out.push_back(v->text().str());
+        }
+    }
+    return out;
+}
+
+// The current annotation scale is saved where other programs read it, in DXF and DWG: only
+// Brivok's own record held it, and a DWG gave every drawing the scale 1:1. At 1:1 a DXF adds
+// nothing for it.
+TEST(FrontDoorRoundTrip, TheCurrentAnnotationScaleIsSavedAmongTheVariables) {
+    Drawing d = Drawing::new_metric();
+    d.header.set("CANNOSCALE", brivok_doc::header::HVal::text("1:50"));
+    for (const char* name : {"s.dxf", "s.dwg"}) {
+        SCOPED_TRACE(name);
+        auto bytes = write_with(d, name, WriteOptions{});
+        ASSERT_TRUE(bytes) << bytes.error().display();
+        EXPECT_EQ(current_scale_vars(*bytes, std::string_view(name).ends_with("dwg")), (Strings{"1:50"}));
+        auto back = read(*bytes, name);
+        ASSERT_TRUE(back) << back.error().display();
+        EXPECT_EQ(back->current_anno_scale().name, "1:50");
+    }
+    d.header.set("CANNOSCALE", brivok_doc::header::HVal::text("1:1"));
+    auto bytes = write_with(d, "s.dxf", WriteOptions{});
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->find("AcDbVariableDictionary"), std::string::npos);
 }
 
 // A block's record settings come back from either format: its units, whether it may be exploded,
