@@ -12,6 +12,7 @@
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/foreign.hpp"
 #include "engine/cmd/annoscale/annoscale.hpp"
 #include "engine/cmd/annoscale/msg.hpp"
 #include "engine/interactive.hpp"
@@ -98,6 +99,19 @@ std::vector<AnnoScale> in_use(const brivok_doc::Drawing& drawing) {
     };
     walk(drawing.model);
     for (const auto& layout : drawing.layouts) walk(layout.entities);
+    // Scale data kept from the file read (objects annotative there) names its scales in the list:
+    // without them it would name no scale once saved.
+    if (drawing.foreign) {
+        static constexpr std::string_view kListed = "SCALE ";
+        std::unordered_set<std::string> named;
+        for (const auto& [handle, id] : drawing.foreign->refs)
+            if (id.first == "NOD/ACAD_SCALELIST" && id.second.starts_with(kListed))
+                named.insert(name_key(std::string_view(id.second).substr(kListed.size())));
+        for (const AnnoScale& s : drawing.anno_scales) {
+            if (out.size() >= kMaxScales) break;
+            if (named.contains(name_key(s.name)) && seen.insert(name_key(s.name)).second) out.push_back(s);
+        }
+    }
     return out;
 }
 

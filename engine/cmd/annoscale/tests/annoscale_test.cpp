@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "doc/anno.hpp"
+#include "doc/foreign.hpp"
 #include "engine/cmd/annoscale/annoscale.hpp"
 #include "engine/tests/edit_support.hpp"
 
@@ -145,6 +146,24 @@ TEST(ScaleList, DeletesOnlyWhatNothingNeedsAndResetsKeepingUsedScales) {
     want.push_back(detail);
     EXPECT_EQ((*s.doc())->anno_scales, want);
     EXPECT_EQ(reset.at("current"), "Current");
+}
+
+// A scale that scale data kept from the file read names (an object annotative there, which the
+// drawing keeps as read) is in use: deleted or reset away, the saved data named no scale.
+TEST(ScaleList, KeepsTheScalesThatKeptScaleDataNames) {
+    Session s = session();
+    run(s, "scalelistedit", R"({"add":{"name":"Kept","ratio":"1:7"}})");
+    run(s, "scalelistedit", R"({"add":{"name":"Free","ratio":"1:9"}})");
+    auto kept = std::make_shared<brivok_doc::Foreign>();
+    kept->refs.emplace(Handle(0x135), brivok_doc::Identity{"NOD/ACAD_SCALELIST", "SCALE KEPT"});
+    (*s.doc_mut())->foreign = kept;
+
+    EXPECT_EQ(fails(s, "scalelistedit", R"({"delete":"kept"})"),
+              "invalid parameters for `scalelistedit`: `Kept` is used by annotative objects");
+    run(s, "scalelistedit", R"({"reset":"metric"})");
+    auto want = brivok_doc::anno::metric_scales();
+    want.push_back({"Kept", 1, 7});
+    EXPECT_EQ((*s.doc())->anno_scales, want);
 }
 
 TEST(ObjectScale, AddsAndRemovesScalesOfAnnotativeObjectsOnly) {
