@@ -52,8 +52,9 @@ std::optional<Vec2> probe(const std::vector<Vec2>& loop) {
 }
 
 void filter_islands(Loops& loops, std::uint8_t style) {
-    if (style != 1 && style != 2) return;
-    const std::size_t max_depth = style == 1 ? 1 : 0;
+    const std::optional<std::size_t> kept = be::island_depth_kept(style);
+    if (!kept) return;
+    const std::size_t max_depth = *kept;
     std::uint64_t points = 0;
     for (const auto& l : loops) points += l.size();
     const std::uint64_t n = loops.size();

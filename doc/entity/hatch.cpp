@@ -4,6 +4,12 @@
 
 namespace brivok_doc::entity {
 
+std::optional<std::size_t> island_depth_kept(std::uint8_t style) {
+    if (style == 1) return 1;
+    if (style == 2) return 0;
+    return std::nullopt;
+}
+
 void serialize(brivok_base::json::Sink& s, const HatchLoop& l) {
     s.begin_object();
     s.key("vertices");

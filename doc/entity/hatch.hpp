@@ -2,6 +2,7 @@
 // loop of a region.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ struct Hatch {
 
     friend bool operator==(const Hatch&, const Hatch&) = default;
 };
+
+// The deepest nesting of a loop that a hatch of this island style fills: 1 for the outer style,
+// 0 for ignore; none for normal (and unknown codes), where every loop counts.
+std::optional<std::size_t> island_depth_kept(std::uint8_t style);
 
 // "sources" is left out when empty.
 void serialize(brivok_base::json::Sink& s, const HatchLoop& l);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,10 @@ using brivok_geom::Polyline;
 constexpr std::string_view kNoArea = "object has no area";
 constexpr std::string_view kNoAreaSource = "`points` or `handle` is required";
 
-// Holes are found from the geometry, not from the loops' own flags.
+// Holes are found from the geometry, not from the loops' own flags; loops nested deeper than the
+// island style fills are left out, as the hatch is drawn without them.
 Measure hatch_measure(const ent::Hatch& hatch) {
+    const std::optional<std::size_t> kept = ent::island_depth_kept(hatch.style);
     std::vector<Polyline> lines;
     std::vector<std::vector<Vec2>> outlines;
     std::vector<brivok_geom::Bounds2> boxes;
@@ -54,6 +57,7 @@ Measure hatch_measure(const ent::Hatch& hatch) {
         for (std::size_t k = 0; k < lines.size(); ++k) {
             if (k != j && brivok_geom::region::loop_inside(outlines[j], j, outlines[k], k, boxes[k])) ++around;
         }
+        if (kept && around > *kept) continue;
         const double a = std::abs(lines[j].area());
         m.area += around % 2 == 1 ? -a : a;
         m.perimeter += lines[j].len();

@@ -288,6 +288,34 @@ TEST(Area, HatchLoopsThatMeet) {
     }
 }
 
+// A hatch measures the area it fills: the outer style leaves out what lies in its islands' islands,
+// ignore every island, as they are drawn.
+TEST(Area, HatchIslandStyles) {
+    Session s = view_session();
+    ent::LwPolyline disk;
+    disk.vertices = {{{6, 10}, 1.0}, {{14, 10}, 1.0}};
+    const struct {
+        std::uint8_t style;
+        double area;
+        double perimeter;
+    } cases[] = {
+        {0, 400 - 256 + 16 * std::numbers::pi, 144 + 8 * std::numbers::pi},
+        {1, 144, 144},
+        {2, 400, 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.style));
+        ent::Hatch hatch;
+        hatch.style = c.style;
+        for (const auto& l : {rect(0, 0, 20, 20), rect(2, 2, 18, 18), disk}) hatch.loops.push_back({l.vertices, true, {}});
+        const Handle h = add_current(s, hatch);
+        auto r = run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex()));
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_NEAR((*r)["area"], c.area, 1e-9);
+        EXPECT_NEAR((*r)["perimeter"], c.perimeter, 1e-9);
+    }
+}
+
 TEST(Area, TypedModes) {
     Session s = view_session();
     EXPECT_EQ(typed(s, "area\n0,0\n4,0\n4,3\n\n"), std::vector<std::string>{"Area = 6.0000, Perimeter = 12.0000"});
