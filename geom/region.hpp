@@ -131,6 +131,8 @@ std::optional<std::vector<Vec2>> outline(std::span<const std::vector<Vec2>> poly
 // A point strictly inside the polygon: the middle of the widest inside span on five horizontal
 // probe lines.
 std::optional<Vec2> interior_point(std::span<const Vec2> polygon);
+// The same for the polygon less the holes inside it, filled by the even-odd rule.
+std::optional<Vec2> interior_point(std::span<const Vec2> polygon, std::span<const std::vector<Vec2>> holes);
 
 // Where the closed outline `loop` lies against the closed `outline`, whose bounds are `box`, by
 // the crossing rule. A point of the loop on the outline tells nothing (areas side by side, a hole

@@ -328,7 +328,22 @@ std::optional<std::vector<Vec2>> outline(std::span<const std::vector<Vec2>> poly
     return poly;
 }
 
-std::optional<Vec2> interior_point(std::span<const Vec2> poly) {
+namespace {
+
+// Where the ring's edges cross the horizontal line at y, each edge with y strictly on one side
+// of its lower end.
+void add_ring_crossings(std::span<const Vec2> ring, double y, std::vector<double>& xs) {
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+        const Vec2 a = ring[k], b = ring[(k + 1) % ring.size()];
+        if ((y < b.y) != (y < a.y)) xs.push_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+    }
+}
+
+}  // namespace
+
+std::optional<Vec2> interior_point(std::span<const Vec2> poly) { return interior_point(poly, {}); }
+
+std::optional<Vec2> interior_point(std::span<const Vec2> poly, std::span<const std::vector<Vec2>> holes) {
     if (poly.size() < 3) return std::nullopt;
     const Bounds2 box = Bounds2::from_points(poly);
     if (box.is_empty() || !(box.height() > 0.0)) return std::nullopt;
@@ -338,10 +353,8 @@ std::optional<Vec2> interior_point(std::span<const Vec2> poly) {
     for (double f : {0.5, 0.381966, 0.618034, 0.25, 0.75}) {
         const double y = box.min.y + box.height() * f;
         xs.clear();
-        for (std::size_t k = 0; k < poly.size(); ++k) {
-            const Vec2 a = poly[k], b = poly[(k + 1) % poly.size()];
-            if ((y < b.y) != (y < a.y)) xs.push_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
-        }
+        add_ring_crossings(poly, y, xs);
+        for (const auto& hole : holes) add_ring_crossings(hole, y, xs);
         num::stable_sort_total(xs.begin(), xs.end());
         for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
             const double width = xs[k + 1] - xs[k];

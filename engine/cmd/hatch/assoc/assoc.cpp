@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "doc/cow.hpp"
@@ -56,6 +57,38 @@ bool same_loops(const ent::Hatch& was, const ent::Hatch& now) {
     });
 }
 
+// Of objects several loops name, those whose linework ran along this loop where it was: an
+// exploded block's pieces all bound each of its loops, and the others would shape it anew.
+std::vector<Handle> along_loop(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current,
+                               std::span<const Handle> objects, const HatchLoop& loop, double tol) {
+    const Bounds2 ob = bounds_of(old, objects);
+    const double tt = std::max(ob.width() + ob.height(), 1e-9) / 20000.0;
+    const auto outline = outline_of(loop.vertices, tt);
+    const Bounds2 lb = Bounds2::from_points(outline);
+    std::vector<Handle> kept;
+    for (Handle h : objects) {
+        // A piece the command itself made is taken where it is now.
+        const brivok_doc::Drawing& d = old.entity(h) ? old : current;
+        const auto e = d.entity(h);
+        const Bounds2 eb = brivok_doc::extents::entity_bounds(d, *e, 0);
+        if (eb.is_empty() || lb.is_empty() || eb.max.x < lb.min.x - tol || eb.min.x > lb.max.x + tol ||
+            eb.max.y < lb.min.y - tol || eb.min.y > lb.max.y + tol) {
+            continue;
+        }
+        const auto polys = object_polys(d, *e, tt, ob);
+        const bool along = std::ranges::any_of(outline, [&](Vec2 p) {
+            return std::ranges::any_of(polys, [&](const std::vector<Vec2>& poly) {
+                for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
+                    if (brivok_geom::curve::Line{poly[i], poly[i + 1]}.dist(p) <= tol) return true;
+                }
+                return poly.size() == 1 && (poly.front() - p).len() <= tol;
+            });
+        });
+        if (along) kept.push_back(h);
+    }
+    return kept;
+}
+
 // The part of `q` in box `from`, placed at the same part of box `to`, axis by axis.
 double map_axis(double q, double from_min, double from_size, double to_min, double to_size) {
     if (std::abs(from_size) > 1e-12 && std::isfinite(to_size)) return to_min + (q - from_min) / from_size * to_size;
@@ -88,12 +121,50 @@ std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolera
     return brivok_geom::Polyline{std::vector<PolyVertex>(vertices.begin(), vertices.end()), true}.tessellate(tolerance);
 }
 
+HatchLoops::HatchLoops(std::span<const HatchLoop> l, double pick_at) : loops(l), pick(pick_at) {
+    std::vector<Handle> named;
+    for (const HatchLoop& loop : loops) {
+        // Each loop counts once, however often it names the object.
+        named.assign(loop.sources.begin(), loop.sources.end());
+        std::ranges::sort(named);
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        for (Handle h : named) ++naming[h];
+    }
+}
+
 Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop,
-              const brivok_doc::store::EntityStore& space) {
-    const std::vector<Handle> objects = follow(loop.sources, current, space);
+              const brivok_doc::store::EntityStore& space, const HatchLoops* hatch) {
+    std::vector<Handle> objects = follow(loop.sources, current, space);
     if (objects.empty()) return Erased{};
     if (objects.size() == 1) {
         if (auto closed = closed_loop(current.entity(objects.front())->kind)) return std::move(*closed);
+    }
+    // A block reference draws a hole as it draws the area around it, so its outline is the outer
+    // boundary: an island it bounds is found, like an outer loop, around a point of the old one,
+    // kept out of the holes it draws.
+    const bool by_block = std::ranges::any_of(
+        objects, [&](Handle h) { return current.entity(h)->kind.type() == Type::Insert; });
+    // The pieces a block was exploded into each bound every loop it bounded.
+    const bool shared = hatch != nullptr && std::ranges::any_of(objects, [&](Handle h) {
+        const auto n = hatch->naming.find(h);
+        return n != hatch->naming.end() && n->second > 1;
+    });
+    if (shared && objects.size() > 1) {
+        // The closed one whose outline the loop was is the loop still.
+        for (Handle h : objects) {
+            const auto was = old.entity(h);
+            const auto before = was ? closed_loop(was->kind) : std::nullopt;
+            if (!before || !same_shape(*before, loop.vertices, hatch->pick + closed_loop_chord(was->kind))) continue;
+            if (auto after = closed_loop(current.entity(h)->kind)) return std::move(*after);
+        }
+        // Else the loop is what those that ran along it make.
+        if (!by_block) {
+            const Bounds2 box = bounds_of(old, objects);
+            const double tol = 2.0 * hatch->pick + gap_tolerance(current) +
+                               std::max((box.width() + box.height()) * 1e-9, 1e-9);
+            auto along = along_loop(old, current, objects, loop, tol);
+            if (!along.empty()) objects = std::move(along);
+        }
     }
     const Bounds2 nb = bounds_of(current, objects);
     if (nb.is_empty()) return Open{};
@@ -116,11 +187,28 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     // The old area carried to where the objects are now, when it has an inside.
     std::vector<Vec2> carried;
     std::optional<Vec2> at;
-    if (loop.outer) {
+    if (loop.outer || by_block) {
         Bounds2 ob = bounds_of(old, objects);
         if (ob.is_empty()) ob = nb;
-        const auto was = outline_of(loop.vertices, std::max(ob.width() + ob.height(), 1e-9) / 20000.0);
-        if (const auto q = brivok_geom::region::interior_point(was)) {
+        const double ot = std::max(ob.width() + ob.height(), 1e-9) / 20000.0;
+        const auto was = outline_of(loop.vertices, ot);
+        std::vector<std::vector<Vec2>> holes;
+        if (by_block && hatch != nullptr) {
+            const Bounds2 wb = Bounds2::from_points(was);
+            for (const HatchLoop& other : hatch->loops) {
+                if (&other == &loop || other.vertices.empty()) continue;
+                const Bounds2 box = brivok_geom::Polyline{other.vertices, true}.bounds();
+                if (box.is_empty() || box.max.x < wb.min.x || box.min.x > wb.max.x || box.max.y < wb.min.y ||
+                    box.min.y > wb.max.y) {
+                    continue;
+                }
+                auto ring = outline_of(other.vertices, ot);
+                if (brivok_geom::region::loop_nesting(ring, was, wb) == brivok_geom::region::Nesting::Inside) {
+                    holes.push_back(std::move(ring));
+                }
+            }
+        }
+        if (const auto q = brivok_geom::region::interior_point(was, holes)) {
             const auto carry = [&](Vec2 v) {
                 return Vec2{map_axis(v.x, ob.min.x, ob.width(), nb.min.x, nb.width()),
                             map_axis(v.y, ob.min.y, ob.height(), nb.min.y, nb.height())};
@@ -190,10 +278,11 @@ void refit(brivok_doc::Drawing& drawing, Handle handle) {
     const auto* h = e ? e->kind.get_if<Type::Hatch>() : nullptr;
     if (store == nullptr || h == nullptr || !linked(*h)) return;
     ent::Hatch next = *h;
-    for (HatchLoop& l : next.loops) {
-        if (l.sources.empty()) continue;
-        const Refill r = refill(drawing, drawing, l, *store);
-        if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) l.vertices = *v;
+    const HatchLoops all(h->loops, pick_tolerance(drawing.extents(*space)));
+    for (std::size_t i = 0; i < h->loops.size(); ++i) {
+        if (h->loops[i].sources.empty()) continue;
+        const Refill r = refill(drawing, drawing, h->loops[i], *store, &all);
+        if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) next.loops[i].vertices = *v;
     }
     if (next == *h) return;
     (void)drawing.modify_entity(handle,
@@ -228,6 +317,13 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
         for (const auto& e : hatches) {
             const auto* hp = e->kind.get_if<Type::Hatch>();
             const ent::Hatch& h = *hp;
+            // Built once for the hatch, and only when a loop is refilled.
+            std::optional<HatchLoops> siblings;
+            auto all = [&]() -> const HatchLoops* {
+                if (!pick) pick = pick_tolerance(now.extents(space));
+                if (!siblings) siblings.emplace(h.loops, *pick);
+                return &*siblings;
+            };
             const auto was_entity = before.entity(e->handle);
             const ent::Hatch* was = was_entity ? was_entity->kind.get_if<Type::Hatch>() : nullptr;
             bool touched = false;
@@ -254,7 +350,7 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                 }
                 const bool fits = std::all_of(h.loops.begin(), h.loops.end(), [&](const HatchLoop& l) {
                     if (l.sources.empty()) return true;
-                    const Refill r = refill(now, now, l, store);
+                    const Refill r = refill(now, now, l, store, all());
                     const auto* v = std::get_if<std::vector<PolyVertex>>(&r);
                     return v != nullptr && gives(*v, l);
                 });
@@ -274,8 +370,8 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                     loops.push_back(l);
                     continue;
                 }
-                Refill r = moved_along ? refill(now, now, l, store) : Refill{Open{}};
-                if (!std::holds_alternative<std::vector<PolyVertex>>(r)) r = refill(old, now, l, store);
+                Refill r = moved_along ? refill(now, now, l, store, all()) : Refill{Open{}};
+                if (!std::holds_alternative<std::vector<PolyVertex>>(r)) r = refill(old, now, l, store, all());
                 if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) {
                     loops.push_back(HatchLoop{*v, l.outer, follow(l.sources, now, store)});
                 } else if (std::holds_alternative<Erased>(r) && !l.outer) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -45,10 +46,20 @@ bool changed(const brivok_doc::Drawing& a, const brivok_doc::Drawing& b, Handle 
 // first 4096. An object moved to another space bounds the hatch no more.
 std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Drawing& drawing,
                            const brivok_doc::store::EntityStore& space);
+// The loops of one hatch and how many of them name each object: an object several loops name
+// (the pieces of an exploded block) draws the others' outlines among its own.
+struct HatchLoops {
+    HatchLoops(std::span<const HatchLoop> loops, double pick);
+    std::span<const HatchLoop> loops;
+    std::unordered_map<Handle, std::size_t> naming;
+    double pick;  // the chord tolerance a pick point cut the hatch's space at
+};
 // Rebuilds the loop from its objects in `current` (those of `space`, the hatch's space there);
-// `old` is where their earlier extent is measured.
+// `old` is where their earlier extent is measured. `hatch`, the loops the loop is one of, tells
+// a loop whose objects draw others too, found again around a point of its old area clear of the
+// holes inside it.
 Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop,
-              const brivok_doc::store::EntityStore& space);
+              const brivok_doc::store::EntityStore& space, const HatchLoops* hatch = nullptr);
 // Gives each linked loop of the hatch the outline its objects give in the drawing now, where they
 // give one; the hatch stays as it is otherwise (the step after the command then judges it).
 void refit(brivok_doc::Drawing& drawing, Handle hatch);

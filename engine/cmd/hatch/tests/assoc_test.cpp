@@ -518,6 +518,100 @@ TEST(HatchAssoc, ExplodedBlockHatchKeepsToItsPieces) {
     }
 }
 
+// A hatch picked around the hole of a block reference stays tied to the reference and keeps the
+// hole where it moves, turns or scales, and to the pieces it is exploded into: the hole was
+// refilled as the block's whole outline, so the new hatch was let go at once.
+TEST(HatchAssoc, PickedInsideABlockReferenceFollowsIt) {
+    const struct {
+        const char* id;
+        const char* params;
+        Vec2 centre;
+        double radius;
+    } cases[] = {
+        {"move", R"({{"handles":["{}"],"delta":[0,30]}})", {25, 35}, 2},
+        {"rotate", R"({{"handles":["{}"],"base":[20,0],"angle":90}})", {15, 5}, 2},
+        {"scale", R"({{"handles":["{}"],"base":[20,0],"factor":2}})", {30, 10}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Session s = session();
+        const Handle square = add_square(s, 0, 0, 10);
+        const Handle hole = add_circle(s, 5, 5, 2);
+        run(s, "block", fmt::format(R"({{"name":"B","base":[0,0],"handles":["{}","{}"],"keep":"delete"}})",
+                                    square.hex(), hole.hex()));
+        const Handle ref = handle_of(run(s, "insert", R"({"name":"B","at":[20,0]})"));
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[21,1]]})"));
+        const ent::Hatch was = hatch_of(s, h);
+        ASSERT_TRUE(was.associative);
+        ASSERT_EQ(was.loops.size(), 2u);
+        EXPECT_EQ(was.loops[1].sources, std::vector<Handle>{ref});
+        const auto before = (*s.state())->current;
+        (void)s.take_output();
+        run(s, c.id, fmt::format(fmt::runtime(c.params), ref.hex()));
+        EXPECT_TRUE(s.take_output().empty());
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative);
+        ASSERT_EQ(now.loops.size(), 2u);
+        const ent::Circle moved{{c.centre.x, c.centre.y, 0}, c.radius};
+        EXPECT_TRUE(assoc::same_shape(now.loops[1].vertices, *cmd::hatch::closed_loop(ent::EntityKind(moved)), 0.01));
+        run(s, "u", "{}");
+        EXPECT_EQ((*s.state())->current, before);
+
+        // Exploded, the reference leaves the hatch tied to its pieces, each loop to both of them.
+        const Json exploded = run(s, "explode", fmt::format(R"({{"handles":["{}"]}})", ref.hex()));
+        ASSERT_EQ(exploded.at("handles").size(), 2u);
+        const Handle circle = *Handle::parse_hex(exploded.at("handles")[1].get<std::string>());
+        EXPECT_TRUE(s.take_output().empty());
+        EXPECT_TRUE(hatch_of(s, h).associative);
+        ASSERT_EQ(entity(s, circle).kind.type(), Type::Circle);
+        run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[1,0]}})", circle.hex()));
+        const ent::Hatch after = hatch_of(s, h);
+        EXPECT_TRUE(after.associative);
+        ASSERT_EQ(after.loops.size(), 2u);
+        const ent::Circle hole_moved{{26, 5, 0}, 2};
+        EXPECT_TRUE(assoc::same_shape(after.loops[1].vertices, *cmd::hatch::closed_loop(ent::EntityKind(hole_moved)), 0.01));
+        EXPECT_TRUE(assoc::same_shape(after.loops[0].vertices, was.loops[0].vertices));
+        // The square moved alone takes the outer loop along and leaves the hole where it is.
+        const Handle outline = *Handle::parse_hex(exploded.at("handles")[0].get<std::string>());
+        run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[0,1]}})", outline.hex()));
+        const ent::Hatch last = hatch_of(s, h);
+        EXPECT_TRUE(last.associative);
+        ASSERT_EQ(last.loops.size(), 2u);
+        EXPECT_TRUE(assoc::same_shape(last.loops[0].vertices, *cmd::hatch::closed_loop(entity(s, outline).kind)));
+        EXPECT_TRUE(assoc::same_shape(last.loops[1].vertices, *cmd::hatch::closed_loop(ent::EntityKind(hole_moved)), 0.01));
+    }
+}
+
+// A block of a square and a triangle of lines, hatched around the triangle and exploded: each
+// loop is made again of the pieces that ran along it, so the square moved alone leaves the hole
+// as it was, and a side of the triangle moved reshapes only the hole.
+TEST(HatchAssoc, ExplodedBlockLoopsKeepToTheirOwnPieces) {
+    Session s = session();
+    const Handle square = add_square(s, 0, 0, 10);
+    const Handle a = add_line(s, 4, 4, 6, 4);
+    const Handle b = add_line(s, 6, 4, 5, 6);
+    const Handle c = add_line(s, 5, 6, 4, 4);
+    run(s, "block", fmt::format(R"({{"name":"B","base":[0,0],"handles":["{}","{}","{}","{}"],"keep":"delete"}})",
+                                square.hex(), a.hex(), b.hex(), c.hex()));
+    const Handle ref = handle_of(run(s, "insert", R"({"name":"B","at":[0,0]})"));
+    const Handle h = handle_of(run(s, "hatch", R"({"points":[[1,1]]})"));
+    ASSERT_TRUE(hatch_of(s, h).associative);
+    const Json pieces = run(s, "explode", fmt::format(R"({{"handles":["{}"]}})", ref.hex()));
+    ASSERT_EQ(pieces.at("handles").size(), 4u);
+    auto piece = [&](std::size_t i) { return *Handle::parse_hex(pieces.at("handles")[i].get<std::string>()); };
+    auto area = [&] { return double(run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex()))["area"]); };
+    EXPECT_NEAR(area(), 98, 1e-9);
+    (void)s.take_output();
+    run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[0,1]}})", piece(0).hex()));
+    EXPECT_TRUE(hatch_of(s, h).associative);
+    EXPECT_NEAR(area(), 98, 1e-9);
+    // The bottom side raised by 0.5 leaves a triangle of base 1.5 and height 1.5.
+    run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[0,0.5]}})", piece(1).hex()));
+    EXPECT_TRUE(hatch_of(s, h).associative);
+    EXPECT_NEAR(area(), 100 - 1.125, 1e-9);
+    EXPECT_TRUE(s.take_output().empty());
+}
+
 // A fillet's arc or a chamfer's line between two objects of the boundary closes the gap they
 // leave when trimmed: the hatch stays associative, fills the rounded or cut corner, and follows
 // the new piece too; trimming off, the objects keep their corner and the hatch is left alone.
