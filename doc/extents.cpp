@@ -120,7 +120,9 @@ static FramedBox text_framed(const Text& t, std::size_t chars) {
         // Fit keeps the height; aligned scales it with the width it is stretched to.
         const double len = std::hypot(d->x, d->y);
         const double hh = t.halign == HAlign::Fit || !(w > 0.0) ? h : h * len / w;
-        return framed_rect(0.0, 0.0, len, hh, std::atan2(d->y, d->x), t.insert.xy());
+        // Drawn backwards it still runs between its points; upside down it hangs below them.
+        return framed_rect(0.0, t.upsideDown ? -hh : 0.0, len, t.upsideDown ? 0.0 : hh, std::atan2(d->y, d->x),
+                           t.insert.xy());
     }
     Vec2 at = t.insert.xy();
     const bool at_insert = (t.halign == HAlign::Left && t.valign == VAlign::Baseline) || t.halign == HAlign::Aligned ||
@@ -140,6 +142,10 @@ static FramedBox text_framed(const Text& t, std::size_t chars) {
         case VAlign::Top: y = -h; break;
         }
     }
+    // A text drawn backwards or upside down is laid out as above and then turned over about its
+    // point, so its box turns over with it.
+    if (t.backwards) x = -(x + w);
+    if (t.upsideDown) y = -(y + h);
     return framed_rect(x, y, x + w, y + h, t.rotation, at);
 }
 

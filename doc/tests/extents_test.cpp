@@ -117,7 +117,19 @@ TEST(Extents, Texts) {
     upright.alignPt = Vec3{10, 30, 0};
     be::Text one_point = text("AB", be::HAlign::Fit);
     one_point.alignPt = Vec3{10, 20, 0};
+    // Drawn backwards or upside down, a text turns over about its point (as a mirrored text is).
+    be::Text backwards = text("ABCD");
+    backwards.backwards = true;
+    be::Text upside_down = text("ABCD", be::HAlign::Right);
+    upside_down.alignPt = Vec3{10, 20, 0};
+    upside_down.upsideDown = true;
+    be::Text fit_over = fit;
+    fit_over.upsideDown = true;
+    fit_over.backwards = true;
     const Case cases[] = {
+        {"backwards", backwards, {2.8, 20}, {10, 22}},
+        {"upside down", upside_down, {2.8, 18}, {10, 20}},
+        {"fit upside down and backwards", fit_over, {10, 18}, {30, 20}},
         {"fit", fit, {10, 20}, {30, 22}},
         {"aligned", stretched, {10, 20}, {24.4, 24}},
         {"aligned upwards", upright, {10 - 2.0 * 10 / 7.2, 20}, {10, 30}},
