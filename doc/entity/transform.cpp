@@ -230,6 +230,28 @@ void mirror_readable(const Xform& x, Text& t) {
     t.rotation = f.rotation;
 }
 
+// ---- mirrored text drawn as its mirror image (MIRRTEXT 1) ----
+//
+// The reflected frame of a text is turned over: it is the image of the text's reading direction
+// with the text drawn upside down, or that image reversed with the text drawn backwards. The one
+// nearer the text's own reading direction is taken, as for readable text, so that a text mirrored
+// in a vertical line reads backwards along its old direction. The points are mapped; a text
+// between two points drawn backwards has them swapped, as it runs from its second point then.
+void mirror_image(const Xform& x, Text& t) {
+    const bool two_points = (t.halign == HAlign::Aligned || t.halign == HAlign::Fit) && t.alignPt &&
+                            t.alignPt->xy().dist(t.insert.xy()) > 1e-12;
+    const double reading = two_points ? angle_from(t.insert.xy(), t.alignPt->xy()) : t.rotation;
+    const ReadableFrame f = readable_frame(x, reading);
+    map_text_common(x, t);
+    if (f.rows) {
+        t.upsideDown = !t.upsideDown;
+    } else {
+        t.backwards = !t.backwards;
+        if (two_points) std::swap(t.insert, *t.alignPt);
+    }
+    t.rotation = two_points ? angle_from(t.insert.xy(), t.alignPt->xy()) : f.rotation;
+}
+
 // Attachment points 1 to 9 run in rows of three from the top left.
 void mirror_readable(const Xform& x, MText& t) {
     const ReadableFrame f = readable_frame(x, t.rotation);
@@ -326,12 +348,12 @@ void apply(const Xform& x, RayLine& r) {
     const Vec2 u = len > 1e-9 ? d / len : Vec2(0.0, 0.0);
     r.dir = {u.x, u.y, 0.0};
 }
-// A stand-alone text (and an attribute definition) keeps its rotation under mirroring so that it
-// stays readable.
+// A stand-alone text (and an attribute definition) stays readable under a mirror, or is drawn as
+// its mirror image when MIRRTEXT says.
 void apply(const Xform& x, Text& r) {
-    if (x.mirror && x.readable) return mirror_readable(x, r);
+    if (x.mirror) return x.readable ? mirror_readable(x, r) : mirror_image(x, r);
     map_text_common(x, r);
-    r.rotation = x.mirror ? norm_angle(r.rotation) : x.along(r.rotation);
+    r.rotation = x.along(r.rotation);
 }
 void apply(const Xform& x, Attrib& r) { apply(x, r.text); }
 // A multiline text's sizes go with the drawing's lengths, so that it wraps where it did.
@@ -353,12 +375,12 @@ void apply(const Xform& x, MText& r) {
 // A reference's attributes turn with it, and stay readable under a mirror unless MIRRTEXT says.
 void map_attribs(const Xform& x, Insert& r) {
     for (auto& a : r.attribs) {
-        if (x.mirror && x.readable) {
-            mirror_readable(x, a.text);
+        if (x.mirror) {
+            x.readable ? mirror_readable(x, a.text) : mirror_image(x, a.text);
             continue;
         }
         map_text_common(x, a.text);
-        a.text.rotation = x.mirror ? x.turn(a.text.rotation) : x.along(a.text.rotation);
+        a.text.rotation = x.along(a.text.rotation);
     }
 }
 

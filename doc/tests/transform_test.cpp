@@ -126,7 +126,9 @@ TEST(Transform, BlockReferencesAndTexts) {
     const be::Insert m = moved(ins, kMirrorY, be::TextMirror::Mirrored);
     EXPECT_EQ(m.scale, Vec3(1, -1, 1));
     EXPECT_NEAR(m.rotation, 5 * kPi / 6, 1e-12);
-    EXPECT_NEAR(m.attribs[0].text.rotation, 7 * kPi / 6, 1e-12);
+    // MIRRTEXT 1: the attribute is drawn as its mirror image, backwards along its old direction's image reversed.
+    EXPECT_NEAR(m.attribs[0].text.rotation, 11 * kPi / 6, 1e-12);
+    EXPECT_TRUE(m.attribs[0].text.backwards);
     EXPECT_EQ(m.colSpacing, 2.0);
     // Readable, the attribute reads forwards along its mirrored direction.
     EXPECT_NEAR(moved(ins, kMirrorY).attribs[0].text.rotation, 11 * kPi / 6, 1e-12);
@@ -137,13 +139,14 @@ TEST(Transform, BlockReferencesAndTexts) {
     EXPECT_EQ(mx.scale, Vec3(2, -3, 4));
     EXPECT_NEAR(mx.rotation, 11 * kPi / 6, 1e-12);
 
-    // Mirrored text (MIRRTEXT 1): a text keeps its angle, multiline text turns.
+    // Mirrored text (MIRRTEXT 1): a text reads backwards, multiline text turns.
     be::Text t;
     t.rotation = kPi / 6;
-    EXPECT_EQ(moved(t, kMirrorY, be::TextMirror::Mirrored).rotation, kPi / 6);
+    EXPECT_NEAR(moved(t, kMirrorY, be::TextMirror::Mirrored).rotation, 11 * kPi / 6, 1e-12);
+    EXPECT_TRUE(moved(t, kMirrorY, be::TextMirror::Mirrored).backwards);
     be::Attrib def;
     def.text.rotation = kPi / 6;
-    EXPECT_EQ(moved(def, kMirrorY, be::TextMirror::Mirrored).text.rotation, kPi / 6);
+    EXPECT_NEAR(moved(def, kMirrorY, be::TextMirror::Mirrored).text.rotation, 11 * kPi / 6, 1e-12);
     be::MText mt;
     mt.rotation = kPi / 6;
     EXPECT_NEAR(moved(mt, kMirrorY, be::TextMirror::Mirrored).rotation, 7 * kPi / 6, 1e-12);
@@ -747,10 +750,18 @@ TEST(Transform, MirroredTextBetweenTwoPoints) {
     expect_near(h.insert, {1, -4.75, 2});
     expect_near(*h.alignPt, {3, -4.75, 2});
     EXPECT_NEAR(std::remainder(h.rotation, kTau), 0.0, 1e-12);
-    // Mirrored text keeps the mapped points in their order.
-    const be::Text kept = moved(t, kMirrorY, be::TextMirror::Mirrored);
-    expect_near(kept.insert, {-1, 4, 2});
-    expect_near(*kept.alignPt, {-3, 4, 2});
+    // Drawn as its image (MIRRTEXT 1), it reads backwards from the second mapped point to the
+    // first, or upside down between them in their order.
+    const be::Text back = moved(t, kMirrorY, be::TextMirror::Mirrored);
+    expect_near(back.insert, {-3, 4, 2});
+    expect_near(*back.alignPt, {-1, 4, 2});
+    EXPECT_TRUE(back.backwards);
+    EXPECT_FALSE(back.upsideDown);
+    const be::Text over = moved(t, kMirrorX, be::TextMirror::Mirrored);
+    expect_near(over.insert, {1, -4, 2});
+    expect_near(*over.alignPt, {3, -4, 2});
+    EXPECT_TRUE(over.upsideDown);
+    EXPECT_FALSE(over.backwards);
 }
 
 TEST(Transform, MirroredMultilineTextSwapsItsAttachment) {

@@ -1,9 +1,13 @@
 #include "render/text_draw.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "fonts/mtext.hpp"
+#include "doc/entity/kind.hpp"
 #include "fonts/place.hpp"
+#include "geom/mat.hpp"
 #include "render/context.hpp"
 #include "render/tests/composite_scene.hpp"
 
@@ -172,4 +176,51 @@ TEST(TextDraw, MultilinePiecesAreDrawnInTheirColours) {
     // The text switch hides multiline text.
     s.options.text = false;
     EXPECT_TRUE(s.draw(e).prims.empty());
+}
+
+// A text mirrored with MIRRTEXT 1 is drawn as the mirror image of what it drew, stroke for
+// stroke, in every justification and across any mirror line: it kept its angle and read forwards
+// from the mirrored point.
+TEST(TextDraw, MirroredTextDrawsTheMirrorImage) {
+    Scene s;
+    const brivok_geom::Mat3 mirrors[] = {brivok_geom::Mat3::mirror({0, 0}, {0, 1}), brivok_geom::Mat3::mirror({0, 0}, {1, 0}),
+                                         brivok_geom::Mat3::mirror({3, 0}, {4, 2})};
+    struct Case {
+        be::HAlign h;
+        be::VAlign v;
+    };
+    const Case cases[] = {{be::HAlign::Left, be::VAlign::Baseline}, {be::HAlign::Center, be::VAlign::Bottom},
+                          {be::HAlign::Right, be::VAlign::Top},     {be::HAlign::Middle, be::VAlign::Baseline},
+                          {be::HAlign::Aligned, be::VAlign::Baseline}, {be::HAlign::Fit, be::VAlign::Baseline}};
+    for (const auto& m : mirrors) {
+        for (const Case& c : cases) {
+            for (double r : {0.0, 0.5, 2.0, 4.0}) {
+                be::Text t;
+                t.insert = {1, 2, 0};
+                t.height = 1.5;
+                t.rotation = r;
+                t.oblique = 0.2;
+                t.value = "Fg1";
+                t.halign = c.h;
+                t.valign = c.v;
+                t.alignPt = Vec3{1 + 6 * std::cos(r), 2 + 6 * std::sin(r), 0};
+                be::EntityKind k(t);
+                k.transform(m, be::TextMirror::Mirrored);
+                const be::Text& out = *k.get_if<be::EntityKind::Type::Text>();
+                SCOPED_TRACE(testing::Message() << "halign " << int(c.h) << " valign " << int(c.v) << " rotation " << r);
+                const auto before = br::place_text_entity(s.drawing, t, t.value);
+                const auto after = br::place_text_entity(s.drawing, out, out.value);
+                ASSERT_EQ(before.strokes.size(), after.strokes.size());
+                ASSERT_FALSE(before.strokes.empty());
+                for (std::size_t i = 0; i < before.strokes.size(); ++i) {
+                    ASSERT_EQ(before.strokes[i].size(), after.strokes[i].size());
+                    for (std::size_t j = 0; j < before.strokes[i].size(); ++j) {
+                        const Vec2 want = m.apply(before.strokes[i][j]);
+                        EXPECT_NEAR(after.strokes[i][j].x, want.x, 1e-9);
+                        EXPECT_NEAR(after.strokes[i][j].y, want.y, 1e-9);
+                    }
+                }
+            }
+        }
+    }
 }
