@@ -57,7 +57,7 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
         }
         case Type::Insert: insert(b, ctx, e, *k.get_if<Type::Insert>(), ink); break;
         case Type::MLine: mline::draw(b, ctx, e, *k.get_if<Type::MLine>(), ink, d.w, d.t); break;
-        case Type::Leader: draw_leader(b, ctx, d, *k.get_if<Type::Leader>()); break;
+        case Type::Leader: draw_leader(b, ctx, e, d, *k.get_if<Type::Leader>()); break;
         case Type::MLeader: draw_mleader(b, ctx, e, d, *k.get_if<Type::MLeader>()); break;
         case Type::Hatch: hatch::draw(b, ctx, e, *k.get_if<Type::Hatch>(), ink, d.w, d.t); break;
         case Type::Table: table::draw(b, ctx, *k.get_if<Type::Table>(), ink, d.w); break;

@@ -328,6 +328,14 @@ brivok_doc::anno::AnnoDraw anno_decision(const Builder& b, const Ctx& ctx, const
 
 }  // namespace
 
+double anno_view_factor(const Builder& b, const Ctx& ctx, const be::Entity& e) {
+    if (ctx.depth != 0 || !ctx.drawing) return 1.0;
+    if (ctx.tag == 0) return 1.0 / ctx.scale();
+    const std::optional<brivok_doc::Space> space = ctx.drawing->space_of(e.handle);
+    if (space && !space->is_model()) return 1.0;
+    return b.vars().anno_factor;
+}
+
 void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
     if (ctx.depth == 0 && ctx.drawing && brivok_doc::anno::is_annotative(e)) {
         const brivok_doc::anno::AnnoDraw how = anno_decision(b, ctx, e);

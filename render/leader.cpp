@@ -1,12 +1,14 @@
 #include "render/leader.hpp"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "render/builder.hpp"
 #include "render/dim/arrowhead.hpp"
+#include "render/entity.hpp"
 #include "render/insert.hpp"
 #include "render/internal/draw.hpp"
 #include "render/text_draw.hpp"
@@ -22,30 +24,31 @@ using internal::xy;
 
 }  // namespace
 
-double leader_scale(const brivok_doc::Drawing& drawing, const DimStyle* style) {
+double leader_scale(const brivok_doc::Drawing& drawing, const DimStyle* style, double anno_factor) {
+    if (style != nullptr && style->annotative) return std::isfinite(anno_factor) && anno_factor > 0 ? anno_factor : 1.0;
     const double header = drawing.header.f64("DIMSCALE", 1.0);
     return (style ? *style : DimStyle{}).effective_scale(header);
 }
 
-std::optional<LeaderArrow> leader_arrow(const brivok_doc::Drawing& drawing, const be::Leader& l) {
+std::optional<LeaderArrow> leader_arrow(const brivok_doc::Drawing& drawing, const be::Leader& l, double anno_factor) {
     if (!l.arrow || l.vertices.size() < 2) return std::nullopt;
     const DimStyle* style = drawing.dim_style(l.style);
     LeaderArrow a;
-    a.size = (style ? style->arrowSize : 0.18) * leader_scale(drawing, style);
+    a.size = (style ? style->arrowSize : 0.18) * leader_scale(drawing, style, anno_factor);
     if (style) a.block = style->leaderArrowBlock;
     a.tip = xy(l.vertices[0]);
     a.dir = (a.tip - xy(l.vertices[1])).normalized();
     return a;
 }
 
-void draw_leader(Builder& b, const Ctx& ctx, const internal::Drawn& d, const be::Leader& l) {
+void draw_leader(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::Drawn& d, const be::Leader& l) {
     std::vector<Vec2> pts;
     pts.reserve(l.vertices.size());
     for (const auto& v : l.vertices) pts.push_back(xy(v));
     // The spline flag is not followed: the vertices are joined straight.
     internal::stroke_path(b, ctx, d, pts);
     if (!ctx.drawing) return;
-    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l);
+    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l, anno_view_factor(b, ctx, e));
     if (!arrow) return;
     const ArrowGeom head = dim::arrowhead(Arrowhead::parse(arrow->block), arrow->tip, arrow->dir, arrow->size, d.t);
     for (const std::vector<Vec2>& line : head.lines) b.polyline(ctx, d.props.ink, d.w, line);

@@ -118,27 +118,27 @@ TEST(Composite, Leaders) {
     straight.arrow = false;
     EXPECT_EQ(s.draw(make(straight)).prims.size(), 1u);
 
-    std::optional<br::LeaderArrow> a = br::leader_arrow(s.drawing, l);
+    std::optional<br::LeaderArrow> a = br::leader_arrow(s.drawing, l, 1.0);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->dir, Vec2(0, 0));  // coincident first points
     EXPECT_NEAR(a->size, 0.18, 1e-12);
     EXPECT_EQ(a->block, "");
     l.arrow = false;
-    EXPECT_FALSE(br::leader_arrow(s.drawing, l));
+    EXPECT_FALSE(br::leader_arrow(s.drawing, l, 1.0));
 
     // The style's scale, else the header's, else 1.
     brivok_doc::tables::DimStyle st;
     st.name = "Big";
     st.scale = 4;
     s.drawing.header.set_f64("DIMSCALE", 2.5);
-    EXPECT_EQ(br::leader_scale(s.drawing, &st), 4);
+    EXPECT_EQ(br::leader_scale(s.drawing, &st, 1.0), 4);
     st.scale = 0;
-    EXPECT_EQ(br::leader_scale(s.drawing, &st), 2.5);
+    EXPECT_EQ(br::leader_scale(s.drawing, &st, 1.0), 2.5);
     s.drawing.header.set_str("DIMSCALE", " 3 ");
-    EXPECT_EQ(br::leader_scale(s.drawing, &st), 3);
+    EXPECT_EQ(br::leader_scale(s.drawing, &st, 1.0), 3);
     s.drawing.header.set_str("DIMSCALE", "x");
-    EXPECT_EQ(br::leader_scale(s.drawing, &st), 1);
-    EXPECT_EQ(br::leader_scale(s.drawing, nullptr), 1);  // the default style's own scale 1
+    EXPECT_EQ(br::leader_scale(s.drawing, &st, 1.0), 1);
+    EXPECT_EQ(br::leader_scale(s.drawing, nullptr, 1.0), 1);  // the default style's own scale 1
 }
 
 TEST(Composite, DimensionsWithABlockAreDrawnAsStored) {

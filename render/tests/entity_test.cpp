@@ -575,6 +575,50 @@ TEST(EntityParts, AnnotativeScaling) {
     EXPECT_NEAR(arrow(b.list()), 1, 1e-12);
 }
 
+// A leader carries no scales, so with an annotative dimension style its arrowhead follows the
+// view as an annotative note beside it does; with a plain style its DIMSCALE holds.
+TEST(EntityParts, LeaderOfAnAnnotativeStyleFollowsTheView) {
+    be::Leader l;
+    l.vertices = {{0, 0, 0}, {5, 0, 0}};
+    l.arrow = true;
+    l.style = "Plan";
+    const be::Entity e = make(l);
+    auto arrow = [](const br::DisplayList& list) {
+        if (list.prims.size() < 2) return 0.0;
+        const auto v = list.vertices_of(list.prims[1]);
+        return std::fabs(v[1].x - v[0].x);
+    };
+    struct Case {
+        const char* name;
+        bool annotative;
+        double viewport_scale;  // 0: drawn in its own space
+        std::uint64_t depth;
+        double want;
+    } cases[] = {
+        {"model space at 1:50", true, 0, 0, 9},
+        {"viewport at 1:20", true, 1.0 / 20, 0, 0.18},
+        {"nested in a block", true, 0, 1, 0.18},
+        {"plain style at DIMSCALE 50", false, 0, 0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityScene s;
+        brivok_doc::tables::DimStyle plan;
+        plan.name = "Plan";
+        plan.annotative = c.annotative;
+        plan.scale = c.annotative ? 1 : 50;
+        s.drawing.dim_styles.push_back(plan);
+        s.drawing.anno_scales = {brivok_doc::AnnoScale{"1:1", 1, 1}, brivok_doc::AnnoScale{"1:50", 1, 50}};
+        s.drawing.header.set_str("CANNOSCALE", "1:50");
+        br::Builder b(s.drawing, s.options, nullptr, false);
+        const double k = c.viewport_scale > 0 ? c.viewport_scale : 1;
+        br::Ctx ctx = br::top_ctx(s.drawing, Mat3{k, 0, 0, k, 0, 0}, c.viewport_scale > 0 ? 0 : 1, {}, {});
+        ctx.depth = c.depth;
+        br::entity(b, ctx, e);
+        EXPECT_NEAR(arrow(b.list()), c.want, 1e-9);
+    }
+}
+
 TEST(EntityParts, CirclePointsWhateverCameBefore) {
     // Circles of many sizes, so that step counts come and go: each vertex is the centre plus the
     // radius times the cosine and sine of its step, whatever circles were drawn before it.

@@ -2,6 +2,8 @@
 // that move a dimension's text by its grip.
 #pragma once
 
+#include <string_view>
+
 #include "engine/doc_fwd.hpp"
 
 namespace brivok_doc {
@@ -22,6 +24,9 @@ namespace brivok_engine::cmd::kit {
 brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing,
                                             const brivok_doc::entity::Dimension& dimension);
 
+// The scale at which an object of the named dimension style that a command adds to the space
+// draws its paper sizes: as for a dimension of that style without overrides (below).
+double placing_scale(const brivok_doc::Drawing& drawing, std::string_view style, const brivok_doc::Space& space);
 // The scale at which a dimension that a command adds to the space now draws its paper sizes
 // (spacing, text, arrows): in model space the current annotation scale's factor when its style is
 // annotative, as such a dimension takes that scale; in a layout 1 for such a style; else the

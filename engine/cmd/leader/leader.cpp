@@ -5,14 +5,15 @@
 #include <cmath>
 #include <utility>
 
+#include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/paragraphs.hpp"
 #include "engine/cmd/leader/msg.hpp"
 #include "engine/session.hpp"
-#include "render/leader.hpp"
 
 namespace brivok_engine::cmd::annotate {
 
@@ -114,17 +115,28 @@ std::expected<kit::Answer, EngineError> run_leader(Session& session, const kit::
         auto doc = session.doc();
         if (!doc) return std::unexpected(doc.error());
         const auto* dim_style = (*doc)->dim_style(leader.style);
-        // At the scale its arrowhead is drawn with, so that the note keeps its size beside it.
-        const double h = (dim_style != nullptr ? dim_style->textHeight : kDefaultTextHeight) *
-                         brivok_render::leader_scale(**doc, dim_style);
+        const double paper = dim_style != nullptr ? dim_style->textHeight : kDefaultTextHeight;
+        // Drawn at the scale of its arrowhead, so that the note keeps its size beside it. With an
+        // annotative style the note is annotative too and stored at paper size, as a dimension is.
+        const bool annotative = dim_style != nullptr && dim_style->annotative;
+        const double drawn = paper * kit::placing_scale(**doc, leader.style, session.space());
         // The note goes on the side the leader ends towards, so that it stays off its last segment.
         const auto last = points->back();
         const bool left = last.x < (*points)[points->size() - 2].x;
         const double side = left ? -1.0 : 1.0;
-        auto t = leader_text({last.x + side * h / 2, last.y + h / 2, 0.0}, h, "Standard", **text, left ? 6 : 4);
+        auto t = leader_text({last.x + side * drawn / 2, last.y + drawn / 2, 0.0}, annotative ? paper : drawn,
+                             "Standard", **text, left ? 6 : 4);
         auto text_handle = session.add_entity(ent::EntityKind(std::move(t)));
         if (!text_handle) return std::unexpected(text_handle.error());
         made.push_back(*text_handle);
+        if (annotative) {
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            const auto scale = (*d)->current_anno_scale();
+            auto set = (*d)->modify_entity(*text_handle,
+                                           [&](ent::Entity& e) { brivok_doc::anno::set_annotative(e, true, scale); });
+            if (!set) return std::unexpected(EngineError::from(set.error()));
+        }
     }
     return kit::Answer::added(made);
 }

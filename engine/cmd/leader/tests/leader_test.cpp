@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "doc/anno.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/mleader_style.hpp"
 #include "engine/cmd/leader/leader.hpp"
@@ -231,6 +232,44 @@ TEST(Leader, TextFollowsTheDimensionScale) {
         EXPECT_DOUBLE_EQ(text.height, h * c.want) << c.style_scale << " " << c.header_scale;
         expect_at(text.insert, {5 + h * c.want / 2, 1 + h * c.want / 2});
     }
+}
+
+// With an annotative dimension style the note is annotative at the current annotation scale,
+// stored at paper size and drawn as a plain style's note at that DIMSCALE, at the same place. It
+// was a plain text at paper size: 0.18 high in a 1:50 drawing beside an arrowhead drawn 9 long.
+TEST(Leader, AnnotativeStyleMakesAnAnnotativeNote) {
+    Session s = session();
+    run(s, "dimstyle", R"({"name":"Big","DIMSCALE":50})");
+    const auto plain = answer_handles(run(s, "leader", R"({"points":[[0,0],[100,100]],"text":"NOTE"})"));
+    ASSERT_EQ(plain.size(), 2u);
+    const ent::Entity want = entity(s, plain[1]);
+
+    run(s, "dimstyle", R"({"name":"Plan","annotative":true})");
+    run(s, "setvar", R"({"name":"CANNOSCALE","value":"1:50"})");
+    const std::size_t depth = undo_depth(s);
+    const auto made = answer_handles(run(s, "leader", R"({"points":[[0,0],[100,100]],"text":"NOTE"})"));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(undo_depth(s), depth + 1);
+    const ent::Entity note = entity(s, made[1]);
+    ASSERT_EQ(note.common.annoScales.size(), 1u);
+    EXPECT_EQ(note.common.annoScales[0].name, "1:50");
+    EXPECT_DOUBLE_EQ(note.kind.get_if<Type::MText>()->height, 0.18);
+    const auto how = (*s.doc())->anno_draw(note);
+    ASSERT_EQ(how.kind, brivok_doc::anno::AnnoDraw::Kind::Scaled);
+    const ent::Entity drawn = brivok_doc::anno::anno_scaled(note, how.factor);
+    EXPECT_DOUBLE_EQ(drawn.kind.get_if<Type::MText>()->height, want.kind.get_if<Type::MText>()->height);
+    expect_at(drawn.kind.get_if<Type::MText>()->insert, {104.5, 104.5});
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(model(s).size(), 2u);
+
+    // On a sheet such a note is at paper size where it stands.
+    run(s, "layout.set", R"({"name":"Layout1"})");
+    const auto sheet = answer_handles(run(s, "leader", R"({"points":[[0,0],[1,1]],"text":"NOTE"})"));
+    ASSERT_EQ(sheet.size(), 2u);
+    const ent::Entity on_sheet = entity(s, sheet[1]);
+    EXPECT_FALSE(on_sheet.common.annoScales.empty());
+    EXPECT_DOUBLE_EQ(on_sheet.kind.get_if<Type::MText>()->height, 0.18);
+    expect_at(on_sheet.kind.get_if<Type::MText>()->insert, {1.09, 1.09});
 }
 
 // A leader that ends going left has its note on the left, right-attached, off its last segment;
