@@ -95,6 +95,11 @@ struct Foreign {
     std::map<Handle, std::string> table_blocks;
     std::vector<tables::TextStyle> text_styles_as_read;
     std::vector<tables::TableStyle> table_styles_as_read;
+    // The groups that tie each leader to its annotation (the annotation's kind, hook side and box,
+    // its handle, the normal and the offsets), in file order, by the leader's handle: the model's
+    // leader is its path alone. They go back with a leader still the one read (as_read) whose
+    // annotation is still drawn.
+    std::map<Handle, std::vector<entity::RawTag>> leader_links;
     // The groups after the subclass marker of each text style record without a name (a shape
     // file's), in file order; the model holds no such style.
     std::vector<std::vector<entity::RawTag>> shape_styles;
@@ -137,7 +142,8 @@ struct Foreign {
     // No step after the sections goes over a written file for what is kept here.
     bool no_closing_steps() const { return nothing_to_merge() && handles.empty(); }
     bool empty() const {
-        return no_closing_steps() && as_read.empty() && table_blocks.empty() && shape_styles.empty() && !active_layout;
+        return no_closing_steps() && as_read.empty() && table_blocks.empty() && leader_links.empty() && shape_styles.empty() &&
+               !active_layout;
     }
     friend bool operator==(const Foreign&, const Foreign&) = default;
 };

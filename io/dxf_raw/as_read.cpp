@@ -200,6 +200,76 @@ void note_as_read(std::span<const Record> tables, std::span<const Record> object
         if (auto e = found.find(entity); e != found.end()) f.as_read.emplace(Handle(record), e->second);
 }
 
+bool leader_group_before_path(std::int32_t code) {
+    return code == 73 || code == 74 || code == 75 || code == 40 || code == 41 || code == 77;
+}
+
+namespace {
+
+// The annotation's handle (340); the normal (210), the horizontal direction (211) and the
+// offsets of the block and of the annotation (212, 213), each as three groups.
+constexpr std::int32_t kLeaderAnnotation = 340;
+bool leader_link_group(std::int32_t code) {
+    if (leader_group_before_path(code) || code == kLeaderAnnotation) return true;
+    return code >= 210 && code <= 233 && code % 10 <= 3;
+}
+
+std::optional<std::uint64_t> leader_annotation(const std::vector<RawTag>& groups) {
+    for (const RawTag& g : groups)
+        if (g.code == kLeaderAnnotation) return usable(g.value);
+    return std::nullopt;
+}
+
+}  // namespace
+
+void note_leaders(std::span<const Record> leaders, const brivok_doc::Drawing& d, Foreign& f) {
+    std::unordered_map<std::uint64_t, std::vector<RawTag>> found;
+    std::unordered_set<std::uint64_t> wanted;
+    for (const Record& r : leaders) {
+        const auto v = head_handle_value(r.body);
+        if (!v) continue;
+        std::vector<RawTag> groups;
+        bool own = false;
+        for (const Tag& t : r.body) {
+            if (t.code >= gc::kXdataString) break;
+            if (t.code == gc::kSubclass) own = brivok_dxf::trim(text_of(t)) == "AcDbLeader";
+            else if (own && leader_link_group(t.code)) groups.push_back(raw(t));
+        }
+        if (!leader_annotation(groups) || !found.try_emplace(*v, std::move(groups)).second) continue;
+        wanted.insert(*v);
+    }
+    if (wanted.empty()) return;
+    for (const auto& [v, e] : entities_of(d, wanted)) {
+        if (e->kind.type() != Type::Leader) continue;
+        f.leader_links.emplace(Handle(v), std::move(found.at(v)));
+        f.as_read.emplace(Handle(v), e);
+    }
+}
+
+std::unordered_map<std::uint64_t, std::uint64_t> leader_links(const brivok_doc::Drawing& d) {
+    std::unordered_map<std::uint64_t, std::uint64_t> out;
+    if (!d.foreign || d.foreign->leader_links.empty()) return out;
+    const Foreign& f = *d.foreign;
+    std::unordered_map<std::uint64_t, std::uint64_t> annotation_of;
+    std::unordered_set<std::uint64_t> wanted;
+    for (const auto& [h, groups] : f.leader_links) {
+        const auto a = leader_annotation(groups);
+        if (!a) continue;
+        annotation_of.emplace(h.value(), *a);
+        wanted.insert(h.value());
+        wanted.insert(*a);
+    }
+    const auto now = entities_of(d, wanted);
+    for (const auto& [leader, annotation] : annotation_of) {
+        const auto l = now.find(leader);
+        const auto a = now.find(annotation);
+        if (l == now.end() || a == now.end() || !f.unchanged(*l->second)) continue;
+        const Type t = a->second->kind.type();
+        if (t == Type::MText || t == Type::Tolerance || t == Type::Insert) out.emplace(leader, annotation);
+    }
+    return out;
+}
+
 EntityData entity_data(const brivok_doc::Drawing& d) {
     EntityData out;
     if (!d.foreign || d.foreign->as_read.empty()) return out;

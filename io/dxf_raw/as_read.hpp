@@ -30,6 +30,16 @@ void note_as_read(std::span<const Record> tables, std::span<const Record> object
                   const std::unordered_map<std::uint64_t, std::uint64_t>& attached, const brivok_doc::Drawing& d,
                   Foreign& f);
 
+// On reading, once the drawing holds its entities: the groups of each LEADER record among
+// `leaders` that tie it to an annotation (it names one by a usable handle), with the leader as read.
+void note_leaders(std::span<const Record> leaders, const brivok_doc::Drawing& d, Foreign& f);
+// Groups a leader keeps before its vertices (the annotation's kind, hook, box and colour); the
+// others come after them.
+bool leader_group_before_path(std::int32_t code);
+// The leaders that write their kept tie: each still the one read, its annotation still in the
+// drawing as a multiline text, a tolerance or a block reference. Leader -> annotation handle.
+std::unordered_map<std::uint64_t, std::uint64_t> leader_links(const brivok_doc::Drawing& d);
+
 // What a write does with the kept data of entities.
 struct EntityData {
     // Kept objects not written back: the data of an entity changed since it was read.

@@ -448,6 +448,7 @@ struct EntityRecords {
     std::vector<Record> keeping;
     std::vector<Record> unclaimed;
     std::vector<Record> tables;  // ACAD_TABLE records, whose blocks are noted
+    std::vector<Record> leaders;  // LEADER records, whose ties to their annotations are noted
 };
 
 // The most parts a walk of the capture's lists is cut in, which the threads take as each gets free.
@@ -479,6 +480,7 @@ EntityRecords entity_records(std::span<const Section> sections, const Kinds& kin
                 if (keeping) found[k].keeping.push_back(Record{text_of(tags[i]), i, body});
                 if (unclaimed) found[k].unclaimed.push_back(Record{text_of(tags[i]), i, body});
                 if (tags[i].is(gc::kType, describe(KindType::Table).dxf_name)) found[k].tables.push_back(Record{text_of(tags[i]), i, body});
+                if (tags[i].is(gc::kType, describe(KindType::Leader).dxf_name)) found[k].leaders.push_back(Record{text_of(tags[i]), i, body});
                 i = j;
             }
         });
@@ -489,6 +491,7 @@ EntityRecords entity_records(std::span<const Section> sections, const Kinds& kin
             move_all(out.keeping, part.keeping);
             move_all(out.unclaimed, part.unclaimed);
             move_all(out.tables, part.tables);
+            move_all(out.leaders, part.leaders);
         }
     }
     return out;
@@ -842,9 +845,13 @@ private:
     // What goes back only with records no command changed.
     void as_read_only() {
         std::vector<Record> table_records = std::move(ent_records_.tables);
-        for (const Record& r : blocks_)
+        std::vector<Record> leaders = std::move(ent_records_.leaders);
+        for (const Record& r : blocks_) {
             if (r.type == describe(KindType::Table).dxf_name) table_records.push_back(r);
+            if (r.type == describe(KindType::Leader).dxf_name) leaders.push_back(r);
+        }
         note_as_read(tables_, objs_, table_records, attached_, d_, f_);
+        note_leaders(leaders, d_, f_);
     }
 
     // 11. The classes that kept objects and unknown entities need, and those that kept proxies

@@ -125,13 +125,14 @@ namespace {
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
 // other applications' data, shadow or material groups or a colour-book name (`later_code`);
-// images, multilines and tables (the capture notes a table's block).
+// images, multilines, tables and leaders (the capture notes a table's block and a leader's tie to
+// its annotation).
 constexpr bool later_code(std::int32_t c) {
     return c == gc::kAppGroup || c == gc::kXdataApp || c == 284 || c == 347 || c == 430;
 }
 bool looked_at_later_type(std::string_view type) {
     return type == describe(Type::Image).dxf_name || type == describe(Type::MLine).dxf_name ||
-           type == describe(Type::Table).dxf_name;
+           type == describe(Type::Table).dxf_name || type == describe(Type::Leader).dxf_name;
 }
 
 // What the walk of a run looks for in a group, by its code: one load a group, not a compare for

@@ -296,16 +296,21 @@ void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inp
     ctx.mline_plan = ext::mline_plan(d, c.mlines, w);
     plan_associations(d, c.associated, w, ctx);
     // A boundary object names the associative hatches that follow it, as files keep the tie both
-    // ways; a reader that finds only the hatch's side may not keep the hatch following.
-    if (!c.hatches.empty()) {
+    // ways; a reader that finds only the hatch's side may not keep the hatch following. So does
+    // the annotation of a leader that keeps its tie to it.
+    ctx.leader_links = dxf_raw::leader_links(d);
+    if (!c.hatches.empty() || !ctx.leader_links.empty()) {
         auto followers = std::make_shared<W::Followers>();
-        for (const Entity* e : c.hatches) {
+        auto follow = [&](brivok_doc::Handle b, std::uint64_t by) {
+            auto& list = (*followers)[b.value()];
+            if (std::find(list.begin(), list.end(), by) == list.end()) list.push_back(by);
+        };
+        for (const Entity* e : c.hatches)
             for (const auto& loop : e->kind.get_if<Type::Hatch>()->loops)
-                for (brivok_doc::Handle b : loop.sources) {
-                    auto& list = (*followers)[b.value()];
-                    if (std::find(list.begin(), list.end(), e->handle.value()) == list.end()) list.push_back(e->handle.value());
-                }
-        }
+                for (brivok_doc::Handle b : loop.sources) follow(b, e->handle.value());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> links(ctx.leader_links.begin(), ctx.leader_links.end());
+        std::sort(links.begin(), links.end());
+        for (const auto& [leader, annotation] : links) follow(brivok_doc::Handle(annotation), leader);
         w.followers = std::move(followers);
     }
 

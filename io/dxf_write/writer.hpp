@@ -229,6 +229,7 @@ struct Ctx {
     std::unordered_map<std::string, std::string> linetype_handles;    // upper-cased name -> handle
     std::unordered_map<std::string, std::string> layer_handles;       // upper-cased name -> handle
     std::unordered_map<std::uint64_t, AssocObj> assoc_plan;           // dimension handle -> DIMASSOC
+    std::unordered_map<std::uint64_t, std::uint64_t> leader_links;    // leader writing its kept tie -> annotation
     std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> table_blocks;  // table -> (block, record)
     std::unordered_map<std::string, std::string> block_record_handles;  // upper-cased user block name -> record
     ext::ImagePlan image_plan;

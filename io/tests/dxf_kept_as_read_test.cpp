@@ -251,5 +251,82 @@ TEST(DxfKeptAsRead, RealFilesKeepWhatTheModelHoldsNoFormOf) {
     if (records == 0) GTEST_SKIP() << "no drawings under " << real_dir();
 }
 
+// The groups of a leader tying it to its annotation, as code=value, and whether the annotation
+// names the leader among its reactors.
+Strings leader_tie(const Rec& r, bool with_box) {
+    Strings out;
+    for (std::int32_t code : {73, 74, 340, 211, 221, 212, 222, 213, 223, 233})
+        if (auto v = r.get(code)) out.push_back(std::to_string(code) + "=" + *v);
+    if (with_box)
+        for (std::int32_t code : {40, 41})
+            if (auto v = r.get(code)) out.push_back(std::to_string(code) + "=" + std::to_string(std::stod(*v)));
+    return out;
+}
+bool names_as_reactor(const Parsed& p, const std::string& annotation, const std::string& leader) {
+    for (const Rec& r : p.entities) {
+        if (r.get(5) != annotation) continue;
+        bool in = false;
+        for (const Tag& t : r.tags.subspan(1)) {
+            if (t.code == 102) in = t.value.as_str() == "{ACAD_REACTORS";
+            else if (in && t.code == 330 && t.value.as_str() == leader) return true;
+        }
+    }
+    return false;
+}
+
+// A real leader read and saved keeps its tie to its annotation (kind, hook side, box, handle and
+// offsets), and its annotation keeps naming it: saved as DXF, as DWG read back, and read from
+// its DWG twin (whose later releases hold no box).
+TEST(DxfKeptAsRead, RealLeadersKeepTheirTieToTheirAnnotations) {
+    std::size_t leaders = 0;
+    for (const auto& path : real_dxf_files()) {
+        const std::string bytes = read_file(path);
+        const Parsed source = parsed(bytes);
+        std::map<std::string, Rec> tied;
+        for (const auto& [h, r] : entities_of(source, "LEADER"))
+            if (r.get(340)) tied.emplace(h, r);
+        if (tied.empty()) continue;
+        SCOPED_TRACE(path.string());
+        auto d = read(bytes, path.string());
+        ASSERT_TRUE(d) << d.error().display();
+        auto as_dxf = write_with(*d, "out.dxf", WriteOptions{});
+        ASSERT_TRUE(as_dxf) << as_dxf.error().display();
+        auto as_dwg = write_with(*d, "out.dwg", WriteOptions{});
+        ASSERT_TRUE(as_dwg) << as_dwg.error().display();
+        auto back = read(*as_dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        auto dwg_as_dxf = write_with(*back, "out.dxf", WriteOptions{});
+        ASSERT_TRUE(dwg_as_dxf) << dwg_as_dxf.error().display();
+        struct Out {
+            const char* what;
+            std::string bytes;
+            bool with_box;
+        };
+        std::vector<Out> outs{{"dxf", *as_dxf, true}, {"dwg", *dwg_as_dxf, false}};
+        const auto twin = std::filesystem::path(path).replace_extension(".dwg");
+        if (std::filesystem::exists(twin)) {
+            auto t = read(read_file(twin), twin.string());
+            ASSERT_TRUE(t) << t.error().display();
+            auto out = write_with(*t, "out.dxf", WriteOptions{});
+            ASSERT_TRUE(out) << out.error().display();
+            outs.push_back({"dwg twin", *out, false});
+        }
+        for (const Out& o : outs) {
+            SCOPED_TRACE(o.what);
+            const Parsed written = parsed(o.bytes);
+            const auto got = entities_of(written, "LEADER");
+            for (const auto& [h, src] : tied) {
+                SCOPED_TRACE("leader " + h);
+                auto it = got.find(h);
+                ASSERT_NE(it, got.end());
+                EXPECT_EQ(leader_tie(it->second, o.with_box), leader_tie(src, o.with_box));
+                EXPECT_TRUE(names_as_reactor(written, *src.get(340), h));
+            }
+        }
+        leaders += tied.size();
+    }
+    if (leaders == 0) GTEST_SKIP() << "no leaders tied to annotations under " << real_dir();
+}
+
 }  // namespace
 }  // namespace brivok_io::test

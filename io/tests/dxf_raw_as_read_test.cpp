@@ -525,5 +525,79 @@ TEST(DxfRawAsRead, TheCurrentAnnotationScaleVariableFollowsTheDrawing) {
     EXPECT_EQ(read_ok(file({section("OBJECTS", objects("  "))})).current_anno_scale().name, "1:1");
 }
 
+// ---- A leader and its annotation ----
+
+// A note and a leader to it, tied both ways; and a leader that names no annotation.
+std::string tied_leader() {
+    const Groups entities = concat(
+        {{{0, "MTEXT"}, {5, "31"}, {102, "{ACAD_REACTORS"}, {330, "30"}, {102, "}"}, {100, "AcDbEntity"}, {8, "0"},
+          {100, "AcDbMText"}, {10, "10"}, {20, "5"}, {30, "0"}, {40, "0.18"}, {1, "NOTE"}},
+         {{0, "LEADER"}, {5, "30"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLeader"}, {3, "Standard"}, {71, "1"},
+          {72, "0"}, {73, "0"}, {74, "1"}, {40, "0.18"}, {41, "0.5"}, {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"},
+          {10, "9.9"}, {20, "5"}, {30, "0"}, {340, "31"}, {211, "1"}, {221, "0"}, {231, "0"}, {213, "0"}, {223, "-0.09"},
+          {233, "0"}},
+         {{0, "LEADER"}, {5, "32"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLeader"}, {3, "Standard"}, {73, "3"},
+          {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "1"}, {30, "0"}}});
+    return file({section("ENTITIES", entities)});
+}
+
+// The leader's groups from its style on, and the note's reactors.
+Strings leader_groups(const TagList& t, std::string_view h) {
+    Strings out;
+    bool on = false;
+    for (const auto& g : raw::body_of(t, *by_handle(t, h))) {
+        on = on || g.code == 3;
+        if (on && g.code < 1000) out.push_back(std::to_string(g.code) + "=" + raw::text_of(g));
+    }
+    return out;
+}
+
+// An unchanged leader keeps its tie to its note where the file had its groups, and the note its
+// reactor to the leader; once the leader is moved, or its note erased, neither is written (a tie
+// to a note the leader no longer ends at, or to none), nor does a copy of the leader take it. A
+// leader that named no annotation writes what the model holds.
+TEST(DxfRawAsRead, ALeaderKeepsItsTieToItsAnnotationWhileAsRead) {
+    const Strings path{"3=Standard", "71=1", "72=0"};
+    const Strings vertices{"76=2", "10=0.0", "20=0.0", "30=0.0", "10=9.9", "20=5.0", "30=0.0"};
+    Strings tie = path;
+    for (const char* g : {"73=0", "74=1", "40=0.18", "41=0.5"}) tie.push_back(g);
+    tie.insert(tie.end(), vertices.begin(), vertices.end());
+    for (const char* g : {"340=31", "211=1.0", "221=0.0", "231=0.0", "213=0.0", "223=-0.09", "233=0.0"}) tie.push_back(g);
+    Strings untied = path;
+    untied.insert(untied.end(), vertices.begin(), vertices.end());
+
+    Drawing d = read_ok(tied_leader());
+    TagList t = written(d);
+    EXPECT_EQ(leader_groups(t, "30"), tie);
+    EXPECT_EQ(raw::head(raw::body_of(t, *by_handle(t, "31"))).reactors, (Strings{"30"}));
+    EXPECT_EQ(leader_groups(t, "32"), (Strings{"3=Standard", "71=1", "72=0", "76=2", "10=0.0", "20=0.0", "30=0.0", "10=1.0",
+                                               "20=1.0", "30=0.0"}));
+
+    Drawing moved = read_ok(tied_leader());
+    ASSERT_TRUE(moved.modify_entity(Handle(0x30), [](Entity& e) {
+        for (auto& v : e.kind.get_if<Type::Leader>()->vertices) v.x += 1;
+    }));
+    t = written(moved);
+    Strings shifted = untied;
+    shifted[4] = "10=1.0";
+    shifted[7] = "10=10.9";
+    EXPECT_EQ(leader_groups(t, "30"), shifted);
+    EXPECT_TRUE(raw::head(raw::body_of(t, *by_handle(t, "31"))).reactors.empty());
+
+    Drawing erased = read_ok(tied_leader());
+    ASSERT_TRUE(erased.remove_entity(Handle(0x31)));
+    EXPECT_EQ(leader_groups(written(erased), "30"), untied);
+
+    Drawing copied = read_ok(tied_leader());
+    Entity copy = *copied.entity(Handle(0x30));
+    copy.handle = Handle(0x70);
+    (void)copied.model.push(std::move(copy));
+    copied.next_handle.raise_to(0x400);
+    t = written(copied);
+    EXPECT_EQ(leader_groups(t, "70"), untied);
+    EXPECT_EQ(leader_groups(t, "30"), tie);
+    EXPECT_EQ(raw::head(raw::body_of(t, *by_handle(t, "31"))).reactors, (Strings{"30"}));
+}
+
 }  // namespace
 }  // namespace dxf_raw_as_read_test
