@@ -493,7 +493,8 @@ TEST(HatchAssoc, ExplodedBlockHatchKeepsToItsPieces) {
         std::optional<ent::Entity> circle, outline;
         for (const auto& e : model(s)) {
             if (const auto* x = e.kind.get_if<Type::Hatch>()) made = *x;
-            if (e.kind.type() == Type::Circle) circle = e;
+            // Under unequal scales the hole is drawn, and comes out, as an ellipse.
+            if (e.kind.type() == Type::Circle || e.kind.type() == Type::Ellipse) circle = e;
             if (e.kind.type() == Type::LwPolyline) outline = e;
         }
         ASSERT_TRUE(made && circle && outline);
@@ -505,11 +506,11 @@ TEST(HatchAssoc, ExplodedBlockHatchKeepsToItsPieces) {
         EXPECT_TRUE(assoc::same_shape(made->loops[1].vertices, *cmd::hatch::closed_loop(circle->kind)));
         // It follows the hole moved.
         run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[1,0]}})", circle->handle.hex()));
-        const ent::Circle moved = *entity(s, circle->handle).kind.get_if<Type::Circle>();
+        const ent::EntityKind moved = entity(s, circle->handle).kind;
         for (const auto& e : model(s)) {
             if (const auto* x = e.kind.get_if<Type::Hatch>()) {
                 EXPECT_TRUE(x->associative);
-                EXPECT_TRUE(assoc::same_shape(x->loops[1].vertices, *cmd::hatch::closed_loop(ent::EntityKind(moved))));
+                EXPECT_TRUE(assoc::same_shape(x->loops[1].vertices, *cmd::hatch::closed_loop(moved)));
             }
         }
         run(s, "u", "{}");

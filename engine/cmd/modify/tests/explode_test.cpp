@@ -218,6 +218,88 @@ TEST(Explode, NestedReferenceOfAnUnevenlyScaledBlockKeepsItsShape) {
     expect_near(l.b, {4500000, 5600003, 0});
 }
 
+// Points along a block's curve from its start to its end: a circle, an arc, an ellipse, or the
+// pieces of a polyline.
+std::vector<Vec2> curve_points(const ent::EntityKind& k) {
+    constexpr int kSteps = 4000;
+    std::vector<Vec2> out;
+    const auto on_ellipse = [&](const brivok_geom::curve::Ellipse& e, double sweep) {
+        for (int i = 0; i <= kSteps; ++i) out.push_back(e.point_at(e.start + sweep * i / kSteps));
+    };
+    if (const auto* c = k.get_if<Type::Circle>()) on_ellipse({c->center.xy(), {c->radius, 0}, 1, 0, 0}, brivok_geom::kTau);
+    if (const auto* a = k.get_if<Type::Arc>()) {
+        on_ellipse({a->center.xy(), {a->radius, 0}, 1, a->start, a->end}, brivok_geom::norm_angle(a->end - a->start));
+    }
+    if (const auto* e = k.get_if<Type::Ellipse>()) {
+        const double sweep = brivok_geom::norm_angle(e->end - e->start);
+        on_ellipse({e->center.xy(), e->major.xy(), e->ratio, e->start, e->end}, sweep > 1e-9 ? sweep : brivok_geom::kTau);
+    }
+    if (const auto* p = k.get_if<Type::LwPolyline>()) {
+        for (const brivok_geom::Segment& seg : p->polyline().segments()) {
+            for (int i = 0; i <= kSteps; ++i) out.push_back(seg.at(static_cast<double>(i) / kSteps));
+        }
+    }
+    if (const auto* sp = k.get_if<Type::Spline>()) {
+        // Span by span, so that every corner at a knot is met.
+        for (std::size_t j = sp->degree; j + 1 < sp->knots.size() - sp->degree; ++j) {
+            const double a = sp->knots[j];
+            const double b = sp->knots[j + 1];
+            if (b <= a) continue;
+            for (int i = 0; i <= kSteps; ++i) out.push_back(sp->eval(a + (b - a) * i / kSteps));
+        }
+    }
+    return out;
+}
+
+double distance_to_chain(Vec2 p, const std::vector<Vec2>& chain) {
+    double best = std::hypot(p.x - chain.front().x, p.y - chain.front().y);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        best = std::min(best, brivok_geom::Segment::line(chain[i - 1], chain[i]).closest(p).dist(p));
+    }
+    return best;
+}
+
+// A block scaled more one way than the other draws its circles, arcs, ellipses and a polyline's
+// arc pieces squashed: each piece lies on what the reference drew, from end to end.
+TEST(Explode, UnevenlyScaledBlockGivesTheCurvesItDraws) {
+    Session s = session();
+    ent::LwPolyline bent;
+    bent.vertices = {{{3, 3}}, {{6, 3}, 0.5}, {{6, 6}, -0.4}, {{4, 7}}};
+    define_block(s, "Curves",
+                 {ent::Entity{Handle(0x9001), {}, ent::Circle{{0, 5, 0}, 1}},
+                  ent::Entity{Handle(0x9002), {}, ent::Arc{{2, 0, 0}, 1, 0.3, 2.0}},
+                  ent::Entity{Handle(0x9003), {}, ent::Ellipse{{0, -3, 0}, {2, 1, 0}, 0.5, 0.5, 4.0}},
+                  ent::Entity{Handle(0x9004), {}, bent}},
+                 {1, 1, 0});
+    struct Case {
+        Vec3 scale;
+        double rotation;
+    };
+    for (const Case& c : {Case{{-1.5, 1, 1}, 30}, Case{{2, 0.5, 1}, 0}, Case{{3, -1, 1}, 200}}) {
+        SCOPED_TRACE(testing::Message() << c.scale.x << " x " << c.scale.y << " at " << c.rotation);
+        ent::Insert ref;
+        ref.block = "Curves";
+        ref.insert = {10, 10, 0};
+        ref.scale = c.scale;
+        ref.rotation = c.rotation * brivok_geom::kPi / 180;
+        const brivok_geom::Mat3 place = ref.transform({1, 1});
+        const auto pieces = explode(s, add(s, ref));
+        ASSERT_EQ(types(pieces), (std::vector<Type>{Type::Ellipse, Type::Ellipse, Type::Ellipse, Type::Spline}));
+        const auto block = (*s.doc())->block("Curves");
+        std::size_t i = 0;
+        for (const auto& inner : block->entities) {
+            std::vector<Vec2> want = curve_points(inner->kind);
+            for (Vec2& p : want) p = place.apply(p);
+            const std::vector<Vec2> got = curve_points(pieces[i++].kind);
+            for (std::size_t k = 0; k < want.size(); k += 10) ASSERT_LT(distance_to_chain(want[k], got), 1e-5) << "piece " << i - 1 << " point " << k;
+            // The same ends, run either way (a mirror turns the piece round).
+            const bool same = got.front().dist(want.front()) < 1e-9;
+            EXPECT_LT((same ? got.front() : got.back()).dist(want.front()), 1e-9);
+            EXPECT_LT((same ? got.back() : got.front()).dist(want.back()), 1e-9);
+        }
+    }
+}
+
 TEST(Explode, RepeatedBlockReferenceExplodesEveryCopy) {
     Session s = session();
     define_block(s, "P", {ent::Entity{Handle(0x9001), {}, ent::Point{{0, 0, 0}}}});
