@@ -54,4 +54,27 @@ Bounds2 ViewportView::model_box(Vec2 paper_centre, Vec2 paper_half, double widen
     return Bounds2::of(box.min - Vec2(grow, grow), box.max + Vec2(grow, grow));
 }
 
+bool reframe_viewport(Viewport& vp, brivok_geom::Vec2 a, brivok_geom::Vec2 b) {
+    const double width = std::fabs(b.x - a.x);
+    const double height = std::fabs(b.y - a.y);
+    if (!(width > 1e-9) || !(height > 1e-9)) return false;
+    const brivok_geom::Vec2 centre = (a + b) * 0.5;
+    const double k = vp.viewHeight / vp.height;
+    if (std::isfinite(k) && k > 0.0) {
+        const brivok_geom::Vec2 view = vp.viewCenter + ViewTurn(vp.twist).to_model((centre - vp.center.xy()) * k);
+        // The old view height scaled by the new height: the rounded ratio times the height would
+        // miss a plain figure by an ulp.
+        const double view_height = vp.viewHeight * height / vp.height;
+        if (std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view_height) && view_height > 0.0) {
+            vp.viewCenter = view;
+            vp.viewHeight = view_height;
+        }
+    }
+    vp.center.x = centre.x;
+    vp.center.y = centre.y;
+    vp.width = width;
+    vp.height = height;
+    return true;
+}
+
 }  // namespace brivok_doc::entity

@@ -61,4 +61,10 @@ private:
     ViewTurn turn_;
 };
 
+// Sets the viewport to the paper box with opposite corners a and b (in either order), keeping its
+// scale and twist and the model where it lay on the sheet: a resized viewport shows more or less
+// of the model, not the model zoomed or slid. False, changing nothing, for a box of width or
+// height 1e-9 or less.
+bool reframe_viewport(Viewport& vp, brivok_geom::Vec2 a, brivok_geom::Vec2 b);
+
 }  // namespace brivok_doc::entity

@@ -179,25 +179,7 @@ std::optional<EntityKind> stretch_viewport(ent::Viewport r, const std::vector<Ve
                                            Vec2 to) {
     const std::size_t opposite = (index % 4) ^ 2;
     if (opposite >= grips.size()) return std::nullopt;
-    const Vec2 o = grips[opposite];
-    const double dx = std::fabs(to.x - o.x);
-    const double dy = std::fabs(to.y - o.y);
-    if (dx <= kTiny || dy <= kTiny) return std::nullopt;
-    const Vec2 centre = (to + o) * 0.5;
-    // The view keeps its scale and the model stays where it lies on the sheet: a resized viewport
-    // shows more or less of the model, not the model zoomed or slid across the sheet.
-    const double k = r.viewHeight / r.height;
-    if (std::isfinite(k) && k > 0.0) {
-        const Vec2 view = r.viewCenter + ent::ViewTurn(r.twist).to_model((centre - r.center.xy()) * k);
-        const double view_height = r.viewHeight * dy / r.height;
-        if (finite(view) && std::isfinite(view_height) && view_height > 0.0) {
-            r.viewCenter = view;
-            r.viewHeight = view_height;
-        }
-    }
-    set_xy(r.center, centre);
-    r.width = dx;
-    r.height = dy;
+    if (!ent::reframe_viewport(r, to, grips[opposite])) return std::nullopt;
     return EntityKind(std::move(r));
 }
 

@@ -2,12 +2,14 @@
 #include "engine/cmd/modify/stretch.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_set>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/viewport_view.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
@@ -91,6 +93,32 @@ std::expected<void, EngineError> follow_stretched_texts(brivok_doc::Drawing& dra
     return {};
 }
 
+// A viewport's sides go with the corners the windows catch, as its corner grips take them: a side
+// moves across when a corner of it is caught and none of the side facing it, so one corner caught
+// drags that corner and the two of a side move that side alone; the view keeps its scale. False
+// when the windows catch all four corners or none, for the rule that moves a viewport whole.
+bool stretch_viewport_box(ent::Viewport& vp, std::span<const Bounds2> windows, Vec2 d) {
+    const Vec2 half = Vec2(std::fabs(vp.width), std::fabs(vp.height)) * 0.5;
+    Vec2 lo = vp.center.xy() - half;
+    Vec2 hi = vp.center.xy() + half;
+    const bool ll = caught(windows, lo);
+    const bool lr = caught(windows, {hi.x, lo.y});
+    const bool ur = caught(windows, hi);
+    const bool ul = caught(windows, {lo.x, hi.y});
+    const int count = int{ll} + int{lr} + int{ur} + int{ul};
+    if (count == 0 || count == 4) return false;
+    const bool left = ll || ul;
+    const bool right = lr || ur;
+    const bool bottom = ll || lr;
+    const bool top = ul || ur;
+    if (left != right) (left ? lo : hi).x += d.x;
+    if (bottom != top) (bottom ? lo : hi).y += d.y;
+    // A box the move would flatten stays as it was.
+    ent::Viewport resized = vp;
+    if (ent::reframe_viewport(resized, lo, hi)) vp = std::move(resized);
+    return true;
+}
+
 }  // namespace
 
 void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec2 d) {
@@ -133,6 +161,14 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
             if (text_moved_alone(was, *dim)) dim->userTextPos = true;
             // Drawn again from its points, when one of them moved.
             if (!(*dim == was)) dim->block.reset();
+            return;
+        }
+        case Type::Viewport: {
+            auto* vp = kind.get_if<Type::Viewport>();
+            // A viewport clipped by an object takes its outline from that object.
+            if (!vp->clip && stretch_viewport_box(*vp, windows, d)) return;
+            const auto grips = kind.grips();
+            if (!grips.empty() && caught(windows, grips.front())) kind.transform(Mat3::translation(d));
             return;
         }
         default: {

@@ -2,6 +2,9 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
+#include "doc/entity/viewport_view.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/modify/stretch.hpp"
 #include "engine/doc_state.hpp"
@@ -353,5 +356,47 @@ TEST(Stretch, TheTextOfADimensionAlone) {
         EXPECT_EQ(got.p14, p3(100, 0));
         ASSERT_TRUE(s.execute("undo", Json::object()));
         EXPECT_EQ(*entity(s, h).kind.get_if<Type::Dimension>(), dim);
+    }
+}
+
+// A layout viewport caught by a corner or a side is resized as its corner grips resize it, keeping
+// its scale and the model where it lies on the sheet; caught whole it moves. Each is one undo step.
+TEST(Stretch, ViewportSidesGoWithTheCornersCaught) {
+    struct Case {
+        const char* window;
+        Bounds2 box;  // the viewport on the sheet afterwards
+        bool whole = false;
+    };
+    const Case cases[] = {
+        {"[[90,40],[110,60]]", Bounds2::of({0, 0}, {110, 55})},    // upper right corner
+        {"[[-5,-5],[5,5]]", Bounds2::of({10, 5}, {100, 50})},      // lower left corner
+        {"[[90,-5],[110,60]]", Bounds2::of({0, 0}, {110, 50})},    // right side
+        {"[[-5,40],[110,60]]", Bounds2::of({0, 0}, {100, 55})},    // top side
+        {"[[-5,-5],[110,60]]", Bounds2::of({10, 5}, {110, 55}), true},  // all of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        Session s = session();
+        ASSERT_TRUE(s.execute("layout.set", Json{{"name", "Layout1"}}));
+        auto made = s.execute("mview", Json::parse(R"({"p1":[0,0],"p2":[100,50]})"));
+        ASSERT_TRUE(made) << made.error().text();
+        const Handle h = Handle::parse_hex((*made)["viewports"][0].get<std::string>()).value();
+        const ent::Viewport was = *entity(s, h).kind.get_if<Type::Viewport>();
+        const std::size_t steps = (**s.state()).undo_stack().size();
+        auto r = stretch(s, fmt::format(R"({{"window":{},"delta":[10,5]}})", c.window).c_str());
+        ASSERT_TRUE(r) << r.error().text();
+        const ent::Viewport vp = *entity(s, h).kind.get_if<Type::Viewport>();
+        EXPECT_NEAR(vp.center.x, c.box.center().x, 1e-9);
+        EXPECT_NEAR(vp.center.y, c.box.center().y, 1e-9);
+        EXPECT_NEAR(vp.width, c.box.width(), 1e-9);
+        EXPECT_NEAR(vp.height, c.box.height(), 1e-9);
+        EXPECT_NEAR(vp.viewHeight / vp.height, was.viewHeight / was.height, 1e-12);
+        // A point of the model lying on the sheet at the viewport's old lower left stays there.
+        const Vec2 at = ent::ViewportView(was).to_model({10, 5});
+        const Vec2 now = ent::ViewportView(vp).to_paper(at);
+        EXPECT_NEAR(now.x, c.whole ? 20 : 10, 1e-9);
+        EXPECT_NEAR(now.y, c.whole ? 10 : 5, 1e-9);
+        ASSERT_EQ((**s.state()).undo_stack().size(), steps + 1);
+        EXPECT_EQ((**s.state()).undo_stack().back().label, "Stretch");
     }
 }
