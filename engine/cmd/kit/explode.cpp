@@ -202,7 +202,7 @@ bool full_turn(double sweep) {
 
 // Places a block's curve by an uneven `m` as the reference draws it, raised by `up`; false for
 // every kind that the plain transform places as drawn.
-bool place_unevenly(ent::EntityKind& kind, const Mat3& m, double up) {
+bool place_curve_unevenly(ent::EntityKind& kind, const Mat3& m, double up) {
     std::optional<ent::Ellipse> e;
     if (const auto* c = kind.get_if<Type::Circle>()) {
         const double r = std::fabs(c->radius);
@@ -254,12 +254,9 @@ Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e,
     EntityPieces out;
     out.reserve(static_cast<std::size_t>(cells * inside));
     for (const Mat3& cell : cell_places(ref, *block)) {
-        const bool uneven = !cell.conformal(1e-12);
         for (const auto& inner : block->entities) {
             ent::Entity p = *inner;
-            if (!uneven || !place_unevenly(p.kind, cell, up)) {
-                p.kind.transform(cell, brivok_doc::entity::TextMirror::Readable, up);
-            }
+            place_as_drawn(p.kind, cell, up);
             take_from(p, e.common);
             out.push_back(std::move(p));
             if (places != nullptr) places->push_back(cell);
@@ -394,6 +391,10 @@ Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std
 }  // namespace
 
 void out_of_block(ent::Common& common) { common.annoScales.clear(); }
+
+void place_as_drawn(ent::EntityKind& kind, const Mat3& m, double up) {
+    if (m.conformal(1e-12) || !place_curve_unevenly(kind, m, up)) kind.transform(m, ent::TextMirror::Readable, up);
+}
 
 void set_array_explode(ArrayPiecesFn fn) { set_once(array_slot, fn); }
 void set_mline_explode(PiecesFn fn) { set_once(mline_slot, fn); }

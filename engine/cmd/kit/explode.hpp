@@ -71,6 +71,12 @@ std::expected<std::optional<std::vector<brivok_doc::entity::Entity>>, EngineErro
 // it at the current annotation scale once out.
 void out_of_block(brivok_doc::entity::Common& common);
 
+// Places an object of a block by the matrix of a reference and raises it by `up`, as the reference
+// draws it: under unequal scales a circle, an arc or an ellipse becomes the ellipse or elliptical
+// arc drawn, and a polyline with arc pieces one exact spline; everything else as
+// `EntityKind::transform` places it (texts readable).
+void place_as_drawn(brivok_doc::entity::EntityKind& kind, const brivok_geom::Mat3& m, double up);
+
 // What `explode` does with entities on locked layers: passes them over, as a command that edits
 // objects does, or explodes them too, for the objects a command has just placed itself (the
 // reference of a starred INSERT).

@@ -60,7 +60,7 @@ std::expected<void, EngineError> nested_leaves(Walk& w, const ent::Insert& ref, 
             continue;
         }
         ent::EntityKind kind = e->kind;
-        kind.transform(m, ent::TextMirror::Readable, up);
+        kit::place_as_drawn(kind, m, up);
         ent::Common common = e->common;
         kit::out_of_block(common);
         w.out.push_back(Leaf{std::move(common), std::move(kind), e->handle, m});

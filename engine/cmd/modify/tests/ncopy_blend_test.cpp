@@ -86,6 +86,22 @@ TEST(Ncopy, CopiesNestedObjectsInWorldCoordinates) {
     }
 }
 
+// A reference scaled unequally draws its circles as ellipses, and the copies are what it drew.
+TEST(Ncopy, CopiesOfAnUnevenlyScaledBlockAreTheShapesDrawn) {
+    Session s = session();
+    define_block(s, "Round", {in_block(0x9001, ent::Circle{{1, 0, 0}, 2})});
+    ent::Insert r = ref("Round", {10, 0});
+    r.scale = {3, 1, 1};
+    const auto made = answer_handles(run(s, "ncopy", "{\"handle\":" + quoted(add(s, r)) + "}"));
+    ASSERT_EQ(made.size(), 1u);
+    const auto* e = entity(s, made[0]).kind.get_if<Type::Ellipse>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_NEAR(e->center.x, 13, 1e-12);
+    EXPECT_NEAR(std::fabs(e->major.x), 6, 1e-12);
+    EXPECT_NEAR(e->major.y, 0, 1e-12);
+    EXPECT_NEAR(e->ratio, 1.0 / 3, 1e-12);
+}
+
 // Copies keep the ties they have among themselves; a tie to an object left in the block would
 // bind the copy to the block's contents, in block coordinates.
 TEST(Ncopy, CopiesAreTiedOnlyToOneAnother) {
