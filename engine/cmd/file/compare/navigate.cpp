@@ -1,6 +1,6 @@
-// compare.next and compare.previous: walking through the regions of a comparison. Each zooms
-// through the ZOOM command, which it calls with JSON parameters: which is why this file builds
-// JSON.
+// compare.next and compare.previous: walking through the regions of a comparison. Each shows
+// the compared space through the LAYOUT.SET command and zooms through the ZOOM command, which it
+// calls with JSON parameters: which is why this file builds JSON.
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +44,13 @@ std::expected<kit::Answer, EngineError> step(Session& session, int direction) {
         k = direction > 0 ? (*c->current + 1) % n : (*c->current + n - 1) % n;
     }
     c->current = k;
+
+    // The regions lie in the compared space: show that space, its paper rather than the model
+    // seen through one of its viewports, or the zoom frames some other view.
+    if (session.layout_space() != c->space || (*state)->active_viewport()) {
+        const Json to{{"name", c->space.is_model() ? std::string("Model") : c->space.layout()}};
+        if (auto z = session.execute("layout.set", to); !z) return std::unexpected(z.error());
+    }
 
     const Bounds2& r = c->regions[k];
     const double m = r.is_empty() ? 0.001 : std::max({r.width(), r.height(), 0.001});

@@ -365,6 +365,50 @@ TEST_F(CompareCommands, NavigationZoomsTheView) {
     EXPECT_EQ(s.document(0).view(), v);
 }
 
+// The regions lie in the compared space: stepping shows that space, on paper, whatever layout
+// or viewport the user went to since.
+TEST_F(CompareCommands, NavigationShowsTheComparedSpace) {
+    Session full = Session::create();
+    const auto run_full = [&full](std::string_view id, const Json& params) {
+        auto r = full.execute(id, params);
+        EXPECT_TRUE(r.has_value()) << id << ": " << (r ? "" : r.error().text());
+        return r ? *r : Json();
+    };
+    run_full("layout.set", Json{{"name", "Layout1"}});
+    const Json made = run_full("mview", Json{{"count", 1}, {"p1", {1, 1}}, {"p2", {9, 7}}});
+    const Json drawn = run_full("line", Json{{"points", {{2, 2}, {4, 3}}}});
+    ASSERT_TRUE(drawn.contains("handles"));
+    const Handle h = Handle::parse_hex(drawn["handles"][0].get<std::string>()).value();
+    auto b = std::make_shared<Drawing>(*full.document(0).current);
+    recolor(*b, h);
+    full.open_drawing(b, "b.dxf", std::nullopt);
+    full.activate(0);
+    run_full("compare", Json{{"document", "b.dxf"}});
+
+    const View region_view{Vec2{3, 2.5}, 5.0};  // (2, 2) to (4, 3) widened by 2 on every side
+    struct Case {
+        const char* name;
+        const char* layout;  // where the user went after comparing
+        bool in_viewport;
+    };
+    const Case cases[] = {
+        {"still on the paper", "Layout1", false},
+        {"in the layout's viewport", "Layout1", true},
+        {"in model space", "Model", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_full("layout.set", Json{{"name", c.layout}});
+        if (c.in_viewport) run_full("mspace", Json{{"handle", made["viewports"][0]}});
+        run_full("compare.next", Json::object());
+        const DocState& doc = full.document(0);
+        EXPECT_EQ(doc.layout, std::optional<std::string>("Layout1"));
+        EXPECT_FALSE(doc.active_viewport());
+        EXPECT_EQ(doc.view().center, region_view.center);
+        EXPECT_DOUBLE_EQ(doc.view().height, region_view.height);
+    }
+}
+
 TEST_F(CompareCommands, Typed) {
     auto a = lines_drawing(2);
     auto b = lines_drawing(3);
