@@ -79,6 +79,7 @@ std::vector<Recoverable> recoverable(const std::string& folder, std::string_view
         const double seconds = since_epoch(written).count();
         Recoverable r;
         r.path = (fs::path(folder) / name).string();
+        r.file = (fs::path(folder) / entry.path().filename()).string();
         r.drawing = std::string(parsed->drawing);
         r.modified = seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
         r.bytes = size;
@@ -93,8 +94,9 @@ std::vector<Recoverable> recoverable(const std::string& folder, std::string_view
 
 std::optional<std::string> discard(const std::string& path) {
     const fs::path p(path);
-    const std::string name = p.filename().string();
-    if (name.empty() || !brivok_base::utf8::valid(name) || !parse_file_name(name)) {
+    // Taken as text as the listing takes it: a copy whose name is not valid text is still one.
+    const std::string name = brivok_base::utf8::lossy(p.filename().string());
+    if (name.empty() || !parse_file_name(name)) {
         return "autosave: not deleting " + path + ": not an autosave file";
     }
     std::optional<std::string> warning;

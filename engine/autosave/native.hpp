@@ -23,7 +23,10 @@ inline constexpr std::size_t kMaxEntries = 10000;
 inline constexpr double kLiveSeconds = 300;
 
 struct Recoverable {
-    std::string path;      // the folder joined with the file name
+    std::string path;      // the folder joined with the file name, as text
+    // The copy on disk: `path` with the name's own bytes, which differ where the name is not
+    // valid text. What opening and discarding act on.
+    std::string file;
     std::string drawing;   // the drawing part of the name
     std::uint64_t modified = 0;  // last write, whole seconds since 1970 (0 before)
     std::uint64_t bytes = 0;
@@ -40,7 +43,8 @@ std::optional<double> lock_age(const std::string& folder, std::string_view insta
 // The copies of instances other than `own` whose lock is not live, as regular files; oldest
 // first, equal times in path order.
 std::vector<Recoverable> recoverable(const std::string& folder, std::string_view own);
-// Deletes one autosave copy and then prunes the locks of its folder. Never fails: a refusal or a
+// Deletes one autosave copy, named as a listing's `file` names it, and then prunes the locks of
+// its folder. Never fails: a refusal or a
 // failed deletion is given back as a warning text for the host's log ("autosave: not deleting
 // {path}: not an autosave file", "autosave: can't delete {path}: {reason}").
 std::optional<std::string> discard(const std::string& path);

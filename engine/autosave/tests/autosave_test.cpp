@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "doc/drawing.hpp"
 #include "engine/autosave/native.hpp"
 #include "engine/session.hpp"
 #include "engine/sysvar.hpp"
+#include "engine/tests/file_hooks_support.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::autosave;
@@ -160,5 +162,42 @@ TEST_F(Folder, DrawingRecoveryCommand) {
     EXPECT_EQ(run(Json{{"action", "discard"}, {"path", outside}}),
               "invalid parameters for `drawingrecovery`: " + outside + " is not a recoverable autosave file");
     EXPECT_EQ(run(Json{{"action", "discard"}, {"path", copy}}), R"({"files":[]})");
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+namespace {
+
+std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> autosave_blank_read(std::span<const std::uint8_t> bytes,
+                                                                                    std::string_view,
+                                                                                    std::vector<std::string>&) {
+    if (std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) != "data") return std::unexpected("not a copy");
+    return std::make_shared<brivok_doc::Drawing>(brivok_doc::Drawing::new_imperial());
+}
+
+}  // namespace
+
+// A copy whose name is not valid text is listed under a text path, and that path still opens and
+// discards the copy itself.
+TEST_F(Folder, CopyNamedInOtherBytesOpensAndDiscards) {
+    brivok_engine::test::FileHooks hooks{brivok_engine::cmd::kit::IoHooks{.read = &autosave_blank_read}};
+    Session s = Session::create();
+    const std::string copy = file("pl\xE4n_1-a_1.sv$");
+    ASSERT_TRUE(sysvars::set(s, "SAVEFILEPATH", Json(dir.string())));
+    auto listed = s.execute("drawingrecovery", Json::object());
+    ASSERT_TRUE(listed) << listed.error().text();
+    ASSERT_EQ((*listed)["files"].size(), 1u);
+    const Json path = (*listed)["files"][0]["path"];
+    EXPECT_EQ(path, (dir / "pl\xEF\xBF\xBDn_1-a_1.sv$").string());
+    EXPECT_EQ((*listed)["files"][0]["drawing"], "pl\xEF\xBF\xBDn");
+
+    const std::size_t before = s.document_count();
+    auto opened = s.execute("drawingrecovery", Json{{"action", "open"}, {"path", path}});
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_EQ(s.document_count(), before + 1);
+    EXPECT_TRUE(fs::exists(copy));
+
+    auto discarded = s.execute("drawingrecovery", Json{{"action", "discard"}, {"path", path}});
+    ASSERT_TRUE(discarded) << discarded.error().text();
+    EXPECT_EQ(*discarded, Json::parse(R"({"files":[]})"));
     EXPECT_FALSE(fs::exists(copy));
 }

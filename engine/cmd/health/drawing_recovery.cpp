@@ -65,14 +65,14 @@ std::expected<kit::Answer, EngineError> run_drawingrecovery(Session& session, co
     auto entry = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.path == **path; });
     if (entry == list.end()) return std::unexpected(p.bad(msg::not_recoverable(**path)));
     if (open) {
-        auto r = recover_copy(session, entry->path, entry->drawing);
+        auto r = recover_copy(session, entry->file, entry->drawing);
         if (!r) return std::unexpected(r.error());
         kit::Answer a = report_answer(r->report);
         a.set("index", r->index).set("uid", r->uid);
         return a;
     }
     // The engine installs no log: a copy that could not be deleted simply stays in the listing.
-    (void)native::discard(entry->path);
+    (void)native::discard(entry->file);
     return files(listing());
 }
 
