@@ -102,6 +102,15 @@ TEST(StrokeFont, CoversPrintableAsciiAndTheSymbols) {
     ASSERT_EQ(s.strokes.size(), 1u);
 }
 
+TEST(StrokeFont, TheEmptySetSignIsDrawnAsTheDiameterSign) {
+    // Dimension blocks in files write a diameter as U+2205, which must not come out as a box.
+    const auto* empty_set = internal::stroke_font::glyph(0x2205);
+    ASSERT_NE(empty_set, nullptr);
+    EXPECT_EQ(*empty_set, *internal::stroke_font::glyph(0x2300));
+    EXPECT_EQ(place(TextFont::stroke(), "\xE2\x88\x85" "2.5", at({0, 0}, 1.0)).strokes.size(),
+              place(TextFont::stroke(), "\xE2\x8C\x80" "2.5", at({0, 0}, 1.0)).strokes.size());
+}
+
 TEST(StrokeFont, AccentedLatinAndCommonSignsAreDrawn) {
     namespace sf = internal::stroke_font;
     // Letters of the Latin blocks, built from a base letter and marks, and signs of their own.
