@@ -170,8 +170,9 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
         }
     }
 
-    // Face choice: 0 the style's font, 1 the fallback face. Marks and spaces stay with the
-    // character before them so that clusters are not split.
+    // Face choice: 0 the style's font, 1 the fallback face, 2 the stroke font for a character
+    // neither face has (a diameter sign in a face without one is a sign, not a box). Marks and
+    // spaces stay with the character before them so that clusters are not split.
     std::vector<std::uint8_t> choice(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const Atom& a = atoms[i];
@@ -182,6 +183,8 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
             choice[i] = choice[i - 1];
         } else if (fallback && fallback->nominal_glyph(a.ch) != 0) {
             choice[i] = 1;
+        } else if (st.face && stroke_font::glyph(a.ch) != nullptr) {
+            choice[i] = 2;
         }
     }
 
@@ -237,7 +240,7 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                (script[j] == script[i] || (!st.face && choice[i] == 0)))
             ++j;
         const bool rtl = (levels[i] & 1) != 0;
-        const LoadedFace* face = choice[i] == 1 ? fallback : st.face.get();
+        const LoadedFace* face = choice[i] == 1 ? fallback : choice[i] == 2 ? nullptr : st.face.get();
 
         if (!face) {
             // The stroke font: one glyph per character, mirrored in right-to-left runs.

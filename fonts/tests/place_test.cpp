@@ -505,6 +505,23 @@ TEST(Place, FallbackFontSuppliesMissingCharacters) {
     EXPECT_NEAR(filled.glyphs[0].origin.x, 0.9, 1e-12);  // after the stroke font's "A"
 }
 
+TEST(Place, SignsTheFaceLacksAreDrawnWithTheStrokeFont) {
+    // The serif face has no diameter sign: "%%c" in such a style must not print as a box.
+    FallbackGuard guard;
+    subst::set_fontfallback("");
+    const TextFont serif(fonts_test::dejavu_face("DejaVuSerif.ttf"));
+    auto face = internal::LoadedFace::get(fonts_test::dejavu_face("DejaVuSerif.ttf"));
+    ASSERT_EQ(face->nominal_glyph(0x2300), 0u);
+    Shaped s = place(serif, "\xE2\x8C\x80" "25", at({0, 0}, 1.0));
+    EXPECT_EQ(s.outlines.size(), 2u);  // the digits only
+    EXPECT_FALSE(s.strokes.empty());
+    EXPECT_NEAR(s.glyphs[0].origin.x, 0.9, 1e-12);  // after the stroke font's sign
+    // A character the stroke font lacks as well stays the face's own missing-glyph box.
+    Shaped cjk = place(serif, "\xE4\xB8\x80", at({0, 0}, 1.0));
+    EXPECT_TRUE(cjk.strokes.empty());
+    EXPECT_EQ(cjk.outlines.size(), 1u);
+}
+
 TEST(Shaped, MapMovesPointsAndAxesTogether) {
     Shaped s = place(dejavu(), "%%uAb", at({0, 0}, 1.0));
     Shaped m = s.map([](Vec2 p) { return Vec2{-p.y + 5, p.x}; });  // quarter turn, then shift
