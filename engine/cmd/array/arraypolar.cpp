@@ -2,6 +2,7 @@
 // `create`.
 #include "doc/array_params.hpp"
 #include "engine/cmd/array/array.hpp"
+#include "engine/cmd/array/edit/angles.hpp"
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
@@ -47,7 +48,10 @@ std::expected<kit::Answer, EngineError> run_arraypolar(Session& session, const k
     const Vec2 base = *given_base ? **given_base : first_centre(session, *objects, *centre);
     auto row_spacing = read_length(p, "rowSpacing", 1.0);
     if (!row_spacing) return std::unexpected(row_spacing.error());
-    auto angle = read_length(p, "angle", 360.0);
+    auto given_angle = read_length(p, "angle", 360.0);
+    if (!given_angle) return std::unexpected(given_angle.error());
+    // A fill of nothing or past a turn puts items on one another, as the typed face refuses.
+    auto angle = edit::fill_angle(*given_angle);
     if (!angle) return std::unexpected(angle.error());
     auto rotate = p.opt_boolean("rotate");
     if (!rotate) return std::unexpected(rotate.error());

@@ -168,6 +168,7 @@ TEST(ArrayCreate, LockedAndKeptAsReadObjectsAreLeftOutAndNotCounted) {
 
 TEST(ArrayCreate, RefusalsLeaveTheDrawingAsItWas) {
     const std::string kNoObjects = "No objects to array (objects on locked layers are left out).";
+    const std::string kBadFillText = "Requires a fill angle between -360 and 360 degrees (not 0).";
     Session s = session();
     const Handle a = add_line(s, {0, 0}, {1, 0});
     const Handle b = add_line(s, {0, 1}, {1, 1});
@@ -193,6 +194,11 @@ TEST(ArrayCreate, RefusalsLeaveTheDrawingAsItWas) {
         {"arraypolar", {{"handles", two}, {"center", {0, 0}}, {"rowSpacing", -1e308}},
          "invalid parameters for `arraypolar`: `rowSpacing` must be at most 1e12 in size"},
         {"arraypolar", {{"handles", two}}, "invalid parameters for `arraypolar`: `center` ([x, y]) is required"},
+        // A fill that would stack items on one another, as the typed face and ARRAYEDIT refuse it.
+        {"arraypolar", {{"handles", two}, {"center", {0, 0}}, {"count", 4}, {"angle", 0}}, kBadFillText},
+        {"arraypolar", {{"handles", two}, {"center", {0, 0}}, {"count", 4}, {"angle", 720}}, kBadFillText},
+        {"array", {{"type", "polar"}, {"handles", two}, {"center", {0, 0}}, {"angle", -400}, {"associative", false}},
+         kBadFillText},
         // Handles that name no object array nothing, plain or associative, by any of the commands.
         {"arrayrect", {{"handles", {"1FF"}}, {"rows", 3}, {"cols", 1}, {"associative", false}}, kNoObjects},
         {"arrayrect", {{"handles", {"1FF"}}, {"associative", true}}, kNoObjects},
