@@ -17,6 +17,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/explode.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
@@ -219,6 +220,11 @@ std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Ha
     ref.insert = {base.x, base.y, 0.0};
     auto h = session.add_entity(std::move(ref));
     if (!h) return std::unexpected(h.error());
+    // The array stands where its objects stood: objects of a sheet stay on that sheet.
+    const Handle made[] = {*h};
+    if (auto moved = kit::beside_source(session, sources.front().handle, made); !moved) {
+        return std::unexpected(moved.error());
+    }
     std::vector<Handle> taken;
     taken.reserve(sources.size());
     for (const auto& e : sources) taken.push_back(e.handle);

@@ -216,6 +216,24 @@ TEST(ArrayCreate, RefusalsLeaveTheDrawingAsItWas) {
     EXPECT_EQ(undo_depth(s), depth);
 }
 
+// Objects of a sheet given by handle from model space: the array stays on that sheet, and undo
+// puts the objects back there.
+TEST(ArrayCreate, AnArrayStandsInTheSpaceOfItsObjects) {
+    Session s = session();
+    const auto sheet = brivok_doc::Space::paper("Layout1");
+    const Handle a = add_on(s, "0", ent::Line{{0, 0, 0}, {1, 0, 0}}, sheet);
+    const std::size_t model_before = model(s).size();
+    const auto before = *s.doc();
+    const Json r = run(s, "arrayrect", {{"handles", {a.hex()}}, {"rows", 1}, {"cols", 3}});
+    const auto h = Handle::parse_hex(r.at("handle").get<std::string>());
+    ASSERT_TRUE(h);
+    EXPECT_EQ((*s.doc())->space_of(*h), sheet);
+    EXPECT_EQ(model(s).size(), model_before);
+    run(s, "undo", Json::object());
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ((*s.doc())->space_of(a), sheet);
+}
+
 TEST(ArrayCreate, NoFreeBlockNameChangesNothing) {
     Session s = session();
     const Handle a = add_line(s, {0, 0}, {1, 0});
