@@ -426,7 +426,8 @@ std::optional<EntityKind> stretch_grip(const EntityKind& kind, std::size_t index
         }
         case Type::MLine: {
             ent::MLine r = *kind.get_if<Type::MLine>();
-            set_xy(r.vertices[index].p, to);
+            // An opening cut in a wall stays where it was when a corner or end is dragged.
+            ent::mline::move_vertex(r, index, to);
             return with(std::move(r));
         }
         case Type::Wipeout: {

@@ -1,5 +1,8 @@
 #include "doc/entity/mline/mline.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "doc/internal/json_write.hpp"
 
 namespace brivok_doc::entity::mline {
@@ -22,6 +25,50 @@ std::vector<brivok_geom::Vec2> MLine::points() const {
     out.reserve(vertices.size());
     for (const auto& v : vertices) out.push_back(v.p.xy());
     return out;
+}
+
+void move_vertex(MLine& m, std::size_t i, brivok_geom::Vec2 to) {
+    const std::size_t n = m.vertices.size();
+    if (i >= n) return;
+    const MLine was = m;
+    m.vertices[i].p.x = to.x;
+    m.vertices[i].p.y = to.y;
+    if (n < 2) return;
+    const std::size_t segs = m.closed ? n : n - 1;
+    const auto p0 = was.points();
+    const auto m0 = was.miters();
+    const auto d0 = was.directions();
+    const auto p1 = m.points();
+    const auto m1 = m.miters();
+    const auto d1 = m.directions();
+    const auto off = m.offsets();
+    const auto usable = [](brivok_geom::Vec2 d) { return !(d.x == 0.0 && d.y == 0.0); };
+    // The segments whose element lines start or end elsewhere now: the one entering the moved
+    // vertex, the one leaving it and the next, whose start turns another corner.
+    const std::array<std::size_t, 3> touched = {i == 0 ? (m.closed ? n - 1 : n) : i - 1, i, (i + 1) % n};
+    for (std::size_t t = 0; t < touched.size(); ++t) {
+        const std::size_t j = touched[t];
+        if (j >= segs || std::find(touched.begin(), touched.begin() + t, j) != touched.begin() + t) continue;
+        auto& cuts = m.vertices[j].cuts;
+        if (cuts.empty() || !usable(d0[j]) || !usable(d1[j])) continue;
+        const std::size_t k = (j + 1) % n;
+        // Along the path, how far the segment's start lies from where it was measured from.
+        const double shift = j == i ? p1[k].dist(p1[j]) - p0[k].dist(p0[j]) : 0.0;
+        std::vector<MLineCut> kept;
+        kept.reserve(cuts.size());
+        for (MLineCut c : cuts) {
+            if (c.element < off.size()) {
+                const double o = off[c.element];
+                const double delta = o * m0[j].dot(d0[j]) + shift - o * m1[j].dot(d1[j]);
+                const double len = (p1[k] + m1[k] * o).dist(p1[j] + m1[j] * o);
+                c.start += delta;
+                c.end += delta;
+                if (std::max(c.start, c.end) <= 0.0 || std::min(c.start, c.end) >= len) continue;
+            }
+            kept.push_back(c);
+        }
+        cuts = std::move(kept);
+    }
 }
 
 void serialize(brivok_base::json::Sink& s, MLineJust j) {

@@ -86,6 +86,12 @@ struct MLine {
     friend bool operator==(const MLine&, const MLine&) = default;
 };
 
+// Moves vertex i to `to` in the plane (z kept) with the gaps staying where they lay along the
+// path: on the segment leaving the vertex they keep their distance from its other end, on the
+// others from the vertex they start at, since the ends of the element lines there turn another
+// corner. A gap left wholly off its line is dropped. Nothing happens for no such vertex.
+void move_vertex(MLine& m, std::size_t i, brivok_geom::Vec2 to);
+
 // The visible intervals of a piece of length len once the gaps (lo, hi) are taken out: empty and
 // reversed gaps ignored, overlapping and touching ones merged, nothing shorter than 1e-12 kept.
 std::vector<std::pair<double, double>> pieces(std::vector<std::pair<double, double>> cuts, double len);

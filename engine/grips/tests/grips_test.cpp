@@ -424,3 +424,53 @@ TEST(GripOptions, JsonNames) {
     EXPECT_EQ(label(GripAction::ToLine), "conVert to line");
     EXPECT_EQ(banner(GripAction::AddVertex), "** ADD VERTEX **");
 }
+
+// A door cut through a wall stays where it was along the path when a vertex grip is dragged: the
+// segment leaving the dragged vertex keeps its gaps' distance from its other end, the others from
+// their start, whose corner may turn.
+TEST(GripStretch, MultilineGapsStayAlongThePath) {
+    struct Case {
+        const char* name;
+        std::size_t grip;
+        Vec2 to;
+        std::size_t seg;
+        double from, upto;  // the gap's path distances from the segment's start afterwards
+    };
+    const double diag = std::hypot(2.0, 10.0);
+    const Case cases[] = {
+        {"start pulled back", 0, {-2, 0}, 0, 6, 8},
+        {"corner moved, first segment", 1, {12, 0}, 0, 4, 6},
+        {"corner moved, second segment", 1, {12, 0}, 1, diag - 7, diag - 5},
+        {"end moved", 2, {10, 12}, 1, 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Vec2> pts = {{0, 0}, {10, 0}, {10, 10}};
+        ent::MLine m = ent::MLine::make({}, pts, false, ent::mline::MLineJust::Top, 1.0);
+        const auto O0 = m.offsets();
+        // Gaps across both elements: 4 to 6 along the first segment, 3 to 5 along the second.
+        const double gap[2][2] = {{4, 6}, {3, 5}};
+        for (std::size_t s = 0; s < 2; ++s) {
+            const auto M = m.miters();
+            const auto D = m.directions();
+            for (std::size_t e = 0; e < O0.size(); ++e) {
+                const double a = O0[e] * M[s].dot(D[s]);
+                m.vertices[s].cuts.push_back({e, gap[s][0] - a, gap[s][1] - a});
+            }
+        }
+        const auto out = stretch_grip(EntityKind(m), c.grip, c.to);
+        ASSERT_TRUE(out);
+        const ent::MLine& r = *out->get_if<Type::MLine>();
+        expect_pt(r.vertices[c.grip].p.xy(), c.to);
+        const auto M = r.miters();
+        const auto D = r.directions();
+        const auto O = r.offsets();
+        ASSERT_EQ(r.vertices[c.seg].cuts.size(), O.size());
+        for (const auto& cut : r.vertices[c.seg].cuts) {
+            SCOPED_TRACE(cut.element);
+            const double a = O[cut.element] * M[c.seg].dot(D[c.seg]);
+            EXPECT_NEAR(a + cut.start, c.from, kEps);
+            EXPECT_NEAR(a + cut.end, c.upto, kEps);
+        }
+    }
+}
