@@ -1,7 +1,6 @@
 #include "doc/entity/mline/mline.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "doc/internal/json_write.hpp"
 
@@ -27,12 +26,16 @@ std::vector<brivok_geom::Vec2> MLine::points() const {
     return out;
 }
 
-void move_vertex(MLine& m, std::size_t i, brivok_geom::Vec2 to) {
+void move_vertices(MLine& m, std::span<const std::pair<std::size_t, brivok_geom::Vec2>> moves) {
     const std::size_t n = m.vertices.size();
-    if (i >= n) return;
     const MLine was = m;
-    m.vertices[i].p.x = to.x;
-    m.vertices[i].p.y = to.y;
+    std::vector<bool> moved(n, false);
+    for (const auto& [i, to] : moves) {
+        if (i >= n) continue;
+        m.vertices[i].p.x = to.x;
+        m.vertices[i].p.y = to.y;
+        moved[i] = true;
+    }
     if (n < 2) return;
     const std::size_t segs = m.closed ? n : n - 1;
     const auto p0 = was.points();
@@ -43,17 +46,16 @@ void move_vertex(MLine& m, std::size_t i, brivok_geom::Vec2 to) {
     const auto d1 = m.directions();
     const auto off = m.offsets();
     const auto usable = [](brivok_geom::Vec2 d) { return !(d.x == 0.0 && d.y == 0.0); };
-    // The segments whose element lines start or end elsewhere now: the one entering the moved
-    // vertex, the one leaving it and the next, whose start turns another corner.
-    const std::array<std::size_t, 3> touched = {i == 0 ? (m.closed ? n - 1 : n) : i - 1, i, (i + 1) % n};
-    for (std::size_t t = 0; t < touched.size(); ++t) {
-        const std::size_t j = touched[t];
-        if (j >= segs || std::find(touched.begin(), touched.begin() + t, j) != touched.begin() + t) continue;
+    for (std::size_t j = 0; j < segs; ++j) {
         auto& cuts = m.vertices[j].cuts;
-        if (cuts.empty() || !usable(d0[j]) || !usable(d1[j])) continue;
         const std::size_t k = (j + 1) % n;
-        // Along the path, how far the segment's start lies from where it was measured from.
-        const double shift = j == i ? p1[k].dist(p1[j]) - p0[k].dist(p0[j]) : 0.0;
+        // Only the segments whose element lines start or end elsewhere now, a corner turned by a
+        // neighbour's move included.
+        if (cuts.empty() || (p0[j] == p1[j] && p0[k] == p1[k] && m0[j] == m1[j] && m0[k] == m1[k])) continue;
+        if (!usable(d0[j]) || !usable(d1[j])) continue;
+        // Along the path, how far the segment's start lies from where its gaps were measured:
+        // from the end that stayed when only the start moved, else from the start.
+        const double shift = moved[j] && !moved[k] ? p1[k].dist(p1[j]) - p0[k].dist(p0[j]) : 0.0;
         std::vector<MLineCut> kept;
         kept.reserve(cuts.size());
         for (MLineCut c : cuts) {
@@ -69,6 +71,11 @@ void move_vertex(MLine& m, std::size_t i, brivok_geom::Vec2 to) {
         }
         cuts = std::move(kept);
     }
+}
+
+void move_vertex(MLine& m, std::size_t i, brivok_geom::Vec2 to) {
+    const std::pair<std::size_t, brivok_geom::Vec2> one[] = {{i, to}};
+    move_vertices(m, one);
 }
 
 void serialize(brivok_base::json::Sink& s, MLineJust j) {

@@ -86,10 +86,11 @@ struct MLine {
     friend bool operator==(const MLine&, const MLine&) = default;
 };
 
-// Moves vertex i to `to` in the plane (z kept) with the gaps staying where they lay along the
-// path: on the segment leaving the vertex they keep their distance from its other end, on the
-// others from the vertex they start at, since the ends of the element lines there turn another
-// corner. A gap left wholly off its line is dropped. Nothing happens for no such vertex.
+// Moves vertices in the plane (z kept; an index past the end is passed over) with the gaps
+// staying where they lay along the path: on a segment whose start alone moved they keep their
+// distance from its end, on the others from its start, whose corner may have turned.
+void move_vertices(MLine& m, std::span<const std::pair<std::size_t, brivok_geom::Vec2>> moves);
+// One vertex moved so.
 void move_vertex(MLine& m, std::size_t i, brivok_geom::Vec2 to);
 
 // The visible intervals of a piece of length len once the gaps (lo, hi) are taken out: empty and

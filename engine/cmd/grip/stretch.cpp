@@ -267,6 +267,19 @@ Edits stretched(const Session& session, std::span<const HotGrip> hot, std::span<
         const ent::EntityKind& original = m.entity->kind;
         ent::EntityKind kind = original;
         bool any = false;
+        if (const auto* band = original.get_if<ent::EntityKind::Type::MLine>()) {
+            // Its vertices move together, so that a gap is placed once against all of them: one
+            // vertex after another would measure it from an end about to move.
+            ent::MLine r = *band;
+            std::vector<std::pair<std::size_t, Vec2>> at;
+            for (const auto& [grip, to] : entry.moves) {
+                if (grip < r.vertices.size() && std::isfinite(to.x) && std::isfinite(to.y)) at.emplace_back(grip, to);
+            }
+            if (at.empty()) continue;
+            ent::mline::move_vertices(r, at);
+            out.emplace_back(entry.handle, ent::EntityKind(std::move(r)));
+            continue;
+        }
         for (const auto& [grip, to] : entry.moves) {
             // The grip numbered as it was picked: an earlier move may have closed up or opened a
             // polyline segment, and with it taken away or added a midpoint grip before this one.

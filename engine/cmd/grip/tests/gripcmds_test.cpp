@@ -359,3 +359,40 @@ TEST(GripStretchCommand, CopiesNeverReuseAHandle) {
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(model(s).size(), 4u);
 }
+
+// A wall segment dragged by both its grips carries its door along with it, however the corners
+// at its ends turn; the door on the segment after it stays where it was.
+TEST(GripStretchCommand, MultilineSegmentDraggedKeepsItsGaps) {
+    Session s = session();
+    const std::vector<Vec2> pts = {{0, 0}, {10, 0}, {10, 10}, {20, 10}};
+    ent::MLine m = ent::MLine::make({}, pts, false, ent::mline::MLineJust::Zero, 1.0);
+    // Gaps across both elements at 4 to 6 along the path of the second and third segments.
+    for (std::size_t seg : {1u, 2u}) {
+        const auto M = m.miters();
+        const auto D = m.directions();
+        const auto O = m.offsets();
+        for (std::size_t e = 0; e < O.size(); ++e) {
+            const double a = O[e] * M[seg].dot(D[seg]);
+            m.vertices[seg].cuts.push_back({e, 4 - a, 6 - a});
+        }
+    }
+    const Handle h = add(s, m);
+    run(s, "grip.stretch", R"({"grips":[[)" + quoted(h) + R"(,1],[)" + quoted(h) + R"(,2]],"delta":[3,0]})");
+    const ent::MLine r = *entity(s, h).kind.get_if<Type::MLine>();
+    EXPECT_EQ(r.vertices[2].p, (Vec3{13, 10, 0}));
+    const auto M = r.miters();
+    const auto D = r.directions();
+    const auto O = r.offsets();
+    // Along the path: 4 to 6 past the moved segment's start; the next segment's door stays put,
+    // 1 to 3 along it now that its start moved 3 nearer.
+    const std::pair<double, double> want[] = {{0, 0}, {4, 6}, {1, 3}};
+    for (std::size_t seg : {1u, 2u}) {
+        SCOPED_TRACE(seg);
+        ASSERT_EQ(r.vertices[seg].cuts.size(), O.size());
+        for (const auto& cut : r.vertices[seg].cuts) {
+            const double a = O[cut.element] * M[seg].dot(D[seg]);
+            EXPECT_NEAR(a + cut.start, want[seg].first, 1e-9);
+            EXPECT_NEAR(a + cut.end, want[seg].second, 1e-9);
+        }
+    }
+}
