@@ -63,8 +63,9 @@ void move_vertices(MLine& m, std::span<const std::pair<std::size_t, brivok_geom:
                 const double o = off[c.element];
                 const double delta = o * m0[j].dot(d0[j]) + shift - o * m1[j].dot(d1[j]);
                 const double len = (p1[k] + m1[k] * o).dist(p1[j] + m1[j] * o);
-                c.start += delta;
-                c.end += delta;
+                // A gap the start moved into begins at the start, as a file holds it.
+                c.start = std::max(c.start + delta, 0.0);
+                c.end = std::max(c.end + delta, 0.0);
                 if (std::max(c.start, c.end) <= 0.0 || std::min(c.start, c.end) >= len) continue;
             }
             kept.push_back(c);

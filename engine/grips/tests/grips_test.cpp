@@ -439,6 +439,7 @@ TEST(GripStretch, MultilineGapsStayAlongThePath) {
     const double diag = std::hypot(2.0, 10.0);
     const Case cases[] = {
         {"start pulled back", 0, {-2, 0}, 0, 6, 8},
+        {"start pushed into the gap", 0, {5, 0}, 0, 0, 1},
         {"corner moved, first segment", 1, {12, 0}, 0, 4, 6},
         {"corner moved, second segment", 1, {12, 0}, 1, diag - 7, diag - 5},
         {"end moved", 2, {10, 12}, 1, 3, 5},
