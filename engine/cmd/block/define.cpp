@@ -15,6 +15,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
@@ -93,6 +94,10 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     }
     auto placed = kit::insert_defaults(session, stored, base, 1.0, 1.0, 0.0);
     if (!placed) return std::unexpected(placed.error());
+    // The reference takes the objects' place, on their sheet whatever space the command runs in.
+    if (auto moved = kit::beside_source(session, taken.front(), {&*placed, 1}); !moved) {
+        return std::unexpected(moved.error());
+    }
     auto w = session.doc_mut();
     if (!w) return std::unexpected(w.error());
     kit::stand_in(**w, going, *placed);

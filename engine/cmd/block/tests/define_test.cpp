@@ -191,6 +191,28 @@ TEST(BlockJson, ViewportsStayOnTheirSheet) {
     }
 }
 
+// Objects on a sheet made into a block, or arrayed, are stood in for on that sheet, whatever
+// space the command runs in: the reference went into the current space, taking them off the sheet.
+TEST(BlockJson, TheReferenceStandsOnTheSheetOfItsObjects) {
+    for (const char* id : {"block", "arrayrect"}) {
+        SCOPED_TRACE(id);
+        Session s = session();
+        const auto sheet = brivok_doc::Space::paper("Layout1");
+        const Handle line = *(*s.doc_mut())->add(sheet, {}, ent::Line{{0, 0, 0}, {2, 0, 0}});
+        const auto before = *s.doc();
+        ASSERT_EQ(s.space(), brivok_doc::Space::model());
+        const auto p = fmt::format(R"({{"name":"Q","handles":["{}"],"rows":1,"cols":2,"colSpacing":10}})", line.hex());
+        const auto r = s.execute(id, Json::parse(p));
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(model(s).empty());
+        const auto& sheet_store = *(*s.doc())->space(sheet);
+        ASSERT_EQ(sheet_store.len(), 1u);
+        EXPECT_EQ((*sheet_store.begin())->kind.type(), Type::Insert);
+        ASSERT_TRUE(s.undo());
+        EXPECT_EQ(*s.doc(), before);
+    }
+}
+
 // The reference BLOCK converts objects into, and the reference of an associative array, stand
 // for the objects in their groups: held once, where the first was, by every group that held any
 // of them. Undo gives the objects and the groups back.
