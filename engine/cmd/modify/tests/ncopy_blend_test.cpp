@@ -94,7 +94,8 @@ TEST(Ncopy, CopiesOfAnUnevenlyScaledBlockAreTheShapesDrawn) {
     r.scale = {3, 1, 1};
     const auto made = answer_handles(run(s, "ncopy", "{\"handle\":" + quoted(add(s, r)) + "}"));
     ASSERT_EQ(made.size(), 1u);
-    const auto* e = entity(s, made[0]).kind.get_if<Type::Ellipse>();
+    const ent::Entity copy = entity(s, made[0]);
+    const auto* e = copy.kind.get_if<Type::Ellipse>();
     ASSERT_NE(e, nullptr);
     EXPECT_NEAR(e->center.x, 13, 1e-12);
     EXPECT_NEAR(std::fabs(e->major.x), 6, 1e-12);
