@@ -57,12 +57,15 @@ bool same_loops(const ent::Hatch& was, const ent::Hatch& now) {
     });
 }
 
+// The chord tolerance linework in the box is cut at.
+double chord_of(const Bounds2& box) { return std::max(box.width() + box.height(), 1e-9) / 20000.0; }
+
 // Of objects several loops name, those whose linework ran along this loop where it was: an
 // exploded block's pieces all bound each of its loops, and the others would shape it anew.
 std::vector<Handle> along_loop(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current,
-                               std::span<const Handle> objects, const HatchLoop& loop, double tol) {
-    const Bounds2 ob = bounds_of(old, objects);
-    const double tt = std::max(ob.width() + ob.height(), 1e-9) / 20000.0;
+                               std::span<const Handle> objects, const HatchLoop& loop, const Bounds2& ob,
+                               double tol) {
+    const double tt = chord_of(ob);
     const auto outline = outline_of(loop.vertices, tt);
     const Bounds2 lb = Bounds2::from_points(outline);
     std::vector<Handle> kept;
@@ -121,7 +124,13 @@ std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolera
     return brivok_geom::Polyline{std::vector<PolyVertex>(vertices.begin(), vertices.end()), true}.tessellate(tolerance);
 }
 
-HatchLoops::HatchLoops(std::span<const HatchLoop> l, double pick_at) : loops(l), pick(pick_at) {
+double HatchLoops::pick() const {
+    if (!pick_) pick_ = measure_();
+    return *pick_;
+}
+
+HatchLoops::HatchLoops(std::span<const HatchLoop> l, std::function<double()> measure)
+    : loops(l), measure_(std::move(measure)) {
     std::vector<Handle> named;
     for (const HatchLoop& loop : loops) {
         // Each loop counts once, however often it names the object.
@@ -154,22 +163,22 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
         for (Handle h : objects) {
             const auto was = old.entity(h);
             const auto before = was ? closed_loop(was->kind) : std::nullopt;
-            if (!before || !same_shape(*before, loop.vertices, hatch->pick + closed_loop_chord(was->kind))) continue;
+            if (!before || !same_shape(*before, loop.vertices, hatch->pick() + closed_loop_chord(was->kind))) continue;
             if (auto after = closed_loop(current.entity(h)->kind)) return std::move(*after);
         }
         // Else the loop is what those that ran along it make.
         if (!by_block) {
             const Bounds2 box = bounds_of(old, objects);
-            const double tol = 2.0 * hatch->pick + gap_tolerance(current) +
+            const double tol = 2.0 * hatch->pick() + gap_tolerance(current) +
                                std::max((box.width() + box.height()) * 1e-9, 1e-9);
-            auto along = along_loop(old, current, objects, loop, tol);
+            auto along = along_loop(old, current, objects, loop, box, tol);
             if (!along.empty()) objects = std::move(along);
         }
     }
     const Bounds2 nb = bounds_of(current, objects);
     if (nb.is_empty()) return Open{};
     const double size = nb.width() + nb.height();
-    const double tt = std::max(size, 1e-9) / 20000.0;
+    const double tt = chord_of(nb);
     std::vector<std::vector<Vec2>> pieces;
     std::vector<std::vector<Round>> rounds;
     for (Handle h : objects) {
@@ -190,7 +199,7 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     if (loop.outer || by_block) {
         Bounds2 ob = bounds_of(old, objects);
         if (ob.is_empty()) ob = nb;
-        const double ot = std::max(ob.width() + ob.height(), 1e-9) / 20000.0;
+        const double ot = chord_of(ob);
         const auto was = outline_of(loop.vertices, ot);
         std::vector<std::vector<Vec2>> holes;
         if (by_block && hatch != nullptr) {
@@ -278,7 +287,7 @@ void refit(brivok_doc::Drawing& drawing, Handle handle) {
     const auto* h = e ? e->kind.get_if<Type::Hatch>() : nullptr;
     if (store == nullptr || h == nullptr || !linked(*h)) return;
     ent::Hatch next = *h;
-    const HatchLoops all(h->loops, pick_tolerance(drawing.extents(*space)));
+    const HatchLoops all(h->loops, [&] { return pick_tolerance(drawing.extents(*space)); });
     for (std::size_t i = 0; i < h->loops.size(); ++i) {
         if (h->loops[i].sources.empty()) continue;
         const Refill r = refill(drawing, drawing, h->loops[i], *store, &all);
@@ -320,8 +329,12 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
             // Built once for the hatch, and only when a loop is refilled.
             std::optional<HatchLoops> siblings;
             auto all = [&]() -> const HatchLoops* {
-                if (!pick) pick = pick_tolerance(now.extents(space));
-                if (!siblings) siblings.emplace(h.loops, *pick);
+                if (!siblings) {
+                    siblings.emplace(h.loops, [&] {
+                        if (!pick) pick = pick_tolerance(now.extents(space));
+                        return *pick;
+                    });
+                }
                 return &*siblings;
             };
             const auto was_entity = before.entity(e->handle);

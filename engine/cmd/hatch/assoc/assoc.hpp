@@ -6,7 +6,9 @@
 // area is released with a message.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -49,10 +51,16 @@ std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Dr
 // The loops of one hatch and how many of them name each object: an object several loops name
 // (the pieces of an exploded block) draws the others' outlines among its own.
 struct HatchLoops {
-    HatchLoops(std::span<const HatchLoop> loops, double pick);
+    // `measure` gives the chord tolerance a pick point cut the hatch's space at; it walks the
+    // whole space, so it runs only when a loop shared by several asks, and once.
+    HatchLoops(std::span<const HatchLoop> loops, std::function<double()> measure);
+    double pick() const;
     std::span<const HatchLoop> loops;
     std::unordered_map<Handle, std::size_t> naming;
-    double pick;  // the chord tolerance a pick point cut the hatch's space at
+
+private:
+    std::function<double()> measure_;
+    mutable std::optional<double> pick_;
 };
 // Rebuilds the loop from its objects in `current` (those of `space`, the hatch's space there);
 // `old` is where their earlier extent is measured. `hatch`, the loops the loop is one of, tells
