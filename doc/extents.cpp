@@ -294,6 +294,21 @@ bool blank(std::string_view text) {
 // Named, not anonymous: Measurer::State, a class with linkage, holds a Ctx, which then needs
 // linkage too (compiled in a batch, the file is no longer the main file and GCC warns). The free
 // functions stay file-local.
+// The frame of a text, multiline text or attribute definition as stored; none for a blank one.
+static std::optional<FramedBox> kind_text_frame(const EntityKind& k) {
+    using T = EntityKind::Type;
+    if (const auto* t = k.get_if<T::Text>()) {
+        if (blank(t->value)) return std::nullopt;
+        return text_framed(*t, utf8::count(t->value));
+    }
+    if (const auto* m = k.get_if<T::MText>()) {
+        if (blank(m->contents)) return std::nullopt;
+        return mtext_framed(*m);
+    }
+    if (const auto* a = k.get_if<T::AttDef>()) return text_framed(a->text, utf8::count(a->tag));
+    return std::nullopt;
+}
+
 namespace measuring {
 
 // Every layer on and thawed: visibility then needs no layer lookup.
@@ -750,17 +765,11 @@ Bounds2 Ctx::kind(const EntityKind& k, std::uint64_t depth) {
     using T = EntityKind::Type;
     switch (k.type()) {
     case T::LwPolyline: return lw_polyline(*k.get_if<T::LwPolyline>());
-    case T::Text: {
-        const Text& t = *k.get_if<T::Text>();
-        return blank(t.value) ? Bounds2() : text_box(t, utf8::count(t.value));
-    }
-    case T::MText: {
-        const MText& t = *k.get_if<T::MText>();
-        return blank(t.contents) ? Bounds2() : mtext_box(t);
-    }
+    case T::Text:
+    case T::MText:
     case T::AttDef: {
-        const Attrib& a = *k.get_if<T::AttDef>();
-        return text_box(a.text, utf8::count(a.tag));
+        const auto f = kind_text_frame(k);
+        return f ? f->placed() : Bounds2();
     }
     case T::Insert: return insert(*k.get_if<T::Insert>(), depth);
     case T::Dimension: return dimension(*k.get_if<T::Dimension>(), depth);
@@ -829,20 +838,6 @@ Bounds2 entity_bounds(const Drawing& drawing, const Entity& e, std::uint64_t dep
     BlockCache cache;
     measuring::Ctx ctx{drawing, cache};
     return measuring::measure_entity(ctx, e, depth);
-}
-
-static std::optional<FramedBox> kind_text_frame(const EntityKind& k) {
-    using T = EntityKind::Type;
-    if (const auto* t = k.get_if<T::Text>()) {
-        if (blank(t->value)) return std::nullopt;
-        return text_framed(*t, utf8::count(t->value));
-    }
-    if (const auto* m = k.get_if<T::MText>()) {
-        if (blank(m->contents)) return std::nullopt;
-        return mtext_framed(*m);
-    }
-    if (const auto* a = k.get_if<T::AttDef>()) return text_framed(a->text, utf8::count(a->tag));
-    return std::nullopt;
 }
 
 std::optional<FramedBox> text_frame(const Drawing& drawing, const Entity& e) {

@@ -48,7 +48,10 @@ void draw_leader(Builder& b, const Ctx& ctx, const be::Entity& e, const internal
     // The spline flag is not followed: the vertices are joined straight.
     internal::stroke_path(b, ctx, d, pts);
     if (!ctx.drawing) return;
-    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l, anno_view_factor(b, ctx, e));
+    // Only an annotative style's arrow follows the view; the factor asks where the leader lies.
+    const brivok_doc::tables::DimStyle* style = l.arrow ? ctx.drawing->dim_style(l.style) : nullptr;
+    const double factor = style != nullptr && style->annotative ? anno_view_factor(b, ctx, e) : 1.0;
+    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l, factor);
     if (!arrow) return;
     const ArrowGeom head = dim::arrowhead(Arrowhead::parse(arrow->block), arrow->tip, arrow->dir, arrow->size, d.t);
     for (const std::vector<Vec2>& line : head.lines) b.polyline(ctx, d.props.ink, d.w, line);

@@ -173,11 +173,16 @@ void set_xy(Vec3& p, Vec2 q) {
     p.y = q.y;
 }
 
+// An aligned or fit text with two distinct points runs between them, whatever its rotation says.
+bool spans_two_points(const Text& t) {
+    return (t.halign == HAlign::Aligned || t.halign == HAlign::Fit) && t.alignPt &&
+           t.alignPt->xy().dist(t.insert.xy()) > 1e-12;
+}
+
 void mirror_readable(const Xform& x, Text& t) {
     // Its upright strokes are reflected with the box, so in either frame it leans the other way.
     t.oblique = -t.oblique;
-    const bool two_points = (t.halign == HAlign::Aligned || t.halign == HAlign::Fit) && t.alignPt &&
-                            t.alignPt->xy().dist(t.insert.xy()) > 1e-12;
+    const bool two_points = spans_two_points(t);
     if (two_points) {
         // The baseline runs between the points: reversed, or moved across the box by its height.
         const Vec2 a = t.insert.xy();
@@ -238,8 +243,7 @@ void mirror_readable(const Xform& x, Text& t) {
 // in a vertical line reads backwards along its old direction. The points are mapped; a text
 // between two points drawn backwards has them swapped, as it runs from its second point then.
 void mirror_image(const Xform& x, Text& t) {
-    const bool two_points = (t.halign == HAlign::Aligned || t.halign == HAlign::Fit) && t.alignPt &&
-                            t.alignPt->xy().dist(t.insert.xy()) > 1e-12;
+    const bool two_points = spans_two_points(t);
     const double reading = two_points ? angle_from(t.insert.xy(), t.alignPt->xy()) : t.rotation;
     const ReadableFrame f = readable_frame(x, reading);
     map_text_common(x, t);

@@ -28,7 +28,10 @@ std::vector<brivok_geom::Vec2> MLine::points() const {
 
 void move_vertices(MLine& m, std::span<const std::pair<std::size_t, brivok_geom::Vec2>> moves) {
     const std::size_t n = m.vertices.size();
-    const MLine was = m;
+    // Where the element lines ran before the moves.
+    const auto p0 = m.points();
+    const auto m0 = m.miters();
+    const auto d0 = m.directions();
     std::vector<bool> moved(n, false);
     for (const auto& [i, to] : moves) {
         if (i >= n) continue;
@@ -38,9 +41,6 @@ void move_vertices(MLine& m, std::span<const std::pair<std::size_t, brivok_geom:
     }
     if (n < 2) return;
     const std::size_t segs = m.closed ? n : n - 1;
-    const auto p0 = was.points();
-    const auto m0 = was.miters();
-    const auto d0 = was.directions();
     const auto p1 = m.points();
     const auto m1 = m.miters();
     const auto d1 = m.directions();

@@ -167,9 +167,7 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
             auto* vp = kind.get_if<Type::Viewport>();
             // A viewport clipped by an object takes its outline from that object.
             if (!vp->clip && stretch_viewport_box(*vp, windows, d)) return;
-            const auto grips = kind.grips();
-            if (!grips.empty() && caught(windows, grips.front())) kind.transform(Mat3::translation(d));
-            return;
+            [[fallthrough]];
         }
         default: {
             const auto grips = kind.grips();
@@ -180,6 +178,37 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
 }
 
 namespace {
+
+// Stretches the objects by the windows, for both faces: what the windows move whole takes what
+// is kept of its place along, as a move does; a dimension text moved alone is followed as a hand
+// moves it; a dimension whose points moved apart is drawn with its text at its new home.
+std::expected<void, EngineError> stretch_objects(internal::DrawingAccess& access, std::span<const Handle> handles,
+                                                 std::span<const Bounds2> windows, Vec2 d) {
+    const Mat3 shift = Mat3::translation(d);
+    std::vector<Handle> whole;
+    std::vector<Handle> reshaped;
+    std::vector<StretchedText> texts;
+    for (Handle h : handles) {
+        bool moved_whole = false;
+        auto changed = access.write().modify_entity(h, [&](ent::Entity& e) {
+            ent::EntityKind shifted = e.kind;
+            shifted.transform(shift);
+            std::optional<ent::Entity> was;
+            if (e.kind.type() == Type::Dimension) was = e;
+            stretch_entity(e.kind, windows, d);
+            moved_whole = e.kind == shifted;
+            if (was && text_moved_alone(was->kind, e.kind)) texts.push_back({h, std::move(*was)});
+        });
+        if (!changed) return std::unexpected(EngineError::from(changed.error()));
+        (moved_whole ? whole : reshaped).push_back(h);
+    }
+    access.write().transform_kept(whole, shift);
+    if (auto followed = follow_stretched_texts(access.write(), texts); !followed) {
+        return std::unexpected(followed.error());
+    }
+    kit::settle_dim_texts(access.write(), reshaped);
+    return {};
+}
 
 constexpr kit::Param kStretchParams[] = {
     kit::points("window").required(),
@@ -207,31 +236,9 @@ std::expected<kit::Answer, EngineError> run_stretch(Session& session, const kit:
         const auto e = access->read().entity(h);
         return e && locks.locked(access->read(), e->common.layer);
     });
-    const std::span<const Bounds2> windows(&window, 1);
-    const Mat3 shift = Mat3::translation(*d);
-    // Objects the window moves whole, as the typed face moves them, and those it reshapes.
-    std::vector<Handle> whole;
-    std::vector<Handle> reshaped;
-    std::vector<StretchedText> texts;
-    for (Handle h : found) {
-        bool moved_whole = false;
-        auto changed = access->write().modify_entity(h, [&](ent::Entity& e) {
-            ent::EntityKind shifted = e.kind;
-            shifted.transform(shift);
-            std::optional<ent::Entity> was;
-            if (e.kind.type() == Type::Dimension) was = e;
-            stretch_entity(e.kind, windows, *d);
-            moved_whole = e.kind == shifted;
-            if (was && text_moved_alone(was->kind, e.kind)) texts.push_back({h, std::move(*was)});
-        });
-        if (!changed) return std::unexpected(EngineError::from(changed.error()));
-        (moved_whole ? whole : reshaped).push_back(h);
+    if (auto r = stretch_objects(*access, found, std::span<const Bounds2>(&window, 1), *d); !r) {
+        return std::unexpected(r.error());
     }
-    access->write().transform_kept(whole, shift);
-    if (auto followed = follow_stretched_texts(access->write(), texts); !followed) {
-        return std::unexpected(followed.error());
-    }
-    kit::settle_dim_texts(access->write(), reshaped);
     kit::Answer a = kit::Answer::object();
     a.set("stretched", found.size());
     return a;
@@ -382,33 +389,11 @@ StepResult StretchM::apply(Session& session, Vec2 d) {
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
     internal::LockTest locks;
-    const Mat3 shift = Mat3::translation(d);
-    // What the windows move whole takes what is kept of its place along, as a move does.
-    std::vector<Handle> whole;
-    std::vector<Handle> reshaped;
-    std::vector<StretchedText> texts;
-    for (Handle h : stretching) {
+    std::erase_if(stretching, [&](Handle h) {
         const auto e = access->read().entity(h);
-        if (e && locks.locked(access->read(), e->common.layer)) continue;
-        bool moved_whole = false;
-        auto changed = access->write().modify_entity(h, [&](ent::Entity& x) {
-            ent::EntityKind shifted = x.kind;
-            shifted.transform(shift);
-            std::optional<ent::Entity> was;
-            if (x.kind.type() == Type::Dimension) was = x;
-            stretch_entity(x.kind, windows_, d);
-            moved_whole = x.kind == shifted;
-            if (was && text_moved_alone(was->kind, x.kind)) texts.push_back({h, std::move(*was)});
-        });
-        if (!changed) return std::unexpected(EngineError::from(changed.error()));
-        (moved_whole ? whole : reshaped).push_back(h);
-    }
-    access->write().transform_kept(whole, shift);
-    if (auto followed = follow_stretched_texts(access->write(), texts); !followed) {
-        return std::unexpected(followed.error());
-    }
-    // A dimension whose points moved apart is drawn with its text at its new home.
-    kit::settle_dim_texts(access->write(), reshaped);
+        return e && locks.locked(access->read(), e->common.layer);
+    });
+    if (auto r = stretch_objects(*access, stretching, windows_, d); !r) return std::unexpected(r.error());
     session.set_selection({});
     return Step::Done;
 }
