@@ -36,21 +36,6 @@ Grid grid_of(const be::Table& t) {
 
 bool too_many(Grid g) { return static_cast<std::uint64_t>(g.rows) * g.cols > kMaxCells; }
 
-// The lines of a cell text: a line feed, a carriage return and line feed, or a lone carriage
-// return ends one (a data link brings such texts from quoted fields).
-std::vector<std::string_view> text_lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        out.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    out.push_back(text.substr(start));
-    return out;
-}
-
 // The merge span of the cell at (r, c), clipped to the grid; (1, 1) without a merge or a cell.
 std::pair<std::size_t, std::size_t> span_of(const be::Table& t, Grid g, std::size_t r, std::size_t c) {
     std::size_t sr = 1;
@@ -302,6 +287,19 @@ Ink ink_of(Color c, Ink entity) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        out.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
 
 TableStyle table_style_of(const brivok_doc::Drawing& drawing, const be::Table& t) {
     const TableStyle* s = brivok_doc::tables::find_named(drawing.table_styles, t.style);

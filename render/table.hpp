@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "color/color.hpp"
@@ -76,6 +77,10 @@ brivok_doc::tables::TableStyle table_style_of(const brivok_doc::Drawing& drawing
 // One list per laid-out row of one flag per laid-out column: true for a cell inside another
 // cell's merge. A grid of more than 1,000,000 cells gives its rows as empty lists.
 std::vector<std::vector<bool>> table_covered(const brivok_doc::entity::Table& t);
+
+// The lines of a cell text: a line feed, a carriage return and line feed, or a lone carriage
+// return ends one (a data link brings such texts from quoted fields).
+std::vector<std::string_view> text_lines(std::string_view text);
 
 // The count + 1 running offsets of the first count sizes (a size that is not finite counts 0).
 std::vector<double> edges(const std::vector<double>& sizes, std::size_t count);

@@ -14,6 +14,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mline/mline.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
@@ -39,10 +40,9 @@ void list_brought_scales(brivok_doc::Drawing& target, const ent::Entity& e) {
     if (!brivok_doc::anno::is_annotative(e)) return;
     for (const brivok_doc::AnnoScale& scale : e.common.annoScales) {
         if (target.anno_scales.size() >= brivok_doc::anno::kMaxScales) return;
-        bool listed = false;
-        for (const brivok_doc::AnnoScale& have : target.anno_scales)
-            listed = listed || ascii::iequals(have.name, scale.name);
-        if (!listed) target.anno_scales.push_back(scale);
+        if (brivok_doc::tables::find_named(target.anno_scales, scale.name) == nullptr) {
+            target.anno_scales.push_back(scale);
+        }
     }
 }
 

@@ -38,18 +38,6 @@ std::vector<ent::TableCell> row_of(std::size_t cols, const std::vector<std::stri
     return row;
 }
 
-// The lines of a cell text as the table draws them: a line feed, a carriage return and line feed,
-// or a lone carriage return ends one.
-std::size_t cell_text_lines(std::string_view text) {
-    std::size_t n = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        ++n;
-    }
-    return n;
-}
-
 }  // namespace
 
 void fit_rows(Table& table, const TableStyle& style) {
@@ -76,7 +64,7 @@ void fit_rows(Table& table, const TableStyle& style) {
             }
             const auto [h, margin] = it->second;
             const double need =
-                static_cast<double>(cell_text_lines(cell.text) - 1) * h * 5.0 / 3.0 + h + 2.0 * margin;
+                static_cast<double>(brivok_render::table::text_lines(cell.text).size() - 1) * h * 5.0 / 3.0 + h + 2.0 * margin;
             const std::size_t span = cell.merged ? std::clamp<std::size_t>(cell.merged->first, 1, rows - r) : 1;
             double have = 0.0;
             for (std::size_t i = r; i < r + span; ++i) have += std::isfinite(table.rowHeights[i]) ? table.rowHeights[i] : 0.0;
