@@ -153,33 +153,38 @@ bool test(const Step& st, const Value& v) {
 
 }  // namespace
 
-std::int64_t read_cmc(Streams& s, bool full, bool keep_none) {
+namespace {
+
+// A colour as stored, with the colour's and its book's names when the release has them.
+std::int64_t read_cmc_names(Streams& s, bool full, bool keep_none, std::string* name, std::string* book) {
     auto index = static_cast<std::int16_t>(s.dat->BS());
     std::optional<std::uint32_t> rgb;
     if (full || s.release >= Release::AC1018) {
-        std::uint32_t word = s.dat->BL();
+        const std::uint32_t word = s.dat->BL();
         index = keep_none && word >> 24 == 0xC8 ? cmc_none : cmc_index(index, word);
         if ((word >> 24) == 0xC2) rgb = word & 0xFFFFFF;
-        std::uint8_t names = s.dat->RC();
-        if (names & 1) s.text();
-        if (names & 2) s.text();
+        const std::uint8_t names = s.dat->RC();
+        if (names & 1) {
+            std::string t = s.text();
+            if (name) *name = std::move(t);
+        }
+        if (names & 2) {
+            std::string t = s.text();
+            if (book) *book = std::move(t);
+        }
     }
     return cmc_pack(index, rgb);
 }
 
+}  // namespace
+
+std::int64_t read_cmc(Streams& s, bool full, bool keep_none) {
+    return read_cmc_names(s, full, keep_none, nullptr, nullptr);
+}
+
 void named_cmc_dec(Streams& s, Value* f, std::uint8_t at) {
-    auto index = static_cast<std::int16_t>(s.dat->BS());
-    std::optional<std::uint32_t> rgb;
     std::string name, book;
-    if (s.release >= Release::AC1018) {
-        const std::uint32_t word = s.dat->BL();
-        index = cmc_index(index, word);
-        if ((word >> 24) == 0xC2) rgb = word & 0xFFFFFF;
-        const std::uint8_t names = s.dat->RC();
-        if (names & 1) name = s.text();
-        if (names & 2) book = s.text();
-    }
-    f[at].v = cmc_pack(index, rgb);
+    f[at].v = read_cmc_names(s, false, false, &name, &book);
     if (!book.empty()) f[at + 1].v = Text(book + "$" + name);
     else if (!name.empty()) f[at + 1].v = Text(name);
 }
