@@ -86,34 +86,35 @@ void render(const Map& m, const ForeignObject& o, TagList& out) {
     }
 }
 
+// A kept object rendered with `now` in place of the first group of its code (no `now`, or no
+// such group, leaves the object as read).
+void render_replacing(const Map& m, const ForeignObject& o, const std::optional<Tag>& now, TagList& out) {
+    const std::size_t from = out.size();
+    render(m, o, out);
+    if (!now) return;
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i].code == now->code) {
+            out[i] = *now;
+            return;
+        }
+}
+
 // The wipeout settings written as the drawing holds them now: group 70 is the frame mode,
 // WIPEOUTFRAME (a value outside 0 to 2 leaves the group as read).
 void render_wipeout_vars(const Map& m, const ForeignObject& o, const brivok_doc::Drawing& d, TagList& out) {
-    const std::size_t from = out.size();
-    render(m, o, out);
     const auto* v = d.header.get("WIPEOUTFRAME");
     const std::optional<std::int64_t> mode = v != nullptr ? v->as_i64() : std::nullopt;
-    if (!mode || *mode < 0 || *mode > 2) return;
-    for (std::size_t i = from; i < out.size(); ++i)
-        if (out[i].code == 70) {
-            out[i] = Tag::integer(70, *mode);
-            return;
-        }
+    const bool known = mode && *mode >= 0 && *mode <= 2;
+    render_replacing(m, o, known ? std::optional<Tag>(Tag::integer(70, *mode)) : std::nullopt, out);
 }
 
 // The drawing's variable of the current annotation scale written as the drawing holds it now:
 // group 1 is CANNOSCALE (a drawing without one leaves the group as read).
 void render_current_anno_scale(const Map& m, const ForeignObject& o, const brivok_doc::Drawing& d, TagList& out) {
-    const std::size_t from = out.size();
-    render(m, o, out);
     const auto* v = d.header.get("CANNOSCALE");
     const std::string* name = v != nullptr ? v->if_text() : nullptr;
-    if (name == nullptr || brivok_dxf::trim(*name).empty()) return;
-    for (std::size_t i = from; i < out.size(); ++i)
-        if (out[i].code == 1) {
-            out[i] = Tag::text(1, *name);
-            return;
-        }
+    const bool known = name != nullptr && !brivok_dxf::trim(*name).empty();
+    render_replacing(m, o, known ? std::optional<Tag>(Tag::text(1, *name)) : std::nullopt, out);
 }
 
 // The kept variables named CANNOSCALE in a kept dictionary, by handle.
