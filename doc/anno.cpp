@@ -70,6 +70,12 @@ AnnoDraw anno_draw(const Entity& e, double factor, bool all_visible) {
     return AnnoDraw::hidden();
 }
 
+std::optional<double> shown_factor(const Entity& e, const AnnoDraw& how) {
+    if (how.kind == AnnoDraw::Kind::Scaled) return how.factor;
+    if (how.kind == AnnoDraw::Kind::Hidden && !e.common.annoScales.empty()) return e.common.annoScales.front().factor();
+    return std::nullopt;
+}
+
 Entity anno_scaled(const Entity& e, double factor) {
     Entity out = e;
     // An unusable factor stands for 1 and leaves every kind as it is (a dimension included).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "doc/anno_scale.hpp"
 #include "doc/entity_fwd.hpp"
@@ -43,6 +44,11 @@ void set_annotative(entity::Entity& e, bool on, const AnnoScale& scale);
 // number above zero) when one of its scales has that factor; otherwise Scaled at its first
 // scale's factor when all_visible, else Hidden.
 AnnoDraw anno_draw(const entity::Entity& e, double factor, bool all_visible);
+
+// The factor an annotative entity's paper-sized features are taken at where it is drawn as
+// `how` says: the drawn factor, or its first scale's when it is hidden there (an edit still
+// works on it at a size it has); none when it is drawn as stored (Plain).
+std::optional<double> shown_factor(const entity::Entity& e, const AnnoDraw& how);
 
 // A copy of the entity prepared for display at an annotation scale factor: its kind's
 // paper-sized features multiplied by f about its own anchor points (text and multiline text

@@ -115,12 +115,9 @@ DimGeometry dimension_in(const brivok_doc::Drawing& drawing, const brivok_doc::e
 }
 
 brivok_doc::entity::Entity drawn_dimension(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity) {
-    using Kind = brivok_doc::anno::AnnoDraw::Kind;
     if (!entity.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>()) return entity;
-    const brivok_doc::anno::AnnoDraw how = drawing.anno_draw(entity);
-    if (how.kind == Kind::Plain) return entity;
-    const double factor = how.kind == Kind::Scaled ? how.factor : entity.common.annoScales.front().factor();
-    return brivok_doc::anno::anno_scaled(entity, factor);
+    const auto factor = brivok_doc::anno::shown_factor(entity, drawing.anno_draw(entity));
+    return factor ? brivok_doc::anno::anno_scaled(entity, *factor) : entity;
 }
 
 DimGeometry dimension_in(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity) {

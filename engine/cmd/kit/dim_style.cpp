@@ -30,9 +30,7 @@ double placing_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entit
 double drawn_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity) {
     const auto* d = entity.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
     if (d == nullptr) return 1.0;
-    const brivok_doc::anno::AnnoDraw how = drawing.anno_draw(entity);
-    if (how.kind == brivok_doc::anno::AnnoDraw::Kind::Scaled) return how.factor;
-    if (how.kind == brivok_doc::anno::AnnoDraw::Kind::Hidden) return entity.common.annoScales.front().factor();
+    if (const auto f = brivok_doc::anno::shown_factor(entity, drawing.anno_draw(entity))) return *f;
     return effective_style(drawing, *d).effective_scale(drawing.header.f64("DIMSCALE", 1.0));
 }
 
