@@ -73,24 +73,32 @@ void fit_rows(Table& table, const TableStyle& style) {
     }
 }
 
-void fit_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name) {
+void update_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name,
+                      bool (*update)(Table& table, const TableStyle& style)) {
     const TableStyle* found = brivok_doc::tables::find_named(std::as_const(drawing.table_styles), style_name);
     const TableStyle style = found != nullptr ? *found : TableStyle{};
-    std::vector<std::pair<brivok_doc::Handle, Table>> grown;
+    std::vector<std::pair<brivok_doc::Handle, Table>> changed;
     auto gather = [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) {
             const auto* t = e->kind.get_if<ent::EntityKind::Type::Table>();
             if (t == nullptr || !brivok_base::ascii::iequals(t->style, style_name)) continue;
             Table copy = *t;
-            fit_rows(copy, style);
-            if (copy.rowHeights != t->rowHeights) grown.emplace_back(e->handle, std::move(copy));
+            if (update(copy, style)) changed.emplace_back(e->handle, std::move(copy));
         }
     };
     gather(drawing.model);
     for (const auto& layout : drawing.layouts) gather(layout.entities);
-    for (auto& [h, t] : grown) {
+    for (auto& [h, t] : changed) {
         (void)drawing.modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(t)); });
     }
+}
+
+void fit_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name) {
+    update_tables_of(drawing, style_name, [](Table& table, const TableStyle& style) {
+        const std::vector<double> before = table.rowHeights;
+        fit_rows(table, style);
+        return table.rowHeights != before;
+    });
 }
 
 Table make_table(const TableStyle& style, double x, double y, std::size_t rows, std::size_t cols,

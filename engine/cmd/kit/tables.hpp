@@ -55,9 +55,13 @@ Table make_table(const TableStyle& style, double x, double y, std::size_t rows, 
 // table is drawn (by the table's text height over the style's). A merged cell's shortfall goes to
 // its last row. Rows never shrink. New tables and every table edit take it.
 void fit_rows(Table& table, const TableStyle& style);
-// fit_rows for every table of the named table style (ASCII case ignored) in model space and the
-// layouts, as a change of that style's text height or margin needs; only tables that grow are
-// written.
+// `update` for every table of the named table style (ASCII case ignored) in model space and the
+// layouts, given the style (the default one when the drawing lacks it); only the tables it says
+// it changed are written.
+void update_tables_of(brivok_doc::Drawing& drawing, std::string_view style,
+                      bool (*update)(Table& table, const TableStyle& style));
+// fit_rows for every table of the named table style, as a change of that style's text height or
+// margin needs; only tables that grow are written.
 void fit_tables_of(brivok_doc::Drawing& drawing, std::string_view style);
 
 // The table style a new table takes: CTABLESTYLE when it holds text (else "Standard"), ASCII

@@ -69,25 +69,13 @@ std::expected<std::size_t, EngineError> recalc(Session& session, std::optional<s
 }
 
 void recalc_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name) {
-    const TableStyle* found = brivok_doc::tables::find_named(std::as_const(drawing.table_styles), style_name);
-    const TableStyle style = found != nullptr ? *found : TableStyle{};
-    std::vector<std::pair<Handle, Table>> changed;
-    auto gather = [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) {
-            const auto* t = e->kind.get_if<ent::EntityKind::Type::Table>();
-            if (t == nullptr || !brivok_base::ascii::iequals(t->style, style_name)) continue;
-            Table copy = *t;
-            const bool texts = formula::recalc(copy, style);
-            // A cell style's new text height or margins may need taller rows.
-            kit::tables::fit_rows(copy, style);
-            if (texts || copy.rowHeights != t->rowHeights) changed.emplace_back(e->handle, std::move(copy));
-        }
-    };
-    gather(drawing.model);
-    for (const auto& layout : drawing.layouts) gather(layout.entities);
-    for (auto& [h, t] : changed) {
-        (void)drawing.modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(t)); });
-    }
+    kit::tables::update_tables_of(drawing, style_name, [](Table& table, const TableStyle& style) {
+        const std::vector<double> before = table.rowHeights;
+        const bool texts = formula::recalc(table, style);
+        // A cell style's new text height or margins may need taller rows.
+        kit::tables::fit_rows(table, style);
+        return texts || table.rowHeights != before;
+    });
 }
 
 namespace {
