@@ -304,7 +304,23 @@ void apply(const Xform& x, Ellipse& r) {
     if (x.shift) return x.map(r.center);
     const brivok_geom::curve::Ellipse old{r.center.xy(), r.major.xy(), r.ratio, r.start, r.end};
     x.map(r.center);
-    const Vec2 major = x.lin(r.major.xy());
+    Vec2 major = x.lin(r.major.xy());
+    if (x.uneven) {
+        // The image's own axes are the pair of its conjugate half-axes that stand square; the
+        // major axis alone, with the ratio kept, would draw another ellipse.
+        const Vec2 u = old.major;
+        const Vec2 mu = x.lin(u);
+        const Vec2 mv = x.lin(old.minor());
+        const double phi = 0.5 * std::atan2(2.0 * mu.dot(mv), mu.dot(mu) - mv.dot(mv));
+        const Vec2 a = mu * std::cos(phi) + mv * std::sin(phi);
+        const Vec2 b = mv * std::cos(phi) - mu * std::sin(phi);
+        const double longer = std::max(a.len(), b.len());
+        const double shorter = std::min(a.len(), b.len());
+        if (longer > 0.0 && std::isfinite(longer) && shorter > 0.0) {
+            major = a.len() >= b.len() ? a : b;
+            r.ratio = std::min(shorter / longer, 1.0);
+        }
+    }
     r.major = {major.x, major.y, 0.0};
     const double sweep = r.end - r.start;
     if (!std::isfinite(sweep)) return;

@@ -324,6 +324,26 @@ TEST(Transform, UnevenScaleKeepsANestedReferenceAsDrawn) {
 // baseline, a multiline text's, an attribute's, a frame's and the direction a linear dimension
 // measures along. Turned by the scale's own angle they ran off the lines they were drawn along,
 // and the dimension measured along a direction its points no longer had.
+TEST(Transform, UnevenScaleDrawsTheEllipseItsPointsMake) {
+    // A tilted elliptical arc stretched and sheared far from the origin: every point of the
+    // stored curve lies on the image of the old one, its ends included, mirrored or not.
+    const be::Ellipse old{{3, 1, 0}, {2, 1, 0}, 0.4, 0.5, 4.0};
+    const brivok_geom::curve::Ellipse was{{3, 1}, {2, 1}, 0.4, 0.5, 4.0};
+    const Mat3 stretch = Mat3{3, 0.5, 0, 1, 512000, 4180000}.then(Mat3::rotate_about({0, 0}, 0.3));
+    for (const Mat3& m : {stretch, stretch.then(kMirrorX)}) {
+        const be::Ellipse now = moved(old, m);
+        const brivok_geom::curve::Ellipse is{now.center.xy(), now.major.xy(), now.ratio, now.start, now.end};
+        ASSERT_LE(now.ratio, 1.0);
+        for (double t : {0.5, 1.0, 2.0, 3.0, 4.0}) {
+            const Vec2 p = m.apply(was.point_at(t));
+            EXPECT_NEAR(is.point_at(is.param_of(p)).dist(p), 0.0, 1e-6) << t;
+        }
+        const bool mirror = m.det() < 0.0;
+        EXPECT_NEAR(is.point_at(now.start).dist(m.apply(was.point_at(mirror ? 4.0 : 0.5))), 0.0, 1e-6);
+        EXPECT_NEAR(is.point_at(now.end).dist(m.apply(was.point_at(mirror ? 0.5 : 4.0))), 0.0, 1e-6);
+    }
+}
+
 TEST(Transform, UnevenScaleTakesDirectionsAlong) {
     const Mat3 stretch = Mat3{2, 0, 0, 1, 4500000, 5600000}.then(Mat3::rotate_about({0, 0}, 0.3));
     const double a = kPi / 6;

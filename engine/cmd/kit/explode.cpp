@@ -133,41 +133,6 @@ std::vector<Mat3> cell_places(const ent::Insert& ref, const brivok_doc::tables::
 // ellipses, and a polyline's arc pieces as elliptical arcs: kept as their kinds and given the
 // length factor, the pieces would not lie where the reference drew them.
 
-// The image under `m` of the conic c + u·cos t + v·sin t from t0 to t1 (counter-clockwise when
-// u × v > 0, as every caller gives it), or the whole of it; none when `m` flattens it.
-std::optional<ent::Ellipse> unevenly_placed_ellipse(const Mat3& m, Vec3 center, Vec2 u, Vec2 v, double t0, double t1,
-                                                    bool whole) {
-    const Vec2 mu = m.apply_vector(u);
-    const Vec2 mv = m.apply_vector(v);
-    // The image's own axes: the pair of conjugate half-axes that stand square.
-    const double phi = 0.5 * std::atan2(2.0 * mu.dot(mv), mu.dot(mu) - mv.dot(mv));
-    const Vec2 a = mu * std::cos(phi) + mv * std::sin(phi);
-    const Vec2 b = mv * std::cos(phi) - mu * std::sin(phi);
-    const Vec2 major = a.len() >= b.len() ? a : b;
-    const double longer = major.len();
-    const double shorter = std::min(a.len(), b.len());
-    if (!(longer > 0.0) || !std::isfinite(longer) || !(shorter > 0.0)) return std::nullopt;
-    const Vec2 c = m.apply(center.xy());
-    ent::Ellipse out;
-    out.center = {c.x, c.y, center.z};
-    out.major = {major.x, major.y, 0.0};
-    out.ratio = std::min(shorter / longer, 1.0);
-    if (whole) {
-        out.start = 0.0;
-        out.end = brivok_geom::kTau;
-        return out;
-    }
-    const brivok_geom::curve::Ellipse now{c, major, out.ratio, 0.0, 0.0};
-    const auto on = [&](double t) { return m.apply(center.xy() + u * std::cos(t) + v * std::sin(t)); };
-    const double p0 = now.param_of(on(t0));
-    const double p1 = now.param_of(on(t1));
-    // A mirrored curve runs clockwise: its ends change places to stay counter-clockwise.
-    const bool mirror = m.det() < 0.0;
-    out.start = mirror ? p1 : p0;
-    out.end = mirror ? p0 : p1;
-    return out;
-}
-
 // The polyline as one exact spline of its straight and arc pieces, which any plane transform
 // carries exactly; none when it has no piece.
 std::optional<brivok_geom::Spline> polyline_as_spline(const ent::LwPolyline& p) {
@@ -195,38 +160,35 @@ std::optional<brivok_geom::Spline> polyline_as_spline(const ent::LwPolyline& p) 
     return out;
 }
 
-bool full_turn(double sweep) {
-    const double rem = std::fmod(std::fabs(sweep), brivok_geom::kTau);
-    return !std::isfinite(sweep) || rem <= 1e-9 || brivok_geom::kTau - rem <= 1e-9;
-}
-
-// Places a block's curve by an uneven `m` as the reference draws it, raised by `up`; false for
+// Places a block's curve by an uneven `m` as the reference draws it, raised by `up`: circles and
+// arcs become the ellipses they are drawn as, a polyline with arc pieces a spline; false for
 // every kind that the plain transform places as drawn.
 bool place_curve_unevenly(ent::EntityKind& kind, const Mat3& m, double up) {
-    std::optional<ent::Ellipse> e;
+    const auto as_ellipse = [](Vec3 center, double r, double start, double end) {
+        ent::Ellipse out;
+        out.center = center;
+        out.major = {std::fabs(r), 0.0, 0.0};
+        out.ratio = 1.0;
+        out.start = start;
+        out.end = end;
+        return ent::EntityKind::of<Type::Ellipse>(out);
+    };
     if (const auto* c = kind.get_if<Type::Circle>()) {
-        const double r = std::fabs(c->radius);
-        e = unevenly_placed_ellipse(m, c->center, {r, 0.0}, {0.0, r}, 0.0, 0.0, true);
+        kind = as_ellipse(c->center, c->radius, 0.0, brivok_geom::kTau);
     } else if (const auto* a = kind.get_if<Type::Arc>()) {
-        const double r = std::fabs(a->radius);
         const double s = brivok_geom::norm_angle(a->start);
         const double t = brivok_geom::norm_angle(a->end);
-        e = unevenly_placed_ellipse(m, a->center, {r, 0.0}, {0.0, r}, s, t, std::fabs(t - s) <= 1e-9);
-    } else if (const auto* el = kind.get_if<Type::Ellipse>()) {
-        const Vec2 u = el->major.xy();
-        const Vec2 v = Vec2(-u.y, u.x) * el->ratio;
-        e = unevenly_placed_ellipse(m, el->center, u, v, el->start, el->end, full_turn(el->end - el->start));
+        kind = std::fabs(t - s) <= 1e-9 ? as_ellipse(a->center, a->radius, 0.0, brivok_geom::kTau)
+                                        : as_ellipse(a->center, a->radius, s, t);
     } else if (const auto* p = kind.get_if<Type::LwPolyline>()) {
         if (std::ranges::none_of(p->vertices, [](const brivok_geom::PolyVertex& v) { return v.bulge != 0.0; })) return false;
         auto spline = polyline_as_spline(*p);
         if (!spline) return false;
         kind = ent::EntityKind::of<Type::Spline>(std::move(*spline));
-        kind.transform(m, ent::TextMirror::Readable, up);
-        return true;
+    } else {
+        return false;
     }
-    if (!e) return false;
-    e->center.z += up;
-    kind = ent::EntityKind::of<Type::Ellipse>(*e);
+    kind.transform(m, ent::TextMirror::Readable, up);
     return true;
 }
 
