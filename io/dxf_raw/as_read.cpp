@@ -116,11 +116,51 @@ std::unordered_map<std::uint64_t, std::vector<std::pair<std::string, std::uint64
 
 }  // namespace
 
+bool leader_group_before_path(std::int32_t code) {
+    return code == 73 || code == 74 || code == 75 || code == 40 || code == 41 || code == 77;
+}
+
+namespace {
+
+// The annotation's handle (340); the normal (210), the horizontal direction (211) and the
+// offsets of the block and of the annotation (212, 213), each as three groups.
+constexpr std::int32_t kLeaderAnnotation = 340;
+bool leader_link_group(std::int32_t code) {
+    if (leader_group_before_path(code) || code == kLeaderAnnotation) return true;
+    return code >= 210 && code <= 233 && code % 10 <= 3;
+}
+
+std::optional<std::uint64_t> leader_annotation(const std::vector<RawTag>& groups) {
+    for (const RawTag& g : groups)
+        if (g.code == kLeaderAnnotation) return usable(g.value);
+    return std::nullopt;
+}
+
+// The groups of each LEADER record that tie it to an annotation (it names one by a usable handle).
+std::unordered_map<std::uint64_t, std::vector<RawTag>> leader_ties_of(std::span<const Record> leaders) {
+    std::unordered_map<std::uint64_t, std::vector<RawTag>> found;
+    for (const Record& r : leaders) {
+        const auto v = head_handle_value(r.body);
+        if (!v) continue;
+        std::vector<RawTag> groups;
+        bool own = false;
+        for (const Tag& t : r.body) {
+            if (t.code >= gc::kXdataString) break;
+            if (t.code == gc::kSubclass) own = brivok_dxf::trim(text_of(t)) == "AcDbLeader";
+            else if (own && leader_link_group(t.code)) groups.push_back(raw(t));
+        }
+        if (leader_annotation(groups)) found.try_emplace(*v, std::move(groups));
+    }
+    return found;
+}
+
+}  // namespace
+
 bool unchanged(const Foreign& f, const brivok_doc::entity::Entity& e) { return f.unchanged(e); }
 
 void note_as_read(std::span<const Record> tables, std::span<const Record> objects, std::span<const Record> table_records,
-                  const std::unordered_map<std::uint64_t, std::uint64_t>& attached, const brivok_doc::Drawing& d,
-                  Foreign& f) {
+                  std::span<const Record> leaders, const std::unordered_map<std::uint64_t, std::uint64_t>& attached,
+                  const brivok_doc::Drawing& d, Foreign& f) {
     // The layouts, each with the handle of its block record: the block records looked at below
     // are those alone (a drawing may hold one for each of many dimensions).
     struct LayoutOf {
@@ -184,6 +224,9 @@ void note_as_read(std::span<const Record> tables, std::span<const Record> object
             with_data.emplace_back(record, owner == attached.end() ? record : owner->second);
             wanted.insert(with_data.back().second);
         }
+    auto ties = leader_ties_of(leaders);
+    for (const auto& [v, groups] : ties) wanted.insert(v);
+    // One walk over the drawing finds every entity wanted.
     if (wanted.empty()) return;
     const auto found = entities_of(d, wanted);
     for (const auto& [v, name] : table_blocks) {
@@ -198,51 +241,11 @@ void note_as_read(std::span<const Record> tables, std::span<const Record> object
     }
     for (const auto& [record, entity] : with_data)
         if (auto e = found.find(entity); e != found.end()) f.as_read.emplace(Handle(record), e->second);
-}
-
-bool leader_group_before_path(std::int32_t code) {
-    return code == 73 || code == 74 || code == 75 || code == 40 || code == 41 || code == 77;
-}
-
-namespace {
-
-// The annotation's handle (340); the normal (210), the horizontal direction (211) and the
-// offsets of the block and of the annotation (212, 213), each as three groups.
-constexpr std::int32_t kLeaderAnnotation = 340;
-bool leader_link_group(std::int32_t code) {
-    if (leader_group_before_path(code) || code == kLeaderAnnotation) return true;
-    return code >= 210 && code <= 233 && code % 10 <= 3;
-}
-
-std::optional<std::uint64_t> leader_annotation(const std::vector<RawTag>& groups) {
-    for (const RawTag& g : groups)
-        if (g.code == kLeaderAnnotation) return usable(g.value);
-    return std::nullopt;
-}
-
-}  // namespace
-
-void note_leaders(std::span<const Record> leaders, const brivok_doc::Drawing& d, Foreign& f) {
-    std::unordered_map<std::uint64_t, std::vector<RawTag>> found;
-    std::unordered_set<std::uint64_t> wanted;
-    for (const Record& r : leaders) {
-        const auto v = head_handle_value(r.body);
-        if (!v) continue;
-        std::vector<RawTag> groups;
-        bool own = false;
-        for (const Tag& t : r.body) {
-            if (t.code >= gc::kXdataString) break;
-            if (t.code == gc::kSubclass) own = brivok_dxf::trim(text_of(t)) == "AcDbLeader";
-            else if (own && leader_link_group(t.code)) groups.push_back(raw(t));
-        }
-        if (!leader_annotation(groups) || !found.try_emplace(*v, std::move(groups)).second) continue;
-        wanted.insert(*v);
-    }
-    if (wanted.empty()) return;
-    for (const auto& [v, e] : entities_of(d, wanted)) {
-        if (e->kind.type() != Type::Leader) continue;
-        f.leader_links.emplace(Handle(v), std::move(found.at(v)));
-        f.as_read.emplace(Handle(v), e);
+    for (auto& [v, groups] : ties) {
+        auto e = found.find(v);
+        if (e == found.end() || e->second->kind.type() != Type::Leader) continue;
+        f.leader_links.emplace(Handle(v), std::move(groups));
+        f.as_read.emplace(Handle(v), e->second);
     }
 }
 

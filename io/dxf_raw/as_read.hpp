@@ -24,15 +24,13 @@ bool unchanged(const Foreign& f, const brivok_doc::entity::Entity& e);
 // On reading, once the kept objects and extras are in `f`: the shape-file styles of `tables`,
 // the active layout (from the LAYOUT `objects` and the block records of `tables`), the block of
 // each table among `table_records` (ACAD_TABLE records of the ENTITIES and BLOCKS sections), and
-// the entities whose kept extension dictionaries hold association or annotation scale data; for
-// a record `attached` to an entity (an attribute, by its handle), its entity stands for it.
+// the entities whose kept extension dictionaries hold association or annotation scale data (for
+// a record `attached` to an entity, an attribute by its handle, its entity stands for it), and
+// the groups of each LEADER record among `leaders` that tie it to an annotation (it names one by
+// a usable handle), each with its entity as read.
 void note_as_read(std::span<const Record> tables, std::span<const Record> objects, std::span<const Record> table_records,
-                  const std::unordered_map<std::uint64_t, std::uint64_t>& attached, const brivok_doc::Drawing& d,
-                  Foreign& f);
-
-// On reading, once the drawing holds its entities: the groups of each LEADER record among
-// `leaders` that tie it to an annotation (it names one by a usable handle), with the leader as read.
-void note_leaders(std::span<const Record> leaders, const brivok_doc::Drawing& d, Foreign& f);
+                  std::span<const Record> leaders, const std::unordered_map<std::uint64_t, std::uint64_t>& attached,
+                  const brivok_doc::Drawing& d, Foreign& f);
 // Groups a leader keeps before its vertices (the annotation's kind, hook, box and colour); the
 // others come after them.
 bool leader_group_before_path(std::int32_t code);

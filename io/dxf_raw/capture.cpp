@@ -850,8 +850,7 @@ private:
             if (r.type == describe(KindType::Table).dxf_name) table_records.push_back(r);
             if (r.type == describe(KindType::Leader).dxf_name) leaders.push_back(r);
         }
-        note_as_read(tables_, objs_, table_records, attached_, d_, f_);
-        note_leaders(leaders, d_, f_);
+        note_as_read(tables_, objs_, table_records, leaders, attached_, d_, f_);
     }
 
     // 11. The classes that kept objects and unknown entities need, and those that kept proxies
