@@ -150,9 +150,11 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     }
     // A block reference draws a hole as it draws the area around it, so its outline is the outer
     // boundary: an island it bounds is found, like an outer loop, around a point of the old one,
-    // kept out of the holes it draws.
+    // kept out of the holes it draws. An island of several objects is their figure's outline, as
+    // without a block: around one point it would be only the face there.
     const bool by_block = std::ranges::any_of(
         objects, [&](Handle h) { return current.entity(h)->kind.type() == Type::Insert; });
+    const bool around_point = loop.outer || (by_block && objects.size() == 1);
     // The pieces a block was exploded into each bound every loop it bounded.
     const bool shared = hatch != nullptr && std::ranges::any_of(objects, [&](Handle h) {
         const auto n = hatch->naming.find(h);
@@ -196,7 +198,7 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     // The old area carried to where the objects are now, when it has an inside.
     std::vector<Vec2> carried;
     std::optional<Vec2> at;
-    if (loop.outer || by_block) {
+    if (around_point) {
         Bounds2 ob = bounds_of(old, objects);
         if (ob.is_empty()) ob = nb;
         const double ot = chord_of(ob);

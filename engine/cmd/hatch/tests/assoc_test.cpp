@@ -583,6 +583,40 @@ TEST(HatchAssoc, PickedInsideABlockReferenceFollowsIt) {
     }
 }
 
+// Block references bounding one island together, crossing each other or joined by a line through
+// them (trees along a path in a lawn), keep the hatch tied to them and the island follows one
+// moved: the island was refilled as the one face around a point of it, so the new hatch was let go.
+TEST(HatchAssoc, IslandOfSeveralBlockReferencesFollowsThem) {
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "joined by a line" : "crossing");
+        Session s = session();
+        const Handle lawn = add_square(s, 0, 0, 40);
+        const Handle canopy = add_circle(s, 0, 0, 1);
+        run(s, "block", fmt::format(R"({{"name":"T","base":[0,0],"handles":["{}"],"keep":"delete"}})", canopy.hex()));
+        const double gap = joined ? 10.0 : 1.0;
+        run(s, "insert", R"({"name":"T","at":[10,20],"scale":2})");
+        const Handle second =
+            handle_of(run(s, "insert", fmt::format(R"({{"name":"T","at":[{},20],"scale":2}})", 10 + gap)));
+        if (joined) run(s, "line", R"({"points":[[10,20],[20,20]]})");
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[5,5]]})"));
+        const ent::Hatch was = hatch_of(s, h);
+        ASSERT_TRUE(was.associative);
+        ASSERT_EQ(was.loops.size(), 2u);
+        EXPECT_EQ(was.loops[0].sources, std::vector<Handle>{lawn});
+        (void)s.take_output();
+        run(s, "move", fmt::format(R"({{"handles":["{}"],"delta":[0,1]}})", second.hex()));
+        EXPECT_TRUE(s.take_output().empty());
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative);
+        ASSERT_EQ(now.loops.size(), 2u);
+        const auto box = brivok_geom::Polyline{now.loops[1].vertices, true}.bounds();
+        EXPECT_NEAR(box.min.x, 8, 0.01);
+        EXPECT_NEAR(box.max.x, 12 + gap, 0.01);
+        EXPECT_NEAR(box.min.y, 18, 0.01);
+        EXPECT_NEAR(box.max.y, 23, 0.01);
+    }
+}
+
 // A block of a square and a triangle of lines, hatched around the triangle and exploded: each
 // loop is made again of the pieces that ran along it, so the square moved alone leaves the hole
 // as it was, and a side of the triangle moved reshapes only the hole.
