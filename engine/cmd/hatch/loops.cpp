@@ -43,6 +43,12 @@ bool open_linework(Type t) {
            t == Type::Spline;
 }
 
+// Open linework, or a block's drawn linework, which bounds an island as it bounds the outer loop:
+// the holes of an array were hatched over, and a tree crossing a closed outline lost its canopy.
+bool island_linework(const ent::EntityKind& kind) {
+    return (open_linework(kind.type()) || kind.type() == Type::Insert) && !closed_loop(kind);
+}
+
 }  // namespace
 
 std::vector<PolyVertex> straight(std::span<const Vec2> points) {
@@ -753,8 +759,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
                 members.push_back(k);
         }
         if (members.empty() || (members.size() < 2 && owners.size() < 2)) continue;
-        // Every other owner must be open linework, as an island of open linework is, or a
-        // member drawn again.
+        // Every other owner must be linework, as an island of linework is, or a member drawn again.
         std::size_t again = 0;
         const bool open_rest = std::all_of(owners.begin(), owners.end(), [&](Handle h) {
             if (std::any_of(members.begin(), members.end(), [&](std::size_t k) { return taken[k]->handle == h; }))
@@ -764,7 +769,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
                 return true;
             }
             const auto owner = d.entity(h);
-            return owner && open_linework(owner->kind.type()) && !closed_loop(owner->kind);
+            return owner && island_linework(owner->kind);
         });
         if (!open_rest) continue;
         // Crossing, closed objects make a figure smaller than their areas added, yet larger than
@@ -798,10 +803,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
                 break;
             }
             const auto owner = d.entity(st.owners[i]);
-            // A block's drawn linework bounds an island as it bounds the outer loop: the holes of
-            // an array were hatched over.
-            const bool linework = owner && (open_linework(owner->kind.type()) || owner->kind.type() == Type::Insert);
-            if (!linework || closed_loop(owner->kind)) {
+            if (!owner || !island_linework(owner->kind)) {
                 keep = false;
                 break;
             }

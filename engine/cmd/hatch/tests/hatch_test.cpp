@@ -393,6 +393,30 @@ TEST(HatchPick, HolesOfABlockReferenceOrArrayAreIslands) {
     }
 }
 
+// A block reference crossing a closed island (a tree over a bed's edge) bounds one island with
+// it, as the same circle drawn alone does: the island was the bed alone, hatching over the canopy.
+TEST(HatchPick, BlockReferenceCrossingAClosedIslandBoundsItWithIt) {
+    for (const bool block : {false, true}) {
+        SCOPED_TRACE(block ? "block reference" : "circle");
+        Session s = session();
+        add_square(s, 0, 0, 40);
+        const Handle bed = add_square(s, 10, 10, 10);
+        Handle tree = add_circle(s, 10, 15, 2);
+        if (block) {
+            run(s, "block", fmt::format(R"({{"name":"T","base":[10,15],"handles":["{}"],"keep":"delete"}})", hex(tree)));
+            tree = handle_of(run(s, "insert", R"({"name":"T","at":[10,15]})"));
+        }
+        const Json answer = run(s, "hatch", R"({"points":[[2,2]],"associative":true})");
+        const ent::Hatch h = hatch_of(s, handle_of(answer));
+        EXPECT_TRUE(h.associative);
+        ASSERT_EQ(h.loops.size(), 2u);
+        EXPECT_EQ(h.loops[1].sources, (std::vector<Handle>{bed, tree}));
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", answer.at("handle").get<std::string>()));
+        const double want = 1600 - 100 - 2 * kPi;
+        EXPECT_NEAR(measured.at("area").get<double>(), want, 1e-3 * want);
+    }
+}
+
 // Construction lines reach across one another whatever else the space holds: the extents leave
 // them out, so cut to the extents alone they stopped short of each other's bases.
 TEST(HatchPick, ConstructionLinesBoundWhereTheyCross) {
