@@ -456,7 +456,9 @@ private:
             if (old <= minimum) continue;
             for (std::size_t k = 0; v.size() > minimum && k + 1 < v.size();) {
                 if (std::hypot(v[k + 1].p.x - v[k].p.x, v[k + 1].p.y - v[k].p.y) <= t_) {
+                    // The piece of no length goes: the next piece starts here with all it holds.
                     v[k].bulge = v[k + 1].bulge;
+                    v[k].start_width = v[k + 1].start_width;
                     v[k].end_width = v[k + 1].end_width;
                     v.erase(v.begin() + static_cast<std::ptrdiff_t>(k + 1));
                 } else {

@@ -145,6 +145,22 @@ TEST(Overkill, PolylineVertices) {
     EXPECT_EQ(vertices(two), 2u);
 }
 
+TEST(Overkill, RepeatedVertexKeepsTheNextPieceWidths) {
+    Session s = session();
+    ent::LwPolyline p;
+    p.vertices = {{{0, 0}, 0.0, 1.0, 1.0}, {{10, 0}, 0.0, 0.0, 0.0}, {{10, 0}, 0.5, 2.0, 4.0}, {{20, 0}, 0.0, 0.0, 0.0}};
+    const Handle h = add(s, ent::EntityKind(p));
+    EXPECT_EQ(counts(run(s, "overkill", Json::object())), Json({0, 0, 1}));
+    const auto& v = entity(s, h).kind.get_if<ent::EntityKind::Type::LwPolyline>()->vertices;
+    ASSERT_EQ(v.size(), 3u);
+    // The tapered arc after the repeat is drawn as it was.
+    EXPECT_EQ(v[1].p, Vec2(10, 0));
+    EXPECT_EQ(v[1].bulge, 0.5);
+    EXPECT_EQ(v[1].start_width, 2.0);
+    EXPECT_EQ(v[1].end_width, 4.0);
+    EXPECT_EQ(v[0].start_width, 1.0);
+}
+
 TEST(Overkill, ProtectedLockedAndListedObjects) {
     Session s = session();
     const Handle a = add(s, seg(0, 0, 1, 0));
