@@ -217,19 +217,22 @@ StepResult OffsetM::offset_toward(Session& session, Vec2 p) {
         if (std::isfinite(d) && !internal::within_reach(d)) return refuse(msg::kDistanceTooLarge);
         if (auto kind = std::isfinite(d) ? offset_kind(source->kind, d, p) : std::nullopt) {
             const auto [erase, current_layer] = offset_options(session);
-            auto h = add_offset(session, *source, std::move(*kind), current_layer, erase);
+            auto h = add_offset(session, *source, std::move(*kind), current_layer, erase && object_picked_);
             if (!h) return std::unexpected(h.error());
             // An offset the drawing can't hold is refused now: the check at the command's end
             // would take back the offsets made before it as well.
             if (auto kept = session.refuse_non_finite(before); !kept) return std::unexpected(kept.error());
             made = *h;
-            made_.push_back(Made{before, object_});
+            made_.push_back(Made{before, object_, object_picked_});
         } else {
             session.echo(std::string(msg::kCannotOffset));
         }
     }
     if (multiple_) {
-        if (made) object_ = made;
+        if (made) {
+            object_ = made;
+            object_picked_ = false;
+        }
     } else {
         object_.reset();
     }
@@ -248,6 +251,7 @@ StepResult OffsetM::undo(Session& session) {
     if (auto back = internal::take_back_to(session, std::move(last.before)); !back) return std::unexpected(back.error());
     if (multiple_) {
         object_ = last.source;
+        object_picked_ = last.source_picked;
     } else {
         object_.reset();
     }
@@ -261,6 +265,7 @@ StepResult OffsetM::object_input(Session& session, const Input& in) {
         if (object_) return offset_toward(session, in.where());
         if (auto h = curves::pick_at(session, in.where())) {
             object_ = h;
+            object_picked_ = true;
             show_object(session);
         } else {
             session.echo(std::string(kit::msg::kInvalidSelection));

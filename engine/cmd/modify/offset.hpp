@@ -59,6 +59,7 @@ private:
     struct Made {
         std::shared_ptr<const brivok_doc::Drawing> before;
         std::optional<Handle> source;
+        bool source_picked = false;
     };
 
     StepResult option_input(Session& session, const Input& in);
@@ -72,6 +73,9 @@ private:
     std::optional<double> distance_;
     std::optional<Vec2> first_;
     std::optional<Handle> object_;
+    // The object was picked, not a copy this run made in Multiple mode: only a picked object is
+    // erased after offsetting.
+    bool object_picked_ = false;
     std::vector<Made> made_;
     bool through_ = false;
     bool multiple_ = false;

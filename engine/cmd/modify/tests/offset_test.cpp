@@ -403,6 +403,30 @@ TEST(Offset, TypedMultipleAndUndo) {
     s.cancel();
 }
 
+TEST(Offset, MultipleWithEraseKeepsTheCopies) {
+    Session s = session();
+    s.set_viewport_size({800, 600});
+    const Handle l = add_current(s, ent::Line{p3(0, 0), p3(10, 0)});
+    type(s, {"offset", "e", "y", "2", "5,0", "m", "5,100", "5,100", "5,100"});
+    // The picked line goes; each copy stays as the next is made from it.
+    EXPECT_FALSE((*s.doc())->entity(l));
+    ASSERT_EQ(model_lines(s).size(), 3u);
+    EXPECT_EQ(model_lines(s).back().first, p3(0, 6));
+    type(s, {"u", "u"});
+    ASSERT_EQ(model_lines(s).size(), 1u);
+    type(s, {"5,100"});
+    EXPECT_EQ(model_lines(s).size(), 2u);
+    type(s, {"u", "u"});  // back to the picked line, which is erased again by its next offset
+    EXPECT_TRUE((*s.doc())->entity(l));
+    type(s, {"5,100"});
+    EXPECT_FALSE((*s.doc())->entity(l));
+    type(s, {"", ""});
+    EXPECT_EQ(s.running_command(), nullptr);
+    // Outside Multiple mode each object picked is erased, a copy of this run as well.
+    type(s, {"offset", "", "0,2", "0,50", "", ""});
+    EXPECT_EQ(model_lines(s).size(), 1u);
+}
+
 TEST(Offset, ThroughAndPreview) {
     Session s = session();
     s.set_viewport_size({800, 600});
