@@ -35,6 +35,10 @@ bool dimensionless(std::string_view key) {
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
+// Members that name the objects a hatch is bounded by or a dimension measures: they tell what the
+// object follows, not what it draws, so a copy made in place with what it follows repeats it.
+bool names_followed(std::string_view key) { return key == "sources" || key == "assoc"; }
+
 // Writes a record as signature text: structure marks, keys, texts and integers as they are, and
 // each floating-point number as the whole number of quanta nearest to it (halves away from zero).
 class SignatureSink final : public brivok_base::json::Sink {
@@ -43,6 +47,11 @@ public:
         : out_(out), quantum_(quantum), angular_(angular) {}
     void begin_object() override { open('{'); }
     void key(std::string_view name) override {
+        if (skipping_ > 0) return;
+        if (names_followed(name)) {
+            skip_next_ = true;
+            return;
+        }
         out_ += '"';
         out_ += name;
         out_ += "\":";
@@ -51,11 +60,20 @@ public:
     void end_object() override { close('}'); }
     void begin_array() override { open('['); }
     void end_array() override { close(']'); }
-    void null() override { out_ += "n,"; }
-    void boolean(bool v) override { out_ += v ? "t," : "f,"; }
-    void integer(std::int64_t v) override { (out_ += 'i') += std::to_string(v) += ','; }
-    void uinteger(std::uint64_t v) override { (out_ += 'u') += std::to_string(v) += ','; }
+    void null() override {
+        if (!skipped()) out_ += "n,";
+    }
+    void boolean(bool v) override {
+        if (!skipped()) out_ += v ? "t," : "f,";
+    }
+    void integer(std::int64_t v) override {
+        if (!skipped()) (out_ += 'i') += std::to_string(v) += ',';
+    }
+    void uinteger(std::uint64_t v) override {
+        if (!skipped()) (out_ += 'u') += std::to_string(v) += ',';
+    }
     void number(double v) override {
+        if (skipped()) return;
         const std::string_view governing = key_.empty() && !context_.empty() ? context_.back() : key_;
         std::optional<double> q = quantum_;
         if (q && dimensionless(governing)) q = angular_;
@@ -69,6 +87,7 @@ public:
         key_.clear();
     }
     void string(std::string_view v) override {
+        if (skipped()) return;
         brivok_base::json::append_string(out_, v);
         out_ += ',';
         key_.clear();
@@ -78,11 +97,20 @@ private:
     // A container's numbers are governed by the member that holds it (an array of points under
     // "points", of knots under "knots").
     void open(char c) {
+        if (skip_next_ || skipping_ > 0) {
+            skip_next_ = false;
+            ++skipping_;
+            return;
+        }
         out_ += c;
         context_.push_back(key_.empty() && !context_.empty() ? context_.back() : key_);
         key_.clear();
     }
     void close(char c) {
+        if (skipping_ > 0) {
+            --skipping_;
+            return;
+        }
         out_ += c;
         if (!context_.empty()) context_.pop_back();
         key_.clear();
@@ -91,15 +119,32 @@ private:
     std::string& out_;
     std::optional<double> quantum_;
     double angular_;
+    // Whether a plain value is part of a member left out (and ends it when it is the whole member).
+    bool skipped() {
+        if (skipping_ > 0) return true;
+        if (!skip_next_) return false;
+        skip_next_ = false;
+        return true;
+    }
+
     std::string key_;
     std::vector<std::string> context_;
+    bool skip_next_ = false;
+    int skipping_ = 0;
 };
 
 struct Cand {
     const ent::Entity* entity = nullptr;
     std::uint32_t group = 0;
     bool protect = false;
+    // The dimensions and associative hatches that follow this object (associativity kept).
+    std::vector<Handle> followers;
 };
+
+// Dimensions and hatches are what other objects are kept for.
+bool follows_others(const ent::Entity& e) {
+    return e.kind.type() == Type::Dimension || e.kind.type() == Type::Hatch;
+}
 
 struct LineRec {
     Vec2 dir;
@@ -124,7 +169,18 @@ public:
           marked_(cands_.size(), false) {}
 
     void run() {
-        exact();
+        // Followers first: an object is kept for a follower only while that follower stays, so
+        // a copy made in place with its boundary goes with its boundary.
+        std::unordered_map<std::string, std::size_t> reps;
+        exact(reps, true);
+        std::unordered_set<Handle> gone;
+        for (std::size_t i = 0; i < cands_.size(); ++i) {
+            if (marked_[i]) gone.insert(cands_[i].entity->handle);
+        }
+        for (Cand& c : cands_) {
+            c.protect = std::ranges::any_of(c.followers, [&](Handle f) { return !gone.contains(f); });
+        }
+        exact(reps, false);
         lines();
         circles();
         if (opts_.plines) polylines();
@@ -136,11 +192,11 @@ public:
     const Counts& counts() const { return counts_; }
 
 private:
-    void exact() {
-        std::unordered_map<std::string, std::size_t> reps;
+    void exact(std::unordered_map<std::string, std::size_t>& reps, bool followers) {
         const std::optional<double> quantum = opts_.tolerance > 0 ? std::optional<double>(t_) : std::nullopt;
         const double angular = std::min(0.01, t_);
         for (std::size_t i = 0; i < cands_.size(); ++i) {
+            if (follows_others(*cands_[i].entity) != followers) continue;
             std::string key = std::to_string(cands_[i].group) + '|';
             {
                 SignatureSink sink(key, quantum, angular);
@@ -544,16 +600,18 @@ std::expected<Counts, EngineError> overkill(Session& session, const std::optiona
     std::optional<std::unordered_set<Handle>> wanted;
     if (handles) wanted.emplace(handles->begin(), handles->end());
 
-    std::unordered_set<Handle> followed;
+    std::unordered_map<Handle, std::vector<Handle>> followed;
     if (opts.associativity) {
         // What dimensions measure and what associative hatches are bounded by: deleted, the
         // dimension or hatch would be let go of it.
         auto collect = [&](const brivok_doc::store::EntityStore& s) {
             for (const auto& e : s) {
                 if (const auto* dim = e->kind.get_if<Type::Dimension>()) {
-                    for (const auto& a : dim->assoc) followed.insert(a.handle);
+                    for (const auto& a : dim->assoc) followed[a.handle].push_back(e->handle);
                 } else if (const auto* hatch = e->kind.get_if<Type::Hatch>(); hatch != nullptr && hatch->associative) {
-                    for (const auto& loop : hatch->loops) followed.insert(loop.sources.begin(), loop.sources.end());
+                    for (const auto& loop : hatch->loops) {
+                        for (Handle h : loop.sources) followed[h].push_back(e->handle);
+                    }
                 }
             }
         };
@@ -569,7 +627,8 @@ std::expected<Counts, EngineError> overkill(Session& session, const std::optiona
             if (d.on_locked_layer(*e)) continue;
             auto [it, inserted] =
                 groups.try_emplace(common_signature(e->common, opts), static_cast<std::uint32_t>(groups.size()));
-            cands.push_back(Cand{e.get(), it->second, followed.contains(e->handle)});
+            const auto f = followed.find(e->handle);
+            cands.push_back(Cand{e.get(), it->second, f != followed.end(), f != followed.end() ? f->second : std::vector<Handle>{}});
         }
     }
     Pass pass(std::move(cands), opts);

@@ -8,7 +8,9 @@
 // Exact repeats are found by one signature text per object, in which lengths and coordinates are
 // rounded to the tolerance and angles and other dimensionless numbers to an angular tolerance,
 // while integers, flags and texts are compared exactly: two texts that differ in attachment or two
-// splines that differ in degree are never repeats of each other, whatever the tolerance.
+// splines that differ in degree are never repeats of each other, whatever the tolerance. Which
+// objects a hatch or a dimension follows is left out, and an object is kept for a follower only
+// while that follower stays, so a hatch copied in place with its boundary goes with it.
 //
 // The work is hashing and sorting, never a comparison of every pair.
 #pragma once

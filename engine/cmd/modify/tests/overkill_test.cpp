@@ -188,6 +188,28 @@ TEST(Overkill, ProtectedLockedAndListedObjects) {
         EXPECT_EQ(entity(h, hatch).kind.get_if<ent::EntityKind::Type::Hatch>()->associative, keep);
     }
 
+    // A hatch and a dimension copied in place with what they follow repeat the originals: the
+    // copies go with their boundary and measured line, and the originals stay tied to theirs.
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        Session c = session();
+        const Handle circle = add(c, ent::Circle{{0, 0, 0}, 5});
+        const Handle hatch = answer_handles(run(c, "hatch", Json{{"handles", {circle.hex()}}, {"associative", true}})).at(0);
+        const Handle line = add(c, seg(0, 10, 4, 10));
+        ent::Dimension measure;
+        measure.style = "Standard";
+        measure.assoc = {ent::DimAssoc{"p13", line, {}}};
+        const Handle d = add(c, measure);
+        run(c, "copy", Json{{"handles", {circle.hex(), hatch.hex(), line.hex(), d.hex()}}, {"delta", {0, 0}}});
+        ASSERT_EQ((*c.doc())->model.len(), 8u);
+        EXPECT_EQ(counts(run(c, "overkill", Json{{"associativity", keep}})), Json({4, 0, 0}));
+        EXPECT_EQ((*c.doc())->model.len(), 4u);
+        EXPECT_TRUE(entity(c, hatch).kind.get_if<ent::EntityKind::Type::Hatch>()->associative);
+        EXPECT_EQ(entity(c, hatch).kind.get_if<ent::EntityKind::Type::Hatch>()->loops.at(0).sources,
+                  std::vector<Handle>{circle});
+        EXPECT_EQ(entity(c, d).kind.get_if<ent::EntityKind::Type::Dimension>()->assoc.at(0).handle, line);
+    }
+
     Session t = session();
     ent::Common locked;
     locked.layer = "Locked";
