@@ -1,4 +1,5 @@
 // The offset geometry of OFFSET: the parallel copy of one entity kind at a distance.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,8 +23,10 @@ using Type = ent::EntityKind::Type;
 
 using internal::kZero;
 constexpr double kRadiusFloor = 1e-12;
-// A refitted spline passes through at most this many samples plus its last.
+// A refitted spline passes through at most this many samples plus its last, or through more for
+// a spline of many control points (so many per control point), whose bends the fewer would miss.
 constexpr std::size_t kSplineSamples = 40;
+constexpr std::size_t kSamplesPerControl = 4;
 
 // The left normal of the direction, or (0, 0) for a direction of 1e-9 or less.
 Vec2 left_normal(Vec2 dir) {
@@ -242,13 +245,13 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
     return out;
 }
 
-// Every count/40-th point from the first, then the last, when there are more than 40.
-std::vector<Vec2> decimate(std::vector<Vec2> points) {
+// Every count/n-th point from the first, then the last, when there are more than n.
+std::vector<Vec2> decimate(std::vector<Vec2> points, std::size_t n) {
     const std::size_t count = points.size();
-    if (count <= kSplineSamples) return points;
+    if (count <= n) return points;
     std::vector<Vec2> out;
-    out.reserve(kSplineSamples + 1);
-    for (std::size_t i = 0; i < kSplineSamples; ++i) out.push_back(points[i * count / kSplineSamples]);
+    out.reserve(n + 1);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(points[i * count / n]);
     out.push_back(points.back());
     return out;
 }
@@ -257,7 +260,8 @@ std::optional<ent::EntityKind> offset_spline(const brivok_geom::Spline& spline, 
     const std::vector<Vec2> points = spline.tessellate(0.001);
     if (points.empty()) return std::nullopt;
     const double s = side_of_samples(points, side, d);
-    const std::vector<Vec2> samples = decimate(offset_points(points, s, spline.closed));
+    const std::size_t n = std::max(kSplineSamples, kSamplesPerControl * spline.control.size());
+    const std::vector<Vec2> samples = decimate(offset_points(points, s, spline.closed), n);
     return ent::EntityKind(brivok_geom::Spline::from_fit(samples, spline.closed));
 }
 

@@ -238,6 +238,14 @@ TEST(OffsetGeometry, EllipsesAndSplines) {
         ASSERT_TRUE(moved);
         EXPECT_NEAR(gap(*moved->get_if<Type::Spline>(), side), gap(spline, side) - 0.5, 0.05) << side.x << "," << side.y;
     }
+    // A spline of many bends keeps them: twenty waves are not sampled flat.
+    std::vector<Vec2> waves;
+    for (int i = 0; i <= 160; ++i) waves.push_back({i * 0.25, 0.5 * std::sin(i * 0.25 * brivok_geom::kPi)});
+    const auto wavy = brivok_geom::Spline::from_fit(waves, false);
+    auto parallel = offset_kind(wavy, 0.05, {1, 5});
+    ASSERT_TRUE(parallel);
+    const auto& copy = *parallel->get_if<Type::Spline>();
+    for (const Vec2 q : copy.tessellate(0.001)) EXPECT_NEAR(gap(wavy, q), 0.05, 0.005) << q.x << "," << q.y;
     // Inward as far as the half minor axis there is no offset of a whole ellipse.
     const ent::Ellipse whole{p3(0, 0), p3(4, 0), 0.5, 0, brivok_geom::kTau};
     EXPECT_TRUE(offset_kind(whole, 1.9, {0, 0}));
