@@ -48,7 +48,13 @@ Pieces break_arc(const ent::Arc& arc, Vec2 p1, Vec2 p2) {
     const double s = norm_angle(arc.start);
     const double stored = norm_angle(norm_angle(arc.end) - s);
     const double sweep = stored <= 1e-9 ? kTau : stored;
-    auto at = [&](Vec2 p) { return std::min(turn_from_start(c, s, p), sweep); };
+    // A direction outside the arc counts as the end it lies nearer, the end on a tie, as a point
+    // beyond a line's end counts as that end.
+    auto at = [&](Vec2 p) {
+        const double turn = turn_from_start(c, s, p);
+        if (turn <= sweep) return turn;
+        return kTau - turn < turn - sweep ? 0.0 : sweep;
+    };
     const double lo = std::min(at(p1), at(p2));
     const double hi = std::max(at(p1), at(p2));
     const double r = std::fabs(arc.radius);

@@ -77,12 +77,21 @@ TEST(Break, ArcsAndCircles) {
     expect_arc((*r)[0], 0, 30);
     expect_arc((*r)[1], 60, 90);
 
-    // A direction outside the arc counts as its end.
-    const Handle arc2 = add(s, ent::Arc{{0, 0, 0}, 1, 0, kPi / 2});
-    r = brk(s, arc2, polar(30), polar(180));
-    ASSERT_TRUE(r) << r.error();
-    ASSERT_EQ(r->size(), 1u);
-    expect_arc((*r)[0], 0, 30);
+    // A direction outside the arc counts as the end it lies nearer (the end on a tie).
+    struct Outside {
+        double beyond;
+        double start;
+        double end;
+    };
+    for (const Outside& o : {Outside{180, 0, 30}, Outside{100, 0, 30}, Outside{225, 0, 30}, Outside{350, 30, 90},
+                             Outside{300, 30, 90}}) {
+        SCOPED_TRACE(o.beyond);
+        const Handle arc2 = add(s, ent::Arc{{0, 0, 0}, 1, 0, kPi / 2});
+        r = brk(s, arc2, polar(30), polar(o.beyond));
+        ASSERT_TRUE(r) << r.error();
+        ASSERT_EQ(r->size(), 1u);
+        expect_arc((*r)[0], o.start, o.end);
+    }
 
     // Broken from its own start point, whose direction may round to either side of the start
     // angle (by more far from the origin), the arc loses the part from its start: never the part
