@@ -1,5 +1,9 @@
 // MLEADERSTYLE: create or change a multileader style, make it current, and list every style.
-// A name that breaks the symbol-name rule is refused, since saving would drop such a style.
+// A name that breaks the symbol-name rule, and a text style the drawing lacks, are refused,
+// since saving would drop them.
+#include <optional>
+#include <string>
+
 #include "base/json_sink.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
@@ -63,6 +67,14 @@ std::expected<kit::Answer, EngineError> run_mleaderstyle(Session& session, const
     if (!dogleg) return std::unexpected(dogleg.error());
     const auto text_style = p.opt_text("textStyle");
     if (!text_style) return std::unexpected(text_style.error());
+    // A file names the text style by its record, so one the drawing lacks would not come back
+    // from a save: the style and every multileader made in it would turn to another.
+    std::optional<std::string> held_style;
+    if (*text_style) {
+        const brivok_doc::tables::TextStyle* held = (*doc)->text_style(**text_style);
+        if (held == nullptr) return std::unexpected(p.bad(msg::no_text_style(**text_style)));
+        held_style = held->name;
+    }
     const auto annotative = p.opt_boolean("annotative");
     if (!annotative) return std::unexpected(annotative.error());
     const auto current = p.opt_boolean("current");
@@ -76,7 +88,7 @@ std::expected<kit::Answer, EngineError> run_mleaderstyle(Session& session, const
     if (*height) style->textHeight = **height;
     if (*gap) style->landingGap = **gap;
     if (*dogleg) style->dogleg = **dogleg;
-    if (*text_style) style->textStyle = **text_style;
+    if (held_style) style->textStyle = *held_style;
     if (*annotative) style->annotative = **annotative;
     if (current->value_or(true)) drawing.header.set_str("CMLEADERSTYLE", name);
     return mleader_listing(drawing);

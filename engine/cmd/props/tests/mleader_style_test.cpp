@@ -26,11 +26,11 @@ TEST(MLeaderStyles, ListCreateAndChange) {
     EXPECT_EQ(drawing(s).header.get("CMLEADERSTYLE"), nullptr);
 
     // A new style is the default record with the trimmed name, made current.
-    const Json made = *run(s, "mleaderstyle", R"({"name":" Callout ","textStyle":"NoSuchStyle"})");
+    const Json made = *run(s, "mleaderstyle", R"({"name":" Callout "})");
     EXPECT_EQ(made.at("current"), "Callout");
     EXPECT_EQ(made.at("styles").size(), 2u);
     EXPECT_EQ(made.at("styles")[1].dump(),
-              R"({"annotative":false,"arrowSize":0.18,"dogleg":0.36,"landingGap":0.09,"name":"Callout","textHeight":0.18,"textStyle":"NoSuchStyle"})");
+              R"({"annotative":false,"arrowSize":0.18,"dogleg":0.36,"landingGap":0.09,"name":"Callout","textHeight":0.18,"textStyle":"Standard"})");
 
     // Zero is taken for every size but the text height; negative numbers and texts are refused.
     ASSERT_TRUE(run(s, "mleaderstyle",
@@ -73,4 +73,22 @@ TEST(MLeaderStyles, NamesFollowTheSymbolNameRule) {
 
     EXPECT_EQ(Session::empty().execute("mleaderstyle", Json::object()).error().text(),
               "command `mleaderstyle` is not available right now: no drawing open");
+}
+
+// A file names a multileader style's text style by its record: one the drawing lacks is refused,
+// with nothing changed, and one given in other letter case is stored as the drawing spells it.
+TEST(MLeaderStyles, TextStyleIsOneTheDrawingHolds) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "style", R"({"name":"Notes","current":false})"));
+    const brivok_doc::Drawing before = drawing(s);
+    for (const char* params : {R"({"name":"Callout","textStyle":"Ghost"})", R"({"name":"Standard","textStyle":""})"}) {
+        EXPECT_EQ(answer(s, "mleaderstyle", params),
+                  fmt::format("invalid parameters for `mleaderstyle`: no text style `{}`",
+                              Json::parse(params).at("textStyle").get<std::string>()))
+            << params;
+        EXPECT_EQ(drawing(s).mleader_styles, before.mleader_styles);
+        EXPECT_EQ(drawing(s).header.str("CMLEADERSTYLE", ""), before.header.str("CMLEADERSTYLE", ""));
+    }
+    ASSERT_TRUE(run(s, "mleaderstyle", R"({"name":"Callout","textStyle":"NOTES"})"));
+    EXPECT_EQ(drawing(s).mleader_styles.back().textStyle, "Notes");
 }
