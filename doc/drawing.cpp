@@ -644,6 +644,17 @@ void gone_of(Drawing::Named kind, const Rows& before, const Rows& now, NameOf na
 
 }  // namespace
 
+void Drawing::forget_kept_app(Named kind, std::string_view name, std::string_view app) {
+    if (!foreign) return;
+    const auto tables = record_tables(kind);
+    if (std::none_of(tables.begin(), tables.end(), [&](std::string_view t) { return foreign->keeps_app(t, name, app); }))
+        return;
+    // Shared with the drawings undo keeps: changed in a copy of its own.
+    auto kept = std::make_shared<Foreign>(*foreign);
+    for (std::string_view t : tables) kept->forget_app(t, name, app);
+    foreign = std::move(kept);
+}
+
 bool Drawing::forget_kept_of_gone(const Drawing& before) {
     auto kept = kept_without_gone(before);
     if (!kept) return false;

@@ -213,6 +213,9 @@ struct Drawing {
     // A named record was removed: nothing the drawing keeps of it from its file (Foreign::forget)
     // passes to a record made later under the same name.
     void forget_kept(Named kind, std::string_view name);
+    // The record changed so that what one application's data on it says (Foreign::forget_app) no
+    // longer holds: that data goes, and a save does not bring the old value back in other programs.
+    void forget_kept_app(Named kind, std::string_view name, std::string_view app);
     // The same for every named record `before` held that this drawing holds no more (names
     // compared as identities are): the session asks it after every command, so that no way of
     // removing a record leaves its kept data to a later namesake. A renamed record's data has

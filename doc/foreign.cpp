@@ -59,6 +59,7 @@ std::set<std::string, std::less<>> named_keys(std::span<const Identity> ids) {
 
 constexpr std::int32_t kXdataLayerCode = 1003;
 constexpr std::int32_t kXdataHandleCode = 1005;
+constexpr std::int32_t kXdataAppCode = 1001;
 constexpr std::int32_t kOwnerCode = 330;
 constexpr std::int32_t kFirstOwningCode = 350;
 
@@ -228,6 +229,35 @@ void Foreign::forget(std::span<const Identity> gone) {
     std::erase_if(refs, [&](const auto& r) { return ids.contains(r.second); });
     const auto keys = named_keys(gone);
     std::erase_if(handles, [&](const auto& h) { return keys.contains(named_root(h.first)); });
+}
+
+namespace {
+
+bool opens_xdata_app(const entity::RawTag& t, std::string_view app) {
+    return t.code == kXdataAppCode && brivok_base::ascii::iequals(brivok_base::utf8::trim_white_space(t.value), app);
+}
+
+}  // namespace
+
+bool Foreign::keeps_app(std::string_view table, std::string_view name, std::string_view app) const {
+    const auto it = by_name.find(Identity{std::string(table), identity_name(name)});
+    return it != by_name.end() &&
+           std::any_of(it->second.xdata.begin(), it->second.xdata.end(), [&](const auto& t) { return opens_xdata_app(t, app); });
+}
+
+bool Foreign::forget_app(std::string_view table, std::string_view name, std::string_view app) {
+    const auto it = by_name.find(Identity{std::string(table), identity_name(name)});
+    if (it == by_name.end()) return false;
+    std::vector<entity::RawTag>& xdata = it->second.xdata;
+    const std::size_t was = xdata.size();
+    bool in_app = false;
+    std::erase_if(xdata, [&](const entity::RawTag& t) {
+        if (t.code == kXdataAppCode) in_app = opens_xdata_app(t, app);
+        return in_app;
+    });
+    if (xdata.size() == was) return false;
+    if (it->second.empty()) by_name.erase(it);
+    return true;
 }
 
 void Foreign::rename(std::string_view table, std::string_view from, std::string_view to) {

@@ -121,6 +121,11 @@ struct Foreign {
     void forget(std::string_view table, std::string_view name);
     // The same for many records at once, each by its identity.
     void forget(std::span<const Identity> gone);
+    // Other applications' data of one application (its 1001 name, any case) on the named record of
+    // `table` called `name` goes: what it said of the record no longer holds. True when any went.
+    bool forget_app(std::string_view table, std::string_view name, std::string_view app);
+    // Whether there is such data to forget.
+    bool keeps_app(std::string_view table, std::string_view name, std::string_view app) const;
     // Whether the entity is still the one read (as_read), so that what is kept of it goes with it.
     bool unchanged(const entity::Entity& e) const;
     // Whether other applications' data names the layer, and that data naming `from` names `to`.

@@ -230,6 +230,11 @@ std::expected<kit::Answer, EngineError> run_style(Session& session, const kit::P
     const std::optional<TextStyle> before = found != nullptr ? std::optional<TextStyle>(*found) : std::nullopt;
     TextStyle* style = brivok_doc::tables::find_or_add_named(drawing.text_styles, *name);
     apply(*style, *change);
+    // A file read keeps with a style the family and flags of its face (another application's
+    // data): left to a new face, other programs would still draw the old one.
+    if (before && before->font != style->font) {
+        drawing.forget_kept_app(brivok_doc::Drawing::Named::TextStyle, style->name, "ACAD");
+    }
     // The dimensions whose text it draws are drawn anew.
     if (before && !(*before == *style)) {
         const std::string changed = style->name;

@@ -104,6 +104,31 @@ TEST(TextStyles, CreateChangeAndList) {
     EXPECT_EQ(run(s, "style.list", "{}")->at("current"), "Standard");
 }
 
+// A file keeps with a style the family and flags of its face as another application's data: a
+// new face drops them (they would bring the old face back in other programs), other changes and
+// other applications' data keep them, and the drawing before the change keeps its own.
+TEST(TextStyles, NewFaceDropsTheFileFamilyOfTheOld) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "style", R"({"name":"Notes","font":"Arial.ttf","current":false})"));
+    using Tag = brivok_doc::entity::RawTag;
+    const std::vector<Tag> family{{1001, "ACAD"}, {1000, "Arial"}, {1071, "34"}};
+    const std::vector<Tag> other{{1001, "OTHERAPP"}, {1000, "kept"}};
+    auto foreign = std::make_shared<brivok_doc::Foreign>();
+    auto& xdata = foreign->by_name[{"STYLE", "NOTES"}].xdata;
+    xdata = family;
+    xdata.insert(xdata.end(), other.begin(), other.end());
+    writable(s).foreign = foreign;
+    const auto kept = [&] { return drawing(s).foreign->by_name.at({"STYLE", "NOTES"}).xdata; };
+
+    ASSERT_TRUE(run(s, "style", R"({"name":"notes","widthFactor":0.8,"font":" Arial.ttf "})"));
+    EXPECT_EQ(kept().size(), family.size() + other.size());
+    ASSERT_TRUE(run(s, "style", R"({"name":"NOTES","font":"DejaVu Sans"})"));
+    EXPECT_EQ(kept(), other);
+    EXPECT_EQ(foreign->by_name.at({"STYLE", "NOTES"}).xdata.size(), family.size() + other.size());
+    ASSERT_TRUE(run(s, "u", "{}"));
+    EXPECT_EQ(drawing(s).foreign, foreign);
+}
+
 TEST(TextStyles, RenameFollowsEveryReference) {
     Session s = session();
     ASSERT_TRUE(run(s, "style", R"({"name":"Notes"})"));
