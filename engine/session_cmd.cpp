@@ -25,6 +25,7 @@
 #include "engine/snap/point_input.hpp"
 #include "engine/snap/pointmod.hpp"
 #include "engine/snap/snap.hpp"
+#include "engine/text_fit.hpp"
 #include "engine/typed_input.hpp"
 
 namespace brivok_engine {
@@ -106,6 +107,7 @@ std::expected<void, EngineError> Session::after_hooks(const DrawingPtr& before, 
     }
     if (auto f = hooks::assoc()) f(*this, before, uid);
     if (auto f = hooks::array_edit()) f(*this, before);
+    refit_aligned_texts(before);
     unclip_from_gone_boundaries(before);
     forget_kept_of_gone(before);
     return {};
@@ -142,6 +144,22 @@ void Session::unclip_from_gone_boundaries(const DrawingPtr& before) {
         (void)(*d)->modify_entity(h, [](brivok_doc::entity::Entity& e) {
             if (auto* vp = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>()) vp->clip.reset();
         });
+    }
+}
+
+// Whichever command changed an aligned text's string or style (TEXTEDIT, PROPERTIES, FIND, a
+// style's new font...), the height it stores follows the height it is now drawn at.
+void Session::refit_aligned_texts(const DrawingPtr& before) {
+    auto s = state();
+    if (!s || !before) return;
+    const DrawingPtr current = (*s)->current;
+    if (!current || current == before) return;
+    auto fitted = text_fit::refits(*current, *before);
+    if (fitted.empty()) return;
+    auto d = doc_mut();
+    if (!d) return;
+    for (auto& [h, kind] : fitted) {
+        (void)(*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.kind = std::move(kind); });
     }
 }
 

@@ -22,9 +22,8 @@
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/text_style_shape.hpp"
 #include "engine/session.hpp"
+#include "engine/text_fit.hpp"
 #include "engine/units.hpp"
-#include "fonts/shaped.hpp"
-#include "render/text_draw.hpp"
 
 namespace brivok_engine::cmd::draw {
 
@@ -308,13 +307,9 @@ StepResult TextM::place_line(Session& session, const std::string& value) {
     const double factor = annotative_factor(session, t.style);
     double drawn = *height_ * factor;
     if (halign_ == HAlign::Aligned) {
-        ent::Text unit = t;
-        unit.height = 1.0;
-        unit.halign = HAlign::Left;
-        unit.alignPt.reset();
-        const double advance = brivok_render::place_text_entity(**doc, unit, value).advance;
-        if (std::isfinite(advance) && advance > 0) {
-            drawn = start_->dist(*end_) / advance;
+        t.alignPt = end_->to3();
+        if (auto fitted = text_fit::aligned_height(**doc, t, value)) {
+            drawn = *fitted;
             t.height = drawn / factor;
         }
     }

@@ -1,0 +1,183 @@
+#include "engine/text_fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc/anno.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
+#include "fonts/shaped.hpp"
+#include "render/text_draw.hpp"
+
+namespace brivok_engine::text_fit {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+using brivok_doc::store::EntityStore;
+
+double baseline_length(const ent::Text& t) {
+    if (!t.alignPt) return 0.0;
+    return std::hypot(t.alignPt->x - t.insert.x, t.alignPt->y - t.insert.y);
+}
+
+// The styles whose font the command changed, so that their characters have other widths.
+std::vector<std::string> refonted_styles(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before) {
+    std::vector<std::string> out;
+    if (now.text_styles == before.text_styles) return out;
+    for (const auto& s : now.text_styles) {
+        const auto* was = brivok_doc::tables::find_named(before.text_styles, s.name);
+        if (was == nullptr || was->font != s.font || was->bigFont != s.bigFont) out.push_back(s.name);
+    }
+    return out;
+}
+
+struct FitScan {
+    const brivok_doc::Drawing& now;
+    const brivok_doc::Drawing& before;
+    std::vector<std::string> refonted;
+
+    bool refonted_style(const std::string& name) const {
+        for (const auto& s : refonted) {
+            if (brivok_doc::tables::same_name(s, name)) return true;
+        }
+        return false;
+    }
+
+    // Whether the aligned text `t` (showing `shown`) was edited in what fits it, against its
+    // former self `f` (showing `was_shown`). A baseline scaled with the height, as SCALE does,
+    // leaves it as it was.
+    bool refit_due(const ent::Text& t, std::string_view shown, const ent::Text* f, std::string_view was_shown) const {
+        if (refonted_style(t.style)) return true;
+        if (f == nullptr) return false;
+        if (f->halign != ent::HAlign::Aligned || !f->alignPt) return true;
+        if (shown != was_shown || !brivok_doc::tables::same_name(f->style, t.style) || f->widthFactor != t.widthFactor) {
+            return true;
+        }
+        const double len = baseline_length(t);
+        const double was_len = baseline_length(*f);
+        if (std::fabs(len - was_len) <= 1e-9 * std::max(len, was_len)) return false;
+        if (!(was_len > 0)) return true;
+        return !(f->height > 0 && std::fabs(t.height / f->height - len / was_len) <= 1e-9 * (len / was_len));
+    }
+
+    // Refits `t` in place; true when its height changed. An annotative text keeps its height at
+    // paper size: it changes by the ratio its drawn height changes by.
+    bool fit(ent::Text& t, std::string_view shown, const ent::Text* f, std::string_view was_shown,
+             bool annotative) const {
+        if (t.halign != ent::HAlign::Aligned || !t.alignPt || !refit_due(t, shown, f, was_shown)) return false;
+        const auto drawn = aligned_height(now, t, shown);
+        if (!drawn) return false;
+        double h = *drawn;
+        if (annotative) {
+            const ent::Text& old = f != nullptr ? *f : t;
+            const auto was_drawn = aligned_height(before, old, f != nullptr ? was_shown : shown);
+            if (!was_drawn || !(*was_drawn > 0) || !(old.height > 0)) return false;
+            h = old.height * *drawn / *was_drawn;
+        }
+        if (!std::isfinite(h) || !(h > 0) || std::fabs(h - t.height) <= 1e-12 * h) return false;
+        t.height = h;
+        return true;
+    }
+
+    // The entity with its aligned texts refitted, or none when none changes.
+    std::optional<ent::EntityKind> refitted(const ent::Entity& e, const ent::Entity* former) const {
+        const bool annotative = brivok_doc::anno::is_annotative(e);
+        const ent::EntityKind* fk = former != nullptr && former->kind.type() == e.kind.type() ? &former->kind : nullptr;
+        ent::EntityKind kind = e.kind;
+        bool changed = false;
+        if (auto* t = kind.get_if<Type::Text>()) {
+            const auto* f = fk != nullptr ? fk->get_if<Type::Text>() : nullptr;
+            changed = fit(*t, t->value, f, f != nullptr ? std::string_view(f->value) : std::string_view(), annotative);
+        } else if (auto* d = kind.get_if<Type::AttDef>()) {
+            // A definition shows its tag.
+            const auto* f = fk != nullptr ? fk->get_if<Type::AttDef>() : nullptr;
+            changed = fit(d->text, d->tag, f != nullptr ? &f->text : nullptr,
+                          f != nullptr ? std::string_view(f->tag) : std::string_view(), annotative);
+        } else if (auto* ins = kind.get_if<Type::Insert>()) {
+            const auto* f = fk != nullptr ? fk->get_if<Type::Insert>() : nullptr;
+            for (std::size_t i = 0; i < ins->attribs.size(); ++i) {
+                auto& a = ins->attribs[i].text;
+                const ent::Text* fa = nullptr;
+                if (f != nullptr && f->attribs.size() == ins->attribs.size() && f->attribs[i].tag == ins->attribs[i].tag) {
+                    fa = &f->attribs[i].text;
+                }
+                changed |= fit(a, a.value, fa, fa != nullptr ? std::string_view(fa->value) : std::string_view(), annotative);
+            }
+        }
+        if (!changed) return std::nullopt;
+        return kind;
+    }
+
+    // The refitted entities of one store: those of chunks the command changed (all of them when
+    // a style's font changed), each against its former self.
+    void scan(const EntityStore* old, const EntityStore& store, std::vector<std::pair<Handle, ent::EntityKind>>& out) const {
+        if (old != nullptr && old->same_as(store) && refonted.empty()) return;
+        const auto old_chunks = old != nullptr ? old->chunk_slices() : std::span<const brivok_doc::store::ChunkPtr>{};
+        for (const auto& chunk : store.chunk_slices()) {
+            const brivok_doc::store::Chunk* was = nullptr;
+            if (old != nullptr) {
+                if (auto pos = old->chunk_pos(chunk->id); pos && *pos < old_chunks.size()) was = old_chunks[*pos].get();
+            }
+            if (refonted.empty() && was != nullptr && was->serial() == chunk->serial()) continue;
+            for (std::size_t j = 0; j < chunk->entities.size(); ++j) {
+                const auto& e = chunk->entities[j];
+                const auto type = e->kind.type();
+                if (type != Type::Text && type != Type::AttDef && type != Type::Insert) continue;
+                const ent::Entity* former = nullptr;
+                brivok_doc::store::EntityPtr looked_up;
+                if (was != nullptr && j < was->handles.size() && was->handles[j] == chunk->handles[j]) {
+                    former = was->entities[j].get();
+                } else if (old != nullptr) {
+                    looked_up = old->get(e->handle);
+                    former = looked_up.get();
+                }
+                if (former == e.get() && refonted.empty()) continue;
+                if (auto k = refitted(*e, former)) out.emplace_back(e->handle, std::move(*k));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<double> aligned_height(const brivok_doc::Drawing& drawing, const ent::Text& text, std::string_view shown) {
+    if (text.halign != ent::HAlign::Aligned) return std::nullopt;
+    const double len = baseline_length(text);
+    if (!std::isfinite(len) || !(len > 0)) return std::nullopt;
+    // The advance of the string at height 1, as drawn from its first point.
+    ent::Text unit = text;
+    unit.height = 1.0;
+    unit.halign = ent::HAlign::Left;
+    unit.valign = ent::VAlign::Baseline;
+    unit.alignPt.reset();
+    const double advance = brivok_render::place_text_entity(drawing, unit, shown).advance;
+    if (!std::isfinite(advance) || !(advance > 0)) return std::nullopt;
+    return len / advance;
+}
+
+std::vector<std::pair<Handle, ent::EntityKind>> refits(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before) {
+    FitScan fits{now, before, refonted_styles(now, before)};
+    std::vector<std::pair<Handle, ent::EntityKind>> out;
+    fits.scan(&before.model, now.model, out);
+    for (const auto& layout : now.layouts) {
+        const EntityStore* old = nullptr;
+        for (const auto& l : before.layouts) {
+            if (brivok_doc::tables::same_name(l.name, layout.name)) {
+                old = &l.entities;
+                break;
+            }
+        }
+        fits.scan(old, layout.entities, out);
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::text_fit
