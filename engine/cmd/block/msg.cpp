@@ -22,6 +22,9 @@ std::string xref_not_exploded(std::string_view name) {
 std::string xref_not_redefined(std::string_view name) {
     return fmt::format("Block \"{}\" is an external reference: it cannot be redefined.", q(name));
 }
+std::string xref_attributes_fixed(std::string_view name) {
+    return fmt::format("Block \"{}\" comes from an external reference: its attributes cannot be changed.", q(name));
+}
 std::string read_warning(std::string_view file, std::string_view text) {
     return fmt::format("{}: warning: {}", q(file), text);
 }

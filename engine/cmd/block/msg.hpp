@@ -38,6 +38,8 @@ std::string not_valid_name(std::string_view name);
 std::string xref_not_exploded(std::string_view name);
 // "Block \"{name}\" is an external reference: it cannot be redefined."
 std::string xref_not_redefined(std::string_view name);
+// "Block \"{name}\" comes from an external reference: its attributes cannot be changed."
+std::string xref_attributes_fixed(std::string_view name);
 // "{file}: warning: {text}": what the reader repaired or left out of a file read for a block
 std::string read_warning(std::string_view file, std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -36,6 +37,14 @@ std::vector<std::string> block_names(const brivok_doc::Drawing& drawing) {
 
 std::optional<std::string> redefine_refusal(const brivok_doc::Drawing& drawing, std::string_view name) {
     if (auto block = drawing.block(name); block && block->xrefPath) return msg::xref_not_redefined(block->name);
+    return std::nullopt;
+}
+
+std::optional<std::string> attributes_refusal(const brivok_doc::Drawing& drawing, std::string_view name) {
+    const auto block = drawing.block(name);
+    if (block && (block->xrefPath || brivok_doc::tables::xref_dependent(block->name))) {
+        return msg::xref_attributes_fixed(block->name);
+    }
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "doc/tables/layer.hpp"
 #include "engine/cmd/block/attribs/battman.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
+#include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -64,6 +65,9 @@ template <class F>
 std::expected<void, EngineError> change_block(Session& session, std::string_view name, F&& change) {
     auto found = lookup(session, name);
     if (!found) return std::unexpected(found.error());
+    if (auto refused = blocks::attributes_refusal(**session.doc(), (*found)->name)) {
+        return std::unexpected(message(*refused));
+    }
     auto copy = std::make_shared<Block>(**found);
     if (auto changed = change(*copy); !changed) return std::unexpected(changed.error());
     return write_back(session, name, std::move(copy));

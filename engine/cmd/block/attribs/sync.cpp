@@ -95,6 +95,7 @@ std::expected<std::pair<std::string, std::size_t>, EngineError> sync(Session& se
     // Held for the whole walk: the definitions point into it.
     const auto def = (*drawing)->block(block);
     if (!def) return std::unexpected(kit::message(blocks::msg::not_found(block)));
+    if (auto refused = blocks::attributes_refusal(**drawing, def->name)) return std::unexpected(kit::message(*refused));
     const auto defs = variable_defs(*def);
     const brivok_geom::Vec2 base{def->base.x, def->base.y};
     auto d = session.doc_mut();

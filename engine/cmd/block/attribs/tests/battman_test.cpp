@@ -262,3 +262,57 @@ TEST(BattmanTyped, ChoosingABlock) {
     type(s, {"", ""});
     EXPECT_FALSE(s.running_command());
 }
+
+// The blocks of an attached drawing come from its file: the saved drawing leaves them out and the
+// next load reads them again, so an edit of their attributes was reported done and then lost.
+// Both faces refuse it and change nothing; the host's own blocks are managed as before.
+TEST(Battman, ExternalReferenceBlocksAreRefused) {
+    Session s = door_session();
+    {
+        auto& d = **s.doc_mut();
+        auto door = std::make_shared<brivok_doc::tables::Block>(*d.block("DOOR"));
+        door->name = "PLAN|DOOR";
+        d.blocks["PLAN|DOOR"] = door;
+        auto plan = std::make_shared<brivok_doc::tables::Block>("PLAN");
+        plan->xrefPath = "plan.dxf";
+        ent::Insert ref;
+        ref.block = "PLAN|DOOR";
+        ent::Attrib a = attdef("WIDTH", "700", {0, 0, 0});
+        ref.attribs.push_back(a);
+        push(d, plan->entities, ent::EntityKind(std::move(ref)));
+        push(d, plan->entities, ent::EntityKind::of<Type::AttDef>(attdef("SHEET", "A1", {0, 0, 0})));
+        d.blocks["PLAN"] = plan;
+    }
+    const auto before = *s.doc();
+    const std::string nested = "Block \"PLAN|DOOR\" comes from an external reference: its attributes cannot be changed.";
+    const std::string own = "Block \"PLAN\" comes from an external reference: its attributes cannot be changed.";
+    const std::pair<const char*, const char*> calls[] = {
+        {"battman", R"({"name":"plan|door","action":"edit","tag":"width","default":"1"})"},
+        {"battman", R"({"name":"PLAN|DOOR","action":"remove","tag":"depth"})"},
+        {"battman", R"({"name":"PLAN|DOOR","action":"down","tag":"width"})"},
+        {"battman", R"({"name":"PLAN|DOOR","action":"order","order":["maker","depth","width"]})"},
+        {"battman", R"({"name":"PLAN|DOOR","action":"sync"})"},
+        {"attsync", R"({"name":"PLAN|DOOR"})"},
+    };
+    for (const auto& [id, params] : calls) {
+        EXPECT_EQ(outcome(s, id, params), nested) << params;
+        EXPECT_EQ(*s.doc(), before) << params;
+    }
+    EXPECT_EQ(outcome(s, "battman", R"({"name":"plan","action":"edit","tag":"sheet","prompt":"x"})"), own);
+    EXPECT_EQ(*s.doc(), before);
+    // Listing reads them as they are.
+    EXPECT_NE(outcome(s, "battman", R"({"name":"PLAN|DOOR"})").find(R"("block":"PLAN|DOOR")"), std::string::npos);
+
+    type(s, {"battman", "plan|door", "r", "width"});
+    EXPECT_EQ(s.output().back(), nested);
+    type(s, {"", "s"});
+    EXPECT_EQ(s.output().back(), nested);
+    type(s, {""});
+    type(s, {"attsync", "n", "PLAN|DOOR"});
+    EXPECT_EQ(s.output().back(), nested);
+    type(s, {""});
+    EXPECT_EQ(*s.doc(), before);
+
+    place(s, {0, 0});
+    EXPECT_EQ(outcome(s, "attsync", R"({"name":"door"})"), R"({"block":"DOOR","references":1})");
+}
