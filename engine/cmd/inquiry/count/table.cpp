@@ -63,6 +63,8 @@ std::expected<TableMade, EngineError> insert_count_table(Session& session, Vec2 
     if (rows < t.blocks.size()) {
         message += msg::table_cut(rows, t.blocks.size());
     }
+    // The table holds what the count found: when the nesting was cut, it says so as COUNT does.
+    if (t.truncated) message += msg::kPartialCounts;
     TableMade made{kit::Answer::object(), message};
     made.answer.set("handle", *h).set("message", message).set("rows", rows).set("truncated", rows < t.blocks.size());
     return made;

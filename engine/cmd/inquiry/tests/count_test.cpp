@@ -81,6 +81,14 @@ TEST(Count, AnonymousSelfAndDeepBlocks) {
     EXPECT_EQ(r["blocks"], (Json{{"S", 1}}));
     EXPECT_EQ(r["truncated"], true);
     EXPECT_TRUE(std::string(r["message"]).ends_with("\n  (nesting too large: counts are partial)"));
+    // Its table is as partial, and says so in both faces: it read as a complete take-off.
+    r = draw::run(self, "counttable", R"({"at":[0,0]})");
+    EXPECT_EQ(r["message"], "Table of 1 block(s) inserted.\n  (nesting too large: counts are partial)");
+    EXPECT_EQ(r["truncated"], false) << "no rows were left out";
+    self.take_output();
+    ASSERT_TRUE(self.script("counttable\n5,5\n"));
+    EXPECT_EQ(self.take_output(),
+              (std::vector<std::string>{"Table of 1 block(s) inserted.", "  (nesting too large: counts are partial)"}));
 
     // A chain deeper than the depth limit is cut, and says so; a cycle through two blocks too.
     Session deep = view_session();
