@@ -12,6 +12,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/layer.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/block/attribs/battman.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/block/block.hpp"
@@ -164,6 +165,10 @@ std::expected<std::string, EngineError> edit(Session& session, std::string_view 
             }
         }
         if (!layer) return std::unexpected(message(msg::layer_not_found(wanted)));
+        // An xref's layer is left out of the saved file: the definition would name a layer it lacks.
+        if (brivok_doc::tables::xref_dependent(*layer)) {
+            return std::unexpected(message(brivok_engine::msg::xref_dependent("layer", *layer)));
+        }
     }
     std::string result;
     auto changed = change_block(session, name, [&](Block& block) -> std::expected<void, EngineError> {

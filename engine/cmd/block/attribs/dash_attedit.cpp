@@ -11,6 +11,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/layer.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/block/attribs/attribs.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/block/block.hpp"
@@ -238,6 +239,10 @@ public:
                 if (!drawing) return std::unexpected(drawing.error());
                 const auto* layer = (*drawing)->layer(trimmed);
                 if (layer == nullptr) return std::unexpected(kit::message(msg::cannot_find_layer(trimmed)));
+                // An xref's layer is left out of the saved file: the attribute would name a layer it lacks.
+                if (brivok_doc::tables::xref_dependent(layer->name)) {
+                    return std::unexpected(kit::message(brivok_engine::msg::xref_dependent("layer", layer->name)));
+                }
                 return set_current(session, Override(layer->name));
             }
             case State::Color: {

@@ -340,3 +340,18 @@ TEST(AttributeLineBreaks, AreKeptAndSaid) {
     EXPECT_EQ(values(s, a), (std::vector<std::string>{"one\ntwo", "40"}));
     EXPECT_EQ(s.output().back(), note);
 }
+
+// An attached drawing's layers are left out of the saved file: an attribute put on one named a
+// layer the file lacks. The layer answer refuses it and asks again.
+TEST(AtteditTyped, XrefLayersAreRefused) {
+    Session s = door_session();
+    (*s.doc_mut())->ensure_layer("PLAN|Tags");
+    const Handle a = place(s, {0, 0}, R"({"WIDTH":"AA"})");
+    type(s, {"-attedit", "", "", "width", ""});
+    ASSERT_TRUE(s.input(Input::handles({a})));
+    type(s, {"", "l", "plan|tags"});
+    EXPECT_EQ(s.output().back(), "`PLAN|Tags` is an xref-dependent layer");
+    EXPECT_EQ(s.prompt_text().rfind("Enter new layer name", 0), 0u) << s.prompt_text();
+    s.cancel();
+    EXPECT_FALSE(reference_of(s, a).attribs[0].props.layer);
+}

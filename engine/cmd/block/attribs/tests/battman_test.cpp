@@ -47,6 +47,7 @@ Session abc_session() {
 TEST(Battman, ListingAndParameters) {
     Session s = door_session();
     place(s, {0, 0});
+    (*s.doc_mut())->ensure_layer("PLAN|Tags");
     EXPECT_EQ(outcome(s, "battman", R"({"name":"door","action":7})"),
               "invalid parameters for `battman`: `action` (text) is required");
     EXPECT_EQ(outcome(s, "battman", R"({"name":"door"})"),
@@ -74,6 +75,7 @@ TEST(Battman, ListingAndParameters) {
         {R"({"name":"DOOR","action":"edit","tag":"width","newTag":"depth"})",
          "Block \"DOOR\" already has an attribute tagged \"DEPTH\"."},
         {R"({"name":"DOOR","action":"edit","tag":"width","layer":"nope"})", "Layer \"nope\" not found."},
+        {R"({"name":"DOOR","action":"edit","tag":"width","layer":"plan|tags"})", "`PLAN|Tags` is an xref-dependent layer"},
         {R"({"name":"DOOR","action":"order","order":"x"})",
          "invalid parameters for `battman`: `order` (an array of tags) is required"},
         {R"({"name":"DOOR","action":"order","order":["width",1]})",
