@@ -44,19 +44,19 @@ std::expected<std::shared_ptr<const Block>, EngineError> lookup(const Session& s
     return block;
 }
 
-// Stores the changed copy under the key that matches the given name (same length, ASCII case
-// ignored), else under the copy's own name.
-std::expected<void, EngineError> write_back(Session& session, std::string_view name, std::shared_ptr<Block> copy) {
+// Stores the changed copy in place of the definition it was copied from: among blocks whose
+// names differ only in case, the first key that matched could be another block's.
+std::expected<void, EngineError> write_back(Session& session, const std::shared_ptr<const Block>& from,
+                                            std::shared_ptr<Block> copy) {
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    std::string key = copy->name;
-    for (const auto& [k, b] : (*d)->blocks) {
-        if (ascii::iequals(k, name)) {
-            key = k;
-            break;
+    for (auto& [k, b] : (*d)->blocks) {
+        if (b == from) {
+            b = std::move(copy);
+            return {};
         }
     }
-    (*d)->blocks[key] = std::move(copy);
+    (*d)->blocks[copy->name] = std::move(copy);
     return {};
 }
 
@@ -71,7 +71,7 @@ std::expected<void, EngineError> change_block(Session& session, std::string_view
     }
     auto copy = std::make_shared<Block>(**found);
     if (auto changed = change(*copy); !changed) return std::unexpected(changed.error());
-    return write_back(session, name, std::move(copy));
+    return write_back(session, *found, std::move(copy));
 }
 
 std::vector<Handle> def_handles(const Block& block) {

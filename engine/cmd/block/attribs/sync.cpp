@@ -43,37 +43,76 @@ bool NameList::matches(std::string_view name) const {
     return std::any_of(pieces_.begin(), pieces_.end(), [&](const auto& w) { return w.matches(name); });
 }
 
-std::vector<Handle> references(const brivok_doc::store::EntityStore& store, std::string_view block) {
+namespace {
+
+// Which references are the block's: those whose name is its name ignoring ASCII case. A drawing
+// read from a file may hold blocks whose names differ only in case; then a reference is the
+// block's only when its name finds that block, so that one block's references are never
+// rewritten from the other's definitions.
+class RefersTo {
+public:
+    RefersTo(const brivok_doc::Drawing& drawing, std::string_view block)
+        : drawing_(drawing), block_(block), def_(drawing.block(block)) {
+        std::size_t spellings = 0;
+        for (const auto& named : drawing.blocks) spellings += ascii::iequals(named.first, block) ? 1 : 0;
+        several_ = spellings > 1;
+    }
+    bool operator()(const ent::Insert& ins) const {
+        if (!ascii::iequals(ins.block, block_)) return false;
+        return !several_ || drawing_.block(ins.block) == def_;
+    }
+    // Whether a definition of the block map is the block itself.
+    bool is_block(const std::string& key, const brivok_doc::tables::Block& def) const {
+        return several_ ? &def == def_.get() : ascii::iequals(key, block_);
+    }
+
+private:
+    const brivok_doc::Drawing& drawing_;
+    std::string_view block_;
+    std::shared_ptr<const brivok_doc::tables::Block> def_;
+    bool several_ = false;
+};
+
+std::vector<Handle> referring(const brivok_doc::store::EntityStore& store, const RefersTo& refers) {
     std::vector<Handle> out;
     for (const auto& e : store) {
         const auto* ins = e->kind.get_if<Type::Insert>();
-        if (ins != nullptr && ascii::iequals(ins->block, block)) out.push_back(e->handle);
+        if (ins != nullptr && refers(*ins)) out.push_back(e->handle);
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<Handle> references(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& store,
+                               std::string_view block) {
+    return referring(store, RefersTo(drawing, block));
+}
+
 std::size_t reference_count(const brivok_doc::Drawing& drawing, std::string_view block) {
-    std::size_t n = references(drawing.model, block).size();
-    for (const auto& layout : drawing.layouts) n += references(layout.entities, block).size();
+    const RefersTo refers(drawing, block);
+    std::size_t n = referring(drawing.model, refers).size();
+    for (const auto& layout : drawing.layouts) n += referring(layout.entities, refers).size();
     for (const auto& [key, def] : drawing.blocks) {
-        if (!ascii::iequals(key, block)) n += references(def->entities, block).size();
+        if (!refers.is_block(key, *def)) n += referring(def->entities, refers).size();
     }
     return n;
 }
 
 std::size_t update_references(brivok_doc::Drawing& drawing, std::string_view block,
                               brivok_base::FunctionRef<void(ent::Entity&)> edit) {
+    const RefersTo refers(drawing, block);
     std::size_t count = 0;
     auto visit = [&](brivok_doc::store::EntityStore& store, const std::vector<Handle>& handles) {
         for (Handle h : handles) {
             if (store.modify(h, [&](ent::Entity& e) { edit(e); })) ++count;
         }
     };
-    visit(drawing.model, references(drawing.model, block));
-    for (auto& layout : drawing.layouts) visit(layout.entities, references(layout.entities, block));
+    visit(drawing.model, referring(drawing.model, refers));
+    for (auto& layout : drawing.layouts) visit(layout.entities, referring(layout.entities, refers));
     for (auto& [key, def] : drawing.blocks) {
-        if (ascii::iequals(key, block)) continue;
-        const auto handles = references(def->entities, block);
+        if (refers.is_block(key, *def)) continue;
+        const auto handles = referring(def->entities, refers);
         // A definition without references stays shared with the undo snapshots.
         if (!handles.empty()) visit(brivok_doc::cow::make_mut(def)->entities, handles);
     }

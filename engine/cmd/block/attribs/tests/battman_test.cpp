@@ -318,3 +318,33 @@ TEST(Battman, ExternalReferenceBlocksAreRefused) {
     place(s, {0, 0});
     EXPECT_EQ(outcome(s, "attsync", R"({"name":"door"})"), R"({"block":"DOOR","references":1})");
 }
+
+// A drawing read from a file may hold blocks whose names differ only in case. Managing one of
+// them wrote its copy over the other (the first key matching in any case), and its references
+// and the other's were rewritten from the one's definitions, which emptied the other's values.
+TEST(Battman, BlocksDifferingOnlyInCaseStayApart) {
+    Session s = door_session();
+    {
+        auto& d = **s.doc_mut();
+        auto other = std::make_shared<brivok_doc::tables::Block>("Door");
+        push(d, other->entities, ent::EntityKind::of<Type::AttDef>(attdef("KIND", "k", {0, 0, 0})));
+        d.blocks["Door"] = other;
+    }
+    const Handle big = place(s, {0, 0}, R"({"WIDTH":"900"})");
+    const Handle small = *cmd::blocks::insert_with(s, "Door", {5, 0}, 1, 1, 0, std::nullopt, Json::object());
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(small, [](ent::Entity& e) {
+        e.kind.get_if<Type::Insert>()->attribs[0].text.value = "kept";
+    }));
+
+    EXPECT_NE(outcome(s, "battman", R"({"name":"Door","action":"edit","tag":"kind","default":"z"})")
+                  .find(R"("block":"Door","references":1,"synced":1)"),
+              std::string::npos);
+    EXPECT_EQ(store_tags(s, "DOOR"), "- WIDTH DEPTH MAKER");
+    EXPECT_EQ((*s.doc())->block("Door")->entities.begin()->get()->kind.get_if<Type::AttDef>()->text.value, "z");
+    EXPECT_EQ(ref_tags(s, big), "WIDTH=900 DEPTH=40");
+    EXPECT_EQ(ref_tags(s, small), "KIND=kept");
+
+    EXPECT_EQ(outcome(s, "attsync", R"({"name":"DOOR"})"), R"({"block":"DOOR","references":1})");
+    EXPECT_EQ(ref_tags(s, small), "KIND=kept");
+    EXPECT_EQ(ref_tags(s, big), "WIDTH=900 DEPTH=40");
+}
