@@ -49,13 +49,15 @@ std::string counted_name(const brivok_doc::Drawing& d, const ent::Insert& ref) {
 bool anonymous(std::string_view name) { return name.starts_with('*'); }
 
 // The nested expansion of one tally. A block is expanded once per remaining depth; a result
-// that skipped a block already on the path depends on that path and is not kept.
+// that skipped a block already on the path depends on that path and is not kept. Blocks are known
+// by their counted names, the stored names, as they are: a file may hold blocks whose names
+// differ only in case, and one's counts must not stand for the other's.
 class Expander {
 public:
     explicit Expander(const brivok_doc::Drawing& d) : d_(d) {}
 
     std::shared_ptr<const Counts> expand(const std::string& name, int depth) {
-        std::string key = ascii::lower(name);
+        std::string key = name;
         key += '\x1f';
         key += std::to_string(depth);
         if (auto it = memo_.find(key); it != memo_.end()) return it->second;
@@ -87,7 +89,7 @@ private:
             }
             return;
         }
-        const std::string own = ascii::lower(def.name);
+        const std::string& own = def.name;
         path_.insert(own);
         for (const auto& e : def.entities) {
             const auto* ref = e->kind.get_if<Type::Insert>();
@@ -97,7 +99,7 @@ private:
                 break;
             }
             const std::string child_name = counted_name(d_, *ref);
-            if (path_.contains(ascii::lower(child_name))) {
+            if (path_.contains(child_name)) {
                 // A block that holds itself would repeat without end.
                 truncated = true;
                 cycle_seen_ = true;
@@ -420,12 +422,19 @@ std::vector<Scoped> objects(const Scope& scope, const brivok_doc::Drawing& d) {
 Tally tally(const brivok_doc::Drawing& d, const Scope& scope, bool nested, std::optional<std::string_view> name) {
     Expander ex(d);
     Tally t;
+    // The references found are those counted under the block's stored name; a name no block has
+    // is matched in any case, as references may write it.
+    const auto filtered = name ? d.block(*name) : nullptr;
+    const auto is_wanted = [&](const std::string& counted) {
+        if (!name) return false;
+        return filtered ? counted == filtered->name : ascii::iequals(*name, counted);
+    };
     for (const Scoped& o : objects(scope, d)) {
         const auto* ref = o.entity->kind.get_if<Type::Insert>();
         if (ref == nullptr) continue;
         const std::string counted = counted_name(d, *ref);
         const std::uint64_t m = multiplier(*ref);
-        bool matched = name && ascii::iequals(*name, counted);
+        bool matched = is_wanted(counted);
         Counts& inner = t.spaces[o.space];
         if (!anonymous(counted)) {
             t.blocks[counted] = add(t.blocks[counted], m);
@@ -439,7 +448,7 @@ Tally tally(const brivok_doc::Drawing& d, const Scope& scope, bool nested, std::
                 t.blocks[k] = add(t.blocks[k], p);
                 t.nested[k] = add(t.nested[k], p);
                 inner[k] = add(inner[k], p);
-                if (name && ascii::iequals(*name, k)) matched = true;
+                if (is_wanted(k)) matched = true;
             }
         }
         if (matched && t.handles.size() < kMaxHandles) t.handles.push_back(o.entity->handle);

@@ -107,6 +107,26 @@ TEST(Count, AnonymousSelfAndDeepBlocks) {
     EXPECT_EQ(r["truncated"], true);
 }
 
+// A file may hold blocks whose names differ only in case. Their nested counts were shared (one
+// expansion stood for both) and a count of one listed the other's references as found.
+TEST(Count, BlocksDifferingOnlyInCase) {
+    Session s = view_session();
+    define(s, "B", {});
+    define(s, "C", {});
+    define(s, "P", {"B", "B"});
+    define(s, "p", {"C"});
+    const Handle big = *s.add_entity(ref("P"));
+    const Handle small = *s.add_entity(ref("p", 5));
+    const Json r = draw::run(s, "count", "{}");
+    EXPECT_EQ(r["blocks"], (Json{{"B", 2}, {"C", 1}, {"P", 1}, {"p", 1}}));
+    EXPECT_EQ(r["nested"], (Json{{"B", 2}, {"C", 1}}));
+    const Json one = draw::run(s, "count", R"({"block":"p"})");
+    EXPECT_EQ(one["count"], 1);
+    EXPECT_EQ(one["handles"], Json::array({small.hex()}));
+    EXPECT_EQ(draw::run(s, "count", R"({"block":"P"})")["handles"], Json::array({big.hex()}));
+    EXPECT_EQ(draw::run(s, "count", R"({"block":"c"})")["handles"], Json::array({small.hex()}));
+}
+
 TEST(Count, Scopes) {
     Session s = nested_session();
     auto d = s.doc_mut().value();
