@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <tuple>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -74,7 +75,7 @@ std::expected<std::vector<Found>, EngineError> gather(const Session& session, co
         const auto block = d.block(ins->block);
         if ((block && block->anonymous) || !blocks.matches(ins->block)) continue;
         out.push_back(Found{block ? block->name : ins->block, e->handle.hex(), e->common.layer, values(d, *ins),
-                            ins->insert.x, ins->insert.y, ins->rotation * 180.0 / std::numbers::pi});
+                            ins->insert.x, ins->insert.y, ins->rotation * 180.0 / std::numbers::pi, block != nullptr});
     }
     return out;
 }
@@ -184,11 +185,13 @@ Output table(const std::vector<Found>& found, const std::vector<std::string>& ta
             std::uint64_t count = 0;
         };
         // Keys compare byte by byte: the upper-cased name, then the tag cells column by column.
-        std::map<std::pair<std::string, std::vector<std::string>>, Group> groups;
+        // The stored name comes between: blocks whose names differ only in case, as a file may
+        // hold them, are counted apart; references to a missing block group in any case.
+        std::map<std::tuple<std::string, std::string, std::vector<std::string>>, Group> groups;
         for (const auto& f : found) {
-            auto key = std::pair{ascii::upper(f.name), tag_cells(f, tags)};
+            auto key = std::tuple{ascii::upper(f.name), f.defined ? f.name : std::string(), tag_cells(f, tags)};
             auto it = groups.find(key);
-            if (it == groups.end()) it = groups.emplace(key, Group{f.name, key.second, 0}).first;
+            if (it == groups.end()) it = groups.emplace(key, Group{f.name, std::get<2>(key), 0}).first;
             if (it->second.count < std::numeric_limits<std::uint64_t>::max()) ++it->second.count;
         }
         for (auto& [key, g] : groups) {

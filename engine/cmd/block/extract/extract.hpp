@@ -50,6 +50,7 @@ struct Found {
     double x = 0;
     double y = 0;
     double rotation = 0;  // degrees
+    bool defined = false;  // the drawing has the block
 };
 
 // A cell of the output: a member count, a number or a text.

@@ -78,6 +78,21 @@ TEST(Extract, CombinedAndPlainRows) {
         << "anonymous blocks are never taken; the rows in key order";
 }
 
+// A file may hold blocks whose names differ only in case: their references were one row, so the
+// take-off gave one block the other's count. References to a missing block still group in any case.
+TEST(Extract, BlocksDifferingOnlyInCaseAreRowsApart) {
+    Session s = session();
+    auto& d = **s.doc_mut();
+    d.blocks["DESK"] = std::make_shared<brivok_doc::tables::Block>("DESK");
+    d.blocks["Desk"] = std::make_shared<brivok_doc::tables::Block>("Desk");
+    for (const char* name : {"DESK", "Desk", "DESK", "gone", "GONE"}) {
+        ent::Insert r;
+        r.block = name;
+        push(d, d.model, ent::EntityKind(r));
+    }
+    EXPECT_EQ(rows(s, "{}"), Json::parse(R"([[2,"DESK"],[1,"Desk"],[2,"gone"]])"));
+}
+
 TEST(Extract, RowsAndColumns) {
     Session s = mixed_session();
     EXPECT_EQ(rows(s, R"({"tags":"w*, d"})"),
