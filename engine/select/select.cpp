@@ -322,6 +322,10 @@ Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, dou
         const Bounds2 b = bounds_of(drawing, e, std::nullopt);
         if (b.is_empty()) return out;
         if (drawn_kind(t)) drawn_lists(drawing, e, tolerance, true, out);
+        // A dimension that draws is met there and on its text alone: its box pads its points by
+        // text heights and takes in its dimension line point, which a continued dimension shares
+        // with the first of its chain, so the outline runs through empty space along the chain.
+        if (t == Type::Dimension && !out.empty()) return out;
         if (const auto turned = turned_text_box(drawing, e)) {
             out.push_back(turned->outline());
         } else {

@@ -69,8 +69,8 @@ Bounds2 bounds_of(const brivok_doc::Drawing& drawing, const brivok_doc::entity::
 // The hit geometry, curves cut into chords at the tolerance (drawing units): box kinds (texts,
 // attribute definitions, block references, dimensions, multileaders, images, tables, tolerance
 // frames) give their box outline, after what the renderer draws of a block reference, dimension
-// or multileader (texts left out); other kinds their primitives, and a pattern hatch its pattern
-// lines as well.
+// or multileader (texts left out); a dimension that draws something gives only that. Other kinds
+// give their primitives, and a pattern hatch its pattern lines as well.
 Polylines hit_polylines(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, double tolerance);
 
 // The lines the entity draws, as an area's boundary meets them: the hit geometry without the box

@@ -334,9 +334,31 @@ TEST(Pick, DimensionsByWhatTheyDraw) {
     const Handle h = add(d, dim);
     EXPECT_EQ(select::pick(d, kModel, {2, 3}, 0.05), h);  // the dimension line
     EXPECT_EQ(select::pick(d, kModel, {3, 1.5}, 0.05), std::nullopt);  // inside its box, nothing drawn
-    const auto lists = select::hit_polylines(d, *d.entity(h), 0.01);
-    ASSERT_GT(lists.size(), 1u);
-    EXPECT_EQ(lists.back().size(), 5u);  // the box outline comes last
+    EXPECT_FALSE(select::hit_polylines(d, *d.entity(h), 0.01).empty());
+}
+
+// A continued dimension shares its dimension line point with the first of its chain, so its box
+// spans the whole chain: the box's edges, where nothing is drawn, take neither dimension.
+TEST(Pick, ChainedDimensionsNotByTheirBoxes) {
+    Drawing d = Drawing::new_imperial();
+    ent::Dimension first;
+    first.kind.tag = ent::DimKind::Tag::Linear;
+    first.p13 = {0, 0, 0};
+    first.p14 = {10, 0, 0};
+    first.defpt = {0, 3, 0};
+    const Handle a = add(d, first);
+    ent::Dimension next = first;
+    next.p13 = {10, 0, 0};
+    next.p14 = {20, 0, 0};
+    const Handle b = add(d, next);
+    // Both boxes reach 0.45 past the points (2.5 text heights of 0.18).
+    EXPECT_EQ(select::pick(d, kModel, {5, 3.44}, 0.05), std::nullopt);   // the boxes' top edge
+    EXPECT_EQ(select::pick(d, kModel, {-0.44, 1.5}, 0.05), std::nullopt);  // their left edge
+    EXPECT_EQ(select::pick(d, kModel, {15, 3}, 0.05), b);                // the second one's line
+    EXPECT_EQ(select::pick(d, kModel, {2, 3}, 0.05), a);                 // the first one's line
+    EXPECT_EQ(select::select_window(d, kModel, box(4, 3.3, 6, 3.6), true), std::vector<Handle>{});
+    EXPECT_EQ(select::select_window(d, kModel, box(-0.6, 1, -0.3, 2), true), std::vector<Handle>{});
+    EXPECT_EQ(select::select_window(d, kModel, box(14, 2.9, 16, 3.1), true), std::vector<Handle>{b});
 }
 
 TEST(Pick, InsideTheTextOfADimensionOrAMultileader) {
