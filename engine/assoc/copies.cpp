@@ -99,23 +99,46 @@ std::optional<std::pair<Handle, ent::AssocSnap>> on_circle_piece(const brivok_do
     return std::nullopt;
 }
 
+// A copied dimension's tie to an object that was not copied with it holds only while the copy's
+// point still lies where the tie puts it (a copy made in place): elsewhere the copy would be
+// written as bound to that object, and follow it, though it measures something else.
+bool tie_kept_by_copy(const ent::Dimension& d, const ent::DimAssoc& a, const std::unordered_set<Handle>& made,
+                      const brivok_doc::Drawing& drawing) {
+    const bool partner_copied = a.snap.tag != ent::AssocSnap::Tag::Intersection || made.contains(a.snap.other);
+    if (made.contains(a.handle) && partner_copied) return true;
+    // Only read: the lookup by name is shared with the updates, which move the point.
+    const brivok_geom::Vec3* at = def_point_mut(const_cast<ent::Dimension&>(d), a.point);
+    if (at == nullptr) return true;
+    const auto held = snap_point(drawing, a);
+    return held && close(*held, at->xy());
+}
+
 }  // namespace
 
 std::size_t repoint_copies(brivok_doc::Drawing& drawing, std::span<const CopyPair> copies) {
     CopyMap map;
-    for (const auto& [source, copy] : copies) map.emplace(source, copy);
+    std::unordered_set<Handle> made;
+    for (const auto& [source, copy] : copies) {
+        map.emplace(source, copy);
+        made.insert(copy);
+    }
     std::size_t changed = 0;
     for (const auto& [source, copy] : copies) {
         const auto e = drawing.entity(copy);
-        if (!e || !names_source(e->kind, map)) continue;
+        if (!e) continue;
+        const auto* tied = e->kind.get_if<Type::Dimension>();
+        const bool named = names_source(e->kind, map);
+        if (!named && (tied == nullptr || tied->assoc.empty())) continue;
         ent::EntityKind kind = e->kind;
-        repoint_kind(kind, map);
-        // A copy turned or mirrored with its object reads its angles and arc ends again there.
+        if (named) repoint_kind(kind, map);
         if (auto* d = kind.get_if<Type::Dimension>()) {
+            // A copy turned or mirrored with its object reads its angles and arc ends again there.
             for (ent::DimAssoc& a : d->assoc) {
                 if (auto snap = carried_snap(*d, a, drawing)) a.snap = *snap;
             }
+            std::erase_if(d->assoc, [&](const ent::DimAssoc& a) { return !tie_kept_by_copy(*d, a, made, drawing); });
         }
+        if (kind == e->kind) continue;
         if (drawing.modify_entity(copy, [&](ent::Entity& x) { x.kind = std::move(kind); })) ++changed;
     }
     return changed;

@@ -1,8 +1,9 @@
 // Copies made together keep their ties among themselves: a dimension copied with the object it
 // follows follows the copy of that object, and an associative hatch copied with its boundary
-// objects is bound to their copies. A tie to an object that was not copied is left as it is,
-// except a viewport's clip: an object clips one viewport, so a viewport copied without its
-// boundary is not clipped.
+// objects is bound to their copies. A dimension's tie to an object that was not copied stays
+// only while the copy's point still lies on it (a copy made in place); other ties to objects not
+// copied are left as they are, except a viewport's clip: an object clips one viewport, so a
+// viewport copied without its boundary is not clipped.
 #pragma once
 
 #include <expected>

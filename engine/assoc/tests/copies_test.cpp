@@ -3,6 +3,8 @@
 // saved, and the copy then follows its own geometry.
 #include "engine/assoc/copies.hpp"
 
+#include <fmt/format.h>
+
 #include "engine/cmd/dim/tests/dim_support.hpp"
 
 using namespace brivok_engine;
@@ -63,12 +65,37 @@ TEST(AssocCopies, EveryCopyingCommandTiesTheCopiedDimensionToTheCopiedLine) {
     }
 }
 
-TEST(AssocCopies, ADimensionCopiedAloneKeepsItsTies) {
-    Session s = session();
-    add_line(s, 0, 0, 10, 0);
-    run(s, "dimlinear", R"({"object":"100","at":[5,-3]})");
-    run(s, "copy", R"({"handles":["101"],"delta":[0,20]})");
-    for (const ent::DimAssoc& a : dimension(s, *Handle::parse_hex("102")).assoc) EXPECT_EQ(a.handle.hex(), "100");
+// A dimension copied away from an object it follows, without that object, no longer follows it:
+// the copy was saved as bound to the original grid line, and a program that followed the tie put
+// its point back there. Copied in place it still lies on the object and keeps the tie; copied with
+// one of its two lines (a bay copied beside the last one) it follows the copy of that line alone.
+TEST(AssocCopies, ADimensionCopiedWithoutItsObjectsKeepsOnlyTiesItStillLiesOn) {
+    struct Case {
+        const char* what;
+        const char* handles;
+        const char* delta;
+        std::vector<std::pair<const char*, const char*>> ties;  // point, handle of the copy's ties
+    };
+    const Case cases[] = {
+        {"alone, moved off", R"(["102"])", "[0,20]", {}},
+        {"alone, in place", R"(["102"])", "[0,0]", {{"p13", "100"}, {"p14", "101"}}},
+        {"with its second line", R"(["101","102"])", "[10,0]", {{"p14", "103"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s = session();
+        add_line(s, 0, 0, 0, 10);
+        add_line(s, 10, 0, 10, 10);
+        const Handle dim = handle_of(run(s, "dimlinear", R"({"p1":[0,10],"p2":[10,10],"at":[0,12]})"));
+        ASSERT_EQ(dimension(s, dim).assoc.size(), 2u);
+        run(s, "copy", fmt::format(R"({{"handles":{},"delta":{}}})", c.handles, c.delta));
+        const auto copies = others_of(s, Type::Dimension, {dim});
+        ASSERT_EQ(copies.size(), 1u);
+        std::vector<std::pair<std::string, std::string>> ties;
+        for (const ent::DimAssoc& a : dimension(s, copies[0]).assoc) ties.emplace_back(a.point, a.handle.hex());
+        EXPECT_EQ(ties, (std::vector<std::pair<std::string, std::string>>(c.ties.begin(), c.ties.end())));
+        EXPECT_EQ(dimension(s, dim).assoc.size(), 2u);  // the original keeps both
+    }
 }
 
 // A block made of a dimension without its line cannot follow the line: every reference of it

@@ -40,7 +40,8 @@ bool block_content(const brivok_doc::entity::EntityKind& kind);
 //     knows (kept as read, they cannot follow a matrix); a handle listed twice is acted on twice;
 //   - texts follow MIRRTEXT under a mirroring matrix (brivok_doc::entity::text_mirror);
 //   - a copied dimension or associative hatch whose followed objects are copied in the same call
-//     follows their copies (assoc::repoint_copies); ties to objects not copied stay;
+//     follows their copies (assoc::repoint_copies); a dimension's ties to objects not copied stay
+//     only where its copied point still lies on them;
 //   - in place, the clip boundary of a viewport moved without it takes the same matrix, unless it
 //     is among `edited_apart` (objects the caller changes its own way, as STRETCH stretches).
 // It neither reads nor changes the selection, echoes nothing and records no undo step. The drawing
