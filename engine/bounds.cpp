@@ -1,8 +1,12 @@
 #include "engine/bounds.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 
+#include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/kind.hpp"
 #include "doc/extents.hpp"
@@ -22,9 +26,11 @@ brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc:
     return drawing.extents(s);
 }
 
-brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const brivok_doc::Space& s,
-                                  const brivok_doc::entity::ViewTurn& turn) {
-    if (turn.none()) return space(drawing, s);
+namespace {
+
+// The turned box of the visible entities of a space, leaving out those on the `frozen` layers.
+brivok_geom::Bounds2 turned_without(const brivok_doc::Drawing& drawing, const brivok_doc::Space& s,
+                                    const brivok_doc::entity::ViewTurn& turn, std::span<const std::string> frozen) {
     const brivok_doc::store::EntityStore* store = drawing.space(s);
     if (store == nullptr) return {};
     brivok_geom::Bounds2 out;
@@ -32,6 +38,10 @@ brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const briv
     for (const auto& chunk : store->chunk_slices()) {
         for (const auto& e : chunk->entities) {
             if (!drawing.is_visible(*e)) continue;
+            const std::string& layer = e->common.layer;
+            if (std::ranges::any_of(frozen, [&](const std::string& f) { return brivok_base::ascii::iequals(f, layer); })) {
+                continue;
+            }
             const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
             if (b.is_empty()) continue;
             const brivok_geom::Bounds2 t = turn.sheet_box(b);
@@ -39,6 +49,26 @@ brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const briv
         }
     }
     return out;
+}
+
+}  // namespace
+
+brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const brivok_doc::Space& s,
+                                  const brivok_doc::entity::ViewTurn& turn) {
+    if (turn.none()) return space(drawing, s);
+    return turned_without(drawing, s, turn, {});
+}
+
+brivok_geom::Bounds2 space_shown(const DocState& doc, const brivok_doc::Space& s,
+                                 const brivok_doc::entity::ViewTurn& turn) {
+    if (!doc.current) return {};
+    const brivok_doc::Drawing& drawing = *doc.current;
+    if (auto vp = doc.active_viewport()) {
+        const auto e = drawing.entity(vp->handle);
+        const auto* record = e ? e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>() : nullptr;
+        if (record != nullptr && !record->frozenLayers.empty()) return turned_without(drawing, s, turn, record->frozenLayers);
+    }
+    return space_turned(drawing, s, turn);
 }
 
 namespace {

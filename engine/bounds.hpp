@@ -31,6 +31,11 @@ brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc:
 brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                   const brivok_doc::entity::ViewTurn& turn);
 
+// `space_turned` of a document's current drawing as its zoom frame shows the space: through an
+// active layout viewport, without the entities on the layers that viewport freezes.
+brivok_geom::Bounds2 space_shown(const DocState& doc, const brivok_doc::Space& space,
+                                 const brivok_doc::entity::ViewTurn& turn);
+
 // `space` of a document's current drawing in model space, measured once for as long as the
 // document can keep the box (see DocState::model_extents_memo): an opening fits the view to it
 // and the summary reports it from the one measure.

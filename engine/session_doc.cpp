@@ -184,7 +184,7 @@ std::expected<void, EngineError> Session::zoom_extents() {
     DocState& doc = **s;
     // Measured in the frame's own axes, so that a twisted viewport is filled by what it shows.
     const brivok_doc::entity::ViewTurn turn = doc.zoom_turn();
-    Bounds2 box = bounds::space_turned(*doc.current, space(), turn);
+    Bounds2 box = bounds::space_shown(doc, space(), turn);
     if (box.is_empty()) {
         auto limits = zoom_limits();
         if (!limits) return std::unexpected(limits.error());

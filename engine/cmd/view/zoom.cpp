@@ -189,7 +189,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
             auto doc = need_doc(session);
             if (!doc) return std::unexpected(doc.error());
             const brivok_doc::entity::ViewTurn turn = (*doc)->zoom_turn();
-            const Bounds2 ext = bounds::space_turned(*(*doc)->current, session.space(), turn);
+            const Bounds2 ext = bounds::space_shown(**doc, session.space(), turn);
             auto limits = session.zoom_limits();
             if (!limits) return std::unexpected(limits.error());
             const Bounds2 lim = turn.sheet_box(*limits);
@@ -398,7 +398,7 @@ Bounds2 widened(const Bounds2& box, double fraction) {
 std::expected<Bounds2, EngineError> ext_bounds(const Session& session) {
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
-    return bounds::space(*(*doc)->current, session.space());
+    return bounds::space_shown(**doc, session.space(), {});
 }
 
 std::optional<ZoomFactor> typed_factor(std::string_view text) {

@@ -305,6 +305,42 @@ TEST(Zoom, FitsInATwistedViewportsOwnAxes) {
     expect_zoom(doc.zoom_frame(), {20, 1}, 40);
 }
 
+// A layout viewport does not show the layers it freezes, so the fitting zooms through it leave
+// them out; from the Model tab they count. The far line lies on FAR, which the viewport 4 by 2
+// freezes by another spelling.
+TEST(Zoom, ThroughAViewportLeavesOutTheLayersItFreezes) {
+    Session s = view_session();
+    add_line(s, 0, 0, 10, 0);
+    s.doc_mut().value()->ensure_layer("FAR");
+    ent::Common far;
+    far.layer = "FAR";
+    ASSERT_TRUE(s.doc_mut().value()->add(Space::model(), far, ent::Line{{100, 100, 0}, {110, 100, 0}}));
+    ent::Viewport record;
+    record.center = {5, 4, 0};
+    record.width = 4;
+    record.height = 2;
+    record.viewCenter = {0, 0};
+    record.viewHeight = 10;
+    record.frozenLayers = {"far"};
+    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    ASSERT_TRUE(vp);
+
+    ASSERT_TRUE(run(s, "zoom.extents"));
+    expect_zoom(doc_of(s).view(), {55, 50}, 100 * 1.05);
+
+    DocState& doc = doc_of(s);
+    doc.layout = "Layout1";
+    doc.viewport = *vp;
+    // The line 10 long fills the width 2 x height.
+    ASSERT_TRUE(run(s, "zoom.extents"));
+    expect_zoom(doc.zoom_frame(), {5, 0}, 5 * 1.05);
+    // The limits 12 by 9 with the line, widened by 2% of 12.
+    ASSERT_TRUE(run(s, "zoom.all"));
+    expect_zoom(doc.zoom_frame(), {6, 4.5}, 9 + 0.48);
+    typed(s, {"zoom", "e"});
+    expect_zoom(doc.zoom_frame(), {5, 0}, 5 * 1.05);
+}
+
 // A view of one space means nothing in another: model space, a sheet and a viewport on it each
 // go back only through their own views.
 TEST(Zoom, PreviousStaysInItsSpace) {
