@@ -265,6 +265,8 @@ private:
     // The view stored for the current space (the paper view while a viewport is active).
     View stored_view() const;
     void put_stored_view(View v);
+    // Shows `model` through the active unlocked viewport `vp`: its view centre and view height.
+    void put_viewport_view(const ActiveViewport& vp, View model);
     void push_undo(Snapshot s);
     // After undo or redo: a layout renamed between the drawing left and the one restored takes
     // the current layout and its views with it, so a rename undone keeps the sheet shown.

@@ -180,21 +180,21 @@ void DocState::store_view(View v) {
     if (!(paper.height > 1e-12)) return;
     const double r = v.height / paper.height;
     const Vec2 centre = v.center - vp->turn.to_model((paper.center - vp->center) * r);
-    const double view_height = v.height * vp->height / paper.height;
-    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(view_height) ||
-        !(view_height > 1e-12)) {
-        return;
-    }
-    if (std::find(zoomed_viewports_.begin(), zoomed_viewports_.end(), std::pair{*layout, vp->handle}) ==
+    put_viewport_view(*vp, View{centre, v.height * vp->height / paper.height});
+}
+
+void DocState::put_viewport_view(const ActiveViewport& vp, View model) {
+    if (!valid(model)) return;
+    if (std::find(zoomed_viewports_.begin(), zoomed_viewports_.end(), std::pair{*layout, vp.handle}) ==
         zoomed_viewports_.end()) {
-        zoomed_viewports_.emplace_back(*layout, vp->handle);
+        zoomed_viewports_.emplace_back(*layout, vp.handle);
     }
     auto* drawing = brivok_doc::cow::make_mut(current);
     auto* store = drawing->space_mut(brivok_doc::Space::paper(*layout));
-    store->modify(vp->handle, [&](brivok_doc::entity::Entity& e) {
+    store->modify(vp.handle, [&](brivok_doc::entity::Entity& e) {
         if (auto* rec = e.kind.get_if<EntityKind::Type::Viewport>()) {
-            rec->viewCenter = centre;
-            rec->viewHeight = view_height;
+            rec->viewCenter = model.center;
+            rec->viewHeight = model.height;
         }
     });
 }
@@ -334,10 +334,15 @@ View DocState::zoom_frame() const {
 void DocState::set_zoom_frame(View v) {
     auto vp = active_viewport();
     if (vp && !vp->locked && vp->width > 1e-12) {
-        // The model view whose storing gives the viewport exactly this centre and height.
+        // The viewport takes this centre and height as asked: mapped to the window's model view
+        // and back they would come out a rounding off, a 1:50 zoom a scale beside 1:50.
         const View paper = stored_view();
+        if (!(paper.height > 1e-12)) return;
         const double r = v.height / vp->height;
-        set_view(View{v.center + vp->turn.to_model((paper.center - vp->center) * r), paper.height * r});
+        const View model{v.center + vp->turn.to_model((paper.center - vp->center) * r), paper.height * r};
+        if (!valid(model)) return;
+        if (const View shown = view(); shown != model) push_previous_view(shown);
+        put_viewport_view(*vp, v);
         return;
     }
     set_view(v);

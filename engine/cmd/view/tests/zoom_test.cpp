@@ -270,6 +270,33 @@ TEST(Zoom, ThroughALayoutViewport) {
     expect_zoom(doc.zoom_frame(), {4, 0.5}, 4);
 }
 
+// A zoom through a viewport gives it the centre and height asked, not the ones mapped to the
+// window's view and back: from this sheet view that round trip came out 174.99999999999997 high.
+TEST(Zoom, AViewportTakesTheViewAskedExactly) {
+    Session s = view_session();
+    ent::Viewport record;
+    record.center = {3.25, 6.25, 0};
+    record.width = 4.5;
+    record.height = 3.5;
+    record.viewCenter = {180, 101.775};
+    record.viewHeight = 286.314;
+    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    ASSERT_TRUE(vp);
+    DocState& doc = doc_of(s);
+    doc.layout = "Layout1";
+    doc.set_view(View{Vec2{5.4, 4.5}, 8.03});
+    doc.viewport = *vp;
+
+    typed(s, {"zoom", "c", "100,100", "1/50xp"});
+    const auto* shown = (*s.doc())->entity(*vp)->kind.get_if<ent::EntityKind::Type::Viewport>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->viewCenter, (Vec2{100, 100}));
+    EXPECT_EQ(shown->viewHeight, 175);
+    // The window's view before it is the one to go back to.
+    ASSERT_TRUE(run(s, "zoom.previous"));
+    expect_zoom(doc.zoom_frame(), {180, 101.775}, 286.314);
+}
+
 // A twisted viewport shows model space turned: every fitting zoom fits what it shows in the
 // viewport's own axes, so nothing is cut at its edges. Turned by a quarter, a long line along x
 // stands upright in the viewport 4 by 2.
