@@ -178,6 +178,12 @@ void DocState::store_view(View v) {
     // Keep the paper view and move what the viewport shows, so that the paper view maps to v.
     const View paper = stored_view();
     if (!(paper.height > 1e-12)) return;
+    // A pan keeps the viewport's view height as it is: mapped there and back it came out a
+    // rounding off, so panning a 1:50 viewport left it beside 1:50.
+    if (const View shown = vp->to_model(paper); v.height == shown.height) {
+        put_viewport_view(*vp, View{vp->view_center + (v.center - shown.center), vp->view_height});
+        return;
+    }
     const double r = v.height / paper.height;
     const Vec2 centre = v.center - vp->turn.to_model((paper.center - vp->center) * r);
     put_viewport_view(*vp, View{centre, v.height * vp->height / paper.height});

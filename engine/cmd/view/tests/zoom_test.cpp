@@ -272,7 +272,7 @@ TEST(Zoom, ThroughALayoutViewport) {
 
 // A zoom through a viewport gives it the centre and height asked, not the ones mapped to the
 // window's view and back: from this sheet view that round trip came out 174.99999999999997 high.
-TEST(Zoom, AViewportTakesTheViewAskedExactly) {
+TEST(Zoom, AViewportTakesTheViewAskedExactlyAndAPanKeepsItsHeight) {
     Session s = view_session();
     ent::Viewport record;
     record.center = {3.25, 6.25, 0};
@@ -288,13 +288,27 @@ TEST(Zoom, AViewportTakesTheViewAskedExactly) {
     doc.viewport = *vp;
 
     typed(s, {"zoom", "c", "100,100", "1/50xp"});
-    const auto* shown = (*s.doc())->entity(*vp)->kind.get_if<ent::EntityKind::Type::Viewport>();
+    const ent::Viewport* shown = (*s.doc())->entity(*vp)->kind.get_if<ent::EntityKind::Type::Viewport>();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->viewCenter, (Vec2{100, 100}));
     EXPECT_EQ(shown->viewHeight, 175);
     // The window's view before it is the one to go back to.
     ASSERT_TRUE(run(s, "zoom.previous"));
     expect_zoom(doc.zoom_frame(), {180, 101.775}, 286.314);
+
+    // A pan moves the view and keeps its height, whatever the sheet view: at this one the height
+    // mapped to the window and back came out 174.99999999999997.
+    doc.viewport.reset();
+    doc.set_view(View{Vec2{5.4, 4.5}, 5.23});
+    doc.viewport = *vp;
+    typed(s, {"zoom", "c", "100,100", "1/50xp"});
+    typed(s, {"pan", "0,0", "10,0"});
+    shown = (*s.doc())->entity(*vp)->kind.get_if<ent::EntityKind::Type::Viewport>();
+    EXPECT_EQ(shown->viewHeight, 175);
+    EXPECT_NEAR(shown->viewCenter.x, 90, 1e-9);
+    ASSERT_TRUE(run(s, "pan.left"));
+    shown = (*s.doc())->entity(*vp)->kind.get_if<ent::EntityKind::Type::Viewport>();
+    EXPECT_EQ(shown->viewHeight, 175);
 }
 
 // A twisted viewport shows model space turned: every fitting zoom fits what it shows in the
