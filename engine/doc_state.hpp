@@ -230,6 +230,10 @@ public:
     // not record one); none when that space has none. Views of other spaces stay: their
     // coordinates mean nothing here.
     std::optional<View> pop_previous_view();
+    // Goes back to the newest previous view of the space shown now, taking it off the list;
+    // through an unlocked layout viewport, to the view that viewport showed, as it showed it.
+    // False when that space has none.
+    bool restore_previous_view();
     // The view `pop_previous_view` would give, left on the list.
     std::optional<View> last_previous_view() const;
     // Whether that view is `v`, exactly as it would be kept.
@@ -300,6 +304,8 @@ private:
     std::vector<std::pair<std::string, Handle>> zoomed_viewports_;
     std::vector<View> previous_views_;
     std::vector<ViewSpace> previous_spaces_;  // beside previous_views_, one for each
+    // Beside them too: what an unlocked viewport showed, when the view was left through one.
+    std::vector<std::optional<View>> previous_frames_;
 };
 
 }  // namespace brivok_engine

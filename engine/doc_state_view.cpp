@@ -74,6 +74,7 @@ void DocState::drop_layout_views(std::string_view name) {
         if (previous_spaces_[i].layout && *previous_spaces_[i].layout == name) {
             previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(i));
             previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(i));
+            previous_frames_.erase(previous_frames_.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }
@@ -122,10 +123,12 @@ void DocState::push_previous_view(View v) {
     if (previous_views_.size() >= kMaxPreviousViews) {
         previous_views_.erase(previous_views_.begin());
         previous_spaces_.erase(previous_spaces_.begin());
+        previous_frames_.erase(previous_frames_.begin());
     }
     auto vp = active_viewport();
     previous_views_.push_back(vp && vp->locked ? vp->to_paper(v) : v);
     previous_spaces_.push_back(view_space());
+    previous_frames_.push_back(vp && !vp->locked ? std::optional<View>(View{vp->view_center, vp->view_height}) : std::nullopt);
 }
 
 std::optional<std::size_t> DocState::last_previous_index() const {
@@ -157,7 +160,23 @@ std::optional<View> DocState::pop_previous_view() {
     const View v = *last_previous_view();
     previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(*i));
     previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(*i));
+    previous_frames_.erase(previous_frames_.begin() + static_cast<std::ptrdiff_t>(*i));
     return v;
+}
+
+bool DocState::restore_previous_view() {
+    auto i = last_previous_index();
+    if (!i) return false;
+    // Mapped to the window's view and back, the viewport's old view would come out a rounding off.
+    const std::optional<View> frame = previous_frames_[*i];
+    const View back = *pop_previous_view();
+    auto vp = active_viewport();
+    if (frame && vp && !vp->locked) {
+        put_viewport_view(*vp, *frame);
+    } else {
+        set_view_quiet(back);
+    }
+    return true;
 }
 
 void DocState::set_view_quiet(View v) {

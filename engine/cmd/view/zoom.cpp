@@ -205,10 +205,7 @@ std::expected<bool, EngineError> run_mode(Session& session, const ZoomRequest& r
         case ZoomMode::Previous: {
             auto doc = need_doc(session);
             if (!doc) return std::unexpected(doc.error());
-            auto back = (*doc)->pop_previous_view();
-            if (!back) return false;
-            (*doc)->set_view_quiet(*back);
-            return true;
+            return (*doc)->restore_previous_view();
         }
         case ZoomMode::In:
         case ZoomMode::Out: {

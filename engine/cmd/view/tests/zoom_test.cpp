@@ -272,7 +272,7 @@ TEST(Zoom, ThroughALayoutViewport) {
 
 // A zoom through a viewport gives it the centre and height asked, not the ones mapped to the
 // window's view and back: from this sheet view that round trip came out 174.99999999999997 high.
-TEST(Zoom, AViewportTakesTheViewAskedExactlyAndAPanKeepsItsHeight) {
+TEST(Zoom, AViewportTakesTheViewAskedExactlyAndKeepsItsHeightInPansAndGoingBack) {
     Session s = view_session();
     ent::Viewport record;
     record.center = {3.25, 6.25, 0};
@@ -309,6 +309,13 @@ TEST(Zoom, AViewportTakesTheViewAskedExactlyAndAPanKeepsItsHeight) {
     ASSERT_TRUE(run(s, "pan.left"));
     shown = (*s.doc())->entity(*vp)->kind.get_if<ent::EntityKind::Type::Viewport>();
     EXPECT_EQ(shown->viewHeight, 175);
+    // Zoom Previous gives the viewport back the view it showed, as it showed it.
+    const Vec2 centre = shown->viewCenter;
+    typed(s, {"zoom", "2x"});
+    ASSERT_TRUE(run(s, "zoom.previous"));
+    shown = (*s.doc())->entity(*vp)->kind.get_if<ent::EntityKind::Type::Viewport>();
+    EXPECT_EQ(shown->viewHeight, 175);
+    EXPECT_EQ(shown->viewCenter, centre);
 }
 
 // A twisted viewport shows model space turned: every fitting zoom fits what it shows in the
