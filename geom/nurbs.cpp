@@ -142,42 +142,93 @@ double Spline::length() const {
     return length_between(lo, hi);
 }
 
+namespace {
+
+// Where a walk from t0 starts: t0 clamped into the domain, its start when t0 is not finite.
+double spline_walk_start(const Spline& s, double t0) {
+    const auto [lo, hi] = s.domain();
+    if (!std::isfinite(t0)) return lo;
+    if (!(lo > hi) && !std::isnan(lo) && !std::isnan(hi)) return std::clamp(t0, lo, hi);
+    return t0;
+}
+
+// The parameter `rest` along the interval [x0, x1] from its near end (x0 forward, x1 backward).
+double spline_bisect_interval(const Spline& s, double x0, double x1, double rest, bool forward) {
+    auto speed = [&s](double u) { return internal::derivative_valid(s, u).len(); };
+    const double near = forward ? x0 : x1;
+    double far = forward ? x1 : x0;
+    double a = near;
+    for (int step = 0; step < 60; ++step) {
+        const double mid = (far + a) / 2.0;
+        const double len = nurbs::gauss(std::min(near, mid), std::max(near, mid), speed);
+        if (rest > len) {
+            a = mid;
+        } else {
+            far = mid;
+        }
+    }
+    return (far + a) / 2.0;
+}
+
+std::vector<std::pair<double, double>> spline_walk_intervals(const Spline& s, double t, bool forward) {
+    const auto [lo, hi] = s.domain();
+    auto intervals = forward ? Spline::length_intervals(s.knots, t, hi) : Spline::length_intervals(s.knots, lo, t);
+    if (!forward) std::reverse(intervals.begin(), intervals.end());
+    return intervals;
+}
+
+}  // namespace
+
 double Spline::param_at_length(double t0, double d) const {
     const auto [lo, hi] = domain();
-    double t = t0;
-    if (!std::isfinite(t0)) {
-        t = lo;
-    } else if (!(lo > hi) && !std::isnan(lo) && !std::isnan(hi)) {
-        t = std::clamp(t0, lo, hi);
-    }
+    const double t = spline_walk_start(*this, t0);
     if (!is_valid() || d == 0.0 || !std::isfinite(d)) return t;
     const bool forward = d > 0.0;
-    auto intervals = forward ? length_intervals(knots, t, hi) : length_intervals(knots, lo, t);
-    if (!forward) std::reverse(intervals.begin(), intervals.end());
+    const auto intervals = spline_walk_intervals(*this, t, forward);
     auto speed = [this](double u) { return internal::derivative_valid(*this, u).len(); };
     const double target = std::fabs(d);
     double covered = 0.0;
     for (const auto& [x0, x1] : intervals) {
         const double g = nurbs::gauss(x0, x1, speed);
-        if (g > 0.0 && covered + g >= target) {
-            const double near = forward ? x0 : x1;
-            double far = forward ? x1 : x0;
-            const double rest = target - covered;
-            double a = near;
-            for (int step = 0; step < 60; ++step) {
-                const double mid = (far + a) / 2.0;
-                const double len = nurbs::gauss(std::min(near, mid), std::max(near, mid), speed);
-                if (rest > len) {
-                    a = mid;
-                } else {
-                    far = mid;
-                }
-            }
-            return (far + a) / 2.0;
-        }
+        if (g > 0.0 && covered + g >= target) return spline_bisect_interval(*this, x0, x1, target - covered, forward);
         covered += g;
     }
     return forward ? hi : lo;
+}
+
+SplineLengthWalk Spline::length_walk(double t0, bool forward) const {
+    SplineLengthWalk walk;
+    walk.start = spline_walk_start(*this, t0);
+    walk.forward = forward;
+    if (!is_valid()) return walk;
+    walk.intervals = spline_walk_intervals(*this, walk.start, forward);
+    walk.ends.reserve(walk.intervals.size());
+    auto speed = [this](double u) { return internal::derivative_valid(*this, u).len(); };
+    double covered = 0.0;
+    for (const auto& [x0, x1] : walk.intervals) {
+        const double g = nurbs::gauss(x0, x1, speed);
+        if (!(g >= 0.0) || !std::isfinite(covered + g)) walk.searchable = false;
+        covered += g;
+        walk.ends.push_back(covered);
+    }
+    return walk;
+}
+
+double Spline::param_at_length(const SplineLengthWalk& walk, double d) const {
+    if (!is_valid() || d == 0.0 || !std::isfinite(d)) return walk.start;
+    if (!walk.searchable || (d > 0.0) != walk.forward || walk.ends.size() != walk.intervals.size())
+        return param_at_length(walk.start, d);
+    // The first interval whose running length reaches the target is where the walk from the
+    // start stops: lengths of 0 never reach it first.
+    const double target = std::fabs(d);
+    const auto it = std::lower_bound(walk.ends.begin(), walk.ends.end(), target);
+    if (it == walk.ends.end()) {
+        const auto [lo, hi] = domain();
+        return walk.forward ? hi : lo;
+    }
+    const auto i = static_cast<std::size_t>(it - walk.ends.begin());
+    const double covered = i == 0 ? 0.0 : walk.ends[i - 1];
+    return spline_bisect_interval(*this, walk.intervals[i].first, walk.intervals[i].second, target - covered, walk.forward);
 }
 
 // ---- Construction ----------------------------------------------------------------------------

@@ -29,6 +29,17 @@ namespace curve {
 struct Ellipse;
 }
 
+// The integration intervals of one spline from a start parameter to one end of its domain, in
+// walking order, with the running length at the end of each (Spline::length_walk).
+struct SplineLengthWalk {
+    std::vector<std::pair<double, double>> intervals;
+    std::vector<double> ends;
+    double start = 0.0;
+    bool forward = true;
+    // Every length a finite number of at least 0, so that the running lengths can be searched.
+    bool searchable = true;
+};
+
 // The highest degree any spline may have. Evaluation costs O(p²) per point, so a record of a
 // higher degree counts as invalid and every operation treats it as such; 25 is also the limit
 // of degree elevation and of straight splines.
@@ -93,6 +104,11 @@ struct Spline {
     // The parameter reached after walking |d| along the curve from t0, forward for d > 0 and
     // backward for d < 0; the domain end in that direction when the curve is shorter.
     double param_at_length(double t0, double d) const;
+    // The walk from t0 forward or backward, measured once for walking it by many lengths.
+    SplineLengthWalk length_walk(double t0, bool forward) const;
+    // param_at_length(walk.start, d), the same number, found by searching the walk's running
+    // lengths; a d against the walk's direction walks the curve again.
+    double param_at_length(const SplineLengthWalk& walk, double d) const;
 
     // ---- Construction ----------------------------------------------------------------------
 

@@ -223,6 +223,39 @@ TEST(Spline, ParamAtLength) {
     }
 }
 
+
+// A walk measured once gives, for every length, the very parameter of the walk from its start,
+// past the end, against its direction and on a record without a domain too.
+TEST(Spline, LengthWalkGivesTheWalksOwnParameters) {
+    std::vector<Vec2> wave;
+    for (int i = 0; i < 40; ++i) wave.push_back({i * 1.0, (i % 2) * 3.0});
+    struct Case {
+        const char* name;
+        Spline s;
+        double t0;
+    };
+    const Case cases[] = {
+        {"cubic from inside", bezier_cubic(), 0.1},
+        {"rational arc", quarter_circle(), 0.0},
+        {"many spans", Spline::from_control(wave, 3), 7.5},
+        {"start past the domain", Spline::from_control(wave, 3), 1e9},
+        {"no domain", Spline{}, kNan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double total = c.s.length();
+        for (bool forward : {true, false}) {
+            const auto walk = c.s.length_walk(c.t0, forward);
+            for (double f : {0.0, 1e-9, 0.013, 0.25, 0.5, 0.77, 0.999999, 1.0, 1.5}) {
+                for (double sign : {1.0, -1.0}) {
+                    const double d = sign * f * (total > 0.0 ? total : 1.0);
+                    EXPECT_EQ(c.s.param_at_length(walk, d), c.s.param_at_length(c.t0, d)) << forward << " " << d;
+                }
+            }
+            EXPECT_EQ(c.s.param_at_length(walk, kNan), c.s.param_at_length(c.t0, kNan));
+        }
+    }
+}
 TEST(Spline, FromControl) {
     std::vector<Vec2> five{{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}};
     Spline s = Spline::from_control(five, 3);

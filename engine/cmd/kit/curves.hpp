@@ -30,6 +30,7 @@
 
 namespace brivok_geom {
 struct Spline;
+struct SplineLengthWalk;
 }
 
 namespace brivok_engine {
@@ -90,6 +91,9 @@ private:
     // replaced in place after a walk must be walked as a fresh copy.
     mutable std::vector<double> ends_;
     mutable const Segment* measured_ = nullptr;
+    // A spline's running lengths along `curve`, likewise kept from the first walk.
+    mutable std::shared_ptr<const brivok_geom::SplineLengthWalk> walk_;
+    mutable const CurvePath* walked_ = nullptr;
 };
 
 // The distance from p to the infinite line through the two points of `line`; to its first point

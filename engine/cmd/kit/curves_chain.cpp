@@ -60,8 +60,16 @@ struct CurvePath {
     double length = 0.0;
     bool backwards = false;
 
-    // The parameter `s` along from the walk's start (within [0, length]).
-    double param_at(double s) const {
+    // A spline's walk from the start of travel, for many walks along it; null for an ellipse.
+    std::shared_ptr<const brivok_geom::SplineLengthWalk> spline_walk() const {
+        const auto* sp = std::get_if<brivok_geom::Spline>(&curve);
+        if (sp == nullptr) return nullptr;
+        return std::make_shared<const brivok_geom::SplineLengthWalk>(sp->length_walk(backwards ? t1 : t0, !backwards));
+    }
+
+    // The parameter `s` along from the walk's start (within [0, length]); `walk`, when given, is
+    // spline_walk's.
+    double param_at(double s, const brivok_geom::SplineLengthWalk* walk) const {
         if (const auto* e = std::get_if<brivok_geom::curve::Ellipse>(&curve)) {
             if (!(s > 0.0)) return backwards ? t1 : t0;
             if (!(s < length)) return backwards ? t0 : t1;
@@ -69,10 +77,11 @@ struct CurvePath {
             return t.value_or(backwards ? t0 : t1);
         }
         const auto& sp = std::get<brivok_geom::Spline>(curve);
+        if (walk != nullptr) return sp.param_at_length(*walk, backwards ? -s : s);
         return backwards ? sp.param_at_length(t1, -s) : sp.param_at_length(t0, s);
     }
-    std::pair<Vec2, Vec2> point_and_dir(double s) const {
-        const double t = param_at(std::clamp(s, 0.0, length));
+    std::pair<Vec2, Vec2> point_and_dir(double s, const brivok_geom::SplineLengthWalk* walk) const {
+        const double t = param_at(std::clamp(s, 0.0, length), walk);
         Vec2 p, d;
         if (const auto* e = std::get_if<brivok_geom::curve::Ellipse>(&curve)) {
             p = e->point_at(t);
@@ -222,7 +231,14 @@ std::vector<PolyVertex> Chain::vertices() const {
 
 std::optional<std::pair<Vec2, Vec2>> Chain::at_length(double s) const {
     if (segments.empty()) return std::nullopt;
-    if (curve) return curve->point_and_dir(std::isnan(s) ? curve->length : s);
+    if (curve) {
+        // Each walk searches the spline's running lengths, measured on the first one.
+        if (walked_ != curve.get()) {
+            walk_ = curve->spline_walk();
+            walked_ = curve.get();
+        }
+        return curve->point_and_dir(std::isnan(s) ? curve->length : s, walk_.get());
+    }
     if (ends_.size() != segments.size() || measured_ != segments.data()) {
         ends_.clear();
         ends_.reserve(segments.size());
