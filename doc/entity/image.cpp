@@ -27,6 +27,7 @@ void serialize_members(brivok_base::json::Sink& s, const Image& r) {
 void serialize_members(brivok_base::json::Sink& s, const Wipeout& r) {
     s.key("boundary");
     internal::write_list(s, r.boundary);
+    if (r.elevation != 0.0) s.member("elevation", r.elevation);
 }
 
 void serialize(brivok_base::json::Sink& s, const Image& r) { internal::write_object(s, r); }

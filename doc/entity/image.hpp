@@ -31,6 +31,7 @@ struct Image {
 
 struct Wipeout {
     std::vector<brivok_geom::Vec2> boundary;  // closed implicitly from the last point to the first
+    double elevation = 0.0;                   // height of the plane it lies in
 
     friend bool operator==(const Wipeout&, const Wipeout&) = default;
 };

@@ -570,6 +570,7 @@ void apply(const Xform& x, Image& r) {
 }
 void apply(const Xform& x, Wipeout& r) {
     for (auto& p : r.boundary) p = x.map(p);
+    x.raise(r.elevation);
 }
 // A table has no rotation: a rotating transform moves its insertion point only.
 void apply(const Xform& x, Table& r) {

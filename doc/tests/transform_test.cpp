@@ -622,7 +622,7 @@ TEST(Transform, EveryKindKeepsZAndMapsItsPoints) {
     std::vector<be::EntityKind> kinds = {
         be::Line{{0, 0, 9}, {1, 1, 9}}, be::Point{{3, 4, 9}}, be::Circle{{1, 1, 9}, 1}, be::Arc{{1, 1, 9}, 1, 0, 1},
         be::Ellipse{{1, 1, 9}, {1, 0, 0}, 0.5, 0, 1}, be::Polyline3d{{{1, 1, 9}}, false},
-        be::Wipeout{{{1, 1}}}, be::EntityKind::of<Type::Trace>({}), be::Face3d{}, be::Image{}, be::Table{},
+        be::Wipeout{{{1, 1}}, 9}, be::EntityKind::of<Type::Trace>({}), be::Face3d{}, be::Image{}, be::Table{},
         mleader, leader,
     };
     for (auto& k : kinds) {
@@ -635,6 +635,7 @@ TEST(Transform, EveryKindKeepsZAndMapsItsPoints) {
     }
     EXPECT_EQ(kinds[0].as<be::Line>()->a.z, 9.0);
     EXPECT_EQ(kinds[5].as<be::Polyline3d>()->points[0].z, 9.0);
+    EXPECT_EQ(kinds[6].as<be::Wipeout>()->elevation, 9.0);
 }
 
 namespace {

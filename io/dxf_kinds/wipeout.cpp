@@ -1,5 +1,5 @@
 // WIPEOUT: a polygon that masks what lies under it. The model keeps the outline in the drawing's
-// plane; the record gives an image frame (origin and the pixel's two axes) and the outline in
+// plane, at the origin's height; the record gives an image frame (origin and the pixel's two axes) and the outline in
 // its units, so nothing of it is a flat code-to-field table: this file maps both ways.
 #include <algorithm>
 #include <cmath>
@@ -21,6 +21,7 @@ brivok_doc::entity::EntityKind read_wipeout(Tags tags, const brivok_doc::entity:
     const dxf_read::T g(tags);
     const Vec3 p = g.p(10), u = g.p(11), v = g.p(12);
     Wipeout w;
+    if (std::isfinite(p.z)) w.elevation = p.z;
     std::vector<Vec2> clip = g.pts(14);
     // A polygonal clip boundary is written closed, its first vertex repeated at the end; the
     // outline is taken as closed already, so that vertex would be one corner too many.
@@ -37,7 +38,8 @@ brivok_doc::entity::EntityKind read_wipeout(Tags tags, const brivok_doc::entity:
 }
 
 void write_wipeout(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {
-    const auto& b = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Wipeout>()->boundary;
+    const auto& wipeout = *e.kind.get_if<brivok_doc::entity::EntityKind::Type::Wipeout>();
+    const auto& b = wipeout.boundary;
     double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
     double hi_x = -lo_x, hi_y = -lo_x;
     bool any = false;
@@ -58,7 +60,7 @@ void write_wipeout(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::st
     }
     dxf_write::head(w, e, owner, paper);
     w.i(90, 0);
-    w.p(10, ox, oy, 0.0);
+    w.p(10, ox, oy, wipeout.elevation);
     w.p(11, width, 0.0, 0.0);
     w.p(12, 0.0, height, 0.0);
     w.f(13, 1.0);

@@ -552,20 +552,22 @@ std::string seed_of(const brivok_dxf::TagList& tags) {
 
 // Records keep the handles they were read with through a save; a record the file did not have gets
 // a fresh handle, and the seed moves only for it.
-// A wipeout's corners come back as given, through DXF and DWG: the closing vertex of the clip
-// boundary is no corner, and a last corner equal to the first, given so, stays.
-TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
+// A wipeout's corners and height come back as given, through DXF and DWG: the closing vertex of
+// the clip boundary is no corner, and a last corner equal to the first, given so, stays.
+TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCornersAndHeight) {
     using brivok_geom::Vec2;
-    const std::vector<std::vector<Vec2>> boundaries = {
-        {{0, 0}, {4, 0}, {4, 4}},
-        {{0, 0}, {4, 0}, {4, 4}, {0, 0}},
-        {{1, 1}, {3, 1}, {3, 1}, {2, 5}},
+    const std::vector<std::pair<std::vector<Vec2>, double>> boundaries = {
+        {{{0, 0}, {4, 0}, {4, 4}}, 0.0},
+        {{{0, 0}, {4, 0}, {4, 4}, {0, 0}}, 0.0},
+        {{{1, 1}, {3, 1}, {3, 1}, {2, 5}}, 0.0},
+        {{{1, 1}, {3, 1}, {2, 5}}, 5.0},
+        {{{1, 1}, {3, 1}, {2, 5}}, -2.5},
     };
     for (const char* file : {"w.dxf", "w.dwg"}) {
-        for (const auto& corners : boundaries) {
-            SCOPED_TRACE(std::string(file) + " with " + std::to_string(corners.size()) + " corners");
+        for (const auto& [corners, elevation] : boundaries) {
+            SCOPED_TRACE(std::string(file) + " with " + std::to_string(corners.size()) + " corners at " + std::to_string(elevation));
             Drawing d = Drawing::bare();
-            test::add_model(d, test::make(0x301, brivok_doc::entity::Wipeout{corners}));
+            test::add_model(d, test::make(0x301, brivok_doc::entity::Wipeout{corners, elevation}));
             auto bytes = write_with(d, file, WriteOptions{});
             ASSERT_TRUE(bytes) << bytes.error().display();
             auto back = read(*bytes, file);
@@ -573,6 +575,7 @@ TEST(FrontDoorRoundTrip, WipeoutsKeepTheirCorners) {
             ASSERT_EQ(back->model.len(), 1u);
             const auto* w = (*back->model.begin())->kind.get_if<brivok_doc::entity::EntityKind::Type::Wipeout>();
             ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->elevation, elevation);
             ASSERT_EQ(w->boundary.size(), corners.size());
             for (std::size_t i = 0; i < corners.size(); ++i) {
                 EXPECT_NEAR(w->boundary[i].x, corners[i].x, 1e-12);
