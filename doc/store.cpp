@@ -256,6 +256,11 @@ std::optional<std::size_t> EntityStore::chunk_pos(std::uint32_t id) const {
     return pos_of_id_[id];
 }
 
+const Chunk* EntityStore::former_chunk(const Chunk& now) const {
+    const auto pos = chunk_pos(now.id);
+    return pos && *pos < chunks_.size() ? chunks_[*pos].get() : nullptr;
+}
+
 bool EntityStore::push(Entity&& e) {
     if (contains(e.handle)) return false;
     push_back_ptr(std::make_shared<Entity>(std::move(e)));

@@ -87,6 +87,15 @@ public:
     std::optional<std::uint32_t> chunk_id(Handle h) const;
     // The position in the chunk list of the chunk with that id.
     std::optional<std::size_t> chunk_pos(std::uint32_t id) const;
+    // Read as the store a command started from: the chunk of `now`'s id here (null: none), and
+    // the record the entity at slot j of `now` had here, `was` being that chunk: the same slot
+    // when it holds the same handle, else found by handle and held alive in `keep` (null: new).
+    const Chunk* former_chunk(const Chunk& now) const;
+    const Entity* former_entity(const Chunk* was, const Chunk& now, std::size_t j, EntityPtr& keep) const {
+        if (was != nullptr && j < was->handles.size() && was->handles[j] == now.handles[j]) return was->entities[j].get();
+        keep = get(now.handles[j]);
+        return keep.get();
+    }
 
     // Adds the entity at the end of store order (drawn last). False, with the store and `e`
     // unchanged, when the store already holds its handle.

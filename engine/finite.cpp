@@ -251,7 +251,6 @@ bool entity_is_finite(const brivok_doc::Drawing& drawing, const brivok_doc::enti
 std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const EntityStore* before,
                                    const EntityStore& after) {
     if (before != nullptr && before->same_as(after)) return std::nullopt;
-    const auto old = before != nullptr ? before->chunk_slices() : std::span<const brivok_doc::store::ChunkPtr>{};
     const auto chunks = after.chunk_slices();
     // The chunks changed, each with its former self (null: none of its id). A chunk keeps its id
     // when it is copied or moved, so the former chunk of the same id is found in constant time;
@@ -259,10 +258,7 @@ std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const Ent
     // reused), shared unchanged.
     std::vector<std::pair<const brivok_doc::store::Chunk*, const brivok_doc::store::Chunk*>> changed;
     for (const auto& chunk : chunks) {
-        const brivok_doc::store::Chunk* was = nullptr;
-        if (before != nullptr) {
-            if (auto pos = before->chunk_pos(chunk->id); pos && *pos < old.size()) was = old[*pos].get();
-        }
+        const brivok_doc::store::Chunk* was = before != nullptr ? before->former_chunk(*chunk) : nullptr;
         if (was != nullptr && was->serial() == chunk->serial()) continue;
         changed.emplace_back(chunk.get(), was);
     }
@@ -279,14 +275,9 @@ std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const Ent
             for (std::size_t j = 0; j < n; ++j) {
                 const auto& e = chunk->entities[j];
                 if (j + kAhead < n) __builtin_prefetch(chunk->entities[j + kAhead].get());
-                const brivok_doc::entity::Entity* former = nullptr;
                 brivok_doc::store::EntityPtr looked_up;
-                if (was != nullptr && j < was->handles.size() && was->handles[j] == chunk->handles[j]) {
-                    former = was->entities[j].get();
-                } else if (before != nullptr) {
-                    looked_up = before->get(e->handle);
-                    former = looked_up.get();
-                }
+                const brivok_doc::entity::Entity* former =
+                    before != nullptr ? before->former_entity(was, *chunk, j, looked_up) : nullptr;
                 if (former == e.get()) continue;
                 if (auto f = fault_of(drawing, *e, former)) return f;
             }

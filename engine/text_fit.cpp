@@ -120,25 +120,15 @@ struct FitScan {
     // a style's font changed), each against its former self.
     void scan(const EntityStore* old, const EntityStore& store, std::vector<std::pair<Handle, ent::EntityKind>>& out) const {
         if (old != nullptr && old->same_as(store) && refonted.empty()) return;
-        const auto old_chunks = old != nullptr ? old->chunk_slices() : std::span<const brivok_doc::store::ChunkPtr>{};
         for (const auto& chunk : store.chunk_slices()) {
-            const brivok_doc::store::Chunk* was = nullptr;
-            if (old != nullptr) {
-                if (auto pos = old->chunk_pos(chunk->id); pos && *pos < old_chunks.size()) was = old_chunks[*pos].get();
-            }
+            const brivok_doc::store::Chunk* was = old != nullptr ? old->former_chunk(*chunk) : nullptr;
             if (refonted.empty() && was != nullptr && was->serial() == chunk->serial()) continue;
             for (std::size_t j = 0; j < chunk->entities.size(); ++j) {
                 const auto& e = chunk->entities[j];
                 const auto type = e->kind.type();
                 if (type != Type::Text && type != Type::AttDef && type != Type::Insert) continue;
-                const ent::Entity* former = nullptr;
                 brivok_doc::store::EntityPtr looked_up;
-                if (was != nullptr && j < was->handles.size() && was->handles[j] == chunk->handles[j]) {
-                    former = was->entities[j].get();
-                } else if (old != nullptr) {
-                    looked_up = old->get(e->handle);
-                    former = looked_up.get();
-                }
+                const ent::Entity* former = old != nullptr ? old->former_entity(was, *chunk, j, looked_up) : nullptr;
                 if (former == e.get() && refonted.empty()) continue;
                 if (auto k = refitted(*e, former)) out.emplace_back(e->handle, std::move(*k));
             }

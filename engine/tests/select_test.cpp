@@ -323,15 +323,24 @@ TEST(Pick, InfiniteLinesOfABlockReferenceAlongTheirReach) {
     EXPECT_GT(lists[1][1].y, 1e8);
 }
 
-// Dimensions and multileaders are hit where they draw: a dimension on its dimension line.
-TEST(Pick, DimensionsByWhatTheyDraw) {
-    Drawing d = Drawing::new_imperial();
+namespace {
+
+// A linear dimension from (0, 0) to (10, 0) with its dimension line through `line`.
+ent::Dimension linear_dimension(brivok_geom::Vec3 line) {
     ent::Dimension dim;
     dim.kind.tag = ent::DimKind::Tag::Linear;
     dim.p13 = {0, 0, 0};
     dim.p14 = {10, 0, 0};
-    dim.defpt = {10, 3, 0};
-    const Handle h = add(d, dim);
+    dim.defpt = line;
+    return dim;
+}
+
+}  // namespace
+
+// Dimensions and multileaders are hit where they draw: a dimension on its dimension line.
+TEST(Pick, DimensionsByWhatTheyDraw) {
+    Drawing d = Drawing::new_imperial();
+    const Handle h = add(d, linear_dimension({10, 3, 0}));
     EXPECT_EQ(select::pick(d, kModel, {2, 3}, 0.05), h);  // the dimension line
     EXPECT_EQ(select::pick(d, kModel, {3, 1.5}, 0.05), std::nullopt);  // inside its box, nothing drawn
     EXPECT_FALSE(select::hit_polylines(d, *d.entity(h), 0.01).empty());
@@ -341,11 +350,7 @@ TEST(Pick, DimensionsByWhatTheyDraw) {
 // spans the whole chain: the box's edges, where nothing is drawn, take neither dimension.
 TEST(Pick, ChainedDimensionsNotByTheirBoxes) {
     Drawing d = Drawing::new_imperial();
-    ent::Dimension first;
-    first.kind.tag = ent::DimKind::Tag::Linear;
-    first.p13 = {0, 0, 0};
-    first.p14 = {10, 0, 0};
-    first.defpt = {0, 3, 0};
+    const ent::Dimension first = linear_dimension({0, 3, 0});
     const Handle a = add(d, first);
     ent::Dimension next = first;
     next.p13 = {10, 0, 0};

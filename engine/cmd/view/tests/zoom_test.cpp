@@ -233,13 +233,17 @@ TEST(Zoom, ViewsBeyondTheRangeCanBeKeptOrMadeSmaller) {
 }
 
 // A viewport 4 by 2 at (5, 4) on Layout1, showing 10 model units high about (100, 100).
-std::expected<Handle, brivok_doc::DocError> add_viewport(Session& s) {
+ent::Viewport small_viewport() {
     ent::Viewport record;
     record.center = {5, 4, 0};
     record.width = 4;
     record.height = 2;
     record.viewCenter = {100, 100};
     record.viewHeight = 10;
+    return record;
+}
+
+std::expected<Handle, brivok_doc::DocError> add_viewport(Session& s, const ent::Viewport& record = small_viewport()) {
     return s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
 }
 
@@ -280,7 +284,7 @@ TEST(Zoom, AViewportTakesTheViewAskedExactlyAndKeepsItsHeightInPansAndGoingBack)
     record.height = 3.5;
     record.viewCenter = {180, 101.775};
     record.viewHeight = 286.314;
-    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    auto vp = add_viewport(s, record);
     ASSERT_TRUE(vp);
     DocState& doc = doc_of(s);
     doc.layout = "Layout1";
@@ -325,14 +329,10 @@ TEST(Zoom, FitsInATwistedViewportsOwnAxes) {
     Session s = view_session();
     const Handle along = add_line(s, 0, 0, 40, 0);
     add_line(s, 0, 0, 0, 2);
-    ent::Viewport record;
-    record.center = {5, 4, 0};
-    record.width = 4;
-    record.height = 2;
+    ent::Viewport record = small_viewport();
     record.viewCenter = {0, 0};
-    record.viewHeight = 10;
     record.twist = std::numbers::pi / 2;
-    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    auto vp = add_viewport(s, record);
     ASSERT_TRUE(vp);
     DocState& doc = doc_of(s);
     doc.layout = "Layout1";
@@ -363,14 +363,10 @@ TEST(Zoom, ThroughAViewportLeavesOutTheLayersItFreezes) {
     ent::Common far;
     far.layer = "FAR";
     ASSERT_TRUE(s.doc_mut().value()->add(Space::model(), far, ent::Line{{100, 100, 0}, {110, 100, 0}}));
-    ent::Viewport record;
-    record.center = {5, 4, 0};
-    record.width = 4;
-    record.height = 2;
+    ent::Viewport record = small_viewport();
     record.viewCenter = {0, 0};
-    record.viewHeight = 10;
     record.frozenLayers = {"far"};
-    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    auto vp = add_viewport(s, record);
     ASSERT_TRUE(vp);
 
     ASSERT_TRUE(run(s, "zoom.extents"));
