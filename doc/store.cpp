@@ -261,6 +261,16 @@ const Chunk* EntityStore::former_chunk(const Chunk& now) const {
     return pos && *pos < chunks_.size() ? chunks_[*pos].get() : nullptr;
 }
 
+std::vector<std::pair<const Chunk*, const Chunk*>> EntityStore::changed_chunks(const EntityStore* before, bool all) const {
+    std::vector<std::pair<const Chunk*, const Chunk*>> out;
+    for (const auto& chunk : chunks_) {
+        const Chunk* was = before != nullptr ? before->former_chunk(*chunk) : nullptr;
+        if (!all && was != nullptr && was->serial() == chunk->serial()) continue;
+        out.emplace_back(chunk.get(), was);
+    }
+    return out;
+}
+
 bool EntityStore::push(Entity&& e) {
     if (contains(e.handle)) return false;
     push_back_ptr(std::make_shared<Entity>(std::move(e)));

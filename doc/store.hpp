@@ -91,6 +91,11 @@ public:
     // the record the entity at slot j of `now` had here, `was` being that chunk: the same slot
     // when it holds the same handle, else found by handle and held alive in `keep` (null: new).
     const Chunk* former_chunk(const Chunk& now) const;
+    // Read as the store a command ended with: its chunks that are not the very chunk objects of
+    // `before` (every chunk with `all`, or without `before`), each with its former chunk of the
+    // same id there (null: none). A chunk keeps its id when copied or moved, and its serial is
+    // the chunk object's own.
+    std::vector<std::pair<const Chunk*, const Chunk*>> changed_chunks(const EntityStore* before, bool all = false) const;
     const Entity* former_entity(const Chunk* was, const Chunk& now, std::size_t j, EntityPtr& keep) const {
         if (was != nullptr && j < was->handles.size() && was->handles[j] == now.handles[j]) return was->entities[j].get();
         keep = get(now.handles[j]);

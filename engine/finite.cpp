@@ -251,17 +251,8 @@ bool entity_is_finite(const brivok_doc::Drawing& drawing, const brivok_doc::enti
 std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const EntityStore* before,
                                    const EntityStore& after) {
     if (before != nullptr && before->same_as(after)) return std::nullopt;
-    const auto chunks = after.chunk_slices();
-    // The chunks changed, each with its former self (null: none of its id). A chunk keeps its id
-    // when it is copied or moved, so the former chunk of the same id is found in constant time;
-    // the same serial means the very same chunk object (serials, unlike addresses, are never
-    // reused), shared unchanged.
-    std::vector<std::pair<const brivok_doc::store::Chunk*, const brivok_doc::store::Chunk*>> changed;
-    for (const auto& chunk : chunks) {
-        const brivok_doc::store::Chunk* was = before != nullptr ? before->former_chunk(*chunk) : nullptr;
-        if (was != nullptr && was->serial() == chunk->serial()) continue;
-        changed.emplace_back(chunk.get(), was);
-    }
+    // The chunks changed, each with its former self (null: none of its id).
+    const auto changed = after.changed_chunks(before);
     // The first fault of the changed chunks [from, to).
     auto scan = [&](std::size_t from, std::size_t to) -> std::optional<Fault> {
         for (std::size_t c = from; c < to; ++c) {

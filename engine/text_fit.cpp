@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel.hpp"
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -37,6 +38,17 @@ std::vector<std::string> refonted_styles(const brivok_doc::Drawing& now, const b
         if (was == nullptr || was->font != s.font || was->bigFont != s.bigFont) out.push_back(s.name);
     }
     return out;
+}
+
+// Whether the object holds an aligned text at all: most texts are not, and are passed over
+// before anything is copied or looked up.
+bool holds_aligned(const ent::EntityKind& kind) {
+    const auto aligned = [](const ent::Text& t) { return t.halign == ent::HAlign::Aligned && t.alignPt.has_value(); };
+    if (const auto* t = kind.get_if<Type::Text>()) return aligned(*t);
+    if (const auto* d = kind.get_if<Type::AttDef>()) return aligned(d->text);
+    if (const auto* ins = kind.get_if<Type::Insert>())
+        return std::ranges::any_of(ins->attribs, [&](const ent::Attrib& a) { return aligned(a.text); });
+    return false;
 }
 
 struct FitScan {
@@ -117,22 +129,45 @@ struct FitScan {
     }
 
     // The refitted entities of one store: those of chunks the command changed (all of them when
-    // a style's font changed), each against its former self.
+    // a style's font changed), each against its former self. The aligned texts among them are
+    // found over the cores, every entity being read; they are few, and refitted in turn.
     void scan(const EntityStore* old, const EntityStore& store, std::vector<std::pair<Handle, ent::EntityKind>>& out) const {
         if (old != nullptr && old->same_as(store) && refonted.empty()) return;
-        for (const auto& chunk : store.chunk_slices()) {
-            const brivok_doc::store::Chunk* was = old != nullptr ? old->former_chunk(*chunk) : nullptr;
-            if (refonted.empty() && was != nullptr && was->serial() == chunk->serial()) continue;
-            for (std::size_t j = 0; j < chunk->entities.size(); ++j) {
-                const auto& e = chunk->entities[j];
-                const auto type = e->kind.type();
-                if (type != Type::Text && type != Type::AttDef && type != Type::Insert) continue;
-                brivok_doc::store::EntityPtr looked_up;
-                const ent::Entity* former = old != nullptr ? old->former_entity(was, *chunk, j, looked_up) : nullptr;
-                if (former == e.get() && refonted.empty()) continue;
-                if (auto k = refitted(*e, former)) out.emplace_back(e->handle, std::move(*k));
+        struct Candidate {
+            const ent::Entity* entity;
+            const ent::Entity* former;
+            brivok_doc::store::EntityPtr keep;  // the former record when looked up by handle
+        };
+        const auto changed = store.changed_chunks(old, !refonted.empty());
+        auto find = [&](std::size_t from, std::size_t to, std::vector<Candidate>& found) {
+            for (std::size_t c = from; c < to; ++c) {
+                const auto& [chunk, was] = changed[c];
+                constexpr std::size_t kAhead = 8;
+                const std::size_t n = chunk->entities.size();
+                for (std::size_t j = 0; j < n; ++j) {
+                    const auto& e = chunk->entities[j];
+                    if (j + kAhead < n) __builtin_prefetch(chunk->entities[j + kAhead].get());
+                    if (!holds_aligned(e->kind)) continue;
+                    Candidate k{e.get(), nullptr, nullptr};
+                    k.former = old != nullptr ? old->former_entity(was, *chunk, j, k.keep) : nullptr;
+                    if (k.former == k.entity && refonted.empty()) continue;
+                    found.push_back(std::move(k));
+                }
             }
+        };
+        constexpr std::size_t kChunksPerRun = 8;
+        const std::size_t runs = (changed.size() + kChunksPerRun - 1) / kChunksPerRun;
+        std::vector<std::vector<Candidate>> found(runs);
+        if (runs < 2) {
+            if (runs == 1) find(0, changed.size(), found[0]);
+        } else {
+            brivok_base::parallel_each(runs, [&](std::size_t r) {
+                find(r * kChunksPerRun, std::min(changed.size(), (r + 1) * kChunksPerRun), found[r]);
+            });
         }
+        for (const auto& run : found)
+            for (const Candidate& k : run)
+                if (auto kind = refitted(*k.entity, k.former)) out.emplace_back(k.entity->handle, std::move(*kind));
     }
 };
 
