@@ -368,3 +368,20 @@ TEST(Options, ARefusedSettingLeavesEverySettingAsItWas) {
     }
     EXPECT_EQ(set(s, "QNEWTEMPLATE", R"(".")"), "ok");
 }
+
+TEST(Options, ADrawingVariableIsUndoneAsOneStepOfItsOwn) {
+    Session s = Session::create();
+    const std::string ltscale = get(s, "LTSCALE");
+    ASSERT_TRUE(s.execute("line", *dj::parse(R"({"points":[[0,0],[10,0]]})")));
+    ASSERT_TRUE(s.execute("options", *dj::parse(R"({"LTSCALE":3})")));
+    auto u = s.execute("u", Json::object());
+    ASSERT_TRUE(u) << u.error().text();
+    EXPECT_EQ(dj::dump(*u), R"({"message":"Options...","undone":["Options..."]})");
+    EXPECT_EQ(get(s, "LTSCALE"), ltscale);
+    // A session setting is no edit of the drawing: the next step back is still the line.
+    ASSERT_TRUE(s.execute("options", *dj::parse(R"({"ORTHOMODE":1})")));
+    u = s.execute("u", Json::object());
+    ASSERT_TRUE(u) << u.error().text();
+    EXPECT_EQ(dj::dump(*u), R"({"message":"Line","undone":["Line"]})");
+    EXPECT_TRUE(s.settings().orthomode);
+}

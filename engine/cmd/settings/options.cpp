@@ -70,7 +70,10 @@ std::expected<kit::Answer, EngineError> run_options(Session& session, const kit:
 }  // namespace
 
 const kit::Register options_commands{
+    // A drawing variable set here is undone as SETVAR's is: without a step of its own it went
+    // with the next undo of an earlier command and stayed after undoing everything.
     kit::Command("options", "Options...")
+        .undo()
         .menu({"Tools", "Options..."})
         .aliases({"op", "preferences"})
         .params("{reset?: bool, NAME: value, ...} (system variables to set, after the defaults with reset)")
