@@ -1,4 +1,4 @@
-// layer.current: makes a layer the current one, thawing it; LAYERP records the table first.
+// layer.current: makes a layer the current one, thawing it; LAYERP records the thawed table.
 #include "doc/drawing.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -27,8 +27,12 @@ std::expected<kit::Answer, EngineError> run_layer_current(Session& session, cons
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
-    drawing.layers[*at].frozen = false;
-    prev_push(drawing);
+    // Only a thaw changes the table: a record of the table as it already is would leave LAYERP
+    // nothing to give back, and lose the change it was to undo.
+    if (drawing.layers[*at].frozen) {
+        drawing.layers[*at].frozen = false;
+        prev_push(drawing);
+    }
     drawing.header.set_str("CLAYER", drawing.layers[*at].name);
     return kit::Answer();
 }

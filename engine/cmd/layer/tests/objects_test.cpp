@@ -155,6 +155,32 @@ TEST(LayerTools, TheLayerMadeCurrentIsThawed) {
     }
 }
 
+// Making a layer current that is already thawed changes no layer, so the change LAYERP is to
+// undo stays recorded, by JSON and through -LAYER Set and Make alike.
+TEST(LayerCurrent, AThawedLayerMadeCurrentKeepsTheRecordLayerpUndoes) {
+    const std::vector<std::vector<std::string>> typed_faces = {{}, {"-layer", "Set", "B", ""}, {"-layer", "Make", "B", ""}};
+    for (const auto& face : typed_faces) {
+        Session s = Session::create();
+        ASSERT_TRUE(run(s, "layer.new", R"({"name":"A"})"));
+        ASSERT_TRUE(run(s, "layer.new", R"({"name":"B"})"));
+        ASSERT_TRUE(run(s, "layer.current", R"({"name":"A"})"));
+        ASSERT_TRUE(run(s, "layer.set", R"({"name":"B","color":5})"));
+        ASSERT_TRUE(run(s, "layfrz", handles({line_on(s, "B")}) + "}"));
+        if (face.empty()) {
+            ASSERT_TRUE(run(s, "layer.current", R"({"name":"0"})"));
+        } else {
+            ASSERT_TRUE(run(s, "layer.set", R"({"name":"B","frozen":false})"));
+            ASSERT_TRUE(run(s, "layoff", handles({line_on(s, "A")}) + "}"));
+            for (const auto& entry : face) ASSERT_TRUE(s.cmdline(entry));
+            ASSERT_EQ(drawing(s).header.str("CLAYER", ""), "B");
+        }
+        EXPECT_EQ(answer(s, "layerp"), R"({"message":"Restored previous layer states."})");
+        EXPECT_FALSE(layer(s, "B")->frozen);
+        EXPECT_TRUE(layer(s, "A")->on);
+        EXPECT_EQ(layer(s, "B")->color, Color::index(5));
+    }
+}
+
 TEST(LayerIsolation, IsolateAndPutBack) {
     Session s = with_layers({"A", "B", "C"});
     const Handle a = line_on(s, "B");
@@ -184,7 +210,8 @@ TEST(LayerIsolation, PuttingARecordBackKeepsTheCurrentLayerThawed) {
     line_on(s, "Temp");
     ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","frozen":true})"));
     ASSERT_TRUE(run(s, "layer.set", R"({"name":"Doors","frozen":true})"));
-    ASSERT_TRUE(run(s, "layer.current", R"({"name":"Temp"})"));  // LAYERP: Walls frozen
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"Temp"})"));
+    ASSERT_TRUE(run(s, "layon"));  // LAYERP: Walls frozen
     ASSERT_TRUE(run(s, "laymrg", R"({"from":"Temp","to":"Walls"})"));  // Walls thawed and current
     EXPECT_TRUE(run(s, "layerp"));
     EXPECT_FALSE(layer(s, "Walls")->frozen);
