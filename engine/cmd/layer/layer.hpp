@@ -74,6 +74,9 @@ void rename_references(brivok_doc::Drawing& drawing, std::string_view old_name, 
 
 // Writes the layer table as the previous-state record.
 void prev_push(brivok_doc::Drawing& drawing);
+// Writes `before` as the previous-state record when the table is no longer that: a change of
+// nothing keeps the record of the change LAYERP is to undo.
+void prev_push_changed(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& before);
 // Thaws the layer again when it is the current layer and was thawed before the change that froze
 // it: no command leaves the current layer frozen, as none may freeze it.
 void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current);

@@ -41,8 +41,8 @@ kit::Answer changed(std::size_t n) {
     return a;
 }
 
-// The layers of the targets given the edit: LAYERP records the table first; the current layer is
-// never left frozen.
+// The layers of the targets given the edit: LAYERP records the table as it was, when it changed;
+// the current layer is never left frozen.
 std::expected<kit::Answer, EngineError> set_obj_layers(Session& session, const kit::Params& p, Edit edit) {
     auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
@@ -52,7 +52,7 @@ std::expected<kit::Answer, EngineError> set_obj_layers(Session& session, const k
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
     const std::string current = current_layer(drawing);
-    prev_push(drawing);
+    const std::vector<Layer> before = drawing.layers;
     for (const auto& name : *names) {
         Layer* layer = drawing.layer(name);
         if (layer == nullptr) continue;
@@ -60,18 +60,20 @@ std::expected<kit::Answer, EngineError> set_obj_layers(Session& session, const k
         edit(*layer);
         keep_current_thawed(*layer, was_frozen, current);
     }
+    prev_push_changed(drawing, before);
     session.set_selection({});
     kit::Answer a = kit::Answer::object();
     a.record("layers", LayerNames{&*names});
     return a;
 }
 
-// Every layer given the edit, LAYERP recording the table first.
+// Every layer given the edit, LAYERP recording the table as it was, when it changed.
 std::expected<kit::Answer, EngineError> set_all_layers(Session& session, Edit edit) {
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    prev_push(**d);
+    const std::vector<Layer> before = (*d)->layers;
     for (auto& l : (*d)->layers) edit(l);
+    prev_push_changed(**d, before);
     return kit::Answer();
 }
 

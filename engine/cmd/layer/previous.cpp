@@ -14,6 +14,10 @@ void prev_push(brivok_doc::Drawing& drawing) {
     drawing.header.set_str(kPreviousVar, brivok_doc::tables::layers_to_json(drawing.layers));
 }
 
+void prev_push_changed(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& before) {
+    if (drawing.layers != before) drawing.header.set_str(kPreviousVar, brivok_doc::tables::layers_to_json(before));
+}
+
 void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current) {
     if (!was_frozen && layer.frozen && brivok_base::ascii::iequals(layer.name, current)) layer.frozen = false;
 }

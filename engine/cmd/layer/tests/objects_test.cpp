@@ -31,10 +31,23 @@ TEST(LayerTools, FlagToolsSpareTheCurrentLayerFromFreezing) {
     EXPECT_TRUE(run(s, "layerp"));  // the record predates the freezing
     EXPECT_FALSE(layer(s, "Walls")->frozen);
 
-    // No targets still record the table.
-    writable(s).header.set_str(layer_cmd::kPreviousVar, "x");
+    // A tool that changes no layer keeps the record of the change before it, and leaves no undo
+    // step: no targets, only the current layer to freeze, a layer unlocked already, all layers on.
+    ASSERT_TRUE(run(s, "layfrz", handles({walls}) + "}"));
+    const std::string record = drawing(s).header.str(layer_cmd::kPreviousVar, "");
+    const auto depth = s.document(0).undo_depth();
+    const struct {
+        const char* id;
+        std::string params;
+    } idle[] = {{"layoff", "{}"}, {"layfrz", handles({on0}) + "}"}, {"layulk", handles({on0}) + "}"}, {"layon", "{}"}};
+    for (const auto& t : idle) {
+        ASSERT_TRUE(run(s, t.id, t.params)) << t.id;
+        EXPECT_EQ(drawing(s).header.str(layer_cmd::kPreviousVar, ""), record) << t.id;
+        EXPECT_EQ(s.document(0).undo_depth(), depth) << t.id;
+    }
     EXPECT_EQ(answer(s, "layoff"), R"({"layers":[]})");
-    EXPECT_TRUE(layer_cmd::read_record(drawing(s), layer_cmd::kPreviousVar));
+    EXPECT_TRUE(run(s, "layerp"));
+    EXPECT_FALSE(layer(s, "Walls")->frozen);
 
     const struct {
         const char* id;
@@ -211,7 +224,7 @@ TEST(LayerIsolation, PuttingARecordBackKeepsTheCurrentLayerThawed) {
     ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","frozen":true})"));
     ASSERT_TRUE(run(s, "layer.set", R"({"name":"Doors","frozen":true})"));
     ASSERT_TRUE(run(s, "layer.current", R"({"name":"Temp"})"));
-    ASSERT_TRUE(run(s, "layon"));  // LAYERP: Walls frozen
+    layer_cmd::prev_push(writable(s));  // LAYERP: Walls frozen
     ASSERT_TRUE(run(s, "laymrg", R"({"from":"Temp","to":"Walls"})"));  // Walls thawed and current
     EXPECT_TRUE(run(s, "layerp"));
     EXPECT_FALSE(layer(s, "Walls")->frozen);

@@ -143,7 +143,7 @@ TEST(LayerSet, RenameFollowsEveryReference) {
     line_in_block(s, "Other", "Doors");
     const Handle vp = viewport(s, {"Walls", "Doors"}, {{"doors", Color::index(2)}, {"WALLS", Color::index(1)}});
     ASSERT_TRUE(run(s, "layer.current", R"({"name":"walls"})"));
-    ASSERT_TRUE(run(s, "layon"));  // records the table for LAYERP
+    layer_cmd::prev_push(writable(s));  // the table recorded for LAYERP
     writable(s).layer_states.push_back({"T", {brivok_doc::tables::Layer("walls")}});
     const auto other_before = drawing(s).blocks.at("Other");
     const auto undo_before = s.document(0).undo_depth();
@@ -195,7 +195,7 @@ TEST(LayerSet, RenameOntoTheNameOfADeletedLayerKeepsOneRow) {
     ASSERT_TRUE(run(s, "layer.new", R"({"name":"Y","color":5})"));
     ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"S"})"));
     ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"Other"})"));
-    ASSERT_TRUE(run(s, "layon"));  // records the table for LAYERP
+    layer_cmd::prev_push(writable(s));  // the table recorded for LAYERP
     writable(s).layer_states.back().layers.erase(writable(s).layer_states.back().layers.begin() + 2);  // no row of X
     ASSERT_TRUE(run(s, "layer.delete", R"({"name":"Y"})"));
     ASSERT_TRUE(run(s, "layer.set", R"({"name":"X","newName":"y","color":2})"));
