@@ -40,6 +40,8 @@ double height_at(const ent::EntityKind& source, Vec2 p) {
     switch (source.type()) {
         case Type::Line: {
             const auto& l = *source.get_if<Type::Line>();
+            // A level line is its height everywhere: a far point's parameter may not be finite.
+            if (l.a.z == l.b.z) return l.a.z;
             const Vec2 d = l.b.xy() - l.a.xy();
             const double dd = d.dot(d);
             if (dd <= 1e-18) return l.a.z;

@@ -173,6 +173,20 @@ TEST(Lengthen, Refusals) {
     }
 }
 
+// A level line lengthened far out ends at finite coordinates: its end lies beyond the range of a
+// drawing, not at an infinite or undefined place.
+TEST(Lengthen, FarBeyondTheRangeIsRefusedAsBeyondIt) {
+    Session s = session();
+    const Handle line = add_line(s, {0, 0}, {10, 0});
+    const auto before = *s.doc();
+    for (const char* delta : {"1e13", "5e307", "1e308"}) {
+        EXPECT_EQ(failure(s, call(line, std::string("\"delta\":") + delta)),
+                  "object " + line.hex() + ": the result lies beyond \u00b11e12; the drawing was kept as it was")
+            << delta;
+        EXPECT_EQ(*s.doc(), before);
+    }
+}
+
 TEST(Lengthen, TypedFace) {
     Session s = session();
     const Handle a = add_line(s, {0, 0}, {10, 0});
