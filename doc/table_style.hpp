@@ -96,6 +96,9 @@ struct TableStyle {
     bool title = true;         // tables of this style have a title row
     bool header = true;        // and a header row
     std::vector<cellstyle::CellStyle> cellStyles;  // stored overrides and other styles, in storing order
+    // The description a file gave the style, written back to the files it is saved to; not part
+    // of the JSON form.
+    std::string description;
 
     static constexpr std::size_t kMaxCellStyles = 64;
 

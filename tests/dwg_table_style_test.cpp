@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support.hpp"
@@ -42,6 +44,7 @@ std::vector<Group> groups(const std::string& dxf) {
 // The text heights and alignments of the first table style's rows, in the order written.
 struct Rows {
     std::vector<std::string> heights, alignments;
+    std::optional<std::string> description;  // the style's first group 3
 };
 
 Rows table_style_rows(const std::string& dxf) {
@@ -55,6 +58,7 @@ Rows table_style_rows(const std::string& dxf) {
         if (!in) continue;
         if (g.code == "140") r.heights.push_back(g.value);
         if (g.code == "170") r.alignments.push_back(g.value);
+        if (g.code == "3" && !r.description) r.description = g.value;
     }
     return r;
 }
@@ -114,6 +118,22 @@ TEST(DwgTableStyle, RealDwgTitleRowOpensAsTheTitle) {
     if (opened == 0) GTEST_SKIP() << "no corpus under " << BRIVOK_TESTDATA;
 }
 
+// A real drawing's table style keeps its description through a DXF save and a DWG save, each
+// opened again: the style was written with an empty one.
+TEST(DwgTableStyle, DescriptionSurvivesSavingAsDxfAndDwg) {
+    const std::filesystem::path f = std::filesystem::path(BRIVOK_TESTDATA) / "real" / "2018" / "Leader.dxf";
+    if (!std::filesystem::exists(f)) GTEST_SKIP() << "no corpus under " << BRIVOK_TESTDATA;
+    ASSERT_EQ(table_style_rows(read_file(f.string())).description, "Standard");
+    TempDir dir;
+    const std::string dxf = dir.file("out.dxf"), dwg = dir.file("out.dwg"), back = dir.file("back.dxf");
+    for (const auto& [from, to] : {std::pair{f.string(), dxf}, {f.string(), dwg}, {dwg, back}}) {
+        auto r = run_cli({"convert", from, to});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(table_style_rows(read_file(dxf)).description, "Standard");
+    EXPECT_EQ(table_style_rows(read_file(back)).description, "Standard");
+}
+
 // Every real DXF with a table style and a DWG twin: both open with the same rows as the file
 // gives them, the title row (taller, centred) second.
 TEST(DwgTableStyle, RealDxfAndDwgTwinsAgree) {
@@ -137,6 +157,9 @@ TEST(DwgTableStyle, RealDxfAndDwgTwinsAgree) {
         EXPECT_EQ(from_dxf.heights, from_dwg.heights);
         EXPECT_EQ(from_dxf.alignments, from_dwg.alignments);
         const Rows source = table_style_rows(read_file(dxf.string()));
+        // The style's description as the file gives it, from either twin.
+        EXPECT_EQ(from_dxf.description, source.description);
+        EXPECT_EQ(from_dwg.description, source.description);
         ASSERT_EQ(from_dxf.heights.size(), 3u);
         ASSERT_EQ(source.heights.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {

@@ -13,6 +13,7 @@
 #include "doc/json_reader.hpp"
 #include "doc/table_style.hpp"
 #include "doc/table_style_json.hpp"
+#include "dxf/caret.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/log.hpp"
 #include "dxf/number.hpp"
@@ -389,6 +390,7 @@ TableStyle read_table_style(std::string name, Tags record) {
         if (head[i + 1].code == 3) after_version = head.subspan(i + 1);
         break;
     }
+    if (const Tag* t = first(head, 3); t != nullptr) s.description = brivok_dxf::caret_decoded(dxf_read::text_view(*t, buf));
     if (const Tag* t = first(after_version, 280); t != nullptr && t->value.as_i64() != 0) s.title = false;
     if (const Tag* t = first(head, 281); t != nullptr && t->value.as_i64() != 0) s.header = false;
     std::optional<double> margin_v;

@@ -164,7 +164,7 @@ void table_styles(W& w, const Drawing& d, const Ctx& ctx, const ObjectPlan& o) {
         const auto& s = styles[i];
         owned_head(w, "TABLESTYLE", ctx.table_style_handles[i].second, o.table_style_dict);
         w.s(gc::kSubclass, "AcDbTableStyle");
-        w.s(3, "");
+        w.caret_text(3, s.description);
         w.i(70, 0);
         w.i(71, 0);
         w.f(40, s.margin);
