@@ -758,9 +758,6 @@ private:
             {"DIMSTYLE", Table::Dimstyle}, {"BLOCK_RECORD", Table::Block}};
         for (auto [k, t] : tables)
             if (k == kind) h.value = r_.name_lookup(t, name);
-        if (!h.value && kind == "LTYPE")
-            if (const DefaultObject* d = default_object("LTYPE", name, Release::AC1032); d && d->key == name)
-                h.value = default_ltype(*d)->common.handle;
         return h;
     }
 
@@ -802,14 +799,6 @@ private:
         st.root_block = &rec.schema->block;
         decode_block(rec.schema->block, st, rec.fields.data());
         if (rec.schema->finish) rec.schema->finish(rec);
-    }
-
-    // A linetype that a default record names, made as real files have it.
-    Record* default_ltype(const DefaultObject& d) {
-        auto rec = entry("LTYPE", 56, 57, Table::Ltype, d.key);
-        decode_default(*rec, d, Release::AC1032);
-        set(*rec, "name").v = std::string(d.key);
-        return rec;
     }
 
     // The objects every drawing of the newer releases holds, each made unless the drawing's own

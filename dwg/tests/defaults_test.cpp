@@ -177,6 +177,18 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
             ++refs;
         }
     EXPECT_GT(refs, 0u);
+    // Its plane and bend lines are continuous, as real files hold them: no linetype the drawing
+    // never had is made for them.
+    for (const char* name : {"plane_ltype", "bend_ltype"}) {
+        const bd::Record* t = d.find(bi::fv(*section, name).handle());
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(bi::fv(*t, "name").text().str(), "Continuous") << name;
+    }
+    for (const auto& [h, rec] : d.by_handle)
+        if (rec->name == "LTYPE") {
+            const std::string n = bi::fv(*rec, "name").text().str();
+            EXPECT_TRUE(n == "ByBlock" || n == "ByLayer" || n == "Continuous") << n;
+        }
     // The classes count what the file holds (from R2004).
     for (const bd::Class& c : d.doc.classes) {
         if (c.dxf == "MATERIAL" && r >= bd::Release::AC1018) {
