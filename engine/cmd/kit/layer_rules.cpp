@@ -119,6 +119,21 @@ void rename_kept_rows(brivok_doc::Drawing& drawing, std::string_view from, std::
 
 std::string current_layer(const brivok_doc::Drawing& drawing) { return drawing.header.str("CLAYER", "0"); }
 
+void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current) {
+    if (!was_frozen && layer.frozen && ascii::iequals(layer.name, current)) layer.frozen = false;
+}
+
+void restore_state(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& saved) {
+    const std::string current = current_layer(drawing);
+    for (const auto& row : saved) {
+        if (auto* layer = drawing.layer(row.name)) {
+            const bool frozen = layer->frozen;
+            *layer = row;
+            keep_current_thawed(*layer, frozen, current);
+        }
+    }
+}
+
 bool is_picture(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block) {
     const std::string& name = block.name;
     if (name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd')) return true;

@@ -67,6 +67,14 @@ void rename_kept_rows(brivok_doc::Drawing& drawing, std::string_view from, std::
 // CLAYER when it holds text, else "0".
 std::string current_layer(const brivok_doc::Drawing& drawing);
 
+// Thaws the layer again when it is the current layer and was thawed before the change that froze
+// it: no command leaves the current layer frozen, as none may freeze it.
+void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current);
+// Puts a saved layer state back: each saved row replaces the table's row of its name whole, its
+// spelling included; layers the drawing lost since are not made again, and the current layer,
+// thawed now, stays thawed.
+void restore_state(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& saved);
+
 // Whether the block only holds the picture of one object, drawn for it: a dimension's anonymous
 // block ("*D...") or the block a table was read with. Its pieces belong to that object; they are
 // not objects of their own.

@@ -35,6 +35,7 @@ namespace brivok_engine::cmd::layer {
 
 // The rules the layer commands share with other families (engine/cmd/kit/layer_rules.hpp).
 using kit::layers::current_layer;
+using kit::layers::keep_current_thawed;
 using kit::layers::kIsolationVar;
 using kit::layers::kPreviousVar;
 using kit::layers::name_pieces;
@@ -77,9 +78,6 @@ void prev_push(brivok_doc::Drawing& drawing);
 // Writes `before` as the previous-state record when the table is no longer that: a change of
 // nothing keeps the record of the change LAYERP is to undo.
 void prev_push_changed(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& before);
-// Thaws the layer again when it is the current layer and was thawed before the change that froze
-// it: no command leaves the current layer frozen, as none may freeze it.
-void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current);
 // Makes `name` the current layer (CLAYER, spelt as given) and thaws the layer of that name.
 void set_current_thawed(brivok_doc::Drawing& drawing, const std::string& name);
 // Puts back the recorded properties on the layers that are both in the record and in the table

@@ -1,5 +1,4 @@
 // The layer-table records kept in the header and LAYERP, which puts the recorded table back.
-#include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/tables/layer_json.hpp"
 #include "doc/tables/name.hpp"
@@ -16,10 +15,6 @@ void prev_push(brivok_doc::Drawing& drawing) {
 
 void prev_push_changed(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& before) {
     if (drawing.layers != before) drawing.header.set_str(kPreviousVar, brivok_doc::tables::layers_to_json(before));
-}
-
-void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current) {
-    if (!was_frozen && layer.frozen && brivok_base::ascii::iequals(layer.name, current)) layer.frozen = false;
 }
 
 void set_current_thawed(brivok_doc::Drawing& drawing, const std::string& name) {

@@ -66,17 +66,7 @@ std::expected<kit::Answer, EngineError> run_layerstate_restore(Session& session,
     const LayerState state = *it;
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    // The saved row replaces the table's row whole, its spelling included; layers the drawing lost
-    // since are not made again. A state saved before the current layer was made current may hold
-    // it frozen: it stays thawed.
-    const std::string current = current_layer(**d);
-    for (const auto& saved : state.layers) {
-        if (auto* layer = (*d)->layer(saved.name)) {
-            const bool frozen = layer->frozen;
-            *layer = saved;
-            keep_current_thawed(*layer, frozen, current);
-        }
-    }
+    kit::layers::restore_state(**d, state.layers);
     return kit::Answer();
 }
 

@@ -13,6 +13,7 @@
 #include "doc/drawing.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/layouts.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/view/msg.hpp"
@@ -194,11 +195,7 @@ std::expected<kit::Answer, EngineError> restore(Session& session, std::string_vi
         if (saved == d.layer_states.end()) {
             message += msg::snapshot_missing(*v.layerState);
         } else {
-            for (const auto& layer : saved->layers) {
-                const auto target = std::find_if(d.layers.begin(), d.layers.end(),
-                                                 [&](const auto& l) { return ascii::iequals(l.name, layer.name); });
-                if (target != d.layers.end()) *target = layer;
-            }
+            kit::layers::restore_state(d, saved->layers);
         }
     }
     session.touch();

@@ -116,6 +116,33 @@ TEST(NamedViews, LayerSnapshots) {
     EXPECT_EQ(view_names(s), Lines{"Other"});
 }
 
+// A layer frozen in the snapshot and made current since stays thawed and current; the others
+// take their saved state.
+TEST(NamedViews, RestoreKeepsTheCurrentLayerThawed) {
+    Session s = view_session();
+    {
+        auto& d = **s.doc_mut();
+        brivok_doc::tables::Layer x;
+        x.name = "X";
+        x.frozen = true;
+        d.layers.push_back(x);
+        x.name = "Y";
+        x.frozen = false;
+        d.layers.push_back(x);
+    }
+    ASSERT_TRUE(run(s, "view", R"({"option":"save","name":"V","layerSnapshot":true})"));
+    {
+        auto& d = **s.doc_mut();
+        d.layer("X")->frozen = false;
+        d.header.set_str("CLAYER", "X");
+        d.layer("Y")->frozen = true;
+    }
+    ASSERT_TRUE(run(s, "view", R"({"option":"restore","name":"V"})"));
+    EXPECT_EQ(drawing_of(s).header.str("CLAYER", "0"), "X");
+    EXPECT_FALSE(drawing_of(s).layer("X")->frozen);
+    EXPECT_FALSE(drawing_of(s).layer("Y")->frozen);
+}
+
 // VIEW and -VPORTS read their names alike: an array gives its texts, a value of another kind
 // gives none (so list shows everything and delete asks for names).
 TEST(NamedViews, NameListsTakeTheTextsOfAnArray) {
