@@ -253,10 +253,10 @@ public:
     // constraint that could not hold). None when all went through.
     const std::optional<std::string>& refusal() const { return refusal_; }
     // Script text: each line (a trailing carriage return and white space removed; lines whose
-    // first non-blank character is ";" skipped) read as `type_line` reads it; in a script a
-    // machine's refusal of an input ends the script with that error, like any other failure,
-    // and so does a command undone at its end (see `refusal`). A failure ends the command left
-    // running, as Escape does, so the next entry starts a command.
+    // first non-blank character is ";" skipped) read as `type_line` reads it. A refused entry
+    // whose prompt stands is echoed and the next line answers that prompt again, as typed; any
+    // other failure ends the script, and so does a command undone at its end (see `refusal`).
+    // A failure ends the command left running, as Escape does, so the next entry starts one.
     std::expected<void, EngineError> script(std::string_view text);
     // One typed token to an input: point modifiers first (at prompts that take them), then the
     // token rules of engine/typed_input.hpp with direct distance entry along a tracking alignment
@@ -412,8 +412,8 @@ private:
     bool single_select_ = false;
     // The selection is a select phase's mirror (mirror_selection), not a result.
     bool mirrored_selection_ = false;
-    bool script_mode_ = false;                            // a refused input ends the script
     std::optional<std::string> refusal_;                  // see refusal()
+    bool refusal_asks_again_ = false;                     // refusal_ left the prompt standing
     std::vector<ModuleState> module_states_;              // few: a linear search finds them
 };
 

@@ -413,8 +413,8 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     if ((in.is(Input::Kind::Text) || in.is(Input::Kind::Point)) && p.accept.point &&
         (far_distance || prompt::point_beyond_range(token, ctx.last_point ? ctx.last_point : at.base, ctx.angles))) {
         if (!in.is(Input::Kind::Point)) return std::unexpected(EngineError::message(std::string(msg::kInvalidPoint)));
-        if (script_mode_) return std::unexpected(EngineError::message(std::string(range::msg::kPointBeyond)));
         refusal_ = std::string(range::msg::kPointBeyond);
+        refusal_asks_again_ = true;
         echo(*refusal_);
         return std::optional<Input>();
     }
@@ -628,6 +628,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
     if (fault) {
         put_back();
         refusal_ = msg::machine_fault(running_->machine->name(), *fault);
+        refusal_asks_again_ = false;
         echo(*refusal_);
         finish();
         return {};
@@ -639,9 +640,10 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
             resume_suspended();
             return std::unexpected(step.error());
         }
-        if (running_->machine->ends_on_refusal()) finish();
-        if (script_mode_) return std::unexpected(step.error());
+        const bool ends = running_->machine->ends_on_refusal();
+        if (ends) finish();
         refusal_ = step.error().text();
+        refusal_asks_again_ = !ends;
         echo(*refusal_);
         return {};
     }
@@ -686,6 +688,7 @@ void Session::finish() {
                 d->selection = r->selection_before;
             }
             refusal_ = done.error().text();
+            refusal_asks_again_ = false;
             echo(*refusal_);
             return;
         }
@@ -698,6 +701,7 @@ void Session::finish() {
         doc->current = r->before;
         doc->selection = r->selection_before;
         refusal_ = fault_text(*f);
+        refusal_asks_again_ = false;
         echo(*refusal_);
         return;
     }
@@ -888,8 +892,6 @@ std::expected<void, EngineError> Session::script(std::string_view text) {
         }
         rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
     }
-    const bool outer = script_mode_;
-    script_mode_ = true;
     std::expected<void, EngineError> result;
     while (!text.empty()) {
         auto nl = text.find('\n');
@@ -900,11 +902,11 @@ std::expected<void, EngineError> Session::script(std::string_view text) {
         while (!lead.empty() && ascii::is_space(lead.front())) lead.remove_prefix(1);
         if (lead.starts_with(';')) continue;
         result = type_line(line);
-        // A command whose result was refused at its end (it was undone) fails the script too.
-        if (result && refusal_) result = std::unexpected(EngineError::message(*refusal_));
+        // A refused answer was echoed and its prompt stands: the next line may answer it. A
+        // command whose result was refused at its end (it was undone) fails the script.
+        if (result && refusal_ && !refusal_asks_again_) result = std::unexpected(EngineError::message(*refusal_));
         if (!result) break;
     }
-    script_mode_ = outer;
     // A failed script leaves no command waiting for input it will never get: the next entry
     // would answer that command's prompt. It is ended as Escape ends it, with its echo.
     if (!result && running_machine() != nullptr) end_command();

@@ -323,18 +323,23 @@ TEST(Script, RunsLinesAndStopsAtTheFirstFailure) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "unknown command `nope`");
     EXPECT_EQ(model_len(s), 2u);  // the line and one t.add; the last line never ran
-    // Inside a script a refused input ends the script with its error, and the command it left
-    // running is cancelled as Escape cancels it: what it drew stays, and the next script's first
-    // line starts a command rather than answering the old prompt.
-    auto refused = s.script("t.line\n0,0\n2,2\nwhat\n1,1\n");
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text(), "Point or option keyword required.");
+    // A refused answer is echoed and its prompt stands, as typed: the next line answers it and
+    // the script goes on.
+    auto retried = s.script("t.line\n0,0\n2,2\nwhat\n1,1\n\nt.add\n");
+    ASSERT_TRUE(retried) << retried.error().text();
+    EXPECT_NE(std::find(s.output().begin(), s.output().end(), "Point or option keyword required."), s.output().end());
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(model_len(s), 5u);
+    // A failure ends the script, and the command it left running is cancelled as Escape cancels
+    // it: what it drew stays, and the next script's first line starts a command.
+    auto failed = s.script("t.line\n0,0\n2,2\n'nope\n1,1\n");
+    ASSERT_FALSE(failed);
     EXPECT_EQ(s.running_command(), nullptr);
     EXPECT_EQ(s.output().back(), "*Cancel*");
     EXPECT_EQ(s.prompt_text(), "Command:");
-    EXPECT_EQ(model_len(s), 3u);
+    EXPECT_EQ(model_len(s), 6u);
     ASSERT_TRUE(s.script("t.add\n"));
-    EXPECT_EQ(model_len(s), 4u);
+    EXPECT_EQ(model_len(s), 7u);
     // A failure at the command prompt has nothing to cancel, and the selection stays.
     s.state().value()->selection = {Handle(0x100)};
     ASSERT_FALSE(s.script("nope\n"));

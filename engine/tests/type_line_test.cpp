@@ -123,7 +123,8 @@ TEST(TypeLine, NamesAndOptionsEndAtASpaceFreeTextTakesTheRest) {
 
 // An entry that the running command's prompt refuses ends the line: the entries after it were
 // meant for the prompts after that one, and typed on they would answer other questions. So does
-// an entry that ends a command whose result is then undone. In a script both are failures.
+// an entry that ends a command whose result is then undone. In a script only the second is a
+// failure: a prompt that stands is answered by the next line.
 TEST(TypeLine, ARefusedEntryEndsTheLine) {
     struct Case {
         const char* line;
@@ -153,9 +154,12 @@ TEST(TypeLine, ARefusedEntryEndsTheLine) {
         EXPECT_TRUE(draw::model(s).empty());
 
         Session script = draw::session();
-        auto failed = script.script(std::string(c.line) + "\nline 0,0 5,5\n\n");
-        ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error().text(), *s.refusal());
+        auto scripted = script.script(std::string(c.line) + "\n");
+        EXPECT_EQ(!scripted, c.still_running == nullptr);
+        if (!scripted) {
+            EXPECT_EQ(scripted.error().text(), *s.refusal());
+        }
+        EXPECT_EQ(script.output().back(), *s.refusal());
         EXPECT_TRUE(draw::model(script).empty());
         // The next entry that the prompt takes clears it.
         s.cancel();

@@ -174,9 +174,13 @@ TEST_F(HeadlessTest, Script) {
     EXPECT_NE(dump(summary).find("\"Line\""), std::string::npos);
     EXPECT_FALSE(fails("cmdline.script", j(R"({"text":"nosuchcommand"})")).empty());
 
+    // A refused answer is echoed and the next line answers the prompt again.
+    r = ok("cmdline.script", j(R"({"text":"circle\n0,0\nbad\n2\n"})"));
+    EXPECT_EQ(r["output"], j(R"(["Requires numeric distance or second point."])"));
+    EXPECT_TRUE(r["state"]["running"].is_null());
     // A script failing at a prompt keeps its text and ends the command it left waiting there,
     // so the next script's first line starts a command.
-    EXPECT_EQ(fails("cmdline.script", j(R"({"text":"circle\n0,0\nbad\n"})")), "Requires numeric distance or second point.");
+    EXPECT_EQ(fails("cmdline.script", j(R"({"text":"circle\n0,0\n'nosuchcommand\n"})")), "unknown command `nosuchcommand`");
     ASSERT_FALSE(backend.session().output().empty());
     EXPECT_EQ(backend.session().output().back(), "*Cancel*");
     const Json state = ok("cmdline.state");
