@@ -5,13 +5,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "base/parallel.hpp"
 #include "base/utf8.hpp"
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/bounds.hpp"
+#include "engine/changed_runs.hpp"
 #include "engine/range.hpp"
 #include "geom/finite.hpp"
 
@@ -253,38 +253,23 @@ std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const Ent
     if (before != nullptr && before->same_as(after)) return std::nullopt;
     // The chunks changed, each with its former self (null: none of its id).
     const auto changed = after.changed_chunks(before);
-    // The first fault of the changed chunks [from, to).
-    auto scan = [&](std::size_t from, std::size_t to) -> std::optional<Fault> {
-        for (std::size_t c = from; c < to; ++c) {
-            const auto& [chunk, was] = changed[c];
-            // Within a changed chunk most entities sit where they sat and are compared there; an
-            // entity is skipped only when it is the very same shared record as before.
-            // The former record is compared by address only: taking a share of it would write to
-            // its counts, memory the command need not touch otherwise.
-            constexpr std::size_t kAhead = 8;
-            const std::size_t n = chunk->entities.size();
-            for (std::size_t j = 0; j < n; ++j) {
-                const auto& e = chunk->entities[j];
-                if (j + kAhead < n) __builtin_prefetch(chunk->entities[j + kAhead].get());
+    // Within a changed chunk most entities sit where they sat and are compared there; an entity
+    // is skipped only when it is the very same shared record as before. The former record is
+    // compared by address only: taking a share of it would write to its counts, memory the
+    // command need not touch otherwise. The first fault of the first run that has one is the
+    // first of all.
+    const auto found = changed::by_runs<std::optional<Fault>>(
+        changed, [&](std::size_t from, std::size_t to, std::optional<Fault>& first) {
+            changed::each_entity(changed, from, to, [&](const brivok_doc::entity::Entity& e, const auto& chunk,
+                                                        const auto* was, std::size_t j) {
                 brivok_doc::store::EntityPtr looked_up;
                 const brivok_doc::entity::Entity* former =
-                    before != nullptr ? before->former_entity(was, *chunk, j, looked_up) : nullptr;
-                if (former == e.get()) continue;
-                if (auto f = fault_of(drawing, *e, former)) return f;
-            }
-        }
-        return std::nullopt;
-    };
-    // A command that changed many chunks: they are scanned in runs, each core taking the next
-    // run as it gets free (runs differ much in cost: curves, texts), the first fault of the first
-    // run that has one being the first of all.
-    constexpr std::size_t kChunksPerRun = 8;
-    if (changed.size() < 2 * kChunksPerRun) return scan(0, changed.size());
-    const std::size_t runs = (changed.size() + kChunksPerRun - 1) / kChunksPerRun;
-    std::vector<std::optional<Fault>> found(runs);
-    brivok_base::parallel_each(runs, [&](std::size_t r) {
-        found[r] = scan(r * kChunksPerRun, std::min(changed.size(), (r + 1) * kChunksPerRun));
-    });
+                    before != nullptr ? before->former_entity(was, chunk, j, looked_up) : nullptr;
+                if (former == &e) return false;
+                first = fault_of(drawing, e, former);
+                return first.has_value();
+            });
+        });
     for (const auto& f : found) {
         if (f) return f;
     }

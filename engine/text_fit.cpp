@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/parallel.hpp"
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/changed_runs.hpp"
 #include "fonts/shaped.hpp"
 #include "render/text_draw.hpp"
 
@@ -139,32 +139,17 @@ struct FitScan {
             brivok_doc::store::EntityPtr keep;  // the former record when looked up by handle
         };
         const auto changed = store.changed_chunks(old, !refonted.empty());
-        auto find = [&](std::size_t from, std::size_t to, std::vector<Candidate>& found) {
-            for (std::size_t c = from; c < to; ++c) {
-                const auto& [chunk, was] = changed[c];
-                constexpr std::size_t kAhead = 8;
-                const std::size_t n = chunk->entities.size();
-                for (std::size_t j = 0; j < n; ++j) {
-                    const auto& e = chunk->entities[j];
-                    if (j + kAhead < n) __builtin_prefetch(chunk->entities[j + kAhead].get());
-                    if (!holds_aligned(e->kind)) continue;
-                    Candidate k{e.get(), nullptr, nullptr};
-                    k.former = old != nullptr ? old->former_entity(was, *chunk, j, k.keep) : nullptr;
-                    if (k.former == k.entity && refonted.empty()) continue;
-                    found.push_back(std::move(k));
-                }
-            }
-        };
-        constexpr std::size_t kChunksPerRun = 8;
-        const std::size_t runs = (changed.size() + kChunksPerRun - 1) / kChunksPerRun;
-        std::vector<std::vector<Candidate>> found(runs);
-        if (runs < 2) {
-            if (runs == 1) find(0, changed.size(), found[0]);
-        } else {
-            brivok_base::parallel_each(runs, [&](std::size_t r) {
-                find(r * kChunksPerRun, std::min(changed.size(), (r + 1) * kChunksPerRun), found[r]);
+        const auto found = changed::by_runs<std::vector<Candidate>>(
+            changed, [&](std::size_t from, std::size_t to, std::vector<Candidate>& mine) {
+                changed::each_entity(changed, from, to, [&](const ent::Entity& e, const auto& chunk, const auto* was,
+                                                            std::size_t j) {
+                    if (!holds_aligned(e.kind)) return false;
+                    Candidate k{&e, nullptr, nullptr};
+                    k.former = old != nullptr ? old->former_entity(was, chunk, j, k.keep) : nullptr;
+                    if (k.former != k.entity || !refonted.empty()) mine.push_back(std::move(k));
+                    return false;
+                });
             });
-        }
         for (const auto& run : found)
             for (const Candidate& k : run)
                 if (auto kind = refitted(*k.entity, k.former)) out.emplace_back(k.entity->handle, std::move(*kind));
