@@ -151,7 +151,8 @@ TEST(Overkill, RepeatedVertexKeepsTheNextPieceWidths) {
     p.vertices = {{{0, 0}, 0.0, 1.0, 1.0}, {{10, 0}, 0.0, 0.0, 0.0}, {{10, 0}, 0.5, 2.0, 4.0}, {{20, 0}, 0.0, 0.0, 0.0}};
     const Handle h = add(s, ent::EntityKind(p));
     EXPECT_EQ(counts(run(s, "overkill", Json::object())), Json({0, 0, 1}));
-    const auto& v = entity(s, h).kind.get_if<ent::EntityKind::Type::LwPolyline>()->vertices;
+    const auto kept = entity(s, h);
+    const auto& v = kept.kind.get_if<ent::EntityKind::Type::LwPolyline>()->vertices;
     ASSERT_EQ(v.size(), 3u);
     // The tapered arc after the repeat is drawn as it was.
     EXPECT_EQ(v[1].p, Vec2(10, 0));
