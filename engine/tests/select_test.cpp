@@ -325,6 +325,13 @@ TEST(Pick, InfiniteLinesOfABlockReferenceAlongTheirReach) {
 
 namespace {
 
+// A window and the objects it should select.
+struct WindowCase {
+    const char* what;
+    Bounds2 rect;
+    std::vector<Handle> found;
+};
+
 // A linear dimension from (0, 0) to (10, 0) with its dimension line through `line`.
 ent::Dimension linear_dimension(brivok_geom::Vec3 line) {
     ent::Dimension dim;
@@ -423,18 +430,13 @@ TEST(Window, CrossingTheTextOfADimensionOrAMultileader) {
     m.text = t;
     const Handle ml = add(d, m);
     using Found = std::vector<Handle>;
-    struct Case {
-        const char* what;
-        Bounds2 rect;
-        Found found;
-    };
-    const Case cases[] = {
+    const WindowCase cases[] = {
         {"inside the dimension text", box(4.95, 2.98, 5.05, 3.02), Found{h}},
         {"over the dimension text's top", box(4.9, 3.01, 5.1, 3.3), Found{h}},
         {"above the dimension text", box(4.9, 3.15, 5.1, 3.3), Found{}},
         {"inside the multileader text", box(25, 4.1, 25.2, 4.3), Found{ml}},
     };
-    for (const Case& c : cases) {
+    for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(select::select_window(d, kModel, c.rect, true), c.found);
         EXPECT_EQ(select::select_window(d, kModel, c.rect, false), Found{});
@@ -460,17 +462,12 @@ TEST(Window, AroundWhatADimensionDraws) {
     const Handle h = add(d, dim);
     using Found = std::vector<Handle>;
     // The extension lines run from 3.125 to 209; the text is 9 high on the line at 200.
-    struct Case {
-        const char* what;
-        Bounds2 rect;
-        Found found;
-    };
-    const Case cases[] = {
+    const WindowCase cases[] = {
         {"close around", box(-5, 1, 1005, 212), Found{h}},
         {"short of the extension lines' ends", box(-5, 1, 1005, 207), Found{}},
         {"short of the second arrow", box(-5, 1, 990, 212), Found{}},
     };
-    for (const Case& c : cases) {
+    for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(select::select_window(d, kModel, c.rect, false), c.found);
         const std::vector<Vec2> polygon = {c.rect.min, {c.rect.max.x, c.rect.min.y}, c.rect.max, {c.rect.min.x, c.rect.max.y}};

@@ -157,13 +157,23 @@ TEST(GripStretchCommand, DimensionTextAtHomeGoesWhereItIsDrawn) {
     }
 }
 
-TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
-    Session s = session();
+namespace {
+
+// A dimension from (0, 0) to (10, 0) with its line at height 2 and its text at `text`.
+ent::Dimension dimension_with_text(Vec3 text) {
     ent::Dimension d;
     d.p13 = Vec3{0, 0, 0};
     d.p14 = Vec3{10, 0, 0};
     d.defpt = Vec3{10, 2, 0};
-    d.textMid = Vec3{5, 2, 0};
+    d.textMid = text;
+    return d;
+}
+
+}  // namespace
+
+TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
+    Session s = session();
+    const ent::Dimension d = dimension_with_text({5, 2, 0});
     const Handle one = add(s, d);
     const Handle two = add(s, d);
     (void)run(s, "grip.stretch", R"({"handle":)" + quoted(one) + R"(,"index":3,"to":[5,6]})");
@@ -181,11 +191,7 @@ TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
 // put the text: grips dropped where they lie, in either form, leave it so and record nothing.
 TEST(GripStretchCommand, DroppedInPlaceKeepsAFilesDimension) {
     Session s = session();
-    ent::Dimension d;
-    d.p13 = Vec3{0, 0, 0};
-    d.p14 = Vec3{10, 0, 0};
-    d.defpt = Vec3{10, 2, 0};
-    d.textMid = Vec3{5.3, 2.1, 0};
+    const ent::Dimension d = dimension_with_text({5.3, 2.1, 0});
     const Handle h = add(s, d);
     const std::size_t steps = (**s.state()).undo_stack().size();
     for (std::size_t i = 0; i < 4; ++i) {
