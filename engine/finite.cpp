@@ -9,7 +9,6 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/tables/name.hpp"
 #include "engine/bounds.hpp"
 #include "engine/changed_runs.hpp"
 #include "engine/range.hpp"
@@ -279,14 +278,8 @@ std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const Ent
 std::optional<Fault> first_fault(const brivok_doc::Drawing& before, const brivok_doc::Drawing& after) {
     if (auto h = changed_fault(after, &before.model, after.model)) return h;
     for (const auto& layout : after.layouts) {
-        const EntityStore* old = nullptr;
-        for (const auto& l : before.layouts) {
-            if (brivok_doc::tables::same_name(l.name, layout.name)) {
-                old = &l.entities;
-                break;
-            }
-        }
-        if (auto h = changed_fault(after, old, layout.entities)) return h;
+        const auto* was = before.layout(layout.name);
+        if (auto h = changed_fault(after, was != nullptr ? &was->entities : nullptr, layout.entities)) return h;
     }
     for (const auto& [name, block] : after.blocks) {
         auto it = before.blocks.find(name);

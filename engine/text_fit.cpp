@@ -34,7 +34,7 @@ std::vector<std::string> refonted_styles(const brivok_doc::Drawing& now, const b
     std::vector<std::string> out;
     if (now.text_styles == before.text_styles) return out;
     for (const auto& s : now.text_styles) {
-        const auto* was = brivok_doc::tables::find_named(before.text_styles, s.name);
+        const auto* was = before.text_style(s.name);
         if (was == nullptr || was->font != s.font || was->bigFont != s.bigFont) out.push_back(s.name);
     }
     return out;
@@ -80,51 +80,67 @@ struct FitScan {
         return !(f->height > 0 && std::fabs(t.height / f->height - len / was_len) <= 1e-9 * (len / was_len));
     }
 
-    // Refits `t` in place; true when its height changed. An annotative text keeps its height at
-    // paper size: it changes by the ratio its drawn height changes by.
-    bool fit(ent::Text& t, std::string_view shown, const ent::Text* f, std::string_view was_shown,
-             bool annotative) const {
-        if (t.halign != ent::HAlign::Aligned || !t.alignPt || !refit_due(t, shown, f, was_shown)) return false;
+    // The height the aligned text `t` is now to store, or none when it keeps its own. An
+    // annotative text keeps its height at paper size: it changes by the ratio its drawn height
+    // changes by.
+    std::optional<double> new_height(const ent::Text& t, std::string_view shown, const ent::Text* f,
+                                     std::string_view was_shown, bool annotative) const {
+        if (t.halign != ent::HAlign::Aligned || !t.alignPt || !refit_due(t, shown, f, was_shown)) return std::nullopt;
         const auto drawn = aligned_height(now, t, shown);
-        if (!drawn) return false;
+        if (!drawn) return std::nullopt;
         double h = *drawn;
         if (annotative) {
             const ent::Text& old = f != nullptr ? *f : t;
             const auto was_drawn = aligned_height(before, old, f != nullptr ? was_shown : shown);
-            if (!was_drawn || !(*was_drawn > 0) || !(old.height > 0)) return false;
+            if (!was_drawn || !(*was_drawn > 0) || !(old.height > 0)) return std::nullopt;
             h = old.height * *drawn / *was_drawn;
         }
-        if (!std::isfinite(h) || !(h > 0) || std::fabs(h - t.height) <= 1e-12 * h) return false;
-        t.height = h;
-        return true;
+        if (!std::isfinite(h) || !(h > 0) || std::fabs(h - t.height) <= 1e-12 * h) return std::nullopt;
+        return h;
     }
 
-    // The entity with its aligned texts refitted, or none when none changes.
+    // The entity with its aligned texts refitted, or none when none changes: the heights are
+    // found first, so an entity that keeps them is not copied.
     std::optional<ent::EntityKind> refitted(const ent::Entity& e, const ent::Entity* former) const {
         const bool annotative = brivok_doc::anno::is_annotative(e);
         const ent::EntityKind* fk = former != nullptr && former->kind.type() == e.kind.type() ? &former->kind : nullptr;
-        ent::EntityKind kind = e.kind;
-        bool changed = false;
-        if (auto* t = kind.get_if<Type::Text>()) {
+        if (const auto* t = e.kind.get_if<Type::Text>()) {
             const auto* f = fk != nullptr ? fk->get_if<Type::Text>() : nullptr;
-            changed = fit(*t, t->value, f, f != nullptr ? std::string_view(f->value) : std::string_view(), annotative);
-        } else if (auto* d = kind.get_if<Type::AttDef>()) {
+            const auto h = new_height(*t, t->value, f, f != nullptr ? std::string_view(f->value) : std::string_view(), annotative);
+            if (!h) return std::nullopt;
+            ent::EntityKind kind = e.kind;
+            kind.get_if<Type::Text>()->height = *h;
+            return kind;
+        }
+        if (const auto* d = e.kind.get_if<Type::AttDef>()) {
             // A definition shows its tag.
             const auto* f = fk != nullptr ? fk->get_if<Type::AttDef>() : nullptr;
-            changed = fit(d->text, d->tag, f != nullptr ? &f->text : nullptr,
-                          f != nullptr ? std::string_view(f->tag) : std::string_view(), annotative);
-        } else if (auto* ins = kind.get_if<Type::Insert>()) {
-            const auto* f = fk != nullptr ? fk->get_if<Type::Insert>() : nullptr;
-            for (std::size_t i = 0; i < ins->attribs.size(); ++i) {
-                auto& a = ins->attribs[i].text;
-                const ent::Text* fa = nullptr;
-                if (f != nullptr && f->attribs.size() == ins->attribs.size() && f->attribs[i].tag == ins->attribs[i].tag) {
-                    fa = &f->attribs[i].text;
-                }
-                changed |= fit(a, a.value, fa, fa != nullptr ? std::string_view(fa->value) : std::string_view(), annotative);
-            }
+            const auto h = new_height(d->text, d->tag, f != nullptr ? &f->text : nullptr,
+                                      f != nullptr ? std::string_view(f->tag) : std::string_view(), annotative);
+            if (!h) return std::nullopt;
+            ent::EntityKind kind = e.kind;
+            kind.get_if<Type::AttDef>()->text.height = *h;
+            return kind;
         }
-        if (!changed) return std::nullopt;
+        const auto* ins = e.kind.get_if<Type::Insert>();
+        if (ins == nullptr) return std::nullopt;
+        const auto* f = fk != nullptr ? fk->get_if<Type::Insert>() : nullptr;
+        std::vector<std::optional<double>> heights(ins->attribs.size());
+        bool any = false;
+        for (std::size_t i = 0; i < ins->attribs.size(); ++i) {
+            const ent::Text& a = ins->attribs[i].text;
+            const ent::Text* fa = nullptr;
+            if (f != nullptr && f->attribs.size() == ins->attribs.size() && f->attribs[i].tag == ins->attribs[i].tag) {
+                fa = &f->attribs[i].text;
+            }
+            heights[i] = new_height(a, a.value, fa, fa != nullptr ? std::string_view(fa->value) : std::string_view(), annotative);
+            any |= heights[i].has_value();
+        }
+        if (!any) return std::nullopt;
+        ent::EntityKind kind = e.kind;
+        auto& attribs = kind.get_if<Type::Insert>()->attribs;
+        for (std::size_t i = 0; i < attribs.size(); ++i)
+            if (heights[i]) attribs[i].text.height = *heights[i];
         return kind;
     }
 
@@ -178,14 +194,8 @@ std::vector<std::pair<Handle, ent::EntityKind>> refits(const brivok_doc::Drawing
     std::vector<std::pair<Handle, ent::EntityKind>> out;
     fits.scan(&before.model, now.model, out);
     for (const auto& layout : now.layouts) {
-        const EntityStore* old = nullptr;
-        for (const auto& l : before.layouts) {
-            if (brivok_doc::tables::same_name(l.name, layout.name)) {
-                old = &l.entities;
-                break;
-            }
-        }
-        fits.scan(old, layout.entities, out);
+        const auto* was = before.layout(layout.name);
+        fits.scan(was != nullptr ? &was->entities : nullptr, layout.entities, out);
     }
     return out;
 }

@@ -234,6 +234,12 @@ Vec2 Ellipse::closest(Vec2 p) const {
     return best;
 }
 
+SquareAxes square_half_axes(Vec2 u, Vec2 v) {
+    const double phi = 0.5 * std::atan2(2.0 * u.dot(v), u.dot(u) - v.dot(v));
+    const double c = std::cos(phi), s = std::sin(phi);
+    return {u * c + v * s, v * c - u * s, phi};
+}
+
 double Ellipse::param_of(Vec2 p) const {
     const double ml = major.len();
     if (ml < 1e-9) return 0.0;

@@ -139,6 +139,17 @@ struct Ellipse {
     friend bool operator==(const Ellipse&, const Ellipse&) = default;
 };
 
+// The half-axes of the ellipse c + u·cos t + v·sin t, for any pair of conjugate half-axes u and v
+// (the image of an ellipse's major and minor half-axes under a plane transform): the pair of
+// conjugates that stand square, the first turned from u, the second from v, by the parameter
+// `turn` (the first is the point at t = turn).
+struct SquareAxes {
+    Vec2 first;
+    Vec2 second;
+    double turn = 0.0;
+};
+SquareAxes square_half_axes(Vec2 u, Vec2 v);
+
 }  // namespace curve
 
 // A piece of a path: a straight piece, or an arc with a direction of travel. The arc is always

@@ -308,12 +308,9 @@ void apply(const Xform& x, Ellipse& r) {
     if (x.uneven) {
         // The image's own axes are the pair of its conjugate half-axes that stand square; the
         // major axis alone, with the ratio kept, would draw another ellipse.
-        const Vec2 u = old.major;
-        const Vec2 mu = x.lin(u);
-        const Vec2 mv = x.lin(old.minor());
-        const double phi = 0.5 * std::atan2(2.0 * mu.dot(mv), mu.dot(mu) - mv.dot(mv));
-        const Vec2 a = mu * std::cos(phi) + mv * std::sin(phi);
-        const Vec2 b = mv * std::cos(phi) - mu * std::sin(phi);
+        const auto axes = brivok_geom::curve::square_half_axes(x.lin(old.major), x.lin(old.minor()));
+        const Vec2 a = axes.first;
+        const Vec2 b = axes.second;
         const double longer = std::max(a.len(), b.len());
         const double shorter = std::min(a.len(), b.len());
         if (longer > 0.0 && std::isfinite(longer) && shorter > 0.0) {

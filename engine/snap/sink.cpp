@@ -318,12 +318,8 @@ std::vector<Segment> prim_segments(const Prim& prim) {
 }
 
 Ellipse xform_ellipse(const Ellipse& e, const Mat3& m) {
-    const Vec2 u = m.apply_vector(e.major);
-    const Vec2 v = m.apply_vector(Vec2(-e.major.y, e.major.x) * e.ratio);
-    const double phi = 0.5 * std::atan2(2.0 * u.dot(v), u.dot(u) - v.dot(v));
-    const double c = std::cos(phi), s = std::sin(phi);
-    const Vec2 U = u * c + v * s;
-    const Vec2 V = u * -s + v * c;
+    const auto [U, V, phi] = brivok_geom::curve::square_half_axes(m.apply_vector(e.major),
+                                                                  m.apply_vector(Vec2(-e.major.y, e.major.x) * e.ratio));
     const double lu = U.len();
     Ellipse out;
     out.center = m.apply(e.center);

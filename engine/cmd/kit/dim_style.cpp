@@ -14,16 +14,25 @@ brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing,
     return style.with_overrides(dimension.overrides);
 }
 
+namespace {
+
+// An annotative style places at the current annotation scale in model space, at 1 on a sheet.
+double annotative_placing_scale(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space) {
+    return space.is_model() ? drawing.current_anno_scale().factor() : 1.0;
+}
+
+}  // namespace
+
 double placing_scale(const brivok_doc::Drawing& drawing, std::string_view style, const brivok_doc::Space& space) {
     const auto* named = drawing.dim_style(style);
-    if (named != nullptr && named->annotative) return space.is_model() ? drawing.current_anno_scale().factor() : 1.0;
+    if (named != nullptr && named->annotative) return annotative_placing_scale(drawing, space);
     return (named != nullptr ? *named : brivok_doc::tables::DimStyle()).effective_scale(drawing.header.f64("DIMSCALE", 1.0));
 }
 
 double placing_scale(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Dimension& dimension,
                      const brivok_doc::Space& space) {
     const auto* named = drawing.dim_style(dimension.style);
-    if (named != nullptr && named->annotative) return placing_scale(drawing, dimension.style, space);
+    if (named != nullptr && named->annotative) return annotative_placing_scale(drawing, space);
     return effective_style(drawing, dimension).effective_scale(drawing.header.f64("DIMSCALE", 1.0));
 }
 
