@@ -315,25 +315,28 @@ std::uint32_t layer_index(const Ctx& ctx, const be::Common& common) {
     return kNoLayer;
 }
 
-// How an annotative top-level entity is drawn. Drawn directly in its space (a tag), it follows
-// the drawing's current annotation scale, and in a layout's paper space it is drawn as stored;
-// seen through a viewport (no tag), the viewport's scale takes the current scale's place.
-brivok_doc::anno::AnnoDraw anno_decision(const Builder& b, const Ctx& ctx, const be::Entity& e) {
-    const bool all_visible = b.vars().annoallvisible != 0;
-    if (ctx.tag == 0) return brivok_doc::anno::anno_draw(e, 1.0 / ctx.scale(), all_visible);
+// The annotation factor a top-level entity is seen at: drawn directly in its space (a tag), the
+// drawing's current annotation scale, and none in a layout's paper space, where it is drawn as
+// stored; seen through a viewport (no tag), the viewport's scale takes the current scale's place.
+std::optional<double> view_factor(const Builder& b, const Ctx& ctx, const be::Entity& e) {
+    if (ctx.tag == 0) return 1.0 / ctx.scale();
     const std::optional<brivok_doc::Space> space = ctx.drawing->space_of(e.handle);
-    if (space && !space->is_model()) return brivok_doc::anno::AnnoDraw::scaled(1.0);
-    return brivok_doc::anno::anno_draw(e, b.vars().anno_factor, all_visible);
+    if (space && !space->is_model()) return std::nullopt;
+    return b.vars().anno_factor;
+}
+
+// How an annotative top-level entity is drawn.
+brivok_doc::anno::AnnoDraw anno_decision(const Builder& b, const Ctx& ctx, const be::Entity& e) {
+    const auto factor = view_factor(b, ctx, e);
+    if (!factor) return brivok_doc::anno::AnnoDraw::scaled(1.0);
+    return brivok_doc::anno::anno_draw(e, *factor, b.vars().annoallvisible != 0);
 }
 
 }  // namespace
 
 double anno_view_factor(const Builder& b, const Ctx& ctx, const be::Entity& e) {
     if (ctx.depth != 0 || !ctx.drawing) return 1.0;
-    if (ctx.tag == 0) return 1.0 / ctx.scale();
-    const std::optional<brivok_doc::Space> space = ctx.drawing->space_of(e.handle);
-    if (space && !space->is_model()) return 1.0;
-    return b.vars().anno_factor;
+    return view_factor(b, ctx, e).value_or(1.0);
 }
 
 void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {

@@ -390,11 +390,12 @@ std::optional<AnnoPayload> parse_anno(std::string_view text) {
     return p;
 }
 
+void set_current_anno_scale(Drawing& d, const std::string& name) {
+    if (!brivok_dxf::trim(name).empty() && name.size() < 256) d.header.set("CANNOSCALE", brivok_doc::header::HVal::text(name));
+}
+
 void apply_anno(Drawing& d, const AnnoPayload& p) {
-    if (p.cannoscale) {
-        const std::string& c = *p.cannoscale;
-        if (!brivok_dxf::trim(c).empty() && c.size() < 256) d.header.set("CANNOSCALE", brivok_doc::header::HVal::text(c));
-    }
+    if (p.cannoscale) set_current_anno_scale(d, *p.cannoscale);
     if (p.annoallvisible) d.header.set("ANNOALLVISIBLE", brivok_doc::header::HVal::integer(*p.annoallvisible != 0 ? 1 : 0));
 
     if (!p.blocks.empty()) {

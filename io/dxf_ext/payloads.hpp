@@ -102,6 +102,9 @@ std::optional<AnnoPayload> parse_anno(std::string_view text);
 // distinct (first 1000) scales of each named entity of a kind that carries them, wherever the
 // entity lies (model space, a layout or a block definition).
 void apply_anno(brivok_doc::Drawing& d, const AnnoPayload& p);
+// CANNOSCALE set to a scale's name as a file gives it: one of up to 255 bytes, not blank (any
+// other is left out).
+void set_current_anno_scale(brivok_doc::Drawing& d, const std::string& name);
 void install_annotation(std::string_view text, brivok_doc::Drawing& d);
 
 // ---- Variables.

@@ -12,6 +12,7 @@
 #include "doc/anno_scale.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
+#include "io/dxf_ext/payloads.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/sequence.hpp"
 #include "io/dxf_read/tables.hpp"
@@ -267,9 +268,8 @@ void apply_current_anno_scale(brivok_doc::Drawing& d, const Objects& objects) {
     for (const auto& [handle, value] : objects.dictionary_vars) {
         const std::string* name = objects.dictionary_entries.find(handle);
         if (name == nullptr || *name != "CANNOSCALE") continue;
-        // As the annotation payload takes it: a name of up to 255 bytes, not blank.
-        if (!brivok_dxf::trim(value).empty() && value.size() < 256)
-            d.header.set("CANNOSCALE", brivok_doc::header::HVal::text(value));
+        // As the annotation payload takes it.
+        dxf_ext::set_current_anno_scale(d, value);
         return;
     }
 }

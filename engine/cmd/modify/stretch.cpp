@@ -193,8 +193,11 @@ std::expected<void, EngineError> stretch_objects(internal::DrawingAccess& access
         auto changed = access.write().modify_entity(h, [&](ent::Entity& e) {
             ent::EntityKind shifted = e.kind;
             shifted.transform(shift);
+            // Only a dimension whose text point the windows catch can have its text moved alone.
             std::optional<ent::Entity> was;
-            if (e.kind.type() == Type::Dimension) was = e;
+            if (const auto* dim = e.kind.get_if<Type::Dimension>(); dim != nullptr && caught(windows, dim->textMid.xy())) {
+                was = e;
+            }
             stretch_entity(e.kind, windows, d);
             moved_whole = e.kind == shifted;
             if (was && text_moved_alone(was->kind, e.kind)) texts.push_back({h, std::move(*was)});

@@ -57,15 +57,12 @@ bool same_loops(const ent::Hatch& was, const ent::Hatch& now) {
     });
 }
 
-// The chord tolerance linework in the box is cut at.
-double chord_of(const Bounds2& box) { return std::max(box.width() + box.height(), 1e-9) / 20000.0; }
-
 // Of objects several loops name, those whose linework ran along this loop where it was: an
 // exploded block's pieces all bound each of its loops, and the others would shape it anew.
 std::vector<Handle> along_loop(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current,
                                std::span<const Handle> objects, const HatchLoop& loop, const Bounds2& ob,
                                double tol) {
-    const double tt = chord_of(ob);
+    const double tt = pick_tolerance(ob);
     const auto outline = outline_of(loop.vertices, tt);
     const Bounds2 lb = Bounds2::from_points(outline);
     std::vector<Handle> kept;
@@ -129,6 +126,15 @@ double HatchLoops::pick() const {
     return *pick_;
 }
 
+const Bounds2& HatchLoops::box(std::size_t i) const {
+    if (boxes_.empty()) {
+        boxes_.reserve(loops.size());
+        for (const HatchLoop& l : loops)
+            boxes_.push_back(l.vertices.empty() ? Bounds2() : brivok_geom::Polyline{l.vertices, true}.bounds());
+    }
+    return boxes_[i];
+}
+
 HatchLoops::HatchLoops(std::span<const HatchLoop> l, std::function<double()> measure)
     : loops(l), measure_(std::move(measure)) {
     std::vector<Handle> named;
@@ -180,7 +186,7 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     const Bounds2 nb = bounds_of(current, objects);
     if (nb.is_empty()) return Open{};
     const double size = nb.width() + nb.height();
-    const double tt = chord_of(nb);
+    const double tt = pick_tolerance(nb);
     std::vector<std::vector<Vec2>> pieces;
     std::vector<std::vector<Round>> rounds;
     for (Handle h : objects) {
@@ -201,14 +207,15 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     if (around_point) {
         Bounds2 ob = bounds_of(old, objects);
         if (ob.is_empty()) ob = nb;
-        const double ot = chord_of(ob);
+        const double ot = pick_tolerance(ob);
         const auto was = outline_of(loop.vertices, ot);
         std::vector<std::vector<Vec2>> holes;
         if (by_block && hatch != nullptr) {
             const Bounds2 wb = Bounds2::from_points(was);
-            for (const HatchLoop& other : hatch->loops) {
+            for (std::size_t i = 0; i < hatch->loops.size(); ++i) {
+                const HatchLoop& other = hatch->loops[i];
                 if (&other == &loop || other.vertices.empty()) continue;
-                const Bounds2 box = brivok_geom::Polyline{other.vertices, true}.bounds();
+                const Bounds2& box = hatch->box(i);
                 if (box.is_empty() || box.max.x < wb.min.x || box.min.x > wb.max.x || box.max.y < wb.min.y ||
                     box.min.y > wb.max.y) {
                     continue;

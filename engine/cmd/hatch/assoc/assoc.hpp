@@ -55,12 +55,15 @@ struct HatchLoops {
     // whole space, so it runs only when a loop shared by several asks, and once.
     HatchLoops(std::span<const HatchLoop> loops, std::function<double()> measure);
     double pick() const;
+    // The box of loop i, measured once for all the loops when first asked.
+    const brivok_geom::Bounds2& box(std::size_t i) const;
     std::span<const HatchLoop> loops;
     std::unordered_map<Handle, std::size_t> naming;
 
 private:
     std::function<double()> measure_;
     mutable std::optional<double> pick_;
+    mutable std::vector<brivok_geom::Bounds2> boxes_;
 };
 // Rebuilds the loop from its objects in `current` (those of `space`, the hatch's space there);
 // `old` is where their earlier extent is measured. `hatch`, the loops the loop is one of, tells
