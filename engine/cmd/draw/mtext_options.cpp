@@ -19,6 +19,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/kit/text_list.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
@@ -192,7 +193,7 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
     // The whole line is the name; one typed in double quotes, as names with spaces are on other
     // prompts, is that name too.
     const std::string_view name =
-        w ? brivok_base::ascii::trim(brivok_base::unicode::trim(*w), "\"") : std::string_view();
+        w ? kit::unquoted(*w) : std::string_view();
     const auto& styles = (*doc)->text_styles;
     if (name == "?") {
         std::vector<std::string_view> names;

@@ -20,6 +20,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/in_range.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/kit/text_style_shape.hpp"
 #include "engine/session.hpp"
 #include "engine/text_fit.hpp"
@@ -336,7 +337,7 @@ StepResult TextM::choose_style(Session& session, const Input& in) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     // One typed in double quotes, as names with spaces are on other prompts, is that name too.
-    const std::string_view name = brivok_base::ascii::trim(brivok_base::unicode::trim(in.str()), "\"");
+    const std::string_view name = kit::unquoted(in.str());
     if (name.empty()) {
         styling_ = false;
         return Step::Continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -13,6 +14,10 @@ constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
 
 }  // namespace
+
+std::string_view unquoted(std::string_view typed) {
+    return brivok_base::ascii::trim(brivok_base::unicode::trim(typed), "\"");
+}
 
 bool plain_name(std::string_view name) {
     if (name.size() > kMaxNameBytes || brivok_base::unicode::is_blank(name)) return false;

@@ -11,6 +11,9 @@
 namespace brivok_engine::cmd::kit {
 
 bool plain_name(std::string_view name);
+// A typed name or path without the blanks round it and the double quotes that one holding a
+// space may be typed in.
+std::string_view unquoted(std::string_view typed);
 // The characters of that rule alone, for families that measure a name their own way: none of
 // < > / \ " : ; ? * | , = and the backquote, and no control character (U+0000 to U+001F, U+007F
 // to U+009F), which a saved file cannot keep: a line feed would break a DXF group, a NUL cut it.

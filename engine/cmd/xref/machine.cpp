@@ -9,6 +9,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
@@ -28,11 +29,6 @@ std::expected<void, EngineError> run_option(Session& session, const XrefCall& ca
         return {};
     }
     return std::unexpected(r.error());
-}
-
-// A typed path, without the double quotes that one holding a space may be typed in.
-std::string unquoted(std::string_view text) {
-    return std::string(brivok_base::ascii::trim(brivok_base::unicode::trim(text), "\""));
 }
 
 bool is_number(std::string_view text) {
@@ -172,7 +168,7 @@ private:
         list.erase(list.begin());
         const bool last = list.empty();
         std::string path;
-        if (in.is(Input::Kind::Text)) path = unquoted(in.str());
+        if (in.is(Input::Kind::Text)) path = std::string(kit::unquoted(in.str()));
         if (!path.empty()) {
             auto r = run_option(session, XrefCall{.option = "path", .pattern = name, .path = path});
             if (!r) {
@@ -185,7 +181,7 @@ private:
 
     StepResult file(Session& session, bool overlay, const Input& in) {
         if (!in.is(Input::Kind::Text)) return Step::Continue;
-        const std::string path = unquoted(in.str());
+        const std::string path = std::string(kit::unquoted(in.str()));
         if (path.empty()) return Step::Continue;
         auto stored = attach(session, kit::insert_file::stem(path), path, overlay);
         if (!stored) {

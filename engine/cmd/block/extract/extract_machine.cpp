@@ -9,6 +9,7 @@
 #include "engine/cmd/block/extract/msg.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -110,7 +111,7 @@ public:
             case Stage::File: {
                 if (!text && !enter) return Step::Continue;
                 // Double quotes around the path, as one holding a space may be typed, are dropped.
-                const std::string_view typed = brivok_base::ascii::trim(brivok_base::unicode::trim(in.str()), "\"");
+                const std::string_view typed = kit::unquoted(in.str());
                 return finish(session, typed.empty() ? default_file(session) : std::string(typed), at_);
             }
         }

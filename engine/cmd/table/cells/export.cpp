@@ -13,6 +13,7 @@
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
@@ -91,7 +92,7 @@ public:
             path = default_path(session);
         } else if (in.is(Input::Kind::Text)) {
             // Double quotes around the path, as one holding a space may be typed, are dropped.
-            path = std::string(brivok_base::ascii::trim(brivok_base::unicode::trim(in.str()), "\""));
+            path = std::string(kit::unquoted(in.str()));
         } else {
             return Step::Continue;
         }
