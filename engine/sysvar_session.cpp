@@ -324,8 +324,9 @@ std::optional<Json> get(const Session& session, std::string_view name) {
     return std::nullopt;
 }
 
-std::expected<void, EngineError> set(Session& session, std::string_view name, const Json& value) {
-    const std::string n = normalize(name);
+namespace {
+
+std::expected<void, EngineError> set_in_its_source(Session& session, const std::string& n, const Json& value) {
     if (is_read_only(n)) return std::unexpected(cmd::bad("setvar", msg::read_only(n)));
     if (auto r = set_setting(session.settings(), n, value)) return *r;
     if (const TableVar* row = table_row(n)) {
@@ -371,6 +372,25 @@ std::expected<void, EngineError> set(Session& session, std::string_view name, co
                 break;
             }
         }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, EngineError> set(Session& session, std::string_view name, const Json& value) {
+    const std::string n = normalize(name);
+    auto state = session.state();
+    const DrawingPtr before = state ? (*state)->current : nullptr;
+    const std::optional<Json> was = before ? get(session, n) : std::nullopt;
+    if (auto r = set_in_its_source(session, n, value); !r) return r;
+    // The value it already read as, now held by the header where the default stood: nothing a
+    // reader of the drawing sees has changed, so the drawing stays the one it was, with no undo
+    // step and no unsaved change.
+    state = session.state();
+    if (was && state && (*state)->current != before && get(session, n) == was &&
+        brivok_doc::same_but_header_var(*before, *(*state)->current, n)) {
+        (*state)->current = before;
     }
     return {};
 }

@@ -231,6 +231,34 @@ TEST(Setvar, DrawingVariablesTakeTheirKind) {
     EXPECT_EQ(*sysvars::get(s, "CENTEREXE"), 3.5);
 }
 
+// A variable given the value it already reads as changes nothing, on either face, also where a
+// new drawing holds no value and the default stands: no undo step, no unsaved change.
+TEST(Setvar, TheValueItReadsAsIsNoChange) {
+    const std::pair<const char*, const char*> same[] = {
+        {"CIRCLERAD", "0"}, {"DONUTID", "0.5"}, {"TRIMMODE", "1"},   {"POLYSIDES", "4"},
+        {"PLINEWID", "0"},  {"HPNAME", "ANSI31"}, {"WIPEOUTFRAME", "1"}, {"LUNITS", "2"},
+    };
+    for (const bool typed : {false, true}) {
+        for (const auto& [name, value] : same) {
+            SCOPED_TRACE(std::string(name) + (typed ? " typed" : " json"));
+            Session s = session();
+            if (typed) {
+                type(s, {"setvar", name, value});
+            } else {
+                run(s, "setvar", Json{{"name", name}, {"value", value}});
+            }
+            EXPECT_EQ(undo_depth(s), 0u);
+            EXPECT_FALSE((**s.state()).modified());
+        }
+    }
+    // Another value is a change, undone in one step.
+    Session s = session();
+    run(s, "setvar", R"({"name":"POLYSIDES","value":6})");
+    EXPECT_EQ(undo_depth(s), 1u);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(*sysvars::get(s, "POLYSIDES"), 4);
+}
+
 // Angles kept in radians read back in the degrees given, not a last digit off.
 TEST(Setvar, AnglesReadBackInTheDegreesGiven) {
     Session s = session();
