@@ -219,6 +219,12 @@ std::expected<double, std::string> fit_number(const Param& p, const Json& v) {
 }
 
 std::expected<std::int64_t, std::string> fit_integer(const Param& p, const Json& v) {
+    // A whole number too large for the reader is still one: with no upper bound it reads as the
+    // largest, which the command refuses as out of its own range.
+    if (v.is_number_unsigned() && p.max == std::numeric_limits<std::int64_t>::max()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(p.max)) return p.max;
+    }
     auto i = integer_of(v);
     if (!i || *i < p.min || *i > p.max) return Unfit("");
     return *i;

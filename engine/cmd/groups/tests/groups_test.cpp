@@ -246,6 +246,10 @@ TEST(DashGroup, Order) {
         {R"("from":4,"to":0,"count":2)", "positions must be within 0-4"},
         {R"("from":0,"to":5)", "positions must be within 0-4"},
         {R"("from":0,"to":1,"count":0)", "positions must be within 0-4"},
+        // Whole numbers past the signed range are still positions, only out of range.
+        {R"("from":9223372036854775808,"to":0)", "positions must be within 0-4"},
+        {R"("from":0,"to":18446744073709551615)", "positions must be within 0-4"},
+        {R"("from":1,"to":0,"count":18446744073709551615)", "positions must be within 0-4"},
         {R"("from":1.0,"to":1)", "`from` must be a whole number from 0"},
         {R"("from":-1,"to":1)", "`from` must be a whole number from 0"},
         {R"("from":1,"to":1,"count":"2")", "`count` must be a whole number from 0"},

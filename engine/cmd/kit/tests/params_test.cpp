@@ -68,6 +68,12 @@ TEST(Params, ReadsEachShape) {
     EXPECT_EQ(**p.opt_word("order"), 1u);
     EXPECT_EQ(*p.word("side"), 0u);
     EXPECT_TRUE(p.has("order"));
+    // A whole number past the signed range reads as the largest where no bound is set, and is
+    // refused by a bounded entry.
+    Reader huge(R"({"count":18446744073709551615, "size":9223372036854775808})");
+    EXPECT_EQ(**huge.params().opt_integer("count"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(huge.params().integer("size").error().text(),
+              "invalid parameters for `cmd`: `size` must be a whole number from 2 to 32767");
 }
 
 TEST(Params, AbsentMeansMissingOrNull) {
