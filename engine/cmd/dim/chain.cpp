@@ -158,6 +158,14 @@ ent::Dimension chained(const Session& session, const ent::Dimension& base, Vec2 
         d.p13 = base.p14.xy().to3();
     }
     d.p14 = p.to3();
+    // The line point goes to the foot of the new second extension line, on the same line: left
+    // where the base had it, it lay beyond the new dimension and stretched its extents and grip
+    // back over the dimensions before it.
+    const Vec2 u = d.kind.tag == DTag::Linear ? dir : (p - d.p13.xy()).normalized();
+    if (std::isfinite(u.x) && std::isfinite(u.y) && (u.x != 0.0 || u.y != 0.0)) {
+        const Vec2 line = d.defpt.xy();
+        d.defpt = (line + u * (p - line).dot(u)).to3();
+    }
     return d;
 }
 

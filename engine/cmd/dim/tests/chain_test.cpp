@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "doc/drawing.hpp"
+#include "doc/extents.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/tests/dim_support.hpp"
@@ -21,7 +22,10 @@ TEST(DimChainJson, ContinueSharesTheLineBaselineStepsOut) {
     expect_xy(a.p13, {10, 0}, "first starts at the base's end");
     expect_xy(b.p13, {20, 0}, "second starts at the first's end");
     expect_xy(b.p14, {30, 0}, "p14");
-    expect_xy(b.defpt, {5, 5}, "same dimension line");
+    expect_xy(a.defpt, {20, 5}, "same dimension line, at the second extension line");
+    expect_xy(b.defpt, {30, 5}, "same dimension line");
+    // The box of a dimension in a chain is its own, not reaching back over those before it.
+    EXPECT_NEAR(brivok_doc::extents::entity_bounds(**s.doc(), *(*s.doc())->entity(hs[1]), 0).min.x, 20 - 0.45, 1e-9);
     EXPECT_EQ(a.text, "");
     EXPECT_EQ(annotate::last_dim(s), hs[1]);
 
@@ -31,7 +35,7 @@ TEST(DimChainJson, ContinueSharesTheLineBaselineStepsOut) {
     for (std::size_t i = 0; i < 3; ++i) {
         const auto d = dimension(s, bl[i]);
         expect_xy(d.p13, {20, 0}, "baseline start");
-        expect_xy(d.defpt, {5, 5 + 0.38 * double(i + 1)}, "baseline line");
+        expect_xy(d.defpt, {40 + 10 * double(i), 5 + 0.38 * double(i + 1)}, "baseline line");
     }
     EXPECT_TRUE(run(s, "dimcontinue", R"({"points":[]})").at("handles").empty());
 }
@@ -57,7 +61,7 @@ TEST(DimChainJson, SpacingSideAndScale) {
         for (auto& st : d.dim_styles) st.scale = c.style_scale;
         run(s, "dimlinear", fmt::format(R"({{"p1":[0,0],"p2":[10,0],"at":[5,{}],"rotation":0}})", c.at_y));
         const auto h = answer_handles(run(s, "dimbaseline", R"({"points":[[20,0]]})"));
-        expect_xy(dimension(s, h.at(0)).defpt, {5, c.want_y}, "defpt");
+        expect_xy(dimension(s, h.at(0)).defpt, {20, c.want_y}, "defpt");
     }
     // A style that no longer exists: the default spacing, with the dimension's own overrides.
     Session s = session();
@@ -68,7 +72,7 @@ TEST(DimChainJson, SpacingSideAndScale) {
         dim.overrides = brivok_doc::json::Object(Json{{"dimdli", 1.0}});
     }));
     const auto b = answer_handles(run(s, "dimbaseline", R"({"points":[[0,20]]})"));
-    expect_xy(dimension(s, b.at(0)).defpt, {-4, 5}, "aligned baseline");
+    expect_xy(dimension(s, b.at(0)).defpt, {-4, 20}, "aligned baseline");
 }
 
 // An annotative style's dimensions are drawn at the annotation scale, and so are stacked at its
@@ -82,8 +86,8 @@ TEST(DimChainJson, AnnotativeStyleStacksAtTheAnnotationScale) {
     run(s, "dimlinear", R"({"p1":[0,0],"p2":[48,0],"at":[24,-36],"rotation":0})");
     const auto bl = answer_handles(run(s, "dimbaseline", R"({"points":[[96,0],[144,0]]})"));
     ASSERT_EQ(bl.size(), 2u);
-    expect_xy(dimension(s, bl[0]).defpt, {24, -54}, "first baseline");
-    expect_xy(dimension(s, bl[1]).defpt, {24, -72}, "second baseline");
+    expect_xy(dimension(s, bl[0]).defpt, {96, -54}, "first baseline");
+    expect_xy(dimension(s, bl[1]).defpt, {144, -72}, "second baseline");
 
     const Handle a = add_line(s, 0, 100, 48, 100);
     const Handle b = add_line(s, 48, 100, 144, 100);
@@ -94,13 +98,13 @@ TEST(DimChainJson, AnnotativeStyleStacksAtTheAnnotationScale) {
 
     // DIMSPACE's own step, twice DIMDLI, at the scale the base is drawn at.
     run(s, "dimspace", fmt::format(R"({{"base":"{}","handles":{}}})", bl[0].hex(), hexes({bl[1]})));
-    expect_xy(dimension(s, bl[1]).defpt, {24, -90}, "spaced");
+    expect_xy(dimension(s, bl[1]).defpt, {144, -90}, "spaced");
 
     // Not annotative: DIMDLI at the style's scale, as before.
     run(s, "dimstyle", R"({"name":"Plan","annotative":false})");
     run(s, "dimlinear", R"({"p1":[0,200],"p2":[48,200],"at":[24,236],"rotation":0})");
     const auto plain = answer_handles(run(s, "dimbaseline", R"({"points":[[96,200]]})"));
-    expect_xy(dimension(s, plain.at(0)).defpt, {24, 236.375}, "plain baseline");
+    expect_xy(dimension(s, plain.at(0)).defpt, {96, 236.375}, "plain baseline");
 }
 
 TEST(DimChainJson, AssociationAndRefusals) {
@@ -151,7 +155,7 @@ TEST(DimChainJson, BaseFollowsUndoRedoAndRefusals) {
     ASSERT_EQ(hs.size(), 1u);
     const auto c = dimension(s, hs[0]);
     expect_xy(c.p13, {10, 0}, "continues from the dimension made before the undone one");
-    expect_xy(c.defpt, {5, 5}, "on its dimension line");
+    expect_xy(c.defpt, {20, 5}, "on its dimension line");
 
     run(s, "undo", "{}");
     EXPECT_EQ(annotate::last_dim(s), a);
@@ -210,7 +214,7 @@ TEST(DimChainTyped, PointsUndoAndNoBase) {
     type(s, {"20,0", ""});
     const auto dims = model_dims(s);
     ASSERT_EQ(dims.size(), 3u);
-    expect_xy(dims.back().defpt, {5, -5.38}, "baseline below");
+    expect_xy(dims.back().defpt, {20, -5.38}, "baseline below");
     // The run is one undo step.
     type(s, {"u"});
     EXPECT_EQ(model_dims(s).size(), 2u);
