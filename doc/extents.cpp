@@ -235,6 +235,7 @@ static std::size_t wrapped_lines(std::string_view paragraph, double room) {
 }
 
 Bounds2 text_box(const Text& t, std::size_t chars) { return text_framed(t, chars).placed(); }
+FramedBox text_record_frame(const Text& t, std::size_t chars) { return text_framed(t, chars); }
 
 static FramedBox mtext_framed(const MText& t) {
     const double h = t.height, width = t.width;
@@ -848,6 +849,24 @@ std::optional<FramedBox> text_frame(const Drawing& drawing, const Entity& e) {
     if (how.kind == anno::AnnoDraw::Kind::Hidden) return std::nullopt;
     if (how.kind == anno::AnnoDraw::Kind::Scaled) return kind_text_frame(anno::anno_scaled(e, how.factor).kind);
     return kind_text_frame(e.kind);
+}
+
+std::vector<FramedBox> attribute_frames(const Drawing& drawing, const Entity& e) {
+    std::vector<FramedBox> out;
+    if (e.kind.get_if<EntityKind::Type::Insert>() == nullptr) return out;
+    const std::int64_t attmode = drawing.header.i64("ATTMODE", 1);
+    if (attmode == 0) return out;
+    const anno::AnnoDraw how = drawing.anno_draw(e);
+    if (how.kind == anno::AnnoDraw::Kind::Hidden) return out;
+    std::optional<Entity> scaled;
+    if (how.kind == anno::AnnoDraw::Kind::Scaled) scaled = anno::anno_scaled(e, how.factor);
+    const auto* ins = (scaled ? *scaled : e).kind.get_if<EntityKind::Type::Insert>();
+    if (ins == nullptr) return out;
+    for (const Attrib& a : ins->attribs) {
+        if ((a.invisible && attmode != 2) || blank(a.text.value)) continue;
+        out.push_back(text_framed(a.text, utf8::count(a.text.value)));
+    }
+    return out;
 }
 
 // None of the kinds told is drawn otherwise at an annotation scale but a hatch, whose boundary

@@ -191,57 +191,44 @@ void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tol
     }
 }
 
-// The box of the text a dimension or a multileader draws, in the text's own frame: the text is
-// drawn though the hit geometry leaves it out, so a pick or a crossing window that meets it takes
-// the object, as it would take a text. A dimension's box is that of its laid out glyphs in the
-// text's own direction; a multileader's that of its multiline text. Empty when none is drawn.
-struct DrawnText {
-    Vec2 origin;
-    Vec2 u{1.0, 0.0};  // the text's direction
-    Bounds2 box;       // in the frame of origin, u and u turned a quarter
-    Vec2 local(Vec2 q) const {
-        const Vec2 r = q - origin;
-        return Vec2{r.dot(u), r.y * u.x - r.x * u.y};
-    }
-};
-
-DrawnText drawn_text(const brivok_doc::Drawing& drawing, const Entity& e) {
-    DrawnText out;
+// The boxes of the texts a dimension, a multileader or a block reference's attributes draw,
+// each in the text's own frame: the texts are drawn though the hit geometry leaves them out, so
+// a pick or a crossing window that meets one takes the object, as it would take a text. A
+// dimension's box is that of its laid out glyphs in the text's own direction; a multileader's
+// that of its multiline text. None where no text is drawn.
+std::vector<brivok_doc::extents::FramedBox> drawn_texts(const brivok_doc::Drawing& drawing, const Entity& e) {
+    std::vector<brivok_doc::extents::FramedBox> out;
     if (e.kind.get_if<Type::Dimension>() != nullptr) {
         const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, e);
-        out.origin = g.text_pos;
-        out.u = Vec2::from_angle(g.text_rotation);
+        brivok_doc::extents::FramedBox f{.origin = g.text_pos, .rotation = g.text_rotation, .local = {}};
         for (const auto& stroke : g.text_outlines) {
-            for (Vec2 q : stroke) out.box.add(out.local(q));
+            for (Vec2 q : stroke) f.local.add(f.to_local(q));
         }
         for (const auto& glyph : g.text_fills) {
             for (const auto& contour : glyph) {
-                for (Vec2 q : contour) out.box.add(out.local(q));
+                for (Vec2 q : contour) f.local.add(f.to_local(q));
             }
         }
+        out.push_back(f);
     } else if (const auto* m = e.kind.get_if<Type::MLeader>(); m != nullptr && m->text) {
-        out.box = brivok_doc::extents::mtext_box(*m->text);
+        out.push_back({.origin = {}, .rotation = 0.0, .local = brivok_doc::extents::mtext_box(*m->text)});
+    } else if (e.kind.get_if<Type::Insert>() != nullptr) {
+        out = brivok_doc::extents::attribute_frames(drawing, e);
     }
+    std::erase_if(out, [](const auto& f) { return f.local.is_empty(); });
     return out;
 }
 
 bool in_drawn_text(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p) {
-    const Type t = e.kind.type();
-    if (t != Type::Dimension && t != Type::MLeader) return false;
-    const DrawnText text = drawn_text(drawing, e);
-    return !text.box.is_empty() && contains(text.box, text.local(p));
+    if (!drawn_kind(e.kind.type())) return false;
+    const auto texts = drawn_texts(drawing, e);
+    return std::ranges::any_of(texts, [&](const auto& f) { return contains(f.local, f.to_local(p)); });
 }
 
-// The outline of that box in drawing coordinates (closed, five points), empty without one.
-std::vector<Vec2> drawn_text_outline(const brivok_doc::Drawing& drawing, const Entity& e) {
-    const Type t = e.kind.type();
-    if (t != Type::Dimension && t != Type::MLeader) return {};
-    const DrawnText text = drawn_text(drawing, e);
-    if (text.box.is_empty()) return {};
-    const Vec2 v{-text.u.y, text.u.x};
-    std::vector<Vec2> out;
-    for (Vec2 c : outline(text.box)) out.push_back(text.origin + text.u * c.x + v * c.y);
-    return out;
+// The outlines of those boxes in drawing coordinates (closed, five points each).
+void drawn_text_outlines(const brivok_doc::Drawing& drawing, const Entity& e, Polylines& out) {
+    if (!drawn_kind(e.kind.type())) return;
+    for (const auto& f : drawn_texts(drawing, e)) out.push_back(f.outline());
 }
 
 }  // namespace
@@ -364,10 +351,8 @@ namespace {
 Polylines area_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, const Bounds2& box) {
     if (!infinite_kind(e.kind.type()) || box.is_empty()) {
         Polylines out = hit_polylines(drawing, e, tolerance);
-        // The text a dimension or a multileader draws is met where it stands.
-        if (!out.empty()) {
-            if (auto text = drawn_text_outline(drawing, e); !text.empty()) out.push_back(std::move(text));
-        }
+        // The texts a dimension, a multileader or a reference's attributes draw are met where they stand.
+        if (!out.empty()) drawn_text_outlines(drawing, e, out);
         return out;
     }
     thread_local std::vector<Prim> prims;
@@ -394,7 +379,7 @@ Polylines drawn_dimension_lists(const brivok_doc::Drawing& drawing, const Entity
     if (e.kind.type() != Type::Dimension) return out;
     drawn_lists(drawing, e, tolerance, true, out);
     std::erase_if(out, [](const std::vector<Vec2>& l) { return l.empty(); });
-    if (auto text = drawn_text_outline(drawing, e); !text.empty()) out.push_back(std::move(text));
+    drawn_text_outlines(drawing, e, out);
     return out;
 }
 

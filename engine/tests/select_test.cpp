@@ -409,6 +409,51 @@ TEST(Pick, InsideTheTextOfADimensionOrAMultileader) {
     EXPECT_EQ(select::pick(d, kModel, {5, 4.2}, 1e-3), ml);
 }
 
+// A block reference is picked inside the letters of the attributes it shows, as a text is: a
+// grid bubble's letter sits far from its circle, and a pick on it found nothing. A fence out of
+// the letter takes it too.
+TEST(Pick, InsideTheAttributesABlockReferenceShows) {
+    Drawing d = Drawing::new_imperial();
+    auto block = std::make_shared<brivok_doc::tables::Block>("BUBBLE");
+    ent::Circle ring;
+    ring.radius = 5;
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x900), {}, ring}));
+    d.blocks["BUBBLE"] = block;
+    ent::Insert ref;
+    ref.block = "BUBBLE";
+    ref.insert = {100, 100, 0};
+    ent::Attrib letter;
+    letter.tag = "GRID";
+    letter.text.insert = {99, 99, 0};
+    letter.text.height = 2;
+    letter.text.value = "A";  // its box (99, 99) to (100.8, 101)
+    ref.attribs.push_back(letter);
+    ent::Attrib hidden = letter;
+    hidden.tag = "NOTE";
+    hidden.invisible = true;
+    hidden.text.insert = {96, 96, 0};
+    ref.attribs.push_back(hidden);
+    const Handle r = add(d, ref);
+    EXPECT_EQ(select::pick(d, kModel, {99.7, 100.2}, 1e-3), r);
+    EXPECT_EQ(select::pick(d, kModel, {102, 102}, 1e-3), std::nullopt);     // inside the ring, off the letter
+    EXPECT_EQ(select::pick(d, kModel, {96.5, 96.5}, 1e-3), std::nullopt);   // the hidden attribute
+    const std::vector<Vec2> fence = {{99.5, 99.5}, {99.5, 98.5}};
+    EXPECT_EQ(select::select_fence(d, kModel, fence), std::vector<Handle>{r});
+    // As ATTMODE shows them: none at 0, the hidden ones too at 2.
+    d.header.set_i64("ATTMODE", 0);
+    EXPECT_EQ(select::pick(d, kModel, {99.7, 100.2}, 1e-3), std::nullopt);
+    d.header.set_i64("ATTMODE", 2);
+    EXPECT_EQ(select::pick(d, kModel, {96.5, 96.5}, 1e-3), r);
+
+    // An annotative reference at 1:2 draws its letter twice the size, away from the reference's
+    // point: (98, 98) to (101.6, 102) about (100, 100).
+    d.header.set_i64("ATTMODE", 1);
+    d.header.set_str("CANNOSCALE", "1:2");
+    ASSERT_TRUE(d.modify_entity(r, [](ent::Entity& e) { e.common.annoScales = {{"1:2", 1, 2}}; }));
+    EXPECT_EQ(select::pick(d, kModel, {101.3, 101.7}, 1e-3), r);
+    EXPECT_EQ(select::pick(d, kModel, {98.5, 98.5}, 1e-3), r);
+}
+
 // The text a dimension or a multileader draws is touched by crossing windows, crossing polygons
 // and fences as a text is, though the hit geometry leaves it out; what passes clear of it is not.
 TEST(Window, CrossingTheTextOfADimensionOrAMultileader) {
