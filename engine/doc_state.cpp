@@ -157,7 +157,7 @@ void DocState::follow_layout_renames(const DrawingPtr& left) {
     // a sheet) are the drawings looked into.
     const bool named =
         layout || std::any_of(views_.begin(), views_.end(), [](const auto& v) { return v.first.has_value(); }) ||
-        std::any_of(previous_spaces_.begin(), previous_spaces_.end(), [](const auto& v) { return v.layout.has_value(); });
+        std::any_of(previous_views_.begin(), previous_views_.end(), [](const auto& v) { return v.space.layout.has_value(); });
     if (!named || left == nullptr || current == nullptr || left == current) return;
     const auto& was = left->layouts;
     const auto& now = current->layouts;

@@ -223,7 +223,20 @@ public:
     double zoom_aspect(double fallback) const;
     // The turn from model axes to the zoom frame's own: the active unlocked viewport's twist.
     brivok_doc::entity::ViewTurn zoom_turn() const;
-    const std::vector<View>& previous_views() const { return previous_views_; }
+    // Where a view is shown: the layout (none: model space) and the viewport it is seen through.
+    struct ViewSpace {
+        std::optional<std::string> layout;
+        std::optional<Handle> viewport;
+        bool operator==(const ViewSpace&) const = default;
+    };
+    // A view left behind, where it was shown, and what an unlocked viewport it was left through
+    // showed then.
+    struct PreviousView {
+        View view;
+        ViewSpace space;
+        std::optional<View> frame;
+    };
+    const std::vector<PreviousView>& previous_views() const { return previous_views_; }
     // Appends a view of the space shown now to the previous views (at most 50, the oldest dropped).
     void push_previous_view(View v);
     // Takes the newest previous view of the space shown now off the list (going back to it must
@@ -291,21 +304,12 @@ private:
     std::vector<std::pair<std::optional<std::string>, View>> views_;
     // Views that `drop_layout_views` took since the last step was recorded: the step keeps them.
     std::vector<std::pair<std::string, View>> dropped_views_;
-    // Where a view is shown: the layout (none: model space) and the viewport it is seen through.
-    struct ViewSpace {
-        std::optional<std::string> layout;
-        std::optional<Handle> viewport;
-        bool operator==(const ViewSpace&) const = default;
-    };
     ViewSpace view_space() const;
     std::optional<std::size_t> last_previous_index() const;
 
     // The layout viewports (layout name, handle) whose view a zoom or pan has moved.
     std::vector<std::pair<std::string, Handle>> zoomed_viewports_;
-    std::vector<View> previous_views_;
-    std::vector<ViewSpace> previous_spaces_;  // beside previous_views_, one for each
-    // Beside them too: what an unlocked viewport showed, when the view was left through one.
-    std::vector<std::optional<View>> previous_frames_;
+    std::vector<PreviousView> previous_views_;
 };
 
 }  // namespace brivok_engine

@@ -55,8 +55,8 @@ void DocState::rename_layout_views(std::string_view from, const std::string& to)
     for (auto& [space, v] : views_) {
         if (space && *space == from) space = to;
     }
-    for (auto& space : previous_spaces_) {
-        if (space.layout && *space.layout == from) space.layout = to;
+    for (auto& previous : previous_views_) {
+        if (previous.space.layout && *previous.space.layout == from) previous.space.layout = to;
     }
     for (auto& zoomed : zoomed_viewports_) {
         if (zoomed.first == from) zoomed.first = to;
@@ -70,13 +70,9 @@ void DocState::drop_layout_views(std::string_view name) {
     }
     std::erase_if(zoomed_viewports_, [&](const auto& zoomed) { return zoomed.first == name; });
     std::erase_if(views_, [&](const auto& entry) { return entry.first && *entry.first == name; });
-    for (std::size_t i = previous_spaces_.size(); i-- > 0;) {
-        if (previous_spaces_[i].layout && *previous_spaces_[i].layout == name) {
-            previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(i));
-            previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(i));
-            previous_frames_.erase(previous_frames_.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
+    std::erase_if(previous_views_, [&](const auto& previous) {
+        return previous.space.layout && *previous.space.layout == name;
+    });
 }
 
 void DocState::adopt_paper_views() {
@@ -122,19 +118,17 @@ void DocState::set_view(View v) {
 void DocState::push_previous_view(View v) {
     if (previous_views_.size() >= kMaxPreviousViews) {
         previous_views_.erase(previous_views_.begin());
-        previous_spaces_.erase(previous_spaces_.begin());
-        previous_frames_.erase(previous_frames_.begin());
     }
     auto vp = active_viewport();
-    previous_views_.push_back(vp && vp->locked ? vp->to_paper(v) : v);
-    previous_spaces_.push_back(view_space());
-    previous_frames_.push_back(vp && !vp->locked ? std::optional<View>(View{vp->view_center, vp->view_height}) : std::nullopt);
+    std::optional<View> frame;
+    if (vp && !vp->locked) frame = View{vp->view_center, vp->view_height};
+    previous_views_.push_back(PreviousView{vp && vp->locked ? vp->to_paper(v) : v, view_space(), frame});
 }
 
 std::optional<std::size_t> DocState::last_previous_index() const {
     const ViewSpace here = view_space();
     for (std::size_t i = previous_views_.size(); i-- > 0;) {
-        if (previous_spaces_[i] == here) return i;
+        if (previous_views_[i].space == here) return i;
     }
     return std::nullopt;
 }
@@ -143,7 +137,7 @@ std::optional<View> DocState::last_previous_view() const {
     auto i = last_previous_index();
     if (!i) return std::nullopt;
     auto vp = active_viewport();
-    return vp && vp->locked ? vp->to_model(previous_views_[*i]) : previous_views_[*i];
+    return vp && vp->locked ? vp->to_model(previous_views_[*i].view) : previous_views_[*i].view;
 }
 
 bool DocState::last_previous_view_is(View v) const {
@@ -151,7 +145,7 @@ bool DocState::last_previous_view_is(View v) const {
     if (!i) return false;
     // Compared as kept, so that a paper view kept through a locked viewport matches exactly.
     auto vp = active_viewport();
-    return previous_views_[*i] == (vp && vp->locked ? vp->to_paper(v) : v);
+    return previous_views_[*i].view == (vp && vp->locked ? vp->to_paper(v) : v);
 }
 
 std::optional<View> DocState::pop_previous_view() {
@@ -159,8 +153,6 @@ std::optional<View> DocState::pop_previous_view() {
     if (!i) return std::nullopt;
     const View v = *last_previous_view();
     previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(*i));
-    previous_spaces_.erase(previous_spaces_.begin() + static_cast<std::ptrdiff_t>(*i));
-    previous_frames_.erase(previous_frames_.begin() + static_cast<std::ptrdiff_t>(*i));
     return v;
 }
 
@@ -168,7 +160,7 @@ bool DocState::restore_previous_view() {
     auto i = last_previous_index();
     if (!i) return false;
     // Mapped to the window's view and back, the viewport's old view would come out a rounding off.
-    const std::optional<View> frame = previous_frames_[*i];
+    const std::optional<View> frame = previous_views_[*i].frame;
     const View back = *pop_previous_view();
     auto vp = active_viewport();
     if (frame && vp && !vp->locked) {

@@ -135,7 +135,7 @@ TEST(DocumentViews, ThroughALayoutViewport) {
     doc.set_view(View{Vec2{200, 200}, 20});
     EXPECT_NE(doc.current, before);
     EXPECT_EQ(doc.view(), (View{Vec2{200, 200}, 20}));
-    EXPECT_EQ(doc.previous_views().back(), (View{Vec2{105, 102.5}, 50}));
+    EXPECT_EQ(doc.previous_views().back().view, (View{Vec2{105, 102.5}, 50}));
     doc.set_zoom_frame(View{Vec2{50, 60}, 8});
     EXPECT_EQ(doc.zoom_frame(), (View{Vec2{50, 60}, 8}));
 

@@ -95,7 +95,7 @@ TEST(ZoomTyped, DynamicViewBox) {
     EXPECT_FALSE(s.running_command());
     expect_view(doc_of(s).view(), {20, 5}, 20);
     ASSERT_EQ(doc_of(s).previous_views().size(), before + 1);
-    expect_view(doc_of(s).previous_views().back(), {6, 4.5}, 10);
+    expect_view(doc_of(s).previous_views().back().view, {6, 4.5}, 10);
 
     // A size point left of the box keeps a thousandth of its width.
     typed(s, {"zoom.dynamic", "0,0", "-100,0", ""});
