@@ -30,9 +30,9 @@ double leader_scale(const brivok_doc::Drawing& drawing, const DimStyle* style, d
     return (style ? *style : DimStyle{}).effective_scale(header);
 }
 
-std::optional<LeaderArrow> leader_arrow(const brivok_doc::Drawing& drawing, const be::Leader& l, double anno_factor) {
+std::optional<LeaderArrow> leader_arrow(const brivok_doc::Drawing& drawing, const be::Leader& l, const DimStyle* style,
+                                        double anno_factor) {
     if (!l.arrow || l.vertices.size() < 2) return std::nullopt;
-    const DimStyle* style = drawing.dim_style(l.style);
     LeaderArrow a;
     a.size = (style ? style->arrowSize : 0.18) * leader_scale(drawing, style, anno_factor);
     if (style) a.block = style->leaderArrowBlock;
@@ -49,9 +49,9 @@ void draw_leader(Builder& b, const Ctx& ctx, const be::Entity& e, const internal
     internal::stroke_path(b, ctx, d, pts);
     if (!ctx.drawing) return;
     // Only an annotative style's arrow follows the view; the factor asks where the leader lies.
-    const brivok_doc::tables::DimStyle* style = l.arrow ? ctx.drawing->dim_style(l.style) : nullptr;
+    const DimStyle* style = l.arrow ? ctx.drawing->dim_style(l.style) : nullptr;
     const double factor = style != nullptr && style->annotative ? anno_view_factor(b, ctx, e) : 1.0;
-    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l, factor);
+    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l, style, factor);
     if (!arrow) return;
     const ArrowGeom head = dim::arrowhead(Arrowhead::parse(arrow->block), arrow->tip, arrow->dir, arrow->size, d.t);
     for (const std::vector<Vec2>& line : head.lines) b.polyline(ctx, d.props.ink, d.w, line);

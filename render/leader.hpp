@@ -42,10 +42,11 @@ struct LeaderArrow {
     brivok_geom::Vec2 dir;
     double size = 0.0;
 };
-// None without the arrow flag or with fewer than two vertices. A missing style gives size 0.18
-// times the default style's scale and the empty block name. anno_factor as for leader_scale.
+// None without the arrow flag or with fewer than two vertices. style is the leader's dimension
+// style as the drawing holds it (`Drawing::dim_style` of its name); none gives size 0.18 times
+// the default style's scale and the empty block name. anno_factor as for leader_scale.
 std::optional<LeaderArrow> leader_arrow(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Leader& l,
-                                        double anno_factor);
+                                        const brivok_doc::tables::DimStyle* style, double anno_factor);
 
 // The entity switch's steps for the two kinds, with the entity's resolved pen.
 void draw_leader(Builder& b, const Ctx& ctx, const brivok_doc::entity::Entity& e, const internal::Drawn& d,

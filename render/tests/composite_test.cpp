@@ -118,13 +118,13 @@ TEST(Composite, Leaders) {
     straight.arrow = false;
     EXPECT_EQ(s.draw(make(straight)).prims.size(), 1u);
 
-    std::optional<br::LeaderArrow> a = br::leader_arrow(s.drawing, l, 1.0);
+    std::optional<br::LeaderArrow> a = br::leader_arrow(s.drawing, l, s.drawing.dim_style(l.style), 1.0);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->dir, Vec2(0, 0));  // coincident first points
     EXPECT_NEAR(a->size, 0.18, 1e-12);
     EXPECT_EQ(a->block, "");
     l.arrow = false;
-    EXPECT_FALSE(br::leader_arrow(s.drawing, l, 1.0));
+    EXPECT_FALSE(br::leader_arrow(s.drawing, l, s.drawing.dim_style(l.style), 1.0));
 
     // The style's scale, else the header's, else 1.
     brivok_doc::tables::DimStyle st;
