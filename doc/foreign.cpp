@@ -17,6 +17,20 @@ std::string identity_name(std::string_view name) {
     return brivok_base::ascii::upper(brivok_base::utf8::trim_white_space(name));
 }
 
+namespace {
+constexpr std::string_view kScaleListTable = "NOD/ACAD_SCALELIST";
+constexpr std::string_view kListedScale = "SCALE ";
+}  // namespace
+
+Identity listed_scale_identity(std::string_view scale_name) {
+    return Identity(std::string(kScaleListTable), std::string(kListedScale) + identity_name(scale_name));
+}
+
+std::optional<std::string_view> listed_scale_name(const Identity& id) {
+    if (id.first != kScaleListTable || !id.second.starts_with(kListedScale)) return std::nullopt;
+    return std::string_view(id.second).substr(kListedScale.size());
+}
+
 void put_named_key(std::string& k, const Identity& id) {
     k += 'N';
     k += kKeySep;

@@ -31,6 +31,12 @@ using Identity = std::pair<std::string, std::string>;
 // The name of a named record as its identity holds it.
 std::string identity_name(std::string_view name);
 
+// A scale of the annotation scale list is named by its SCALE object's name where it has one (the
+// list's own entry names it by place): ("NOD/ACAD_SCALELIST", "SCALE " and the name as an
+// identity holds it). The second gives the scale's name of such an identity, none for another.
+Identity listed_scale_identity(std::string_view scale_name);
+std::optional<std::string_view> listed_scale_name(const Identity& id);
+
 // Record keys (Foreign::handles): a named record's is "N", the table and the name, each after the
 // separator; a record below another's is "O", the owner's key, its type and its place, each after
 // the separator.

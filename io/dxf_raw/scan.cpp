@@ -232,7 +232,7 @@ void scale_identities(std::span<const Tag> list, std::span<const Record> objects
         auto it = h ? entry_of.find(*h) : entry_of.end();
         if (it == entry_of.end()) continue;
         const std::string name = o.type == "SCALE" ? up(val(o.body, 300).value_or("")) : std::string();
-        out.add(it->first, table, name.empty() ? it->second : "SCALE " + name);
+        out.add(it->first, table, name.empty() ? it->second : brivok_doc::listed_scale_identity(name).second);
         entry_of.erase(it);
     }
     for (auto& [h, entry] : entry_of) out.add(h, table, std::move(entry));

@@ -102,11 +102,9 @@ std::vector<AnnoScale> in_use(const brivok_doc::Drawing& drawing) {
     // Scale data kept from the file read (objects annotative there) names its scales in the list:
     // without them it would name no scale once saved.
     if (drawing.foreign) {
-        static constexpr std::string_view kListed = "SCALE ";
         std::unordered_set<std::string> named;
         for (const auto& [handle, id] : drawing.foreign->refs)
-            if (id.first == "NOD/ACAD_SCALELIST" && id.second.starts_with(kListed))
-                named.insert(name_key(std::string_view(id.second).substr(kListed.size())));
+            if (auto listed = brivok_doc::listed_scale_name(id)) named.insert(name_key(*listed));
         for (const AnnoScale& s : drawing.anno_scales) {
             if (out.size() >= kMaxScales) break;
             if (named.contains(name_key(s.name)) && seen.insert(name_key(s.name)).second) out.push_back(s);
