@@ -1,4 +1,5 @@
 #include "base/json_sink.hpp"
+#include "base/json_skip.hpp"
 
 #include <cmath>
 #include <limits>
@@ -66,4 +67,33 @@ TEST(TextSink, CompactAndIndentedForms) {
     EXPECT_EQ(bj::to_text(v), R"({"x":1.0,"flag":true,"list":[1,[]],"empty":{}})");
     EXPECT_EQ(bj::to_text(v, true),
               "{\n  \"x\": 1.0,\n  \"flag\": true,\n  \"list\": [\n    1,\n    []\n  ],\n  \"empty\": {}\n}");
+}
+
+// A left-out member goes with its whole value, whatever it holds; the depth tells a record's own
+// members from nested ones of the same name.
+TEST(SkipMembers, LeavesOutNamedMembersWithTheirValues) {
+    std::string out;
+    bj::TextSink text(out);
+    auto skip = [](std::string_view key, std::size_t depth) { return key == "gone" || (key == "top" && depth == 1); };
+    bj::SkipMembers sink(text, skip);
+    sink.begin_object();
+    sink.member("a", 1.0);
+    sink.key("gone");
+    sink.begin_array();
+    sink.begin_object();
+    sink.member("x", 2.0);
+    sink.end_object();
+    sink.end_array();
+    sink.key("top");
+    sink.string("left out");
+    sink.key("inner");
+    sink.begin_object();
+    sink.key("top");
+    sink.boolean(true);
+    sink.key("gone");
+    sink.null();
+    sink.end_object();
+    sink.member("b", "kept");
+    sink.end_object();
+    EXPECT_EQ(out, R"({"a":1.0,"inner":{"top":true},"b":"kept"})");
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/json_sink.hpp"
+#include "base/json_skip.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/session.hpp"
@@ -47,11 +48,6 @@ public:
         : out_(out), quantum_(quantum), angular_(angular) {}
     void begin_object() override { open('{'); }
     void key(std::string_view name) override {
-        if (skipping_ > 0) return;
-        if (names_followed(name)) {
-            skip_next_ = true;
-            return;
-        }
         out_ += '"';
         out_ += name;
         out_ += "\":";
@@ -60,20 +56,11 @@ public:
     void end_object() override { close('}'); }
     void begin_array() override { open('['); }
     void end_array() override { close(']'); }
-    void null() override {
-        if (!skipped()) out_ += "n,";
-    }
-    void boolean(bool v) override {
-        if (!skipped()) out_ += v ? "t," : "f,";
-    }
-    void integer(std::int64_t v) override {
-        if (!skipped()) (out_ += 'i') += std::to_string(v) += ',';
-    }
-    void uinteger(std::uint64_t v) override {
-        if (!skipped()) (out_ += 'u') += std::to_string(v) += ',';
-    }
+    void null() override { out_ += "n,"; }
+    void boolean(bool v) override { out_ += v ? "t," : "f,"; }
+    void integer(std::int64_t v) override { (out_ += 'i') += std::to_string(v) += ','; }
+    void uinteger(std::uint64_t v) override { (out_ += 'u') += std::to_string(v) += ','; }
     void number(double v) override {
-        if (skipped()) return;
         const std::string_view governing = key_.empty() && !context_.empty() ? context_.back() : key_;
         std::optional<double> q = quantum_;
         if (q && dimensionless(governing)) q = angular_;
@@ -87,7 +74,6 @@ public:
         key_.clear();
     }
     void string(std::string_view v) override {
-        if (skipped()) return;
         brivok_base::json::append_string(out_, v);
         out_ += ',';
         key_.clear();
@@ -97,20 +83,11 @@ private:
     // A container's numbers are governed by the member that holds it (an array of points under
     // "points", of knots under "knots").
     void open(char c) {
-        if (skip_next_ || skipping_ > 0) {
-            skip_next_ = false;
-            ++skipping_;
-            return;
-        }
         out_ += c;
         context_.push_back(key_.empty() && !context_.empty() ? context_.back() : key_);
         key_.clear();
     }
     void close(char c) {
-        if (skipping_ > 0) {
-            --skipping_;
-            return;
-        }
         out_ += c;
         if (!context_.empty()) context_.pop_back();
         key_.clear();
@@ -119,19 +96,17 @@ private:
     std::string& out_;
     std::optional<double> quantum_;
     double angular_;
-    // Whether a plain value is part of a member left out (and ends it when it is the whole member).
-    bool skipped() {
-        if (skipping_ > 0) return true;
-        if (!skip_next_) return false;
-        skip_next_ = false;
-        return true;
-    }
-
     std::string key_;
     std::vector<std::string> context_;
-    bool skip_next_ = false;
-    int skipping_ = 0;
 };
+
+// The signature text of a record, the members naming what it follows left out.
+void sign_record(std::string& out, const ent::EntityKind& kind, std::optional<double> quantum, double angular) {
+    SignatureSink sink(out, quantum, angular);
+    auto skip = [](std::string_view key, std::size_t) { return names_followed(key); };
+    brivok_base::json::SkipMembers filtered(sink, skip);
+    serialize(filtered, kind);
+}
 
 struct Cand {
     const ent::Entity* entity = nullptr;
@@ -198,10 +173,7 @@ private:
         for (std::size_t i = 0; i < cands_.size(); ++i) {
             if (follows_others(*cands_[i].entity) != followers) continue;
             std::string key = std::to_string(cands_[i].group) + '|';
-            {
-                SignatureSink sink(key, quantum, angular);
-                serialize(sink, cands_[i].entity->kind);
-            }
+            sign_record(key, cands_[i].entity->kind, quantum, angular);
             auto [it, inserted] = reps.try_emplace(std::move(key), i);
             if (inserted) continue;
             const std::size_t rep = it->second;
@@ -586,8 +558,7 @@ std::string common_signature(const ent::Common& c, const Opts& opts) {
 
 std::string signature(const ent::EntityKind& kind, std::optional<double> quantum, double angular) {
     std::string out;
-    SignatureSink sink(out, quantum, angular);
-    serialize(sink, kind);
+    sign_record(out, kind, quantum, angular);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/json_skip.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
@@ -44,57 +45,37 @@ bool dimension_skips(const ent::Dimension& d, std::string_view key) {
 // Building no JSON value keeps one signature at the cost of one walk over the record.
 class HashSink final : public brivok_base::json::Sink {
 public:
-    HashSink(std::string& out, const ent::Dimension* dim) : out_(out), dim_(dim) {}
+    explicit HashSink(std::string& out) : out_(out) {}
 
     void begin_object() override {
-        if (swallow(true)) return;
         out_.push_back('{');
         ++open_;
     }
     void key(std::string_view name) override {
-        if (skip_ > 0) return;
-        if (dim_ != nullptr && open_ == 1 && dimension_skips(*dim_, name)) {
-            pending_ = true;
-            return;
-        }
         out_.push_back('k');
         text(name);
     }
     void end_object() override {
-        if (unswallow()) return;
         out_.push_back('}');
         --open_;
     }
     void begin_array() override {
-        if (swallow(true)) return;
         out_.push_back('[');
         ++open_;
     }
     void end_array() override {
-        if (unswallow()) return;
         out_.push_back(']');
         --open_;
     }
-    void null() override {
-        if (swallow(false)) return;
-        out_.push_back('n');
-    }
-    void boolean(bool v) override {
-        if (swallow(false)) return;
-        out_.push_back(v ? 't' : 'f');
-    }
+    void null() override { out_.push_back('n'); }
+    void boolean(bool v) override { out_.push_back(v ? 't' : 'f'); }
     void integer(std::int64_t v) override {
-        if (swallow(false)) return;
         if (v >= 0) return unsigned_value(static_cast<std::uint64_t>(v));
         out_.push_back('-');
         word(static_cast<std::uint64_t>(v));
     }
-    void uinteger(std::uint64_t v) override {
-        if (swallow(false)) return;
-        unsigned_value(v);
-    }
+    void uinteger(std::uint64_t v) override { unsigned_value(v); }
     void number(double v) override {
-        if (swallow(false)) return;
         // The value's depth is the number of containers open around it.
         if (!std::isfinite(v) || (open_ <= kMaxRoundDepth && !round_number(v))) {
             out_.push_back('n');
@@ -106,30 +87,11 @@ public:
         word(bits);
     }
     void string(std::string_view v) override {
-        if (swallow(false)) return;
         out_.push_back('s');
         text(v);
     }
 
 private:
-    // True when the value starting here belongs to a left-out member.
-    bool swallow(bool container) {
-        if (skip_ > 0) {
-            if (container) ++skip_;
-            return true;
-        }
-        if (pending_) {
-            pending_ = false;
-            if (container) skip_ = 1;
-            return true;
-        }
-        return false;
-    }
-    bool unswallow() {
-        if (skip_ == 0) return false;
-        --skip_;
-        return true;
-    }
     void unsigned_value(std::uint64_t v) {
         out_.push_back('+');
         word(v);
@@ -142,10 +104,7 @@ private:
     }
 
     std::string& out_;
-    const ent::Dimension* dim_;
-    std::size_t open_ = 0;   // containers open and written
-    std::size_t skip_ = 0;   // containers open inside a left-out member
-    bool pending_ = false;   // a left-out member's key was seen; its value follows
+    std::size_t open_ = 0;  // containers open and written
 };
 
 // A whole number held in a double, in decimal; "+ 0.0" writes -0 as 0. Most values fit 64 bits
@@ -255,8 +214,14 @@ struct Signer::Impl {
 
     std::uint64_t geometry(const ent::EntityKind& kind, std::uint64_t depth, Reach& reach) {
         buf.clear();
-        HashSink sink(buf, kind.get_if<Type::Dimension>());
-        serialize(sink, kind);
+        HashSink sink(buf);
+        if (const auto* dim = kind.get_if<Type::Dimension>()) {
+            auto skip = [dim](std::string_view key, std::size_t depth) { return depth == 1 && dimension_skips(*dim, key); };
+            brivok_base::json::SkipMembers filtered(sink, skip);
+            serialize(filtered, kind);
+        } else {
+            serialize(sink, kind);
+        }
         buf.push_back(static_cast<char>(0xFF));
         SipHasher13 h;
         h.write(buf);
