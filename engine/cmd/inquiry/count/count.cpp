@@ -175,11 +175,33 @@ Counted count_block(const brivok_doc::Drawing& d, const Scope& scope, bool neste
     return out;
 }
 
+// The named block that an anonymous block holds the most references of, nested ones
+// multiplied out (the first in name order on a tie), or none when it holds no named block.
+std::optional<std::string> repeated_block(const brivok_doc::Drawing& d, const std::string& anonymous_name) {
+    Expander ex(d);
+    const auto inside = ex.expand(anonymous_name, kMaxDepth);
+    std::optional<std::string> best;
+    std::uint64_t most = 0;
+    for (const auto& [k, n] : *inside) {
+        if (anonymous(k) || n <= most) continue;
+        best = k;
+        most = n;
+    }
+    return best;
+}
+
 std::expected<Counted, EngineError> count_like(const brivok_doc::Drawing& d, const Scope& scope, bool nested, Handle h,
                                                std::string_view id) {
     const auto e = d.entity(h);
     if (!e) return std::unexpected(bad(id, msg::no_object(h.hex())));
-    if (const auto* ref = e->kind.get_if<Type::Insert>()) return count_block(d, scope, nested, ref->block);
+    if (const auto* ref = e->kind.get_if<Type::Insert>()) {
+        // An anonymous block is never counted itself: an array or other anonymous reference
+        // counts the named block it repeats.
+        if (const std::string name = counted_name(d, *ref); anonymous(name)) {
+            if (auto inner = repeated_block(d, name)) return count_block(d, scope, nested, *inner);
+        }
+        return count_block(d, scope, nested, ref->block);
+    }
     const std::string kind_name(e->kind.type_name());
     const auto key = shape_key(*e);
     if (!key) return std::unexpected(bad(id, msg::no_shape(kind_name)));

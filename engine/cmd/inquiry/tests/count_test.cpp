@@ -183,6 +183,32 @@ TEST(Count, OneBlockAndAlikeObjects) {
     EXPECT_EQ(fails(c, "count", R"({"object":"FFFF"})"), "invalid parameters for `count`: no object with handle FFFF");
 }
 
+// A picked array is known by the block it repeats, not by its anonymous block.
+TEST(Count, PickedArrayCountsItsBlock) {
+    Session s = view_session();
+    define(s, "TERM", {});
+    define(s, "FUSE", {});
+    // As an associative array keeps it: the items refer to a block holding the source.
+    define(s, "*U1", {"TERM"});
+    define(s, "*U2", std::vector<std::string>(16, "*U1"));
+    const Handle array = *s.add_entity(ref("*U2"));
+    ASSERT_TRUE(s.add_entity(ref("TERM", 20)));
+    Json r = draw::run(s, "count", fmt::format(R"({{"object":"{}"}})", array.hex()));
+    EXPECT_EQ(r["block"], "TERM");
+    EXPECT_EQ(r["count"], 17);
+    EXPECT_EQ(r["message"], "Block TERM: 17 in model space (16 nested).");
+
+    // Holding several named blocks, it counts the one it holds most of.
+    define(s, "*U3", {"FUSE", "TERM", "TERM"});
+    const Handle mixed = *s.add_entity(ref("*U3"));
+    EXPECT_EQ(draw::run(s, "count", fmt::format(R"({{"object":"{}"}})", mixed.hex()))["block"], "TERM");
+
+    ASSERT_TRUE(s.cmdline("count"));
+    s.take_output();
+    ASSERT_TRUE(s.feed(Input::handles({array})));
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"Block TERM: 19 in model space (18 nested)."});
+}
+
 TEST(Count, Typed) {
     Session s = nested_session();
     s.take_output();
