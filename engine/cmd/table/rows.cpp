@@ -38,11 +38,16 @@ std::expected<Insert, std::string> insert_of(const kit::Params& p, std::string_v
     return out;
 }
 
-// A block losing its anchor's row or column hands the merged text to the cell that becomes its
-// new anchor (when that cell exists); the old anchor's style and formula go with it.
-void hand_on_text(Table& t, std::size_t from_row, std::size_t from_col, std::size_t to_row, std::size_t to_col) {
+// A block losing its anchor's row or column hands what the merged cell holds, its text and its
+// formula, to the cell that becomes its new anchor (when that cell exists), so that a total stays
+// a total rather than a copy of its last value, and a hidden formula of the new anchor does not
+// replace the merged text; the old anchor's style goes with its row or column.
+void hand_on_content(Table& t, std::size_t from_row, std::size_t from_col, std::size_t to_row, std::size_t to_col) {
     if (to_row >= t.cells.size() || to_col >= t.cells[to_row].size()) return;
-    t.cells[to_row][to_col].text = t.cells[from_row][from_col].text;
+    const TableCell& from = t.cells[from_row][from_col];
+    TableCell& to = t.cells[to_row][to_col];
+    to.text = from.text;
+    to.formula = from.formula;
 }
 
 }  // namespace
@@ -124,8 +129,8 @@ std::expected<kit::Answer, EngineError> run_table_deleterow(Session& session, co
             } else if (b.rows == 1) {
                 continue;  // wholly in the deleted row
             } else {
-                // The row below becomes the anchor and keeps the merged text.
-                hand_on_text(t, b.row, b.col, b.row + 1, b.col);
+                // The row below becomes the anchor and keeps what the merged cell holds.
+                hand_on_content(t, b.row, b.col, b.row + 1, b.col);
                 --b.rows;
             }
             blocks.push_back(b);
@@ -157,7 +162,7 @@ std::expected<kit::Answer, EngineError> run_table_deletecol(Session& session, co
             } else if (b.cols == 1) {
                 continue;
             } else {
-                hand_on_text(t, b.row, b.col, b.row, b.col + 1);
+                hand_on_content(t, b.row, b.col, b.row, b.col + 1);
                 --b.cols;
             }
             blocks.push_back(b);

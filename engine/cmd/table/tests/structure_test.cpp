@@ -1,4 +1,6 @@
 // Reshaping tables: inserting and deleting rows and columns, merging and unmerging cells.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
@@ -176,6 +178,41 @@ TEST(TableRows, DeletingKeepsMergedTextAndShiftsFormulas) {
     EXPECT_EQ(g.t().cells[1][0].text, "b");
     EXPECT_EQ(g.t().cells[1][1].formula, "=B1");
     EXPECT_EQ(g.t().colWidths.size(), 2u);
+}
+
+TEST(TableRows, DeletingAnAnchorHandsOnItsFormula) {
+    // A merged total losing its anchor's row or column stays a total of the cells it reads, and
+    // a formula hidden under the block does not take the place of a merged label.
+    struct Case {
+        const char* id;
+        const char* key;
+        std::vector<std::vector<std::string>> cells;
+        std::pair<std::uint32_t, std::uint32_t> span;
+        std::size_t at;  // the row or column deleted: the anchor's
+        std::size_t row, col;  // the new anchor, after the deletion
+        std::optional<std::string> formula;
+        std::string text;  // after the first value changed to 100
+    };
+    const Case cases[] = {
+        {"table.deleterow", "row", {{"1", ""}, {"2", ""}, {"=Sum(A1:A2)", ""}, {"", ""}}, {2, 1}, 2, 2, 0,
+         "=Sum(A1:A2)", "102"},
+        {"table.deletecol", "col", {{"1", "2", "=Sum(A1:B1)", ""}}, {1, 2}, 2, 0, 2, "=Sum(A1:B1)", "102"},
+        {"table.deleterow", "row", {{"1", ""}, {"Total", ""}, {"=A1*2", ""}, {"", ""}}, {3, 1}, 1, 1, 0,
+         std::nullopt, "Total"},
+        {"table.deletecol", "col", {{"1", "Total", "=A1*2"}}, {1, 2}, 1, 0, 1, std::nullopt, "Total"},
+    };
+    for (const Case& c : cases) {
+        Table t = grid(c.cells);
+        const std::size_t r0 = c.key == std::string_view("row") ? c.at : 0;
+        const std::size_t c0 = c.key == std::string_view("row") ? 0 : c.at;
+        t.cells[r0][c0].merged = c.span;
+        Fixture f(t);
+        ASSERT_TRUE(f.run(c.id, Json{{c.key, c.at}}));
+        ASSERT_TRUE(f.run("table.set", Json{{"row", 0}, {"col", 0}, {"text", "100"}}));
+        const auto& cell = f.t().cells[c.row][c.col];
+        EXPECT_EQ(cell.formula, c.formula) << c.id << " " << c.text;
+        EXPECT_EQ(cell.text, c.text) << c.id;
+    }
 }
 
 TEST(TableRows, DeleteRowRewritesReferencesAndRecalculates) {
