@@ -139,7 +139,10 @@ std::expected<kit::Answer, EngineError> run_table_deleterow(Session& session, co
         t.rowHeights.erase(t.rowHeights.begin() + at);
         t.cells.erase(t.cells.begin() + at);
         if (*k < t.rowStyles.size()) t.rowStyles.erase(t.rowStyles.begin() + at);
+        // The title or header row deleted takes its role with it: the row after it is no heading.
+        const bool header_row = t.header && *k == (t.title ? 1u : 0u);
         if (*k == 0) t.title = false;
+        if (header_row) t.header = false;
         set_anchors(t, blocks);
         shift_formulas(t.cells, formula::Shift::DeleteRow, *k);
         return std::nullopt;

@@ -151,6 +151,30 @@ TEST(TableRows, RowStylesAndTitle) {
     }
 }
 
+TEST(TableRows, DeletingAHeadingRowEndsItsRole) {
+    // The first data row does not become the header (styled, skipped by default ranges and
+    // repeated atop every part of a broken table) when the header row is deleted.
+    struct Case {
+        bool title, header;
+        std::size_t row;
+        bool title_after, header_after;
+    };
+    const Case cases[] = {
+        {true, true, 0, false, true},  // the header row moves up and keeps its role
+        {true, true, 1, true, false},  {false, true, 0, false, false},
+        {true, true, 2, true, true},   {false, true, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        Table t = rows_of(5);
+        t.title = c.title;
+        t.header = c.header;
+        Fixture f(t);
+        ASSERT_TRUE(f.run("table.deleterow", Json{{"row", c.row}}));
+        EXPECT_EQ(f.t().title, c.title_after) << c.title << c.header << c.row;
+        EXPECT_EQ(f.t().header, c.header_after) << c.title << c.header << c.row;
+    }
+}
+
 TEST(TableRows, DeletingKeepsMergedTextAndShiftsFormulas) {
     // Deleting the anchor row of a 3-row block: the row below becomes the anchor with its text.
     Table t = grid({{"m", "x"}, {"covered", "y"}, {"", "z"}, {"=A3", "=Sum(A1:A3)"}});
