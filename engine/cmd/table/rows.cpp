@@ -2,6 +2,7 @@
 // table while its merged blocks, row styles, title flag and formula references follow the change.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "doc/entity/table.hpp"
 #include "engine/cmd/kit/answer.hpp"
@@ -98,8 +99,13 @@ std::expected<kit::Answer, EngineError> run_table_insertcol(Session& session, co
         const std::size_t j = std::min(ask->at.value_or(cols), cols);
         const double w = ask->size.value_or(cols > 0 ? t.colWidths.back() : 2.5);
         auto blocks = anchors(t);
+        // A title across the table stays across it, a column added at either edge too.
+        bool title_across = false;
         for (Block& b : blocks) {
-            if (b.col >= j) {
+            if (t.title && b.row == 0 && b.col == 0 && b.cols >= cols) {
+                b.cols = cols + 1;
+                title_across = true;
+            } else if (b.col >= j) {
                 ++b.col;
             } else if (j < b.col + b.cols) {
                 ++b.cols;
@@ -107,6 +113,8 @@ std::expected<kit::Answer, EngineError> run_table_insertcol(Session& session, co
         }
         t.colWidths.insert(t.colWidths.begin() + static_cast<std::ptrdiff_t>(j), w);
         for (auto& row : t.cells) row.insert(row.begin() + static_cast<std::ptrdiff_t>(std::min(j, row.size())), TableCell{});
+        // A column added before it: the title goes back to the first cell, which anchors it.
+        if (title_across && j == 0) std::swap(t.cells[0][0], t.cells[0][1]);
         set_anchors(t, blocks);
         shift_formulas(t.cells, formula::Shift::InsertCol, j);
         return std::nullopt;

@@ -122,6 +122,21 @@ TEST(TableRows, MergedBlocksFollowInserts) {
         EXPECT_EQ(tables::anchors(f.t()), (std::vector<tables::Block>{c.block})) << c.at;
         EXPECT_EQ(f.t().cells[1][c.at].text, "");
     }
+    // A title across the table spans a column added at either edge, or inside; a block of the
+    // first row of a table without a title follows the rule above.
+    for (const std::size_t at : {0u, 1u, 3u}) {
+        for (const bool title : {true, false}) {
+            Table t = grid({{"T", "", ""}, {"d", "e", "f"}});
+            t.cells[0][0].merged = std::pair{1u, 3u};
+            t.title = title;
+            Fixture f(t);
+            ASSERT_TRUE(f.run("table.insertcol", Json{{"col", at}}));
+            const tables::Block across{0, 0, 1, 4};
+            const tables::Block moved = at == 0 ? tables::Block{0, 1, 1, 3} : at == 3 ? tables::Block{0, 0, 1, 3} : across;
+            EXPECT_EQ(tables::anchors(f.t()), (std::vector<tables::Block>{title ? across : moved})) << at << title;
+            EXPECT_EQ(f.t().cells[0][0].text, title || at != 0 ? "T" : "");
+        }
+    }
 }
 
 TEST(TableRows, RowStylesAndTitle) {
