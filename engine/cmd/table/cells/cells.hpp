@@ -74,7 +74,7 @@ struct CellRef {
     std::size_t col = 0;
 };
 
-// The cell under the point in the session's space: the first table in draw order that has one.
+// The cell under the point in the session's space: the first table on show, in draw order, that has one.
 std::optional<CellRef> cell_under(const Session& session, brivok_geom::Vec2 p);
 
 // The first step of the machines that act on a whole table: the prompt "Select a table", and

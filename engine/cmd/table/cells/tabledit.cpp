@@ -81,7 +81,8 @@ std::optional<CellRef> cell_under(const Session& session, Vec2 p) {
     if (store == nullptr) return std::nullopt;
     for (const auto& e : *store) {
         const auto* t = e->kind.get_if<ent::EntityKind::Type::Table>();
-        if (t == nullptr) continue;
+        // A table the user cannot see (its layer off or frozen, or itself hidden) is not picked.
+        if (t == nullptr || !(*doc)->is_visible(*e)) continue;
         if (const auto at = t->cell_at_point(p)) return CellRef{e->handle, at->first, at->second};
     }
     return std::nullopt;

@@ -73,6 +73,41 @@ TEST(TableCellEdit, PointFindsTheCell) {
               "invalid parameters for `tabledit`: no table cell at that point");
 }
 
+TEST(TableCellEdit, PointPassesOverHiddenTables) {
+    // Under the point a table on a frozen layer, one switched off and one hidden itself, each
+    // stored before the visible one: the pick, typed or by JSON, finds the table on show.
+    Session s = Session::create();
+    std::vector<Handle> hidden;
+    for (int i = 0; i < 3; ++i) hidden.push_back(place(s, grid({{"", ""}, {"", ""}})));
+    const Handle shown = place(s, grid({{"", ""}, {"", ""}}));
+    {
+        auto d = *s.doc_mut();
+        d->ensure_layer("Frozen");
+        d->ensure_layer("Off");
+        for (auto& l : d->layers) {
+            if (l.name == "Frozen") l.frozen = true;
+            if (l.name == "Off") l.on = false;
+        }
+        ASSERT_TRUE(d->modify_entity(hidden[0], [](ent::Entity& e) { e.common.layer = "Frozen"; }));
+        ASSERT_TRUE(d->modify_entity(hidden[1], [](ent::Entity& e) { e.common.layer = "Off"; }));
+        ASSERT_TRUE(d->modify_entity(hidden[2], [](ent::Entity& e) { e.common.visible = false; }));
+    }
+    ASSERT_TRUE(s.execute("tabledit", Json::parse(R"({"at":[1.5,-0.75],"text":"seen"})")));
+    EXPECT_EQ(table_at(s, shown).cells[1][1].text, "seen");
+    ASSERT_TRUE(s.cmdline("tabledit"));
+    ASSERT_TRUE(s.cmdline("0.5,-0.25"));
+    ASSERT_TRUE(s.cmdline("typed"));
+    EXPECT_EQ(table_at(s, shown).cells[0][0].text, "typed");
+    for (Handle h : hidden) EXPECT_EQ(texts(table_at(s, h)), (std::vector<std::vector<std::string>>(2, {"", ""})));
+    // Alone under the point, a hidden table is no cell.
+    {
+        auto d = *s.doc_mut();
+        ASSERT_TRUE(d->modify_entity(shown, [](ent::Entity& e) { e.common.visible = false; }));
+    }
+    EXPECT_EQ(fail(s, "tabledit", Json::parse(R"({"at":[1.5,-0.75],"text":"x"})")),
+              "invalid parameters for `tabledit`: no table cell at that point");
+}
+
 TEST(TableCellEdit, TypedPickThenText) {
     Session s = Session::create();
     Table t = grid({{"=1+2", "b"}, {"", ""}});
