@@ -84,6 +84,8 @@ std::expected<kit::Answer, EngineError> run_table_insertrow(Session& session, co
         t.rowHeights.insert(t.rowHeights.begin() + static_cast<std::ptrdiff_t>(i), h);
         t.cells.insert(t.cells.begin() + static_cast<std::ptrdiff_t>(i), std::vector<TableCell>(t.colWidths.size()));
         if (i < t.rowStyles.size()) t.rowStyles.insert(t.rowStyles.begin() + static_cast<std::ptrdiff_t>(i), "");
+        // A row put above the linked rows moves them down, and their refill follows.
+        if (t.dataLink && i <= t.dataLink->startRow) ++t.dataLink->startRow;
         set_anchors(t, blocks);
         shift_formulas(t.cells, formula::Shift::InsertRow, i);
         return std::nullopt;
@@ -147,6 +149,7 @@ std::expected<kit::Answer, EngineError> run_table_deleterow(Session& session, co
         t.rowHeights.erase(t.rowHeights.begin() + at);
         t.cells.erase(t.cells.begin() + at);
         if (*k < t.rowStyles.size()) t.rowStyles.erase(t.rowStyles.begin() + at);
+        if (t.dataLink && *k < t.dataLink->startRow) --t.dataLink->startRow;
         // The title or header row deleted takes its role with it: the row after it is no heading.
         const bool header_row = t.header && *k == (t.title ? 1u : 0u);
         if (*k == 0) t.title = false;

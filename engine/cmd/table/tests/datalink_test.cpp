@@ -142,6 +142,35 @@ TEST(TableDataLink, UpdateAndFailures) {
     EXPECT_EQ(table_at(s, plain).cells[0][0].text, "keep");
 }
 
+TEST(TableDataLink, LinkedRowsFollowRowsAboveThem) {
+    // A row put or taken away above the linked rows moves them, so a refill leaves the rows
+    // above alone; one put among them is refilled over.
+    const fs::path dir = scratch("table_datalink_rows");
+    const std::string file = write(dir / "d.csv", "n,q\nbolt,4\n");
+    struct Case {
+        const char* id;
+        std::size_t row;
+        std::uint64_t start;
+        Texts want;
+    };
+    const Case cases[] = {
+        {"table.insertrow", 1, 3, {{"T", ""}, {"", ""}, {"Name", "Qty"}, {"n", "q"}, {"bolt", "4"}}},
+        {"table.insertrow", 2, 3, {{"T", ""}, {"Name", "Qty"}, {"", ""}, {"n", "q"}, {"bolt", "4"}}},
+        {"table.insertrow", 3, 2, {{"T", ""}, {"Name", "Qty"}, {"n", "q"}, {"bolt", "4"}}},
+        {"table.deleterow", 1, 1, {{"T", ""}, {"n", "q"}, {"bolt", "4"}}},
+        {"table.deleterow", 2, 2, {{"T", ""}, {"Name", "Qty"}, {"n", "q"}, {"bolt", "4"}}},
+    };
+    for (const Case& c : cases) {
+        Session s = Session::create();
+        const Handle h = *s.add_entity(ent::EntityKind(grid({{"T", ""}, {"Name", "Qty"}, {"", ""}})));
+        ASSERT_TRUE(s.execute("datalink", Json{{"handle", h.hex()}, {"path", file}, {"startRow", 2}}));
+        ASSERT_TRUE(s.execute(c.id, Json{{"handle", h.hex()}, {"row", c.row}}));
+        EXPECT_EQ(table_at(s, h).dataLink->startRow, c.start) << c.id << " " << c.row;
+        ASSERT_TRUE(s.execute("datalinkupdate", Json::object()));
+        EXPECT_EQ(texts(table_at(s, h)), c.want) << c.id << " " << c.row;
+    }
+}
+
 TEST(TableDataLink, NothingLinked) {
     Session s = Session::create();
     const auto r = s.execute("datalinkupdate", Json::object());
