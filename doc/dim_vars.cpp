@@ -531,6 +531,11 @@ std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::js
         if (word.empty() || (word == "block" && builtin_arrow == nullptr)) continue;
         const auto name = to_text(value);
         if (!name) continue;  // apply_fields refuses it
+        // An xref's record is left out of the saved file as well.
+        if (xref_dependent(*name)) {
+            out.push_back(key);
+            continue;
+        }
         bool held = false;
         if (word == "linetype") {
             held = name->empty() || drawing.linetype(*name) != nullptr;

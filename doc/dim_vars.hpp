@@ -55,8 +55,9 @@ const DimField* dim_field(std::string_view key_or_var);
 // there is no current one); false for any other name.
 bool dim_var_takes(const Drawing& drawing, std::string_view var, const header::HVal& value);
 // The keys of a fields object (as DimStyle::apply_fields reads them) whose value names a text
-// style, linetype or arrow block the drawing does not hold, as given and in byte order: a file
-// keeps such a name as a handle, so it would not come back. An empty linetype (none given) is
+// style, linetype or arrow block the drawing does not hold, or one of an xref (a name with "|",
+// which the saved file leaves out), as given and in byte order: a file keeps such a name as a
+// handle, so it would not come back. An empty linetype (none given) is
 // held, and so is an empty arrow or "." (the closed filled one); a built-in arrow is held when
 // `builtin_arrow` says so (its block is made on saving), and arrows go unchecked without it.
 std::vector<std::string> unheld_names(const Drawing& drawing, const nlohmann::json& fields,

@@ -172,6 +172,19 @@ const KnownVar* known_var(const std::string& n) {
     return nullptr;
 }
 
+// The name of the record of that kind ("text style", "linetype" or "block") as its table spells
+// it; the name as given when the drawing has none.
+std::string stored_record_name(const brivok_doc::Drawing& drawing, std::string_view word, const std::string& name) {
+    if (word == "linetype") {
+        if (const auto* lt = drawing.linetype(name)) return lt->name;
+    } else if (word == "block") {
+        if (const auto b = drawing.block(name)) return b->name;
+    } else if (const auto* ts = drawing.text_style(name)) {
+        return ts->name;
+    }
+    return name;
+}
+
 // What the header source cannot judge alone: a DIM* variable must hold a value its style field
 // takes (new dimensions would drop any other).
 std::expected<void, EngineError> fits_drawing(const brivok_doc::Drawing& drawing,
@@ -183,11 +196,16 @@ std::expected<void, EngineError> fits_drawing(const brivok_doc::Drawing& drawing
         return std::unexpected(cmd::bad("setvar", msg::invalid_value(n)));
     }
     // A text style, linetype or arrow by name: one the drawing holds (or a built-in arrow), or a
-    // save would not keep it.
+    // save would not keep it. An xref's is held but left out of the saved file.
+    const bool own = field != nullptr && field->var == n;
+    const std::string_view word = own ? brivok_doc::tables::named_record(n) : std::string_view();
+    if (const std::string* text = held->if_text();
+        !word.empty() && text != nullptr && brivok_doc::tables::xref_dependent(*text)) {
+        return std::unexpected(cmd::bad("setvar", msg::xref_dependent(word, stored_record_name(drawing, word, *text))));
+    }
     if (field != nullptr && field->var == n && held->if_text() != nullptr &&
         !brivok_doc::tables::unheld_names(drawing, Json{{n, *held->if_text()}}, &brivok_render::Arrowhead::is_builtin_name)
              .empty()) {
-        const std::string_view word = brivok_doc::tables::named_record(n);
         const std::string values = word == "block" ? "a built-in arrow or " + msg::record_of_drawing(word)
                                                    : msg::record_of_drawing(word);
         return std::unexpected(cmd::bad("setvar", msg::invalid_value(n, values)));

@@ -631,6 +631,39 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
 }
 
+// Nor do the host's dimension styles and overrides: a text style, linetype or arrow block of an
+// xref is refused as one the drawing lacks, since the saved file leaves it out. They took one,
+// and the style came back from the file with the standard text style and no arrow.
+TEST(XrefDependentUse, NoDimensionStyleOfTheHostNamesOne) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    const std::string dim = answer(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,5]})");
+    const std::string handle = Json::parse(dim).at("handle").get<std::string>();
+    const auto before = *s.doc();
+    const std::size_t steps = undo_depth(s);
+    const std::string styled =
+        answer(s, "dimstyle", R"({"name":"Standard","textStyle":"A|Standard","DIMBLK":"a|door","DIMLTYPE":"A|DASHED"})");
+    EXPECT_EQ(Json::parse(styled).at("ignored"), Json::parse(R"(["DIMBLK","DIMLTYPE","textStyle"])"));
+    struct Case {
+        const char* id;
+        std::string params;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"dimoverride", R"({"handles":[")" + handle + R"("],"DIMTXSTY":"A|Standard"})",
+         "no valid dimension variables given (ignored: DIMTXSTY)"},
+        {"setvar", R"({"name":"DIMTXSTY","value":"a|standard"})", "`A|Standard` is an xref-dependent text style"},
+        {"setvar", R"({"name":"DIMLDRBLK","value":"A|DOOR"})", "`A|DOOR` is an xref-dependent block"},
+        {"setvar", R"({"name":"DIMLTEX1","value":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        EXPECT_EQ(answer(s, c.id, c.params), std::string("invalid parameters for `") + c.id + "`: " + c.refusal);
+    }
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(undo_depth(s), steps);
+}
+
 // No rename takes an xref's symbol for the host: its objects would move onto a host row, and its
 // next load would bring the old row back beside it. The xref itself is still renamed whole.
 TEST(XrefDependentUse, NoRenameTakesOne) {
