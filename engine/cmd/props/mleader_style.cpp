@@ -15,6 +15,7 @@
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/styles.hpp"
 #include "engine/command.hpp"
+#include "engine/error.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::props {
@@ -73,6 +74,10 @@ std::expected<kit::Answer, EngineError> run_mleaderstyle(Session& session, const
     if (*text_style) {
         const brivok_doc::tables::TextStyle* held = (*doc)->text_style(**text_style);
         if (held == nullptr) return std::unexpected(p.bad(msg::no_text_style(**text_style)));
+        // Nor would an xref's, which the saved file leaves out.
+        if (brivok_doc::tables::xref_dependent(held->name)) {
+            return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("text style", held->name)));
+        }
         held_style = held->name;
     }
     const auto annotative = p.opt_boolean("annotative");

@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "base/utf8.hpp"
+#include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/tolerance/msg.hpp"
 #include "engine/cmd/tolerance/tolerance.hpp"
+#include "engine/error.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::tolerance {
@@ -101,7 +104,12 @@ std::expected<kit::Answer, EngineError> run_tolerance(Session& session, const ki
     const std::string style = named->value_or(current_dimstyle(session));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    if ((*doc)->dim_style(style) == nullptr) return std::unexpected(p.bad(msg::no_dim_style(style)));
+    const brivok_doc::tables::DimStyle* held = (*doc)->dim_style(style);
+    if (held == nullptr) return std::unexpected(p.bad(msg::no_dim_style(style)));
+    // The host's frame never takes an xref's style, which the saved file leaves out.
+    if (brivok_doc::tables::xref_dependent(held->name)) {
+        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("dimension style", held->name)));
+    }
 
     auto rotation = p.opt_value("rotation");
     if (!rotation) return std::unexpected(rotation.error());

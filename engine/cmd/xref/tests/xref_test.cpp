@@ -590,9 +590,9 @@ TEST(XrefDependentUse, NoCurrentSettingTakesOne) {
     EXPECT_EQ(answer(s, "layer.current", R"({"name":"0"})"), "null");
 }
 
-// Nor do the host's own objects and layers: PROPERTIES, the layer commands, MTEXT and INSERT
-// refuse to put them on an xref's layer, linetype, style or block, which a save drops while
-// objects kept naming them. An xref's own layer may still take its linetypes.
+// Nor do the host's own objects, layers and styles: PROPERTIES, the layer commands, MTEXT,
+// TOLERANCE, MLEADERSTYLE and INSERT refuse to put them on an xref's layer, linetype, style or
+// block, which a save drops while objects kept naming them. An xref's own layer may still take its linetypes.
 TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     Session s = Session::create();
     attach_plan(s, "A");
@@ -611,6 +611,10 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
         {"layer.new", R"({"name":"N","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
         {"layer.set", R"({"name":"0","linetype":"A|DASHED"})", "`A|DASHED` is an xref-dependent linetype"},
         {"mtext", R"({"at":[0,0],"text":"x","style":"a|standard"})", "`A|Standard` is an xref-dependent text style"},
+        {"mleaderstyle", R"({"name":"Notes","textStyle":"a|standard"})",
+         "`A|Standard` is an xref-dependent text style"},
+        {"tolerance", R"({"at":[0,0],"text":"x","style":"a|standard"})",
+         "`A|Standard` is an xref-dependent dimension style"},
     };
     const auto before = *s.doc();
     for (const Case& c : cases) {
