@@ -133,6 +133,37 @@ TEST(XrefCli, NestedXrefsLoadUpToTheDepthLimit) {
     EXPECT_TRUE(has(said, "\"name\":\"" + deepest + "\"")) << said;
 }
 
+// The file limit holds for one -XREF reload or path as for the opening: two xrefs that each
+// bring in 601 files reach it together. Each xref started again from zero, so a pattern naming
+// many xrefs multiplied what one command read.
+TEST(XrefCli, OneReloadOrPathKeepsToOneFileLimit) {
+    TempDir dir;
+    write_file(dir.file("leaf.dxf"), section("ENTITIES", line("0", 0, 0, 1, 1)) + "0\nEOF\n");
+    std::string fan;
+    for (int i = 0; i < 600; ++i) fan += xref_block("N" + std::to_string(i), "leaf.dxf");
+    write_file(dir.file("fan.dxf"), section("BLOCKS", fan) + "0\nEOF\n");
+    write_file(dir.file("host.dxf"), host({{"X1", "fan.dxf"}, {"X2", "fan.dxf"}}));
+    auto refusals = [&](std::vector<std::string> cmds) {
+        std::vector<std::string> args{"run", dir.file("host.dxf")};
+        for (std::string& c : cmds) {
+            args.emplace_back("--cmd");
+            args.push_back(std::move(c));
+        }
+        auto r = run_cli(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string said = r.out + r.err;
+        std::size_t n = 0;
+        for (std::size_t at = said.find("too many referenced files"); at != std::string::npos;
+             at = said.find("too many referenced files", at + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t opening = refusals({});
+    EXPECT_EQ(opening, 202u);
+    EXPECT_EQ(refusals({R"(-xref {"option":"reload"})"}), 2 * opening);
+    EXPECT_EQ(refusals({R"(-xref {"option":"path","path":"fan.dxf"})"}), 2 * opening);
+}
+
 TEST(XrefCli, AFileOverTheSizeCapIsNotRead) {
     TempDir dir;
     const std::string big = dir.file("big.dxf");

@@ -168,11 +168,12 @@ std::expected<kit::Answer, EngineError> dash_xref_apply(Session& session, const 
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
         std::vector<load::Outcome> outcomes;
+        load::Budget budget;  // as for a reload
         for (const std::string& n : *names) {
             if (auto it = (*d)->blocks.find(n); it != (*d)->blocks.end()) {
                 brivok_doc::cow::make_mut(it->second)->xrefPath = path;
             }
-            append(outcomes, load::load(**d, n, doc_path));
+            append(outcomes, load::load(**d, n, doc_path, budget));
         }
         echo_all(session, outcomes);
         kit::Answer a = kit::Answer::object();
@@ -185,7 +186,10 @@ std::expected<kit::Answer, EngineError> dash_xref_apply(Session& session, const 
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
         std::vector<load::Outcome> outcomes;
-        for (const std::string& n : *names) append(outcomes, load::load(**d, n, doc_path));
+        // One budget for the whole command, as for an opened drawing: a pattern that selects
+        // many xrefs cannot multiply the limits.
+        load::Budget budget;
+        for (const std::string& n : *names) append(outcomes, load::load(**d, n, doc_path, budget));
         echo_all(session, outcomes);
         kit::Answer a = kit::Answer::object();
         a.record("xrefs", Reloaded{outcomes});
