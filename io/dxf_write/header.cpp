@@ -60,10 +60,12 @@ constexpr Var kVars[] = {
 static_assert(std::size(kVars) == 41);
 
 // Variables of the drawing that commands keep and read back, beyond the list above, in the
-// groups files give them: without them a save lost what SETVAR and the commands had set.
+// groups files give them: without them a save lost what SETVAR and the commands had set. The
+// plot style mode a file gives goes back with it: without it other programs take a drawing of
+// named plot styles as colour-dependent and drop the styles its layers and objects name.
 constexpr Var kKeptVars[] = {
     {"CHAMFERC", Kind::Real, 40}, {"CHAMFERD", Kind::Real, 40}, {"SPLINESEGS", Kind::Int, 70},
-    {"DIMASSOC", Kind::Int, 280},
+    {"DIMASSOC", Kind::Int, 280}, {"PSTYLEMODE", Kind::Int, 290},
 };
 
 // The xref clip frame in the form of the release written: none in 2000 files, a 0/1 flag in

@@ -725,6 +725,21 @@ TEST(FrontDoorRoundTrip, CurrentPlotStyleComesBack) {
     }
 }
 
+// The plot style mode a file gives comes back through DXF and DWG: a DXF save dropped it, and a
+// DWG made from that DXF said colour-dependent, so a drawing of named plot styles lost them.
+TEST(FrontDoorRoundTrip, PlotStyleModeComesBack) {
+    for (const char* file : {"mode.dxf", "mode.dwg"}) {
+        for (const std::int64_t mode : {0, 1}) {
+            SCOPED_TRACE(std::string(file) + " mode " + std::to_string(mode));
+            Drawing d = Drawing::bare();
+            d.header.set_i64("PSTYLEMODE", mode);
+            auto back = saved_and_read(d, file);
+            ASSERT_TRUE(back) << back.error();
+            EXPECT_EQ(back->header.i64("PSTYLEMODE", -1), mode);
+        }
+    }
+}
+
 // The current table and multileader styles come back through DXF and DWG, as the commands
 // that make a style current set them.
 TEST(FrontDoorRoundTrip, CurrentTableAndMultileaderStylesComeBack) {
