@@ -98,7 +98,10 @@ void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& object
         }
     e.name = name.value_or("");
     if (const auto tab = own.i(71)) e.tab_order = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*tab) & 0xFFFFFFFFu);
-    if (m > 0) e.page_setup = page_setup(tags.first(m));
+    if (m > 0) {
+        e.page_setup = page_setup(tags.first(m));
+        e.paper_units = T(tags.first(m)).i(72);
+    }
     entries.push_back(std::move(e));
 }
 
@@ -125,12 +128,17 @@ void complete_view_layouts(brivok_doc::Drawing& d) {
 
 Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& d, const Rx& rx) {
     Placement place;
+    // A file gives a layout's plot scale in its own plot paper units; the drawing's paper units
+    // are millimetres when it is metric, else inches.
+    const auto* measurement = d.header.get("MEASUREMENT");
+    const double drawing_mm = measurement != nullptr && measurement->as_i64() == 1 ? 1.0 : 25.4;
     std::stable_sort(entries.begin(), entries.end(),
                      [](const LayoutEntry& a, const LayoutEntry& b) { return a.tab_order < b.tab_order; });
     for (LayoutEntry& e : entries) {
         if (brivok_doc::tables::same_name(e.name, "Model")) continue;
         brivok_doc::tables::Layout l(e.name, e.tab_order);
         l.pageSetup = std::move(e.page_setup);
+        if (e.paper_units == 0 || e.paper_units == 1) l.pageSetup.scale *= (*e.paper_units == 1 ? 1.0 : 25.4) / drawing_mm;
         d.layouts.push_back(std::move(l));
         auto it = rx.block_records_by_handle.find(e.block_record);
         if (it != rx.block_records_by_handle.end()) place.paper_blocks[upper(it->second)] = e.name;

@@ -83,6 +83,25 @@ TEST(DxfReadLayouts, PageSetups) {
     EXPECT_EQ(d.layouts.at(0).pageSetup, PageSetup{});
 }
 
+// A layout's scale is read in the drawing's paper units (millimetres when metric, else inches)
+// whatever units the file plots it in: a metric sheet plotted in inches at 1:50 is 0.508 mm per
+// unit, which it kept as 0.02, so a save gave 1 mm to 50 units.
+TEST(DxfReadLayouts, ScaleInTheDrawingsPaperUnits) {
+    struct Case {
+        const char* measurement;
+        const char* units;
+        double scale;
+    };
+    for (const Case& c : {Case{"1", "0", 25.4 / 50.0}, Case{"1", "1", 0.02}, Case{"0", "1", 0.02 / 25.4},
+                          Case{"0", "0", 0.02}, Case{"1", "2", 0.02}}) {
+        SCOPED_TRACE(fmt::format("MEASUREMENT {} units {}", c.measurement, c.units));
+        const Groups header = section("HEADER", {{9, "$MEASUREMENT"}, {70, c.measurement}});
+        const Groups plot{{142, "1"}, {143, "50"}, {72, c.units}};
+        Drawing d = read_ok(file({header, section("OBJECTS", layout("L", "1", plot))}));
+        EXPECT_NEAR(d.layouts.at(0).pageSetup.scale, c.scale, 1e-15);
+    }
+}
+
 TEST(DxfReadLayouts, SavedViewsAndPaperBlocks) {
     const Groups view{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1040, "3"}, {1002, "}"}};
     const Groups no_height{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1002, "}"}};
