@@ -54,7 +54,8 @@ std::expected<kit::Answer, EngineError> run_preview(Session& session, const kit:
     if (!current) return std::unexpected(current.error());
     const brivok_doc::Drawing& drawing = **current;
 
-    brivok_doc::Space space = session.space();
+    // The sheet of the current tab, whether or not one of its viewports is active.
+    brivok_doc::Space space = session.layout_space();
     auto layout = p.opt_text("layout");
     if (!layout) return std::unexpected(layout.error());
     if (const auto& given = *layout) {

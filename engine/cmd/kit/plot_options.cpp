@@ -37,7 +37,7 @@ std::expected<Json, EngineError> plot_options(Session& session, const Json& para
     std::optional<brivok_doc::tables::PageSetup> page;
     std::optional<std::string> layout = str_param(params, "layout");
     if (!layout) {
-        if (auto space = session.space(); !space.is_model()) layout = space.layout();
+        if (auto space = session.layout_space(); !space.is_model()) layout = space.layout();
     }
     if (layout && !ascii::iequals(*layout, "model")) {
         auto current = session.doc();

@@ -155,7 +155,7 @@ std::expected<Json, EngineError> pagesetup(Session& session, const kit::Params& 
         auto stored = layout_name(kId, **current, *name);
         if (!stored) return std::unexpected(stored.error());
         target = std::move(*stored);
-    } else if (auto space = session.space(); !space.is_model()) {
+    } else if (auto space = session.layout_space(); !space.is_model()) {
         target = space.layout();
     }
 

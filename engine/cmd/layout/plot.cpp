@@ -109,7 +109,8 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
         sheets = std::move(*listed);
     }
 
-    brivok_doc::Space space = session.space();
+    // A sheet is plotted from its tab, whether or not one of its viewports is active.
+    brivok_doc::Space space = session.layout_space();
     if (auto layout = str_param(options, "layout")) {
         if (ascii::iequals(*layout, "model")) {
             space = brivok_doc::Space::model();

@@ -567,6 +567,32 @@ TEST_F(Exchange, PublishSheets) {
     EXPECT_EQ(files(), (std::vector<std::string>{"Set-Layout2.pdf", "Set-Model.pdf"}));
 }
 
+// In a layout whose viewport is active, the sheet commands address the layout, as its tab shows
+// it: PLOT, EXPORTPDF and PREVIEW gave model space on the default paper, and PAGESETUP refused
+// its settings as model space's.
+TEST_F(Exchange, SheetCommandsOfALayoutWithAnActiveViewport) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "layout.set", R"({"name":"Layout2"})"));
+    ASSERT_TRUE(run(s, "vports.1", R"({"p1":[1,1],"p2":[5,5]})"));
+    ASSERT_TRUE(run(s, "mspace"));
+    ASSERT_EQ(s.space(), brivok_doc::Space::model());
+    for (const char* id : {"plot", "exportpdf"}) {
+        SCOPED_TRACE(id);
+        auto r = run(s, id);
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ((*r)["layout"], "Layout2");
+        EXPECT_EQ((*r)["data"], brivok_base::base64_encode(std::string_view("%PDF Layout2")));
+    }
+    auto r = run(s, "pagesetup", R"({"paper":"A3"})");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ((*r)["layout"], "Layout2");
+    EXPECT_EQ(layout_of(s, "Layout2").pageSetup.paper, "ISO A3 (297.00 x 420.00 MM)");
+    r = run(s, "preview", R"({"width":100})");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ((*r)["layout"], "Layout2");
+    EXPECT_EQ((*r)["paper"], "ISO A3 (297.00 x 420.00 MM)");
+}
+
 TEST_F(Exchange, PublishFileNamesNeverClash) {
     Session s = session();
     // Names a file may carry, though the layout commands refuse them.
