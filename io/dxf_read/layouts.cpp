@@ -100,7 +100,10 @@ void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& object
     if (const auto tab = own.i(71)) e.tab_order = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*tab) & 0xFFFFFFFFu);
     if (m > 0) {
         e.page_setup = page_setup(tags.first(m));
-        e.paper_units = T(tags.first(m)).i(72);
+        // A layout never set up (no paper size) is set up afresh by whoever opens it: its scale
+        // is the default one, in no units of its own.
+        const T plot(tags.first(m));
+        if (plot.f(44) > 0.0 && plot.f(45) > 0.0) e.paper_units = plot.i(72);
     }
     entries.push_back(std::move(e));
 }

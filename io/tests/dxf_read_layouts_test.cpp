@@ -85,18 +85,21 @@ TEST(DxfReadLayouts, PageSetups) {
 
 // A layout's scale is read in the drawing's paper units (millimetres when metric, else inches)
 // whatever units the file plots it in: a metric sheet plotted in inches at 1:50 is 0.508 mm per
-// unit, which it kept as 0.02, so a save gave 1 mm to 50 units.
+// unit, which it kept as 0.02, so a save gave 1 mm to 50 units. A layout never set up (no paper
+// size) keeps the default scale as it is.
 TEST(DxfReadLayouts, ScaleInTheDrawingsPaperUnits) {
     struct Case {
         const char* measurement;
         const char* units;
+        const char* width;
         double scale;
     };
-    for (const Case& c : {Case{"1", "0", 25.4 / 50.0}, Case{"1", "1", 0.02}, Case{"0", "1", 0.02 / 25.4},
-                          Case{"0", "0", 0.02}, Case{"1", "2", 0.02}}) {
-        SCOPED_TRACE(fmt::format("MEASUREMENT {} units {}", c.measurement, c.units));
+    for (const Case& c : {Case{"1", "0", "215.9", 25.4 / 50.0}, Case{"1", "1", "210", 0.02},
+                          Case{"0", "1", "210", 0.02 / 25.4}, Case{"0", "0", "215.9", 0.02},
+                          Case{"1", "2", "210", 0.02}, Case{"1", "0", "0", 0.02}}) {
+        SCOPED_TRACE(fmt::format("MEASUREMENT {} units {} width {}", c.measurement, c.units, c.width));
         const Groups header = section("HEADER", {{9, "$MEASUREMENT"}, {70, c.measurement}});
-        const Groups plot{{142, "1"}, {143, "50"}, {72, c.units}};
+        const Groups plot{{44, c.width}, {45, "297"}, {142, "1"}, {143, "50"}, {72, c.units}};
         Drawing d = read_ok(file({header, section("OBJECTS", layout("L", "1", plot))}));
         EXPECT_NEAR(d.layouts.at(0).pageSetup.scale, c.scale, 1e-15);
     }
