@@ -53,6 +53,8 @@ std::expected<Drawing*, EngineError> Session::doc_mut() {
 
 std::size_t Session::new_drawing(bool metric) {
     auto drawing = std::make_shared<Drawing>(metric ? Drawing::new_metric() : Drawing::new_imperial());
+    // The sheets a metric drawing starts with are on the paper a new layout of it takes.
+    for (auto& layout : drawing->layouts) layout.pageSetup = brivok_render::paper::default_page(*drawing);
     const std::uint32_t n = next_drawing_number();
     return open_drawing(std::move(drawing), "Drawing" + std::to_string(n), std::nullopt);
 }

@@ -152,6 +152,18 @@ double paper::paper_unit_mm(const brivok_doc::Drawing& drawing) {
     return m == 1 ? 1.0 : kInch;
 }
 
+brivok_doc::tables::PageSetup paper::default_page(const brivok_doc::Drawing& drawing) {
+    brivok_doc::tables::PageSetup page;
+    if (paper_unit_mm(drawing) == 1.0) {
+        if (const PaperSize* a4 = paper_size("A4")) {
+            page.paper = std::string(a4->name);
+            page.widthMm = a4->width_mm;
+            page.heightMm = a4->height_mm;
+        }
+    }
+    return page;
+}
+
 std::optional<Sheet> paper::sheet(const brivok_doc::Drawing& drawing, std::string_view layout) {
     const brivok_doc::tables::Layout* found = nullptr;
     for (const auto& l : drawing.layouts) {

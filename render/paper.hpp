@@ -62,6 +62,10 @@ const PaperSize* paper_size(std::string_view name);
 // otherwise 25.4.
 double paper_unit_mm(const brivok_doc::Drawing& drawing);
 
+// The page setup a new sheet of the drawing starts with: the default one, on A4 paper when the
+// drawing is metric.
+brivok_doc::tables::PageSetup default_page(const brivok_doc::Drawing& drawing);
+
 // The sheet of a layout, found by its exact name, else ignoring ASCII case; none without such a
 // layout.
 std::optional<Sheet> sheet(const brivok_doc::Drawing& drawing, std::string_view layout);

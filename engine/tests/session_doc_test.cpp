@@ -72,6 +72,26 @@ TEST(SessionDocuments, OpeningADocumentEndsTheRunningCommand) {
     }
 }
 
+// A new metric drawing's layouts are on the A4 paper that a layout made in it later takes, and
+// an imperial one's keep the letter paper: the first sheets were on letter paper in a metric
+// drawing, so they plotted a sheet that its other layouts and its model plot were not on.
+TEST(SessionDocuments, NewDrawingsStartTheirSheetsOnTheirOwnPaper) {
+    for (const bool metric : {true, false}) {
+        SCOPED_TRACE(metric ? "metric" : "imperial");
+        Session s = Session::empty();
+        s.new_drawing(metric);
+        ASSERT_TRUE(s.execute("layout.new", Json::object()));
+        const auto& layouts = (*s.doc())->layouts;
+        ASSERT_EQ(layouts.size(), 3u);
+        const std::string paper = metric ? "ISO A4 (210.00 x 297.00 MM)" : "ANSI A (8.50 x 11.00 Inches)";
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(l.name);
+            EXPECT_EQ(l.pageSetup.paper, paper);
+            EXPECT_EQ(l.pageSetup, layouts.back().pageSetup);
+        }
+    }
+}
+
 TEST(SessionDocuments, NewEntitiesTakeTheCurrentProperties) {
     Session s = Session::empty();
     EXPECT_EQ(s.add_entity(line(0, 0, 1, 1)).error(), EngineError::no_document());

@@ -110,14 +110,8 @@ std::expected<PageSetup, IoError> page_for(const Drawing& d, const Space& space,
         if (layout == nullptr) return std::unexpected(IoError::no_layout(space.layout()));
         page = layout->pageSetup;
     } else {
+        page = brivok_render::paper::default_page(d);
         if (options.model_margins) page.marginsMm = *options.model_margins;
-        if (brivok_render::paper::paper_unit_mm(d) == 1.0) {
-            if (const auto* a4 = brivok_render::paper::paper_size("A4")) {
-                page.paper = std::string(a4->name);
-                page.widthMm = a4->width_mm;
-                page.heightMm = a4->height_mm;
-            }
-        }
     }
     if (options.paper) {
         const auto* row = brivok_render::paper::paper_size(*options.paper);

@@ -70,13 +70,8 @@ std::expected<kit::Answer, EngineError> run_preview(Session& session, const kit:
     const bool model = space.is_model();
 
     brivok_doc::tables::PageSetup page;
-    const bool metric = brivok_render::paper::paper_unit_mm(drawing) == 1.0;
     if (model) {
-        if (const auto* a4 = brivok_render::paper::paper_size("A4"); a4 && metric) {
-            page.paper = a4->name;
-            page.widthMm = a4->width_mm;
-            page.heightMm = a4->height_mm;
-        }
+        page = brivok_render::paper::default_page(drawing);
     } else {
         for (const auto& l : drawing.layouts) {
             if (l.name == space.layout()) {

@@ -79,15 +79,7 @@ std::expected<NewLayout, EngineError> new_layout(Session& session, const std::op
         name = next_layout_name(**current);
     }
 
-    brivok_doc::tables::PageSetup page;
-    const auto* measurement = (*current)->header.get("MEASUREMENT");
-    if (measurement != nullptr && measurement->as_i64() == 1) {
-        if (const auto* a4 = brivok_render::paper::paper_size("A4")) {
-            page.paper = std::string(a4->name);
-            page.widthMm = a4->width_mm;
-            page.heightMm = a4->height_mm;
-        }
-    }
+    const brivok_doc::tables::PageSetup page = brivok_render::paper::default_page(**current);
 
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());

@@ -60,7 +60,7 @@ TEST(LayoutSet, FirstViewOfASheetAndKeptViews) {
         Session s = view_session(true);
         ASSERT_TRUE(run(s, "layout.set", R"({"name":"LAYOUT2"})"));
         EXPECT_EQ(doc_of(s).layout, std::optional<std::string>("Layout2"));
-        expect_view(doc_of(s).view(), {139.7, 107.95}, 248.285, 1e-12, 1e-12);
+        expect_view(doc_of(s).view(), {148.5, 105.0}, 241.5, 1e-12, 1e-12);
     }
     // A portrait page in a drawing whose MEASUREMENT is not an integer counts as imperial.
     Session s = view_session();
