@@ -516,6 +516,149 @@ void Drawing::carry_kept_records(const KeptData& from, std::span<const BroughtRe
     if (next) foreign = std::move(next);
 }
 
+namespace {
+
+constexpr std::int32_t kBroughtHandleCode = 1005;
+
+bool names_by_handle(const std::vector<entity::RawTag>& xdata) {
+    return std::any_of(xdata.begin(), xdata.end(), [](const entity::RawTag& t) { return t.code == kBroughtHandleCode; });
+}
+
+// The handles of application data brought from another file, turned into what they named there.
+class BroughtHandles {
+public:
+    BroughtHandles(Drawing& target, const KeptData& from, std::span<const Drawing::BroughtRecord> records,
+                   std::span<const std::pair<Handle, Handle>> made)
+        : target_(target), from_(from) {
+        for (const auto& [source, to] : made) made_.emplace(source.value(), to);
+        for (const Drawing::BroughtRecord& r : records) {
+            if (r.kind == Drawing::Named::Block && r.from != r.to) blocks_as_.emplace(identity_name(r.from), identity_name(r.to));
+        }
+    }
+
+    // False when no group changed.
+    bool apply(std::vector<entity::RawTag>& xdata) {
+        bool changed = false;
+        for (entity::RawTag& t : xdata) {
+            if (t.code != kBroughtHandleCode) continue;
+            std::string now = mapped(t.value);
+            if (now == t.value) continue;
+            t.value = std::move(now);
+            changed = true;
+        }
+        return changed;
+    }
+    // Records named by handles this drawing has given out for them, for its file record.
+    const std::map<Handle, Identity>& named() const { return named_; }
+
+private:
+    std::string mapped(const std::string& text) {
+        const auto h = Handle::parse_hex(brivok_base::unicode::trim(text));
+        if (!h || h->value() == 0) return text;
+        if (auto it = made_.find(h->value()); it != made_.end()) return it->second.hex();
+        if (auto id = record_of(*h)) {
+            if (auto here = handle_for(renamed(*id))) return here->hex();
+        }
+        return "0";
+    }
+    // The named record of the other file that the handle names: one its kept data names, or one
+    // read with that handle (a block's record).
+    std::optional<Identity> record_of(Handle h) {
+        if (!from_.file) return std::nullopt;
+        if (auto r = from_.file->refs.find(h); r != from_.file->refs.end()) return r->second;
+        if (!records_read_) {
+            records_read_.emplace();
+            for (const auto& [key, handle] : from_.file->handles) {
+                const std::string_view k = key;
+                if (k.size() < 2 || k[0] != 'N' || k[1] != kKeySep) continue;
+                const std::string_view rest = k.substr(2);
+                const std::size_t sep = rest.find(kKeySep);
+                if (sep == std::string_view::npos) continue;
+                records_read_->emplace(handle.value(), Identity{std::string(rest.substr(0, sep)), std::string(rest.substr(sep + 1))});
+            }
+        }
+        if (auto it = records_read_->find(h.value()); it != records_read_->end()) return it->second;
+        return std::nullopt;
+    }
+    // A block brought under another name is named by that one here.
+    Identity renamed(Identity id) const {
+        const auto tables = record_tables(Drawing::Named::Block);
+        if (std::find(tables.begin(), tables.end(), id.first) == tables.end()) return id;
+        if (auto it = blocks_as_.find(id.second); it != blocks_as_.end()) id.second = it->second;
+        return id;
+    }
+    // A handle of its own that the writer follows to the record of that name; one per record.
+    std::optional<Handle> handle_for(const Identity& id) {
+        if (auto it = by_id_.find(id); it != by_id_.end()) return it->second;
+        auto h = target_.next_handle.take();
+        while (h && target_.space_of(*h)) h = target_.next_handle.take();
+        if (!h) return std::nullopt;
+        by_id_.emplace(id, *h);
+        named_.emplace(*h, id);
+        return *h;
+    }
+
+    Drawing& target_;
+    const KeptData& from_;
+    std::unordered_map<std::string, std::string> blocks_as_;  // identity names, there -> here
+    std::unordered_map<std::uint64_t, Handle> made_;
+    std::optional<std::unordered_map<std::uint64_t, Identity>> records_read_;
+    std::map<Identity, Handle> by_id_;
+    std::map<Handle, Identity> named_;
+};
+
+}  // namespace
+
+void Drawing::bring_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made) {
+    carry_kept(from, made);
+    if (!kept_copies) return;
+    BroughtHandles brought(*this, from, {}, made);
+    std::shared_ptr<KeptCopies> next;
+    for (const auto& [source, to] : made) {
+        const auto it = kept_copies->find(to);
+        if (it == kept_copies->end() || !names_by_handle(it->second->xdata)) continue;
+        auto edited = std::make_shared<ForeignExtra>(*it->second);
+        if (!brought.apply(edited->xdata)) continue;
+        if (!next) next = std::make_shared<KeptCopies>(*kept_copies);
+        next->insert_or_assign(to, std::move(edited));
+    }
+    if (next) kept_copies = std::move(next);
+    if (brought.named().empty()) return;
+    // Shared with the drawings undo keeps: changed in a copy of its own.
+    auto kept = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();
+    for (const auto& [h, id] : brought.named()) kept->refs.insert_or_assign(h, id);
+    foreign = std::move(kept);
+}
+
+void Drawing::bring_kept_records(const KeptData& from, std::span<const BroughtRecord> records,
+                                 std::span<const std::pair<Handle, Handle>> made) {
+    // Only what this call brings is turned: a record of that name kept here stays as it is.
+    std::vector<Identity> brought_ids;
+    for (const BroughtRecord& r : records) {
+        for (std::string_view table : record_tables(r.kind)) {
+            Identity id{std::string(table), identity_name(r.to)};
+            if (!foreign || !foreign->by_name.contains(id)) brought_ids.push_back(std::move(id));
+        }
+    }
+    carry_kept_records(from, records);
+    if (!foreign || brought_ids.empty()) return;
+    BroughtHandles brought(*this, from, records, made);
+    std::shared_ptr<Foreign> next;
+    for (const Identity& id : brought_ids) {
+        const auto it = foreign->by_name.find(id);
+        if (it == foreign->by_name.end() || !names_by_handle(it->second.xdata)) continue;
+        ForeignExtra edited = it->second;
+        if (!brought.apply(edited.xdata)) continue;
+        // Shared with the drawings undo keeps: changed in a copy of its own.
+        if (!next) next = std::make_shared<Foreign>(*foreign);
+        next->by_name.insert_or_assign(id, std::move(edited));
+    }
+    if (!brought.named().empty() && !next) next = std::make_shared<Foreign>(*foreign);
+    if (!next) return;
+    for (const auto& [h, id] : brought.named()) next->refs.insert_or_assign(h, id);
+    foreign = std::move(next);
+}
+
 std::shared_ptr<Foreign> Drawing::foreign_to_write() const {
     if (!kept_copies || kept_copies->empty()) return foreign;
     auto out = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();

@@ -48,22 +48,27 @@ struct Target {
     brivok_doc::Drawing drawing;
     kit::NameMap names;
     kit::HandleMap handles;
+    // Whether the objects come from another document, whose handles name other objects here.
+    kit::KeptFrom kept_from = kit::KeptFrom::Other;
 };
 
 std::expected<Target, EngineError> merged(const Session& session, const edit::Clipboard& clip) {
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     Target t{**current, {}, {}};
+    if (auto state = session.state(); state && clip.meta && clip.meta->source == (*state)->uid()) {
+        t.kept_from = kit::KeptFrom::Target;
+    }
     if (clip.meta && clip.meta->defs) {
         // Its xrefs keep naming the files they name from the folder of the drawing copied from.
         const auto moved = kit::xrefs_moved(*clip.meta->defs, clip.meta->path, kit::document_path(session));
         const brivok_doc::Drawing& defs = moved ? *moved : *clip.meta->defs;
         // The definitions drawing holds records only: what the source kept of them is the clip's.
-        if (auto merged_tables = kit::merge_tables(t.drawing, defs, clip.meta->kept); !merged_tables) {
+        if (auto merged_tables = kit::merge_tables(t.drawing, defs, clip.meta->kept, t.kept_from); !merged_tables) {
             return std::unexpected(merged_tables.error());
         }
         t.names = kit::block_names(t.drawing, defs);
-        if (auto copied = kit::copy_blocks(t.drawing, defs, t.names, t.handles, clip.meta->kept); !copied) {
+        if (auto copied = kit::copy_blocks(t.drawing, defs, t.names, t.handles, clip.meta->kept, t.kept_from); !copied) {
             return std::unexpected(copied.error());
         }
     }
@@ -107,7 +112,7 @@ std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const ed
             placed.reserve(out.size());
             for (const ent::Entity& e : out) placed.push_back(e.handle);
         }
-        kit::carry_kept(t.drawing, clip.meta->kept, t.handles, placed,
+        kit::carry_kept(t.drawing, clip.meta->kept, t.handles, t.kept_from, placed,
                         place != nullptr ? *place : brivok_geom::Mat3::identity());
     }
     return out;

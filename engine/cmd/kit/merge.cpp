@@ -110,7 +110,7 @@ void relink_one(Handle& h, const HandleMap& handles, bool& kept) {
 }  // namespace
 
 std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                                    const brivok_doc::KeptData& kept) {
+                                                    const brivok_doc::KeptData& kept, KeptFrom from) {
     using N = brivok_doc::Drawing::Named;
     TableCounts counts;
     Brought brought;
@@ -126,7 +126,11 @@ std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target
         return std::unexpected(message(msg::too_many_mline_styles(kMaxMlineStyles)));
     }
     counts.styles += mline_styles;
-    target.carry_kept_records(kept, brought);
+    if (from == KeptFrom::Other) {
+        target.bring_kept_records(kept, brought, {});
+    } else {
+        target.carry_kept_records(kept, brought);
+    }
     return counts;
 }
 
@@ -196,15 +200,20 @@ bool place(ent::Entity& entity, const brivok_geom::Mat3& matrix, Handle source, 
     return true;
 }
 
-void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles) {
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
+                KeptFrom where) {
     if (handles.empty()) return;
     std::vector<std::pair<Handle, Handle>> pairs(handles.begin(), handles.end());
-    target.carry_kept(from, pairs);
+    if (where == KeptFrom::Other) {
+        target.bring_kept(from, pairs);
+    } else {
+        target.carry_kept(from, pairs);
+    }
 }
 
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
-                std::span<const Handle> placed, const brivok_geom::Mat3& matrix) {
-    carry_kept(target, from, handles);
+                KeptFrom where, std::span<const Handle> placed, const brivok_geom::Mat3& matrix) {
+    carry_kept(target, from, handles, where);
     target.transform_kept(placed, matrix);
 }
 
@@ -268,7 +277,7 @@ std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const Na
 
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
                                              const NameMap& names, HandleMap& handles,
-                                             const brivok_doc::KeptData& kept) {
+                                             const brivok_doc::KeptData& kept, KeptFrom from) {
     struct Copy {
         std::shared_ptr<brivok_doc::tables::Block> block;
         std::vector<ent::Entity> entities;
@@ -304,7 +313,12 @@ std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const 
     }
     Brought brought;
     for (const auto& [key, chosen] : names) brought.push_back({brivok_doc::Drawing::Named::Block, key, chosen});
-    target.carry_kept_records(kept, brought);
+    if (from == KeptFrom::Other) {
+        const std::vector<std::pair<Handle, Handle>> made(handles.begin(), handles.end());
+        target.bring_kept_records(kept, brought, made);
+    } else {
+        target.carry_kept_records(kept, brought);
+    }
     for (Copy& copy : copies) {
         for (ent::Entity& e : copy.entities) {
             relink(e, handles);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
@@ -38,6 +39,10 @@ using NameMap = std::map<std::string, std::string, std::less<>>;
 // A source handle to the handle its adopted copy took.
 using HandleMap = std::unordered_map<Handle, Handle>;
 
+// Whose handles what a drawing kept of its file is written in: the target's own (objects copied
+// within one drawing) or another drawing's, whose handle numbers name other objects here.
+enum class KeptFrom : std::uint8_t { Target, Other };
+
 struct TableCounts {
     std::size_t layers = 0;
     std::size_t styles = 0;  // linetypes, text, dimension, multileader, table and multiline styles
@@ -52,7 +57,7 @@ inline constexpr std::size_t kMaxMlineStyles = 10'000;
 // holds of it that goes with a copy: other applications' data and the like. Fails when the target
 // would pass kMaxMlineStyles (the target is then part-merged).
 std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                                    const brivok_doc::KeptData& kept);
+                                                    const brivok_doc::KeptData& kept, KeptFrom from);
 
 // Which source blocks are copied and under which name. Model and paper space blocks are never
 // copied; a named block whose name the target has (or `reserved` holds) is served by the
@@ -82,11 +87,12 @@ void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 
 // The adopted copies take what the source drawing (`from`, what it kept of its file) kept of the
 // objects they come from: other applications' data and the like (Drawing::carry_kept).
-void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles);
+void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
+                KeptFrom where);
 // The same, and the copies `placed` were put by `matrix` away from where their sources stand:
 // the positions, directions and sizes they took along follow them.
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
-                std::span<const Handle> placed, const brivok_geom::Mat3& matrix);
+                KeptFrom where, std::span<const Handle> placed, const brivok_geom::Mat3& matrix);
 
 // The path of the active document's file; none when it was never saved (or there is none).
 std::optional<std::string> document_path(const Session& session);
@@ -109,6 +115,6 @@ std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const Na
 // (not transformed); each block takes what `kept` holds of it, as merge_tables' records do.
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
                                              const NameMap& names, HandleMap& handles,
-                                             const brivok_doc::KeptData& kept);
+                                             const brivok_doc::KeptData& kept, KeptFrom from);
 
 }  // namespace brivok_engine::cmd::kit

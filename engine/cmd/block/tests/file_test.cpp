@@ -359,6 +359,55 @@ TEST_F(FileBlocks, WblockWritesWhatWasKeptOfItsObjects) {
     EXPECT_DOUBLE_EQ(std::stod(at->second.xdata[2].value), -3.0);
 }
 
+// Application data of a file's records and objects names that file's objects by handle (a block
+// shown for another, its entity for another's): brought in, it names their copies and records
+// here, never whatever this drawing holds under the same numbers, and nothing when they stay behind.
+TEST_F(FileBlocks, BroughtDataNamesWhatItNamedInItsFile) {
+    brivok_doc::Drawing src = brivok_doc::Drawing::new_imperial();
+    auto shown = make_block(src, "DYN");
+    const Handle shown_line = (*shown->entities.begin())->handle;
+    auto rep = make_block(src, "*U1");
+    rep->anonymous = true;
+    const Handle rep_line = (*rep->entities.begin())->handle;
+    push(src, src.model, block_ref("*U1"));
+    const Handle shown_record{0x9931};
+    src.foreign = std::make_shared<brivok_doc::Foreign>();
+    src.foreign->handles.emplace_back(std::string("N\x1f") + "BLOCK_RECORD\x1f" + "DYN", shown_record);
+    brivok_doc::ForeignExtra tag;
+    tag.xdata = {{1001, "REPTAG"}, {1070, "1"}, {1005, shown_record.hex()}};
+    src.foreign->by_name[{"BLOCK_RECORD", "*U1"}] = tag;
+    brivok_doc::ForeignExtra etag;
+    etag.xdata = {{1001, "REPTAG"}, {1005, shown_line.hex()}, {1005, "ABCDE"}};
+    src.foreign->by_handle[rep_line] = etag;
+    save(src, "plan.dxf");
+
+    Session s = session();
+    make_block(**s.doc_mut(), "*U1");
+    (**s.doc_mut()).next_handle = brivok_doc::HandleCounter(shown_record.value());
+    const Handle here = add_line(s, {0, 0}, {1, 0});
+    ASSERT_EQ(here, shown_record) << "the target holds an object under the file's record handle";
+    const std::string p = fmt::format(R"({{"file":"{}","at":[0,0]}})", path("plan.dxf"));
+    ASSERT_EQ(outcome(s, "insert", p.c_str()).rfind(R"({"handle":)", 0), 0u);
+    const auto& after = **s.doc();
+    ASSERT_TRUE(after.foreign);
+    const auto rec = after.foreign->by_name.find({"BLOCK_RECORD", "*U2"});
+    ASSERT_NE(rec, after.foreign->by_name.end()) << "the renumbered block takes its record's data";
+    const auto named = Handle::parse_hex(rec->second.xdata.at(2).value);
+    ASSERT_TRUE(named);
+    EXPECT_NE(*named, here);
+    EXPECT_FALSE(after.space_of(*named));
+    EXPECT_EQ(after.foreign->refs.at(*named), (brivok_doc::Identity{"BLOCK_RECORD", "DYN"}));
+
+    const auto copied_rep = after.blocks.at("*U2");
+    const auto copied_shown = after.block("DYN");
+    ASSERT_TRUE(copied_shown);
+    const auto kept = after.foreign_to_write();
+    const auto ent_tag = kept->by_handle.find((*copied_rep->entities.begin())->handle);
+    ASSERT_NE(ent_tag, kept->by_handle.end());
+    EXPECT_EQ(ent_tag->second.xdata.at(1).value, (*copied_shown->entities.begin())->handle.hex());
+    EXPECT_EQ(ent_tag->second.xdata.at(2).value, "0") << "an object the file does not hold names nothing";
+}
+
 // A file written to another folder names the source's xref files from there: its relative xref
 // paths are rewritten for the file's folder, those that find no file stay as written.
 TEST_F(FileBlocks, WblockToAnotherFolderKeepsItsXrefFiles) {

@@ -311,6 +311,33 @@ TEST(Clipboard, PastedRecordsKeepOtherApplicationsData) {
     EXPECT_EQ(written->by_name, expected);
 }
 
+// Application data naming objects by handle goes into its own drawing as it is, as with any copy
+// there; into another it names the pasted copies, and nothing where an object stayed behind,
+// whose number is another object's there.
+TEST(Clipboard, PastedDataNamesObjectsByTheirCopies) {
+    Session s = session();
+    const Handle a = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    const Handle b = add(s, ent::Line{{0, 1, 0}, {1, 1, 0}});
+    const Handle behind = add(s, ent::Line{{0, 2, 0}, {1, 2, 0}});
+    brivok_doc::ForeignExtra x;
+    x.xdata = {{1001, "LINKS"}, {1005, b.hex()}, {1005, behind.hex()}};
+    (*s.doc_mut())->foreign = std::make_shared<brivok_doc::Foreign>();
+    (*s.doc_mut())->foreign->by_handle[a] = x;
+    run(s, "copyclip", "{\"handles\":[" + quoted(a) + "," + quoted(b) + "]}");
+    const auto links_of = [&](Handle h) { return (*s.doc())->foreign_to_write()->by_handle.at(h).xdata; };
+
+    const auto same = run(s, "pasteclip", R"({"at":[0,10]})");
+    EXPECT_EQ(links_of(*Handle::parse_hex(same["handles"][0].get<std::string>())), x.xdata);
+
+    s.new_drawing(false);
+    for (int i = 0; i < 3; ++i) add(s, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    ASSERT_TRUE((*s.doc())->space_of(behind)) << "the other drawing holds an object of that number";
+    const auto other = run(s, "pasteclip", "{}");
+    const Handle a2 = *Handle::parse_hex(other["handles"][0].get<std::string>());
+    const Handle b2 = *Handle::parse_hex(other["handles"][1].get<std::string>());
+    EXPECT_EQ(links_of(a2), (std::vector<ent::RawTag>{{1001, "LINKS"}, {1005, b2.hex()}, {1005, "0"}}));
+}
+
 // An xref pasted into a drawing of another folder names its file from there: its relative path
 // is rewritten from the folder of the drawing it was copied from.
 TEST(Clipboard, PastedXrefsKeepTheirFileFromAnotherFolder) {

@@ -158,7 +158,7 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
         kit::relink(copy, handles);
         (void)def->entities.push(std::move(copy));
     }
-    kit::carry_kept(d, d.kept(), handles);
+    kit::carry_kept(d, d.kept(), handles, kit::KeptFrom::Target);
     d.blocks.insert_or_assign(b, std::move(def));
     return b;
 }

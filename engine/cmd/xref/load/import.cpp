@@ -165,7 +165,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
     store(model_adopted, model);
     // The copies take what the referenced file kept of their objects (other applications' data):
     // a binding makes them the host's own, and they are saved with it.
-    kit::carry_kept(host, d.kept(), handles);
+    kit::carry_kept(host, d.kept(), handles, kit::KeptFrom::Other);
 
     brivok_geom::Vec3 base{0, 0, 0};
     if (auto p = d.header.point("INSBASE"); p && std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z)) {
