@@ -26,6 +26,24 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
+// The records of the written drawing, each under its own name.
+std::vector<brivok_doc::Drawing::BroughtRecord> written_records(const brivok_doc::Drawing& out) {
+    using N = brivok_doc::Drawing::Named;
+    std::vector<brivok_doc::Drawing::BroughtRecord> records;
+    const auto all = [&records](const auto& list, N kind) {
+        for (const auto& r : list) records.push_back({kind, r.name, r.name});
+    };
+    all(out.layers, N::Layer);
+    all(out.linetypes, N::Linetype);
+    all(out.text_styles, N::TextStyle);
+    all(out.dim_styles, N::DimStyle);
+    all(out.mleader_styles, N::MLeaderStyle);
+    all(out.table_styles, N::TableStyle);
+    all(out.mline_styles, N::MLineStyle);
+    for (const auto& [name, block] : out.blocks) records.push_back({N::Block, name, name});
+    return records;
+}
+
 constexpr kit::Param kWblockParams[] = {
     kit::text("path").required().bare_refusal(),
     kit::text("name"),
@@ -107,7 +125,18 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     for (ent::Entity& e : objects) e.kind.transform(move);
     auto fresh = assoc::fresh_handles(objects, out.next_handle);
     if (!fresh) return std::unexpected(EngineError::from(fresh.error()));
-    out.carry_kept(src.kept(), *fresh, move);
+    // The blocks go as they are, their objects under their own handles: what was kept of them
+    // and of the records goes into the file too, and handles in it name what the file holds.
+    std::vector<std::pair<Handle, Handle>> made(fresh->begin(), fresh->end());
+    for (const auto& [name, block] : out.blocks) {
+        for (const auto& e : block->entities) made.emplace_back(e->handle, e->handle);
+    }
+    out.bring_kept(src.kept(), made);
+    std::vector<Handle> placed;
+    placed.reserve(fresh->size());
+    for (const auto& [from, to] : *fresh) placed.push_back(to);
+    out.transform_kept(placed, move);
+    out.bring_kept_records(src.kept(), written_records(out), made);
     assoc::keep_ties_among(objects);
     for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
 

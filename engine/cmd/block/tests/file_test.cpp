@@ -408,6 +408,40 @@ TEST_F(FileBlocks, BroughtDataNamesWhatItNamedInItsFile) {
     EXPECT_EQ(ent_tag->second.xdata.at(2).value, "0") << "an object the file does not hold names nothing";
 }
 
+// The written file holds what was kept of its records and of its blocks' objects, as the source
+// holds it: a layer's description, a block shown for another (named by the record's handle).
+TEST_F(FileBlocks, WblockWritesWhatWasKeptOfRecordsAndBlocks) {
+    Session s = session();
+    const Handle line = add_line(s, {0, 0}, {10, 0});
+    auto& d = **s.doc_mut();
+    d.layers.emplace_back("Kerb");
+    make_block(d, "DYN");
+    auto rep = make_block(d, "*U1");
+    rep->anonymous = true;
+    const Handle rep_line = (*rep->entities.begin())->handle;
+    const Handle shown_record{0x9931};
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "BLOCK_RECORD\x1f" + "DYN", shown_record);
+    brivok_doc::ForeignExtra layer_note;
+    layer_note.xdata = {{1001, "SURVEY"}, {1000, "kerb"}};
+    d.foreign->by_name[{"LAYER", "KERB"}] = layer_note;
+    brivok_doc::ForeignExtra tag;
+    tag.xdata = {{1001, "REPTAG"}, {1005, shown_record.hex()}};
+    d.foreign->by_name[{"BLOCK_RECORD", "*U1"}] = tag;
+    brivok_doc::ForeignExtra etag;
+    etag.xdata = {{1001, "REPTAG"}, {1070, "7"}};
+    d.foreign->by_handle[rep_line] = etag;
+    ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}"],"path":"{}"}})", line.hex(),
+                                                            path("k.dxf")))));
+    const auto kept = registry().back()->foreign_to_write();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->by_name.at({"LAYER", "KERB"}).xdata, layer_note.xdata);
+    const auto named = Handle::parse_hex(kept->by_name.at({"BLOCK_RECORD", "*U1"}).xdata.at(1).value);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(kept->refs.at(*named), (brivok_doc::Identity{"BLOCK_RECORD", "DYN"}));
+    EXPECT_EQ(kept->by_handle.at(rep_line).xdata, etag.xdata);
+}
+
 // A file written to another folder names the source's xref files from there: its relative xref
 // paths are rewritten for the file's folder, those that find no file stay as written.
 TEST_F(FileBlocks, WblockToAnotherFolderKeepsItsXrefFiles) {
