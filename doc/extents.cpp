@@ -851,11 +851,11 @@ std::optional<FramedBox> text_frame(const Drawing& drawing, const Entity& e) {
     return kind_text_frame(e.kind);
 }
 
-std::vector<FramedBox> attribute_frames(const Drawing& drawing, const Entity& e) {
+std::vector<FramedBox> shown_text_frames(const Drawing& drawing, const Entity& e) {
     std::vector<FramedBox> out;
     if (e.kind.get_if<EntityKind::Type::Insert>() == nullptr) return out;
     const std::int64_t attmode = drawing.header.i64("ATTMODE", 1);
-    if (attmode == 0) return out;
+    const auto shown = [attmode](bool invisible) { return attmode != 0 && (!invisible || attmode == 2); };
     const anno::AnnoDraw how = drawing.anno_draw(e);
     if (how.kind == anno::AnnoDraw::Kind::Hidden) return out;
     std::optional<Entity> scaled;
@@ -863,8 +863,24 @@ std::vector<FramedBox> attribute_frames(const Drawing& drawing, const Entity& e)
     const auto* ins = (scaled ? *scaled : e).kind.get_if<EntityKind::Type::Insert>();
     if (ins == nullptr) return out;
     for (const Attrib& a : ins->attribs) {
-        if ((a.invisible && attmode != 2) || blank(a.text.value)) continue;
+        if (!shown(a.invisible) || blank(a.text.value)) continue;
         out.push_back(text_framed(a.text, utf8::count(a.text.value)));
+    }
+    // The labels of its block (texts and constant attributes), where its first copy draws them.
+    const auto block = drawing.block(ins->block);
+    if (!block) return out;
+    const brivok_geom::Mat3 m = ins->transform({block->base.x, block->base.y});
+    for (const auto& inner : block->entities) {
+        if (!inner->common.visible) continue;
+        EntityKind kind = inner->kind;
+        if (const auto* def = inner->kind.get_if<EntityKind::Type::AttDef>()) {
+            if (!def->constant || !shown(def->invisible)) continue;
+            kind = EntityKind::of<EntityKind::Type::Text>(def->text);
+        } else if (kind.type() != EntityKind::Type::Text && kind.type() != EntityKind::Type::MText) {
+            continue;
+        }
+        kind.transform(m, TextMirror::Mirrored);
+        if (auto f = kind_text_frame(kind)) out.push_back(*f);
     }
     return out;
 }

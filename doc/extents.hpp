@@ -106,10 +106,11 @@ std::optional<FramedBox> text_frame(const Drawing& drawing, const entity::Entity
 brivok_geom::Bounds2 text_box(const entity::Text& t, std::size_t chars);
 // The same box in the text's own frame (text_box is its placed()).
 FramedBox text_record_frame(const entity::Text& t, std::size_t chars);
-// The boxes of the attributes a block reference shows (as ATTMODE shows them, blank ones
-// left out), each in its text's frame, as the reference is drawn at the top level (the
-// annotation rule included). None for other kinds.
-std::vector<FramedBox> attribute_frames(const Drawing& drawing, const entity::Entity& e);
+// The boxes of the texts a block reference shows, each in its text's frame, as the reference is
+// drawn at the top level (the annotation rule included): its attributes and its block's texts
+// and constant attributes in its first copy (attributes as ATTMODE shows them, blank texts left
+// out). None for other kinds.
+std::vector<FramedBox> shown_text_frames(const Drawing& drawing, const entity::Entity& e);
 // A multiline text: lines split at "\P" and, with a reference width, wrapped at blanks as the
 // stroke font's 0.9 x height per shown character fills it; 0.8 x height per character of the
 // longest line (or the reference width when set, columns included), 1.66 x height times the

@@ -191,7 +191,7 @@ void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tol
     }
 }
 
-// The boxes of the texts a dimension, a multileader or a block reference's attributes draw,
+// The boxes of the texts a dimension, a multileader or a block reference draws,
 // each in the text's own frame: the texts are drawn though the hit geometry leaves them out, so
 // a pick or a crossing window that meets one takes the object, as it would take a text. A
 // dimension's box is that of its laid out glyphs in the text's own direction; a multileader's
@@ -213,7 +213,7 @@ std::vector<brivok_doc::extents::FramedBox> drawn_texts(const brivok_doc::Drawin
     } else if (const auto* m = e.kind.get_if<Type::MLeader>(); m != nullptr && m->text) {
         out.push_back({.origin = {}, .rotation = 0.0, .local = brivok_doc::extents::mtext_box(*m->text)});
     } else if (e.kind.get_if<Type::Insert>() != nullptr) {
-        out = brivok_doc::extents::attribute_frames(drawing, e);
+        out = brivok_doc::extents::shown_text_frames(drawing, e);
     }
     std::erase_if(out, [](const auto& f) { return f.local.is_empty(); });
     return out;
@@ -351,7 +351,7 @@ namespace {
 Polylines area_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, const Bounds2& box) {
     if (!infinite_kind(e.kind.type()) || box.is_empty()) {
         Polylines out = hit_polylines(drawing, e, tolerance);
-        // The texts a dimension, a multileader or a reference's attributes draw are met where they stand.
+        // The texts a dimension, a multileader or a reference draws are met where they stand.
         if (!out.empty()) drawn_text_outlines(drawing, e, out);
         return out;
     }

@@ -454,6 +454,47 @@ TEST(Pick, InsideTheAttributesABlockReferenceShows) {
     EXPECT_EQ(select::pick(d, kModel, {98.5, 98.5}, 1e-3), r);
 }
 
+// A block reference is picked inside a label its block draws too (a text, or a constant
+// attribute), where the reference places it: a title block's "SCALE" took no pick.
+TEST(Pick, InsideALabelABlockReferenceDraws) {
+    Drawing d = Drawing::new_imperial();
+    auto block = std::make_shared<brivok_doc::tables::Block>("TB");
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x900), {}, line(0, 0, 40, 0)}));
+    ent::Text label;
+    label.insert = {5, 20, 0};
+    label.height = 2;
+    label.value = "SCALE";  // (5, 20) to (14, 22) in the block
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x901), {}, label}));
+    ent::Attrib fixed;
+    fixed.tag = "MAT";
+    fixed.constant = true;
+    fixed.text.insert = {5, 30, 0};
+    fixed.text.height = 2;
+    fixed.text.value = "STEEL";  // (5, 30) to (14, 32)
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x902), {}, ent::EntityKind::of<ent::EntityKind::Type::AttDef>(fixed)}));
+    d.blocks["TB"] = block;
+    ent::Insert ref;
+    ref.block = "TB";
+    const Handle r = add(d, ref);
+    EXPECT_EQ(select::pick(d, kModel, {8, 21}, 0.1), r);
+    EXPECT_EQ(select::pick(d, kModel, {8, 31}, 0.1), r);
+    EXPECT_EQ(select::pick(d, kModel, {20, 21}, 0.1), std::nullopt);  // beside the label
+    d.header.set_i64("ATTMODE", 0);
+    EXPECT_EQ(select::pick(d, kModel, {8, 21}, 0.1), r);  // a label is no attribute
+    EXPECT_EQ(select::pick(d, kModel, {8, 31}, 0.1), std::nullopt);
+
+    // Turned a quarter about (100, 0), the label runs up from (80, 5).
+    Drawing t = Drawing::new_imperial();
+    t.blocks["TB"] = block;
+    ent::Insert turned;
+    turned.block = "TB";
+    turned.insert = {100, 0, 0};
+    turned.rotation = brivok_geom::kPi / 2;
+    const Handle tr = add(t, turned);
+    EXPECT_EQ(select::pick(t, kModel, {79, 10}, 0.1), tr);
+    EXPECT_EQ(select::pick(t, kModel, {108, 21}, 0.1), std::nullopt);  // where it stood unturned
+}
+
 // The text a dimension or a multileader draws is touched by crossing windows, crossing polygons
 // and fences as a text is, though the hit geometry leaves it out; what passes clear of it is not.
 TEST(Window, CrossingTheTextOfADimensionOrAMultileader) {
