@@ -2,6 +2,8 @@
 // line also by a circle. Every form makes a three-point angular dimension.
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -57,6 +59,37 @@ std::pair<Vec2, bool> chosen_end(const Piece& p, Vec2 x, Vec2 at) {
     return {far, far_is_start};
 }
 
+// A side of a two-line angle: a point on it and, when that point is an end of its line, whether
+// it is the line's start.
+struct AngleSide {
+    Vec2 p;
+    std::optional<bool> start;
+};
+
+// Two lines make four angles, none over a half turn. The sides chosen give one of them; a location
+// outside it lies in another, whose sides run on through the vertex: there a side takes its line's
+// other end when that lies beyond the vertex, else a point as far beyond it as the near end lies
+// short of it (just past the vertex for a line ending there), which is no end, so the extension
+// line runs from the vertex as it would from the line.
+std::pair<AngleSide, AngleSide> facing_sides(const Piece& a, const Piece& b, Vec2 x, AngleSide sa, AngleSide sb,
+                                             Vec2 at) {
+    const Vec2 ra = sa.p - x, rb = sb.p - x, r = at - x;
+    const double det = ra.cross(rb);
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return {sa, sb};
+    const auto beyond = [&](const Piece& line, const AngleSide& side) {
+        const Vec2 d = side.p - x;
+        const Vec2 other = side.start.value_or(false) ? line.second : line.first;
+        const double gap = other.dist(x);
+        if (side.start && (other - x).dot(d) < 0.0 && gap > 1e-9) return AngleSide{other, !*side.start};
+        const double reach = gap > 1e-9 && gap < d.len() ? gap : 1e-3 * d.len();
+        return AngleSide{x - d.normalized() * reach, std::nullopt};
+    };
+    // The location's reach along each side, in drawing units.
+    if (r.cross(rb) / det * ra.len() < -1e-9) sa = beyond(a, sa);
+    if (ra.cross(r) / det * rb.len() < -1e-9) sb = beyond(b, sb);
+    return {sa, sb};
+}
+
 std::optional<Piece> line_piece(const brivok_doc::Drawing& d, Handle h) {
     const auto e = d.entity(h);
     const auto* l = e ? e->kind.get_if<Type::Line>() : nullptr;
@@ -75,13 +108,15 @@ std::optional<ent::EntityKind> angular_from_lines(const Session& session, Handle
     if (!x) return std::nullopt;
     const auto [end_a, a_start] = chosen_end(*a, *x, at);
     const auto [end_b, b_start] = chosen_end(*b, *x, at);
-    ent::EntityKind k = angular(session, Triple{*x, end_a, end_b}, at);
+    const auto [sa, sb] = facing_sides(*a, *b, *x, AngleSide{end_a, a_start}, AngleSide{end_b, b_start}, at);
+    ent::EntityKind k = angular(session, Triple{*x, sa.p, sb.p}, at);
     if (assoc_enabled(session)) {
-        k.get_if<Type::Dimension>()->assoc = {
-            {"p13", first, ent::AssocSnap::of(a_start ? Tag::Start : Tag::End)},
-            {"p14", second, ent::AssocSnap::of(b_start ? Tag::Start : Tag::End)},
-            {"p15", first, ent::AssocSnap::intersection(second)},
-        };
+        // A side run on past the vertex follows no end of its line, and its point, held where it
+        // was made, would turn about a vertex that moved: the vertex then stays too.
+        auto& assoc = k.get_if<Type::Dimension>()->assoc;
+        if (sa.start) assoc.push_back({"p13", first, ent::AssocSnap::of(*sa.start ? Tag::Start : Tag::End)});
+        if (sb.start) assoc.push_back({"p14", second, ent::AssocSnap::of(*sb.start ? Tag::Start : Tag::End)});
+        if (sa.start && sb.start) assoc.push_back({"p15", first, ent::AssocSnap::intersection(second)});
     }
     return k;
 }
@@ -147,7 +182,8 @@ public:
 
     void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
         if (auto t = geometry()) {
-            ent::EntityKind k = angular(session, *t, located(*t, cursor));
+            const Vec2 at = located(*t, cursor);
+            ent::EntityKind k = angular(session, facing(*t, at), at);
             text_.apply(k);
             out.push_back(std::move(k));
         }
@@ -163,6 +199,15 @@ private:
             }
         }
         return std::nullopt;
+    }
+
+    // Between two lines, the angle of the four they make that holds the location.
+    Triple facing(const Triple& t, Vec2 at) const {
+        if (arc_ || points_.size() >= 3 || !first_ || !second_) return t;
+        const AngleSide a{t.first, far_end(*first_, t.vertex).second};
+        const AngleSide b{t.second, far_end(*second_, t.vertex).second};
+        const auto [sa, sb] = facing_sides(*first_, *second_, t.vertex, a, b, at);
+        return Triple{t.vertex, sa.p, sb.p};
     }
 
     // The location moved onto the ray towards the quadrant point, at its own distance.
@@ -211,7 +256,7 @@ private:
         const Vec2 l = located(t, at);
         std::optional<ent::EntityKind> k;
         if (lines_.size() == 2 && !arc_) k = angular_from_lines(session, lines_[0], lines_[1], l);
-        if (!k) k = angular(session, t, l);
+        if (!k) k = angular(session, facing(t, l), l);
         text_.apply(*k);
         return finish(session, std::move(*k));
     }

@@ -25,9 +25,19 @@ TEST(DimAngularJson, TwoLinesChooseTheirEndsByTheLocation) {
     const Case cases[] = {
         {{0, 0}, {10, 0}, {5, -5}, {5, 5}, {8, 3}, {5, 0}, {10, 0}, {5, 5}},
         {{0, 0}, {10, 0}, {5, -5}, {5, 5}, {2, -3}, {5, 0}, {0, 0}, {5, -5}},
-        // Lines that meet only when extended: their far ends, wherever the location is.
-        {{0, 0}, {4, 0}, {10, 1}, {10, 8}, {20, -20}, {10, 0}, {0, 0}, {10, 8}},
+        // Lines that meet only when extended: their far ends when the location lies between them.
         {{0, 0}, {4, 0}, {10, 1}, {10, 8}, {5, 5}, {10, 0}, {0, 0}, {10, 8}},
+        // Beyond the vertex the angle is the one the lines make run on through it, never the
+        // reflex angle of their far ends: 90 degrees, not 270.
+        {{0, 0}, {4, 0}, {10, 1}, {10, 8}, {20, -20}, {10, 0}, {16, 0}, {10, -1}},
+        // A chamfer meeting an end face at its corner, the location off the face: 135 degrees
+        // between the two lines run on past the corner, not 225.
+        {{118, 20}, {120, 18}, {120, 18}, {120, -18}, {130, 15}, {120, 18}, {120.002, 17.998}, {120, 18.036}},
+        // A line through the vertex gives its other end, not a mirrored point: a location at 95
+        // degrees lies between the first line's right half and the second line at 100.
+        {{-10, 0}, {10, 0}, {0, 0}, {-1, 5.6713}, {-0.5, 5.715}, {0, 0}, {10, 0}, {-1, 5.6713}},
+        // A line ending short of the vertex runs on as far beyond it.
+        {{0, 0}, {10, 0}, {5, 1}, {5, 5}, {8, -3}, {5, 0}, {10, 0}, {5, -1}},
     };
     for (const Case& c : cases) {
         Session s = session();
@@ -64,6 +74,24 @@ TEST(DimAngularJson, TwoLineAssociations) {
         expect_xy(moved.p14, {7, 5}, "p14 follows");
         expect_xy(moved.p13, {10, 0}, "p13 stays");
     }
+}
+
+// A side run on past the vertex follows no end of its line, and the vertex then stays where it
+// is: a point held beside it would turn about a vertex that moved.
+TEST(DimAngularJson, SidesBeyondTheVertexAreNotAssociated) {
+    Session s = session();
+    const Handle a = add_line(s, 0, 0, 4, 0);
+    const Handle b = add_line(s, 10, 1, 10, 8);
+    const Handle c = add_line(s, -10, 20, 10, 20);
+    EXPECT_TRUE(placed(s, "dimangular", lines_params(a, b, {20, -20})).assoc.empty());
+    // Only the second side beyond: the first keeps its end.
+    const auto one = placed(s, "dimangular", lines_params(c, b, {0, 25}));
+    EXPECT_EQ(one.assoc, (std::vector<ent::DimAssoc>{{"p13", c, ent::AssocSnap::of(Tag::Start)}}));
+    // Moving the second line leaves the dimension's angle as it was made.
+    run(s, "move", R"({"handles":[")" + b.hex() + R"("],"delta":[2,0]})");
+    const auto moved = model_dims(s).back();
+    expect_xy(moved.p15, {10, 20}, "vertex stays");
+    expect_xy(moved.p14, {10, 32}, "side stays");
 }
 
 TEST(DimAngularJson, OtherFormsAndRefusals) {
