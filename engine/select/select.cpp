@@ -420,6 +420,25 @@ double entity_distance(const brivok_doc::Drawing& drawing, const Entity& e, Vec2
     return best;
 }
 
+namespace {
+
+// Whether a pick measures the kind's distance on chords of curves rather than exactly.
+bool measured_on_chords(const EntityKind& k) {
+    switch (k.type()) {
+        case Type::Line: case Type::Point: case Type::Ray: case Type::XLine: case Type::Polyline3d:
+        case Type::Text: case Type::MText: case Type::AttDef: case Type::Solid: case Type::Trace:
+        case Type::Face3d: case Type::Leader: case Type::MLine:
+            return false;
+        case Type::LwPolyline: {
+            const auto& v = k.get_if<Type::LwPolyline>()->vertices;
+            return std::any_of(v.begin(), v.end(), [](const auto& x) { return x.bulge != 0.0; });
+        }
+        default: return true;
+    }
+}
+
+}  // namespace
+
 std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 p,
                            double aperture) {
     if (!(aperture >= 0) || std::isnan(p.x) || std::isnan(p.y)) return std::nullopt;
@@ -429,6 +448,7 @@ std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc:
     auto index = index_for(drawing, space);
     std::optional<Handle> best;
     double best_d = std::numeric_limits<double>::infinity();
+    double best_tie = 0.0;
     candidates(drawing, space, index.get(), query, true, true, [&](const Candidate& c) {
         const Entity& e = *c.entity;
         if (!drawing.is_visible(e)) return true;
@@ -438,9 +458,13 @@ std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc:
         }
         const double d = entity_distance(drawing, e, p, tol);
         if (!(d <= aperture)) return true;
-        if (!best || d < best_d - 1e-12) {
+        if (!best || d < best_d - best_tie) {
             best = e.handle;
             best_d = d;
+            // A distance measured on chords within `tol` of a curve is no farther than one nearer
+            // by less than that: a column's circle drawn over the hatch that shares its outline
+            // keeps the pick from the hatch.
+            best_tie = measured_on_chords(e.kind) ? std::max(tol, 1e-12) : 1e-12;
         }
         return d != 0.0;
     });

@@ -85,7 +85,9 @@ double entity_distance(const brivok_doc::Drawing& drawing, const brivok_doc::ent
                        double tolerance);
 
 // The visible entity nearest the point within the aperture (drawing units); among distances
-// within 1e-12 the one drawn later. None for a negative or undefined aperture or point.
+// within 1e-12 the one drawn later, and a curve drawn later keeps the pick from one nearer by
+// less than a quarter of the aperture (the chord tolerance its distance is measured with). None
+// for a negative or undefined aperture or point.
 std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 p,
                            double aperture);
 

@@ -72,6 +72,34 @@ TEST(Pick, NearestWithinTheApertureAndTheLaterOnTies) {
     EXPECT_EQ(select::pick(d, Space::paper("Nowhere"), {5, 0}, 1), std::nullopt);
 }
 
+TEST(Pick, TheObjectDrawnOverAHatchSharingItsOutline) {
+    // A floor hatch round a column, behind it as HATCH puts it: the loop's arcs and the circle
+    // are cut into chords apart, so either may measure nearer by a sliver at a point on both.
+    Drawing d = Drawing::new_metric();
+    ent::Hatch h;
+    h.pattern = "ANSI37";
+    ent::HatchLoop island;
+    for (double x : {-300.0, 300.0}) {
+        PolyVertex v;
+        v.p = {x, 0};
+        v.bulge = 1.0;
+        island.vertices.push_back(v);
+    }
+    h.loops.push_back(island);
+    add(d, h);
+    const Handle column = add(d, ent::Circle{Vec3{0, 0, 0}, 300});
+    for (const Vec2 p : {Vec2{0, 300}, Vec2{0, -300}, Vec2{300, 0}, Vec2{212.13203435596427, 212.13203435596427}}) {
+        for (const double aperture : {2.0, 25.0, 60.0}) {
+            EXPECT_EQ(select::pick(d, kModel, p, aperture), column) << p.x << "," << p.y << " @" << aperture;
+        }
+    }
+    // Lines are measured exactly: the nearer one wins, drawn earlier or not.
+    Drawing l = Drawing::new_metric();
+    const Handle nearer = add(l, line(0, 0.3, 10, 0.3));
+    add(l, line(0, 0.5, 10, 0.5));
+    EXPECT_EQ(select::pick(l, kModel, {5, 0}, 1.0), nearer);
+}
+
 TEST(Pick, FilledShapesAndInfiniteLines) {
     Drawing d = Drawing::new_imperial();
     const Handle filled = add(d, square_hatch(0, 0, 10, true));
