@@ -7,8 +7,10 @@
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
 #include "doc/tables/block.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/leader/leader.hpp"
 #include "engine/cmd/leader/msg.hpp"
+#include "engine/error.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::mleader_content {
@@ -28,6 +30,11 @@ std::expected<std::string, EngineError> block_name(const Session& session, std::
     const auto block = (*doc)->block(trimmed);
     if (block == nullptr || (!block->name.empty() && block->name.front() == '*')) {
         return std::unexpected(EngineError::message(lmsg::block_not_found(trimmed)));
+    }
+    // An xref's block goes with the xref: the saved file leaves it out, so the multileader
+    // would come back with no content.
+    if (brivok_doc::tables::xref_dependent(block->name)) {
+        return std::unexpected(EngineError::message(brivok_engine::msg::xref_dependent("block", block->name)));
     }
     return block->name;
 }

@@ -630,6 +630,11 @@ TEST(XrefDependentUse, HostObjectsAndLayersTakeNone) {
     EXPECT_EQ(answer(s, "insert", R"({"name":"a|door","at":[0,0]})"), "`A|DOOR` is an xref-dependent block");
     EXPECT_EQ(typed(s, {"-insert", "A|DOOR"}).back(), "`A|DOOR` is an xref-dependent block");
     s.cancel();
+    // A multileader's block content too: the saved multileader came back with none.
+    EXPECT_EQ(answer(s, "mleader", R"({"points":[[0,0],[10,10]],"block":"a|door"})"),
+              "invalid parameters for `mleader`: `A|DOOR` is an xref-dependent block");
+    EXPECT_EQ(typed(s, {"mleader", "o", "c", "b", "a|door"}).back(), "`A|DOOR` is an xref-dependent block");
+    s.cancel();
     EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(answer(s, "layer.set", R"({"name":"A|WALL","linetype":"A|DASHED","color":3})"), "null");
     EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
