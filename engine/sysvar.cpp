@@ -19,9 +19,9 @@ namespace ascii = brivok_base::ascii;
 namespace {
 
 // The computed variables: values the session derives, never set.
-constexpr std::array<std::string_view, 11> kComputed = {
-    "CMDNAMES", "DWGNAME",  "DBMOD",  "CTAB",    "LASTPOINT", "VIEWCTR",
-    "VIEWSIZE", "EXTMIN",   "EXTMAX", "UNDOCTL", "UNDOMARKS"};
+constexpr std::array<std::string_view, 12> kComputed = {
+    "CMDNAMES", "DWGNAME", "DBMOD",   "CTAB",      "LASTPOINT", "VIEWCTR",
+    "VIEWSIZE", "EXTMIN",  "EXTMAX",  "UNDOCTL",   "UNDOMARKS", "HANDSEED"};
 
 Json switch_value(bool on) { return on ? 1 : 0; }
 
@@ -196,6 +196,8 @@ bool is_read_only(std::string_view name) {
     }
     return false;
 }
+
+std::span<const std::string_view> computed_names() { return kComputed; }
 
 std::span<const std::string_view> setting_names() { return names_in_order(); }
 

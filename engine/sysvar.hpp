@@ -1,7 +1,7 @@
 // System variables: one name space over four sources, looked up in this order.
 //
 //  1. computed variables of the session and its active document (CMDNAMES, DWGNAME, DBMOD, CTAB,
-//     LASTPOINT, VIEWCTR, VIEWSIZE, EXTMIN, EXTMAX, UNDOCTL, UNDOMARKS), all read-only;
+//     LASTPOINT, VIEWCTR, VIEWSIZE, EXTMIN, EXTMAX, UNDOCTL, UNDOMARKS, HANDSEED), all read-only;
 //  2. the session's drafting settings (`Settings`), kept for the session's life;
 //  3. table-backed variables that command modules contribute (`TableVar`, registered with the
 //     module in engine/cmd/modules.cpp), for values that live elsewhere (autosave settings,
@@ -50,6 +50,8 @@ std::string normalize(std::string_view name);
 
 // The computed read-only names and the read-only table rows.
 bool is_read_only(std::string_view name);
+// The names of the computed variables, in the order the listing takes them.
+std::span<const std::string_view> computed_names();
 
 // ---- the session face ----
 

@@ -32,6 +32,13 @@ Json xy(Vec2 p) { return Json::array({p.x, p.y}); }
 
 Json real(double d) { return std::isfinite(d) ? Json(d) : Json(); }
 
+bool is_computed(const std::string& n) {
+    for (std::string_view c : computed_names()) {
+        if (n == c) return true;
+    }
+    return false;
+}
+
 // The computed, read-only variables; none for another name or a drawing variable without a
 // document.
 std::optional<Json> computed(const Session& session, const std::string& n) {
@@ -50,9 +57,7 @@ std::optional<Json> computed(const Session& session, const std::string& n) {
     }
     if (n == "LASTPOINT") return xy(session.last_point().value_or(Vec2{}));
     auto s = session.state();
-    const bool named = n == "DWGNAME" || n == "DBMOD" || n == "CTAB" || n == "VIEWCTR" || n == "VIEWSIZE" ||
-                       n == "EXTMIN" || n == "EXTMAX" || n == "UNDOCTL" || n == "UNDOMARKS";
-    if (!named || !s) return std::nullopt;
+    if (!is_computed(n) || !s) return std::nullopt;
     const DocState& doc = **s;
     if (n == "DWGNAME") return Json(doc.name);
     if (n == "DBMOD") return Json(doc.modified() ? 1 : 0);
@@ -61,6 +66,9 @@ std::optional<Json> computed(const Session& session, const std::string& n) {
     if (n == "VIEWSIZE") return real(doc.view().height);
     if (n == "UNDOCTL") return Json(doc.undo_ctl().bits());
     if (n == "UNDOMARKS") return Json(doc.undo_marks());
+    // The handle the drawing really gives next: a header value read from a file goes stale with
+    // the first new object, and a set one would be ignored by both the counter and a save.
+    if (n == "HANDSEED") return Json(Handle(doc.current->next_handle.next()).hex());
     const brivok_geom::Bounds2 box = bounds::space(*doc.current, session.space());
     // An empty space reads as the inverted box that drawing files use for "no extents".
     if (box.is_empty()) return n == "EXTMIN" ? xy({1e20, 1e20}) : xy({-1e20, -1e20});
@@ -74,13 +82,6 @@ const TableVar* table_row(const std::string& n) {
     return nullptr;
 }
 
-bool is_computed(const std::string& n) {
-    for (std::string_view c : {"CMDNAMES", "DWGNAME", "DBMOD", "CTAB", "LASTPOINT", "VIEWCTR", "VIEWSIZE",
-                               "EXTMIN", "EXTMAX", "UNDOCTL", "UNDOMARKS"}) {
-        if (n == c) return true;
-    }
-    return false;
-}
 
 // The shown form of a header value: angles in degrees, 2D units as [x, y], points as [x, y, z].
 Json header_value(const std::string& n, const HVal& v) {
@@ -415,8 +416,7 @@ std::expected<void, EngineError> set(Session& session, std::string_view name, co
 
 Json list(const Session& session) {
     Json out = Json::object();
-    for (std::string_view n : {"CMDNAMES", "DWGNAME", "DBMOD", "CTAB", "LASTPOINT", "VIEWCTR", "VIEWSIZE",
-                               "EXTMIN", "EXTMAX", "UNDOCTL", "UNDOMARKS"}) {
+    for (std::string_view n : computed_names()) {
         if (auto v = computed(session, std::string(n))) out[std::string(n)] = std::move(*v);
     }
     for (std::string_view n : setting_names()) {

@@ -54,6 +54,27 @@ TEST(SessionVariables, ComputedValues) {
     EXPECT_EQ(set(s, "DBMOD", "0"), "invalid parameters for `setvar`: DBMOD is read-only");
 }
 
+// HANDSEED is the handle the drawing gives next, on a new drawing too, and no set moves it: a
+// file's header value was answered after new objects had passed it, and a set one was answered
+// while the counter and every save ignored it.
+TEST(SessionVariables, HandleSeedIsTheNextHandle) {
+    Session s = session();
+    EXPECT_EQ(get(s, "HANDSEED"), R"("100")");
+    (*s.doc_mut())->header.set_str("HANDSEED", "22C");
+    (*s.doc_mut())->next_handle.raise_to(0x22C);
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(s.cmdline("0,0"));
+    ASSERT_TRUE(s.cmdline("1,1"));
+    ASSERT_TRUE(s.cmdline(""));
+    EXPECT_EQ(get(s, "handseed"), R"("22D")");
+    const DrawingPtr before = *s.doc();
+    for (const char* v : {R"("zz")", R"("FFFF")", "4096"}) {
+        EXPECT_EQ(set(s, "HANDSEED", v), "invalid parameters for `setvar`: HANDSEED is read-only") << v;
+    }
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(dj::dump(sysvars::list(s).at("HANDSEED")), R"("22D")");
+}
+
 // Header variables with a range or a set of values refuse the others, naming them, and the
 // drawing stays as it was; the ends of each range are taken. A variable the drawing does not
 // hold yet is still known by its values.
