@@ -1321,8 +1321,8 @@ private:
                     break;
                 case HCode::BD: case HCode::Date: case HCode::Span: {
                     double x = value[0].f64();
+                    // ANGBASE comes in radians, as the drawing holds it and as DWG stores it.
                     if (!std::isfinite(x)) x = 0;
-                    if (n == "ANGBASE") x = deg_to_rad(x);
                     v.v = x;
                     break;
                 }

@@ -647,7 +647,6 @@ void DxfOut::header() {
             if (doc_.release >= Release::AC1024) tag(280, v.integer());
             else tag(290, v.integer() & 1);
         } else if (std::find(std::begin(two_d), std::end(two_d), hv.name) != std::end(two_d)) point2(code, v.point());
-        else if (hv.name == "ANGBASE") real(code, rad_to_deg(v.real()));
         else value(code, v);
     }
     // The current multileader and table styles: variables among the objects in DWG, of the

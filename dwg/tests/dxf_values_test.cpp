@@ -300,6 +300,26 @@ TEST(DxfValues, TheCurrentMultileaderStyleGoesThroughDwg) {
     }
 }
 
+// ANGBASE goes into the DWG in radians, as our DXF holds it, and comes back as it was: the codec
+// took the DXF value for degrees, so a 30 degree base went into the DWG as half a degree, and a
+// DWG's own base came back as degrees read for radians.
+TEST(DxfValues, TheAngleBaseGoesThroughDwgInRadians) {
+    const std::string dxf = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  9\r\n$ANGBASE\r\n"
+                            " 50\r\n0.5\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    for (const char* release : {"AC1015", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::dxf_to_dwg_as(bd::test::bytes_of(dxf), release);
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bi::read_dwg(*dwg, {}, nullptr);
+        ASSERT_TRUE(doc) << doc.error();
+        EXPECT_EQ(doc->header.angbase, 0.5);
+        const std::string text = dxf_text_of(*dwg);
+        const auto at = text.find("$ANGBASE\n 50\n");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(std::stod(text.substr(at + 14, 20)), 0.5);
+    }
+}
+
 // An entity of a type no program knows keeps its own groups through DWG and back, again and again:
 // its common groups are not kept twice, and its own ones, written after the common part, stay.
 TEST(DxfValues, AnUnknownEntityKeepsItsGroupsThroughDwg) {
