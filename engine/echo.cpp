@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "doc/json.hpp"
 #include "engine/session.hpp"
 
@@ -33,6 +35,14 @@ void echo_result(Session& session, const Json& result) {
     auto it = result.find("message");
     if (it == result.end() || !it->is_string()) return;
     echo_message_text(session, it->get_ref<const std::string&>());
+}
+
+void echo_typed_result(Session& session, std::string_view command_id, const Json& result) {
+    if (!result.is_object()) return;
+    if (result.contains("message")) return echo_result(session, result);
+    const auto data = result.find("data");
+    if (data == result.end() || !data->is_string() || result.contains("path")) return;
+    session.echo(fmt::format("`{}` returned its result as data only: no file was written", command_id));
 }
 
 }  // namespace brivok_engine

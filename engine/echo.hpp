@@ -18,5 +18,9 @@ void echo_message_text(Session& session, std::string_view text);
 // Echoes the "message" text of a command result so; anything but an object holding a text
 // "message" echoes nothing.
 void echo_result(Session& session, const Json& result);
+// What a command typed without options shows of its result: the message as above; a result that
+// only hands back its content as data (no message, no path) says so and that no file was written,
+// since a typed line has nowhere to put that content and would otherwise show nothing.
+void echo_typed_result(Session& session, std::string_view command_id, const Json& result);
 
 }  // namespace brivok_engine

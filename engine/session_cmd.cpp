@@ -557,7 +557,7 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
     if (spec->machine == nullptr) {
         auto result = execute(spec->id, Json::object());
         if (!result) return std::unexpected(result.error());
-        echo_result(*this, *result);
+        echo_typed_result(*this, spec->id, *result);
         return {};
     }
 

@@ -593,6 +593,29 @@ TEST_F(Exchange, SheetCommandsOfALayoutWithAnActiveViewport) {
     EXPECT_EQ((*r)["paper"], "ISO A3 (297.00 x 420.00 MM)");
 }
 
+// Typed without options, a command that can only hand its content back as data says so: PLOT
+// and PREVIEW showed nothing at all. One with a message of its own (PUBLISH) shows just that,
+// and one that only reports (PLOTSTYLE) still shows nothing.
+TEST_F(Exchange, TypedCommandsSayWhenTheirResultIsDataOnly) {
+    Session s = session();
+    struct Case {
+        const char* typed;
+        std::vector<std::string> echoed;
+    };
+    const Case cases[] = {
+        {"plot", {"`plot` returned its result as data only: no file was written"}},
+        {"exportpdf", {"`exportpdf` returned its result as data only: no file was written"}},
+        {"preview", {"`preview` returned its result as data only: no file was written"}},
+        {"publish", {"Published 2 sheet(s)"}},
+        {"plotstyle", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(typed(s, {c.typed}), c.echoed);
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
 TEST_F(Exchange, PublishFileNamesNeverClash) {
     Session s = session();
     // Names a file may carry, though the layout commands refuse them.
