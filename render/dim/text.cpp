@@ -89,6 +89,12 @@ std::string post(std::string_view pattern, std::string_view value) {
     return out;
 }
 
+std::string alt_post(std::string_view pattern, std::string_view value) {
+    // Files mark the alternate value's place with "[]", the main value's with "<>".
+    if (pattern.find("[]") != std::string_view::npos) return replace_all(pattern, "[]", value);
+    return post(pattern, value);
+}
+
 std::string tol_height_code(double scale) {
     const double v = (std::isfinite(scale) && scale > 0.0 ? scale : 1.0) / 0.7;
     return units::format_decimal(v, 4, 8, ".") + "x";
@@ -151,7 +157,7 @@ std::string linear_text(double measurement, const brivok_doc::entity::Dimension&
         alt_unit(st.altUnit, st.fractionFormat, a);
         a.decimals = st.altDecimals;
         a.zero_suppression = st.altZeroSuppression;
-        text += " [" + post(st.altPost, units::format_linear(x * st.altFactor, a).mtext) + "]";
+        text += " [" + alt_post(st.altPost, units::format_linear(x * st.altFactor, a).mtext) + "]";
     }
 
     if (!dimension.text.empty()) {

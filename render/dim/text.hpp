@@ -26,6 +26,10 @@ std::string linear_text(double measurement, const brivok_doc::entity::Dimension&
 // by the pattern when it holds no "<>".
 std::string post(std::string_view pattern, std::string_view value);
 
+// The alternate value inside its pattern: every "[]" replaced by it; a pattern without "[]" is
+// read as `post` reads one.
+std::string alt_post(std::string_view pattern, std::string_view value);
+
 // The "\H" height factor of stacked tolerances: scale / 0.7 (stacks are drawn at 0.7 of the
 // height) with four decimals, trailing zeros dropped, then "x"; a scale that is not finite and
 // above zero counts as 1.

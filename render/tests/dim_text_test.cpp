@@ -152,6 +152,13 @@ TEST(DimText, AlternateUnits) {
     EXPECT_EQ(dim::linear_text(1, d, st, ""), "1.0 [25.4]");
     st.altPost = "<>mm";
     EXPECT_EQ(dim::linear_text(1, d, st, ""), "1.0 [25.4mm]");
+    // The alternate value's own placeholder, as files write it; the main value's pattern keeps "<>".
+    st.altPost = "[] mm";
+    st.post = "<>\"";
+    EXPECT_EQ(dim::linear_text(1, d, st, ""), "1.0\" [25.4 mm]");
+    st.altPost = "~[]";
+    EXPECT_EQ(dim::linear_text(1, d, st, ""), "1.0\" [~25.4]");
+    st.post.clear();
     // Kind 7 is fractional, not stacked.
     st.altPost.clear();
     st.altUnit = 7;
