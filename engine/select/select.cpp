@@ -422,18 +422,16 @@ double entity_distance(const brivok_doc::Drawing& drawing, const Entity& e, Vec2
 
 namespace {
 
-// Whether a pick measures the kind's distance on chords of curves rather than exactly.
+// Whether a pick measures the kind's distance on chords of its curve rather than exactly.
 bool measured_on_chords(const EntityKind& k) {
     switch (k.type()) {
-        case Type::Line: case Type::Point: case Type::Ray: case Type::XLine: case Type::Polyline3d:
-        case Type::Text: case Type::MText: case Type::AttDef: case Type::Solid: case Type::Trace:
-        case Type::Face3d: case Type::Leader: case Type::MLine:
-            return false;
+        case Type::Circle: case Type::Arc: case Type::Ellipse: case Type::Spline: case Type::Helix:
+            return true;
         case Type::LwPolyline: {
             const auto& v = k.get_if<Type::LwPolyline>()->vertices;
             return std::any_of(v.begin(), v.end(), [](const auto& x) { return x.bulge != 0.0; });
         }
-        default: return true;
+        default: return false;
     }
 }
 
