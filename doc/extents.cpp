@@ -235,7 +235,6 @@ static std::size_t wrapped_lines(std::string_view paragraph, double room) {
 }
 
 Bounds2 text_box(const Text& t, std::size_t chars) { return text_framed(t, chars).placed(); }
-FramedBox text_record_frame(const Text& t, std::size_t chars) { return text_framed(t, chars); }
 
 static FramedBox mtext_framed(const MText& t) {
     const double h = t.height, width = t.width;
@@ -855,30 +854,45 @@ std::vector<FramedBox> shown_text_frames(const Drawing& drawing, const Entity& e
     std::vector<FramedBox> out;
     if (e.kind.get_if<EntityKind::Type::Insert>() == nullptr) return out;
     const std::int64_t attmode = drawing.header.i64("ATTMODE", 1);
-    const auto shown = [attmode](bool invisible) { return attmode != 0 && (!invisible || attmode == 2); };
     const anno::AnnoDraw how = drawing.anno_draw(e);
     if (how.kind == anno::AnnoDraw::Kind::Hidden) return out;
     std::optional<Entity> scaled;
     if (how.kind == anno::AnnoDraw::Kind::Scaled) scaled = anno::anno_scaled(e, how.factor);
     const auto* ins = (scaled ? *scaled : e).kind.get_if<EntityKind::Type::Insert>();
     if (ins == nullptr) return out;
+    // Layer "0" of what the block holds is the reference's own, which is on show.
+    const auto layer_shown = [&](std::string_view name) {
+        if (tables::same_name(name, "0")) return true;
+        const tables::Layer* l = drawing.layer(name);
+        return l == nullptr || (l->on && !l->frozen);
+    };
+    const auto block = drawing.block(ins->block);
     for (const Attrib& a : ins->attribs) {
-        if (!shown(a.invisible) || blank(a.text.value)) continue;
-        out.push_back(text_framed(a.text, utf8::count(a.text.value)));
+        if (!attribute_shown(attmode, a.invisible) || blank(a.text.value)) continue;
+        std::string_view layer = "0";  // without a definition, ByBlock
+        if (a.props.layer) {
+            layer = *a.props.layer;
+        } else if (block) {
+            for (const auto& inner : block->entities) {
+                const auto* def = inner->kind.get_if<EntityKind::Type::AttDef>();
+                if (def != nullptr && tables::same_name(def->tag, a.tag)) {
+                    layer = inner->common.layer;
+                    break;
+                }
+            }
+        }
+        if (layer_shown(layer)) out.push_back(text_framed(a.text, utf8::count(a.text.value)));
     }
     // The labels of its block (texts and constant attributes), where its first copy draws them.
-    const auto block = drawing.block(ins->block);
     if (!block) return out;
     const brivok_geom::Mat3 m = ins->transform({block->base.x, block->base.y});
     for (const auto& inner : block->entities) {
-        if (!inner->common.visible) continue;
-        EntityKind kind = inner->kind;
-        if (const auto* def = inner->kind.get_if<EntityKind::Type::AttDef>()) {
-            if (!def->constant || !shown(def->invisible)) continue;
-            kind = EntityKind::of<EntityKind::Type::Text>(def->text);
-        } else if (kind.type() != EntityKind::Type::Text && kind.type() != EntityKind::Type::MText) {
-            continue;
-        }
+        const auto t = inner->kind.type();
+        const auto* def = inner->kind.get_if<EntityKind::Type::AttDef>();
+        const bool label = t == EntityKind::Type::Text || t == EntityKind::Type::MText ||
+                           (def != nullptr && def->constant && attribute_shown(attmode, def->invisible));
+        if (!label || !inner->common.visible || !layer_shown(inner->common.layer)) continue;
+        EntityKind kind = def != nullptr ? EntityKind::of<EntityKind::Type::Text>(def->text) : inner->kind;
         kind.transform(m, TextMirror::Mirrored);
         if (auto f = kind_text_frame(kind)) out.push_back(*f);
     }

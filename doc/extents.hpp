@@ -104,12 +104,9 @@ std::optional<FramedBox> text_frame(const Drawing& drawing, const entity::Entity
 // A single-line text of `chars` characters laid out by the record: max(|width factor|, 0.01) x
 // 0.9 x height per character (at least one), placed by its alignment and rotation.
 brivok_geom::Bounds2 text_box(const entity::Text& t, std::size_t chars);
-// The same box in the text's own frame (text_box is its placed()).
-FramedBox text_record_frame(const entity::Text& t, std::size_t chars);
-// The boxes of the texts a block reference shows, each in its text's frame, as the reference is
-// drawn at the top level (the annotation rule included): its attributes and its block's texts
-// and constant attributes in its first copy (attributes as ATTMODE shows them, blank texts left
-// out). None for other kinds.
+// The boxes of the texts a block reference shows at the top level, each in its own frame: its
+// attributes and its block's texts and constant attributes, as ATTMODE and their layers show
+// them. None for other kinds.
 std::vector<FramedBox> shown_text_frames(const Drawing& drawing, const entity::Entity& e);
 // A multiline text: lines split at "\P" and, with a reference width, wrapped at blanks as the
 // stroke font's 0.9 x height per shown character fills it; 0.8 x height per character of the

@@ -32,8 +32,8 @@ using Identity = std::pair<std::string, std::string>;
 std::string identity_name(std::string_view name);
 
 // A scale of the annotation scale list is named by its SCALE object's name where it has one (the
-// list's own entry names it by place): ("NOD/ACAD_SCALELIST", "SCALE " and the name as an
-// identity holds it). The second gives the scale's name of such an identity, none for another.
+// list's own entry names it by place): the identity, under the scale list dictionary, of "SCALE "
+// and the name. The second gives the scale's name of such an identity, none for another.
 Identity listed_scale_identity(std::string_view scale_name);
 std::optional<std::string_view> listed_scale_name(const Identity& id);
 

@@ -29,8 +29,7 @@ std::uint32_t array_count(std::uint32_t n) { return n == 0 ? 1 : std::min(n, kMa
 
 // Whether a constant attribute definition shows through a reference: as ATTMODE shows attributes.
 bool constant_shown(const Builder& b, const be::Attrib& def) {
-    const std::int64_t attmode = b.vars().attmode;
-    return def.constant && attmode != 0 && (!def.invisible || attmode == 2);
+    return def.constant && be::attribute_shown(b.vars().attmode, def.invisible);
 }
 
 // The block's content once per array cell, until the expansion budget runs out.
@@ -89,7 +88,7 @@ void attributes(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Inser
         }
     }
     for (const be::Attrib& a : rec.attribs) {
-        if (a.invisible && attmode != 2) continue;
+        if (!be::attribute_shown(attmode, a.invisible)) continue;
         const auto def = std::find_if(defs.begin(), defs.end(), [&](const be::Entity* d) { return attdef_tag(*d, a.tag); });
 
         Ink pen = ink;

@@ -2,6 +2,7 @@
 // attribute of a block reference.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/json_sink.hpp"
@@ -24,6 +25,10 @@ struct Attrib {
 
     friend bool operator==(const Attrib&, const Attrib&) = default;
 };
+
+// Whether an attribute (or a constant definition) is drawn under ATTMODE: none at 0, the
+// visible ones at 1, all at 2.
+inline bool attribute_shown(std::int64_t attmode, bool invisible) { return attmode != 0 && (!invisible || attmode == 2); }
 
 // The members "tag", "text" (an object without "type"), "invisible", "constant", "prompt",
 // "props" (left out when it holds no override) and "verify", "preset", "lockPosition" (each

@@ -500,6 +500,13 @@ TEST(Pick, InsideALabelABlockReferenceDraws) {
     fixed.text.height = 2;
     fixed.text.value = "STEEL";  // (5, 30) to (14, 32)
     ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x902), {}, ent::EntityKind::of<ent::EntityKind::Type::AttDef>(fixed)}));
+    ent::Text off = label;
+    off.insert = {5, 40, 0};  // on a layer turned off: not drawn, not picked
+    ent::Entity off_text{Handle(0x903), {}, off};
+    off_text.common.layer = "NOTES";
+    ASSERT_TRUE(block->entities.push(std::move(off_text)));
+    d.layers.emplace_back("NOTES");
+    d.layers.back().on = false;
     d.blocks["TB"] = block;
     ent::Insert ref;
     ref.block = "TB";
@@ -507,6 +514,7 @@ TEST(Pick, InsideALabelABlockReferenceDraws) {
     EXPECT_EQ(select::pick(d, kModel, {8, 21}, 0.1), r);
     EXPECT_EQ(select::pick(d, kModel, {8, 31}, 0.1), r);
     EXPECT_EQ(select::pick(d, kModel, {20, 21}, 0.1), std::nullopt);  // beside the label
+    EXPECT_EQ(select::pick(d, kModel, {8, 41}, 0.1), std::nullopt);
     d.header.set_i64("ATTMODE", 0);
     EXPECT_EQ(select::pick(d, kModel, {8, 21}, 0.1), r);  // a label is no attribute
     EXPECT_EQ(select::pick(d, kModel, {8, 31}, 0.1), std::nullopt);
