@@ -518,12 +518,6 @@ void Drawing::carry_kept_records(const KeptData& from, std::span<const BroughtRe
 
 namespace {
 
-constexpr std::int32_t kBroughtHandleCode = 1005;
-
-bool names_by_handle(const std::vector<entity::RawTag>& xdata) {
-    return std::any_of(xdata.begin(), xdata.end(), [](const entity::RawTag& t) { return t.code == kBroughtHandleCode; });
-}
-
 // The handles of application data brought from another file, turned into what they named there.
 class BroughtHandles {
 public:
@@ -540,7 +534,7 @@ public:
     bool apply(std::vector<entity::RawTag>& xdata) {
         bool changed = false;
         for (entity::RawTag& t : xdata) {
-            if (t.code != kBroughtHandleCode) continue;
+            if (t.code != kXdataHandleCode) continue;
             std::string now = mapped(t.value);
             if (now == t.value) continue;
             t.value = std::move(now);
@@ -569,12 +563,7 @@ private:
         if (!records_read_) {
             records_read_.emplace();
             for (const auto& [key, handle] : from_.file->handles) {
-                const std::string_view k = key;
-                if (k.size() < 2 || k[0] != 'N' || k[1] != kKeySep) continue;
-                const std::string_view rest = k.substr(2);
-                const std::size_t sep = rest.find(kKeySep);
-                if (sep == std::string_view::npos) continue;
-                records_read_->emplace(handle.value(), Identity{std::string(rest.substr(0, sep)), std::string(rest.substr(sep + 1))});
+                if (auto id = named_identity(key)) records_read_->emplace(handle.value(), std::move(*id));
             }
         }
         if (auto it = records_read_->find(h.value()); it != records_read_->end()) return it->second;
@@ -616,7 +605,7 @@ void Drawing::bring_kept(const KeptData& from, std::span<const std::pair<Handle,
     std::shared_ptr<KeptCopies> next;
     for (const auto& [source, to] : made) {
         const auto it = kept_copies->find(to);
-        if (it == kept_copies->end() || !names_by_handle(it->second->xdata)) continue;
+        if (it == kept_copies->end() || !xdata_names_handles(it->second->xdata)) continue;
         auto edited = std::make_shared<ForeignExtra>(*it->second);
         if (!brought.apply(edited->xdata)) continue;
         if (!next) next = std::make_shared<KeptCopies>(*kept_copies);
@@ -646,7 +635,7 @@ void Drawing::bring_kept_records(const KeptData& from, std::span<const BroughtRe
     std::shared_ptr<Foreign> next;
     for (const Identity& id : brought_ids) {
         const auto it = foreign->by_name.find(id);
-        if (it == foreign->by_name.end() || !names_by_handle(it->second.xdata)) continue;
+        if (it == foreign->by_name.end() || !xdata_names_handles(it->second.xdata)) continue;
         ForeignExtra edited = it->second;
         if (!brought.apply(edited.xdata)) continue;
         // Shared with the drawings undo keeps: changed in a copy of its own.

@@ -39,6 +39,18 @@ void put_named_key(std::string& k, const Identity& id) {
     k += id.second;
 }
 
+std::optional<Identity> named_identity(std::string_view key) {
+    if (key.size() < 2 || key[0] != 'N' || key[1] != kKeySep) return std::nullopt;
+    const std::string_view rest = key.substr(2);
+    const std::size_t sep = rest.find(kKeySep);
+    if (sep == std::string_view::npos) return std::nullopt;
+    return Identity{std::string(rest.substr(0, sep)), std::string(rest.substr(sep + 1))};
+}
+
+bool xdata_names_handles(const std::vector<entity::RawTag>& xdata) {
+    return std::any_of(xdata.begin(), xdata.end(), [](const entity::RawTag& t) { return t.code == kXdataHandleCode; });
+}
+
 namespace {
 
 // Where the named key `named` stands in `key` (the key itself or that of a record below it):
@@ -72,7 +84,6 @@ std::set<std::string, std::less<>> named_keys(std::span<const Identity> ids) {
 }
 
 constexpr std::int32_t kXdataLayerCode = 1003;
-constexpr std::int32_t kXdataHandleCode = 1005;
 constexpr std::int32_t kXdataAppCode = 1001;
 constexpr std::int32_t kOwnerCode = 330;
 constexpr std::int32_t kFirstOwningCode = 350;

@@ -41,8 +41,9 @@ std::optional<std::string_view> listed_scale_name(const Identity& id);
 // separator; a record below another's is "O", the owner's key, its type and its place, each after
 // the separator.
 inline constexpr char kKeySep = '\x1f';  // a control character that names do not hold
-// Appends the key of a named record to `k`.
+// Appends the key of a named record to `k`; the second reads one back (none for another key).
 void put_named_key(std::string& k, const Identity& id);
+std::optional<Identity> named_identity(std::string_view key);
 
 // One kept record of the OBJECTS section.
 struct ForeignObject {
@@ -65,6 +66,9 @@ struct ForeignExtra {
     friend bool operator==(const ForeignExtra&, const ForeignExtra&) = default;
 };
 
+// Other applications' data names objects by their handles (group 1005): whether it holds one.
+inline constexpr std::int32_t kXdataHandleCode = 1005;
+bool xdata_names_handles(const std::vector<entity::RawTag>& xdata);
 // Other applications' data names layers by their names (group 1003): whether one of those names
 // is `layer`, and each that is becomes `to`, as a layer rename makes it (names compared as
 // identities are); the second answers whether anything changed.
