@@ -377,6 +377,8 @@ private:
     void forget_kept_of_gone(const DrawingPtr& before);
     // Aligned texts whose string or style the command changed store the height they are drawn at.
     void refit_aligned_texts(const DrawingPtr& before);
+    // Dimensions the command made, or whose points it moved, store the value they now measure.
+    void remeasure_dimensions(const DrawingPtr& before);
     // A layout viewport whose clip boundary the command removed is unclipped: it keeps its
     // rectangle and its view.
     void unclip_from_gone_boundaries(const DrawingPtr& before);

@@ -25,6 +25,7 @@
 #include "engine/snap/point_input.hpp"
 #include "engine/snap/pointmod.hpp"
 #include "engine/snap/snap.hpp"
+#include "engine/dim_measure.hpp"
 #include "engine/text_fit.hpp"
 #include "engine/typed_input.hpp"
 
@@ -108,6 +109,7 @@ std::expected<void, EngineError> Session::after_hooks(const DrawingPtr& before, 
     if (auto f = hooks::assoc()) f(*this, before, uid);
     if (auto f = hooks::array_edit()) f(*this, before);
     refit_aligned_texts(before);
+    remeasure_dimensions(before);
     unclip_from_gone_boundaries(before);
     forget_kept_of_gone(before);
     return {};
@@ -160,6 +162,24 @@ void Session::refit_aligned_texts(const DrawingPtr& before) {
     if (!d) return;
     for (auto& [h, kind] : fitted) {
         (void)(*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.kind = std::move(kind); });
+    }
+}
+
+// Whichever command made a dimension or moved its points (the placing commands, MOVE, STRETCH,
+// grips, an associative update), the measurement it stores is the value its text shows.
+void Session::remeasure_dimensions(const DrawingPtr& before) {
+    auto s = state();
+    if (!s || !before) return;
+    const DrawingPtr current = (*s)->current;
+    if (!current || current == before) return;
+    const auto found = dim_measure::remeasures(*current, *before);
+    if (found.empty()) return;
+    auto d = doc_mut();
+    if (!d) return;
+    for (const auto& [h, m] : found) {
+        (void)(*d)->modify_entity(h, [m](brivok_doc::entity::Entity& e) {
+            if (auto* dim = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>()) dim->measurement = m;
+        });
     }
 }
 

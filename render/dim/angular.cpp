@@ -7,6 +7,7 @@
 #include "geom/curve.hpp"
 #include "render/dim/internal/replace.hpp"
 #include "render/dim/internal/work.hpp"
+#include "render/dim/measure.hpp"
 #include "render/dim/text.hpp"
 #include "render/units/num_format.hpp"
 
@@ -43,49 +44,15 @@ std::vector<Vec2> arc_points(Vec2 c, double r, double start, double end, double 
 }  // namespace
 
 void Work::angular() {
-    using Tag = brivok_doc::entity::DimKind::Tag;
-    Vec2 vertex;
-    Vec2 p1;
-    Vec2 p2;
-    Vec2 arc_pt;
-    if (d.kind.tag == Tag::Angular3P) {
-        vertex = xy(d.p15);
-        p1 = xy(d.p13);
-        p2 = xy(d.p14);
-        arc_pt = xy(d.defpt);
-    } else {
-        // The crossing of the lines p13 → p14 and defpt → p15; p14 for parallel lines.
-        const Vec2 p13 = xy(d.p13);
-        const Vec2 defpt = xy(d.defpt);
-        p1 = xy(d.p14);
-        p2 = xy(d.p15);
-        arc_pt = xy(d.p16);
-        const Vec2 d1 = p1 - p13;
-        const Vec2 d2 = p2 - defpt;
-        const double den = d1.cross(d2);
-        vertex = p1;
-        if (!(std::fabs(den) < std::max(d1.len() * d2.len(), 1e-300) * 1e-14)) {
-            vertex = p13 + d1 * ((defpt - p13).cross(d2) / den);
-            // A line may be given from its far end to the vertex (files hold the second line's
-            // p15 at the vertex): its other end then tells the side it goes.
-            if ((p1 - vertex).len() <= 1e-9 * d1.len()) p1 = p13;
-            if ((p2 - vertex).len() <= 1e-9 * d2.len()) p2 = defpt;
-        }
-    }
-
-    const double r = at_least_tiny((arc_pt - vertex).len());
-    const double a1 = angle_of(p1 - vertex);
-    const double a2 = angle_of(p2 - vertex);
-    const double aa = angle_of(arc_pt - vertex);
-    const double sweep = norm_angle(a2 - a1);
-    const double rel = norm_angle(aa - a1);
-    const double lim = sweep > 1e-9 ? sweep + 1e-12 : 6.283185307180586;
-    const bool inside = rel <= lim || kTau - rel < 1e-12;
-    const double start = inside ? a1 : a2;
-    const double end = inside ? a2 : a1;
-
-    double value = norm_angle(end - start);
-    if (value <= 1e-9) value = kTau;
+    const AngleSides sides = angle_sides(d);
+    const Vec2 vertex = sides.vertex;
+    const Vec2 p1 = sides.p1;
+    const Vec2 p2 = sides.p2;
+    const double r = at_least_tiny((sides.arc_pt - vertex).len());
+    const bool inside = sides.inside;
+    const double start = sides.start;
+    const double end = sides.end;
+    const double value = sides.value;
     const std::string measured = units::format_angle(value, st.angularUnit, st.angularDecimals,
                                                      static_cast<std::uint8_t>((st.angularZeroSuppression & 3) << 2));
     std::string text;
@@ -132,7 +99,6 @@ void Work::arc_length() {
     const Vec2 c = xy(d.p15);
     const Vec2 p13 = xy(d.p13);
     const Vec2 p14 = xy(d.p14);
-    const double r = (c - p13).len();
     const double big_r = at_least_tiny((c - xy(d.defpt)).len());
     const double a1 = angle_of(p13 - c);
     const double a2 = angle_of(p14 - c);
@@ -141,7 +107,7 @@ void Work::arc_length() {
     const double sweep = full ? kTau : raw_sweep;
 
     // "⌒" before the value unless the symbol goes above the text or nowhere.
-    g.text = linear_text(r * sweep, d, st, st.arcSymbol == 0 ? "\u2312" : "");
+    g.text = linear_text(measured_value(d), d, st, st.arcSymbol == 0 ? "\u2312" : "");
     g.dim_arc(DimArc{c, big_r, a1, a2}, arc_points(c, big_r, a1, a2, settings.chord_tolerance));
 
     const Vec2 e1 = c + dir_of(a1) * big_r;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "render/dim/internal/work.hpp"
+#include "render/dim/measure.hpp"
 #include "render/dim/text.hpp"
 #include "render/internal/finite.hpp"
 
@@ -29,8 +30,7 @@ void Work::linear() {
     const Vec2 defpt = xy(d.defpt);
     const double kind_rotation = d.kind.tag == Tag::Linear ? d.kind.rotation : 0.0;
 
-    Vec2 u = d.kind.tag == Tag::Linear ? dir_of(kind_rotation) : (p14 - p13).normalized();
-    if ((u.x == 0.0 && u.y == 0.0) || !finite(u)) u = Vec2(1.0, 0.0);
+    const Vec2 u = linear_direction(d);
 
     // Definition points: along the oblique angle when it crosses the dimension line, else square.
     Vec2 d1 = defpt + u * (p13 - defpt).dot(u);
@@ -46,7 +46,7 @@ void Work::linear() {
         }
     }
 
-    g.text = linear_text(std::fabs((p14 - p13).dot(u)), d, st, "");
+    g.text = linear_text(measured_value(d), d, st, "");
     const double dim_len = (d2 - d1).len();
     if (!st.suppressExt1) extension_line(p13, d1, false);
     if (!st.suppressExt2) extension_line(p14, d2, true);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render/dim/internal/work.hpp"
+#include "render/dim/measure.hpp"
 #include "render/dim/text.hpp"
 #include "render/internal/finite.hpp"
 
@@ -35,7 +36,7 @@ void Work::radial() {
     const double span = (defpt - p15).len();
     const Vec2 m = diameter ? (defpt + p15) / 2.0 : defpt;
     const double rho = diameter ? span / 2.0 : span;
-    g.text = linear_text(span, d, st, diameter ? "%%c" : "R");
+    g.text = linear_text(measured_value(d), d, st, diameter ? "%%c" : "R");
 
     const Extent te = measure_text(g.text);
     const Vec2 u = radius_dir(m, p15);
@@ -92,7 +93,7 @@ void Work::jogged_radius() {
     const double rho = (m - p15).len();
     const Vec2 c = xy(d.marks.jogged->center);
     const Vec2 j = xy(d.marks.jogged->jog);
-    g.text = linear_text(rho, d, st, "R");
+    g.text = linear_text(measured_value(d), d, st, "R");
     const Extent te = measure_text(g.text);
     const Vec2 u = radius_dir(m, p15);
 
@@ -120,9 +121,7 @@ void Work::ordinate() {
     const bool x_datum = d.kind.x_type;
     const Vec2 p13 = xy(d.p13);
     const Vec2 p14 = xy(d.p14);
-    const Vec2 defpt = xy(d.defpt);
-    const double value = x_datum ? std::fabs(p13.x - defpt.x) : std::fabs(p13.y - defpt.y);
-    g.text = linear_text(value, d, st, "");
+    g.text = linear_text(measured_value(d), d, st, "");
     const Extent te = measure_text(g.text);
     g.dim({p13, p14});
     rotation = x_datum ? kPi / 2.0 : 0.0;
