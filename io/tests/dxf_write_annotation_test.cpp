@@ -275,7 +275,8 @@ Drawing with_old_block(bool also_inserted) {
 
 // A dimension no command changed keeps its block, its text point and its measurement as read;
 // one that a command changed (its block name cleared) gets a block of its geometry and a text
-// point measured from it, and the old block, which nothing names any more, is not written.
+// point measured from it, with the measurement it stores, and the old block, which nothing names
+// any more, is not written.
 TEST(DxfWriteDimBlocks, OnlyAChangedDimensionGetsANewBlock) {
     for (const bool inserted : {false, true}) {
         SCOPED_TRACE(inserted ? "also inserted" : "named by the dimension only");
@@ -304,7 +305,7 @@ TEST(DxfWriteDimBlocks, OnlyAChangedDimensionGetsANewBlock) {
     const Rec dim = records_of(section(t, "ENTITIES"), "DIMENSION").at(0);
     EXPECT_EQ(dim.get(2), "*D1");
     EXPECT_NE(dim.get(21), "7.0");
-    EXPECT_EQ(dim.get(42), std::nullopt);
+    EXPECT_EQ(dim.get(42), "10.0");
     auto recs = block_section_records(t, "*D1");
     ASSERT_GT(recs.size(), 2u);
     EXPECT_EQ(recs.back().type(), "MTEXT");

@@ -740,6 +740,29 @@ TEST(FrontDoorRoundTrip, PlotStyleModeComesBack) {
     }
 }
 
+// A dimension whose block is made anew in the file, as one a command made or changed, comes back
+// through DXF and DWG with the measurement it stores.
+TEST(FrontDoorRoundTrip, NewDimensionKeepsItsMeasurement) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    for (const char* file : {"dim.dxf", "dim.dwg"}) {
+        SCOPED_TRACE(file);
+        Drawing d = Drawing::new_metric();
+        brivok_doc::entity::Dimension dim;
+        dim.kind = brivok_doc::entity::DimKind::linear(0.0);
+        dim.p14 = {12.5, 0, 0};
+        dim.defpt = {0, 4, 0};
+        dim.style = "Standard";
+        dim.measurement = 12.5;
+        test::add_model(d, test::make(0x301, dim));
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        const auto got = back->entity(brivok_doc::Handle(0x301));
+        ASSERT_TRUE(got);
+        ASSERT_NE(got->kind.get_if<T::Dimension>(), nullptr);
+        EXPECT_EQ(got->kind.get_if<T::Dimension>()->measurement, 12.5);
+    }
+}
+
 // The current table and multileader styles come back through DXF and DWG, as the commands
 // that make a style current set them.
 TEST(FrontDoorRoundTrip, CurrentTableAndMultileaderStylesComeBack) {
