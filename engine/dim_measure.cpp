@@ -1,5 +1,6 @@
 #include "engine/dim_measure.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "doc/drawing.hpp"
@@ -22,15 +23,19 @@ bool same_measured(const ent::Dimension& d, const ent::Dimension& f) {
            d.p16 == f.p16;
 }
 
-// The value a dimension is to store, or none when it keeps its own. Rounding from moving its
-// points (a far MOVE) changes no value the text shows, and leaves the record alone.
+bool same_value(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
+
+// The value a dimension is to store, or none when it keeps its own: one whose measure the command
+// left as it was (a MOVE, a rotation, a change of layer) keeps what it stores, so a whole drawing
+// moved rewrites none of its dimensions.
 std::optional<double> new_measurement(const ent::Entity& e, const ent::Entity* former) {
     const auto* d = e.kind.get_if<Type::Dimension>();
     if (d == nullptr) return std::nullopt;
     const auto* f = former != nullptr ? former->kind.get_if<Type::Dimension>() : nullptr;
     if (f != nullptr && same_measured(*d, *f)) return std::nullopt;
     const double m = brivok_render::dim::measured_value(*d);
-    if (!std::isfinite(m) || std::fabs(m - d->measurement) <= 1e-12 * std::fabs(m)) return std::nullopt;
+    if (!std::isfinite(m) || same_value(m, d->measurement)) return std::nullopt;
+    if (f != nullptr && same_value(m, brivok_render::dim::measured_value(*f))) return std::nullopt;
     return m;
 }
 

@@ -118,4 +118,9 @@ TEST(DimMeasurement, OtherEditsKeepTheStoredValue) {
     const Handle h = *s.add_entity(read);
     ASSERT_TRUE(s.execute("properties.set", Json::parse(fmt::format(R"({{"handles":{},"color":1}})", json_handles(h)))));
     EXPECT_EQ(dim_of(s, h).measurement, 120.0);
+    // Moved or turned, it measures what it did: a whole drawing moved rewrites no dimension.
+    ASSERT_TRUE(s.execute("move", Json::parse(fmt::format(R"({{"handles":{},"from":[0,0],"to":[5,5]}})", json_handles(h)))));
+    EXPECT_EQ(dim_of(s, h).measurement, 120.0);
+    ASSERT_TRUE(s.execute("rotate", Json::parse(fmt::format(R"({{"handles":{},"base":[0,0],"angle":30}})", json_handles(h)))));
+    EXPECT_EQ(dim_of(s, h).measurement, 120.0);
 }
