@@ -101,7 +101,9 @@ std::expected<kit::Answer, EngineError> run_table_insertcol(Session& session, co
         const std::size_t j = std::min(ask->at.value_or(cols), cols);
         const double w = ask->size.value_or(cols > 0 ? t.colWidths.back() : 2.5);
         auto blocks = anchors(t);
-        // A title across the table stays across it, a column added at either edge too.
+        // A title across the table stays across it, a column added at either edge too; a
+        // one-column table's title is across it without a merge.
+        if (t.title && cols == 1 && !t.cells.empty() && !t.cells[0][0].merged) blocks.insert(blocks.begin(), Block{0, 0, 1, 1});
         bool title_across = false;
         for (Block& b : blocks) {
             if (t.title && b.row == 0 && b.col == 0 && b.cols >= cols) {

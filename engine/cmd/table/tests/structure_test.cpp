@@ -137,6 +137,15 @@ TEST(TableRows, MergedBlocksFollowInserts) {
             EXPECT_EQ(f.t().cells[0][0].text, title || at != 0 ? "T" : "");
         }
     }
+    // A one-column table's title holds no merge, and spans the new column all the same.
+    for (const std::size_t at : {0u, 1u}) {
+        Table t = grid({{"T"}, {"d"}});
+        t.title = true;
+        Fixture f(t);
+        ASSERT_TRUE(f.run("table.insertcol", Json{{"col", at}}));
+        EXPECT_EQ(tables::anchors(f.t()), (std::vector<tables::Block>{{0, 0, 1, 2}})) << at;
+        EXPECT_EQ(f.t().cells[0][0].text, "T") << at;
+    }
 }
 
 TEST(TableRows, RowStylesAndTitle) {
