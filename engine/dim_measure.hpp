@@ -2,16 +2,16 @@
 // a dimension or moved its points, the stored value follows them.
 #pragma once
 
-#include <utility>
-#include <vector>
+#include <optional>
 
 #include "engine/doc_fwd.hpp"
 
 namespace brivok_engine::dim_measure {
 
-// After a command, the dimensions of model space and the layouts that it made, or whose kind or
-// points it changed, with the value they now measure where it differs from the one they store.
-// Those it left alone, or changed in nothing measured, keep the value they store.
-std::vector<std::pair<Handle, double>> remeasures(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before);
+// The value a dimension that a command made, or whose kind or points it changed, is to store
+// against its former self (none for one it made): the value it now measures where that differs
+// from the one it stores and from what it measured before (a MOVE or a rotation changes neither).
+// None for any other object, and for a dimension that keeps what it stores.
+std::optional<double> new_measurement(const brivok_doc::entity::Entity& e, const brivok_doc::entity::Entity* former);
 
 }  // namespace brivok_engine::dim_measure

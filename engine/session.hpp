@@ -375,10 +375,9 @@ private:
     std::expected<void, EngineError> after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);
     // What the active drawing's file kept of the named records the command removed goes too.
     void forget_kept_of_gone(const DrawingPtr& before);
-    // Aligned texts whose string or style the command changed store the height they are drawn at.
-    void refit_aligned_texts(const DrawingPtr& before);
-    // Dimensions the command made, or whose points it moved, store the value they now measure.
-    void remeasure_dimensions(const DrawingPtr& before);
+    // Aligned texts whose string or style the command changed store the height they are drawn at,
+    // and dimensions it made, or whose points it moved, the value they now measure.
+    void refresh_derived(const DrawingPtr& before);
     // A layout viewport whose clip boundary the command removed is unclipped: it keeps its
     // rectangle and its view.
     void unclip_from_gone_boundaries(const DrawingPtr& before);

@@ -25,7 +25,6 @@
 #include "engine/snap/point_input.hpp"
 #include "engine/snap/pointmod.hpp"
 #include "engine/snap/snap.hpp"
-#include "engine/dim_measure.hpp"
 #include "engine/text_fit.hpp"
 #include "engine/typed_input.hpp"
 
@@ -108,8 +107,7 @@ std::expected<void, EngineError> Session::after_hooks(const DrawingPtr& before, 
     }
     if (auto f = hooks::assoc()) f(*this, before, uid);
     if (auto f = hooks::array_edit()) f(*this, before);
-    refit_aligned_texts(before);
-    remeasure_dimensions(before);
+    refresh_derived(before);
     unclip_from_gone_boundaries(before);
     forget_kept_of_gone(before);
     return {};
@@ -150,33 +148,22 @@ void Session::unclip_from_gone_boundaries(const DrawingPtr& before) {
 }
 
 // Whichever command changed an aligned text's string or style (TEXTEDIT, PROPERTIES, FIND, a
-// style's new font...), the height it stores follows the height it is now drawn at.
-void Session::refit_aligned_texts(const DrawingPtr& before) {
+// style's new font...), the height it stores follows the height it is now drawn at; whichever made
+// a dimension or moved its points (the placing commands, STRETCH, grips, an associative update),
+// the measurement it stores is the value its text shows. Both are found in one reading.
+void Session::refresh_derived(const DrawingPtr& before) {
     auto s = state();
     if (!s || !before) return;
     const DrawingPtr current = (*s)->current;
     if (!current || current == before) return;
-    auto fitted = text_fit::refits(*current, *before);
-    if (fitted.empty()) return;
+    auto found = text_fit::refreshes(*current, *before);
+    if (found.refits.empty() && found.measures.empty()) return;
     auto d = doc_mut();
     if (!d) return;
-    for (auto& [h, kind] : fitted) {
+    for (auto& [h, kind] : found.refits) {
         (void)(*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.kind = std::move(kind); });
     }
-}
-
-// Whichever command made a dimension or moved its points (the placing commands, MOVE, STRETCH,
-// grips, an associative update), the measurement it stores is the value its text shows.
-void Session::remeasure_dimensions(const DrawingPtr& before) {
-    auto s = state();
-    if (!s || !before) return;
-    const DrawingPtr current = (*s)->current;
-    if (!current || current == before) return;
-    const auto found = dim_measure::remeasures(*current, *before);
-    if (found.empty()) return;
-    auto d = doc_mut();
-    if (!d) return;
-    for (const auto& [h, m] : found) {
+    for (const auto& [h, m] : found.measures) {
         (void)(*d)->modify_entity(h, [m](brivok_doc::entity::Entity& e) {
             if (auto* dim = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>()) dim->measurement = m;
         });

@@ -13,6 +13,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/changed_runs.hpp"
+#include "engine/dim_measure.hpp"
 #include "fonts/shaped.hpp"
 #include "render/text_draw.hpp"
 
@@ -144,31 +145,43 @@ struct FitScan {
         return kind;
     }
 
-    // The refitted entities of one store: those of chunks the command changed (all of them when
-    // a style's font changed), each against its former self. The aligned texts among them are
-    // found over the cores, every entity being read; they are few, and refitted in turn.
-    void scan(const EntityStore* old, const EntityStore& store, std::vector<std::pair<Handle, ent::EntityKind>>& out) const {
+    // What one store's objects are to store anew: those of chunks the command changed (all of
+    // them when a style's font changed), each against its former self. The aligned texts and the
+    // dimensions among them are found over the cores in one reading of every entity; the texts
+    // are few, and refitted in turn.
+    void scan(const EntityStore* old, const EntityStore& store, Refreshed& out) const {
         if (old != nullptr && old->same_as(store) && refonted.empty()) return;
         struct Candidate {
             const ent::Entity* entity;
             const ent::Entity* former;
             brivok_doc::store::EntityPtr keep;  // the former record when looked up by handle
         };
+        struct Found {
+            std::vector<Candidate> texts;
+            std::vector<std::pair<Handle, double>> measures;
+        };
         const auto changed = store.changed_chunks(old, !refonted.empty());
-        const auto found = changed::by_runs<std::vector<Candidate>>(
-            changed, [&](std::size_t from, std::size_t to, std::vector<Candidate>& mine) {
-                changed::each_entity(changed, from, to, [&](const ent::Entity& e, const auto& chunk, const auto* was,
-                                                            std::size_t j) {
-                    if (!holds_aligned(e.kind)) return false;
-                    Candidate k{&e, nullptr, nullptr};
-                    k.former = old != nullptr ? old->former_entity(was, chunk, j, k.keep) : nullptr;
-                    if (k.former != k.entity || !refonted.empty()) mine.push_back(std::move(k));
-                    return false;
-                });
+        const auto found = changed::by_runs<Found>(changed, [&](std::size_t from, std::size_t to, Found& mine) {
+            changed::each_entity(changed, from, to, [&](const ent::Entity& e, const auto& chunk, const auto* was,
+                                                        std::size_t j) {
+                const bool dimension = e.kind.type() == Type::Dimension;
+                if (!dimension && !holds_aligned(e.kind)) return false;
+                Candidate k{&e, nullptr, nullptr};
+                k.former = old != nullptr ? old->former_entity(was, chunk, j, k.keep) : nullptr;
+                if (dimension) {
+                    if (k.former == k.entity) return false;
+                    if (auto m = dim_measure::new_measurement(e, k.former)) mine.measures.emplace_back(e.handle, *m);
+                } else if (k.former != k.entity || !refonted.empty()) {
+                    mine.texts.push_back(std::move(k));
+                }
+                return false;
             });
-        for (const auto& run : found)
-            for (const Candidate& k : run)
-                if (auto kind = refitted(*k.entity, k.former)) out.emplace_back(k.entity->handle, std::move(*kind));
+        });
+        for (const auto& run : found) {
+            for (const Candidate& k : run.texts)
+                if (auto kind = refitted(*k.entity, k.former)) out.refits.emplace_back(k.entity->handle, std::move(*kind));
+            out.measures.insert(out.measures.end(), run.measures.begin(), run.measures.end());
+        }
     }
 };
 
@@ -189,9 +202,9 @@ std::optional<double> aligned_height(const brivok_doc::Drawing& drawing, const e
     return len / advance;
 }
 
-std::vector<std::pair<Handle, ent::EntityKind>> refits(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before) {
+Refreshed refreshes(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before) {
     FitScan fits{now, before, refonted_styles(now, before)};
-    std::vector<std::pair<Handle, ent::EntityKind>> out;
+    Refreshed out;
     fits.scan(&before.model, now.model, out);
     for (const auto& layout : now.layouts) {
         const auto* was = before.layout(layout.name);

@@ -20,12 +20,16 @@ namespace brivok_engine::text_fit {
 std::optional<double> aligned_height(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Text& text,
                                      std::string_view shown);
 
-// After a command, the aligned texts of model space and the layouts (texts, attribute
-// definitions, the attributes of references) whose string, style, width factor or baseline length
-// the command changed, or whose style's font it changed, store the height they are now drawn at:
-// each such object's kind record with its new heights. Texts it made, and those it left alone,
-// keep theirs.
-std::vector<std::pair<Handle, brivok_doc::entity::EntityKind>> refits(const brivok_doc::Drawing& now,
-                                                                      const brivok_doc::Drawing& before);
+// What the objects of model space and the layouts that a command changed are to store anew, found
+// in one reading of them. `refits`: the aligned texts (texts, attribute definitions, the
+// attributes of references) whose string, style, width factor or baseline length the command
+// changed, or whose style's font it changed, each object's kind record with the heights they are
+// now drawn at (texts it made, and those it left alone, keep theirs). `measures`: the dimensions
+// that are to store another measurement (`dim_measure::new_measurement`).
+struct Refreshed {
+    std::vector<std::pair<Handle, brivok_doc::entity::EntityKind>> refits;
+    std::vector<std::pair<Handle, double>> measures;
+};
+Refreshed refreshes(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before);
 
 }  // namespace brivok_engine::text_fit
