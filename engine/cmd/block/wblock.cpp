@@ -19,6 +19,7 @@
 #include "engine/cmd/kit/transform.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
+#include "render/paper.hpp"
 
 namespace brivok_engine::cmd::blocks {
 
@@ -82,6 +83,8 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     }
     out.anno_scales = src.anno_scales;
     out.header.set("INSBASE", brivok_doc::header::HVal::point({0, 0, 0}));
+    // Its sheets start on the paper a new drawing in its units starts on.
+    for (auto& layout : out.layouts) layout.pageSetup = brivok_render::paper::default_page(out);
 
     // A `name` or `base` of the wrong type is refused: taken as absent, the selection would be
     // written instead of the block, or at another base point.

@@ -325,6 +325,22 @@ TEST_F(FileBlocks, MadeOfObjectsInTheirDrawOrder) {
     EXPECT_EQ(heights((*s.doc())->model, 3), drawn);
 }
 
+// The file of a millimetre drawing starts its sheets on A4, as a new drawing in millimetres does,
+// and an inch drawing's on letter paper.
+TEST_F(FileBlocks, WblockSheetsStartOnTheDrawingsPaper) {
+    for (const bool metric : {true, false}) {
+        Session s = session();
+        (*s.doc_mut())->header.set_i64("MEASUREMENT", metric ? 1 : 0);
+        const Handle line = add_line(s, {0, 0}, {10, 0});
+        ASSERT_TRUE(s.execute("wblock", Json::parse(fmt::format(R"({{"handles":["{}"],"path":"{}"}})", line.hex(),
+                                                                path(metric ? "mm.dxf" : "in.dxf")))));
+        const auto& written = *registry().back();
+        ASSERT_FALSE(written.layouts.empty());
+        for (const auto& l : written.layouts)
+            EXPECT_EQ(l.pageSetup.paper, metric ? "ISO A4 (210.00 x 297.00 MM)" : "ANSI A (8.50 x 11.00 Inches)") << l.name;
+    }
+}
+
 // Other applications' data kept of an object is written with it, under its new handle.
 TEST_F(FileBlocks, WblockWritesWhatWasKeptOfItsObjects) {
     Session s = session();
