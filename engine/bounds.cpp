@@ -51,13 +51,13 @@ brivok_geom::Bounds2 turned_without(const brivok_doc::Drawing& drawing, const br
     return out;
 }
 
-}  // namespace
-
 brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const brivok_doc::Space& s,
                                   const brivok_doc::entity::ViewTurn& turn) {
     if (turn.none()) return space(drawing, s);
     return turned_without(drawing, s, turn, {});
 }
+
+}  // namespace
 
 brivok_geom::Bounds2 space_shown(const DocState& doc, const brivok_doc::Space& s,
                                  const brivok_doc::entity::ViewTurn& turn) {

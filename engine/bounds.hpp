@@ -26,13 +26,10 @@ bool surely_inside(const brivok_doc::entity::Entity& e, const brivok_geom::Bound
 // visible is measurable.
 brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);
 
-// The box of the visible entities of a space as a view turned by `turn` shows them: in the
-// turned axes, around each entity's box turned; `space` itself when the turn is none.
-brivok_geom::Bounds2 space_turned(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
-                                  const brivok_doc::entity::ViewTurn& turn);
-
-// `space_turned` of a document's current drawing as its zoom frame shows the space: through an
-// active layout viewport, without the entities on the layers that viewport freezes.
+// The box of the visible entities of a space of a document's current drawing as its zoom frame
+// shows it: in the axes turned by `turn`, around each entity's box turned (`space` itself when
+// the turn is none), and through an active layout viewport without the entities on the layers
+// that viewport freezes.
 brivok_geom::Bounds2 space_shown(const DocState& doc, const brivok_doc::Space& space,
                                  const brivok_doc::entity::ViewTurn& turn);
 

@@ -355,8 +355,10 @@ void DocState::set_zoom_frame(View v) {
         // and back they would come out a rounding off, a 1:50 zoom a scale beside 1:50.
         const View paper = stored_view();
         if (!(paper.height > 1e-12)) return;
-        const double r = v.height / vp->height;
-        const View model{v.center + vp->turn.to_model((paper.center - vp->center) * r), paper.height * r};
+        ActiveViewport asked = *vp;
+        asked.view_center = v.center;
+        asked.view_height = v.height;
+        const View model = asked.to_model(paper);
         if (!valid(model)) return;
         if (const View shown = view(); shown != model) push_previous_view(shown);
         put_viewport_view(*vp, v);

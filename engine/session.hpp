@@ -378,6 +378,8 @@ private:
     // Aligned texts whose string or style the command changed store the height they are drawn at,
     // and dimensions it made, or whose points it moved, the value they now measure.
     void refresh_derived(const DrawingPtr& before);
+    // Echoes a refused entry and keeps it as the refusal, with whether its prompt asks again.
+    void refuse(std::string text, bool asks_again);
     // A layout viewport whose clip boundary the command removed is unclipped: it keeps its
     // rectangle and its view.
     void unclip_from_gone_boundaries(const DrawingPtr& before);

@@ -170,6 +170,13 @@ void Session::refresh_derived(const DrawingPtr& before) {
     }
 }
 
+// A refused entry is echoed and kept for the caller, with whether the prompt stands to ask again.
+void Session::refuse(std::string text, bool asks_again) {
+    refusal_ = std::move(text);
+    refusal_asks_again_ = asks_again;
+    echo(*refusal_);
+}
+
 // Every command ends here, whichever way it removed a named record (and the hooks above may
 // remove groups): what the file kept of a record gone goes with it, so a later record of that
 // name is written as new. Undo brings it back with the drawing it is part of.
@@ -420,9 +427,7 @@ std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prom
     if ((in.is(Input::Kind::Text) || in.is(Input::Kind::Point)) && p.accept.point &&
         (far_distance || prompt::point_beyond_range(token, ctx.last_point ? ctx.last_point : at.base, ctx.angles))) {
         if (!in.is(Input::Kind::Point)) return std::unexpected(EngineError::message(std::string(msg::kInvalidPoint)));
-        refusal_ = std::string(range::msg::kPointBeyond);
-        refusal_asks_again_ = true;
-        echo(*refusal_);
+        refuse(std::string(range::msg::kPointBeyond), true);
         return std::optional<Input>();
     }
     return std::optional<Input>(std::move(in));
@@ -634,9 +639,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
     };
     if (fault) {
         put_back();
-        refusal_ = msg::machine_fault(running_->machine->name(), *fault);
-        refusal_asks_again_ = false;
-        echo(*refusal_);
+        refuse(msg::machine_fault(running_->machine->name(), *fault), false);
         finish();
         return {};
     }
@@ -649,9 +652,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
         }
         const bool ends = running_->machine->ends_on_refusal();
         if (ends) finish();
-        refusal_ = step.error().text();
-        refusal_asks_again_ = !ends;
-        echo(*refusal_);
+        refuse(step.error().text(), !ends);
         return {};
     }
     switch (*step) {
@@ -694,9 +695,7 @@ void Session::finish() {
                 d->current = r->before;
                 d->selection = r->selection_before;
             }
-            refusal_ = done.error().text();
-            refusal_asks_again_ = false;
-            echo(*refusal_);
+            refuse(done.error().text(), false);
             return;
         }
     }
@@ -707,9 +706,7 @@ void Session::finish() {
     if (auto f = finite::first_fault(*r->before, *doc->current)) {
         doc->current = r->before;
         doc->selection = r->selection_before;
-        refusal_ = fault_text(*f);
-        refusal_asks_again_ = false;
-        echo(*refusal_);
+        refuse(fault_text(*f), false);
         return;
     }
     // A transparent command that ran inside another one that records its own step leaves its

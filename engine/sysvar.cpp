@@ -188,9 +188,11 @@ std::span<const TableVar> table_vars() {
 
 std::string normalize(std::string_view name) { return ascii::upper(ascii::trim(name)); }
 
+bool is_computed(std::string_view name) { return std::find(kComputed.begin(), kComputed.end(), name) != kComputed.end(); }
+
 bool is_read_only(std::string_view name) {
     std::string n = normalize(name);
-    if (std::find(kComputed.begin(), kComputed.end(), n) != kComputed.end()) return true;
+    if (is_computed(n)) return true;
     for (const TableVar& row : table_vars()) {
         if (row.name == n) return row.read_only;
     }

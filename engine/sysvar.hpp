@@ -52,6 +52,8 @@ std::string normalize(std::string_view name);
 bool is_read_only(std::string_view name);
 // The names of the computed variables, in the order the listing takes them.
 std::span<const std::string_view> computed_names();
+// Whether the normalized name is one of those.
+bool is_computed(std::string_view name);
 
 // ---- the session face ----
 

@@ -32,13 +32,6 @@ Json xy(Vec2 p) { return Json::array({p.x, p.y}); }
 
 Json real(double d) { return std::isfinite(d) ? Json(d) : Json(); }
 
-bool is_computed(const std::string& n) {
-    for (std::string_view c : computed_names()) {
-        if (n == c) return true;
-    }
-    return false;
-}
-
 // The computed, read-only variables; none for another name or a drawing variable without a
 // document.
 std::optional<Json> computed(const Session& session, const std::string& n) {

@@ -106,8 +106,7 @@ bool tie_kept_by_copy(const ent::Dimension& d, const ent::DimAssoc& a, const std
                       const brivok_doc::Drawing& drawing) {
     const bool partner_copied = a.snap.tag != ent::AssocSnap::Tag::Intersection || made.contains(a.snap.other);
     if (made.contains(a.handle) && partner_copied) return true;
-    // Only read: the lookup by name is shared with the updates, which move the point.
-    const brivok_geom::Vec3* at = def_point_mut(const_cast<ent::Dimension&>(d), a.point);
+    const brivok_geom::Vec3* at = point_named(d, a.point);
     if (at == nullptr) return true;
     const auto held = snap_point(drawing, a);
     return held && close(*held, at->xy());

@@ -58,10 +58,6 @@ bool due(const ent::Dimension& d, const brivok_doc::Drawing& before, const brivo
     return false;
 }
 
-const Vec3* point_named(const ent::Dimension& d, std::string_view name) {
-    return def_point_mut(const_cast<ent::Dimension&>(d), name);
-}
-
 // The position of the named point, "text" standing for the text's middle.
 std::optional<Vec2> named_xy(const ent::Dimension& d, std::string_view name) {
     if (name == "text") return d.textMid.xy();
@@ -313,5 +309,9 @@ void set_viewport_step(ViewportStepFn fn) {
 }
 
 ViewportStepFn viewport_step() { return g_viewport_step.load(std::memory_order_acquire); }
+
+const Vec3* point_named(const ent::Dimension& d, std::string_view name) {
+    return def_point_mut(const_cast<ent::Dimension&>(d), name);
+}
 
 }  // namespace brivok_engine::assoc

@@ -68,6 +68,8 @@ std::optional<brivok_doc::entity::AssocSnap> carried_snap(const brivok_doc::enti
 
 // The definition point of that name ("defpt", "p13" ... "p16"); null for any other name.
 brivok_geom::Vec3* def_point_mut(brivok_doc::entity::Dimension& dim, std::string_view name);
+// The same, only read.
+const brivok_geom::Vec3* point_named(const brivok_doc::entity::Dimension& dim, std::string_view name);
 
 // The associative hatch step that runs after the dimensions: the drawing before the command and
 // the document's drawing, which it may replace by a changed copy; it answers the lines to echo.
