@@ -544,6 +544,9 @@ public:
     }
     // Records named by handles this drawing has given out for them, for its file record.
     const std::map<Handle, Identity>& named() const { return named_; }
+    void name_in(Foreign& f) const {
+        for (const auto& [h, id] : named_) f.refs.insert_or_assign(h, id);
+    }
 
 private:
     std::string mapped(const std::string& text) {
@@ -615,7 +618,7 @@ void Drawing::bring_kept(const KeptData& from, std::span<const std::pair<Handle,
     if (brought.named().empty()) return;
     // Shared with the drawings undo keeps: changed in a copy of its own.
     auto kept = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();
-    for (const auto& [h, id] : brought.named()) kept->refs.insert_or_assign(h, id);
+    brought.name_in(*kept);
     foreign = std::move(kept);
 }
 
@@ -644,7 +647,7 @@ void Drawing::bring_kept_records(const KeptData& from, std::span<const BroughtRe
     }
     if (!brought.named().empty() && !next) next = std::make_shared<Foreign>(*foreign);
     if (!next) return;
-    for (const auto& [h, id] : brought.named()) next->refs.insert_or_assign(h, id);
+    brought.name_in(*next);
     foreign = std::move(next);
 }
 

@@ -867,19 +867,22 @@ std::vector<FramedBox> shown_text_frames(const Drawing& drawing, const Entity& e
         return l == nullptr || (l->on && !l->frozen);
     };
     const auto block = drawing.block(ins->block);
+    // The block's definitions once, so that matching tags costs nothing per block entity.
+    std::vector<const Entity*> defs;
+    if (block) {
+        for (const auto& inner : block->entities)
+            if (inner->kind.type() == EntityKind::Type::AttDef) defs.push_back(inner.get());
+    }
     for (const Attrib& a : ins->attribs) {
         if (!attribute_shown(attmode, a.invisible) || blank(a.text.value)) continue;
         std::string_view layer = "0";  // without a definition, ByBlock
         if (a.props.layer) {
             layer = *a.props.layer;
-        } else if (block) {
-            for (const auto& inner : block->entities) {
-                const auto* def = inner->kind.get_if<EntityKind::Type::AttDef>();
-                if (def != nullptr && tables::same_name(def->tag, a.tag)) {
-                    layer = inner->common.layer;
-                    break;
-                }
-            }
+        } else {
+            const auto def = std::find_if(defs.begin(), defs.end(), [&](const Entity* d) {
+                return tables::same_name(d->kind.get_if<EntityKind::Type::AttDef>()->tag, a.tag);
+            });
+            if (def != defs.end()) layer = (*def)->common.layer;
         }
         if (layer_shown(layer)) out.push_back(text_framed(a.text, utf8::count(a.text.value)));
     }

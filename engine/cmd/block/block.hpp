@@ -50,10 +50,10 @@ std::vector<std::string> block_names(const brivok_doc::Drawing& drawing);
 // Why the block of that name may not be given new contents (an attached external reference,
 // whose attachment a local definition would end); none when it may, or when there is none.
 std::optional<std::string> redefine_refusal(const brivok_doc::Drawing& drawing, std::string_view name);
-// Why the attribute definitions of the block of that name, and the references that follow them,
-// may not be changed (an external reference's own block or one of its blocks: the saved file
-// leaves them out and the next load reads them again); none when they may, or when there is none.
-std::optional<std::string> attributes_refusal(const brivok_doc::Drawing& drawing, std::string_view name);
+// Why the attribute definitions of the block, and the references that follow them, may not be
+// changed (an external reference's own block or one of its blocks: the saved file leaves them out
+// and the next load reads them again); none when they may.
+std::optional<std::string> attributes_refusal(const brivok_doc::tables::Block& block);
 
 // ---- placement ----
 // The name rule, the self-reference test and the placement are the kit's, shared with the

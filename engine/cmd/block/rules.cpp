@@ -40,11 +40,8 @@ std::optional<std::string> redefine_refusal(const brivok_doc::Drawing& drawing, 
     return std::nullopt;
 }
 
-std::optional<std::string> attributes_refusal(const brivok_doc::Drawing& drawing, std::string_view name) {
-    const auto block = drawing.block(name);
-    if (block && (block->xrefPath || brivok_doc::tables::xref_dependent(block->name))) {
-        return msg::xref_attributes_fixed(block->name);
-    }
+std::optional<std::string> attributes_refusal(const brivok_doc::tables::Block& block) {
+    if (block.xrefPath || brivok_doc::tables::xref_dependent(block.name)) return msg::xref_attributes_fixed(block.name);
     return std::nullopt;
 }
 

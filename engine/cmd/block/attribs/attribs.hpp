@@ -52,10 +52,6 @@ private:
     bool empty_piece_ = false;  // some piece matches only the empty name
 };
 
-// The handles of the references of `block` in one store, in store order (the block name compared
-// ignoring ASCII case; among blocks whose names differ only in case, the one the name finds).
-std::vector<Handle> references(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& store,
-                               std::string_view block);
 // The references of `block` in model space, the layouts and every other block definition.
 std::size_t reference_count(const brivok_doc::Drawing& drawing, std::string_view block);
 // Applies the edit to every reference of `block` (copy on write; a block definition is copied

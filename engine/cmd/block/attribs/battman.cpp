@@ -66,7 +66,7 @@ template <class F>
 std::expected<void, EngineError> change_block(Session& session, std::string_view name, F&& change) {
     auto found = lookup(session, name);
     if (!found) return std::unexpected(found.error());
-    if (auto refused = blocks::attributes_refusal(**session.doc(), (*found)->name)) {
+    if (auto refused = blocks::attributes_refusal(**found)) {
         return std::unexpected(message(*refused));
     }
     auto copy = std::make_shared<Block>(**found);

@@ -84,11 +84,6 @@ std::vector<Handle> referring(const brivok_doc::store::EntityStore& store, const
 
 }  // namespace
 
-std::vector<Handle> references(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& store,
-                               std::string_view block) {
-    return referring(store, RefersTo(drawing, block));
-}
-
 std::size_t reference_count(const brivok_doc::Drawing& drawing, std::string_view block) {
     const RefersTo refers(drawing, block);
     std::size_t n = referring(drawing.model, refers).size();
@@ -134,7 +129,7 @@ std::expected<std::pair<std::string, std::size_t>, EngineError> sync(Session& se
     // Held for the whole walk: the definitions point into it.
     const auto def = (*drawing)->block(block);
     if (!def) return std::unexpected(kit::message(blocks::msg::not_found(block)));
-    if (auto refused = blocks::attributes_refusal(**drawing, def->name)) return std::unexpected(kit::message(*refused));
+    if (auto refused = blocks::attributes_refusal(*def)) return std::unexpected(kit::message(*refused));
     const auto defs = variable_defs(*def);
     const brivok_geom::Vec2 base{def->base.x, def->base.y};
     auto d = session.doc_mut();
