@@ -152,15 +152,35 @@ private:
     TempSlot* slot_ = nullptr;
 };
 
-// The name of a temporary file of `target`: "<target>.<pid>-<hex>.brivok-tmp". The pid tells a
-// later save whether the writer still runs; the random part keeps the name unpredictable.
+// What a temporary name adds to the file name it starts with, at most: "." pid "-" two 64-bit
+// numbers in hex, then the suffix.
+constexpr std::size_t kTempTail = 1 + 20 + 1 + 32 + kTempSuffix.size();
+
+// The start of the temporary names of the file `name` (a name within one folder): the name, cut
+// where a longer one would leave a temporary name past the longest name a folder holds, so that
+// a file whose name is near that length is saved too. Not cut inside a UTF-8 character.
+std::string_view temp_stem(std::string_view name) {
+    constexpr std::size_t keep = NAME_MAX - kTempTail;
+    if (name.size() <= keep) return name;
+    std::size_t n = keep;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    return name.substr(0, n);
+}
+
+// The name of a temporary file of `target`: "<target's name>.<pid>-<hex>.brivok-tmp" in its
+// folder, the name cut by `temp_stem`. The pid tells a later save whether the writer still runs;
+// the random part keeps the name unpredictable.
 std::string temp_name(const std::string& target) {
     static std::atomic<std::uint64_t> counter{0};
     thread_local std::mt19937_64 rng{std::random_device{}()};
     char part[64];
     std::snprintf(part, sizeof part, ".%ld-%016llx%llx", static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(rng()), static_cast<unsigned long long>(counter.fetch_add(1)));
-    return target + part + std::string(kTempSuffix);
+    const std::size_t slash = target.rfind('/');
+    const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+    std::string out = target.substr(0, name_at);
+    out += temp_stem(std::string_view(target).substr(name_at));
+    return out + part + std::string(kTempSuffix);
 }
 
 // The pid in a temporary name of the file `base` (a name within one folder), or 0 when `name` is
@@ -204,7 +224,8 @@ int sync_folder(const std::string& dir) {
 void remove_stale_temporaries(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     const std::string dir = folder_of(target);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string_view base = temp_stem(slash == std::string::npos ? std::string_view(target)
+                                                                         : std::string_view(target).substr(slash + 1));
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return;
     const int dfd = ::dirfd(d);

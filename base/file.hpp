@@ -84,7 +84,8 @@ void release_read_pages_apart(const void* p, std::size_t n) noexcept;
 std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap = kReadCap);
 
 // Replaces `path` with `bytes` atomically: the bytes go to a new file created exclusively beside
-// the target under a unique name "<target>.<pid>-<hex>.brivok-tmp" (never through an existing
+// the target under a unique name "<target>.<pid>-<hex>.brivok-tmp", a long name cut to leave room
+// for the rest (never through an existing
 // name or a link), are flushed to the disk (a large file also as it grows, beside the writing),
 // and the file is renamed over the target. On any
 // failure the target is left as it was and the temporary file is removed; the reason is the

@@ -613,6 +613,27 @@ TEST_F(AtomicWrite, ASaveRemovesOnlyTheStaleTemporaryFilesOfItsTarget) {
     EXPECT_EQ(get(path("t.dxf")), "new");
 }
 
+TEST_F(AtomicWrite, ANameNearTheLongestAFolderHoldsIsSaved) {
+    // The temporary name starts with the target's name: whole, it would be past the limit.
+    std::string accented = std::string(101, 'a');
+    while (accented.size() < NAME_MAX - 5) accented += "\u00e9";
+    for (const std::string& name : {std::string(NAME_MAX - 4, 'a') + ".dxf", accented + ".dxf"}) {
+        SCOPED_TRACE(name.size());
+        const std::string target = (dir_ / name).string();
+        put(target, "old");
+        ASSERT_TRUE(write_file_atomic(target, std::string_view("new")));
+        EXPECT_EQ(get(target), "new");
+        EXPECT_EQ(others({}), std::vector<std::string>{name});
+        fs::remove(target);
+    }
+    // A stale temporary of such a target, named as a writer of it names them, goes at its save.
+    const std::string name = std::string(NAME_MAX - 4, 'b') + ".dxf";
+    const std::string stale = name.substr(0, 190) + "." + std::to_string(dead_pid()) + "-0af3.brivok-tmp";
+    put((dir_ / stale).string(), "half");
+    ASSERT_TRUE(write_file_atomic((dir_ / name).string(), std::string_view("new")));
+    EXPECT_EQ(others({}), std::vector<std::string>{name});
+}
+
 TEST_F(AtomicWrite, AnInterruptedWriteRemovesItsTemporaryFile) {
     const std::string target = path("big.dxf");
     for (int sig : {SIGINT, SIGTERM}) {
