@@ -9,6 +9,14 @@ namespace brivok_mcp::msg {
 
 namespace quote = brivok_base::quote;
 
+namespace {
+
+// An address as the user gave it, shown on the terminal: its controls escaped, as long as a
+// host name with its port may be.
+std::string address_text(std::string_view address) { return quote::text(address, 300); }
+
+}  // namespace
+
 std::string parse_error(std::string_view description) { return fmt::format("parse error: {}", description); }
 
 std::string line_too_long(std::size_t cap) { return fmt::format("line longer than {} bytes", cap); }
@@ -45,7 +53,7 @@ std::string unknown_method(std::string_view name) { return fmt::format("unknown 
 
 std::string connected_to(std::string_view address) { return fmt::format("connected to Brivok at {}", address); }
 
-std::string cannot_resolve(std::string_view address) { return fmt::format("cannot resolve {}", address); }
+std::string cannot_resolve(std::string_view address) { return fmt::format("cannot resolve {}", address_text(address)); }
 
 std::string reply_too_long(std::size_t cap) { return fmt::format("reply longer than {} bytes", cap); }
 
@@ -86,11 +94,11 @@ std::string connect_needs_value() {
 }
 
 std::string bad_timeout(std::string_view variable, std::string_view value) {
-    return fmt::format("{} must be a number of seconds above 0, not `{}`", variable, value);
+    return fmt::format("{} must be a number of seconds above 0, not `{}`", variable, quote::text(value));
 }
 
 std::string cannot_connect(std::string_view address, std::string_view error) {
-    return fmt::format("brivok-cli: cannot connect to {}: {}", address, error);
+    return fmt::format("brivok-cli: cannot connect to {}: {}", address_text(address), error);
 }
 
 }  // namespace brivok_mcp::msg

@@ -58,5 +58,17 @@ TEST(McpMode, TimeoutSetting) {
     }
 }
 
+// The failures that repeat what the user gave reach the terminal with its controls escaped.
+TEST(McpMode, FailuresShowTheGivenTextEscaped) {
+    auto timeout = remote_options("5\x1b[2J");
+    ASSERT_FALSE(timeout);
+    EXPECT_EQ(timeout.error(), "BRIVOK_MCP_TIMEOUT must be a number of seconds above 0, not `5\\x1B[2J`");
+    const std::vector<std::string> args = {"--connect", "127.0.0.1:\x1b[2J"};
+    auto connected = run_mode(args, "USAGE");
+    ASSERT_FALSE(connected);
+    EXPECT_TRUE(connected.error().starts_with("brivok-cli: cannot connect to 127.0.0.1:\\x1B[2J: ")) << connected.error();
+    EXPECT_EQ(connected.error().find('\x1b'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace brivok_mcp
