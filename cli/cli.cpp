@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -73,6 +74,10 @@ void print_stdout(std::string_view text) {
 }
 
 void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
+
+void print_message(std::string_view line) {
+    print_stderr(brivok_base::quote::lines(line, std::numeric_limits<std::size_t>::max()) + "\n");
+}
 
 std::unexpected<std::string> usage_failure() { return std::unexpected(std::string(kUsage)); }
 

@@ -23,6 +23,10 @@ void stdout_failed(int error);
 void print_stdout(std::string_view text);
 // Writes to standard error; failures there are not checked.
 void print_stderr(std::string_view text);
+// One line of the session's messages to standard error, then a line feed. The messages repeat
+// what drawings hold (a text's content, a layer's name), so their controls are shown escaped:
+// a file's terminal controls never reach the terminal.
+void print_message(std::string_view line);
 
 extern const char* const kUsage;
 extern const char* const kVersion;

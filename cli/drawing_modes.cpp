@@ -98,7 +98,7 @@ Outcome open(Session& session, const std::string& path) {
     auto r = session.execute("open", brivok_engine::Json{{"path", path}});
     if (!r) return std::unexpected(cannot_open(path, r.error()));
     // What the opening echoed (the repairs of a damaged file) is shown at once, in every mode.
-    for (const auto& line : session.take_output()) print_stderr(line + "\n");
+    for (const auto& line : session.take_output()) print_message(line);
     return {};
 }
 
@@ -130,9 +130,9 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     }
     const std::uint64_t size = counted.bytes();
     print_stderr(wrote(path, size));
-    for (const std::string& line : notes.lines()) print_stderr(line + "\n");
+    for (const std::string& line : notes.lines()) print_message(line);
     if (drops) {
-        if (auto warning = file::not_saved_message(not_saved.take())) print_stderr(*warning + "\n");
+        if (auto warning = file::not_saved_message(not_saved.take())) print_message(*warning);
     }
     return {};
 }
@@ -218,7 +218,7 @@ Outcome mode_run(Args args) {
             return ok;
         }
     }
-    for (const auto& line : session.take_output()) print_stderr(line + "\n");
+    for (const auto& line : session.take_output()) print_message(line);
 
     // Only the process's end follows the last file written: a DWG save's document is left to it,
     // as a conversion's is, and what the heaps hold free may go back while the disk makes that

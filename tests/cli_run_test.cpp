@@ -227,6 +227,19 @@ TEST(CliModes, RunWritesEveryMessageLine) {
     EXPECT_EQ(listed, 1200u);
 }
 
+// A drawing's texts that the messages repeat reach the terminal with their controls escaped: a
+// file's text holding a terminal control, listed, does not clear the screen.
+TEST(CliModes, MessagesShowTheDrawingsControlsEscaped) {
+    TempDir dir;
+    const std::string drawing = dir.file("controls.dxf");
+    write_file(drawing, "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0.0\n20\n0.0\n40\n1.0\n1\nA\x1b[2JB\n"
+                        "0\nENDSEC\n0\nEOF\n");
+    auto r = run_cli({"run", drawing, "--script", "list\\nall\\n\\n"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.err.find("A\\x1B[2JB\n"), std::string::npos) << r.err;
+}
+
 // A script file as editors save it runs as the same lines typed: line ends of either kind, and a
 // byte order mark before the first command.
 TEST(CliModes, ScriptFilesRunAsTheirLinesTyped) {
