@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <span>
 
 
 #include "base/ascii.hpp"
@@ -352,10 +353,17 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
     if (!id && id.error().kind() == brivok_constraints::SolveError::Kind::Conflict && !options.held.empty()) {
         // The others cannot follow the held object far enough (their own constraints settle
         // them): the held one moves too, as little as it can. Held against the unchanged
-        // drawing, none of its values is pinned and each costs the most to move. A held spline
-        // stays refused: solved through its fit points, it would loop rather than bend a little.
+        // drawing, none of its values is pinned and each costs the most to move. A spline solved
+        // through its fit points stays refused: it would loop rather than bend a little. One
+        // defined by its control points bends, as a smooth join onto a line straightens its end.
         const auto e = (**doc).entity(first);
-        if (e && e->kind.get_if<Type::Spline>() == nullptr) {
+        bool bends = e && e->kind.get_if<Type::Spline>() == nullptr;
+        if (e && !bends) {
+            const auto model = brivok_constraints::model::Model::build(**doc, std::span<const Handle>(&first, 1));
+            const auto* slot = model.slot(first);
+            bends = slot != nullptr && !slot->flag;
+        }
+        if (bends) {
             options.before = doc->get();
             id = brivok_constraints::add(*copy, again, options);
         }

@@ -187,6 +187,30 @@ TEST(ConstraintHolds, SmoothKeepsTheHeldSpline) {
     }
 }
 
+// A spline of control points bends as little as it can where a line or a straight polyline
+// segment cannot give its end the curvature a smooth join needs; the join holds, undo restores.
+TEST(ConstraintHolds, SmoothBendsASplineOfControlPoints) {
+    const std::pair<const char*, const char*> others[] = {
+        {"line", R"({"points":[[15,4.5],[25,5.5]]})"},
+        {"pline", R"({"vertices":[[15,4.5],[25,5.5],[30,9]]})"},
+    };
+    for (const auto& [id, params] : others) {
+        SCOPED_TRACE(id);
+        Session s = session();
+        ASSERT_TRUE(s.execute("spline", Json::parse(R"({"control":[[0,0],[5,3],[10,4],[15,4.5]]})")));
+        ASSERT_TRUE(s.execute(id, Json::parse(params)));
+        const auto before = *s.doc();
+        run(s, "gcsmooth", R"({"h1":"100","h2":"101"})");
+        ASSERT_EQ(constraint_count(s), 1u);
+        EXPECT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
+        const auto& bent = *(*s.doc())->entity(Handle(0x100))->kind.get_if<Kind::Spline>();
+        const auto& was = *before->entity(Handle(0x100))->kind.get_if<Kind::Spline>();
+        for (std::size_t i = 0; i < was.control.size(); ++i) EXPECT_LT((bent.control[i] - was.control[i]).len(), 0.5) << i;
+        run(s, "undo", "{}");
+        EXPECT_EQ(s.doc()->get(), before.get());
+    }
+}
+
 // MOVE of one edge lands where it was put, exactly; the rest of the rectangle follows.
 TEST(ConstraintHolds, MovedEdgeLandsAndTheRectangleFollows) {
     Session s = rectangle();
