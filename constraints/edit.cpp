@@ -271,6 +271,17 @@ std::optional<std::string> degenerate(const Drawing& drawing, const Constraint& 
     case Tag::Equal:
         if (same_ref) return msg::ties_itself(c.kind, type);
         break;
+    case Tag::Symmetric:
+        // An object mirrored in itself: the solve would lay the other object onto the axis.
+        if (c.refs.size() >= 3) {
+            const GeomRef& axis = c.refs[2];
+            for (const GeomRef* r : {&r0, &r1}) {
+                if (*r != axis) continue;
+                const auto a = drawing.entity(axis.handle);
+                return msg::ties_itself(c.kind, a ? a->kind.type_name() : type);
+            }
+        }
+        return std::nullopt;
     default: return std::nullopt;
     }
     if (c.kind.tag == Tag::Coincident) {

@@ -466,6 +466,11 @@ TEST(Add, TiesToItself) {
          "constraint 1: Coincident would collapse the Polyline"},
         {"first and last vertex", make(Tag::Coincident, {{pl, Sub::vertex(0)}, {pl, Sub::vertex(3)}}), ""},
         {"two segments made parallel", make(Tag::Parallel, {{pl, Sub::segment(0)}, {pl, Sub::segment(2)}}), ""},
+        {"a line mirrored onto its axis", make(Tag::Symmetric, {{pl, Sub::segment(0)}, whole(l), whole(l)}),
+         "constraint 1: Symmetric would tie the Line to itself"},
+        {"the axis mirrored", make(Tag::Symmetric, {{pl, Sub::segment(1)}, {pl, Sub::segment(0)}, {pl, Sub::segment(1)}}),
+         "constraint 1: Symmetric would tie the Polyline to itself"},
+        {"two segments mirrored in a third", make(Tag::Symmetric, {{pl, Sub::segment(0)}, {pl, Sub::segment(2)}, {pl, Sub::segment(1)}}), ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
