@@ -921,7 +921,11 @@ std::expected<Built, std::string> Built::create(const Constraint& c, const Model
         } else if (n == 2 && is_line(0) && is_line(1)) {
             b.form.kind = FK::TwoLines;
             const Seg l0 = *g.line(0), l1 = *g.line(1);
-            b.scale = std::atan2(l0.u.cross(l1.u), l0.u.dot(l1.u)) < 0.0 ? -1.0 : 1.0;
+            // The lines keep the sense they turn in: a negative value is met on the side they
+            // are, as a positive one is, or each solve would swing them across and the next
+            // reading of the constraint back again.
+            const bool clockwise = std::atan2(l0.u.cross(l1.u), l0.u.dot(l1.u)) < 0.0;
+            b.scale = clockwise != (target < 0.0) ? -1.0 : 1.0;
             limit = kPi;
         } else {
             return refuse(msg::need::kAngular);

@@ -311,11 +311,15 @@ TEST(Built, Orientation) {
     dist.built->eval(dist.model, x, out);
     EXPECT_EQ(out, (std::vector<double>{0.0, -10.0}));
 
-    // Angular of lines at −30 degrees with a target of 30 keeps the clockwise sense.
-    Interpreted ang(d, Tag::Angular, {whole(l), whole(l2)}, 30);
-    EXPECT_EQ(ang.built->scale, -1.0);
-    EXPECT_NEAR(ang.built->target, kPi / 6, 1e-15);
-    EXPECT_NEAR(ang.rows()[0], 0.0, 1e-15);
+    // Angular of lines at −30 degrees with a target of 30 keeps the clockwise sense; so does
+    // a target of −30, which the lines meet where they are.
+    for (const double deg : {30.0, -30.0}) {
+        SCOPED_TRACE(deg);
+        Interpreted ang(d, Tag::Angular, {whole(l), whole(l2)}, deg);
+        EXPECT_EQ(ang.built->scale, deg > 0 ? -1.0 : 1.0);
+        EXPECT_NEAR(ang.built->target, deg * kPi / 180, 1e-15);
+        EXPECT_NEAR(ang.rows()[0], 0.0, 1e-15);
+    }
 }
 
 TEST(Built, Measure) {

@@ -1,6 +1,8 @@
 // The dimensional constraint commands by JSON and typed.
+#include <cmath>
 #include <numbers>
 
+#include "constraints/solve.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/constraint/commands.hpp"
 #include "engine/cmd/constraint/tests/support.hpp"
@@ -119,4 +121,24 @@ TEST(DimConstraint, TypedFaces) {
     type(s, {"dchorizontal", "5,0", "3"});
     EXPECT_EQ(s.take_output().back(), "constraints conflict: #4, #1");
     EXPECT_EQ(constraint_count(s), 3u);
+}
+
+// A negative angle between two lines is met on the side they turn to, and stays met: each solve
+// swung the second line across, the next edit read the constraint the other way round, and
+// setting the value through its parameter was refused.
+TEST(DimConstraint, NegativeAngleStaysWhereItIsMet) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 0}, {8, 6}}});
+    run(s, "gccoincident", R"({"h1":"100","p1":"start","h2":"101","p2":"start"})");
+    run(s, "dcangular", R"({"h1":"100","h2":"101","value":-30})");
+    const auto turned = line_at(s, 0x101);
+    EXPECT_GT(turned.b.y, 0.0);
+    EXPECT_NEAR(std::atan2(turned.b.y, turned.b.x), std::numbers::pi / 6, 1e-7);
+    run(s, "move", R"({"handles":["100"],"delta":[0,0.001]})");
+    EXPECT_TRUE(s.take_output().empty());
+    EXPECT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
+    run(s, "parameters", R"({"name":"ang1","expr":"-45"})");
+    EXPECT_TRUE(s.take_output().empty());
+    const auto l = line_at(s, 0x100), m = line_at(s, 0x101);
+    EXPECT_NEAR(std::atan2(m.b.y - m.a.y, m.b.x - m.a.x) - std::atan2(l.b.y - l.a.y, l.b.x - l.a.x), std::numbers::pi / 4, 1e-7);
+    EXPECT_TRUE(brivok_constraints::all_satisfied(**s.doc()));
 }
