@@ -51,6 +51,13 @@ Eval eval(const TanEq& eq, Vec2 x, double s) {
     return {d + eq.r - s, {v.x, v.y, -1.0}};
 }
 
+// The object moved by −o.
+TanObj tan_moved_back(const TanObj& obj, Vec2 o) {
+    if (const auto* l = obj.as_line()) return TanObj::line(l->a - o, l->b - o);
+    const auto& c = *obj.as_circle();
+    return TanObj::circle(c.center - o, c.radius);
+}
+
 double det3(const std::array<std::array<double, 3>, 3>& m) {
     return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
@@ -195,7 +202,14 @@ std::vector<TanEq> eq_variants(const TanObj& obj) {
     return {outside, within, inside};
 }
 
-std::optional<Circle> ttt(const TanObj& o1, Vec2 p1, const TanObj& o2, Vec2 p2, const TanObj& o3, Vec2 p3) {
+std::optional<Circle> ttt(const TanObj& o1_at, Vec2 p1_at, const TanObj& o2_at, Vec2 p2_at, const TanObj& o3_at,
+                          Vec2 p3_at) {
+    // Solved about the first pick: at survey coordinates a line's n·X + k rounds to about 1e-9,
+    // more than the residual the search asks for.
+    const Vec2 origin = finite(p1_at) ? p1_at : Vec2{};
+    const TanObj o1 = tan_moved_back(o1_at, origin), o2 = tan_moved_back(o2_at, origin),
+                 o3 = tan_moved_back(o3_at, origin);
+    const Vec2 p1 = p1_at - origin, p2 = p2_at - origin, p3 = p3_at - origin;
     const std::array<const TanObj*, 3> objs{&o1, &o2, &o3};
     const std::array<Vec2, 3> picks{p1, p2, p3};
 
@@ -260,6 +274,7 @@ std::optional<Circle> ttt(const TanObj& o1, Vec2 p1, const TanObj& o2, Vec2 p2, 
             }
         }
     }
+    if (best) best->center += origin;
     return best;
 }
 

@@ -102,3 +102,23 @@ TEST(TangentCircles, ThreeObjects) {
         EXPECT_NEAR(std::min({std::fabs(d0 - (1 + c->radius)), std::fabs(d0 - std::fabs(c->radius - 1))}), 0, 1e-6);
     }
 }
+
+TEST(TangentCircles, ThreeObjectsAtSurveyCoordinates) {
+    // The same choices as near the origin: the inscribed circle of a triangle, and a circle
+    // between two lines and a circle, each picked where the wanted circle touches.
+    const Vec2 o{4.5e6, 5.6e6};
+    const TanObj bottom = TanObj::line(o, o + Vec2{100, 0});
+    const TanObj left = TanObj::line(o, o + Vec2{0, 100});
+    const TanObj slope = TanObj::line(o + Vec2{100, 0}, o + Vec2{0, 100});
+    const double r = 100 - 50 * std::sqrt(2.0);
+    auto c = curves::ttt(bottom, o + Vec2{30, 0}, left, o + Vec2{0, 30}, slope, o + Vec2{50, 50});
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->center.dist(o + Vec2{r, r}), 0, 1e-6);
+    EXPECT_NEAR(c->radius, r, 1e-6);
+
+    const TanObj ring = TanObj::circle(o + Vec2{200, 0}, 20);
+    c = curves::ttt(bottom, o + Vec2{120, 0}, left, o + Vec2{0, 120}, ring, o + Vec2{180, 0});
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->center.x - o.x, c->center.y - o.y, 1e-6);
+    EXPECT_NEAR(c->center.dist(o + Vec2{200, 0}), c->radius + 20, 1e-6);
+}
