@@ -242,6 +242,7 @@ std::vector<TanEq> eq_variants(const TanObj& obj);
 // The circle tangent to three objects whose tangent points lie nearest the picks, by Newton's
 // method from the picks' centroid and from their circumcircle over every combination of
 // conditions; none when nothing converges to a radius in (1e-9 g, 1e6 g], g the picks' scale.
+// A circle that is one of the three objects does not count.
 std::optional<brivok_geom::Circle> ttt(const TanObj& o1, Vec2 p1, const TanObj& o2, Vec2 p2, const TanObj& o3,
                                        Vec2 p3);
 

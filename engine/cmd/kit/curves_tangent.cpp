@@ -58,6 +58,15 @@ TanObj tan_moved_back(const TanObj& obj, Vec2 o) {
     return TanObj::circle(c.center - o, c.radius);
 }
 
+// Whether the circle (x, s) is one of the objects: it touches itself, so the search finds it
+// whenever a circle already drawn tangent to the other two is picked.
+bool tan_is_one_of(const std::array<const TanObj*, 3>& objs, Vec2 x, double s, double scale) {
+    return std::any_of(objs.begin(), objs.end(), [&](const TanObj* o) {
+        const auto* c = o->as_circle();
+        return c != nullptr && c->center.dist(x) <= 1e-9 * scale && std::fabs(c->radius - std::fabs(s)) <= 1e-9 * scale;
+    });
+}
+
 double det3(const std::array<std::array<double, 3>, 3>& m) {
     return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
@@ -246,7 +255,7 @@ std::optional<Circle> ttt(const TanObj& o1_at, Vec2 p1_at, const TanObj& o2_at, 
                             worst = std::max(worst, std::fabs(e.f));
                         }
                         if (worst < residual_tol) {
-                            if (s > 1e-9 * scale && s <= 1e6 * scale) {
+                            if (s > 1e-9 * scale && s <= 1e6 * scale && !tan_is_one_of(objs, x, s, scale)) {
                                 double score = 0.0;
                                 for (std::size_t i = 0; i < 3; ++i) score += objs[i]->touch(x, s).dist(picks[i]);
                                 if (!best || score < best_score - 1e-12) {

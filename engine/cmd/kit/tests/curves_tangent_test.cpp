@@ -122,3 +122,21 @@ TEST(TangentCircles, ThreeObjectsAtSurveyCoordinates) {
     EXPECT_NEAR(c->center.x - o.x, c->center.y - o.y, 1e-6);
     EXPECT_NEAR(c->center.dist(o + Vec2{200, 0}), c->radius + 20, 1e-6);
 }
+
+TEST(TangentCircles, ThreeObjectsNeverGivesOneOfThem) {
+    // A circle already drawn tangent to the other two touches itself; picked as the third object
+    // it must not come back as the answer, a copy over the object.
+    const TanObj a = TanObj::circle({0, 0}, 10), b = TanObj::circle({30, 0}, 10);
+    const auto between = curves::ttr(a, {0, 10}, b, {30, 10}, 8);
+    ASSERT_TRUE(between);
+    const TanObj c = TanObj::circle(between->center, between->radius);
+    const auto got = curves::ttt(a, {0, 10}, b, {30, 10}, c, between->center + Vec2{0, 17});
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->center.dist(between->center) < 1e-6 && std::fabs(got->radius - between->radius) < 1e-6);
+    for (const TanObj* o : {&a, &b, &c}) {
+        const auto& k = *o->as_circle();
+        const double d = got->center.dist(k.center);
+        EXPECT_NEAR(std::min(std::fabs(d - (k.radius + got->radius)), std::fabs(d - std::fabs(got->radius - k.radius))), 0,
+                    1e-6);
+    }
+}
