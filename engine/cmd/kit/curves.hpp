@@ -179,8 +179,9 @@ double bulge_from_tangent(Vec2 s, Vec2 e, Vec2 t);
 std::optional<double> tangent_arc_bulge(Vec2 s, Vec2 e, Vec2 t);
 // The end point and unit tangent of travel at the end of the last line, arc or open 2D polyline
 // of the space where commands act (store order, from the last entity back); lines of 1e-9 or
-// less, closed polylines and every other kind are passed over. None without a document or when
-// nothing qualifies.
+// less, closed polylines and every other kind are passed over; an arc ends at its start, turning
+// clockwise, when the session's last point lies there and not on its end. None without a
+// document or when nothing qualifies.
 std::optional<std::pair<Vec2, Vec2>> last_curve_end(const Session& session);
 
 // ---- tangent circles ----

@@ -145,9 +145,19 @@ std::optional<std::pair<Vec2, Vec2>> last_curve_end(const Session& session) {
                 return std::pair{b, (b - a) / len};
             }
             if (const auto* a = kind.get_if<Type::Arc>()) {
-                const double end = norm_angle(a->end);
-                const Vec2 dir = Vec2::from_angle(end);
-                return std::pair{a->center.xy() + dir * std::fabs(a->radius), left(dir)};
+                const double r = std::fabs(a->radius);
+                const Vec2 dir = Vec2::from_angle(norm_angle(a->end));
+                const Vec2 end = a->center.xy() + dir * r;
+                // An arc is kept counter-clockwise, so one drawn clockwise ended at its start:
+                // the last point given tells which end the drawing stopped at.
+                const Vec2 start_dir = Vec2::from_angle(norm_angle(a->start));
+                const Vec2 start = a->center.xy() + start_dir * r;
+                const double tol = std::max(r, 1.0) * 1e-6;
+                if (const auto last = session.last_point();
+                    last && last->dist(start) <= tol && !(last->dist(end) <= tol)) {
+                    return std::pair{start, -left(start_dir)};
+                }
+                return std::pair{end, left(dir)};
             }
             if (const auto* p = kind.get_if<Type::LwPolyline>()) {
                 if (p->closed) continue;

@@ -215,6 +215,24 @@ TEST(ArcTyped, Continuation) {
     }
 }
 
+TEST(ArcTyped, ContinuationOfAnArcDrawnClockwise) {
+    // A three-point arc over the top runs clockwise and is kept counter-clockwise; the next arc
+    // goes on from where it was drawn to, turning down, for each way of continuing.
+    const std::vector<std::vector<const char*>> entries = {{"arc", ""}, {"arc.continue"}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.front());
+        Session s = session();
+        type(s, {"arc", "0,0", "10,10", "20,0"});
+        for (const char* l : entry) ASSERT_TRUE(s.cmdline(l)) << l;
+        type(s, {"@10,0"});
+        EXPECT_FALSE(s.running_machine());
+        const auto arcs = in_model<Type::Arc>(s);
+        ASSERT_EQ(arcs.size(), 2u);
+        expect_arc(arcs[0], {{10, 0, 0}, 10, 0, kPi});
+        expect_arc(arcs[1], {{25, 0, 0}, 5, kPi, 0});
+    }
+}
+
 TEST(SeqM, CirclesAndPreview) {
     // The circle constructions serve the circle variant rows; CIRCLERAD follows the radius.
     Session s = session();

@@ -139,6 +139,13 @@ TEST(ArcConstructions, LastCurveEnd) {
     EXPECT_NEAR(end->first.y, 3, 1e-12);
     EXPECT_NEAR(end->second.x, -1, 1e-12);
     EXPECT_NEAR(end->second.y, 0, 1e-12);
+    // The same arc last given from its end back to its start ends at its start, clockwise.
+    s.set_last_point({3, 1});
+    end = curves::last_curve_end(s);
+    ASSERT_TRUE(end);
+    EXPECT_NEAR(end->first.dist({3, 1}), 0, 1e-12);
+    EXPECT_NEAR(end->second.x, 0, 1e-12);
+    EXPECT_NEAR(end->second.y, -1, 1e-12);
 
     // An open polyline whose last piece runs clockwise: the tangent follows the travel.
     ent::LwPolyline open;
