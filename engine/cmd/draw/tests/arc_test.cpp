@@ -216,20 +216,35 @@ TEST(ArcTyped, Continuation) {
 }
 
 TEST(ArcTyped, ContinuationOfAnArcDrawnClockwise) {
-    // A three-point arc over the top runs clockwise and is kept counter-clockwise; the next arc
-    // goes on from where it was drawn to, turning down, for each way of continuing.
+    // Arcs drawn clockwise are kept counter-clockwise; the next arc goes on from where each was
+    // drawn to, turning the way it turned, for each way of continuing. A three-point arc over the
+    // top ends on its last point; one by start, centre and a negative angle ends away from both.
+    struct Case {
+        std::vector<const char*> first;
+        const char* to;
+        ent::Arc drawn, next;
+    };
+    const std::vector<Case> cases = {
+        {{"arc", "0,0", "10,10", "20,0"}, "@10,0", {{10, 0, 0}, 10, 0, kPi}, {{25, 0, 0}, 5, kPi, 0}},
+        {{"arc", "0,0", "c", "10,0", "a", "-90"},
+         "@10,-10",
+         {{10, 0, 0}, 10, kPi / 2, kPi},
+         {{10, 0, 0}, 10, 0, kPi / 2}},
+    };
     const std::vector<std::vector<const char*>> entries = {{"arc", ""}, {"arc.continue"}};
-    for (const auto& entry : entries) {
-        SCOPED_TRACE(entry.front());
-        Session s = session();
-        type(s, {"arc", "0,0", "10,10", "20,0"});
-        for (const char* l : entry) ASSERT_TRUE(s.cmdline(l)) << l;
-        type(s, {"@10,0"});
-        EXPECT_FALSE(s.running_machine());
-        const auto arcs = in_model<Type::Arc>(s);
-        ASSERT_EQ(arcs.size(), 2u);
-        expect_arc(arcs[0], {{10, 0, 0}, 10, 0, kPi});
-        expect_arc(arcs[1], {{25, 0, 0}, 5, kPi, 0});
+    for (const auto& c : cases) {
+        for (const auto& entry : entries) {
+            SCOPED_TRACE(std::string(c.first.back()) + " " + entry.front());
+            Session s = session();
+            for (const char* l : c.first) ASSERT_TRUE(s.cmdline(l)) << l;
+            for (const char* l : entry) ASSERT_TRUE(s.cmdline(l)) << l;
+            ASSERT_TRUE(s.cmdline(c.to));
+            EXPECT_FALSE(s.running_machine());
+            const auto arcs = in_model<Type::Arc>(s);
+            ASSERT_EQ(arcs.size(), 2u);
+            expect_arc(arcs[0], c.drawn);
+            expect_arc(arcs[1], c.next);
+        }
     }
 }
 
