@@ -559,8 +559,9 @@ bool in_window(const brivok_doc::Drawing& drawing, const Entity& e, const std::o
         return !turned || (in_turned_box(*turned, c0) && in_turned_box(*turned, c1) && in_turned_box(*turned, c2) &&
                            in_turned_box(*turned, c3));
     }
-    if (t == Type::Insert) return true;
-    // Or within the text a dimension or a multileader draws, as it would within a text.
+    // Or within a text a dimension, a multileader or a block reference draws, as it would within
+    // a text. A reference is not taken by its box alone: a crossing window anywhere inside a room
+    // took the whole xref of the building round it.
     if (in_drawn_text(drawing, e, c0)) return true;
     if (t == Type::Solid || t == Type::Trace) {
         for (const Prim& p : e.kind.prims()) {

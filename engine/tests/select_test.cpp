@@ -255,7 +255,10 @@ TEST(Selection, TheIndexAnswersAsTheScanDoes) {
     }
 }
 
-TEST(Window, TextsAndBlockReferencesByTheirBoxes) {
+// A crossing window within a text's box takes the text; within a block reference's box it takes
+// the reference only where it meets what the reference draws or lies within a label it shows: a
+// window inside a room took the xref of the whole building.
+TEST(Window, TextsByTheirBoxesBlockReferencesByWhatTheyDraw) {
     Drawing d = Drawing::new_imperial();
     ent::Text text;
     text.height = 1;
@@ -272,8 +275,11 @@ TEST(Window, TextsAndBlockReferencesByTheirBoxes) {
     ref.block = "B";
     ref.insert = {100, 0, 0};
     const Handle r = add(d, ref);
-    EXPECT_EQ(select::select_window(d, kModel, box(104, 1, 105, 2), true), (std::vector<Handle>{r}));
+    EXPECT_TRUE(select::select_window(d, kModel, box(104, 1, 105, 2), true).empty());
+    EXPECT_EQ(select::select_window(d, kModel, box(104, 3, 105, 6), true), (std::vector<Handle>{r}));
     EXPECT_EQ(select::select_window(d, kModel, box(99, -1, 111, 11), false), (std::vector<Handle>{r}));
+    const std::vector<Vec2> inside{{104, 1}, {105, 1}, {105, 2}};
+    EXPECT_TRUE(select::select_polygon(d, kModel, inside, true).empty());
     EXPECT_EQ(select::pick(d, kModel, {110, 5}, 0.1), r);  // on its box outline
     // On what it draws, inside its box: picked; on nothing it draws: not.
     EXPECT_EQ(select::pick(d, kModel, {105, 5.05}, 0.1), r);
@@ -515,6 +521,9 @@ TEST(Pick, InsideALabelABlockReferenceDraws) {
     EXPECT_EQ(select::pick(d, kModel, {8, 31}, 0.1), r);
     EXPECT_EQ(select::pick(d, kModel, {20, 21}, 0.1), std::nullopt);  // beside the label
     EXPECT_EQ(select::pick(d, kModel, {8, 41}, 0.1), std::nullopt);
+    // A crossing window within a label takes the reference; one beside it, though in the box, not.
+    EXPECT_EQ(select::select_window(d, kModel, box(7, 20.5, 9, 21.5), true), (std::vector<Handle>{r}));
+    EXPECT_TRUE(select::select_window(d, kModel, box(20, 20.5, 22, 21.5), true).empty());
     d.header.set_i64("ATTMODE", 0);
     EXPECT_EQ(select::pick(d, kModel, {8, 21}, 0.1), r);  // a label is no attribute
     EXPECT_EQ(select::pick(d, kModel, {8, 31}, 0.1), std::nullopt);
