@@ -6,6 +6,7 @@
 #include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
+#include "render/paper.hpp"
 
 namespace brivok_io::dxf_read {
 
@@ -147,7 +148,8 @@ Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& 
         if (it != rx.block_records_by_handle.end()) place.paper_blocks[upper(it->second)] = e.name;
     }
     if (d.layouts.empty()) {
-        d.layouts.emplace_back("Layout1", 1);
+        // A sheet the file never set up starts as a new drawing's does: on A4 when metric.
+        d.layouts.emplace_back("Layout1", 1).pageSetup = brivok_render::paper::default_page(d);
         place.paper_blocks["*PAPER_SPACE"] = "Layout1";
     }
     place.default_layout = d.layouts.front().name;

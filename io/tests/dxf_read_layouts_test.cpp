@@ -105,6 +105,19 @@ TEST(DxfReadLayouts, ScaleInTheDrawingsPaperUnits) {
     }
 }
 
+// The Layout1 made for a file without layouts is on the paper a new drawing of its units starts on.
+TEST(DxfReadLayouts, FallbackLayoutPaperFollowsMeasurement) {
+    for (const char* measurement : {"1", "0"}) {
+        SCOPED_TRACE(measurement);
+        const Groups header = section("HEADER", {{9, "$MEASUREMENT"}, {70, measurement}});
+        const PageSetup p = read_ok(file({header})).layouts.at(0).pageSetup;
+        const bool metric = measurement[0] == '1';
+        EXPECT_EQ(p.paper, metric ? "ISO A4 (210.00 x 297.00 MM)" : PageSetup{}.paper);
+        EXPECT_EQ(p.widthMm, metric ? 210.0 : PageSetup{}.widthMm);
+        EXPECT_EQ(p.heightMm, metric ? 297.0 : PageSetup{}.heightMm);
+    }
+}
+
 TEST(DxfReadLayouts, SavedViewsAndPaperBlocks) {
     const Groups view{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1040, "3"}, {1002, "}"}};
     const Groups no_height{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1002, "}"}};
