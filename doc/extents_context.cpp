@@ -25,6 +25,7 @@ Context Context::of(const Drawing& d) {
     c.cannoscale_ = var(d, "CANNOSCALE");
     c.annoallvisible_ = var(d, "ANNOALLVISIBLE");
     c.hpannotative_ = var(d, "HPANNOTATIVE");
+    c.attmode_ = var(d, "ATTMODE");
     c.scales_ = d.anno_scales;
     c.blocks_.assign(d.blocks.begin(), d.blocks.end());
     c.dim_styles_ = d.dim_styles;
@@ -37,6 +38,7 @@ Context Context::of(const Drawing& d) {
 bool Context::same_scales(const Drawing& d) const {
     return same_var(dimscale_, d, "DIMSCALE") && same_var(cannoscale_, d, "CANNOSCALE") &&
            same_var(annoallvisible_, d, "ANNOALLVISIBLE") && same_var(hpannotative_, d, "HPANNOTATIVE") &&
+           same_var(attmode_, d, "ATTMODE") &&
            scales_ == d.anno_scales;
 }
 

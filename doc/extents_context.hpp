@@ -1,8 +1,8 @@
 // What entity boxes depend on besides the entities themselves, so that boxes measured in one
-// state of a drawing can be reused in a later state: the dimension and annotation scales (every
-// box), and the block definitions, dimension and text styles and layer visibility (boxes measured
-// through blocks or styles). Block definitions are compared by identity: a changed definition is a
-// new record.
+// state of a drawing can be reused in a later state: the dimension and annotation scales and the
+// attribute display (every box), and the block definitions, dimension and text styles and layer
+// visibility (boxes measured through blocks or styles). Block definitions are compared by
+// identity: a changed definition is a new record.
 #pragma once
 
 #include <memory>
@@ -30,7 +30,7 @@ public:
     bool same_tables(const Drawing& d) const;
 
 private:
-    std::optional<header::HVal> dimscale_, cannoscale_, annoallvisible_, hpannotative_;
+    std::optional<header::HVal> dimscale_, cannoscale_, annoallvisible_, hpannotative_, attmode_;
     std::vector<AnnoScale> scales_;
     // Holding the records keeps their identities from being taken by new ones.
     std::vector<std::pair<std::string, std::shared_ptr<const tables::Block>>> blocks_;

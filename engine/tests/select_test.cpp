@@ -488,6 +488,33 @@ TEST(Pick, InsideTheAttributesABlockReferenceShows) {
     EXPECT_EQ(select::pick(d, kModel, {98.5, 98.5}, 1e-3), r);
 }
 
+// A hidden attribute that ATTMODE 2 shows beyond the rest of its reference is picked there,
+// among few objects and through the spatial index of many, which follows ATTMODE as it changes.
+TEST(Pick, AHiddenAttributeShownAwayFromItsReference) {
+    for (const int others : {0, 300}) {
+        SCOPED_TRACE(others);
+        Drawing d = Drawing::new_imperial();
+        auto block = std::make_shared<brivok_doc::tables::Block>("TAG");
+        ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x900), {}, line(0, 0, 10, 0)}));
+        d.blocks["TAG"] = block;
+        for (int i = 0; i < others; ++i) add(d, line(0, 100 + i, 10, 100 + i));
+        ent::Insert ref;
+        ref.block = "TAG";
+        ent::Attrib hidden;
+        hidden.tag = "NOTE";
+        hidden.invisible = true;
+        hidden.text.insert = {50, 50, 0};
+        hidden.text.height = 2;
+        hidden.text.value = "HIDDEN";  // (50, 50) to (60.8, 52)
+        ref.attribs.push_back(hidden);
+        const Handle r = add(d, ref);
+        EXPECT_EQ(select::pick(d, kModel, {52, 51}, 0.1), std::nullopt);
+        d.header.set_i64("ATTMODE", 2);
+        EXPECT_EQ(select::pick(d, kModel, {52, 51}, 0.1), r);
+        EXPECT_EQ(select::select_window(d, kModel, Bounds2::of({-1, -1}, {20, 5}), false), std::vector<Handle>{});
+    }
+}
+
 // A block reference is picked inside a label its block draws too (a text, or a constant
 // attribute), where the reference places it: a title block's "SCALE" took no pick.
 TEST(Pick, InsideALabelABlockReferenceDraws) {
