@@ -5,6 +5,7 @@
 // (BRIVOK). A dimension's overrides, associations and marks are read from the extension data by
 // the sequence reader and start out empty here.
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "io/dxf_write/dimstyle_fields.hpp"
 #include "io/dxf_write/ext.hpp"
 #include "io/dxf_write/plan.hpp"
+#include "render/dim/measure.hpp"
 
 namespace brivok_io::dxf_kinds {
 
@@ -60,7 +62,7 @@ constexpr std::array<Field<DimGroups>, 13> kDimensionFields = {{
     {.code = 10, .value = Value::Point, .point = &DimGroups::defpt},
     {.code = 11, .value = Value::Point, .point = &DimGroups::textMid},
     {.code = 70, .value = Value::Byte, .byte = &DimGroups::flags},
-    {.code = 42, .value = Value::Real, .real = &DimGroups::measurement},
+    {.code = 42, .value = Value::Real, .real = &DimGroups::measurement, .absent = std::numeric_limits<double>::quiet_NaN()},
     {.code = 1, .value = Value::Text, .text = &DimGroups::text},
     {.code = 3, .value = Value::Text, .text = &DimGroups::style, .absent_text = "Standard"},
     {.code = 53, .value = Value::Angle, .real = &DimGroups::textRotation, .written_when_zero = false},
@@ -85,6 +87,12 @@ brivok_doc::entity::EntityKind read_dimension(Tags tags, const brivok_doc::entit
     default: g.kind = DimKind::of(DimKind::Tag::Aligned); break;  // 1, 7 and 9 to 15
     }
     if (c.extrusion.z < 0.0) g.textMid = dxf_read::ocs(c, g.textMid);
+    // A file may leave the measurement out: it is then the value the text is drawn from, as a
+    // dimension placed here stores.
+    if (std::isnan(g.measurement)) {
+        const double m = brivok_render::dim::measured_value(g);
+        g.measurement = std::isfinite(m) ? m : 0.0;
+    }
     g.userTextPos = (f & 128) != 0;
     if (!g.block_name.empty()) g.block = std::move(g.block_name);
     return static_cast<Dimension&&>(g);

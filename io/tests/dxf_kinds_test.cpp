@@ -1216,8 +1216,35 @@ const Case kCases[] = {
 8 0
 )"},
     // A dimension's sub-kind is its flags' low four bits: rotated linear (0, here with the user's
-    // text place, 128, so the text point is written as read).
+    // text place, 128, so the text point is written as read). Read without its measurement (42),
+    // it stores what it measures, 10 along 30 degrees.
     {"dimension linear", Type::Dimension, R"(0 DIMENSION
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbDimension
+2 *D1
+10 10.0
+20 5.0
+30 0.0
+11 5.0
+21 6.0
+31 0.0
+70 160
+42 8.660254037844386
+1 <> mm
+3 Standard
+53 90.0
+100 AcDbAlignedDimension
+13 0.0
+23 0.0
+33 0.0
+14 10.0
+24 0.0
+34 0.0
+50 30.0
+100 AcDbRotatedDimension
+)", "", R"(0 DIMENSION
 5 2A
 100 AcDbEntity
 8 0
@@ -1242,7 +1269,8 @@ const Case kCases[] = {
 34 0.0
 50 30.0
 100 AcDbRotatedDimension
-)", ""},
+)"},
+    // One that gives its measurement keeps it, though its points measure a half turn.
     {"dimension angular", Type::Dimension, R"(0 DIMENSION
 5 2A
 100 AcDbEntity
@@ -1256,6 +1284,7 @@ const Case kCases[] = {
 21 6.0
 31 0.0
 70 162
+42 1.5
 3 Standard
 100 AcDb2LineAngularDimension
 13 0.0
