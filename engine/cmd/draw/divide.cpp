@@ -12,6 +12,7 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/draw/msg.hpp"
@@ -19,6 +20,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
+#include "engine/error.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -50,8 +52,12 @@ std::expected<void, EngineError> check_block(const Session& session, const std::
     if (!name) return {};
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    if ((*doc)->block(*name) == nullptr) {
-        return std::unexpected(message(kit::block_msg::not_found(*name)));
+    const auto block = (*doc)->block(*name);
+    if (block == nullptr) return std::unexpected(message(kit::block_msg::not_found(*name)));
+    // Refused here, as INSERT refuses it, so that a typed name is asked again: the markers could
+    // not be placed, and the Block option is not offered once a block is chosen.
+    if (brivok_doc::tables::xref_dependent(block->name)) {
+        return std::unexpected(message(brivok_engine::msg::xref_dependent("block", block->name)));
     }
     return {};
 }

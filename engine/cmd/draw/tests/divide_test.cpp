@@ -32,11 +32,11 @@ Json with_handle(Handle h, const char* rest) {
 }
 
 // A block "MARK" holding one line.
-void define_mark(Session& s) {
+void define_mark(Session& s, const std::string& name = "MARK") {
     auto& d = **s.doc_mut();
-    auto b = std::make_shared<brivok_doc::tables::Block>("MARK");
+    auto b = std::make_shared<brivok_doc::tables::Block>(name);
     (void)b->entities.push(ent::Entity{*d.next_handle.take(), {}, ent::EntityKind(ent::Line{{0, 0, 0}, {1, 0, 0}})});
-    d.blocks["MARK"] = b;
+    d.blocks[name] = b;
 }
 
 }  // namespace
@@ -168,6 +168,7 @@ TEST(DivideMeasure, Refusals) {
     Session s = session();
     const Handle line = add_current(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
     const Handle text = add_current(s, ent::Text{});
+    define_mark(s, "PART|MARK");  // a block an xref brought
     struct Case {
         const char* id;
         Json params;
@@ -183,6 +184,8 @@ TEST(DivideMeasure, Refusals) {
         {"divide", with_handle(line, R"({"segments":"3"})"),
          "invalid parameters for `divide`: `segments` (2..32767) is required"},
         {"divide", with_handle(line, R"({"segments":3,"block":"nope"})"), "Block \"nope\" not found."},
+        {"divide", with_handle(line, R"({"segments":3,"block":"part|mark"})"), "`PART|MARK` is an xref-dependent block"},
+        {"measure", with_handle(line, R"({"length":3,"block":"PART|MARK"})"), "`PART|MARK` is an xref-dependent block"},
         {"divide", with_handle(text, R"({"segments":3})"), "Cannot divide/measure that object."},
         {"measure", with_handle(line, R"({})"), "invalid parameters for `measure`: `length` (number) is required"},
         {"measure", with_handle(line, R"({"length":-1})"),
@@ -226,8 +229,13 @@ TEST(DivideMeasure, Typed) {
 
     // MEASURE starts at the end nearer the pick; a block picked by name, not aligned.
     define_mark(s);
+    define_mark(s, "PART|MARK");
     type(s, {"measure", "9,0", "b", "nope"});
     EXPECT_EQ(s.output().back(), "Block \"nope\" not found.");
+    // An xref's block is refused at its name, which is asked again.
+    type(s, {"part|mark"});
+    EXPECT_EQ(s.output().back(), "`PART|MARK` is an xref-dependent block");
+    EXPECT_EQ(s.prompt_text(), "Enter name of block to insert");
     type(s, {"mark"});
     EXPECT_EQ(s.prompt_text(), "Align block with object? [Yes/No] <Y>");
     type(s, {"no"});
