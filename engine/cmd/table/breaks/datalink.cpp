@@ -1,6 +1,7 @@
 // Data links: a table filled from a file of comma-, semicolon- or tab-separated values
 // (`datalink`), and refilled from it again (`datalinkupdate`, DATALINKUPDATE).
 #include <algorithm>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@
 #include "engine/cmd/table/breaks/breaks.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/error.hpp"
 #include "engine/session.hpp"
 
@@ -109,6 +111,16 @@ std::vector<std::vector<std::string>> parse(std::string_view text, char sep) {
 
 std::string read_error(std::string_view path, std::string_view reason) { return brivok_engine::msg::path_error(path, reason); }
 
+// The file a link names: a relative path from the folder of the drawing's file, as a relative
+// xref path is, so that the link still finds the file beside the drawing whatever folder the
+// program runs in; from the working folder for a drawing never saved.
+std::filesystem::path link_file(const Session& session, std::string_view path) {
+    const std::filesystem::path p{std::string(path)};
+    auto state = session.state();
+    if (p.is_absolute() || !state || !(*state)->path) return p;
+    return std::filesystem::path(*(*state)->path).parent_path() / p;
+}
+
 // The linked table of the handle (model space, then the layouts), its records read afresh.
 std::expected<std::vector<std::vector<std::string>>, EngineError> read_link(const Session& session, Handle h,
                                                                              DataLink& link) {
@@ -118,7 +130,7 @@ std::expected<std::vector<std::vector<std::string>>, EngineError> read_link(cons
     if (t == nullptr) return std::unexpected(bad(kUpdateId, msg::kNotATable));
     if (!t->dataLink) return std::unexpected(bad(kUpdateId, msg::kNoDataLink));
     link = *t->dataLink;
-    const auto bytes = brivok_base::read_file(link.path, kFileCap);
+    const auto bytes = brivok_base::read_file(link_file(session, link.path).string(), kFileCap);
     if (!bytes) return std::unexpected(bad(kUpdateId, read_error(link.path, bytes.error().reason)));
     std::string text = brivok_base::utf8::lossy(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

@@ -83,6 +83,21 @@ TEST(TableDataLink, FillKeepsWhatIsAboveTheStartRow) {
     EXPECT_EQ(texts(small), (Texts{{""}}));
 }
 
+// A relative link names a file beside the drawing, not one in the program's working folder.
+TEST(TableDataLink, RelativePathsFromTheDrawingsFolder) {
+    const fs::path dir = scratch("table_datalink_relative");
+    write(dir / "parts.csv", "beside\n");
+    Session s = Session::create();
+    (**s.state()).path = (dir / "host.dxf").string();
+    const Handle h = *s.add_entity(ent::EntityKind(grid({{""}})));
+    ASSERT_TRUE(s.execute("datalink", Json{{"handle", h.hex()}, {"path", "parts.csv"}}));
+    EXPECT_EQ(table_at(s, h).dataLink->path, "parts.csv");
+    EXPECT_EQ(table_at(s, h).cells[0][0].text, "beside");
+    write(dir / "parts.csv", "again\n");
+    ASSERT_TRUE(s.execute("datalinkupdate", Json::object()));
+    EXPECT_EQ(table_at(s, h).cells[0][0].text, "again");
+}
+
 TEST(TableDataLink, UpdateAndFailures) {
     const fs::path dir = scratch("table_datalink_update");
     Session s = Session::create();
