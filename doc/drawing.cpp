@@ -518,6 +518,9 @@ void Drawing::carry_kept_records(const KeptData& from, std::span<const BroughtRe
 
 namespace {
 
+// Whether what was kept of an object names other objects by their handles.
+bool kept_names_handles(const ForeignExtra& x) { return xdata_names_handles(x.xdata) || groups_name_handles(x.groups); }
+
 // The handles of application data brought from another file, turned into what they named there.
 class BroughtHandles {
 public:
@@ -530,11 +533,17 @@ public:
         }
     }
 
+    // The handles of extended data (1005) and of the kept common groups (the material, 347).
     // False when no group changed.
-    bool apply(std::vector<entity::RawTag>& xdata) {
+    bool apply(ForeignExtra& x) {
+        const bool in_xdata = xdata_names_handles(x.xdata) && apply(x.xdata, kXdataHandleCode);
+        const bool in_groups = groups_name_handles(x.groups) && apply(x.groups, kMaterialHandleCode);
+        return in_xdata || in_groups;
+    }
+    bool apply(std::vector<entity::RawTag>& tags, std::int32_t code) {
         bool changed = false;
-        for (entity::RawTag& t : xdata) {
-            if (t.code != kXdataHandleCode) continue;
+        for (entity::RawTag& t : tags) {
+            if (t.code != code) continue;
             std::string now = mapped(t.value);
             if (now == t.value) continue;
             t.value = std::move(now);
@@ -608,9 +617,9 @@ void Drawing::bring_kept(const KeptData& from, std::span<const std::pair<Handle,
     std::shared_ptr<KeptCopies> next;
     for (const auto& [source, to] : made) {
         const auto it = kept_copies->find(to);
-        if (it == kept_copies->end() || !xdata_names_handles(it->second->xdata)) continue;
+        if (it == kept_copies->end() || !kept_names_handles(*it->second)) continue;
         auto edited = std::make_shared<ForeignExtra>(*it->second);
-        if (!brought.apply(edited->xdata)) continue;
+        if (!brought.apply(*edited)) continue;
         if (!next) next = std::make_shared<KeptCopies>(*kept_copies);
         next->insert_or_assign(to, std::move(edited));
     }
@@ -638,9 +647,9 @@ void Drawing::bring_kept_records(const KeptData& from, std::span<const BroughtRe
     std::shared_ptr<Foreign> next;
     for (const Identity& id : brought_ids) {
         const auto it = foreign->by_name.find(id);
-        if (it == foreign->by_name.end() || !xdata_names_handles(it->second.xdata)) continue;
+        if (it == foreign->by_name.end() || !kept_names_handles(it->second)) continue;
         ForeignExtra edited = it->second;
-        if (!brought.apply(edited.xdata)) continue;
+        if (!brought.apply(edited)) continue;
         // Shared with the drawings undo keeps: changed in a copy of its own.
         if (!next) next = std::make_shared<Foreign>(*foreign);
         next->by_name.insert_or_assign(id, std::move(edited));

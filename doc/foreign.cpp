@@ -51,6 +51,10 @@ bool xdata_names_handles(const std::vector<entity::RawTag>& xdata) {
     return std::any_of(xdata.begin(), xdata.end(), [](const entity::RawTag& t) { return t.code == kXdataHandleCode; });
 }
 
+bool groups_name_handles(const std::vector<entity::RawTag>& groups) {
+    return std::any_of(groups.begin(), groups.end(), [](const entity::RawTag& t) { return t.code == kMaterialHandleCode; });
+}
+
 namespace {
 
 // Where the named key `named` stands in `key` (the key itself or that of a record below it):

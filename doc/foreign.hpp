@@ -69,6 +69,10 @@ struct ForeignExtra {
 // Other applications' data names objects by their handles (group 1005): whether it holds one.
 inline constexpr std::int32_t kXdataHandleCode = 1005;
 bool xdata_names_handles(const std::vector<entity::RawTag>& xdata);
+// Of the kept common groups (ForeignExtra::groups), the material (347) names an object by its
+// handle: whether they hold one.
+inline constexpr std::int32_t kMaterialHandleCode = 347;
+bool groups_name_handles(const std::vector<entity::RawTag>& groups);
 // Other applications' data names layers by their names (group 1003): whether one of those names
 // is `layer`, and each that is becomes `to`, as a layer rename makes it (names compared as
 // identities are); the second answers whether anything changed.

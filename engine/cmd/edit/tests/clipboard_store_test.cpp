@@ -338,6 +338,35 @@ TEST(Clipboard, PastedDataNamesObjectsByTheirCopies) {
     EXPECT_EQ(links_of(a2), (std::vector<ent::RawTag>{{1001, "LINKS"}, {1005, b2.hex()}, {1005, "0"}}));
 }
 
+// A material kept with an object or a layer (347) names, in another drawing, nothing rather than
+// whatever object has its number there; within its own drawing it stays as it is.
+TEST(Clipboard, PastedMaterialsNameNothingLeftBehind) {
+    Session s = session();
+    const Handle a = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}, "Kerb");
+    const Handle material = add(s, ent::Line{{0, 2, 0}, {1, 2, 0}});  // a number the other drawing gives out
+    brivok_doc::ForeignExtra x;
+    x.groups = {{284, "1"}, {347, material.hex()}};
+    {
+        auto d = s.doc_mut();
+        (*d)->layers.emplace_back("Kerb");
+        (*d)->foreign = std::make_shared<brivok_doc::Foreign>();
+        (*d)->foreign->by_handle[a] = x;
+        (*d)->foreign->by_name[{"LAYER", "KERB"}] = x;
+    }
+    run(s, "copyclip", "{\"handles\":[" + quoted(a) + "]}");
+    const auto same = run(s, "pasteclip", R"({"at":[0,10]})");
+    const auto written = [&] { return (*s.doc())->foreign_to_write(); };
+    EXPECT_EQ(written()->by_handle.at(*Handle::parse_hex(same["handles"][0].get<std::string>())).groups, x.groups);
+
+    s.new_drawing(false);
+    for (int i = 0; i < 3; ++i) add(s, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    ASSERT_TRUE((*s.doc())->space_of(material)) << "the other drawing holds an object of that number";
+    const auto other = run(s, "pasteclip", "{}");
+    const std::vector<ent::RawTag> none{{284, "1"}, {347, "0"}};
+    EXPECT_EQ(written()->by_handle.at(*Handle::parse_hex(other["handles"][0].get<std::string>())).groups, none);
+    EXPECT_EQ(written()->by_name.at({"LAYER", "KERB"}).groups, none);
+}
+
 // An xref pasted into a drawing of another folder names its file from there: its relative path
 // is rewritten from the folder of the drawing it was copied from.
 TEST(Clipboard, PastedXrefsKeepTheirFileFromAnotherFolder) {
