@@ -49,7 +49,8 @@ using AfterOpenFn = std::expected<void, EngineError> (*)(Session& session, std::
 using LoadXrefsFn = std::vector<std::string> (*)(brivok_doc::Drawing& drawing, const std::vector<std::string>& names,
                                                  const std::optional<std::string>& host_path);
 // The drawing as it is to be written to `to_path` when its file was `from_path` (none: never
-// saved): relative external-reference paths rewritten for the new folder; null when none changes.
+// saved): relative external-reference and data-link paths rewritten for the new folder; null
+// when none changes.
 using RebaseFn = DrawingPtr (*)(const brivok_doc::Drawing& drawing, const std::optional<std::string>& from_path,
                                 std::string_view to_path);
 // Adds the other members of the groups that selected objects belong to (object selection by

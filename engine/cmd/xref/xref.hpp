@@ -90,9 +90,10 @@ std::optional<std::filesystem::path> find(std::string_view xref_path,
                                           const std::optional<std::filesystem::path>& base);
 // The folder of a document path: its parent, "." for a bare file name; none without a path.
 std::optional<std::filesystem::path> folder_of(const std::optional<std::string>& host_path);
-// The drawing with each relative xref path rewritten to name, from the folder of `to_host`, the
-// file it names from the folder of `from_host` (the working folder without one): a host saved in
-// another folder keeps showing the same files. None when no path changes.
+// The drawing with each relative xref path, and each relative path of a table's data link,
+// rewritten to name, from the folder of `to_host`, the file it names from the folder of
+// `from_host` (the working folder without one): a host saved in another folder keeps showing the
+// same files. None when no path changes.
 std::optional<brivok_doc::Drawing> rebased(const brivok_doc::Drawing& drawing,
                                            const std::optional<std::string>& from_host, std::string_view to_host);
 // A path as text, invalid UTF-8 replaced.

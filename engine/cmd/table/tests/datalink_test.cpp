@@ -11,6 +11,7 @@
 #include "engine/cmd/table/table.hpp"
 #include "engine/cmd/table/tests/formula_support.hpp"
 #include "engine/cmd/table/tests/table_support.hpp"
+#include "engine/cmd/xref/xref.hpp"
 #include "engine/session.hpp"
 
 using namespace brivok_engine;
@@ -96,6 +97,29 @@ TEST(TableDataLink, RelativePathsFromTheDrawingsFolder) {
     write(dir / "parts.csv", "again\n");
     ASSERT_TRUE(s.execute("datalinkupdate", Json::object()));
     EXPECT_EQ(table_at(s, h).cells[0][0].text, "again");
+}
+
+// Saved in another folder (or pasted into a drawing of one), the drawing's relative links are
+// rewritten to name the same files from there; a link naming no file, or an absolute one, stays.
+TEST(TableDataLink, RelativePathsFollowTheDrawingToAnotherFolder) {
+    const fs::path dir = scratch("table_datalink_rebase");
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    write(dir / "a" / "parts.csv", "1\n");
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    std::vector<Handle> tables;
+    for (const std::string& path : std::vector<std::string>{"parts.csv", "missing.csv", (dir / "a" / "parts.csv").string()}) {
+        ent::Table t = grid({{""}});
+        t.dataLink = brivok_doc::tables::tablebreak::DataLink{path, 0};
+        tables.push_back(*d.add(brivok_doc::Space::model(), {}, ent::EntityKind(std::move(t))));
+    }
+    const auto moved = cmd::xref::load::rebased(d, (dir / "a" / "host.dxf").string(), (dir / "b" / "host.dxf").string());
+    ASSERT_TRUE(moved);
+    const auto path_of = [&](Handle h) { return moved->entity(h)->kind.get_if<ent::EntityKind::Type::Table>()->dataLink->path; };
+    EXPECT_EQ(path_of(tables[0]), "../a/parts.csv");
+    EXPECT_EQ(path_of(tables[1]), "missing.csv");
+    EXPECT_EQ(path_of(tables[2]), (dir / "a" / "parts.csv").string());
+    EXPECT_FALSE(cmd::xref::load::rebased(d, (dir / "a" / "host.dxf").string(), (dir / "a" / "other.dxf").string()));
 }
 
 TEST(TableDataLink, UpdateAndFailures) {

@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -95,6 +96,26 @@ std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::
         if (!out) out = drawing;
         brivok_doc::cow::make_mut(out->blocks.at(key))->xrefPath = rel.generic_string();
     }
+    // A table's relative data link names its file from the drawing's folder too.
+    const auto relink = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            const auto* t = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Table>();
+            if (t == nullptr || !t->dataLink) continue;
+            const fs::path stored(t->dataLink->path);
+            if (stored.empty() || stored.is_absolute()) continue;
+            std::error_code ec;
+            const fs::path now = from ? *from / stored : stored;
+            if (!fs::is_regular_file(now, ec)) continue;
+            const fs::path rel = fs::absolute(now, ec).lexically_normal().lexically_relative(to_abs);
+            if (ec || rel.empty()) continue;
+            if (!out) out = drawing;
+            (void)out->modify_entity(e->handle, [&](brivok_doc::entity::Entity& m) {
+                m.kind.get_if<brivok_doc::entity::EntityKind::Type::Table>()->dataLink->path = rel.generic_string();
+            });
+        }
+    };
+    relink(drawing.model);
+    for (const auto& layout : drawing.layouts) relink(layout.entities);
     return out;
 }
 
