@@ -329,7 +329,7 @@ struct Ctx {
     BlockCache& cache;
     std::optional<std::optional<double>> dimscale;  // the header's DIMSCALE, once read
     std::optional<bool> all_layers_shown;           // every layer on and thawed, once read
-    std::optional<bool> invisible_shown;            // ATTMODE 2, once read
+    std::optional<std::int64_t> attmode;            // the header's ATTMODE, once read
     std::vector<Prim> prims;                        // reused between primitive measures
     // The blocks references named last, each with the name as spelled in the reference: a
     // drawing's many references name a handful of blocks.
@@ -348,7 +348,7 @@ struct Ctx {
     Bounds2 primitives(const EntityKind& k);
     std::optional<double> header_dimscale();
     bool measured_in_block(const Entity& e);
-    bool invisible_attributes_shown();
+    bool attribute_drawn(bool invisible);
     const tables::Block* referenced_block(const std::string& name);
 };
 
@@ -364,10 +364,10 @@ std::optional<double> Ctx::header_dimscale() {
     return *dimscale;
 }
 
-// Invisible attributes are drawn, so measured, only while ATTMODE shows them all.
-bool Ctx::invisible_attributes_shown() {
-    if (!invisible_shown) invisible_shown = d.header.i64("ATTMODE", 1) == 2;
-    return *invisible_shown;
+// Attributes are measured as ATTMODE draws them: none, the visible ones, or all.
+bool Ctx::attribute_drawn(bool invisible) {
+    if (!attmode) attmode = d.header.i64("ATTMODE", 1);
+    return attribute_shown(*attmode, invisible);
 }
 
 // The entities of a block that count for its box: no attribute definitions but the constant ones
@@ -375,7 +375,7 @@ bool Ctx::invisible_attributes_shown() {
 // layer that is on and thawed.
 bool Ctx::measured_in_block(const Entity& e) {
     if (const Attrib* a = e.kind.get_if<EntityKind::Type::AttDef>();
-        a && (!a->constant || (a->invisible && !invisible_attributes_shown()))) {
+        a && (!a->constant || !attribute_drawn(a->invisible))) {
         return false;
     }
     if (!e.common.visible) return false;
@@ -452,7 +452,7 @@ Bounds2 Ctx::insert(const Insert& ins, std::uint64_t depth) {
         }
     }
     for (const Attrib& a : ins.attribs) {
-        if (!a.invisible || invisible_attributes_shown()) unite(b, text_box(a.text, utf8::count(a.text.value)));
+        if (attribute_drawn(a.invisible)) unite(b, text_box(a.text, utf8::count(a.text.value)));
     }
     return b;
 }

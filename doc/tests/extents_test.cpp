@@ -348,9 +348,11 @@ TEST(Extents, BlockReferences) {
     invisible.invisible = true;
     one.attribs = {shown, invisible};
     expect_box(box(d, one), {0, 0}, {13.6, 22});
-    // Shown, and so measured, when ATTMODE shows every attribute.
+    // Measured as ATTMODE draws them: all, or none.
     d.header.set_i64("ATTMODE", 2);
     expect_box(box(d, one), {0, 0}, {28, 22});
+    d.header.set_i64("ATTMODE", 0);
+    expect_box(box(d, one), {0, 0}, {1, 1});
     d.header.set_i64("ATTMODE", 1);
     // A missing block measures nothing, its attributes included.
     one.block = "none";
@@ -358,11 +360,11 @@ TEST(Extents, BlockReferences) {
 }
 
 // A constant definition shows its value through the reference, and is measured so; the other
-// definitions, and a constant one that is invisible unless ATTMODE shows it, are not.
+// definitions, and a constant one that ATTMODE does not show, are not.
 TEST(Extents, ConstantDefinitionsCountForTheirReference) {
     for (const auto& [constant, invisible, attmode, far] :
          {std::tuple{true, false, 1, true}, std::tuple{true, true, 1, false}, std::tuple{true, true, 2, true},
-          std::tuple{false, false, 2, false}}) {
+          std::tuple{true, false, 0, false}, std::tuple{false, false, 2, false}}) {
         Drawing d = Drawing::bare();
         d.header.set_i64("ATTMODE", attmode);
         auto sq = square_block("SQ");

@@ -489,7 +489,8 @@ TEST(Pick, InsideTheAttributesABlockReferenceShows) {
 }
 
 // A hidden attribute that ATTMODE 2 shows beyond the rest of its reference is picked there,
-// among few objects and through the spatial index of many, which follows ATTMODE as it changes.
+// among few objects and through the spatial index of many, which follows ATTMODE as it changes;
+// an attribute ATTMODE 0 hides keeps no window from taking the reference.
 TEST(Pick, AHiddenAttributeShownAwayFromItsReference) {
     for (const int others : {0, 300}) {
         SCOPED_TRACE(others);
@@ -507,11 +508,22 @@ TEST(Pick, AHiddenAttributeShownAwayFromItsReference) {
         hidden.text.height = 2;
         hidden.text.value = "HIDDEN";  // (50, 50) to (60.8, 52)
         ref.attribs.push_back(hidden);
+        ent::Attrib shown = hidden;
+        shown.tag = "SIZE";
+        shown.invisible = false;
+        shown.text.insert = {50, 30, 0};  // (50, 30) to (60.8, 32)
+        ref.attribs.push_back(shown);
         const Handle r = add(d, ref);
         EXPECT_EQ(select::pick(d, kModel, {52, 51}, 0.1), std::nullopt);
+        EXPECT_EQ(select::select_window(d, kModel, Bounds2::of({-1, -1}, {70, 40}), false), std::vector<Handle>{r});
         d.header.set_i64("ATTMODE", 2);
         EXPECT_EQ(select::pick(d, kModel, {52, 51}, 0.1), r);
         EXPECT_EQ(select::select_window(d, kModel, Bounds2::of({-1, -1}, {20, 5}), false), std::vector<Handle>{});
+        // With no attribute shown, a window round what the reference draws takes it.
+        d.header.set_i64("ATTMODE", 0);
+        EXPECT_EQ(select::select_window(d, kModel, Bounds2::of({-1, -1}, {20, 5}), false), std::vector<Handle>{r});
+        EXPECT_EQ(select::pick(d, kModel, {52, 51}, 0.1), std::nullopt);
+        EXPECT_EQ(select::pick(d, kModel, {52, 31}, 0.1), std::nullopt);
     }
 }
 
