@@ -507,6 +507,13 @@ std::vector<PolyVertex> held_vertices(std::span<const Segment> pieces, std::span
     return out;
 }
 
+void taper_on(PolyVertex& piece, bool start_moves, double ratio) {
+    double& fixed = start_moves ? piece.end_width : piece.start_width;
+    double& moved = start_moves ? piece.start_width : piece.end_width;
+    if (!std::isfinite(ratio) || fixed == moved) return;
+    moved = std::max(0.0, fixed + (moved - fixed) * ratio);
+}
+
 std::vector<PolyVertex> sub_polyline(std::span<const Segment> pieces, double from, double to,
                                      std::span<const Widths> widths, std::span<const HeldEnds> held) {
     std::vector<PolyVertex> out;

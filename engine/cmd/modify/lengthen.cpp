@@ -16,6 +16,7 @@
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/modify/trim.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -139,6 +140,7 @@ std::expected<ent::EntityKind, EngineError> lengthen_polyline(ent::LwPolyline p,
     const double m = q + change;
     if (!(m > kTiny) || !std::isfinite(m)) return refuse(msg::kNotPositive);
     b = a.p + d * m;
+    modify::taper_on(p.vertices[start ? 0 : n - 2], start, m / q);
     return ent::EntityKind(std::move(p));
 }
 

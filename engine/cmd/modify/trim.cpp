@@ -379,6 +379,7 @@ std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolylin
             out.vertices[moving].p = a.point_at_angle(*to);
             const double sweep = norm_angle(move_start ? e - *to : *to - s);
             out.vertices[held].bulge = std::copysign(std::tan(sweep / 4.0), from.bulge);
+            taper_on(out.vertices[held], !last, sweep / norm_angle(e - s));
             return out;
         }
     }
@@ -389,6 +390,10 @@ std::expected<ent::EntityKind, EngineError> extend_polyline(const ent::LwPolylin
     out.vertices[moving].p = *x;
     // A piece of no length that grows runs straight on: its bulge drew nothing before.
     const std::size_t next = last ? n - 2 : 1;
+    if (neighbour == next) {
+        const Vec2 fixed = poly.vertices[neighbour].p;
+        taper_on(out.vertices[last ? n - 2 : 0], !last, fixed.dist(*x) / fixed.dist(m));
+    }
     if (poly.vertices[next].p.dist(m) <= 1e-9) out.vertices[last ? next : moving].bulge = 0.0;
     return out;
 }

@@ -120,6 +120,12 @@ struct Widths {
     double end = 0.0;
 };
 
+// The widths of a 2D polyline's end piece whose free end moved along it, its length (or sweep)
+// now `ratio` times what it was: the taper runs on evenly past the old end, so that the part kept
+// is drawn at the widths it had; a width that would run below 0 is 0. `start_moves` when the
+// piece's start is the free end.
+void taper_on(PolyVertex& piece, bool start_moves, double ratio);
+
 // A piece's ends and bulge as its polyline holds them: an arc piece gives its ends and sweep back
 // only to a rounding, so what is kept of a piece takes them from here.
 struct HeldEnds {

@@ -85,6 +85,33 @@ TEST(Lengthen, LinesAndPolylines) {
     }
 }
 
+// The part of a tapered end piece that stays keeps its widths, shortened or lengthened at either
+// end: the taper runs on evenly, and stops at 0.
+TEST(Lengthen, ATaperedEndPieceKeepsItsTaper) {
+    struct Case {
+        const char* name;
+        std::string params;
+        std::vector<std::pair<double, double>> widths;  // of each vertex after
+    } cases[] = {
+        {"shortened at the end", "\"delta\":-5", {{0.5, 1}, {1, 1.5}, {0, 0}}},
+        {"lengthened at the end", "\"total\":40", {{0.5, 1}, {1, 4}, {0, 0}}},
+        {"shortened at the start", "\"delta\":-5,\"pick\":[0,0]", {{0.75, 1}, {1, 2}, {0, 0}}},
+        {"lengthened at the start to nothing", "\"delta\":20,\"pick\":[0,0]", {{0, 1}, {1, 2}, {0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        const Handle h = add(s, ent::LwPolyline{{{{0, 0}, 0.0, 0.5, 1.0}, {{10, 0}, 0.0, 1.0, 2.0}, {{20, 0}}}, false});
+        run(s, "lengthen", call(h, c.params));
+        const auto& v = entity(s, h).kind.get_if<Type::LwPolyline>()->vertices;
+        ASSERT_EQ(v.size(), c.widths.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            EXPECT_NEAR(v[i].start_width, c.widths[i].first, 1e-12) << i;
+            EXPECT_NEAR(v[i].end_width, c.widths[i].second, 1e-12) << i;
+        }
+    }
+}
+
 TEST(Lengthen, ArcsEllipsesAndSplines) {
     Session s = session();
     const Handle arc = add(s, ent::Arc{{1, 1, 3}, 2, 0, 3 * kPi / 2});

@@ -509,6 +509,45 @@ TEST(Extend, PolylineEndingInAnArcGoesOnRoundItsCircle) {
 }
 
 // A ray cuts and bounds only from its base on; a construction line both ways.
+// The part of a tapered end piece that was there keeps its widths: the taper runs on to the edge,
+// along a straight piece or round an arc, at either end and far from the origin.
+TEST(Extend, ATaperedEndPieceRunsOnAtItsTaper) {
+    const double quarter = std::tan(kPi / 8);
+    struct Case {
+        const char* name;
+        std::vector<PolyVertex> vertices;  // about the origin
+        Vec2 pick;
+        std::vector<std::pair<double, double>> widths;  // of each vertex after
+    } cases[] = {
+        {"straight, at the end", {{{0, 0}}, {{10, 0}, 0.0, 1.0, 2.0}, {{20, 0}}}, {19, 0}, {{0, 0}, {1, 2.5}, {0, 0}}},
+        {"straight, at the start", {{{20, 0}, 0.0, 2.0, 1.0}, {{10, 0}}, {{0, 0}}}, {19, 0}, {{2.5, 1}, {0, 0}, {0, 0}}},
+        {"narrowing to nothing stops there", {{{0, 0}, 0.0, 1.0, 0.1}, {{20, 0}}}, {19, 0}, {{1, 0}, {0, 0}}},
+        {"an arc round its circle", {{{0, 0}}, {{10, 0}, quarter, 1.0, 2.0}, {{20, 10}}}, {19, 10}, {{0, 0}, {1, 3}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        for (const Vec2 o : {Vec2{0, 0}, Vec2{4.5e6, 5.6e6}}) {
+            SCOPED_TRACE(std::string(c.name) + (o.x == 0 ? "" : ", far out"));
+            Session s = session();
+            ent::LwPolyline p;
+            for (PolyVertex v : c.vertices) {
+                v.p = v.p + o;
+                p.vertices.push_back(v);
+            }
+            const Handle poly = add(s, p);
+            // x = 25 for the straight ends, y = 20 (the top of the arc's circle) for the arc.
+            add_line(s, o + Vec2{25, -50}, o + Vec2{25, 50});
+            add_line(s, o + Vec2{-50, 20}, o + Vec2{50, 20});
+            ASSERT_TRUE(extend(s, poly, o + c.pick));
+            const auto v = vertices(s, poly);
+            ASSERT_EQ(v.size(), c.widths.size());
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                EXPECT_NEAR(v[i].start_width, c.widths[i].first, 1e-9) << i;
+                EXPECT_NEAR(v[i].end_width, c.widths[i].second, 1e-9) << i;
+            }
+        }
+    }
+}
+
 TEST(TrimExtend, RaysReachFromTheirBaseOnly) {
     for (const bool ray : {true, false}) {
         Session s = session();
