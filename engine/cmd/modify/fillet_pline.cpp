@@ -13,6 +13,7 @@
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/modify/trim.hpp"
 #include "engine/session.hpp"
 #include "geom/intersect.hpp"
 #include "geom/polyline.hpp"
@@ -395,6 +396,10 @@ std::expected<Outcome, EngineError> polyline_and_line(Session& session, const en
 
     const PolyVertex last = v.back();
     v.pop_back();
+    // The end piece cut or lengthened to the corner keeps the widths of the part of it kept.
+    if (const double now = v.back().p.dist(piece.a); now > kZero) {
+        modify::taper_on(v.back(), false, now / v.back().p.dist(last.p));
+    }
     push_point(v, {piece.a, piece.bulge, last.start_width, last.end_width});
     push_point(v, {piece.b, 0.0, last.start_width, last.end_width});
     push_point(v, {kept, 0.0, last.start_width, last.end_width});

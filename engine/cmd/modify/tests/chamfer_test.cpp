@@ -268,6 +268,38 @@ TEST(PolylineCorners, EndSegmentAndLine) {
                    "A polyline fillets or chamfers with a line, or with another segment of itself.");
 }
 
+// The tapered end piece cut or lengthened to the corner with a line keeps the widths of the part
+// of it kept, at either end of the polyline; the corner pieces take the end vertex's widths.
+TEST(PolylineCorners, ATaperedEndPieceKeepsItsTaper) {
+    struct Case {
+        const char* name;
+        const char* command;
+        double size;  // radius, or both chamfer distances
+        double line_x;
+        bool at_start;
+        double width;  // at the cut end of the end piece, which runs from width 1 at x = 10
+    } cases[] = {
+        {"fillet lengthening it", "fillet", 2, 25, false, 2.3},
+        {"sharp corner shortening it", "fillet", 0, 15, false, 1.5},
+        {"chamfer shortening it at the start", "chamfer", 1, 15, true, 1.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        std::vector<PolyVertex> v = {{{0, 0}}, {{10, 0}, 0.0, 1.0, 2.0}, {{20, 0}}};
+        if (c.at_start) v = {{{20, 0}, 0.0, 2.0, 1.0}, {{10, 0}}, {{0, 0}}};
+        const Handle p = add(s, ent::LwPolyline{v, false});
+        const Handle l = add(s, line({c.line_x, 5}, {c.line_x, 20}));
+        const Json size = std::string(c.command) == "fillet" ? Json{{"radius", c.size}}
+                                                            : Json{{"d1", c.size}, {"d2", c.size}};
+        ASSERT_TRUE(corner(s, c.command, p, {12, 0}, l, {c.line_x, 10}, size));
+        const auto got = vertices(s, p);
+        const PolyVertex& piece = c.at_start ? got[got.size() - 3] : got[1];
+        EXPECT_NEAR(c.at_start ? piece.end_width : piece.start_width, 1.0, 1e-12);
+        EXPECT_NEAR(c.at_start ? piece.start_width : piece.end_width, c.width, 1e-12);
+    }
+}
+
 // A straight corner piece made with the line picked first keeps bulge +0, as the file read back
 // gives it, not the -0 of a turned-round zero.
 TEST(PolylineCorners, StraightPiecesKeepAPositiveZeroBulge) {
