@@ -8,6 +8,7 @@
 #include "engine/cmd/kit/plane.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/offset.hpp"
+#include "engine/cmd/modify/trim.hpp"
 #include "geom/intersect.hpp"
 #include "geom/polyline.hpp"
 #include "geom/spline.hpp"
@@ -184,6 +185,115 @@ bool collapsed(double before, double after) {
     return !(same_side > kFlat * std::fabs(before));
 }
 
+constexpr int kLoopSamples = 8;
+constexpr std::size_t kMostLoopCrossings = 32;
+
+// How many of the points spread over the chain of pieces between the distances a and b from its
+// start (its ends are where it crosses) lie nearer the source than the offset distance: the loop
+// an offset ties where the source is narrower than twice the distance comes that near.
+int offset_loop_near_samples(std::span<const Segment> chain, std::span<const double> at, double a, double b,
+                             std::span<const Segment> source, double d) {
+    const double near = d * (1.0 - 1e-6);
+    const double total = at.back();
+    int count = 0;
+    for (int k = 1; k <= kLoopSamples; ++k) {
+        double x = a + (b - a) * k / (kLoopSamples + 1);
+        if (x > total) x -= total;  // round the closing vertex of a loop
+        const auto i = static_cast<std::size_t>(std::upper_bound(at.begin(), at.end() - 1, x) - at.begin()) - 1;
+        const double len = at[i + 1] - at[i];
+        const Vec2 q = chain[i].at(len > 0.0 ? std::clamp((x - at[i]) / len, 0.0, 1.0) : 0.0);
+        if (std::ranges::any_of(source, [&](const Segment& s) { return q.dist(s.closest(q)) < near; })) ++count;
+    }
+    return count;
+}
+
+// An offset whose pieces cross where the source is narrower than twice the distance (the arms of
+// a U offset inward past their middle) loses the loops it ties there, cut off at the crossing, as
+// those lie nearer the source than the distance; a loop of a closed offset may also be what is
+// left, the rest of it being the loop that comes too near. The widths of the pieces stay theirs.
+void cut_offset_loops(ent::LwPolyline& out, std::span<const Segment> source, double d) {
+    for (std::size_t guard = 0; guard < 4 * out.vertices.size() + 4; ++guard) {
+        const WidePieces w = wide_pieces(out);
+        const std::size_t n = w.pieces.size();
+        if (n < 3) return;
+        std::vector<double> at{0.0};
+        for (const Segment& s : w.pieces) at.push_back(at.back() + s.len());
+        const double total = at.back();
+        // Where the pieces cross, as distances along the chain; pieces are tried in the order of
+        // their boxes' left sides, against those whose boxes reach over theirs.
+        std::vector<brivok_geom::Bounds2> box;
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            box.push_back(w.pieces[i].bounds());
+            order[i] = i;
+        }
+        std::ranges::sort(order, {}, [&](std::size_t i) { return box[i].min.x; });
+        std::vector<std::pair<double, double>> crossings;
+        for (std::size_t oi = 0; oi < n; ++oi) {
+            for (std::size_t oj = oi + 1; oj < n && box[order[oj]].min.x <= box[order[oi]].max.x + kZero; ++oj) {
+                const std::size_t i = std::min(order[oi], order[oj]);
+                const std::size_t j = std::max(order[oi], order[oj]);
+                if (box[j].min.y > box[i].max.y + kZero || box[i].min.y > box[j].max.y + kZero) continue;
+                const bool after = j == i + 1;
+                const bool closing = out.closed && i == 0 && j == n - 1;
+                for (const Vec2 x : brivok_geom::intersect::intersect_segments(w.pieces[i], w.pieces[j])) {
+                    // Neighbours meet at their joint.
+                    if ((after && x.dist(w.pieces[i].end()) <= kZero) ||
+                        (closing && x.dist(w.pieces[i].start()) <= kZero)) {
+                        continue;
+                    }
+                    const double a = at[i] + param_on(w.pieces[i], x) * (at[i + 1] - at[i]);
+                    const double b = at[j] + param_on(w.pieces[j], x) * (at[j + 1] - at[j]);
+                    if (b - a > kZero) crossings.emplace_back(a, b);
+                }
+            }
+        }
+        // An offset crossing itself at many places (a long contour offset far) is left as it is:
+        // judging every loop against the whole source would take too long.
+        if (crossings.size() > kMostLoopCrossings) return;
+        std::ranges::sort(crossings);
+        // A loop that no other crossing lies on goes when any of it comes too near; one holding
+        // another, or crossing it, holds both the part that comes too near and the part that
+        // stays, so it goes only when most of it comes too near, and after the simple ones.
+        auto simple = [&](double from, double to) {
+            auto inside = [&](double x) {
+                if (x < from - kZero) x += total;
+                return x > from + kZero && x < to - kZero;
+            };
+            return std::ranges::none_of(crossings, [&](const auto& c) { return inside(c.first) || inside(c.second); });
+        };
+        auto goes = [&](double from, double to, bool simple_only) {
+            const int near = offset_loop_near_samples(w.pieces, at, from, to, source, d);
+            return simple(from, to) ? near > 0 : !simple_only && 2 * near > kLoopSamples;
+        };
+        auto part = [&](double from, double to) { return sub_polyline(w.pieces, from, to, w.widths, w.held); };
+        std::optional<std::vector<PolyVertex>> cut;
+        for (const bool simple_only : {true, false}) {
+            for (const auto& [a, b] : crossings) {
+                std::vector<PolyVertex> v;
+                if (goes(a, b, simple_only)) {
+                    v = out.closed ? part(b, total) : part(0.0, a);
+                    std::vector<PolyVertex> rest = out.closed ? part(0.0, a) : part(b, total);
+                    if (!v.empty() && !rest.empty() && v.back().p.dist(rest.front().p) <= 1e-9) v.pop_back();
+                    v.insert(v.end(), rest.begin(), rest.end());
+                } else if (out.closed && goes(b, total + a, simple_only)) {
+                    v = part(a, b);
+                } else {
+                    continue;
+                }
+                if (out.closed && v.size() > 1 && v.back().p.dist(v.front().p) <= 1e-9) v.pop_back();
+                if (v.size() >= 2) {
+                    cut = std::move(v);
+                    break;
+                }
+            }
+            if (cut) break;
+        }
+        if (!cut) return;
+        out.vertices = std::move(*cut);
+    }
+}
+
 std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, double d, Vec2 side) {
     std::vector<std::size_t> starts;
     const std::vector<Segment> pieces = source.polyline().segments(starts);
@@ -242,6 +352,7 @@ std::optional<ent::EntityKind> offset_polyline(const ent::LwPolyline& source, do
     // Nor when it comes out flat or wound the other way, as when its rounded ends vanished and the
     // sides that are left passed each other (those never cross, so no piece runs back).
     if (source.closed && collapsed(source.polyline().area(), out.polyline().area())) return std::nullopt;
+    cut_offset_loops(out, pieces, d);
     return out;
 }
 

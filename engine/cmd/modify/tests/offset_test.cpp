@@ -186,6 +186,57 @@ TEST(OffsetGeometry, PiecesThatRunBackGo) {
     }
 }
 
+// Where the source is narrower than twice the distance, the loops the offset ties round itself
+// go, cut off where it crosses, and so does a loop of it that stays nearer the source: a U offset
+// inward past the middle of its arms keeps only its base, whichever vertex the U starts at.
+TEST(OffsetGeometry, LoopsNearerTheSourceThanTheDistanceGo) {
+    struct Case {
+        const char* name;
+        std::vector<Vec2> source;
+        bool closed;
+        Vec2 side;
+        double distance;
+        std::vector<Vec2> offset;
+    };
+    const std::vector<Vec2> base = {{2.5, 2.5}, {27.5, 2.5}, {27.5, 5.5}, {2.5, 5.5}};
+    const Case cases[] = {
+        {"U from its corner", {{0, 0}, {30, 0}, {30, 20}, {26, 20}, {26, 8}, {4, 8}, {4, 20}, {0, 20}}, true, {2, 2}, 2.5,
+         base},
+        {"U from an arm", {{0, 20}, {0, 0}, {30, 0}, {30, 20}, {26, 20}, {26, 8}, {4, 8}, {4, 20}}, true, {2, 2}, 2.5,
+         base},
+        {"U from inside", {{26, 8}, {4, 8}, {4, 20}, {0, 20}, {0, 0}, {30, 0}, {30, 20}, {26, 20}}, true, {2, 2}, 2.5,
+         base},
+        {"arms wide enough", {{0, 0}, {30, 0}, {30, 20}, {26, 20}, {26, 8}, {4, 8}, {4, 20}, {0, 20}}, true, {2, 2}, 1.5,
+         {{1.5, 1.5}, {28.5, 1.5}, {28.5, 18.5}, {27.5, 18.5}, {27.5, 6.5}, {2.5, 6.5}, {2.5, 18.5}, {1.5, 18.5}}},
+        {"a narrow slot in an open line", {{0, 0}, {10, 0}, {10, -5}, {12, -5}, {12, 0}, {20, 0}}, false, {5, 2}, 3,
+         {{0, 3}, {9, 3}, {20, 3}}},
+    };
+    for (const Vec2 o : {Vec2{0, 0}, Vec2{4.5e6, 5.6e6}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (o.x == 0 ? "" : ", far out"));
+            std::vector<PolyVertex> v;
+            for (Vec2 p : c.source) v.push_back({o + p, 0.0, 0.5, 0.5});
+            auto made = offset_kind(poly(v, c.closed), c.distance, o + c.side);
+            ASSERT_TRUE(made);
+            const auto& out = made->get_if<Type::LwPolyline>()->vertices;
+            ASSERT_EQ(out.size(), c.offset.size());
+            // The same loop, from whichever of its vertices it starts.
+            std::size_t first = 0;
+            while (first < out.size() && out[first].p.dist(o + c.offset[0]) > 1e-8) ++first;
+            ASSERT_LT(first, out.size());
+            std::vector<Vec2> got;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                const PolyVertex& p = out[(first + i) % out.size()];
+                got.push_back(p.p - o);
+                if (c.closed || i + 1 < out.size()) {
+                    EXPECT_EQ(p.start_width + p.end_width, 1.0) << i;
+                }
+            }
+            test::draw::expect_near(got, c.offset, 1e-8);
+        }
+    }
+}
+
 TEST(OffsetGeometry, EllipsesAndSplines) {
     // A full ellipse offset outward: a closed polyline of straight pieces, repeating its first vertex.
     ent::Ellipse e;
