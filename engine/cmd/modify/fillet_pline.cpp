@@ -85,15 +85,27 @@ std::vector<PolyVertex> rebuild(const std::vector<PolyVertex>& v, bool closed, c
         }
     };
     count = 0;
-    for (std::size_t k = 0; k < v.size(); ++k) {
+    const std::size_t n = v.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        // What is left of the piece from this vertex keeps the widths it had there: a taper
+        // runs on between its cut ends as it ran between its vertices.
+        PolyVertex piece = v[k];
+        if (closed || k + 1 < n) {
+            const double len = v[k].p.dist(v[(k + 1) % n].p);
+            const double cut_end = c.before[(k + 1) % n];
+            if (len > kZero && len - cut_end > kZero) {
+                modify::taper_on(piece, false, (len - cut_end) / len);
+                modify::taper_on(piece, true, (len - cut_end - c.after[k]) / (len - cut_end));
+            }
+        }
         if (c.before[k] <= kStraight && c.after[k] <= kStraight) {
-            append(v[k]);
+            append(piece);
             continue;
         }
         const Vec2 o = v[k].p;
-        append({o + c.before[k] * c.u[k], c.bulge[k], v[k].start_width, v[k].end_width});
+        append({o + c.before[k] * c.u[k], c.bulge[k], piece.start_width, piece.start_width});
         // The corner's own two points stay two, however small its arc.
-        out.push_back({o + c.after[k] * c.w[k], 0.0, v[k].start_width, v[k].end_width});
+        out.push_back({o + c.after[k] * c.w[k], 0.0, piece.start_width, piece.end_width});
         ++count;
     }
     if (closed && out.size() > 2 && out.back().p.dist(out.front().p) <= kZero) out.pop_back();
@@ -331,12 +343,20 @@ std::expected<Outcome, EngineError> same_polyline(Session& session, const ent::E
         f_start = (f_start + n - e_start) % n;
         e_start = 0;
     }
-    const PolyVertex& widths = v[(e_start + 1) % n];
     std::vector<PolyVertex> out;
     out.reserve(n + 2);
     for (std::size_t k = 0; k <= e_start; ++k) out.push_back(v[k]);
-    push_point(out, {piece.a, piece.bulge, widths.start_width, widths.end_width});
-    push_point(out, {piece.b, 0.0, widths.start_width, widths.end_width});
+    // The two pieces keep the widths of what is left of them, a taper running on to the cuts;
+    // the corner piece takes the width the later one starts with.
+    if (const double len = se.start().dist(se.end()); len > kZero) {
+        modify::taper_on(out.back(), false, se.start().dist(piece.a) / len);
+    }
+    PolyVertex f = v[f_start];
+    if (const double len = sf.start().dist(sf.end()); len > kZero) {
+        modify::taper_on(f, true, piece.b.dist(sf.end()) / len);
+    }
+    push_point(out, {piece.a, piece.bulge, f.start_width, f.start_width});
+    push_point(out, {piece.b, 0.0, f.start_width, f.end_width});
     for (std::size_t k = f_start + 1; k < n; ++k) push_point(out, v[k]);
     ent::LwPolyline changed = poly;
     changed.vertices = std::move(out);

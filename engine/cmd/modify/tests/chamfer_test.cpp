@@ -268,6 +268,44 @@ TEST(PolylineCorners, EndSegmentAndLine) {
                    "A polyline fillets or chamfers with a line, or with another segment of itself.");
 }
 
+// Corners cut on one polyline leave each piece the widths of what is left of it, a taper running
+// on to the cuts; the corner piece takes the width the next piece starts with.
+TEST(PolylineCorners, TaperedPiecesKeepTheirTaper) {
+    using W = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        const char* command;
+        Json params;  // with the handle put in
+        W widths;     // of each vertex after
+    } cases[] = {
+        {"every corner filleted", "fillet", {{"polyline", true}, {"radius", 2}}, W{{1, 2.6}, {1.6, 1.6}, {1.6, 0}, {0, 0}}},
+        {"two pieces chamfered",
+         "chamfer",
+         {{"h1", ""}, {"p1", Json::array({5, 0})}, {"h2", ""}, {"p2", Json::array({10, 5})}, {"d1", 2}, {"d2", 5}},
+         W{{1, 2.6}, {1, 1}, {1, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        // 1 to 3 wide along the first piece, 2 to 0 along the second.
+        const Handle p = add(s, ent::LwPolyline{{{{0, 0}, 0.0, 1.0, 3.0}, {{10, 0}, 0.0, 2.0, 0.0}, {{10, 10}}}, false});
+        Json params = c.params;
+        if (params.contains("h1")) {
+            params["h1"] = p.hex();
+            params["h2"] = p.hex();
+        } else {
+            params["handle"] = p.hex();
+        }
+        ASSERT_TRUE(s.execute(c.command, params));
+        const auto got = vertices(s, p);
+        ASSERT_EQ(got.size(), c.widths.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].start_width, c.widths[i].first, 1e-12) << i;
+            EXPECT_NEAR(got[i].end_width, c.widths[i].second, 1e-12) << i;
+        }
+    }
+}
+
 // The tapered end piece cut or lengthened to the corner with a line keeps the widths of the part
 // of it kept, at either end of the polyline; the corner pieces take the end vertex's widths.
 TEST(PolylineCorners, ATaperedEndPieceKeepsItsTaper) {
