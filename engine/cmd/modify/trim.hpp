@@ -120,10 +120,10 @@ struct Widths {
     double end = 0.0;
 };
 
-// The widths of a 2D polyline's end piece whose free end moved along it, its length (or sweep)
-// now `ratio` times what it was: the taper runs on evenly past the old end, so that the part kept
-// is drawn at the widths it had; a width that would run below 0 is 0. `start_moves` when the
-// piece's start is the free end.
+// The widths of a 2D polyline's piece (held by the vertex it starts at) one end of which moved
+// along it, its length (or sweep) now `ratio` times what it was: the taper runs on evenly to the
+// new end, so that the part kept is drawn at the widths it had; a width that would run below 0
+// is 0. `start_moves` when the piece's start is the end that moved.
 void taper_on(PolyVertex& piece, bool start_moves, double ratio);
 
 // A piece's ends and bulge as its polyline holds them: an arc piece gives its ends and sweep back
