@@ -426,7 +426,9 @@ std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeO
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
-    const brivok_doc::Space space = session.space();
+    // The edges lie on the sheet of the object they cut or bound, which a call by handle may name
+    // in another space than the current one.
+    const brivok_doc::Space space = drawing.space_of(self).value_or(session.space());
     if (drawing.space(space) == nullptr) return std::unexpected(EngineError::no_document());
     EdgeSet out;
     if (opts.edges && opts.edges->empty()) return out;

@@ -92,13 +92,14 @@ struct EdgeSet {
 // The signed distance of p from the line or circle that carries a piece (left of a line, outside
 // a circle positive), and its gradient.
 double carrier_distance(const Segment& piece, Vec2 p, Vec2& grad);
-// The edges, in store order and each entity's primitive order: straight and circular pieces as
-// they are, circles as full-turn arcs, ellipses and splines as chords (1e-4 relative and
-// absolute), rays and construction lines as pieces 1e8 either way of their base, solids by their
-// outline; points, texts, references and dimensions give none. Hidden entities, those on layers
+// The edges in the space of `self` (the current space when no space holds it), in store order
+// and each entity's primitive order: straight and circular pieces as they are, circles as
+// full-turn arcs, ellipses and splines as chords (1e-4 relative and absolute), rays and
+// construction lines as pieces 1e8 either way of their base, solids by their outline; points,
+// texts, references and dimensions give none. Hidden entities, those on layers
 // off or frozen, and `self` are passed over; so are entities whose box misses `near` when the
 // edges are not lengthened (an edge that cannot reach the object changes nothing). "no active
-// document" without a document or when the current layout does not exist.
+// document" without a document or when that layout does not exist.
 std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,
                                              const std::optional<Bounds2>& near = std::nullopt);
 

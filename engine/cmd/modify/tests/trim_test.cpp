@@ -384,15 +384,24 @@ TEST(Trim, EdgesChosenHiddenAndLengthened) {
 TEST(Trim, PiecesStayInTheObjectsSpaceAndLocksRefuse) {
     Session s = session();
     const Space paper = Space::paper("Layout1");
-    // Edges come from the current space (model space here), the pieces go to the object's own.
+    // The edges and the pieces are the object's own space's, whichever space is current (model
+    // space here): a line of another sheet neither cuts nor bounds it.
     add(s, line({5, -5}, {5, 5}), {}, paper);
     add_line(s, {7, -5}, {7, 5});
+    add_line(s, {12, -5}, {12, 5});
     const Handle m = add(s, line({0, 0}, {10, 0}), {}, paper);
     auto r = trim(s, m, {2, 0});
     ASSERT_TRUE(r) << r.error();
     const Handle piece = answer_handles(*r).at(0);
     EXPECT_EQ(*(*s.doc())->space_of(piece), paper);
-    expect_line(s, piece, {7, 0}, {10, 0});
+    expect_line(s, piece, {5, 0}, {10, 0});
+    EXPECT_EQ(extend(s, piece, {9, 0}).error(), "Object does not intersect an edge.");
+    // Quick mode cuts it at its own sheet's edge too, rather than erasing it as crossing nothing.
+    const Handle q = add(s, line({0, 1}, {10, 1}), {}, paper);
+    r = trim(s, q, {2, 1}, {{"mode", "quick"}});
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(answer_handles(*r).size(), 1u);
+    expect_line(s, answer_handles(*r).at(0), {5, 1}, {10, 1});
 
     lock(s, "Held");
     ent::Common held;
