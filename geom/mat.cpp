@@ -30,6 +30,44 @@ Mat3 Mat3::mirror(Vec2 p, Vec2 q) {
     return m;
 }
 
+std::optional<Mat3> Mat3::through(std::span<const Vec2> from, std::span<const Vec2> to) {
+    const std::size_t n = from.size();
+    if (n < 3 || to.size() != n) return std::nullopt;
+    // About the centroids, so that far from the origin the sums keep their digits.
+    Vec2 cf, ct;
+    for (std::size_t i = 0; i < n; ++i) {
+        cf = cf + from[i];
+        ct = ct + to[i];
+    }
+    cf = cf * (1.0 / static_cast<double>(n));
+    ct = ct * (1.0 / static_cast<double>(n));
+    double sxx = 0.0, sxy = 0.0, syy = 0.0, uxx = 0.0, uxy = 0.0, uyx = 0.0, uyy = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 p = from[i] - cf;
+        const Vec2 q = to[i] - ct;
+        sxx += p.x * p.x;
+        sxy += p.x * p.y;
+        syy += p.y * p.y;
+        uxx += q.x * p.x;
+        uxy += q.x * p.y;
+        uyx += q.y * p.x;
+        uyy += q.y * p.y;
+    }
+    const double dt = sxx * syy - sxy * sxy;
+    // Collinear points fix no map across their line.
+    if (!std::isfinite(dt) || !(dt > 1e-12 * (sxx + syy) * (sxx + syy))) return std::nullopt;
+    const double k = 1.0 / dt;
+    Mat3 m;
+    m.a = (uxx * syy - uxy * sxy) * k;
+    m.c = (uxy * sxx - uxx * sxy) * k;
+    m.b = (uyx * syy - uyy * sxy) * k;
+    m.d = (uyy * sxx - uyx * sxy) * k;
+    const Vec2 shift = ct - m.apply_vector(cf);
+    m.e = shift.x;
+    m.f = shift.y;
+    return m;
+}
+
 std::optional<Mat3> Mat3::inverse() const {
     double dt = det();
     if (!std::isfinite(dt) || std::fabs(dt) < 1e-300) return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "geom/vec.hpp"
 
@@ -20,6 +21,9 @@ struct Mat3 {
     static constexpr Mat3 scale_about(Vec2 c, double s) { return {s, 0.0, 0.0, s, c.x - s * c.x, c.y - s * c.y}; }
     // Reflection in the line through p and q; the identity when they are within 1e-9.
     static Mat3 mirror(Vec2 p, Vec2 q);
+    // The map taking each point of `from` nearest to the point of `to` at its index, by least
+    // squares; absent when the lists differ in length or the points of `from` all lie on one line.
+    static std::optional<Mat3> through(std::span<const Vec2> from, std::span<const Vec2> to);
 
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
     constexpr Vec2 apply_vector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,21 @@ TEST(Vec2, NormalizedNearMirror) {
     EXPECT_EQ(Vec2(1, 1).mirror({2, 2}, {2, 2}), Vec2(1, 1));
     EXPECT_DOUBLE_EQ(Vec2(0, -1).angle(), 3 * kPi / 2);
     EXPECT_DOUBLE_EQ(Vec2(1, 1).angle_to({1, 3}), kPi / 2);
+}
+
+TEST(Mat3, ThroughPointPairs) {
+    // A turn, a mirror and a shift, far from the origin, found again from the points it moved.
+    const Mat3 m = Mat3::rotate_about({1e6, 2e6}, 0.4).then(Mat3::mirror({0, 0}, {1, 3})).then(Mat3::translation(5, -2));
+    const std::vector<Vec2> from{{1e6, 2e6}, {1e6 + 10, 2e6}, {1e6 + 10, 2e6 + 4}, {1e6 - 3, 2e6 + 7}};
+    std::vector<Vec2> to;
+    for (Vec2 p : from) to.push_back(m.apply(p));
+    const auto got = Mat3::through(from, to);
+    ASSERT_TRUE(got);
+    for (Vec2 p : {Vec2{1e6 + 5, 2e6 + 5}, Vec2{1e6 - 20, 2e6 + 1}}) expect_near(got->apply(p), m.apply(p), 1e-6);
+    // Points on one line leave the map across it open; lists must pair up.
+    EXPECT_FALSE(Mat3::through(std::vector<Vec2>{{0, 0}, {1, 1}, {3, 3}}, std::vector<Vec2>{{0, 0}, {1, 0}, {3, 0}}));
+    EXPECT_FALSE(Mat3::through(from, std::span<const Vec2>(to).first(3)));
+    EXPECT_FALSE(Mat3::through(std::span<const Vec2>(from).first(2), std::span<const Vec2>(to).first(2)));
 }
 
 TEST(Mat3, ComposeInvertRotateMirror) {

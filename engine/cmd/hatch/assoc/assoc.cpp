@@ -16,6 +16,7 @@
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/store_filter.hpp"
+#include "geom/mat.hpp"
 #include "geom/region.hpp"
 
 namespace brivok_engine::cmd::hatch::assoc {
@@ -93,6 +94,52 @@ std::vector<Handle> along_loop(const brivok_doc::Drawing& old, const brivok_doc:
 double map_axis(double q, double from_min, double from_size, double to_min, double to_size) {
     if (std::abs(from_size) > 1e-12 && std::isfinite(to_size)) return to_min + (q - from_min) / from_size * to_size;
     return q + (to_min - from_min);
+}
+
+// The one plane map that took all the objects from where they were to where they are, when
+// their linework fits one within `tol`: turned or mirrored with them, the area inside them went
+// the same way, which laying their boxes onto each other can't follow.
+std::optional<brivok_geom::Mat3> objects_motion(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current,
+                                                std::span<const Handle> objects, double tt, double tol) {
+    std::vector<Vec2> from;
+    std::vector<Vec2> to;
+    // The same with arcs run backwards, as a mirrored arc runs.
+    std::vector<Vec2> reversed;
+    // Linework only run the other way (a reversed polyline) stayed where it was: it gives a
+    // mirror that would send the area to its mirror image.
+    bool moved = false;
+    for (Handle h : objects) {
+        const auto was = old.entity(h);
+        const auto now = current.entity(h);
+        if (!was || !now) return std::nullopt;
+        const Type t = now->kind.type();
+        // Cut to the box they lie in, or cut from the circle's angle 0 whichever way it turned.
+        if (t == Type::XLine || t == Type::Ray || t == Type::Circle) continue;
+        const auto a = object_polys(old, *was, tt, Bounds2{});
+        const auto b = object_polys(current, *now, tt, Bounds2{});
+        if (a.size() != b.size()) return std::nullopt;
+        const bool runs = t == Type::Arc || t == Type::Ellipse;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const std::size_t n = a[i].size();
+            if (b[i].size() != n) return std::nullopt;
+            moved = moved || (a[i] != b[i] && !std::equal(a[i].begin(), a[i].end(), b[i].rbegin()));
+            for (std::size_t k = 0; k < n; ++k) {
+                from.push_back(a[i][k]);
+                to.push_back(b[i][k]);
+                reversed.push_back(runs ? b[i][n - 1 - k] : b[i][k]);
+            }
+        }
+    }
+    if (!moved) return std::nullopt;
+    for (const std::vector<Vec2>* target : {&to, &reversed}) {
+        if (target == &reversed && reversed == to) break;
+        const auto m = brivok_geom::Mat3::through(from, *target);
+        if (!m) continue;
+        bool fits = true;
+        for (std::size_t i = 0; i < from.size() && fits; ++i) fits = (m->apply(from[i]) - (*target)[i]).len() <= tol;
+        if (fits) return m;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -227,7 +274,10 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
             }
         }
         if (const auto q = brivok_geom::region::interior_point(was, holes)) {
+            const auto motion =
+                &old == &current ? std::nullopt : objects_motion(old, current, objects, tt, std::max(tt, gt));
             const auto carry = [&](Vec2 v) {
+                if (motion) return motion->apply(v);
                 return Vec2{map_axis(v.x, ob.min.x, ob.width(), nb.min.x, nb.width()),
                             map_axis(v.y, ob.min.y, ob.height(), nb.min.y, nb.height())};
             };

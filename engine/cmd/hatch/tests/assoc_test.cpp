@@ -170,6 +170,45 @@ TEST(HatchAssoc, PickedAreaTransformedWithItsObjects) {
     }
 }
 
+// An L-shaped room of lines, with a door swing cut off in its short arm, turned or mirrored
+// without its hatch: the hatch goes where the room went. Laid from the room's old box onto its
+// new one, the area's inside fell in the corner outside the L, and the hatch was released.
+TEST(HatchAssoc, PickedAreaFollowsItsObjectsTurnedOrMirroredWithoutIt) {
+    const char* const cases[] = {
+        R"(rotate {"base":[0,0],"angle":90)",         R"(rotate {"base":[5,5],"angle":30)",
+        R"(rotate {"base":[50,50],"angle":180)",      R"(mirror {"p1":[-50,0],"p2":[-50,10],"erase":true)",
+        R"(mirror {"p1":[0,0],"p2":[10,10],"erase":true)",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        Session s = session();
+        std::vector<Handle> room;
+        const std::array<Vec2, 6> corners{Vec2{0, 0}, Vec2{100, 0}, Vec2{100, 20}, Vec2{20, 20}, Vec2{20, 100}, Vec2{0, 100}};
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const Vec2 a = corners[i], b = corners[(i + 1) % corners.size()];
+            room.push_back(add_line(s, a.x, a.y, b.x, b.y));
+        }
+        room.push_back(add_line(s, 60, 0, 60, 15));
+        room.push_back(*s.add_entity(ent::Arc{{60, 0, 0}, 15, 0, brivok_geom::kPi / 2}));
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[10,50]]})"));
+        const std::string area_of = fmt::format(R"({{"handle":"{}"}})", h.hex());
+        const double area = run(s, "area", area_of).at("area").get<double>();
+        EXPECT_NEAR(area, 3600 - brivok_geom::kPi * 225 / 4, 1.0);
+        (void)s.take_output();
+        const std::string_view call = c;
+        const std::size_t cut = call.find(' ');
+        std::string params = R"({"handles":[)";
+        for (Handle r : room) params += fmt::format(R"({}"{}")", params.back() == '[' ? "" : ",", r.hex());
+        params += "]," + std::string(call.substr(cut + 2)) + "}";
+        run(s, std::string(call.substr(0, cut)), params);
+        EXPECT_TRUE(s.take_output().empty());
+        const ent::Hatch now = hatch_of(s, h);
+        EXPECT_TRUE(now.associative);
+        ASSERT_EQ(now.loops.size(), 1u);
+        EXPECT_NEAR(run(s, "area", area_of).at("area").get<double>(), area, 0.1);
+    }
+}
+
 // A wall stretched a little, or a small drawing's wall, takes the hatch along: STRETCH rewrites
 // the hatch it catches without moving it (its first grip outside the window), and the refilled
 // loop, within the shape test's slack of the old one, was passed over for the old loop.
