@@ -299,6 +299,33 @@ TEST(DxfReadHatch, BoundaryPaths) {
               (std::vector<brivok_doc::Handle>{brivok_doc::Handle(0xA), brivok_doc::Handle(0xB)}));
 }
 
+// A hatch seen from below runs mirrored in the world: its pattern lines turn the other way, a
+// gradient runs towards the mirrored side. Only the hatch's angle was mirrored, so ANSI31 at 30
+// degrees in its plane (lines at 75, 105 in the world) was drawn and saved with lines at 75.
+TEST(DxfReadHatch, SeenFromBelowItsPatternAndGradientRunMirrored) {
+    const auto world_angle = [](const entity::Hatch& h, std::size_t i) {
+        return std::fmod(h.angle * 180.0 / kPi + h.patternLines.at(i).angle + 720.0, 180.0);
+    };
+    const auto below = as<Type::Hatch>("HATCH", {{230, "-1"}, {2, "ANSI31"}, {70, "0"}, {52, "30"}, {91, "0"}, {78, "1"},
+                                                {53, "75"}, {43, "0"}, {44, "0"}, {45, "-0.12074072828613354"},
+                                                {46, "0.03235238063781509"}, {79, "0"}});
+    ASSERT_EQ(below.patternLines.size(), 1u);
+    EXPECT_NEAR(world_angle(below, 0), 105.0, 1e-9);
+    EXPECT_NEAR(below.patternLines[0].delta.y, -0.125, 1e-12);
+    // Families at other angles each turn their own way; the steps between lines go across.
+    const auto mine = as<Type::Hatch>("HATCH", {{230, "-1"}, {2, "MINE"}, {70, "0"}, {91, "0"}, {78, "2"}, {53, "0"},
+                                               {43, "0"}, {44, "1"}, {45, "0"}, {46, "2"}, {79, "0"}, {53, "60"}, {43, "0"},
+                                               {44, "0"}, {45, "-1.7320508075688772"}, {46, "1"}, {79, "0"}});
+    ASSERT_EQ(mine.patternLines.size(), 2u);
+    EXPECT_NEAR(world_angle(mine, 0), 0.0, 1e-9);
+    EXPECT_NEAR(world_angle(mine, 1), 120.0, 1e-9);
+    EXPECT_NEAR(mine.patternLines[0].origin.y, -1.0, 1e-12);
+    const auto gradient = as<Type::Hatch>("HATCH", {{230, "-1"}, {91, "0"}, {450, "1"}, {460, "0.5"}});
+    ASSERT_TRUE(gradient.gradient);
+    EXPECT_NEAR(gradient.gradient->angle, kPi - 0.5, 1e-12);
+    EXPECT_TRUE(gradient.patternLines.empty());
+}
+
 TEST(DxfReadHatch, PatternsAndGradients) {
     const auto plain = as<Type::Hatch>("HATCH", {{91, "0"}});
     EXPECT_EQ(plain.pattern, "SOLID");
