@@ -126,14 +126,22 @@ std::vector<std::pair<double, double>> Spline::length_intervals(std::span<const 
     return out;
 }
 
+namespace {
+
+// The length of the spline over [x0, x1], by quadrature of its speed.
+double spline_piece_length(const Spline& s, double x0, double x1) {
+    return nurbs::gauss(x0, x1, [&s](double u) { return internal::derivative_valid(s, u).len(); });
+}
+
+}  // namespace
+
 double Spline::length_between(double a, double b) const {
     if (!is_valid() || !std::isfinite(a) || !std::isfinite(b)) return 0.0;
     const auto [lo, hi] = domain();
     const double from = std::clamp(std::min(a, b), lo, hi);
     const double to = std::clamp(std::max(a, b), lo, hi);
-    auto speed = [this](double t) { return internal::derivative_valid(*this, t).len(); };
     double sum = -0.0;
-    for (const auto& [x0, x1] : length_intervals(knots, from, to)) sum += nurbs::gauss(x0, x1, speed);
+    for (const auto& [x0, x1] : length_intervals(knots, from, to)) sum += spline_piece_length(*this, x0, x1);
     return std::isfinite(sum) ? sum : 0.0;
 }
 
@@ -154,13 +162,12 @@ double spline_walk_start(const Spline& s, double t0) {
 
 // The parameter `rest` along the interval [x0, x1] from its near end (x0 forward, x1 backward).
 double spline_bisect_interval(const Spline& s, double x0, double x1, double rest, bool forward) {
-    auto speed = [&s](double u) { return internal::derivative_valid(s, u).len(); };
     const double near = forward ? x0 : x1;
     double far = forward ? x1 : x0;
     double a = near;
     for (int step = 0; step < 60; ++step) {
         const double mid = (far + a) / 2.0;
-        const double len = nurbs::gauss(std::min(near, mid), std::max(near, mid), speed);
+        const double len = spline_piece_length(s, std::min(near, mid), std::max(near, mid));
         if (rest > len) {
             a = mid;
         } else {
@@ -185,11 +192,10 @@ double Spline::param_at_length(double t0, double d) const {
     if (!is_valid() || d == 0.0 || !std::isfinite(d)) return t;
     const bool forward = d > 0.0;
     const auto intervals = spline_walk_intervals(*this, t, forward);
-    auto speed = [this](double u) { return internal::derivative_valid(*this, u).len(); };
     const double target = std::fabs(d);
     double covered = 0.0;
     for (const auto& [x0, x1] : intervals) {
-        const double g = nurbs::gauss(x0, x1, speed);
+        const double g = spline_piece_length(*this, x0, x1);
         if (g > 0.0 && covered + g >= target) return spline_bisect_interval(*this, x0, x1, target - covered, forward);
         covered += g;
     }
@@ -203,10 +209,9 @@ SplineLengthWalk Spline::length_walk(double t0, bool forward) const {
     if (!is_valid()) return walk;
     walk.intervals = spline_walk_intervals(*this, walk.start, forward);
     walk.ends.reserve(walk.intervals.size());
-    auto speed = [this](double u) { return internal::derivative_valid(*this, u).len(); };
     double covered = 0.0;
     for (const auto& [x0, x1] : walk.intervals) {
-        const double g = nurbs::gauss(x0, x1, speed);
+        const double g = spline_piece_length(*this, x0, x1);
         if (!(g >= 0.0) || !std::isfinite(covered + g)) walk.searchable = false;
         covered += g;
         walk.ends.push_back(covered);
