@@ -306,6 +306,9 @@ private:
     std::vector<std::pair<std::string, View>> dropped_views_;
     ViewSpace view_space() const;
     std::optional<std::size_t> last_previous_index() const;
+    // A kept previous view as the window shows it (a locked viewport keeps paper views).
+    View previous_view_shown(const PreviousView& kept) const;
+    PreviousView take_previous_view(std::size_t i);
 
     // The layout viewports (layout name, handle) whose view a zoom or pan has moved.
     std::vector<std::pair<std::string, Handle>> zoomed_viewports_;

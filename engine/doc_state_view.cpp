@@ -133,11 +133,21 @@ std::optional<std::size_t> DocState::last_previous_index() const {
     return std::nullopt;
 }
 
+View DocState::previous_view_shown(const PreviousView& kept) const {
+    auto vp = active_viewport();
+    return vp && vp->locked ? vp->to_model(kept.view) : kept.view;
+}
+
+DocState::PreviousView DocState::take_previous_view(std::size_t i) {
+    PreviousView kept = previous_views_[i];
+    previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(i));
+    return kept;
+}
+
 std::optional<View> DocState::last_previous_view() const {
     auto i = last_previous_index();
     if (!i) return std::nullopt;
-    auto vp = active_viewport();
-    return vp && vp->locked ? vp->to_model(previous_views_[*i].view) : previous_views_[*i].view;
+    return previous_view_shown(previous_views_[*i]);
 }
 
 bool DocState::last_previous_view_is(View v) const {
@@ -151,22 +161,19 @@ bool DocState::last_previous_view_is(View v) const {
 std::optional<View> DocState::pop_previous_view() {
     auto i = last_previous_index();
     if (!i) return std::nullopt;
-    const View v = *last_previous_view();
-    previous_views_.erase(previous_views_.begin() + static_cast<std::ptrdiff_t>(*i));
-    return v;
+    return previous_view_shown(take_previous_view(*i));
 }
 
 bool DocState::restore_previous_view() {
     auto i = last_previous_index();
     if (!i) return false;
     // Mapped to the window's view and back, the viewport's old view would come out a rounding off.
-    const std::optional<View> frame = previous_views_[*i].frame;
-    const View back = *pop_previous_view();
+    const PreviousView kept = take_previous_view(*i);
     auto vp = active_viewport();
-    if (frame && vp && !vp->locked) {
-        put_viewport_view(*vp, *frame);
+    if (kept.frame && vp && !vp->locked) {
+        put_viewport_view(*vp, *kept.frame);
     } else {
-        set_view_quiet(back);
+        set_view_quiet(previous_view_shown(kept));
     }
     return true;
 }
