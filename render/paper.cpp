@@ -147,14 +147,12 @@ Sheet Sheet::from_page(const brivok_doc::tables::PageSetup& page, double unit) {
 }
 
 double paper::paper_unit_mm(const brivok_doc::Drawing& drawing) {
-    const brivok_doc::header::HVal* v = drawing.header.get("MEASUREMENT");
-    const std::optional<std::int64_t> m = v ? v->as_i64() : std::nullopt;
-    return m == 1 ? 1.0 : kInch;
+    return brivok_doc::tables::metric_paper(drawing.header) ? 1.0 : kInch;
 }
 
 brivok_doc::tables::PageSetup paper::default_page(const brivok_doc::Drawing& drawing) {
     brivok_doc::tables::PageSetup page;
-    if (paper_unit_mm(drawing) == 1.0) {
+    if (brivok_doc::tables::metric_paper(drawing.header)) {
         if (const PaperSize* a4 = paper_size("A4")) {
             page.paper = std::string(a4->name);
             page.widthMm = a4->width_mm;

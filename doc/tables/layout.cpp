@@ -1,6 +1,10 @@
 #include "doc/tables/layout.hpp"
 
+#include "doc/header.hpp"
+
 namespace brivok_doc::tables {
+
+bool metric_paper(const header::Header& vars) { return vars.i64("MEASUREMENT", 0) == 1; }
 
 void serialize(brivok_base::json::Sink& s, const PageSetup& p) {
     s.begin_object();

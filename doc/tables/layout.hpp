@@ -10,7 +10,15 @@
 #include "base/json_sink.hpp"
 #include "doc/store.hpp"
 
+namespace brivok_doc::header {
+struct Header;
+}
+
 namespace brivok_doc::tables {
+
+// Whether a drawing's sheets are in millimetres and start on A4: it is metric, its header
+// variable MEASUREMENT reading as the integer 1; otherwise inches and letter paper.
+bool metric_paper(const header::Header& vars);
 
 struct PageSetup {
     std::string device = "None";  // a plotter configuration, or "None"

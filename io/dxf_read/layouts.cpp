@@ -134,8 +134,7 @@ Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& 
     Placement place;
     // A file gives a layout's plot scale in its own plot paper units; the drawing's paper units
     // are millimetres when it is metric, else inches.
-    const auto* measurement = d.header.get("MEASUREMENT");
-    const double drawing_mm = measurement != nullptr && measurement->as_i64() == 1 ? 1.0 : 25.4;
+    const double drawing_mm = brivok_render::paper::paper_unit_mm(d);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const LayoutEntry& a, const LayoutEntry& b) { return a.tab_order < b.tab_order; });
     for (LayoutEntry& e : entries) {

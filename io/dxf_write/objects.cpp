@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/table_style.hpp"
+#include "doc/tables/layout.hpp"
 #include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
@@ -325,8 +326,7 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     entry(w, "Model", o.model_layout);
     for (const LayoutEntry& l : plan.layouts) entry(w, l.layout->name, l.object_handle);
     // Paper units are millimetres in a metric drawing: the plot scale is written in them.
-    const auto* measurement = d.header.get("MEASUREMENT");
-    const bool mm_paper = measurement != nullptr && measurement->as_i64() == 1;
+    const bool mm_paper = brivok_doc::tables::metric_paper(d.header);
     layout_object(w, o.layout_dict, o.model_layout, "Model", 0, plan.model_record, brivok_doc::tables::PageSetup{},
                   std::nullopt, mm_paper);
     for (const LayoutEntry& l : plan.layouts) {

@@ -9,6 +9,7 @@
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/session.hpp"
+#include "render/paper.hpp"
 
 namespace brivok_engine::cmd::view {
 
@@ -16,15 +17,10 @@ namespace ascii = brivok_base::ascii;
 
 namespace {
 
-// Inches per millimetre: paper sizes are in millimetres, imperial paper space in inches.
-constexpr double kInchPerMm = 1.0 / 25.4;
-
 // The view that shows the whole sheet of a layout, centred with its height plus 15%.
 View sheet_view(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Layout* layout) {
     const brivok_doc::tables::PageSetup page = layout != nullptr ? layout->pageSetup : brivok_doc::tables::PageSetup{};
-    const auto* measurement = drawing.header.get("MEASUREMENT");
-    const auto metric = measurement != nullptr ? measurement->as_i64() : std::nullopt;
-    const double f = metric == 1 ? 1.0 : kInchPerMm;
+    const double f = 1.0 / brivok_render::paper::paper_unit_mm(drawing);
     const double w = page.landscape ? page.heightMm : page.widthMm;
     const double h = page.landscape ? page.widthMm : page.heightMm;
     return View{Vec2{w * f / 2, h * f / 2}, h * f * 1.15};
