@@ -19,8 +19,8 @@ namespace {
 constexpr std::size_t kMaxLayoutViews = 1'000'000;
 
 // The plot settings part of a LAYOUT record: the groups before its AcDbLayout marker.
-PageSetup page_setup(Tags plot) {
-    PageSetup p;
+void read_plot_settings(Tags plot, LayoutEntry& e) {
+    PageSetup& p = e.page_setup;
     const T g(plot);
     auto paper_size = [&](std::int32_t code) {
         const double v = g.f(code);
@@ -31,6 +31,9 @@ PageSetup page_setup(Tags plot) {
     if (known) {
         p.widthMm = std::min(w, h);
         p.heightMm = std::max(w, h);
+        // A layout never set up (no paper size) is set up afresh by whoever opens it: its scale
+        // is the default one, in no units of its own.
+        e.paper_units = g.i(72);
     }
     for (int i = 0; i < 4; ++i) {
         if (const Tag* t = g.find(40 + i)) {
@@ -69,7 +72,6 @@ PageSetup page_setup(Tags plot) {
     const std::int64_t area = g.i(74).value_or(-1);
     p.plotArea = area >= 0 && area <= 4 ? areas[area] : "layout";
     p.plotStyleTable = g.s(7).value_or("");
-    return p;
 }
 
 }  // namespace
@@ -99,13 +101,7 @@ void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& object
         }
     e.name = name.value_or("");
     if (const auto tab = own.i(71)) e.tab_order = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*tab) & 0xFFFFFFFFu);
-    if (m > 0) {
-        e.page_setup = page_setup(tags.first(m));
-        // A layout never set up (no paper size) is set up afresh by whoever opens it: its scale
-        // is the default one, in no units of its own.
-        const T plot(tags.first(m));
-        if (plot.f(44) > 0.0 && plot.f(45) > 0.0) e.paper_units = plot.i(72);
-    }
+    if (m > 0) read_plot_settings(tags.first(m), e);
     entries.push_back(std::move(e));
 }
 
