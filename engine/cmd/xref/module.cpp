@@ -24,15 +24,14 @@ hooks::DrawingPtr rebase_xrefs(const brivok_doc::Drawing& drawing, const std::op
 
 std::vector<std::string> load_xrefs(brivok_doc::Drawing& drawing, const std::vector<std::string>& names,
                                     const std::optional<std::string>& host_path) {
-    // One budget for the call, as for an opened drawing.
-    xref::load::Budget budget;
-    std::vector<std::string> out;
+    std::vector<std::string> loaded;
     for (const std::string& name : names) {
         const auto block = drawing.block(name);
-        if (!block || !xref::is_xref(*block) || block->xrefStatus == xref::Unloaded) continue;
-        for (const auto& outcome : xref::load::load(drawing, name, host_path, budget)) {
-            for (std::string& line : outcome.lines()) out.push_back(std::move(line));
-        }
+        if (block && xref::is_xref(*block) && block->xrefStatus != xref::Unloaded) loaded.push_back(name);
+    }
+    std::vector<std::string> out;
+    for (const auto& outcome : xref::load::load_each(drawing, loaded, host_path)) {
+        for (std::string& line : outcome.lines()) out.push_back(std::move(line));
     }
     return out;
 }

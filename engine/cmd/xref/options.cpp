@@ -101,10 +101,6 @@ void serialize(brivok_base::json::Sink& sink, const Reloaded& r) {
     sink.end_array();
 }
 
-void append(std::vector<load::Outcome>& to, std::vector<load::Outcome> more) {
-    std::move(more.begin(), more.end(), std::back_inserter(to));
-}
-
 }  // namespace
 
 namespace {
@@ -167,14 +163,12 @@ std::expected<kit::Answer, EngineError> dash_xref_apply(Session& session, const 
         if (!names) return std::unexpected(names.error());
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
-        std::vector<load::Outcome> outcomes;
-        load::Budget budget;  // as for a reload
         for (const std::string& n : *names) {
             if (auto it = (*d)->blocks.find(n); it != (*d)->blocks.end()) {
                 brivok_doc::cow::make_mut(it->second)->xrefPath = path;
             }
-            append(outcomes, load::load(**d, n, doc_path, budget));
         }
+        const std::vector<load::Outcome> outcomes = load::load_each(**d, *names, doc_path);
         echo_all(session, outcomes);
         kit::Answer a = kit::Answer::object();
         a.set("path", path).set("xrefs", std::span<const std::string>(*names));
@@ -185,11 +179,7 @@ std::expected<kit::Answer, EngineError> dash_xref_apply(Session& session, const 
         if (!names) return std::unexpected(names.error());
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
-        std::vector<load::Outcome> outcomes;
-        // One budget for the whole command, as for an opened drawing: a pattern that selects
-        // many xrefs cannot multiply the limits.
-        load::Budget budget;
-        for (const std::string& n : *names) append(outcomes, load::load(**d, n, doc_path, budget));
+        const std::vector<load::Outcome> outcomes = load::load_each(**d, *names, doc_path);
         echo_all(session, outcomes);
         kit::Answer a = kit::Answer::object();
         a.record("xrefs", Reloaded{outcomes});

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,10 @@ std::vector<Outcome> load(brivok_doc::Drawing& drawing, std::string_view name,
                           const std::optional<std::string>& host_path, Budget& budget);
 std::vector<Outcome> load(brivok_doc::Drawing& drawing, std::string_view name,
                           const std::optional<std::string>& host_path);
+// Loads each named xref in turn under one budget, so that many names cannot multiply the limits:
+// the outcomes of each, in order.
+std::vector<Outcome> load_each(brivok_doc::Drawing& drawing, std::span<const std::string> names,
+                               const std::optional<std::string>& host_path);
 // Loads every xref that is not unloaded, in name order, under one budget.
 std::vector<Outcome> load_all(brivok_doc::Drawing& drawing, const std::optional<std::string>& host_path);
 

@@ -252,14 +252,8 @@ std::vector<Outcome> load(Drawing& drawing, std::string_view name, const std::op
     return load(drawing, name, host_path, budget);
 }
 
-std::vector<Outcome> load_all(Drawing& drawing, const std::optional<std::string>& host_path) {
-    std::vector<std::string> names;
-    for (const auto& [key, block] : drawing.blocks) {
-        if (block->xrefPath && block->xrefStatus != Unloaded && key.find('|') == std::string::npos) {
-            names.push_back(key);
-        }
-    }
-    // One budget for the whole drawing: a file naming many xrefs cannot multiply the limits.
+std::vector<Outcome> load_each(Drawing& drawing, std::span<const std::string> names,
+                               const std::optional<std::string>& host_path) {
     Budget budget;
     std::vector<Outcome> out;
     for (const std::string& n : names) {
@@ -267,6 +261,16 @@ std::vector<Outcome> load_all(Drawing& drawing, const std::optional<std::string>
         std::move(part.begin(), part.end(), std::back_inserter(out));
     }
     return out;
+}
+
+std::vector<Outcome> load_all(Drawing& drawing, const std::optional<std::string>& host_path) {
+    std::vector<std::string> names;
+    for (const auto& [key, block] : drawing.blocks) {
+        if (block->xrefPath && block->xrefStatus != Unloaded && key.find('|') == std::string::npos) {
+            names.push_back(key);
+        }
+    }
+    return load_each(drawing, names, host_path);
 }
 
 }  // namespace brivok_engine::cmd::xref::load
