@@ -4,6 +4,7 @@
 
 #include "base/quote.hpp"
 #include "doc/error.hpp"
+#include "doc/tables/name.hpp"
 
 namespace brivok_engine {
 
@@ -123,7 +124,8 @@ std::string must_be_path(std::string_view key) { return fmt::format("`{}` must b
 
 std::string read_only(std::string_view name) { return fmt::format("{} is read-only", name); }
 
-std::string xref_dependent(std::string_view word, std::string_view name) {
+std::optional<std::string> xref_refusal(std::string_view word, std::string_view name) {
+    if (!brivok_doc::tables::xref_dependent(name)) return std::nullopt;
     return fmt::format("`{}` is an xref-dependent {}", quote::text(name), word);
 }
 

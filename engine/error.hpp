@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -129,9 +130,10 @@ std::string must_be_path(std::string_view key);
 inline constexpr std::string_view kGivenText = "the given text";
 
 // ---- symbols ----
-// "`{name}` is an xref-dependent {word}": the host drawing's own use of such a symbol is refused
-// (brivok_doc::tables::xref_dependent).
-std::string xref_dependent(std::string_view word, std::string_view name);
+// The refusal of the host drawing's own use or change of a symbol that belongs to an external
+// reference (brivok_doc::tables::xref_dependent): "`{name}` is an xref-dependent {word}"; none for
+// a symbol of the drawing's own.
+std::optional<std::string> xref_refusal(std::string_view word, std::string_view name);
 
 // ---- system variables (invalid parameters of `setvar`) ----
 // "{NAME} is read-only"

@@ -193,9 +193,10 @@ std::expected<void, EngineError> fits_drawing(const brivok_doc::Drawing& drawing
     // save would not keep it. An xref's is held but left out of the saved file.
     const bool own = field != nullptr && field->var == n;
     const std::string_view word = own ? brivok_doc::tables::named_record(n) : std::string_view();
-    if (const std::string* text = held->if_text();
-        !word.empty() && text != nullptr && brivok_doc::tables::xref_dependent(*text)) {
-        return std::unexpected(cmd::bad("setvar", msg::xref_dependent(word, stored_record_name(drawing, word, *text))));
+    if (const std::string* text = held->if_text(); !word.empty() && text != nullptr) {
+        if (auto why = msg::xref_refusal(word, stored_record_name(drawing, word, *text))) {
+            return std::unexpected(cmd::bad("setvar", *why));
+        }
     }
     if (field != nullptr && field->var == n && held->if_text() != nullptr &&
         !brivok_doc::tables::unheld_names(drawing, Json{{n, *held->if_text()}}, &brivok_render::Arrowhead::is_builtin_name)
@@ -354,9 +355,7 @@ std::expected<void, EngineError> set_in_its_source(Session& session, const std::
         auto stored = current->stored(**d, value.get_ref<const std::string&>());
         if (!stored) return std::unexpected(cmd::bad("setvar", msg::invalid_value(n, msg::record_of_drawing(current->word))));
         // Nor one an xref brought in: the saved file leaves it out while the xref is loaded.
-        if (brivok_doc::tables::xref_dependent(*stored)) {
-            return std::unexpected(cmd::bad("setvar", msg::xref_dependent(current->word, *stored)));
-        }
+        if (auto why = msg::xref_refusal(current->word, *stored)) return std::unexpected(cmd::bad("setvar", *why));
         given = Json(std::move(*stored));
     }
     // A refused value leaves the drawing as it was (and unshared): try it on a copy first.

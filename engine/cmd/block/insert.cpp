@@ -247,8 +247,8 @@ StepResult InsertM::choose(Session& session, const std::string& name) {
         state_ = State::Name;
         return Step::Continue;
     }
-    if (brivok_doc::tables::xref_dependent(block->name)) {
-        session.echo(brivok_engine::msg::xref_dependent("block", block->name));
+    if (auto why = brivok_engine::msg::xref_refusal("block", block->name)) {
+        session.echo(*why);
         state_ = State::Name;
         return Step::Continue;
     }

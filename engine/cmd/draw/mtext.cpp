@@ -87,9 +87,7 @@ std::expected<kit::Answer, EngineError> run_mtext(Session& session, const kit::P
         const auto* style = (*doc)->text_style(**name);
         if (style == nullptr) return std::unexpected(p.bad(fmt::format(msg::kNoTextStyle, **name)));
         // A host text on an xref's style would lose it on saving, which leaves the style out.
-        if (brivok_doc::tables::xref_dependent(style->name)) {
-            return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("text style", style->name)));
-        }
+        if (auto why = brivok_engine::msg::xref_refusal("text style", style->name)) return std::unexpected(p.bad(*why));
         t.style = style->name;
     } else {
         t.style = text_style_name(session);

@@ -203,8 +203,8 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
     }
     for (const auto& s : styles) {
         if (brivok_base::ascii::iequals(s.name, name)) {
-            if (brivok_doc::tables::xref_dependent(s.name)) {
-                return std::unexpected(message(brivok_engine::msg::xref_dependent("text style", s.name)));
+            if (auto why = brivok_engine::msg::xref_refusal("text style", s.name)) {
+                return std::unexpected(message(*why));
             }
             o.style = s.name;
             // A style that fixes a height gives it to the text; Height can still change it.

@@ -353,9 +353,7 @@ StepResult TextM::choose_style(Session& session, const Input& in) {
     const auto* found = (*doc)->text_style(name);
     if (found == nullptr) return std::unexpected(message(fmt::format(msg::kCannotFindStyle, brivok_base::quote::text(name))));
     const std::string chosen = found->name;
-    if (brivok_doc::tables::xref_dependent(chosen)) {
-        return std::unexpected(message(brivok_engine::msg::xref_dependent("text style", chosen)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("text style", chosen)) return std::unexpected(message(*why));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("TEXTSTYLE", chosen);

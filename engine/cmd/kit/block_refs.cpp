@@ -105,9 +105,7 @@ std::expected<Handle, EngineError> insert_with(Session& session, std::string_vie
     if (!block) return std::unexpected(message(block_msg::not_found(name)));
     // An xref's block goes with the xref: the saved file leaves it out, a detach erases what
     // names it, so a reference of the host's own would be left naming nothing.
-    if (brivok_doc::tables::xref_dependent(block->name)) {
-        return std::unexpected(message(brivok_engine::msg::xref_dependent("block", block->name)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("block", block->name)) return std::unexpected(message(*why));
     ent::Insert ins = insert_entity(*block, at, sx, sy, rotation, base);
     const brivok_geom::Mat3 m = ins.transform(Vec2{block->base.x, block->base.y});
     const double up = reference_lift(ins, *block);

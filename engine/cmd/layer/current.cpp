@@ -21,9 +21,7 @@ std::expected<kit::Answer, EngineError> run_layer_current(Session& session, cons
     const auto at = index_of(**doc, *name);
     if (!at) return std::unexpected(p.bad(msg::no_layer(*name)));
     // New objects would go onto a row the saved file leaves out, which the xref's next load replaces.
-    if (const std::string& stored = (*doc)->layers[*at].name; brivok_doc::tables::xref_dependent(stored)) {
-        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("layer", stored)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("layer", (*doc)->layers[*at].name)) return std::unexpected(p.bad(*why));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;

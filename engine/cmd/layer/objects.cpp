@@ -168,9 +168,7 @@ std::expected<kit::Answer, EngineError> run_laymcur(Session& session, const kit:
     auto names = obj_layers(session, *handles);
     if (!names) return std::unexpected(names.error());
     if (names->empty()) return std::unexpected(p.bad(msg::kSelectObject));
-    if (brivok_doc::tables::xref_dependent(names->front())) {
-        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("layer", names->front())));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("layer", names->front())) return std::unexpected(p.bad(*why));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     set_current_thawed(**d, names->front());

@@ -48,8 +48,8 @@ std::expected<std::optional<std::string>, EngineError> loaded_linetype(
     const auto* lt = brivok_doc::tables::find_named(table, name);
     if (lt == nullptr) return std::unexpected(p.bad(msg::linetype_not_loaded(name)));
     // The host's own layer keeps a linetype the saved file keeps; an xref's layer may take its own.
-    if (brivok_doc::tables::xref_dependent(lt->name) && !brivok_doc::tables::xref_dependent(layer)) {
-        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("linetype", lt->name)));
+    if (!brivok_doc::tables::xref_dependent(layer)) {
+        if (auto why = brivok_engine::msg::xref_refusal("linetype", lt->name)) return std::unexpected(p.bad(*why));
     }
     return lt->name;
 }

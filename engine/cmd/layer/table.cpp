@@ -107,9 +107,7 @@ std::expected<kit::Answer, EngineError> run_layer_set(Session& session, const ki
     if (new_name) {
         if (is_fixed(old_name)) return std::unexpected(p.bad(msg::kRenameProtected));
         // The xref's objects on it would move to a host layer, and back at its next load.
-        if (brivok_doc::tables::xref_dependent(old_name)) {
-            return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("layer", old_name)));
-        }
+        if (auto why = brivok_engine::msg::xref_refusal("layer", old_name)) return std::unexpected(p.bad(*why));
         if (!valid_name(*new_name)) return std::unexpected(p.bad(msg::kInvalidName));
         if (!ascii::iequals(*new_name, old_name) && shared.layer(*new_name) != nullptr) {
             return std::unexpected(p.bad(msg::exists(*new_name)));

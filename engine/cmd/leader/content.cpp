@@ -33,8 +33,8 @@ std::expected<std::string, EngineError> block_name(const Session& session, std::
     }
     // An xref's block goes with the xref: the saved file leaves it out, so the multileader
     // would come back with no content.
-    if (brivok_doc::tables::xref_dependent(block->name)) {
-        return std::unexpected(EngineError::message(brivok_engine::msg::xref_dependent("block", block->name)));
+    if (auto why = brivok_engine::msg::xref_refusal("block", block->name)) {
+        return std::unexpected(EngineError::message(*why));
     }
     return block->name;
 }

@@ -234,9 +234,7 @@ std::expected<kit::Answer, EngineError> run_dimstyle_current(Session& session, c
     const DimStyle* style = (*doc)->dim_style(*name);
     if (style == nullptr) return std::unexpected(p.bad(msg::no_dimension_style(*name)));
     const std::string stored = style->name;
-    if (brivok_doc::tables::xref_dependent(stored)) {
-        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("dimension style", stored)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("dimension style", stored)) return std::unexpected(p.bad(*why));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("DIMSTYLE", stored);

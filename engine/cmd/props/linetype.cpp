@@ -48,8 +48,8 @@ std::expected<Json, EngineError> linetype_call(Session& session, const Json& par
         bool known = by || (**doc).linetype(*current) != nullptr;
         for (const Linetype& l : adding) known = known || same_name(l.name, *current);
         if (!known) return std::unexpected(bad(kLinetypeId, msg::linetype_not_loaded(*current)));
-        if (brivok_doc::tables::xref_dependent(*current)) {
-            return std::unexpected(bad(kLinetypeId, brivok_engine::msg::xref_dependent("linetype", *current)));
+        if (auto why = brivok_engine::msg::xref_refusal("linetype", *current)) {
+            return std::unexpected(bad(kLinetypeId, *why));
         }
     }
     const brivok_doc::Drawing* drawing = doc->get();

@@ -75,9 +75,7 @@ std::expected<kit::Answer, EngineError> run_mleaderstyle(Session& session, const
         const brivok_doc::tables::TextStyle* held = (*doc)->text_style(**text_style);
         if (held == nullptr) return std::unexpected(p.bad(msg::no_text_style(**text_style)));
         // Nor would an xref's, which the saved file leaves out.
-        if (brivok_doc::tables::xref_dependent(held->name)) {
-            return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("text style", held->name)));
-        }
+        if (auto why = brivok_engine::msg::xref_refusal("text style", held->name)) return std::unexpected(p.bad(*why));
         held_style = held->name;
     }
     const auto annotative = p.opt_boolean("annotative");

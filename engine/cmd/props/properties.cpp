@@ -307,8 +307,8 @@ std::expected<std::optional<std::string>, EngineError> layer_param(const brivok_
     if (found == nullptr && !kit::layers::valid_name(name)) {
         return std::unexpected(bad(kSetId, kit::layers::msg::kInvalidName));
     }
-    if (found != nullptr && brivok_doc::tables::xref_dependent(found->name)) {
-        return std::unexpected(bad(kSetId, brivok_engine::msg::xref_dependent("layer", found->name)));
+    if (found != nullptr) {
+        if (auto why = brivok_engine::msg::xref_refusal("layer", found->name)) return std::unexpected(bad(kSetId, *why));
     }
     return name;
 }
@@ -320,9 +320,7 @@ std::expected<std::optional<std::string>, EngineError> linetype_param(const briv
     if (ascii::iequals(*v, "ByLayer") || ascii::iequals(*v, "ByBlock")) return *v;
     const auto* lt = d.linetype(*v);
     if (lt == nullptr) return std::unexpected(bad(kSetId, msg::linetype_not_loaded(*v)));
-    if (brivok_doc::tables::xref_dependent(lt->name)) {
-        return std::unexpected(bad(kSetId, brivok_engine::msg::xref_dependent("linetype", lt->name)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("linetype", lt->name)) return std::unexpected(bad(kSetId, *why));
     return lt->name;
 }
 
@@ -332,8 +330,8 @@ std::expected<std::optional<std::string>, EngineError> dim_style_param(const bri
     if (v == nullptr) return std::nullopt;
     const auto* style = d.dim_style(*v);
     if (style == nullptr) return std::unexpected(bad(kSetId, msg::no_dim_style(*v)));
-    if (brivok_doc::tables::xref_dependent(style->name)) {
-        return std::unexpected(bad(kSetId, brivok_engine::msg::xref_dependent("dimension style", style->name)));
+    if (auto why = brivok_engine::msg::xref_refusal("dimension style", style->name)) {
+        return std::unexpected(bad(kSetId, *why));
     }
     return style->name;
 }

@@ -66,9 +66,7 @@ std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
     if (!ascii::iequals(*from, *to) && has(**doc, *to)) return std::unexpected(bad(id, exists(*to)));
     if (!has(**doc, *from)) return std::unexpected(bad(id, missing));
     // It would leave the xref: its objects would keep it, renamed, until the next load.
-    if (brivok_doc::tables::xref_dependent(*from)) {
-        return std::unexpected(bad(id, brivok_engine::msg::xref_dependent(word, *from)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal(word, *from)) return std::unexpected(bad(id, *why));
     return std::pair(std::move(*from), std::move(*to));
 }
 
@@ -313,9 +311,7 @@ std::expected<kit::Answer, EngineError> run_style_current(Session& session, cons
     const TextStyle* style = (*doc)->text_style(*name);
     if (style == nullptr) return std::unexpected(p.bad(msg::no_text_style(*name)));
     const std::string stored = style->name;
-    if (brivok_doc::tables::xref_dependent(stored)) {
-        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("text style", stored)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("text style", stored)) return std::unexpected(p.bad(*why));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("TEXTSTYLE", stored);

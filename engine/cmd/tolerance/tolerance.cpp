@@ -107,9 +107,7 @@ std::expected<kit::Answer, EngineError> run_tolerance(Session& session, const ki
     const brivok_doc::tables::DimStyle* held = (*doc)->dim_style(style);
     if (held == nullptr) return std::unexpected(p.bad(msg::no_dim_style(style)));
     // The host's frame never takes an xref's style, which the saved file leaves out.
-    if (brivok_doc::tables::xref_dependent(held->name)) {
-        return std::unexpected(p.bad(brivok_engine::msg::xref_dependent("dimension style", held->name)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("dimension style", held->name)) return std::unexpected(p.bad(*why));
 
     auto rotation = p.opt_value("rotation");
     if (!rotation) return std::unexpected(rotation.error());

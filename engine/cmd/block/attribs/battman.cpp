@@ -166,9 +166,7 @@ std::expected<std::string, EngineError> edit(Session& session, std::string_view 
         }
         if (!layer) return std::unexpected(message(msg::layer_not_found(wanted)));
         // An xref's layer is left out of the saved file: the definition would name a layer it lacks.
-        if (brivok_doc::tables::xref_dependent(*layer)) {
-            return std::unexpected(message(brivok_engine::msg::xref_dependent("layer", *layer)));
-        }
+        if (auto why = brivok_engine::msg::xref_refusal("layer", *layer)) return std::unexpected(message(*why));
     }
     std::string result;
     auto changed = change_block(session, name, [&](Block& block) -> std::expected<void, EngineError> {

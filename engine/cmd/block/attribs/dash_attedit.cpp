@@ -240,8 +240,8 @@ public:
                 const auto* layer = (*drawing)->layer(trimmed);
                 if (layer == nullptr) return std::unexpected(kit::message(msg::cannot_find_layer(trimmed)));
                 // An xref's layer is left out of the saved file: the attribute would name a layer it lacks.
-                if (brivok_doc::tables::xref_dependent(layer->name)) {
-                    return std::unexpected(kit::message(brivok_engine::msg::xref_dependent("layer", layer->name)));
+                if (auto why = brivok_engine::msg::xref_refusal("layer", layer->name)) {
+                    return std::unexpected(kit::message(*why));
                 }
                 return set_current(session, Override(layer->name));
             }

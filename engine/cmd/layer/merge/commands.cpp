@@ -7,6 +7,7 @@
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/cmd/kit/dim_overrides.hpp"
@@ -137,7 +138,7 @@ std::expected<kit::Answer, EngineError> run_laymrg(Session& session, const kit::
     const auto* target_layer = find_given(shared, *to);
     if (target_layer == nullptr) return std::unexpected(bad(id, msg::no_layer(ascii::trim(*to))));
     const std::string target = target_layer->name;
-    if (target.find('|') != std::string::npos) return std::unexpected(bad(id, msg::merge_into_xref(target)));
+    if (brivok_doc::tables::xref_dependent(target)) return std::unexpected(bad(id, msg::merge_into_xref(target)));
     const auto from = p.given_value("from");
     if (!from) return std::unexpected(from.error());
     auto sources = resolve_sources(shared, id, names_of(*from), false);

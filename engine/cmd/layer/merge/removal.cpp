@@ -8,6 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/command.hpp"
@@ -117,7 +118,7 @@ std::vector<std::string> names_of(const Json* v) {
 std::optional<std::string> source_refusal(const brivok_doc::Drawing& drawing, std::string_view name, bool del) {
     const std::string_view verb = del ? "delete" : "merge";
     if (protected_layer(name)) return msg::cannot_remove(verb, name);
-    if (name.find('|') != std::string_view::npos) return msg::cannot_remove_xref(verb, name);
+    if (brivok_doc::tables::xref_dependent(name)) return msg::cannot_remove_xref(verb, name);
     if (del && ascii::iequals(name, current_layer(drawing))) return msg::cannot_delete_current(name);
     return std::nullopt;
 }

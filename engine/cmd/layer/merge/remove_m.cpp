@@ -9,6 +9,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
@@ -171,7 +172,7 @@ private:
         const auto* layer = find_typed(session, **doc, typed);
         if (layer == nullptr) {
             return;
-        } else if (layer->name.find('|') != std::string::npos) {
+        } else if (brivok_doc::tables::xref_dependent(layer->name)) {
             session.echo(msg::merge_into_xref_echo(layer->name));
         } else if (std::ranges::any_of(sources_, [&](const std::string& s) { return ascii::iequals(s, layer->name); })) {
             session.echo(msg::merge_into_itself_echo(layer->name));

@@ -62,8 +62,8 @@ std::expected<void, EngineError> linetype(Session& session, const std::string& f
     if (shared.linetype(to) != nullptr && !same_name(to, from)) return std::unexpected(refuse(msg::linetype_exists(to)));
     if (shared.linetype(from) == nullptr) return std::unexpected(refuse(msg::kNoSuchLinetype));
     // An xref's own symbols keep their names: its next load would bring the old one back.
-    if (brivok_doc::tables::xref_dependent(from)) {
-        return std::unexpected(refuse(brivok_engine::msg::xref_dependent("linetype", shared.linetype(from)->name)));
+    if (auto why = brivok_engine::msg::xref_refusal("linetype", shared.linetype(from)->name)) {
+        return std::unexpected(refuse(*why));
     }
 
     auto d = session.doc_mut();
@@ -104,9 +104,7 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     }
     if (!old) return std::unexpected(refuse(msg::kNoSuchBlock));
     if (old->starts_with('*') || shared.blocks.at(*old)->anonymous) return std::unexpected(refuse(msg::kAnonymousBlock));
-    if (brivok_doc::tables::xref_dependent(*old)) {
-        return std::unexpected(refuse(brivok_engine::msg::xref_dependent("block", *old)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("block", *old)) return std::unexpected(refuse(*why));
     if (!same_name(name, *old) && shared.block(name) != nullptr) return std::unexpected(refuse(msg::block_exists(name)));
 
     auto d = session.doc_mut();
@@ -140,9 +138,9 @@ std::expected<std::string, EngineError> rename_row(Session& session, Table brivo
     }
     const auto* row = brivok_doc::tables::find_named(rows, from);
     if (row == nullptr) return std::unexpected(refuse(msg::no_record(word, from)));
-    if ((word == "tablestyle" || word == "mleaderstyle") && brivok_doc::tables::xref_dependent(row->name)) {
+    if (word == "tablestyle" || word == "mleaderstyle") {
         const std::string_view shown = word == "tablestyle" ? "table style" : "multileader style";
-        return std::unexpected(refuse(brivok_engine::msg::xref_dependent(shown, row->name)));
+        if (auto why = brivok_engine::msg::xref_refusal(shown, row->name)) return std::unexpected(refuse(*why));
     }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
