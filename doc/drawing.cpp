@@ -526,8 +526,7 @@ class BroughtHandles {
 public:
     BroughtHandles(Drawing& target, const KeptData& from, std::span<const Drawing::BroughtRecord> records,
                    std::span<const std::pair<Handle, Handle>> made)
-        : target_(target), from_(from) {
-        for (const auto& [source, to] : made) made_.emplace(source.value(), to);
+        : target_(target), from_(from), made_pairs_(made) {
         for (const Drawing::BroughtRecord& r : records) {
             if (r.kind == Drawing::Named::Block && r.from != r.to) blocks_as_.emplace(identity_name(r.from), identity_name(r.to));
         }
@@ -561,11 +560,22 @@ private:
     std::string mapped(const std::string& text) {
         const auto h = Handle::parse_hex(brivok_base::unicode::trim(text));
         if (!h || h->value() == 0) return text;
-        if (auto it = made_.find(h->value()); it != made_.end()) return it->second.hex();
+        if (auto to = made_for(*h)) return to->hex();
         if (auto id = record_of(*h)) {
             if (auto here = handle_for(renamed(*id))) return here->hex();
         }
         return "0";
+    }
+    // The copy brought of the object of that handle there. Looked up only once a group names a
+    // handle: most objects brought keep none, and a paste brings them by the hundred thousand.
+    std::optional<Handle> made_for(Handle h) {
+        if (!made_) {
+            made_.emplace();
+            made_->reserve(made_pairs_.size());
+            for (const auto& [source, to] : made_pairs_) made_->emplace(source.value(), to);
+        }
+        if (auto it = made_->find(h.value()); it != made_->end()) return it->second;
+        return std::nullopt;
     }
     // The named record of the other file that the handle names: one its kept data names, or one
     // read with that handle (a block's record).
@@ -602,7 +612,8 @@ private:
     Drawing& target_;
     const KeptData& from_;
     std::unordered_map<std::string, std::string> blocks_as_;  // identity names, there -> here
-    std::unordered_map<std::uint64_t, Handle> made_;
+    std::span<const std::pair<Handle, Handle>> made_pairs_;
+    std::optional<std::unordered_map<std::uint64_t, Handle>> made_;
     std::optional<std::unordered_map<std::uint64_t, Identity>> records_read_;
     std::map<Identity, Handle> by_id_;
     std::map<Handle, Identity> named_;
