@@ -98,6 +98,19 @@ void rename_block(std::string& block, const NameMap& names) {
     if (auto it = names.find(block); it != names.end()) block = it->second;
 }
 
+// The brought records take what the source keeps of them: from another drawing, with the handles
+// in it turned to what they named there (`made` the objects brought so far); from the target's
+// own, as it is.
+void keep_records(brivok_doc::Drawing& target, const brivok_doc::KeptData& kept, KeptFrom from,
+                  const Brought& brought, const HandleMap& made) {
+    if (from == KeptFrom::Other) {
+        const std::vector<std::pair<Handle, Handle>> pairs(made.begin(), made.end());
+        target.bring_kept_records(kept, brought, pairs);
+    } else {
+        target.carry_kept_records(kept, brought);
+    }
+}
+
 void relink_one(Handle& h, const HandleMap& handles, bool& kept) {
     if (auto it = handles.find(h); it != handles.end()) {
         h = it->second;
@@ -126,11 +139,7 @@ std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target
         return std::unexpected(message(msg::too_many_mline_styles(kMaxMlineStyles)));
     }
     counts.styles += mline_styles;
-    if (from == KeptFrom::Other) {
-        target.bring_kept_records(kept, brought, {});
-    } else {
-        target.carry_kept_records(kept, brought);
-    }
+    keep_records(target, kept, from, brought, HandleMap{});
     return counts;
 }
 
@@ -313,12 +322,7 @@ std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const 
     }
     Brought brought;
     for (const auto& [key, chosen] : names) brought.push_back({brivok_doc::Drawing::Named::Block, key, chosen});
-    if (from == KeptFrom::Other) {
-        const std::vector<std::pair<Handle, Handle>> made(handles.begin(), handles.end());
-        target.bring_kept_records(kept, brought, made);
-    } else {
-        target.carry_kept_records(kept, brought);
-    }
+    keep_records(target, kept, from, brought, handles);
     for (Copy& copy : copies) {
         for (ent::Entity& e : copy.entities) {
             relink(e, handles);
