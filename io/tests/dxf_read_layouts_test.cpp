@@ -86,7 +86,7 @@ TEST(DxfReadLayouts, PageSetups) {
 // A layout's scale is read in the drawing's paper units (millimetres when metric, else inches)
 // whatever units the file plots it in: a metric sheet plotted in inches at 1:50 is 0.508 mm per
 // unit, which it kept as 0.02, so a save gave 1 mm to 50 units. A layout never set up (no paper
-// size) keeps the default scale as it is.
+// size, or one out of range, which the page setup refuses too) keeps the default scale as it is.
 TEST(DxfReadLayouts, ScaleInTheDrawingsPaperUnits) {
     struct Case {
         const char* measurement;
@@ -96,7 +96,7 @@ TEST(DxfReadLayouts, ScaleInTheDrawingsPaperUnits) {
     };
     for (const Case& c : {Case{"1", "0", "215.9", 25.4 / 50.0}, Case{"1", "1", "210", 0.02},
                           Case{"0", "1", "210", 0.02 / 25.4}, Case{"0", "0", "215.9", 0.02},
-                          Case{"1", "2", "210", 0.02}, Case{"1", "0", "0", 0.02}}) {
+                          Case{"1", "2", "210", 0.02}, Case{"1", "0", "0", 0.02}, Case{"1", "0", "200000", 0.02}}) {
         SCOPED_TRACE(fmt::format("MEASUREMENT {} units {} width {}", c.measurement, c.units, c.width));
         const Groups header = section("HEADER", {{9, "$MEASUREMENT"}, {70, c.measurement}});
         const Groups plot{{44, c.width}, {45, "297"}, {142, "1"}, {143, "50"}, {72, c.units}};
