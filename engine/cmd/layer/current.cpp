@@ -21,7 +21,9 @@ std::expected<kit::Answer, EngineError> run_layer_current(Session& session, cons
     const auto at = index_of(**doc, *name);
     if (!at) return std::unexpected(p.bad(msg::no_layer(*name)));
     // New objects would go onto a row the saved file leaves out, which the xref's next load replaces.
-    if (auto why = brivok_engine::msg::xref_refusal("layer", (*doc)->layers[*at].name)) return std::unexpected(p.bad(*why));
+    if (auto why = brivok_engine::msg::xref_refusal("layer", (*doc)->layers[*at].name)) {
+        return std::unexpected(p.bad(*why));
+    }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;

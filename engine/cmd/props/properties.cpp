@@ -308,7 +308,9 @@ std::expected<std::optional<std::string>, EngineError> layer_param(const brivok_
         return std::unexpected(bad(kSetId, kit::layers::msg::kInvalidName));
     }
     if (found != nullptr) {
-        if (auto why = brivok_engine::msg::xref_refusal("layer", found->name)) return std::unexpected(bad(kSetId, *why));
+        if (auto why = brivok_engine::msg::xref_refusal("layer", found->name)) {
+            return std::unexpected(bad(kSetId, *why));
+        }
     }
     return name;
 }

@@ -113,7 +113,7 @@ std::expected<void, EngineError> block(Session& session, const std::string& from
     auto node = drawing.blocks.extract(*old);
     auto moved = std::make_shared<brivok_doc::tables::Block>(*node.mapped());
     moved->name = name;
-    const bool xref = moved->xrefPath.has_value() && old->find('|') == std::string::npos;
+    const bool xref = moved->xrefPath.has_value() && !brivok_doc::tables::xref_dependent(*old);
     drawing.blocks.emplace(name, std::move(moved));
     // An xref's symbols carry its name ("OLD|WALL"): they follow it, or loading, binding and
     // detaching under the new name would never find them again.

@@ -60,14 +60,14 @@ std::expected<std::string, std::string> bind_row(std::vector<Row>& rows, std::st
     if (row == nullptr) return std::unexpected(msg::no_symbol(name));
     Row copy = *row;
     if constexpr (std::is_same_v<Row, brivok_doc::tables::Layer>) {
-        if (copy.linetype.find('|') != std::string::npos) {
+        if (brivok_doc::tables::xref_dependent(copy.linetype)) {
             auto lt = xbind_in(d, Sym::Linetype, copy.linetype, depth + 1);
             if (!lt) return lt;
             copy.linetype = *lt;
         }
     }
     if constexpr (std::is_same_v<Row, brivok_doc::tables::DimStyle>) {
-        if (copy.textStyle.find('|') != std::string::npos) {
+        if (brivok_doc::tables::xref_dependent(copy.textStyle)) {
             auto ts = xbind_in(d, Sym::TextStyle, copy.textStyle, depth + 1);
             if (!ts) return ts;
             copy.textStyle = *ts;
@@ -114,7 +114,7 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
     for (const auto& e : source->entities) {
         brivok_doc::entity::Entity probe = *e;
         load::rename_refs(probe, [&](Sym k, std::string_view n) -> std::optional<std::string> {
-            if (n.find('|') != std::string_view::npos) needs.emplace(k, std::string(n));
+            if (brivok_doc::tables::xref_dependent(n)) needs.emplace(k, std::string(n));
             return std::nullopt;
         });
     }
@@ -196,9 +196,9 @@ void bind_names(Drawing& d, brivok_doc::entity::Entity& entity) {
     // A dimension's picture is drawn anew for the copy rather than bound as a block of its own.
     using Type = brivok_doc::entity::EntityKind::Type;
     auto* dim = entity.kind.get_if<Type::Dimension>();
-    if (dim != nullptr && dim->block && dim->block->find('|') != std::string::npos) dim->block.reset();
+    if (dim != nullptr && dim->block && brivok_doc::tables::xref_dependent(*dim->block)) dim->block.reset();
     load::rename_refs(entity, [&](Sym k, std::string_view n) -> std::optional<std::string> {
-        if (n.find('|') == std::string_view::npos) return std::nullopt;
+        if (!brivok_doc::tables::xref_dependent(n)) return std::nullopt;
         auto bound = xbind_in(d, k, n, 0);
         if (!bound) return std::nullopt;
         return std::move(*bound);
@@ -241,7 +241,7 @@ std::vector<std::string> dependents(const Drawing& d, Sym kind, std::string_view
     }
     std::vector<std::string> out;
     for (std::string& n : all) {
-        if (n.find('|') != std::string::npos && matches_any(pieces, n)) out.push_back(std::move(n));
+        if (brivok_doc::tables::xref_dependent(n) && matches_any(pieces, n)) out.push_back(std::move(n));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -168,7 +169,7 @@ std::expected<Fetched, std::string> fetch(const fs::path& found, LoadCtx& ctx) {
     for (const std::string& w : warnings) ctx.warnings.push_back(msg::read_warning(path_text(found), w));
     Fetched f{std::move(*d), {}};
     for (const auto& [key, block] : f.drawing->blocks) {
-        if (block->xrefPath && !block->overlay && key.find('|') == std::string::npos) f.nested.push_back(key);
+        if (block->xrefPath && !block->overlay && !brivok_doc::tables::xref_dependent(key)) f.nested.push_back(key);
     }
     return f;
 }
@@ -266,7 +267,7 @@ std::vector<Outcome> load_each(Drawing& drawing, std::span<const std::string> na
 std::vector<Outcome> load_all(Drawing& drawing, const std::optional<std::string>& host_path) {
     std::vector<std::string> names;
     for (const auto& [key, block] : drawing.blocks) {
-        if (block->xrefPath && block->xrefStatus != Unloaded && key.find('|') == std::string::npos) {
+        if (block->xrefPath && block->xrefStatus != Unloaded && !brivok_doc::tables::xref_dependent(key)) {
             names.push_back(key);
         }
     }

@@ -9,6 +9,7 @@
 #include "doc/entity/viewport.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/table_style.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -20,7 +21,7 @@ using brivok_doc::store::EntityStore;
 using Type = brivok_doc::entity::EntityKind::Type;
 
 bool is_xref(const brivok_doc::tables::Block& block) {
-    return block.xrefPath.has_value() && block.name.find('|') == std::string::npos;
+    return block.xrefPath.has_value() && !brivok_doc::tables::xref_dependent(block.name);
 }
 
 namespace {
@@ -138,7 +139,7 @@ std::size_t reference_count(const Drawing& drawing, std::string_view name) {
     references_in(drawing.model, name, found);
     for (const auto& layout : drawing.layouts) references_in(layout.entities, name, found);
     for (const auto& [key, block] : drawing.blocks) {
-        if (key.find('|') == std::string::npos) references_in(block->entities, name, found);
+        if (!brivok_doc::tables::xref_dependent(key)) references_in(block->entities, name, found);
     }
     return found.size();
 }
