@@ -12,7 +12,6 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/tables/name.hpp"
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/draw/msg.hpp"
@@ -56,9 +55,7 @@ std::expected<void, EngineError> check_block(const Session& session, const std::
     if (block == nullptr) return std::unexpected(message(kit::block_msg::not_found(*name)));
     // Refused here, as INSERT refuses it, so that a typed name is asked again: the markers could
     // not be placed, and the Block option is not offered once a block is chosen.
-    if (brivok_doc::tables::xref_dependent(block->name)) {
-        return std::unexpected(message(brivok_engine::msg::xref_dependent("block", block->name)));
-    }
+    if (auto why = brivok_engine::msg::xref_refusal("block", block->name)) return std::unexpected(message(*why));
     return {};
 }
 
