@@ -490,12 +490,32 @@ std::vector<Handle> still_visible(const brivok_doc::Drawing& drawing, const briv
     return out;
 }
 
+namespace {
+
+// Parallel segments meet only when they lie on one line and share a stretch of it: a fence run
+// along an object touches it. A segment of no length has no line and meets nothing this way.
+bool collinear_overlap(Vec2 p, Vec2 s, Vec2 q, Vec2 q2) {
+    const double ss = s.dot(s);
+    const Vec2 e = q2 - q;
+    const double reach = std::max(std::sqrt(ss), e.len());
+    if (!(ss > 0) || !(e.dot(e) > 0) || !std::isfinite(reach)) return false;
+    const double off = 1e-9 * reach * std::sqrt(ss);
+    const Vec2 a = q - p;
+    const Vec2 b = q2 - p;
+    if (!(std::fabs(s.x * a.y - s.y * a.x) <= off) || !(std::fabs(s.x * b.y - s.y * b.x) <= off)) return false;
+    const double t0 = a.dot(s) / ss;
+    const double t1 = b.dot(s) / ss;
+    return std::max(t0, t1) >= -1e-9 && std::min(t0, t1) <= 1 + 1e-9;
+}
+
+}  // namespace
+
 bool segments_meet(Vec2 p, Vec2 p2, Vec2 q, Vec2 q2) {
     const Vec2 s = p2 - p;
     const Vec2 e = q2 - q;
     const Vec2 a = q - p;
     const double c = s.x * e.y - s.y * e.x;
-    if (!(std::fabs(c) >= std::max(s.len() * e.len(), 1e-300) * 1e-14)) return false;
+    if (!(std::fabs(c) >= std::max(s.len() * e.len(), 1e-300) * 1e-14)) return collinear_overlap(p, s, q, q2);
     const double t = (a.x * e.y - a.y * e.x) / c;
     const double u = (a.x * s.y - a.y * s.x) / c;
     return t >= -1e-9 && t <= 1 + 1e-9 && u >= -1e-9 && u <= 1 + 1e-9;

@@ -119,8 +119,8 @@ std::vector<Handle> select_fence(const brivok_doc::Drawing& drawing, const brivo
 std::optional<std::vector<Handle>> select_group(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                                 std::string_view name);
 
-// Whether segments p→p2 and q→q2 meet (parameters within [-1e-9, 1 + 1e-9]); parallel and
-// zero-length segments never do.
+// Whether segments p→p2 and q→q2 meet (parameters within [-1e-9, 1 + 1e-9]); parallel ones
+// meet only where they lie on one line and overlap, and zero-length segments never do.
 bool segments_meet(Vec2 p, Vec2 p2, Vec2 q, Vec2 q2);
 // Even-odd rule.
 bool inside_polygon(Vec2 pt, std::span<const Vec2> polygon);

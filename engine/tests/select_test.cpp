@@ -209,6 +209,37 @@ TEST(Fence, OpenLinesCrossingEntities) {
     EXPECT_TRUE(select::select_fence(d, kModel, std::vector<Vec2>{{2, 1}, {2, 5}, {8, 5}, {8, 1}}).empty());
 }
 
+// A fence or a polygon edge that runs along an object touches it; one beside it or beyond its
+// end does not.
+TEST(Fence, AlongAnObject) {
+    Drawing d = Drawing::new_imperial();
+    const Handle l = add(d, line(5, 5, 5, 10));
+    add(d, ent::Point{Vec3{50, 5, 0}, 0});
+    const Handle far = add(d, line(1e6, 1e6, 1e6 + 3, 1e6 + 4));
+    struct Case {
+        std::vector<Vec2> fence;
+        std::vector<Handle> found;
+    };
+    const Case cases[] = {
+        {{{5, 0}, {5, 20}}, {l}},
+        {{{5, 20}, {5, 7}}, {l}},
+        {{{5, 10}, {5, 30}}, {l}},
+        {{{5, 10.5}, {5, 30}}, {}},
+        {{{5.001, 0}, {5.001, 20}}, {}},
+        {{{40, 5}, {60, 5}}, {}},
+        {{{1e6 - 3, 1e6 - 4}, {1e6 + 6, 1e6 + 8}}, {far}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.fence));
+        EXPECT_EQ(select::select_fence(d, kModel, c.fence), c.found);
+    }
+    // Crossing polygons beside the line, its right and its left edge along the line.
+    const std::vector<Vec2> left_of{{0, 0}, {5, 0}, {5, 20}, {0, 20}};
+    const std::vector<Vec2> right_of{{5, 0}, {10, 0}, {10, 20}, {5, 20}};
+    EXPECT_EQ(select::select_polygon(d, kModel, left_of, true), (std::vector<Handle>{l}));
+    EXPECT_EQ(select::select_polygon(d, kModel, right_of, true), (std::vector<Handle>{l}));
+}
+
 TEST(Group, MembersPresentAndVisible) {
     Drawing d = Drawing::new_imperial();
     d.ensure_layer("frozen");
