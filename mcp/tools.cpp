@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -100,13 +101,15 @@ bool contains_lowered(const Json& candidate, std::string_view filter) {
 
 // A number written with a fraction or an exponent that an "integer" schema accepts (2.0, 1e3),
 // as the JSON integer it stands for: the commands behind the tools read whole numbers only as
-// integers. None for a value already an integer, or too large for one.
+// integers. None for a value already an integer.
 std::optional<Json> integer_value(const Json& v) {
     if (!v.is_number_float()) return std::nullopt;
     const double d = v.get<double>();
     if (d >= -0x1p63 && d < 0x1p63) return Json(static_cast<std::int64_t>(d));
     if (d >= 0 && d < 0x1p64) return Json(static_cast<std::uint64_t>(d));
-    return std::nullopt;
+    // Past an integer's reach it is still whole: the largest of its sign stands for it, which a
+    // count without an upper bound takes and a bounded one refuses as out of its range.
+    return d > 0 ? Json(std::numeric_limits<std::uint64_t>::max()) : Json(std::numeric_limits<std::int64_t>::min());
 }
 
 // The argument check: the tool's schema, or the refusal.

@@ -86,6 +86,15 @@ TEST_F(HeadlessTest, ToolIntegersWrittenWithAFraction) {
     r = tools::call_tool(backend, "inspect_drawing", j(R"({"limit":1.0})"));
     ASSERT_TRUE(r) << r.error();
     EXPECT_FALSE(r->contains("isError")) << dump(*r);
+
+    // One past every integer is still whole: a limit without a bound, not a refusal.
+    for (const char* tool : {"query_entities", "inspect_drawing"}) {
+        r = tools::call_tool(backend, tool, j(R"({"limit":1e300})"));
+        ASSERT_TRUE(r) << r.error();
+        ASSERT_FALSE(r->contains("isError")) << tool << dump(*r);
+        const Json got = *brivok_doc::json::parse((*r)["content"][0]["text"].get<std::string>());
+        EXPECT_EQ(got["entities"].size(), 3u) << tool;
+    }
 }
 
 TEST_F(HeadlessTest, SpacesActAsEnter) {

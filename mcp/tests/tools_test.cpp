@@ -158,7 +158,9 @@ TEST(ToolCall, EachToolMakesOneBackendCall) {
         {"query_entities", j(R"({"limit":2.0,"offset":1e1})"), "engine.execute",
          R"({"command":"entities","params":{"limit":2,"offset":10}})"},
         {"inspect_drawing", j(R"({"limit":-3.0,"x":1.0})"), "drawing.inspect", R"({"limit":-3,"x":1.0})"},
-        {"render", j(R"({"width":1e30,"height":640.0})"), "ui.render", R"({"height":640,"width":1e30})"},
+        // Past every integer, the largest of its sign.
+        {"render", j(R"({"width":1e30,"height":640.0})"), "ui.render", R"({"height":640,"width":18446744073709551615})"},
+        {"inspect_drawing", j(R"({"limit":-1e300})"), "drawing.inspect", R"({"limit":-9223372036854775808})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);

@@ -1,6 +1,7 @@
 // The entity query: filters by kind, layer and window, one page of summaries and the number of
 // all matches.
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "base/ascii.hpp"
@@ -198,6 +199,7 @@ const Json* member(const Json& params, std::string_view key) {
 std::optional<std::uint64_t> count_value(const Json* value) {
     if (value == nullptr) return std::nullopt;
     if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (kit::past_integers(*value)) return std::numeric_limits<std::uint64_t>::max();
     if (value->is_number_integer()) {
         const std::int64_t n = value->get<std::int64_t>();
         if (n >= 0) return static_cast<std::uint64_t>(n);

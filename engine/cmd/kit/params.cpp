@@ -67,6 +67,8 @@ std::optional<std::int64_t> integer_of(const Json& v) {
 
 }  // namespace
 
+bool past_integers(const Json& v) { return v.is_number_float() && v.get<double>() >= 0x1p63; }
+
 Params::Params(std::string_view id, std::span<const Param> schema, const Json& values, const Session& session)
     : id_(id), schema_(schema), values_(&values), session_(&session) {}
 
@@ -221,9 +223,9 @@ std::expected<double, std::string> fit_number(const Param& p, const Json& v) {
 std::expected<std::int64_t, std::string> fit_integer(const Param& p, const Json& v) {
     // A whole number too large for the reader is still one: with no upper bound it reads as the
     // largest, which the command refuses as out of its own range.
-    if (v.is_number_unsigned() && p.max == std::numeric_limits<std::int64_t>::max()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(p.max)) return p.max;
+    if (p.max == std::numeric_limits<std::int64_t>::max()) {
+        if (past_integers(v)) return p.max;
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(p.max)) return p.max;
     }
     auto i = integer_of(v);
     if (!i || *i < p.min || *i > p.max) return Unfit("");

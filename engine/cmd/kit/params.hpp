@@ -130,6 +130,11 @@ constexpr Param word(std::string_view key, std::span<const std::string_view> wor
 }
 constexpr Param value(std::string_view key) { return Param{.key = key, .shape = Shape::Value}; }
 
+// Whether a JSON number is a whole number past every integer's reach: parsed as a floating
+// value (1e300, or digits beyond 2^64) at 2^63 or more, where every such value is whole. A
+// count without an upper bound takes it for the largest.
+bool past_integers(const Json& v);
+
 // The reader of one call's parameters against the command's schema. It refers to the values,
 // the schema and the session; all must outlive it.
 class Params {

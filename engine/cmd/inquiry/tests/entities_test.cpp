@@ -162,6 +162,9 @@ TEST(EntityQuery, Pages) {
     EXPECT_EQ(none, (Json{{"count", 12}, {"entities", Json::array()}, {"offset", 0}, {"returned", 0}}));
     EXPECT_EQ(query(s, R"({"offset":12})")["returned"], 0);
     EXPECT_EQ(query(s, R"({"offset":18446744073709551615,"limit":18446744073709551615})")["count"], 12);
+    // Past every integer is no bound either: all the matches, or none after such an offset.
+    EXPECT_EQ(handles_of(query(s, R"({"limit":1e300})")), all);
+    EXPECT_EQ(query(s, R"({"limit":18446744073709551616,"offset":1e19})")["returned"], 0);
     EXPECT_EQ(handles_of(query(s, R"({"offset":3,"limit":2,"crossing":false})")), (std::vector<std::string>{all[3], all[4]}));
     EXPECT_EQ(brivok_doc::json::dump(query(s, R"({"limit":0,"offset":null})")),
               R"({"count":12,"entities":[],"offset":0,"returned":0})");

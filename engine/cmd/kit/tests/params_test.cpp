@@ -74,6 +74,14 @@ TEST(Params, ReadsEachShape) {
     EXPECT_EQ(**huge.params().opt_integer("count"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(huge.params().integer("size").error().text(),
               "invalid parameters for `cmd`: `size` must be a whole number from 2 to 32767");
+    // So does one past every integer, which the JSON reader holds as a floating value.
+    for (const char* past : {R"({"count":1e300, "size":1e300})", R"({"count":18446744073709551616, "size":1e19})"}) {
+        SCOPED_TRACE(past);
+        Reader r(past);
+        EXPECT_EQ(**r.params().opt_integer("count"), std::numeric_limits<std::int64_t>::max());
+        EXPECT_EQ(r.params().integer("size").error().text(),
+                  "invalid parameters for `cmd`: `size` must be a whole number from 2 to 32767");
+    }
 }
 
 TEST(Params, AbsentMeansMissingOrNull) {
