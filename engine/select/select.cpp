@@ -167,7 +167,8 @@ bool patterned(const Entity& e) {
 // The entity alone drawn by the renderer, one list per primitive (lines and points from the
 // vertex pool, fills from the triangle pool). Texts are not drawn: a box kind's outline stands
 // for them.
-void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, bool fill, Polylines& out) {
+void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, bool fill, Polylines& out,
+                 const Vec2* probe = nullptr, bool* filled_at = nullptr) {
     brivok_render::RenderOptions options;
     // A tolerance of 0 would cut curves without end; the renderer's budget would stop it late.
     options.chord_tolerance = tolerance > 0.0 && std::isfinite(tolerance) ? tolerance : 1e-6;
@@ -186,6 +187,19 @@ void drawn_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tol
         if ((line || p.kind == brivok_render::PrimKind::Ray) && pts.size() == 2) {
             const Vec2 base = pts[0], dir = pts[1];
             pts = {line ? base - dir * kFar : base, base + dir * kFar};
+        }
+        // Fills come three points to a triangle: each is its own closed edge, for one chain
+        // through them all would run across the fill and on between triangles apart.
+        if (brivok_render::uses_triangle_pool(p.kind)) {
+            for (std::size_t i = 0; i + 3 <= pts.size(); i += 3) {
+                out.push_back({pts[i], pts[i + 1], pts[i + 2], pts[i]});
+                // A wide polyline or a solid is met across its fill, as one drawn alone is.
+                if (probe != nullptr && filled_at != nullptr && p.kind == brivok_render::PrimKind::Triangles &&
+                    inside_polygon(*probe, std::span(out.back()).first(3))) {
+                    *filled_at = true;
+                }
+            }
+            continue;
         }
         out.push_back(std::move(pts));
     }
@@ -300,7 +314,12 @@ Bounds2 bounds_of(const brivok_doc::Drawing& drawing, const Entity& e, const std
     return given ? *given : bounds::entity(drawing, e);
 }
 
-Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance) {
+namespace {
+
+// The hit geometry; with a probe, also whether a fill the entity draws as a block reference, a
+// dimension or a multileader covers that point.
+Polylines hit_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, const Vec2* probe,
+                    bool* filled_at) {
     Polylines out;
     const Type t = e.kind.type();
     if (box_kind(t)) {
@@ -308,7 +327,7 @@ Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, dou
         // box outline follows for every box kind.
         const Bounds2 b = bounds_of(drawing, e, std::nullopt);
         if (b.is_empty()) return out;
-        if (drawn_kind(t)) drawn_lists(drawing, e, tolerance, true, out);
+        if (drawn_kind(t)) drawn_lists(drawing, e, tolerance, true, out, probe, filled_at);
         // A dimension that draws is met there and on its text alone: its box pads its points by
         // text heights and takes in its dimension line point, which a continued dimension shares
         // with the first of its chain, so the outline runs through empty space along the chain.
@@ -333,6 +352,12 @@ Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, dou
     // A pattern hatch is hit on its pattern lines too, not only on its boundary.
     if (patterned(e)) drawn_lists(drawing, e, tolerance, false, out);
     return out;
+}
+
+}  // namespace
+
+Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance) {
+    return hit_lists(drawing, e, tolerance, nullptr, nullptr);
 }
 
 Polylines drawn_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance) {
@@ -387,7 +412,10 @@ Polylines drawn_dimension_lists(const brivok_doc::Drawing& drawing, const Entity
 
 double entity_distance(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p, double tolerance) {
     double best = std::numeric_limits<double>::infinity();
-    for (const auto& l : hit_polylines(drawing, e, tolerance)) {
+    bool filled_at = false;
+    const Polylines lists = hit_lists(drawing, e, tolerance, &p, &filled_at);
+    if (filled_at) return 0.0;
+    for (const auto& l : lists) {
         if (l.size() == 1) {
             const double d = l[0].dist(p);
             if (d < best) best = d;

@@ -610,6 +610,32 @@ TEST(Pick, InsideALabelABlockReferenceDraws) {
     EXPECT_EQ(select::pick(t, kModel, {108, 21}, 0.1), std::nullopt);  // where it stood unturned
 }
 
+// A wide polyline in a block is picked across its width, on its centre line too, as one drawn
+// alone is; NCOPY took no pick in the middle of a tapered piece in a block.
+TEST(Pick, AcrossAWidePolylineABlockReferenceDraws) {
+    Drawing d = Drawing::new_imperial();
+    auto block = std::make_shared<brivok_doc::tables::Block>("W");
+    ent::LwPolyline wide;
+    wide.vertices = {PolyVertex{{0, 0}, 0.0, 1.0, 3.0}, PolyVertex{{10, 0}, 0.0, 0.0, 0.0},
+                     PolyVertex{{10, 10}, 0.0, 0.0, 0.0}};
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x900), {}, wide}));
+    d.blocks["W"] = block;
+    ent::Insert ref;
+    ref.block = "W";
+    ref.insert = {100, 0, 0};
+    ref.rotation = brivok_geom::kPi / 2;  // the taper runs up from (100, 0) to (100, 10)
+    const Handle r = add(d, ref);
+    struct Case {
+        Vec2 at;
+        bool hit;
+    };
+    for (const Case c : {Case{{100, 5}, true}, Case{{100.9, 5}, true}, Case{{99.5, 2}, true},
+                         Case{{100, 0.2}, true}, Case{{101.2, 2}, false}, Case{{97, 5}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+        EXPECT_EQ(select::pick(d, kModel, c.at, 0.1), c.hit ? std::optional<Handle>(r) : std::nullopt);
+    }
+}
+
 // The text a dimension or a multileader draws is touched by crossing windows, crossing polygons
 // and fences as a text is, though the hit geometry leaves it out; what passes clear of it is not.
 TEST(Window, CrossingTheTextOfADimensionOrAMultileader) {
