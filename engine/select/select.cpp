@@ -158,6 +158,12 @@ Bounds2 finite_box(std::span<const Vec2> points) {
 // Kinds whose drawn geometry comes from the renderer: what they draw is not their own record.
 bool drawn_kind(Type t) { return t == Type::Insert || t == Type::Dimension || t == Type::MLeader; }
 
+bool wide_polyline(const brivok_doc::entity::LwPolyline& pl) {
+    return pl.const_width > 0.0 || std::any_of(pl.vertices.begin(), pl.vertices.end(), [](const auto& v) {
+               return v.start_width > 0.0 || v.end_width > 0.0;
+           });
+}
+
 // A hatch drawn with pattern lines (not solid, no gradient, not the pattern named "solid").
 bool patterned(const Entity& e) {
     const auto* h = e.kind.get_if<Type::Hatch>();
@@ -316,8 +322,8 @@ Bounds2 bounds_of(const brivok_doc::Drawing& drawing, const Entity& e, const std
 
 namespace {
 
-// The hit geometry; with a probe, also whether a fill the entity draws as a block reference, a
-// dimension or a multileader covers that point.
+// The hit geometry; with a probe, also whether a fill the entity draws (a block reference's, a
+// dimension's, a multileader's, a wide polyline's) covers that point.
 Polylines hit_lists(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance, const Vec2* probe,
                     bool* filled_at) {
     Polylines out;
@@ -351,6 +357,10 @@ Polylines hit_lists(const brivok_doc::Drawing& drawing, const Entity& e, double 
     for (const Prim& p : prims) prim_list(p, tolerance, out);
     // A pattern hatch is hit on its pattern lines too, not only on its boundary.
     if (patterned(e)) drawn_lists(drawing, e, tolerance, false, out);
+    // A wide polyline is met across the fill it draws, as one a block reference draws is.
+    if (const auto* pl = e.kind.get_if<Type::LwPolyline>(); pl != nullptr && wide_polyline(*pl)) {
+        drawn_lists(drawing, e, tolerance, true, out, probe, filled_at);
+    }
     return out;
 }
 

@@ -634,6 +634,14 @@ TEST(Pick, AcrossAWidePolylineABlockReferenceDraws) {
         SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
         EXPECT_EQ(select::pick(d, kModel, c.at, 0.1), c.hit ? std::optional<Handle>(r) : std::nullopt);
     }
+    // The same polyline drawn in the model is met across its width too, and only there.
+    Drawing m = Drawing::new_imperial();
+    const Handle w = add(m, wide);
+    for (const Case c : {Case{{5, 0}, true}, Case{{5, 0.9}, true}, Case{{2, -0.6}, true}, Case{{9.8, 0.1}, true},
+                         Case{{5, 1.5}, false}, Case{{2, -1.5}, false}}) {
+        SCOPED_TRACE(testing::Message() << "model " << c.at.x << "," << c.at.y);
+        EXPECT_EQ(select::pick(m, kModel, c.at, 0.1), c.hit ? std::optional<Handle>(w) : std::nullopt);
+    }
 }
 
 // The text a dimension or a multileader draws is touched by crossing windows, crossing polygons
