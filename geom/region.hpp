@@ -100,6 +100,8 @@ std::optional<std::vector<std::size_t>> outer_face(const Graph& g, Vec2 p);
 std::optional<std::vector<Vec2>> outside(const Graph& g, std::size_t start, std::size_t limit);
 // The islands inside the outer loop around p (at most 4096), each tested by its start node and box.
 std::vector<Island> islands(const Graph& g, std::span<const std::size_t> loop, Vec2 p);
+// The node loop without its there-and-back runs, the walk x y x read as x, across the seam too.
+std::vector<std::size_t> without_spikes(std::span<const std::size_t> loop);
 
 // The graph of a set of polylines built once and asked about many points: what the loop around
 // each point and its islands need of the whole graph (its components and its pruned form) is
@@ -110,12 +112,16 @@ public:
     static std::optional<Regions> build(std::span<const std::vector<Vec2>> polylines, double tolerance, double gap);
     // What boundary_at_gap gives for the same polylines and point.
     std::optional<Boundary> at(Vec2 p) const;
+    // The same, less the edges the walk runs out along and back (a line sticking into the area):
+    // they bound nothing, so they are neither in the outer loop nor among its sources.
+    std::optional<Boundary> face_at(Vec2 p) const;
     // Whether p lies within `reach` of an edge of the graph, gap edges included: on a boundary,
     // where no one face holds it.
     bool touches(Vec2 p, double reach) const;
 
 private:
     Regions() = default;
+    std::optional<Boundary> around(std::vector<std::size_t> loop, Vec2 p) const;
     Graph graph_;
     std::vector<std::size_t> components_;
     Graph pruned_;

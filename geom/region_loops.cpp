@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 
 #include "geom/bounds.hpp"
@@ -252,16 +253,54 @@ std::optional<Regions> Regions::build(std::span<const std::vector<Vec2>> polylin
     return r;
 }
 
+std::vector<std::size_t> without_spikes(std::span<const std::size_t> loop) {
+    // A walk turns back only at a dead end, so a there-and-back run reads x y x: the tip y goes,
+    // and with it the second x. What is left joins across the loop's seam the same way.
+    std::deque<std::size_t> kept;
+    for (std::size_t v : loop) {
+        if (!kept.empty() && kept.back() == v) continue;
+        if (kept.size() >= 2 && kept[kept.size() - 2] == v) {
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(v);
+    }
+    for (;;) {
+        const std::size_t n = kept.size();
+        if (n >= 2 && kept.back() == kept.front())
+            kept.pop_back();
+        else if (n >= 3 && kept[n - 2] == kept.front())
+            kept.pop_back();
+        else if (n >= 3 && kept[1] == kept.back())
+            kept.pop_front();
+        else
+            break;
+    }
+    return {kept.begin(), kept.end()};
+}
+
 std::optional<Boundary> Regions::at(Vec2 p) const {
     auto loop = outer_face(graph_, p);
     if (!loop) return std::nullopt;
-    auto outer = points(graph_, *loop);
+    return around(std::move(*loop), p);
+}
+
+std::optional<Boundary> Regions::face_at(Vec2 p) const {
+    auto loop = outer_face(graph_, p);
+    if (!loop) return std::nullopt;
+    auto kept = without_spikes(*loop);
+    if (kept.size() < 3) return std::nullopt;
+    return around(std::move(kept), p);
+}
+
+std::optional<Boundary> Regions::around(std::vector<std::size_t> loop, Vec2 p) const {
+    auto outer = points(graph_, loop);
     if (!outer) return std::nullopt;
     Boundary b;
     b.outer = std::move(*outer);
-    b.islands = islands_in(graph_, components_, pruned_, *loop, p);
-    for (std::size_t k = 0; k < loop->size(); ++k) {
-        const std::size_t a = (*loop)[k], c = (*loop)[(k + 1) % loop->size()];
+    b.islands = islands_in(graph_, components_, pruned_, loop, p);
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+        const std::size_t a = loop[k], c = loop[(k + 1) % loop.size()];
         auto it = graph_.edge_owners.find(edge_key(a, c));
         if (it != graph_.edge_owners.end()) b.outer_sources.push_back(it->second);
     }

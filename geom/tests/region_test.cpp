@@ -240,6 +240,47 @@ TEST(RegionLoops, InwardStickIsWalkedThere) {
     EXPECT_EQ(b->outer_sources, (std::vector<std::size_t>{0, 1}));
 }
 
+// The face without its there-and-back runs: a stick of two pieces with a branch, a stick from
+// the corner where the walk starts, and an island, whose sources stay.
+TEST(RegionLoops, FaceLeavesOutRunsThereAndBack) {
+    Polys lines{closed_square(0, 0, 10), {{10, 5}, {6, 5}, {6, 3}}, {{6, 5}, {5, 6}}, {{0, 0}, {2, 2}}};
+    add_square_lines(lines, 7, 7, 1);
+    const auto regions = region::Regions::build(lines, 1e-9, 0);
+    ASSERT_TRUE(regions);
+    const auto b = regions->face_at({3, 6});
+    ASSERT_TRUE(b);
+    // The corners, and the point where the stick meets the side, once.
+    EXPECT_EQ(b->outer.size(), 5u);
+    for (Vec2 c : {Vec2{0, 0}, Vec2{10, 0}, Vec2{10, 5}, Vec2{10, 10}, Vec2{0, 10}}) EXPECT_TRUE(has_point(b->outer, c));
+    EXPECT_DOUBLE_EQ(area(b->outer), 100.0);
+    EXPECT_EQ(b->outer_sources, std::vector<std::size_t>{0});
+    ASSERT_EQ(b->islands.size(), 1u);
+    EXPECT_EQ(b->islands[0].sources, (std::vector<std::size_t>{4, 5, 6, 7}));
+    // The walk itself still runs out and back.
+    EXPECT_GT(regions->at({3, 6})->outer.size(), 4u);
+}
+
+TEST(RegionLoops, WithoutSpikes) {
+    using Loop = std::vector<std::size_t>;
+    const std::vector<std::pair<Loop, Loop>> cases{
+        {{0, 1, 2, 3}, {0, 1, 2, 3}},
+        {{0, 1, 4, 1, 2, 3}, {0, 1, 2, 3}},
+        {{0, 1, 4, 5, 4, 1, 2, 3}, {0, 1, 2, 3}},
+        {{4, 0, 1, 2, 3, 0}, {0, 1, 2, 3}},   // the tip first
+        {{0, 4, 0, 1, 2, 3}, {0, 1, 2, 3}},   // the stick from the first node
+        {{1, 2, 3, 0, 4, 0}, {1, 2, 3, 0}},   // the tip last
+        {{0, 1, 2, 1}, {0, 1}},              // nothing but a stick left
+        {{0, 1, 2, 5, 6, 2, 3}, {0, 1, 2, 5, 6, 2, 3}},  // a loop through a node twice stays
+    };
+    for (const auto& [in, want] : cases) {
+        auto got = region::without_spikes(in);
+        // The same cycle, whatever node it starts at.
+        ASSERT_EQ(got.size(), want.size());
+        if (!got.empty()) std::rotate(got.begin(), std::find(got.begin(), got.end(), want.front()), got.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST(RegionLoops, IslandsInsideOuter) {
     Polys lines;
     add_square_lines(lines, 0, 0, 10);  // sources 0..3

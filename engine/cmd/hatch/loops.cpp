@@ -683,7 +683,7 @@ std::expected<std::vector<HatchLoop>, EngineError> LoopFinder::at(Vec2 point) co
     const State& st = *state_;
     const brivok_doc::Drawing& d = *st.drawing;
     if (st.on_linework(point)) return std::unexpected(kit::message(msg::kNoBoundary));
-    const auto found = st.regions ? st.regions->at(point) : std::nullopt;
+    const auto found = st.regions ? st.regions->face_at(point) : std::nullopt;
     if (!found) return std::unexpected(kit::message(msg::kNoBoundary));
 
     std::vector<HatchLoop> loops;

@@ -282,7 +282,13 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
                             map_axis(v.y, ob.min.y, ob.height(), nb.min.y, nb.height())};
             };
             at = carry(*q);
-            polygon = brivok_geom::region::enclosing_loop_gap(pieces, *at, gt, gap);
+            // The loop a pick there gives, without the runs out along a line and back.
+            if (const auto graph = brivok_geom::region::build_gap(pieces, gt, gap)) {
+                if (const auto loop = brivok_geom::region::outer_face(*graph, *at)) {
+                    const auto kept = brivok_geom::region::without_spikes(*loop);
+                    if (kept.size() >= 3) polygon = brivok_geom::region::points(*graph, kept);
+                }
+            }
             if (!polygon) std::ranges::transform(was, std::back_inserter(carried), carry);
         }
     }

@@ -296,6 +296,30 @@ TEST(HatchAssoc, LinesThatNoLongerMeet) {
     EXPECT_FALSE(hatch_of(s, h).associative);
 }
 
+// A hatch that names a line sticking into its area among its sources, as one made before or
+// read from a file may, is refilled without running up the line and back.
+TEST(HatchAssoc, RefillLeavesOutALineStickingIn) {
+    Session s = session();
+    const Handle a = add_line(s, 0, 0, 10, 0);
+    const Handle b = add_line(s, 10, 0, 10, 10);
+    const Handle c = add_line(s, 10, 10, 0, 10);
+    const Handle d = add_line(s, 0, 10, 0, 0);
+    const Handle stick = add_line(s, 5, 10, 5, 6);
+    ent::HatchLoop loop = square_loop(0, 0, 10);
+    loop.sources = {a, b, c, d, stick};
+    ent::Hatch made;
+    made.pattern = "ANSI31";
+    made.loops = {std::move(loop)};
+    made.associative = true;
+    const Handle h = *s.add_entity(ent::EntityKind::of<Type::Hatch>(std::move(made)));
+    run(s, "move", R"({"handles":[")" + a.hex() + R"("],"from":[0,0],"to":[0,3]})");
+    const ent::Hatch now = hatch_of(s, h);
+    EXPECT_TRUE(now.associative);
+    ASSERT_EQ(now.loops.size(), 1u);
+    EXPECT_EQ(now.loops[0].vertices.size(), 5u);  // where the stick meets the side too
+    EXPECT_NEAR((brivok_geom::Polyline{now.loops[0].vertices, true}.area()), 70.0, 1e-9);
+}
+
 // A room opened to the outside is not refilled as the next room its objects still enclose: the
 // figure left after the opening is another area, and the hatch would have jumped into it.
 TEST(HatchAssoc, OpenedAreaIsNotRefilledAsAnotherAreaOfItsObjects) {

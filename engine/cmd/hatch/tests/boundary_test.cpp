@@ -63,6 +63,25 @@ TEST(Boundary, Typed) {
     EXPECT_EQ(model(s).size(), 1u);
 }
 
+// A door's leaf and the open swing from its end stick into the room and are no part of its
+// outline: the polyline and the hatch ran up them and back, and the hatch followed them.
+TEST(Boundary, LinesStickingInAreLeftOut) {
+    Session s = session();
+    const std::vector<Handle> room{add_line(s, 0, 0, 100, 0), add_line(s, 100, 0, 100, 100),
+                                   add_line(s, 100, 100, 0, 100), add_line(s, 0, 100, 0, 0)};
+    add_line(s, 50, 0, 50, 40);
+    (void)s.add_entity(ent::Arc{{50, 0, 0}, 40, brivok_geom::kTau / 4, brivok_geom::kTau * 5 / 12});
+    const ent::LwPolyline outline = closed_poly(s, run(s, "boundary", R"({"points":[[20,50]]})").at("handles")[0]);
+    // The corners, and where the leaf meets the wall.
+    EXPECT_EQ(outline.vertices.size(), 5u);
+    EXPECT_EQ(run(s, "area", fmt::format(R"({{"handle":"{}"}})", model(s).back().handle.hex())).at("perimeter"), 400.0);
+
+    const ent::Hatch h = made(s, "hatch", R"({"points":[[20,50]]})");
+    ASSERT_EQ(h.loops.size(), 1u);
+    EXPECT_EQ(h.loops[0].vertices.size(), 5u);
+    EXPECT_EQ(h.loops[0].sources, room);
+}
+
 TEST(Region, ClosedObjectsInPlace) {
     Session s = session();
     const Handle circle = add_circle(s, 5, 5, 1);
