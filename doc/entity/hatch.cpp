@@ -1,6 +1,7 @@
 #include "doc/entity/hatch.hpp"
 
 #include "doc/internal/json_write.hpp"
+#include "doc/patterns.hpp"
 
 namespace brivok_doc::entity {
 
@@ -53,6 +54,19 @@ void serialize(brivok_base::json::Sink& s, const Hatch& h) {
     s.begin_object();
     serialize_members(s, h);
     s.end_object();
+}
+
+void reflect_pattern(Hatch& h) {
+    if (h.solid) return;
+    if (h.patternLines.empty()) {
+        if (auto p = library::pattern(h.pattern)) h.patternLines = std::move(p->lines);
+    }
+    for (PatternLine& l : h.patternLines) {
+        // Zeros stay +0, as written back.
+        if (l.angle != 0.0) l.angle = -l.angle;
+        if (l.origin.y != 0.0) l.origin.y = -l.origin.y;
+        if (l.delta.y != 0.0) l.delta.y = -l.delta.y;
+    }
 }
 
 }  // namespace brivok_doc::entity

@@ -57,6 +57,11 @@ struct Hatch {
 // 0 for ignore; none for normal (and unknown codes), where every loop counts.
 std::optional<std::size_t> island_depth_kept(std::uint8_t style);
 
+// The pattern turned over in its own plane, across its x axis: each family runs at the negated
+// angle and steps to the other side. A built-in name can't say so, so its lines are taken on.
+// With the hatch angle reflected too, this is what a mirror draws of the pattern.
+void reflect_pattern(Hatch& h);
+
 // "sources" is left out when empty.
 void serialize(brivok_base::json::Sink& s, const HatchLoop& l);
 void serialize(brivok_base::json::Sink& s, const Gradient& g);

@@ -565,20 +565,6 @@ std::optional<entity::Hatch> read_hatch_record(Tags tags) {
 }
 
 
-// Seen from below, a pattern's families turn the other way about the hatch's angle and step to
-// the other side. A built-in name can't say so: its lines are carried, mirrored.
-void mirror_hatch_pattern(entity::Hatch& h) {
-    if (h.solid) return;
-    if (h.patternLines.empty()) {
-        if (auto p = brivok_doc::library::pattern(h.pattern)) h.patternLines = std::move(p->lines);
-    }
-    for (brivok_doc::PatternLine& l : h.patternLines) {
-        if (l.angle != 0.0) l.angle = -l.angle;
-        if (l.origin.y != 0.0) l.origin.y = -l.origin.y;
-        if (l.delta.y != 0.0) l.delta.y = -l.delta.y;
-    }
-}
-
 // A downward extrusion mirrors the hatch's plane: x, bulges, the origin's x and the elevation
 // change sign, the pattern angle and a gradient's direction become their mirror images.
 void mirror_hatch(entity::Hatch& h) {
@@ -589,7 +575,7 @@ void mirror_hatch(entity::Hatch& h) {
             if (v.bulge != 0.0) v.bulge = -v.bulge;  // straight stays +0, as written back
         }
     h.angle = brivok_geom::norm_angle(brivok_geom::kPi - h.angle);
-    mirror_hatch_pattern(h);
+    entity::reflect_pattern(h);
     if (h.gradient) h.gradient->angle = brivok_geom::norm_angle(brivok_geom::kPi - h.gradient->angle);
     // The pattern origin is a point of the same plane.
     if (h.origin.x != 0.0) h.origin.x = -h.origin.x;

@@ -356,6 +356,13 @@ void out_of_block(ent::Common& common) { common.annoScales.clear(); }
 
 void place_as_drawn(ent::EntityKind& kind, const Mat3& m, double up) {
     if (m.conformal(1e-12) || !place_curve_unevenly(kind, m, up)) kind.transform(m, ent::TextMirror::Readable, up);
+    // A mirrored reference draws its hatches' patterns mirrored, where the transform keeps a
+    // pattern running as it ran (as a mirrored hatch keeps it).
+    auto* h = kind.get_if<Type::Hatch>();
+    if (h != nullptr && !h->solid && m.det() < 0.0) {
+        h->angle = brivok_geom::norm_angle(2.0 * m.rotation() - h->angle);
+        ent::reflect_pattern(*h);
+    }
 }
 
 void set_array_explode(ArrayPiecesFn fn) { set_once(array_slot, fn); }

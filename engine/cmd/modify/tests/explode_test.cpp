@@ -528,3 +528,57 @@ TEST(Explode, AnnotativeObjectOfAPlainBlockKeepsItsDrawnSize) {
         }
     }
 }
+
+// A mirrored reference draws its hatch's pattern mirrored, and the exploded hatch draws it so:
+// the transform kept the pattern running as before, so lines at 30 degrees drawn at 150 came
+// out at 30 again. A plain mirror of a hatch still keeps them running as they ran.
+TEST(Explode, MirroredBlockHatchDrawsItsPatternAsTheReferenceDid) {
+    ent::Hatch h;
+    h.pattern = "USER";
+    h.angle = brivok_geom::kPi / 12;
+    h.scale = 2;
+    h.origin = {1, 2};
+    h.patternLines = {brivok_doc::PatternLine{15.0, {0.5, 1.0}, {0.25, 3.0}, {1.0, -0.5}}};
+    h.loops = {
+        ent::HatchLoop{{{{0, 0}, 0, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{0, 4}, 0, 0, 0}}, true, {}}};
+    // Where a family's first line passes, the way it runs and the step to the next, in the world.
+    struct Drawn {
+        Vec2 origin, along, step;
+    };
+    const auto drawn = [](const ent::Hatch& x, const brivok_geom::Mat3& m) {
+        const brivok_doc::PatternLine& l = x.patternLines.at(0);
+        const double a = x.angle + l.angle * brivok_geom::kPi / 180;
+        const Vec2 u = Vec2::from_angle(a), v = Vec2::from_angle(a + brivok_geom::kPi / 2);
+        const Vec2 q =
+            Vec2::from_angle(x.angle) * l.origin.x + Vec2::from_angle(x.angle + brivok_geom::kPi / 2) * l.origin.y;
+        return Drawn{m.apply(x.origin + q * x.scale), m.apply_vector(u).normalized(),
+                     m.apply_vector((u * l.delta.x + v * l.delta.y) * x.scale)};
+    };
+    const std::vector<std::pair<Vec3, double>> mirrors{{{-1, 1, 1}, 0.0}, {{1, -1, 1}, 0.5}, {{-2, 2, 1}, 1.0}};
+    for (const auto& [scale, turn] : mirrors) {
+        Session s = session();
+        define_block(s, "H", {ent::Entity{Handle(0x9001), on("0"), ent::EntityKind::of<Type::Hatch>(h)}});
+        ent::Insert ref;
+        ref.block = "H";
+        ref.insert = {10, 0, 0};
+        ref.scale = scale;
+        ref.rotation = turn;
+        const brivok_geom::Mat3 m = ref.transform({0, 0});
+        const Drawn want = drawn(h, m);
+        const auto pieces = explode(s, add(s, ref));
+        ASSERT_EQ(types(pieces), std::vector<Type>{Type::Hatch});
+        const Drawn got = drawn(*pieces[0].kind.get_if<Type::Hatch>(), brivok_geom::Mat3::identity());
+        EXPECT_NEAR(got.origin.dist(want.origin), 0.0, 1e-9) << scale.x << " " << scale.y;
+        EXPECT_NEAR(got.along.dist(want.along), 0.0, 1e-9) << scale.x << " " << scale.y;
+        EXPECT_NEAR(got.step.dist(want.step), 0.0, 1e-9) << scale.x << " " << scale.y;
+    }
+
+    Session s = session();
+    const Handle solo = add(s, ent::EntityKind::of<Type::Hatch>(h));
+    ASSERT_TRUE(s.execute("mirror", Json{{"handles", Json::array({solo.hex()})},
+                                         {"p1", Json::array({0, 0})},
+                                         {"p2", Json::array({0, 1})}}));
+    const ent::Hatch mirrored = *entity(s, solo).kind.get_if<Type::Hatch>();
+    EXPECT_EQ(mirrored.patternLines, h.patternLines);
+    EXPECT_NEAR(std::remainder(mirrored.angle - h.angle, brivok_geom::kPi), 0.0, 1e-12);
+}
