@@ -621,30 +621,9 @@ private:
 
 }  // namespace
 
-void Drawing::bring_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made) {
-    carry_kept(from, made);
-    if (!kept_copies) return;
-    BroughtHandles brought(*this, from, {}, made);
-    std::shared_ptr<KeptCopies> next;
-    for (const auto& [source, to] : made) {
-        const auto it = kept_copies->find(to);
-        if (it == kept_copies->end() || !kept_names_handles(*it->second)) continue;
-        auto edited = std::make_shared<ForeignExtra>(*it->second);
-        if (!brought.apply(*edited)) continue;
-        if (!next) next = std::make_shared<KeptCopies>(*kept_copies);
-        next->insert_or_assign(to, std::move(edited));
-    }
-    if (next) kept_copies = std::move(next);
-    if (brought.named().empty()) return;
-    // Shared with the drawings undo keeps: changed in a copy of its own.
-    auto kept = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();
-    brought.name_in(*kept);
-    foreign = std::move(kept);
-}
-
-void Drawing::bring_kept_records(const KeptData& from, std::span<const BroughtRecord> records,
-                                 std::span<const std::pair<Handle, Handle>> made) {
-    // Only what this call brings is turned: a record of that name kept here stays as it is.
+void Drawing::bring_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made,
+                         std::span<const BroughtRecord> records) {
+    // Only the records this call brings are turned: a record of that name kept here stays as it is.
     std::vector<Identity> brought_ids;
     for (const BroughtRecord& r : records) {
         for (std::string_view table : record_tables(r.kind)) {
@@ -652,21 +631,36 @@ void Drawing::bring_kept_records(const KeptData& from, std::span<const BroughtRe
             if (!foreign || !foreign->by_name.contains(id)) brought_ids.push_back(std::move(id));
         }
     }
+    carry_kept(from, made);
     carry_kept_records(from, records);
-    if (!foreign || brought_ids.empty()) return;
+    // One for objects and records: a record named by both is given one handle here.
     BroughtHandles brought(*this, from, records, made);
-    std::shared_ptr<Foreign> next;
-    for (const Identity& id : brought_ids) {
-        const auto it = foreign->by_name.find(id);
-        if (it == foreign->by_name.end() || !kept_names_handles(it->second)) continue;
-        ForeignExtra edited = it->second;
-        if (!brought.apply(edited)) continue;
-        // Shared with the drawings undo keeps: changed in a copy of its own.
-        if (!next) next = std::make_shared<Foreign>(*foreign);
-        next->by_name.insert_or_assign(id, std::move(edited));
+    if (kept_copies) {
+        std::shared_ptr<KeptCopies> next;
+        for (const auto& [source, to] : made) {
+            const auto it = kept_copies->find(to);
+            if (it == kept_copies->end() || !kept_names_handles(*it->second)) continue;
+            auto edited = std::make_shared<ForeignExtra>(*it->second);
+            if (!brought.apply(*edited)) continue;
+            if (!next) next = std::make_shared<KeptCopies>(*kept_copies);
+            next->insert_or_assign(to, std::move(edited));
+        }
+        if (next) kept_copies = std::move(next);
     }
-    if (!brought.named().empty() && !next) next = std::make_shared<Foreign>(*foreign);
-    if (!next) return;
+    std::shared_ptr<Foreign> next;
+    if (foreign) {
+        for (const Identity& id : brought_ids) {
+            const auto it = foreign->by_name.find(id);
+            if (it == foreign->by_name.end() || !kept_names_handles(it->second)) continue;
+            ForeignExtra edited = it->second;
+            if (!brought.apply(edited)) continue;
+            // Shared with the drawings undo keeps: changed in a copy of its own.
+            if (!next) next = std::make_shared<Foreign>(*foreign);
+            next->by_name.insert_or_assign(id, std::move(edited));
+        }
+    }
+    if (brought.named().empty() && !next) return;
+    if (!next) next = foreign ? std::make_shared<Foreign>(*foreign) : std::make_shared<Foreign>();
     brought.name_in(*next);
     foreign = std::move(next);
 }

@@ -261,10 +261,11 @@ struct Drawing {
     // of a file, IMPORT): the handles in what they take (groups 1005) named objects of that file,
     // and the same numbers here are other objects or none. Each now names the copy of an object
     // brought along (`made`), or the record of the name it named (a block under the name it was
-    // brought as), or nothing. Kept data of this drawing's own file is carried as it is.
-    void bring_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made);
-    void bring_kept_records(const KeptData& from, std::span<const BroughtRecord> records,
-                            std::span<const std::pair<Handle, Handle>> made);
+    // brought as), or nothing. Called once for the whole bring, when every object brought has its
+    // copy: a record's data may name any of them. Kept data of this drawing's own file is carried
+    // as it is.
+    void bring_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made,
+                    std::span<const BroughtRecord> records = {});
     KeptData kept() const { return {foreign, kept_copies}; }
     // `foreign` with what the copies took added, as a writer merges it; `foreign` itself when
     // they took nothing.

@@ -101,10 +101,11 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         }
     }
 
-    if (auto counts = kit::merge_tables(target, src, src.kept(), kit::KeptFrom::Other); !counts) return std::unexpected(counts.error());
+    kit::BroughtRecords brought;
+    if (auto counts = kit::merge_tables(target, src, brought); !counts) return std::unexpected(counts.error());
     const kit::NameMap names = kit::block_names(target, src, std::span(&target_name, 1));
     kit::HandleMap handles;
-    if (auto copied = kit::copy_blocks(target, src, names, handles, src.kept(), kit::KeptFrom::Other); !copied)
+    if (auto copied = kit::copy_blocks(target, src, names, handles, brought); !copied)
         return std::unexpected(copied.error());
     // The file's xrefs come in empty: they load as they would on opening.
     const std::vector<std::string> loaded = kit::load_copied_xrefs(target, names, host_path);
@@ -122,7 +123,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         entities.push_back(std::move(*adopted));
     }
     for (ent::Entity& e : entities) kit::relink(e, handles);
-    kit::carry_kept(target, src.kept(), handles, kit::KeptFrom::Other);
+    kit::carry_kept(target, src.kept(), handles, kit::KeptFrom::Other, brought);
     if (references_block(target, entities, target_name)) {
         return std::unexpected(bad(kInsertId, msg::references_itself(target_name)));
     }

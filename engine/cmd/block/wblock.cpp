@@ -134,12 +134,11 @@ std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::
     for (const auto& [name, block] : out.blocks) {
         for (const auto& e : block->entities) made.emplace_back(e->handle, e->handle);
     }
-    out.bring_kept(src.kept(), made);
+    out.bring_kept(src.kept(), made, written_records(out));
     std::vector<Handle> placed;
     placed.reserve(fresh->size());
     for (const auto& [from, to] : *fresh) placed.push_back(to);
     out.transform_kept(placed, move);
-    out.bring_kept_records(src.kept(), written_records(out), made);
     assoc::keep_ties_among(objects);
     for (ent::Entity& e : objects) (void)out.model.push(std::move(e));
 

@@ -48,6 +48,8 @@ struct Target {
     brivok_doc::Drawing drawing;
     kit::NameMap names;
     kit::HandleMap handles;
+    // The records merged in, which take what the source kept of them with the objects.
+    kit::BroughtRecords brought;
     // Whether the objects come from another document, whose handles name other objects here.
     kit::KeptFrom kept_from = kit::KeptFrom::Other;
 };
@@ -55,7 +57,7 @@ struct Target {
 std::expected<Target, EngineError> merged(const Session& session, const edit::Clipboard& clip) {
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
-    Target t{**current, {}, {}};
+    Target t{**current, {}, {}, {}};
     if (auto state = session.state(); state && clip.meta && clip.meta->source == (*state)->uid()) {
         t.kept_from = kit::KeptFrom::Target;
     }
@@ -64,11 +66,11 @@ std::expected<Target, EngineError> merged(const Session& session, const edit::Cl
         const auto moved = kit::xrefs_moved(*clip.meta->defs, clip.meta->path, kit::document_path(session));
         const brivok_doc::Drawing& defs = moved ? *moved : *clip.meta->defs;
         // The definitions drawing holds records only: what the source kept of them is the clip's.
-        if (auto merged_tables = kit::merge_tables(t.drawing, defs, clip.meta->kept, t.kept_from); !merged_tables) {
+        if (auto merged_tables = kit::merge_tables(t.drawing, defs, t.brought); !merged_tables) {
             return std::unexpected(merged_tables.error());
         }
         t.names = kit::block_names(t.drawing, defs);
-        if (auto copied = kit::copy_blocks(t.drawing, defs, t.names, t.handles, clip.meta->kept, t.kept_from); !copied) {
+        if (auto copied = kit::copy_blocks(t.drawing, defs, t.names, t.handles, t.brought); !copied) {
             return std::unexpected(copied.error());
         }
     }
@@ -113,7 +115,7 @@ std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const ed
             for (const ent::Entity& e : out) placed.push_back(e.handle);
         }
         kit::carry_kept(t.drawing, clip.meta->kept, t.handles, t.kept_from, placed,
-                        place != nullptr ? *place : brivok_geom::Mat3::identity());
+                        place != nullptr ? *place : brivok_geom::Mat3::identity(), t.brought);
     }
     return out;
 }

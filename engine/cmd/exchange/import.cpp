@@ -113,11 +113,12 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
     const brivok_doc::Space space = session.space();
     brivok_doc::Drawing target = **current;
 
-    const auto counts = merge_tables(target, other, other.kept(), kit::KeptFrom::Other);
+    kit::BroughtRecords brought;
+    const auto counts = merge_tables(target, other, brought);
     if (!counts) return std::unexpected(counts.error());
     const NameMap names = block_names(target, other);
     HandleMap handles;
-    if (auto copied = copy_blocks(target, other, names, handles, other.kept(), kit::KeptFrom::Other); !copied) return std::unexpected(copied.error());
+    if (auto copied = copy_blocks(target, other, names, handles, brought); !copied) return std::unexpected(copied.error());
     // The file's xrefs come in empty: they load as they would on opening.
     const std::vector<std::string> loaded = kit::load_copied_xrefs(target, names, host_path);
 
@@ -145,7 +146,7 @@ std::expected<kit::Answer, EngineError> run_import(Session& session, const kit::
         (void)store->push(std::move(e));
     }
     // Placed elsewhere, what they took of the file's kept positions goes with them.
-    kit::carry_kept(target, other.kept(), handles, kit::KeptFrom::Other, list, place);
+    kit::carry_kept(target, other.kept(), handles, kit::KeptFrom::Other, list, place, brought);
 
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());

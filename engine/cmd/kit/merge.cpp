@@ -32,8 +32,6 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
-using Brought = std::vector<brivok_doc::Drawing::BroughtRecord>;
-
 // The target lists the scales a brought annotative object shows at, so that they can be made
 // current there; a same-named scale of the target stays as it is.
 void list_brought_scales(brivok_doc::Drawing& target, const ent::Entity& e) {
@@ -48,7 +46,7 @@ void list_brought_scales(brivok_doc::Drawing& target, const ent::Entity& e) {
 
 template <class T>
 std::size_t merge_records(std::vector<T>& target, const std::vector<T>& source, brivok_doc::Drawing::Named kind,
-                          Brought& brought) {
+                          BroughtRecords& brought) {
     std::size_t added = 0;
     for (const T& record : source) {
         bool found = false;
@@ -98,19 +96,6 @@ void rename_block(std::string& block, const NameMap& names) {
     if (auto it = names.find(block); it != names.end()) block = it->second;
 }
 
-// The brought records take what the source keeps of them: from another drawing, with the handles
-// in it turned to what they named there (`made` the objects brought so far); from the target's
-// own, as it is.
-void keep_records(brivok_doc::Drawing& target, const brivok_doc::KeptData& kept, KeptFrom from,
-                  const Brought& brought, const HandleMap& made) {
-    if (from == KeptFrom::Other) {
-        const std::vector<std::pair<Handle, Handle>> pairs(made.begin(), made.end());
-        target.bring_kept_records(kept, brought, pairs);
-    } else {
-        target.carry_kept_records(kept, brought);
-    }
-}
-
 void relink_one(Handle& h, const HandleMap& handles, bool& kept) {
     if (auto it = handles.find(h); it != handles.end()) {
         h = it->second;
@@ -123,10 +108,9 @@ void relink_one(Handle& h, const HandleMap& handles, bool& kept) {
 }  // namespace
 
 std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                                    const brivok_doc::KeptData& kept, KeptFrom from) {
+                                                    BroughtRecords& brought) {
     using N = brivok_doc::Drawing::Named;
     TableCounts counts;
-    Brought brought;
     counts.layers = merge_records(target.layers, source.layers, N::Layer, brought);
     counts.styles += merge_records(target.linetypes, source.linetypes, N::Linetype, brought);
     counts.styles += merge_records(target.text_styles, source.text_styles, N::TextStyle, brought);
@@ -139,7 +123,6 @@ std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target
         return std::unexpected(message(msg::too_many_mline_styles(kMaxMlineStyles)));
     }
     counts.styles += mline_styles;
-    keep_records(target, kept, from, brought, HandleMap{});
     return counts;
 }
 
@@ -210,19 +193,21 @@ bool place(ent::Entity& entity, const brivok_geom::Mat3& matrix, Handle source, 
 }
 
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
-                KeptFrom where) {
-    if (handles.empty()) return;
+                KeptFrom where, const BroughtRecords& records) {
+    if (handles.empty() && records.empty()) return;
     std::vector<std::pair<Handle, Handle>> pairs(handles.begin(), handles.end());
     if (where == KeptFrom::Other) {
-        target.bring_kept(from, pairs);
+        target.bring_kept(from, pairs, records);
     } else {
         target.carry_kept(from, pairs);
+        target.carry_kept_records(from, records);
     }
 }
 
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
-                KeptFrom where, std::span<const Handle> placed, const brivok_geom::Mat3& matrix) {
-    carry_kept(target, from, handles, where);
+                KeptFrom where, std::span<const Handle> placed, const brivok_geom::Mat3& matrix,
+                const BroughtRecords& records) {
+    carry_kept(target, from, handles, where, records);
     target.transform_kept(placed, matrix);
 }
 
@@ -285,8 +270,7 @@ std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const Na
 }
 
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                             const NameMap& names, HandleMap& handles,
-                                             const brivok_doc::KeptData& kept, KeptFrom from) {
+                                             const NameMap& names, HandleMap& handles, BroughtRecords& brought) {
     struct Copy {
         std::shared_ptr<brivok_doc::tables::Block> block;
         std::vector<ent::Entity> entities;
@@ -320,9 +304,7 @@ std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const 
         }
         copies.push_back(std::move(copy));
     }
-    Brought brought;
     for (const auto& [key, chosen] : names) brought.push_back({brivok_doc::Drawing::Named::Block, key, chosen});
-    keep_records(target, kept, from, brought, handles);
     for (Copy& copy : copies) {
         for (ent::Entity& e : copy.entities) {
             relink(e, handles);

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "doc/drawing.hpp"
 #include "doc/kept.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -38,6 +39,9 @@ namespace brivok_engine::cmd::kit {
 using NameMap = std::map<std::string, std::string, std::less<>>;
 // A source handle to the handle its adopted copy took.
 using HandleMap = std::unordered_map<Handle, Handle>;
+// The named records one bring has added, whose kept data go with them once every object brought
+// has its copy (`carry_kept`): handles in them may name any of those objects.
+using BroughtRecords = std::vector<brivok_doc::Drawing::BroughtRecord>;
 
 // Whose handles what a drawing kept of its file is written in: the target's own (objects copied
 // within one drawing) or another drawing's, whose handle numbers name other objects here.
@@ -53,11 +57,11 @@ inline constexpr std::size_t kMaxMlineStyles = 10'000;
 
 // Appends the layers, linetypes, text, dimension, multileader, table and multiline styles of the
 // source that the target lacks (names compared ignoring ASCII case); the target's records stay as
-// they are. Each record added takes what `kept` (what the drawing it comes from kept of its file)
-// holds of it that goes with a copy: other applications' data and the like. Fails when the target
-// would pass kMaxMlineStyles (the target is then part-merged).
+// they are. Each record added goes into `brought`, to take what the drawing it comes from kept of
+// it with the objects (`carry_kept`). Fails when the target would pass kMaxMlineStyles (the target
+// is then part-merged).
 std::expected<TableCounts, EngineError> merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                                    const brivok_doc::KeptData& kept, KeptFrom from);
+                                                    BroughtRecords& brought);
 
 // Which source blocks are copied and under which name. Model and paper space blocks are never
 // copied; a named block whose name the target has (or `reserved` holds) is served by the
@@ -85,14 +89,16 @@ bool place(brivok_doc::entity::Entity& entity, const brivok_geom::Mat3& matrix, 
 // not adopted is cleared.
 void relink(brivok_doc::entity::Entity& entity, const HandleMap& handles);
 
-// The adopted copies take what the source drawing (`from`, what it kept of its file) kept of the
-// objects they come from: other applications' data and the like (Drawing::carry_kept).
+// The adopted copies and the `records` brought take what the source drawing (`from`, what it
+// kept of its file) kept of what they come from: other applications' data and the like
+// (Drawing::carry_kept). Called once all are adopted.
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
-                KeptFrom where);
+                KeptFrom where, const BroughtRecords& records = {});
 // The same, and the copies `placed` were put by `matrix` away from where their sources stand:
 // the positions, directions and sizes they took along follow them.
 void carry_kept(brivok_doc::Drawing& target, const brivok_doc::KeptData& from, const HandleMap& handles,
-                KeptFrom where, std::span<const Handle> placed, const brivok_geom::Mat3& matrix);
+                KeptFrom where, std::span<const Handle> placed, const brivok_geom::Mat3& matrix,
+                const BroughtRecords& records = {});
 
 // The path of the active document's file; none when it was never saved (or there is none).
 std::optional<std::string> document_path(const Session& session);
@@ -112,9 +118,8 @@ std::vector<std::string> load_copied_xrefs(brivok_doc::Drawing& target, const Na
                                            const std::optional<std::string>& host_path);
 
 // Copies the planned blocks into the target in name order, their contents adopted and relinked
-// (not transformed); each block takes what `kept` holds of it, as merge_tables' records do.
+// (not transformed); each block goes into `brought`, as merge_tables' records do.
 std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
-                                             const NameMap& names, HandleMap& handles,
-                                             const brivok_doc::KeptData& kept, KeptFrom from);
+                                             const NameMap& names, HandleMap& handles, BroughtRecords& brought);
 
 }  // namespace brivok_engine::cmd::kit

@@ -424,6 +424,36 @@ TEST_F(FileBlocks, BroughtDataNamesWhatItNamedInItsFile) {
     EXPECT_EQ(ent_tag->second.xdata.at(2).value, "0") << "an object the file does not hold names nothing";
 }
 
+// A record's application data may name any object brought with it, in model space or in a block:
+// brought in, it names their copies, though the records come in before the objects.
+TEST_F(FileBlocks, BroughtRecordsNameTheCopiesOfObjectsBroughtAfterThem) {
+    brivok_doc::Drawing src = brivok_doc::Drawing::new_imperial();
+    src.layers.emplace_back("WALLS");
+    auto part = make_block(src, "PART");
+    const Handle part_line = (*part->entities.begin())->handle;
+    const Handle wall_line = push(src, src.model, ent::Line{{0, 0, 0}, {5, 0, 0}}, "WALLS");
+    src.foreign = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::ForeignExtra anchor;
+    anchor.xdata = {{1001, "MYAPP"}, {1000, "anchor"}, {1005, wall_line.hex()}};
+    src.foreign->by_name[{"LAYER", "WALLS"}] = anchor;
+    brivok_doc::ForeignExtra inner;
+    inner.xdata = {{1001, "MYAPP"}, {1005, part_line.hex()}};
+    src.foreign->by_name[{"BLOCK_RECORD", "PART"}] = inner;
+    save(src, "lx.dxf");
+
+    Session s = session();
+    const std::string p = fmt::format(R"({{"name":"LX","file":"{}","at":[0,0]}})", path("lx.dxf"));
+    ASSERT_EQ(outcome(s, "insert", p.c_str()).rfind(R"({"handle":)", 0), 0u);
+    const auto& after = **s.doc();
+    ASSERT_TRUE(after.foreign);
+    const auto lx = after.block("LX");
+    const auto copied_part = after.block("PART");
+    ASSERT_TRUE(lx && copied_part);
+    EXPECT_EQ(after.foreign->by_name.at({"LAYER", "WALLS"}).xdata.at(2).value, (*lx->entities.begin())->handle.hex());
+    EXPECT_EQ(after.foreign->by_name.at({"BLOCK_RECORD", "PART"}).xdata.at(1).value,
+              (*copied_part->entities.begin())->handle.hex());
+}
+
 // The written file holds what was kept of its records and of its blocks' objects, as the source
 // holds it: a layer's description, a block shown for another (named by the record's handle).
 TEST_F(FileBlocks, WblockWritesWhatWasKeptOfRecordsAndBlocks) {

@@ -47,18 +47,19 @@ TEST(MergeTables, MultilineStylesStopAtTheFileLimit) {
     source.mline_styles = {full.mline_styles.back()};
     source.mline_styles.back().name = "s10000";
     auto met = full;
-    auto counts = kit::merge_tables(met, source, {}, kit::KeptFrom::Other);
+    kit::BroughtRecords brought;
+    auto counts = kit::merge_tables(met, source, brought);
     ASSERT_TRUE(counts);
     EXPECT_EQ(met.mline_styles.size(), kit::kMaxMlineStyles);
 
     source.mline_styles.back().name = "ONE MORE";
     auto over = full;
-    counts = kit::merge_tables(over, source, {}, kit::KeptFrom::Other);
+    counts = kit::merge_tables(over, source, brought);
     ASSERT_FALSE(counts);
     EXPECT_EQ(counts.error().text(), "A drawing holds at most 10000 multiline styles.");
 
     full.mline_styles.pop_back();
-    counts = kit::merge_tables(full, source, {}, kit::KeptFrom::Other);
+    counts = kit::merge_tables(full, source, brought);
     ASSERT_TRUE(counts);
     EXPECT_EQ(full.mline_styles.size(), kit::kMaxMlineStyles);
     EXPECT_EQ(counts->styles, 1u);
