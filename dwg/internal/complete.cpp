@@ -16,6 +16,7 @@
 #include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/handle_table.hpp"
 #include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/kept_name.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
 #include "dwg/internal/record_fetch.hpp"
@@ -612,6 +613,9 @@ private:
         // After the record's own extended data, for the curve as it will be written.
         for (auto& [rec, fit] : r_.kept_fits)
             for (auto& e : encode_xdata(kept_fit_groups(fit, curve_digest(*rec)), app, layer_of))
+                rec->common.eed.push_back(std::move(e));
+        for (auto& [rec, name] : r_.kept_shape_names)
+            for (auto& e : encode_xdata(kept_shape_name_groups(name), app, layer_of))
                 rec->common.eed.push_back(std::move(e));
     }
 

@@ -140,6 +140,8 @@ public:
     std::vector<std::pair<std::shared_ptr<Record>, std::span<const brivok_dxf::Tag>>> xdata;
     // Splines whose fit data go as extended data, added once the application ids are known.
     std::vector<std::pair<std::shared_ptr<Record>, KeptFit>> kept_fits;
+    // Shapes whose names go as extended data (see `kept_shape_name_groups`), likewise.
+    std::vector<std::pair<std::shared_ptr<Record>, std::string>> kept_shape_names;
     // Entities in a colour book's colour, with its names as group 430 gives them; they refer to
     // its colour object once the dictionaries are known.
     std::vector<std::pair<std::shared_ptr<Record>, std::string>> color_books;

@@ -580,6 +580,7 @@ std::vector<RunSection> run_sections(std::span<const std::span<Tag>> runs, const
 
 Release DxfIn::release() const { return reader_.release; }
 void DxfIn::keep_fit(KeptFit fit) { reader_.kept_fits.emplace_back(*shared_, std::move(fit)); }
+void DxfIn::keep_shape_name(std::string name) { reader_.kept_shape_names.emplace_back(*shared_, std::move(name)); }
 
 std::uint64_t DxfReader::name_lookup(Table t, std::string_view name) const {
     const auto& m = names[static_cast<std::size_t>(t)];
@@ -1943,6 +1944,8 @@ private:
                 r_.stats.records_left_out += part->stats.records_left_out;
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
                 std::move(part->kept_fits.begin(), part->kept_fits.end(), std::back_inserter(r_.kept_fits));
+                std::move(part->kept_shape_names.begin(), part->kept_shape_names.end(),
+                          std::back_inserter(r_.kept_shape_names));
                 std::move(part->color_books.begin(), part->color_books.end(), std::back_inserter(r_.color_books));
             }
         };

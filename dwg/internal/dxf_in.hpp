@@ -60,6 +60,8 @@ public:
     Release release() const;
     // Fit data of the record that its DWG form cannot hold, kept as extended data instead.
     void keep_fit(KeptFit fit);
+    // The name of a shape whose number is not known, kept as extended data instead.
+    void keep_shape_name(std::string name);
 
     // The groups of the record after its group 0 (common groups included).
     std::span<const brivok_dxf::Tag> tags;

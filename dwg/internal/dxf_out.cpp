@@ -26,6 +26,7 @@
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/kept_name.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
 #include "dwg/internal/record_fetch.hpp"
@@ -1651,6 +1652,34 @@ void DxfOut::object(const Record& o) {
     xdata(o);
 }
 
+namespace {
+
+// A text of extended data (item 0) as UTF-8.
+std::string eed_text_of(std::span<const std::uint8_t> v, bool unicode, std::uint16_t codepage) {
+    std::string s;
+    if (unicode) utf16_to_utf8(v.data(), v.size() / 2, s);
+    else s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()), codepage);
+    drop_end_zeros(s);
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::size_t, std::string>> DxfOut::kept_shape_name(const Record& r) const {
+    const bool unicode = doc_.release >= Release::AC1021;
+    for (std::size_t b = 0; b < r.common.eed.size(); ++b) {
+        const Eed& e = r.common.eed.data()[b];
+        if (!brivok_base::ascii::iequals(name_of(e.app), kept_fit_app)) continue;
+        std::vector<std::string> texts;
+        const bool whole = eed_items(e.data, unicode, [&](std::uint8_t code, std::span<const std::uint8_t> v) {
+            texts.push_back(code == 0 ? eed_text_of(v, unicode, doc_.codepage) : std::string());
+        });
+        if (whole && texts.size() == 2 && texts[0] == kept_shape_keyword && !texts[1].empty())
+            return std::pair{b, std::move(texts[1])};
+    }
+    return std::nullopt;
+}
+
 // Extended data: each application's bytes decoded into 1000-range groups. Blocks of one
 // application in a row are one application's data cut for the blocks' size: one 1001 group.
 void DxfOut::xdata(const Record& r) {
@@ -1662,8 +1691,14 @@ void DxfOut::xdata(const Record& r) {
     if (r.name == spline && !r.common.eed.empty())
         fit_blocks = kept_fit_blocks(std::span<const Eed>(r.common.eed.data(), r.common.eed.size()),
                                      [this](std::uint64_t h) { return name_of(h); }, unicode);
+    // A shape's kept name is its group 2 (while its number is unknown): not extended data of DXF.
+    static const RecordName shape("SHAPE");
+    std::optional<std::size_t> name_block;
+    if (r.name == shape && !r.common.eed.empty() && fv(r, "shape_number").integer() == 0)
+        if (auto kept = kept_shape_name(r)) name_block = kept->first;
     for (std::size_t b = 0; b < r.common.eed.size(); ++b) {
         if (b >= fit_blocks.first && b < fit_blocks.second) continue;
+        if (b == name_block) continue;
         const Eed& e = r.common.eed.data()[b];
         std::string_view app = name_of(e.app);
         if (app.empty()) continue;
@@ -1672,14 +1707,7 @@ void DxfOut::xdata(const Record& r) {
         const bool whole = eed_items(e.data, unicode, [&](std::uint8_t code, std::span<const std::uint8_t> v) {
             const std::uint8_t* p = v.data();
             switch (code) {
-                case 0: {
-                    std::string s;
-                    if (unicode) utf16_to_utf8(p, v.size() / 2, s);
-                    else s = codepage_to_utf8(std::string_view(reinterpret_cast<const char*>(p), v.size()), doc_.codepage);
-                    drop_end_zeros(s);
-                    tag(1000, s);
-                    break;
-                }
+                case 0: tag(1000, eed_text_of(v, unicode, doc_.codepage)); break;
                 case 2: tag(1002, p[0] ? "}" : "{"); break;
                 case 3:
                 case 5: {

@@ -13,12 +13,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <span>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/crew.hpp"
@@ -139,6 +141,9 @@ public:
     // The name of a table entry or block record ("" when there is none).
     std::string_view name_of(std::uint64_t handle) const;
     std::string_view layer_name(std::uint64_t handle) const;
+    // The name a shape keeps beside its record (`kept_shape_name_groups`) and the extended data
+    // block that holds it; none when it keeps none.
+    std::optional<std::pair<std::size_t, std::string>> kept_shape_name(const Record& r) const;
     Release release() const { return doc_.release; }
     // The number of the VIEWPORT being written: its place among its layout's viewports.
     int viewport_id() const { return viewport_id_; }

@@ -1,5 +1,6 @@
 // Field programs of the entities. The DXF groups of each type follow its program.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -1344,8 +1345,13 @@ void shape_dxf(DxfOut& w, const Record& r) {
     if (double t = fv(r, "thickness").real()) w.real(39, t);
     w.point(10, fv(r, "insertion").point());
     w.real(40, fv(r, "size").real());
-    // The shape's name lives in its shape file; the number is all the drawing keeps.
-    w.tag(2, std::to_string(fv(r, "shape_number").integer()));
+    // The shape's name lives in its shape file, which is not read: the number stands for it, or
+    // the name a shape read from DXF keeps while its number is unknown.
+    const std::int64_t number = fv(r, "shape_number").integer();
+    std::optional<std::pair<std::size_t, std::string>> kept;
+    if (number == 0 && !r.common.eed.empty()) kept = w.kept_shape_name(r);
+    if (kept) w.tag(2, kept->second);
+    else w.tag(2, std::to_string(number));
     if (double a = fv(r, "rotation").real()) w.real(50, rad_to_deg(a));
     if (double x = fv(r, "width").real(); x != 1.0) w.real(41, x);
     if (double o = fv(r, "oblique").real()) w.real(51, rad_to_deg(o));
@@ -2258,7 +2264,15 @@ void image_in(DxfIn& in) {
 void shape_in(DxfIn& in) {
     in.set("insertion", in.point(10));
     in.set("size", in.real(40, 1));
-    in.set("shape_number", in.integer(2));
+    // A name is a number only as the number written out; any other keeps its name, its number
+    // (which only the shape file knows) unknown.
+    const std::string name = in.text(2);
+    std::int64_t number = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+    const bool numbered = ec == std::errc{} && end == name.data() + name.size() && number >= 0 && number <= 65535 &&
+                          std::to_string(number) == name;
+    in.set("shape_number", numbered ? number : std::int64_t{0});
+    if (!numbered && !name.empty()) in.keep_shape_name(name);
     in.set_name("style", Table::Style, shape_file_style, 5);
     in.set("rotation", deg_to_rad(in.real(50)));
     in.set("width", in.real(41, 1));

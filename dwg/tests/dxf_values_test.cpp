@@ -404,6 +404,49 @@ TEST(DxfValues, AShapeRefersToTheShapeFileStyle) {
     }
 }
 
+// The groups of the first SHAPE record of DXF text, up to the next record.
+std::string shape_groups_of(const std::string& text) {
+    const std::size_t at = text.find("\nSHAPE\n");
+    if (at == std::string::npos) return {};
+    return text.substr(at, text.find("\n  0\n", at + 1) - at);
+}
+
+// A shape read from DXF is named, and DWG keeps it by its number in a shape file that is not
+// read: its name goes into the DWG beside it and comes back, also through a second DWG, in every
+// release (it came back as the number 0). A name that is a number is the shape's number.
+TEST(DxfValues, AShapeKeepsItsNameThroughDwg) {
+    for (const char* name : {"entities-2d.dxf", "entities-3d.dxf"}) {
+        const fs::path f = real_dir() / "2000" / name;
+        if (!fs::exists(f)) GTEST_SKIP() << "no " << f;
+        const bd::Bytes dxf = read_file(f);
+        std::string numbered = bd::test::text_of(dxf);
+        const std::size_t diode = numbered.find("\nDIODE\r\n");
+        ASSERT_NE(diode, std::string::npos);
+        numbered.replace(diode, 6, "\n131");
+        for (bd::Release r : bd::all_releases) {
+            SCOPED_TRACE(fmt::format("{} {}", name, bd::release_code(r)));
+            auto dwg = bd::native::dxf_to_dwg_as(dxf, bd::release_code(r));
+            ASSERT_TRUE(dwg) << dwg.error();
+            const std::string once = dxf_text_of(*dwg);
+            const std::string groups = shape_groups_of(once);
+            EXPECT_NE(groups.find("\n  2\nDIODE\n"), std::string::npos) << groups;
+            EXPECT_EQ(groups.find("1001"), std::string::npos) << "the kept name is no extended data of DXF";
+            auto again = bd::native::dxf_to_dwg_as(bd::test::bytes_of(once), bd::release_code(r));
+            ASSERT_TRUE(again) << again.error();
+            EXPECT_NE(shape_groups_of(dxf_text_of(*again)).find("\n  2\nDIODE\n"), std::string::npos);
+
+            auto by_number = bd::native::dxf_to_dwg_as(bd::test::bytes_of(numbered), bd::release_code(r));
+            ASSERT_TRUE(by_number) << by_number.error();
+            auto doc = bi::read_dwg(*by_number);
+            ASSERT_TRUE(doc) << doc.error();
+            const bd::Record* shape = bd::test::first_of(*doc, "SHAPE");
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(bi::fv(*shape, "shape_number").integer(), 131);
+            EXPECT_TRUE(shape->common.eed.empty());
+        }
+    }
+}
+
 // An entity's layer and linetype groups: ByLayer and ByBlock in any case and with spaces about
 // them are flags, any other name is looked up in the linetype table (with spaces about it that
 // no record has, without them; a name it lacks leaves the entity by layer), and the last layer
