@@ -367,6 +367,29 @@ TEST(Clipboard, PastedMaterialsNameNothingLeftBehind) {
     EXPECT_EQ(written()->by_name.at({"LAYER", "KERB"}).groups, none);
 }
 
+// A pasted layer's application data naming an object pasted with it names that object's copy in
+// the other drawing, as the object's own data do.
+TEST(Clipboard, PastedRecordsNameTheCopiesOfObjectsPastedWithThem) {
+    Session s = session();
+    const Handle wall = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}, "WALLS");
+    brivok_doc::ForeignExtra anchor;
+    anchor.xdata = {{1001, "MYAPP"}, {1000, "anchor"}, {1005, wall.hex()}};
+    {
+        auto d = s.doc_mut();
+        (*d)->layers.emplace_back("WALLS");
+        (*d)->foreign = std::make_shared<brivok_doc::Foreign>();
+        (*d)->foreign->by_handle[wall] = anchor;
+        (*d)->foreign->by_name[{"LAYER", "WALLS"}] = anchor;
+    }
+    run(s, "copyclip", "{\"handles\":[" + quoted(wall) + "]}");
+    s.new_drawing(false);
+    const auto pasted = run(s, "pasteclip", "{}");
+    const std::string copy = pasted["handles"][0].get<std::string>();
+    const auto written = (*s.doc())->foreign_to_write();
+    EXPECT_EQ(written->by_name.at({"LAYER", "WALLS"}).xdata.at(2).value, copy);
+    EXPECT_EQ(written->by_handle.at(*Handle::parse_hex(copy)).xdata.at(2).value, copy);
+}
+
 // An xref pasted into a drawing of another folder names its file from there: its relative path
 // is rewritten from the folder of the drawing it was copied from.
 TEST(Clipboard, PastedXrefsKeepTheirFileFromAnotherFolder) {
