@@ -184,9 +184,9 @@ void write_dimension(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok
     case DimKind::Tag::Ordinate: type = 38 + (dim.kind.x_type ? 64 : 0); break;
     }
     w.i(70, type + (dim.userTextPos ? 128 : 0));
-    // The stored measurement follows the dimension's points, so it goes with a block made anew
-    // as with one kept as read; left out, the file read back would measure 0.
-    if (dim.measurement != 0.0) w.f(42, dim.measurement);
+    // The stored measurement is written even when 0: a file without it is read as measuring
+    // what its points give, so leaving 0 out would not bring 0 back.
+    w.f(42, dim.measurement);
     if (!dim.text.empty()) w.s(1, dim_text_for_file(dim.text));
     w.s(3, dim.style);
     if (dim.textRotation != 0.0) w.f(53, dxf_write::degrees(dim.textRotation));

@@ -23,7 +23,6 @@
 #include "io/front_door.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
-#include "render/dim/measure.hpp"
 
 namespace brivok_io {
 namespace {
@@ -205,8 +204,6 @@ TEST(FrontDoorRoundTrip, AnnotationsAndObjectsComeBack) {
             ASSERT_TRUE(back->block(*read->block)) << *read->block;
             dim->block = read->block;
             if (!dim->userTextPos) dim->textMid = read->textMid;
-            // Made here with no measurement, it is written without one and reads back measured.
-            if (dim->measurement == 0.0) dim->measurement = brivok_render::dim::measured_value(*dim);
             ++dims;
         }
         EXPECT_EQ(brivok_doc::json::to_value(*got).dump(), brivok_doc::json::to_value(want).dump());
