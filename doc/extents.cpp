@@ -917,8 +917,9 @@ std::vector<FramedBox> shown_text_frames(const Drawing& drawing, const Entity& e
 // stays as it is at every scale (only its pattern scales), or whose box is empty when hidden.
 bool surely_inside(const Entity& e, const Bounds2& held) { return measuring::adds_nothing(e.kind, held); }
 
-Bounds2 entity_bounds_in(const Drawing& drawing, const Entity& e, BlockCache& cache) {
+Bounds2 entity_bounds_in(const Drawing& drawing, const Entity& e, BlockCache& cache, std::int64_t attmode) {
     measuring::Ctx ctx{drawing, cache};
+    ctx.attmode = attmode;
     return measuring::measure_entity(ctx, e, 0);
 }
 

@@ -68,8 +68,10 @@ private:
 // at the current annotation scale gives the empty box, drawn at a factor measures the scaled
 // copy. Then bounds_in with a new cache.
 brivok_geom::Bounds2 entity_bounds(const Drawing& drawing, const entity::Entity& e, std::uint64_t depth);
-// The entity's box at depth 0 as a Measurer gives it, reading and filling the caller's cache.
-brivok_geom::Bounds2 entity_bounds_in(const Drawing& drawing, const entity::Entity& e, BlockCache& cache);
+// The entity's box at depth 0 as a Measurer gives it, reading and filling the caller's cache;
+// `attmode` is the drawing's ATTMODE, read once by the caller rather than per entity.
+brivok_geom::Bounds2 entity_bounds_in(const Drawing& drawing, const entity::Entity& e, BlockCache& cache,
+                                      std::int64_t attmode);
 
 // Whether the entity's box at depth 0 (what entity_bounds gives) surely lies strictly inside
 // `held`, told cheaply from its points: only for the kinds whose exact measure is costly

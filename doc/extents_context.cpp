@@ -42,6 +42,10 @@ bool Context::same_scales(const Drawing& d) const {
            scales_ == d.anno_scales;
 }
 
+std::int64_t Context::attmode() const {
+    return attmode_ ? attmode_->as_i64().value_or(1) : 1;
+}
+
 bool Context::same_tables(const Drawing& d) const {
     if (blocks_.size() != d.blocks.size() || dim_styles_ != d.dim_styles || text_styles_ != d.text_styles ||
         layers_.size() != d.layers.size()) {
@@ -68,7 +72,7 @@ void KeptBoxes::bind(const Drawing& d) {
 }
 
 brivok_geom::Bounds2 KeptBoxes::entity_bounds(const Drawing& d, const entity::Entity& e) {
-    return entity_bounds_in(d, e, cache_);
+    return entity_bounds_in(d, e, cache_, context_ ? context_->attmode() : d.header.i64("ATTMODE", 1));
 }
 
 }  // namespace brivok_doc::extents

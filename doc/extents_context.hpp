@@ -28,6 +28,8 @@ public:
     // Compared in place: asking allocates nothing.
     bool same_scales(const Drawing& d) const;
     bool same_tables(const Drawing& d) const;
+    // The ATTMODE the boxes were measured under, 1 when the header has none.
+    std::int64_t attmode() const;
 
 private:
     std::optional<header::HVal> dimscale_, cannoscale_, annoallvisible_, hpannotative_, attmode_;
