@@ -140,6 +140,8 @@ double Header::f64(std::string_view name, double def) const {
     return *d;
 }
 
+bool Header::is_metric() const { return i64("MEASUREMENT", 0) == 1; }
+
 std::int64_t Header::i64(std::string_view name, std::int64_t def) const {
     const HVal* v = get(name);
     if (v == nullptr) return def;

@@ -74,6 +74,8 @@ struct Header {
     std::int64_t i64(std::string_view name, std::int64_t def) const;
     // The text of a Str variable, else the default (numbers are not turned into text).
     std::string str(std::string_view name, std::string_view def) const;
+    // The drawing is metric: MEASUREMENT reads as the integer 1; otherwise it is imperial.
+    bool is_metric() const;
     // The point of a Point variable.
     std::optional<brivok_geom::Vec3> point(std::string_view name) const;
     // GRIDUNIT (x, y) when it is a point with both finite and at least 0, else (0.5, 0.5).

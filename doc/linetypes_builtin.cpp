@@ -53,9 +53,7 @@ std::vector<Linetype> standard_linetypes() { return linetype_table(); }
 
 std::vector<Linetype> standard_linetypes_for(const header::Header& vars) {
     std::vector<Linetype> list = standard_linetypes();
-    const header::HVal* m = vars.get("MEASUREMENT");
-    const auto measurement = m ? m->as_i64() : std::nullopt;
-    if (measurement != 1) return list;
+    if (!vars.is_metric()) return list;
     for (auto& lt : list) {
         for (auto& e : lt.elements) {
             e.length *= kMmPerInch;

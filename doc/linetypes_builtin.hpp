@@ -18,7 +18,7 @@ namespace brivok_doc::library {
 // The 19 linetypes in library order, inch values, as new records on every call.
 std::vector<tables::Linetype> standard_linetypes();
 // The same list, with lengths, offsets and the scale of text elements times 25.4 when the
-// drawing is metric: its header variable MEASUREMENT reads as the integer 1.
+// drawing is metric (Header::is_metric).
 std::vector<tables::Linetype> standard_linetypes_for(const Drawing& drawing);
 std::vector<tables::Linetype> standard_linetypes_for(const header::Header& vars);
 

@@ -110,8 +110,6 @@ struct KnownVar {
     std::string_view values = {};
 };
 
-bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
-
 const std::array<KnownVar, 27> kKnownVars = {{
     // Arrays are associative unless this reads as 0.
     {"ARRAYASSOCIATIVITY", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
@@ -120,10 +118,10 @@ const std::array<KnownVar, 27> kKnownVars = {{
     {"CECOLOR_RGB", Kind::Int, [](const brivok_doc::header::Header&) { return Json(); },
      std::pair<std::int64_t, std::int64_t>{0, 0xFFFFFF}, "a whole number from 0 to 16777215"},
     {"CENTEREXE", Kind::Real,
-     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 3.5 : 0.12); }},
+     [](const brivok_doc::header::Header& h) { return Json(h.is_metric() ? 3.5 : 0.12); }},
     {"CMLJUST", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"CMLSCALE", Kind::Real,
-     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 20.0 : 1.0); }},
+     [](const brivok_doc::header::Header& h) { return Json(h.is_metric() ? 20.0 : 1.0); }},
     {"CMLSTYLE", Kind::Str, [](const brivok_doc::header::Header&) { return Json("STANDARD"); }},
     {"CPLOTSTYLE", Kind::Str, [](const brivok_doc::header::Header&) { return Json("ByLayer"); }},
     // New dimensions follow the geometry under them unless this reads as 0.
@@ -147,12 +145,12 @@ const std::array<KnownVar, 27> kKnownVars = {{
     // Written to files with the header; a new drawing's polylines start at no width.
     {"PLINEWID", Kind::Real, [](const brivok_doc::header::Header&) { return Json(0.0); }},
     {"REVCLOUDARCLEN", Kind::Real,
-     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},
+     [](const brivok_doc::header::Header& h) { return Json(h.is_metric() ? 15.0 : 0.5); }},
     {"SPLINESEGS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(8); }},
     {"SPLKNOTS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"TEXTFILL", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"TEXTSIZE", Kind::Real,
-     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 2.5 : 0.2); }},
+     [](const brivok_doc::header::Header& h) { return Json(h.is_metric() ? 2.5 : 0.2); }},
 }};
 
 // The spacings SNAPUNIT and GRIDUNIT take, as their refusals name them.

@@ -4,7 +4,7 @@
 
 namespace brivok_doc::tables {
 
-bool metric_paper(const header::Header& vars) { return vars.i64("MEASUREMENT", 0) == 1; }
+bool metric_paper(const header::Header& vars) { return vars.is_metric(); }
 
 void serialize(brivok_base::json::Sink& s, const PageSetup& p) {
     s.begin_object();

@@ -16,8 +16,8 @@ struct Header;
 
 namespace brivok_doc::tables {
 
-// Whether a drawing's sheets are in millimetres and start on A4: it is metric, its header
-// variable MEASUREMENT reading as the integer 1; otherwise inches and letter paper.
+// Whether a drawing's sheets are in millimetres and start on A4: its header is metric;
+// otherwise inches and letter paper.
 bool metric_paper(const header::Header& vars);
 
 struct PageSetup {

@@ -532,7 +532,7 @@ void apply_objects(Objects& objects, Drawing& d, Rx& rx, const Placement& place)
     ext::apply_table_styles_and_constraints(d, objects, rx);
     if (!objects.scales.empty()) {
         d.anno_scales = objects.scales;
-    } else if (const auto* m = d.header.get("MEASUREMENT"); m != nullptr && m->as_i64() == 1) {
+    } else if (d.header.is_metric()) {
         d.anno_scales = brivok_doc::anno::metric_scales();
     }
     ext::apply_current_anno_scale(d, objects);
