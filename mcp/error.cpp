@@ -51,7 +51,7 @@ std::string file_error(std::string_view path, std::string_view reason) { return 
 
 std::string unknown_method(std::string_view name) { return fmt::format("unknown method `{}`", quote::text(name)); }
 
-std::string connected_to(std::string_view address) { return fmt::format("connected to Brivok at {}", address); }
+std::string connected_to(std::string_view address) { return fmt::format("connected to Brivok at {}", address_text(address)); }
 
 std::string cannot_resolve(std::string_view address) { return fmt::format("cannot resolve {}", address_text(address)); }
 
@@ -66,13 +66,13 @@ std::string reply_out_of_step(std::uint64_t got, std::uint64_t sent) {
 }
 
 std::string brivok_at(std::string_view address, std::string_view error) {
-    return fmt::format("Brivok at {}: {}", address, error);
+    return fmt::format("Brivok at {}: {}", address_text(address), error);
 }
 
 std::string reply_lost(std::string_view address, std::string_view error, std::string_view method) {
     return fmt::format(
         "Brivok at {}: {}; the reply was lost, so `{}` may or may not have been applied. Inspect the drawing first",
-        address, error, method);
+        address_text(address), error, method);
 }
 
 std::string bad_reply(std::string_view description) { return fmt::format("bad reply: {}", description); }

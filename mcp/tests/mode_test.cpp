@@ -1,5 +1,7 @@
 #include "mcp/mode.hpp"
 
+#include "mcp/error.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -68,6 +70,14 @@ TEST(McpMode, FailuresShowTheGivenTextEscaped) {
     ASSERT_FALSE(connected);
     EXPECT_TRUE(connected.error().starts_with("brivok-cli: cannot connect to 127.0.0.1:\\x1B[2J: ")) << connected.error();
     EXPECT_EQ(connected.error().find('\x1b'), std::string::npos);
+    // What is said of a connection made, or failing on the way, shows the address so too.
+    const std::string address = "h\x1b[2J:1";
+    const std::string said[] = {msg::connected_to(address), msg::brivok_at(address, "gone"),
+                                msg::reply_lost(address, "gone", "entity.add")};
+    for (const std::string& s : said) {
+        EXPECT_NE(s.find("h\\x1B[2J:1"), std::string::npos) << s;
+        EXPECT_EQ(s.find('\x1b'), std::string::npos) << s;
+    }
 }
 
 }  // namespace
