@@ -618,8 +618,8 @@ bool in_window(const brivok_doc::Drawing& drawing, const Entity& e, const std::o
                            in_turned_box(*turned, c3));
     }
     // Or within a text a dimension, a multileader or a block reference draws, as it would within
-    // a text. A reference is not taken by its box alone: a crossing window anywhere inside a room
-    // took the whole xref of the building round it.
+    // a text. A reference is not taken by its box alone, so a crossing window inside one room
+    // does not take an xref of the whole building round it.
     if (in_drawn_text(drawing, e, c0)) return true;
     if (t == Type::Solid || t == Type::Trace) {
         for (const Prim& p : e.kind.prims()) {

@@ -287,8 +287,8 @@ TEST(Selection, TheIndexAnswersAsTheScanDoes) {
 }
 
 // A crossing window within a text's box takes the text; within a block reference's box it takes
-// the reference only where it meets what the reference draws or lies within a label it shows: a
-// window inside a room took the xref of the whole building.
+// the reference only where it meets what the reference draws or lies within a label it shows, so
+// a window inside a room leaves the xref of the whole building.
 TEST(Window, TextsByTheirBoxesBlockReferencesByWhatTheyDraw) {
     Drawing d = Drawing::new_imperial();
     ent::Text text;

@@ -300,8 +300,8 @@ TEST(DxfReadHatch, BoundaryPaths) {
 }
 
 // A hatch seen from below runs mirrored in the world: its pattern lines turn the other way, a
-// gradient runs towards the mirrored side. Only the hatch's angle was mirrored, so ANSI31 at 30
-// degrees in its plane (lines at 75, 105 in the world) was drawn and saved with lines at 75.
+// gradient runs towards the mirrored side: ANSI31 at 30 degrees in its plane has its lines at
+// 105 degrees in the world, not 75.
 TEST(DxfReadHatch, SeenFromBelowItsPatternAndGradientRunMirrored) {
     const auto world_angle = [](const entity::Hatch& h, std::size_t i) {
         return std::fmod(h.angle * 180.0 / kPi + h.patternLines.at(i).angle + 720.0, 180.0);
