@@ -33,7 +33,8 @@ std::expected<double, EngineError> angle_of(const kit::Params& p, std::string_vi
     return *v->number;
 }
 
-std::expected<Arc, EngineError> arc_of(const kit::Params& p) {
+// The arc, and the point it is drawn from when the form gives one.
+std::expected<std::pair<Arc, std::optional<Vec2>>, EngineError> arc_of(const kit::Params& p) {
     auto p1 = p.opt_point("p1");
     if (!p1) return std::unexpected(p1.error());
     auto p2 = p.opt_point("p2");
@@ -43,7 +44,7 @@ std::expected<Arc, EngineError> arc_of(const kit::Params& p) {
     if (*p1 && *p2 && *p3) {
         auto arc = Arc::from_3_points(**p1, **p2, **p3);
         if (!arc) return std::unexpected(p.bad(msg::kCollinear));
-        return *arc;
+        return std::pair{*arc, std::optional<Vec2>(**p1)};
     }
     auto start = kit::opt_point_or_number(p, "start");
     if (!start) return std::unexpected(start.error());
@@ -53,7 +54,8 @@ std::expected<Arc, EngineError> arc_of(const kit::Params& p) {
     if (!center) return std::unexpected(center.error());
     // The end point gives the end direction only; the arc runs counter-clockwise from the start.
     if (*start && (*start)->point && *center && *end && (*end)->point) {
-        return Arc::from_start_center_end(*(*start)->point, **center, *(*end)->point);
+        return std::pair{Arc::from_start_center_end(*(*start)->point, **center, *(*end)->point),
+                         std::optional<Vec2>(*(*start)->point)};
     }
     if (!*center) return std::unexpected(p.bad(msg::kArcForms));
     auto radius = p.opt_number("radius");
@@ -65,18 +67,20 @@ std::expected<Arc, EngineError> arc_of(const kit::Params& p) {
     auto a1 = angle_of(p, "end", *end);
     if (!a1) return std::unexpected(a1.error());
     // JSON angles are degrees.
-    return Arc{**center, **radius, norm_angle(*a0 * units::kRadiansPerDegree),
-               norm_angle(*a1 * units::kRadiansPerDegree)};
+    return std::pair{Arc{**center, **radius, norm_angle(*a0 * units::kRadiansPerDegree),
+                         norm_angle(*a1 * units::kRadiansPerDegree)},
+                     std::optional<Vec2>()};
 }
 
 // {p1, p2, p3} | {start, center, end} | {center, radius, start, end (degrees)} -> {"handle"}
 std::expected<kit::Answer, EngineError> run_arc(Session& session, const kit::Params& p) {
     auto arc = arc_of(p);
     if (!arc) return std::unexpected(arc.error());
-    auto made = draw2::arc_entity(*arc);
+    auto made = draw2::arc_entity(arc->first);
     if (!made) return std::unexpected(p.bad(msg::kNotAnArc));
     auto h = session.add_entity(std::move(*made));
     if (!h) return std::unexpected(h.error());
+    if (arc->second) curves::note_arc_drawn(session, *h, *arc->second);
     return kit::Answer::added(*h);
 }
 
@@ -102,12 +106,14 @@ namespace msg = draw::msg;
 using brivok_geom::norm_angle;
 using brivok_geom::curve::Arc;
 
+// Adds the arc drawn from `from`, noted as the typed face notes it.
 std::expected<kit::Answer, EngineError> add_arc(Session& session, std::string_view id, const std::optional<Arc>& arc,
-                                                std::string_view refusal) {
+                                                Vec2 from, std::string_view refusal) {
     auto made = arc_entity(arc);
     if (!made) return std::unexpected(bad(id, refusal));
     auto h = session.add_entity(std::move(*made));
     if (!h) return std::unexpected(h.error());
+    curves::note_arc_drawn(session, *h, from);
     return kit::Answer::added(*h);
 }
 
@@ -249,7 +255,7 @@ std::expected<kit::Answer, EngineError> run_arc_variant(Session& session, const 
             return std::unexpected(bad(kId, msg::kStartEndNeeds));
         }
     }
-    return add_arc(session, kId, arc, msg::kNotAnArc);
+    return add_arc(session, kId, arc, **start, msg::kNotAnArc);
 }
 
 // The row's second form follows a remark, where the schema check reads no keys.
@@ -274,7 +280,8 @@ std::expected<kit::Answer, EngineError> run_arc_continue(Session& session, const
         from = curves::last_curve_end(session);
         if (!from) return std::unexpected(p.bad(msg::kNothingToContinue));
     }
-    return add_arc(session, p.id(), curves::arc_sed(from->first, *end, from->second), msg::kEndOnTangent);
+    return add_arc(session, p.id(), curves::arc_sed(from->first, *end, from->second), from->first,
+                   msg::kEndOnTangent);
 }
 
 

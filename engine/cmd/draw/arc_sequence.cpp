@@ -85,10 +85,11 @@ std::optional<Vec2> base_of(const std::vector<StepValue>& values, const StepSpec
     return std::nullopt;
 }
 
-// Where an arc given its start point was drawn to: the end of the kept arc away from that start,
-// its start when the arc ran clockwise. The next point and ARC's continuation go on from there,
-// where the last point given (a centre, a direction) may lie elsewhere.
-std::optional<Vec2> arc_drawn_end(ArcV variant, const std::vector<StepValue>& values, const ent::EntityKind& made) {
+// The start point an arc was given and where it was drawn to: the end of the kept arc away from
+// that start, its start when the arc ran clockwise. The next point and ARC's continuation go on
+// from there, where the last point given (a centre, a direction) may lie elsewhere.
+std::optional<std::pair<Vec2, Vec2>> arc_drawn(ArcV variant, const std::vector<StepValue>& values,
+                                               const ent::EntityKind& made) {
     const auto* arc = made.get_if<ent::EntityKind::Type::Arc>();
     if (arc == nullptr) return std::nullopt;
     const auto steps = kSteps[static_cast<std::size_t>(variant)];
@@ -98,7 +99,7 @@ std::optional<Vec2> arc_drawn_end(ArcV variant, const std::vector<StepValue>& va
         const Vec2 c = arc->center.xy();
         const double r = std::fabs(arc->radius);
         const Vec2 first = c + Vec2::from_angle(arc->start) * r, last = c + Vec2::from_angle(arc->end) * r;
-        return first.dist(*start) <= last.dist(*start) ? last : first;
+        return std::pair{*start, first.dist(*start) <= last.dist(*start) ? last : first};
     }
     return std::nullopt;
 }
@@ -211,6 +212,7 @@ StepResult continue_arc(Session& session, const Continuation& from, const Input&
     if (!arc) return std::unexpected(message(msg::kInvalidEndPoint));
     auto h = session.add_entity(std::move(*arc));
     if (!h) return std::unexpected(h.error());
+    cmd::curves::note_arc_drawn(session, *h, from.first);
     return Step::Done;
 }
 
@@ -237,10 +239,13 @@ StepResult SeqM::append(Session& session, StepValue value) {
     }
     const auto* circle = made->get_if<ent::EntityKind::Type::Circle>();
     const double radius = circle != nullptr ? circle->radius : 0.0;
-    const std::optional<Vec2> drawn_end = arc_drawn_end(variant_, values_, *made);
+    const std::optional<std::pair<Vec2, Vec2>> drawn = arc_drawn(variant_, values_, *made);
     auto h = session.add_entity(std::move(*made));
     if (!h) return std::unexpected(h.error());
-    if (drawn_end) session.set_last_point(*drawn_end);
+    if (drawn) {
+        cmd::curves::note_arc_drawn(session, *h, drawn->first);
+        session.set_last_point(drawn->second);
+    }
     if (circle != nullptr) {
         auto drawing = session.doc_mut();
         if (!drawing) return std::unexpected(drawing.error());

@@ -7,9 +7,9 @@
 // Drawing, modify and edit commands (divide, measure, construction lines, revision clouds,
 // wipeouts, centre marks, multilines, spline conversion, tangent circles, grips, polyline edit,
 // fillet, lengthen, blend, join, reverse, path arrays, viewports) rely on the exact contracts
-// below. Nothing here changes the session or the drawing, and nothing fails except `entity`:
-// "nothing" is an absent optional, +infinity, false or a bulge of 0, and callers word their own
-// messages.
+// below. Nothing here changes the drawing, nor the session but for `note_arc_drawn`, and nothing
+// fails except `entity`: "nothing" is an absent optional, +infinity, false or a bulge of 0, and
+// callers word their own messages.
 #pragma once
 
 #include <cstdint>
@@ -180,9 +180,12 @@ std::optional<double> tangent_arc_bulge(Vec2 s, Vec2 e, Vec2 t);
 // The end point and unit tangent of travel at the end of the last line, arc or open 2D polyline
 // of the space where commands act (store order, from the last entity back); lines of 1e-9 or
 // less, closed polylines and every other kind are passed over; an arc ends at its start, turning
-// clockwise, when the session's last point lies there and not on its end. None without a
-// document or when nothing qualifies.
+// clockwise, when note_arc_drawn last noted it drawn from its end. None without a document or
+// when nothing qualifies.
 std::optional<std::pair<Vec2, Vec2>> last_curve_end(const Session& session);
+// Every arc command, typed or JSON, notes the arc it drew and the point it drew it from, so that
+// last_curve_end goes on from where an arc drawn clockwise was drawn to.
+void note_arc_drawn(Session& session, Handle arc, Vec2 from);
 
 // ---- tangent circles ----
 

@@ -128,6 +128,21 @@ std::optional<double> tangent_arc_bulge(Vec2 s, Vec2 e, Vec2 t) {
     return b;
 }
 
+namespace {
+
+// The arc an arc command drew last, by handle, and the point it was drawn from: which end it
+// stopped at is no part of the arc, so both faces of the arc commands note it here.
+struct ArcDrawnFrom {
+    std::optional<Handle> arc;
+    Vec2 from;
+};
+
+}  // namespace
+
+void note_arc_drawn(Session& session, Handle arc, Vec2 from) {
+    session.module_state<ArcDrawnFrom>() = ArcDrawnFrom{arc, from};
+}
+
 std::optional<std::pair<Vec2, Vec2>> last_curve_end(const Session& session) {
     auto doc = session.doc();
     if (!doc) return std::nullopt;
@@ -149,12 +164,13 @@ std::optional<std::pair<Vec2, Vec2>> last_curve_end(const Session& session) {
                 const Vec2 dir = Vec2::from_angle(norm_angle(a->end));
                 const Vec2 end = a->center.xy() + dir * r;
                 // An arc is kept counter-clockwise, so one drawn clockwise ended at its start:
-                // the last point given tells which end the drawing stopped at.
+                // the point the arc command noted it was drawn from tells which end that was.
                 const Vec2 start_dir = Vec2::from_angle(norm_angle(a->start));
                 const Vec2 start = a->center.xy() + start_dir * r;
                 const double tol = std::max(r, 1.0) * 1e-6;
-                if (const auto last = session.last_point();
-                    last && last->dist(start) <= tol && !(last->dist(end) <= tol)) {
+                if (const auto* noted = session.find_module_state<ArcDrawnFrom>();
+                    noted != nullptr && noted->arc == (*it)->handle && noted->from.dist(end) <= tol &&
+                    !(noted->from.dist(start) <= tol)) {
                     return std::pair{start, -left(start_dir)};
                 }
                 return std::pair{end, left(dir)};

@@ -355,6 +355,40 @@ TEST(ArcContinue, JsonFace) {
     EXPECT_EQ((**s.state()).undo_depth(), 3u);
 }
 
+TEST(ArcContinue, JsonFaceAfterAnArcDrawnClockwise) {
+    // The JSON continuation goes on from where the last arc was drawn to, as the typed one does,
+    // whatever point was last typed: a stale one on the start of an arc drawn counter-clockwise
+    // leaves it going on from its end.
+    struct Case {
+        const char* id;
+        const char* params;
+        std::optional<Vec2> typed;
+        const char* end;
+        ent::Arc drawn, next;
+    };
+    const Case cases[] = {
+        {"arc", R"({"p1":[0,0],"p2":[10,10],"p3":[20,0]})", {}, "[30,0]", {{10, 0, 0}, 10, 0, kPi},
+         {{25, 0, 0}, 5, kPi, 0}},
+        {"arc.sca", R"({"start":[0,0],"center":[10,0],"angle":-90})", {}, "[20,0]",
+         {{10, 0, 0}, 10, kPi / 2, kPi}, {{10, 0, 0}, 10, 0, kPi / 2}},
+        {"arc.sca", R"({"start":[20,0],"center":[10,0],"angle":90})", Vec2{20, 0}, "[0,0]",
+         {{10, 0, 0}, 10, 0, kPi / 2}, {{10, 0, 0}, 10, kPi / 2, kPi}},
+        {"arc.continue", R"({"start":[20,0],"direction":-90,"end":[0,0]})", {}, "[-10,10]",
+         {{10, 0, 0}, 10, kPi, 0}, {{-10, 0, 0}, 10, 0, kPi / 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.params);
+        Session s = session();
+        ASSERT_TRUE(s.execute(c.id, Json::parse(c.params)));
+        if (c.typed) s.set_last_point(*c.typed);
+        ASSERT_TRUE(s.execute("arc.continue", Json::parse(std::string(R"({"end":)") + c.end + "}")));
+        const auto arcs = in_model<Type::Arc>(s);
+        ASSERT_EQ(arcs.size(), 2u);
+        expect_arc(arcs[0], c.drawn);
+        expect_arc(arcs[1], c.next);
+    }
+}
+
 TEST(ArcVariantTyped, RowsStartTheirConstruction) {
     struct Case {
         std::vector<const char*> lines;

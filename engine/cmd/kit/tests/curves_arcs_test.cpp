@@ -132,15 +132,21 @@ TEST(ArcConstructions, LastCurveEnd) {
     EXPECT_NEAR(end->second.y, 0.8, 1e-12);
 
     // An arc ends at its end angle, its tangent counter-clockwise.
-    ASSERT_TRUE(s.add_entity(ent::Arc{{1, 1, 0}, -2, 0, kPi / 2}));
+    auto arc = s.add_entity(ent::Arc{{1, 1, 0}, -2, 0, kPi / 2});
+    ASSERT_TRUE(arc);
     end = curves::last_curve_end(s);
     ASSERT_TRUE(end);
     EXPECT_NEAR(end->first.x, 1, 1e-12);
     EXPECT_NEAR(end->first.y, 3, 1e-12);
     EXPECT_NEAR(end->second.x, -1, 1e-12);
     EXPECT_NEAR(end->second.y, 0, 1e-12);
-    // The same arc last given from its end back to its start ends at its start, clockwise.
+    // A last point on its start tells nothing; the same arc noted as drawn from its end back to
+    // its start ends at its start, clockwise.
     s.set_last_point({3, 1});
+    end = curves::last_curve_end(s);
+    ASSERT_TRUE(end);
+    EXPECT_NEAR(end->first.y, 3, 1e-12);
+    curves::note_arc_drawn(s, *arc, {1, 3});
     end = curves::last_curve_end(s);
     ASSERT_TRUE(end);
     EXPECT_NEAR(end->first.dist({3, 1}), 0, 1e-12);
