@@ -113,8 +113,18 @@ TEST(TableDataLink, RelativePathsFollowTheDrawingToAnotherFolder) {
         t.dataLink = brivok_doc::tables::tablebreak::DataLink{path, 0};
         tables.push_back(*d.add(brivok_doc::Space::model(), {}, ent::EntityKind(std::move(t))));
     }
+    // A table inside a block definition is drawn with each reference, and follows the same.
+    auto block = std::make_shared<brivok_doc::tables::Block>("Parts");
+    ent::Entity in_block{Handle(0x9000), {}, ent::EntityKind(grid({{""}}))};
+    in_block.kind.get_if<ent::EntityKind::Type::Table>()->dataLink = brivok_doc::tables::tablebreak::DataLink{"parts.csv", 0};
+    ASSERT_TRUE(block->entities.push(std::move(in_block)));
+    d.blocks["Parts"] = block;
     const auto moved = cmd::xref::load::rebased(d, (dir / "a" / "host.dxf").string(), (dir / "b" / "host.dxf").string());
     ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->blocks.at("Parts")->entities.get(Handle(0x9000))->kind.get_if<ent::EntityKind::Type::Table>()->dataLink->path,
+              "../a/parts.csv");
+    EXPECT_EQ(d.blocks.at("Parts")->entities.get(Handle(0x9000))->kind.get_if<ent::EntityKind::Type::Table>()->dataLink->path,
+              "parts.csv");
     const auto path_of = [&](Handle h) { return moved->entity(h)->kind.get_if<ent::EntityKind::Type::Table>()->dataLink->path; };
     EXPECT_EQ(path_of(tables[0]), "../a/parts.csv");
     EXPECT_EQ(path_of(tables[1]), "missing.csv");

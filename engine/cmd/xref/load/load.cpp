@@ -97,8 +97,9 @@ std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::
         if (!out) out = drawing;
         brivok_doc::cow::make_mut(out->blocks.at(key))->xrefPath = rel.generic_string();
     }
-    // A table's relative data link names its file from the drawing's folder too.
-    const auto relink = [&](const brivok_doc::store::EntityStore& store) {
+    // A table's relative data link names its file from the drawing's folder too, in the spaces
+    // and in the block definitions alike; `mut` gives the copy's store that holds the table.
+    const auto relink = [&](const brivok_doc::store::EntityStore& store, const auto& mut) {
         for (const auto& e : store) {
             const auto* t = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Table>();
             if (t == nullptr || !t->dataLink) continue;
@@ -110,13 +111,18 @@ std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::
             const fs::path rel = fs::absolute(now, ec).lexically_normal().lexically_relative(to_abs);
             if (ec || rel.empty()) continue;
             if (!out) out = drawing;
-            (void)out->modify_entity(e->handle, [&](brivok_doc::entity::Entity& m) {
+            (void)mut().modify(e->handle, [&](brivok_doc::entity::Entity& m) {
                 m.kind.get_if<brivok_doc::entity::EntityKind::Type::Table>()->dataLink->path = rel.generic_string();
             });
         }
     };
-    relink(drawing.model);
-    for (const auto& layout : drawing.layouts) relink(layout.entities);
+    relink(drawing.model, [&]() -> auto& { return out->model; });
+    for (std::size_t i = 0; i < drawing.layouts.size(); ++i) {
+        relink(drawing.layouts[i].entities, [&]() -> auto& { return out->layouts[i].entities; });
+    }
+    for (const auto& [key, block] : drawing.blocks) {
+        relink(block->entities, [&]() -> auto& { return brivok_doc::cow::make_mut(out->blocks.at(key))->entities; });
+    }
     return out;
 }
 
