@@ -16,6 +16,7 @@
 #include "base/function_ref.hpp"
 #include "base/json_sink.hpp"
 #include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/host_folder.hpp"
 #include "engine/cmd/kit/value_forms.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/command.hpp"
@@ -89,8 +90,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
 // with its file name; only regular files count.
 std::optional<std::filesystem::path> find(std::string_view xref_path,
                                           const std::optional<std::filesystem::path>& base);
-// The folder of a document path: its parent, "." for a bare file name; none without a path.
-std::optional<std::filesystem::path> folder_of(const std::optional<std::string>& host_path);
+using kit::folder_of;
 // The drawing with each relative xref path, and each relative path of a table's data link,
 // rewritten to name, from the folder of `to_host`, the file it names from the folder of
 // `from_host` (the working folder without one): a host saved in another folder keeps showing the

@@ -15,6 +15,7 @@
 #include "base/json_sink.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/host_folder.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/table/breaks/breaks.hpp"
@@ -117,8 +118,8 @@ std::string read_error(std::string_view path, std::string_view reason) { return 
 std::filesystem::path link_file(const Session& session, std::string_view path) {
     const std::filesystem::path p{std::string(path)};
     auto state = session.state();
-    if (p.is_absolute() || !state || !(*state)->path) return p;
-    return std::filesystem::path(*(*state)->path).parent_path() / p;
+    if (!state) return p;
+    return kit::in_folder(p, kit::folder_of((*state)->path));
 }
 
 // The linked table of the handle (model space, then the layouts), its records read afresh.

@@ -33,20 +33,11 @@ std::vector<std::string> Outcome::lines() const {
 
 std::string path_text(const fs::path& p) { return brivok_base::utf8::lossy(p.string()); }
 
-std::optional<fs::path> folder_of(const std::optional<std::string>& host_path) {
-    if (!host_path) return std::nullopt;
-    const fs::path p(*host_path);
-    if (!p.has_filename()) return std::nullopt;
-    fs::path parent = p.parent_path();
-    if (parent.empty()) return fs::path(".");
-    return parent;
-}
-
 std::optional<fs::path> find(std::string_view xref_path, const std::optional<fs::path>& base) {
     const std::string_view trimmed = brivok_base::unicode::trim(xref_path);
     if (trimmed.empty()) return std::nullopt;
     const fs::path path{std::string(trimmed)};
-    auto in_base = [&](const fs::path& p) { return base && !p.is_absolute() ? *base / p : p; };
+    auto in_base = [&](const fs::path& p) { return kit::in_folder(p, base); };
     std::vector<fs::path> candidates;
     candidates.push_back(in_base(path));
     // A path written with backslashes (a drawing made on another system) names the same file
@@ -73,6 +64,26 @@ fs::path absolute_folder(const std::optional<fs::path>& folder) {
     return (ec ? folder.value_or(fs::path(".")) : p).lexically_normal();
 }
 
+// The file a relative path found, named from the folder `to`; none when none was found or no
+// relative path leads there (another drive).
+std::optional<std::string> rebased_path(const std::optional<fs::path>& found, const fs::path& to) {
+    if (!found) return std::nullopt;
+    std::error_code ec;
+    const fs::path file = fs::absolute(*found, ec).lexically_normal();
+    if (ec) return std::nullopt;
+    const fs::path rel = file.lexically_relative(to);
+    if (rel.empty()) return std::nullopt;
+    return rel.generic_string();
+}
+
+// The file a table's relative data link names from the folder, when it is a regular file.
+std::optional<fs::path> link_found(const fs::path& stored, const std::optional<fs::path>& folder) {
+    const fs::path file = kit::in_folder(stored, folder);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    return file;
+}
+
 }  // namespace
 
 std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::string>& from_host,
@@ -87,15 +98,10 @@ std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::
         const std::string_view stored = brivok_base::unicode::trim(*block->xrefPath);
         if (stored.empty() || fs::path(std::string(stored)).is_absolute()) continue;
         // The file the path shows now; a path that names no file is left as it was written.
-        auto found = find(stored, from);
-        if (!found) continue;
-        std::error_code ec;
-        const fs::path file = fs::absolute(*found, ec).lexically_normal();
-        if (ec) continue;
-        const fs::path rel = file.lexically_relative(to_abs);
-        if (rel.empty()) continue;
+        auto rel = rebased_path(find(stored, from), to_abs);
+        if (!rel) continue;
         if (!out) out = drawing;
-        brivok_doc::cow::make_mut(out->blocks.at(key))->xrefPath = rel.generic_string();
+        brivok_doc::cow::make_mut(out->blocks.at(key))->xrefPath = std::move(*rel);
     }
     // A table's relative data link names its file from the drawing's folder too, in the spaces
     // and in the block definitions alike; `mut` gives the copy's store that holds the table.
@@ -105,14 +111,11 @@ std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::
             if (t == nullptr || !t->dataLink) continue;
             const fs::path stored(t->dataLink->path);
             if (stored.empty() || stored.is_absolute()) continue;
-            std::error_code ec;
-            const fs::path now = from ? *from / stored : stored;
-            if (!fs::is_regular_file(now, ec)) continue;
-            const fs::path rel = fs::absolute(now, ec).lexically_normal().lexically_relative(to_abs);
-            if (ec || rel.empty()) continue;
+            auto rel = rebased_path(link_found(stored, from), to_abs);
+            if (!rel) continue;
             if (!out) out = drawing;
             (void)mut().modify(e->handle, [&](brivok_doc::entity::Entity& m) {
-                m.kind.get_if<brivok_doc::entity::EntityKind::Type::Table>()->dataLink->path = rel.generic_string();
+                m.kind.get_if<brivok_doc::entity::EntityKind::Type::Table>()->dataLink->path = std::move(*rel);
             });
         }
     };
