@@ -1,7 +1,6 @@
 // The entity query: filters by kind, layer and window, one page of summaries and the number of
 // all matches.
 #include <array>
-#include <limits>
 #include <optional>
 
 #include "base/ascii.hpp"
@@ -49,17 +48,20 @@ std::expected<std::optional<std::string>, EngineError> text_param(const Json& pa
     return ascii::lower(v->get_ref<const std::string&>());
 }
 
-std::expected<std::uint64_t, EngineError> count_param(const Json& params, std::string_view key,
+// The page's bounds; the kit takes a count past every integer for the largest, no bound at all.
+constexpr kit::Param kPageParams[] = {kit::integer("limit", 0), kit::integer("offset", 0)};
+
+std::expected<std::uint64_t, EngineError> count_param(const kit::Params& page, std::string_view key,
                                                       std::uint64_t fallback) {
-    const Json* v = internal::member(params, key);
-    if (v == nullptr) return fallback;
-    if (auto n = internal::count_value(v)) return *n;
-    return std::unexpected(bad(kId, msg::must_be_count(key)));
+    auto n = page.opt_integer(key);
+    if (!n) return std::unexpected(n.error());
+    return n->has_value() ? static_cast<std::uint64_t>(**n) : fallback;
 }
 
 // Read in a fixed order, so that the first bad parameter in that order is the one reported.
-std::expected<Query, EngineError> read_query(const Json& params) {
+std::expected<Query, EngineError> read_query(const Session& session, const Json& params) {
     Query q;
+    const kit::Params page(kId, kPageParams, params, session);
     auto type = text_param(params, "type");
     if (!type) return std::unexpected(type.error());
     q.type = std::move(*type);
@@ -81,10 +83,10 @@ std::expected<Query, EngineError> read_query(const Json& params) {
         if (!c->is_boolean()) return std::unexpected(bad(kId, msg::kCrossingBool));
         q.crossing = c->get<bool>();
     }
-    auto limit = count_param(params, "limit", kDefaultLimit);
+    auto limit = count_param(page, "limit", kDefaultLimit);
     if (!limit) return std::unexpected(limit.error());
     q.limit = *limit;
-    auto offset = count_param(params, "offset", 0);
+    auto offset = count_param(page, "offset", 0);
     if (!offset) return std::unexpected(offset.error());
     q.offset = *offset;
     return q;
@@ -116,7 +118,7 @@ private:
 }  // namespace
 
 std::expected<Json, EngineError> run_entities(Session& session, const Json& params) {
-    auto query = read_query(params);
+    auto query = read_query(session, params);
     if (!query) return std::unexpected(query.error());
     const Query& q = *query;
     auto state = session.state();
@@ -194,17 +196,6 @@ namespace internal {
 const Json* member(const Json& params, std::string_view key) {
     const Json* v = cmd::member(params, key);
     return v != nullptr && !v->is_null() ? v : nullptr;
-}
-
-std::optional<std::uint64_t> count_value(const Json* value) {
-    if (value == nullptr) return std::nullopt;
-    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-    if (kit::past_integers(*value)) return std::numeric_limits<std::uint64_t>::max();
-    if (value->is_number_integer()) {
-        const std::int64_t n = value->get<std::int64_t>();
-        if (n >= 0) return static_cast<std::uint64_t>(n);
-    }
-    return std::nullopt;
 }
 
 }  // namespace internal
