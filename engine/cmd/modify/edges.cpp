@@ -422,13 +422,14 @@ Vec2 EdgeSet::on_curve(std::size_t i, const Segment& piece, Vec2 x) const {
 }
 
 std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,
-                                             const std::optional<Bounds2>& near) {
+                                             const std::optional<Bounds2>& near,
+                                             const brivok_doc::Space* self_space) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
     // The edges lie on the sheet of the object they cut or bound, which a call by handle may name
     // in another space than the current one.
-    const brivok_doc::Space space = drawing.space_of(self).value_or(session.space());
+    const brivok_doc::Space space = self_space != nullptr ? *self_space : drawing.space_of(self).value_or(session.space());
     if (drawing.space(space) == nullptr) return std::unexpected(EngineError::no_document());
     EdgeSet out;
     if (opts.edges && opts.edges->empty()) return out;

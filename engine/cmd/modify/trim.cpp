@@ -287,9 +287,10 @@ std::expected<Target, EngineError> target(const Session& session, Handle handle,
     } else {
         box.reset();
     }
-    auto edges = edge_set(session, opts, handle, box);
+    const brivok_doc::Space space = *drawing.space_of(handle);
+    auto edges = edge_set(session, opts, handle, box, &space);
     if (!edges) return std::unexpected(edges.error());
-    return Target{*e, *drawing.space_of(handle), std::move(*edges)};
+    return Target{*e, space, std::move(*edges)};
 }
 
 // The end that moves (the nearer to the pick; a tie moves the start) and the nearest edge point

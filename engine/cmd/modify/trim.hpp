@@ -99,9 +99,11 @@ double carrier_distance(const Segment& piece, Vec2 p, Vec2& grad);
 // texts, references and dimensions give none. Hidden entities, those on layers
 // off or frozen, and `self` are passed over; so are entities whose box misses `near` when the
 // edges are not lengthened (an edge that cannot reach the object changes nothing). "no active
-// document" without a document or when that layout does not exist.
+// document" without a document or when that layout does not exist. A caller that has found the
+// space of `self` already gives it as `self_space`.
 std::expected<EdgeSet, EngineError> edge_set(const Session& session, const EdgeOpts& opts, Handle self,
-                                             const std::optional<Bounds2>& near = std::nullopt);
+                                             const std::optional<Bounds2>& near = std::nullopt,
+                                             const brivok_doc::Space* self_space = nullptr);
 
 // Where p lies along the piece in its direction of travel, as a fraction in [0, 1]: the clamped
 // projection on a straight piece (0 for a piece of length 1e-9 or less), the angle travelled from
