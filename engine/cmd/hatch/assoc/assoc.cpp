@@ -98,9 +98,12 @@ double map_axis(double q, double from_min, double from_size, double to_min, doub
 
 // The one plane map that took all the objects from where they were to where they are, when
 // their linework fits one within `tol`: turned or mirrored with them, the area inside them went
-// the same way, which laying their boxes onto each other can't follow.
+// the same way, which laying their boxes onto each other can't follow. `now_polys` holds each
+// object's linework where it is, as the refill has just cut it.
 std::optional<brivok_geom::Mat3> objects_motion(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current,
-                                                std::span<const Handle> objects, double tt, double tol) {
+                                                std::span<const Handle> objects,
+                                                std::span<const std::vector<std::vector<Vec2>>> now_polys, double tt,
+                                                double tol) {
     std::vector<Vec2> from;
     std::vector<Vec2> to;
     // The same with arcs run backwards, as a mirrored arc runs.
@@ -108,7 +111,9 @@ std::optional<brivok_geom::Mat3> objects_motion(const brivok_doc::Drawing& old, 
     // Linework only run the other way (a reversed polyline) stayed where it was: it gives a
     // mirror that would send the area to its mirror image.
     bool moved = false;
-    for (Handle h : objects) {
+    if (now_polys.size() != objects.size()) return std::nullopt;
+    for (std::size_t j = 0; j < objects.size(); ++j) {
+        const Handle h = objects[j];
         const auto was = old.entity(h);
         const auto now = current.entity(h);
         if (!was || !now) return std::nullopt;
@@ -116,7 +121,7 @@ std::optional<brivok_geom::Mat3> objects_motion(const brivok_doc::Drawing& old, 
         // Cut to the box they lie in, or cut from the circle's angle 0 whichever way it turned.
         if (t == Type::XLine || t == Type::Ray || t == Type::Circle) continue;
         const auto a = object_polys(old, *was, tt, Bounds2{});
-        const auto b = object_polys(current, *now, tt, Bounds2{});
+        const auto& b = now_polys[j];
         if (a.size() != b.size()) return std::nullopt;
         const bool runs = t == Type::Arc || t == Type::Ellipse;
         for (std::size_t i = 0; i < a.size(); ++i) {
@@ -236,10 +241,16 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     const double tt = pick_tolerance(nb);
     std::vector<std::vector<Vec2>> pieces;
     std::vector<std::vector<Round>> rounds;
+    // Each object's linework as cut here, kept for the motion that carries an old area along:
+    // the box cuts only construction lines and rays, which the motion passes over.
+    const bool carries = around_point && &old != &current;
+    std::vector<std::vector<std::vector<Vec2>>> now_polys;
     for (Handle h : objects) {
         const auto e = current.entity(h);
         const auto round = object_rounds(current, *e);
-        for (auto& p : object_polys(current, *e, tt, nb)) {
+        auto polys = object_polys(current, *e, tt, nb);
+        if (carries) now_polys.push_back(polys);
+        for (auto& p : polys) {
             pieces.push_back(std::move(p));
             rounds.push_back(round);
         }
@@ -275,7 +286,7 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
         }
         if (const auto q = brivok_geom::region::interior_point(was, holes)) {
             const auto motion =
-                &old == &current ? std::nullopt : objects_motion(old, current, objects, tt, std::max(tt, gt));
+                carries ? objects_motion(old, current, objects, now_polys, tt, std::max(tt, gt)) : std::nullopt;
             const auto carry = [&](Vec2 v) {
                 if (motion) return motion->apply(v);
                 return Vec2{map_axis(v.x, ob.min.x, ob.width(), nb.min.x, nb.width()),
