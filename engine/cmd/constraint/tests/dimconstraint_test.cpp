@@ -123,9 +123,9 @@ TEST(DimConstraint, TypedFaces) {
     EXPECT_EQ(constraint_count(s), 3u);
 }
 
-// A negative angle between two lines is met on the side they turn to, and stays met: each solve
-// swung the second line across, the next edit read the constraint the other way round, and
-// setting the value through its parameter was refused.
+// A negative angle between two lines is met on the side they turn to, and stays met: an edit of
+// the first line leaves the second on that side, and a new value set through the angle's
+// parameter is met the same way.
 TEST(DimConstraint, NegativeAngleStaysWhereItIsMet) {
     Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 0}, {8, 6}}});
     run(s, "gccoincident", R"({"h1":"100","p1":"start","h2":"101","p2":"start"})");

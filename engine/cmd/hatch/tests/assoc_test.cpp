@@ -171,8 +171,8 @@ TEST(HatchAssoc, PickedAreaTransformedWithItsObjects) {
 }
 
 // An L-shaped room of lines, with a door swing cut off in its short arm, turned or mirrored
-// without its hatch: the hatch goes where the room went. Laid from the room's old box onto its
-// new one, the area's inside fell in the corner outside the L, and the hatch was released.
+// without its hatch: the hatch goes where the room went, turned or mirrored with it, and stays
+// associative, one loop of the same area.
 TEST(HatchAssoc, PickedAreaFollowsItsObjectsTurnedOrMirroredWithoutIt) {
     const char* const cases[] = {
         R"(rotate {"base":[0,0],"angle":90)",         R"(rotate {"base":[5,5],"angle":30)",

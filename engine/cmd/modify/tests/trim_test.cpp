@@ -517,7 +517,6 @@ TEST(Extend, PolylineEndingInAnArcGoesOnRoundItsCircle) {
     }
 }
 
-// A ray cuts and bounds only from its base on; a construction line both ways.
 // The part of a tapered end piece that was there keeps its widths: the taper runs on to the edge,
 // along a straight piece or round an arc, at either end and far from the origin.
 TEST(Extend, ATaperedEndPieceRunsOnAtItsTaper) {
@@ -557,6 +556,7 @@ TEST(Extend, ATaperedEndPieceRunsOnAtItsTaper) {
     }
 }
 
+// A ray cuts and bounds only from its base on; a construction line both ways.
 TEST(TrimExtend, RaysReachFromTheirBaseOnly) {
     for (const bool ray : {true, false}) {
         Session s = session();
