@@ -182,7 +182,7 @@ std::expected<kit::Answer, EngineError> run_scalelistedit(Session& session, cons
     if (!doc) return std::unexpected(doc.error());
     auto reset_given = p.opt_value("reset");
     if (!reset_given) return std::unexpected(reset_given.error());
-    auto reset = reset_value(*reset_given, (*doc)->header.i64("MEASUREMENT", 0) == 1);
+    auto reset = reset_value(*reset_given, (*doc)->header.is_metric());
     if (!reset) return std::unexpected(reset.error());
     auto delete_given = p.opt_value("delete");
     if (!delete_given) return std::unexpected(delete_given.error());
@@ -303,7 +303,7 @@ public:
             if (word != "y" && word != "yes") return Step::Continue;
             auto doc = session.doc();
             if (!doc) return std::unexpected(doc.error());
-            const bool metric = (*doc)->header.i64("MEASUREMENT", 0) == 1;
+            const bool metric = (*doc)->header.is_metric();
             auto d = session.doc_mut();
             if (!d) return std::unexpected(d.error());
             reset_list(**d, metric);

@@ -41,7 +41,7 @@ double extension(const Session& session) {
     auto doc = session.doc();
     if (!doc) return 0.12;
     const auto& header = (*doc)->header;
-    const double start = header.i64("MEASUREMENT", 0) == 1 ? 3.5 : 0.12;
+    const double start = header.is_metric() ? 3.5 : 0.12;
     return header.f64("CENTEREXE", start);
 }
 

@@ -63,7 +63,7 @@ std::pair<MLineJust, double> mline_defaults(const Session& session) {
     auto doc = session.doc();
     if (!doc) return {MLineJust::Top, 1.0};
     const auto& header = (*doc)->header;
-    const double fallback = header.i64("MEASUREMENT", 0) == 1 ? 20.0 : 1.0;
+    const double fallback = header.is_metric() ? 20.0 : 1.0;
     // A text CMLSCALE reads as a number; points, unreadable texts and non-finite values fall back.
     const double scale = header.f64("CMLSCALE", fallback);
     const std::int64_t code = header.i64("CMLJUST", 0);

@@ -457,7 +457,7 @@ double default_arc_length(const Session& session) {
     auto doc = session.doc();
     if (!doc) return 0.5;
     const auto& header = (*doc)->header;
-    const double start = header.i64("MEASUREMENT", 0) == 1 ? 15.0 : 0.5;
+    const double start = header.is_metric() ? 15.0 : 0.5;
     return std::max(header.f64("REVCLOUDARCLEN", start), 1e-6);
 }
 

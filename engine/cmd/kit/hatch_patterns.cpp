@@ -93,9 +93,6 @@ std::vector<brivok_doc::PatternLine> lines_for(std::string_view name, bool metri
     return u ? std::move(u->lines) : std::vector<brivok_doc::PatternLine>{};
 }
 
-bool metric(const brivok_doc::Drawing& drawing) {
-    const auto* m = drawing.header.get("MEASUREMENT");
-    return m != nullptr && m->as_i64() == 1;
-}
+bool metric(const brivok_doc::Drawing& drawing) { return drawing.header.is_metric(); }
 
 }  // namespace brivok_engine::cmd::kit::hatch_patterns
