@@ -22,8 +22,6 @@ using brivok_geom::Spline;
 using Type = EntityKind::Type;
 using SubKind = Sub::Kind;
 
-bool fit_defined(const Spline& spline) { return spline.fit.size() >= 2 && spline.fit_opts.tolerance == 0.0; }
-
 namespace {
 
 Vec2 at2(std::span<const double> x, std::size_t i) { return {x[i], x[i + 1]}; }
@@ -112,7 +110,7 @@ std::optional<Modelled> modelled(const Drawing& d, const Entity& e) {
         const Spline& r = *k.get_if<Type::Spline>();
         m.slot.kind = SlotKind::Spline;
         m.spline = &r;
-        const bool by_fit = fit_defined(r);
+        const bool by_fit = r.fit.size() >= 2 && r.fit_opts.tolerance == 0.0;
         const std::vector<Vec2>& pts = by_fit ? r.fit : r.control;
         if (pts.size() < 2 || pts.size() > kMaxSplinePoints) return std::nullopt;
         m.slot.flag = by_fit;

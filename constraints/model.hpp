@@ -137,10 +137,6 @@ private:
 };
 
 // The distinct named points of one object at its stored geometry, in the order Whole, Center,
-// Whether a spline is solved through its fit points: it has two or more and they lie on the
-// curve (no fit tolerance); otherwise its control points are the unknowns.
-bool fit_defined(const brivok_geom::Spline& spline);
-
 // Start, End, Mid, then Vertex 0, 1, ... (4 quadrant points of an ellipse; the vertices, points
 // or rigid points of a polyline, spline or block reference); a point equal to one listed already
 // is left out.

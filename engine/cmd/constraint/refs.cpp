@@ -357,8 +357,13 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
         // through its fit points stays refused: it would loop rather than bend a little. One
         // defined by its control points bends, as a smooth join onto a line straightens its end.
         const auto e = (**doc).entity(first);
-        const auto* spline = e ? e->kind.get_if<Type::Spline>() : nullptr;
-        if (e && (spline == nullptr || !brivok_constraints::model::fit_defined(*spline))) {
+        bool bends = e && e->kind.get_if<Type::Spline>() == nullptr;
+        if (e && !bends) {
+            const auto model = brivok_constraints::model::Model::build(**doc, std::span<const Handle>(&first, 1));
+            const auto* slot = model.slot(first);
+            bends = slot != nullptr && !slot->flag;
+        }
+        if (bends) {
             options.before = doc->get();
             id = brivok_constraints::add(*copy, again, options);
         }
