@@ -103,7 +103,8 @@ TEST(Lengthen, ATaperedEndPieceKeepsItsTaper) {
         Session s = session();
         const Handle h = add(s, ent::LwPolyline{{{{0, 0}, 0.0, 0.5, 1.0}, {{10, 0}, 0.0, 1.0, 2.0}, {{20, 0}}}, false});
         run(s, "lengthen", call(h, c.params));
-        const auto& v = entity(s, h).kind.get_if<Type::LwPolyline>()->vertices;
+        const auto after = entity(s, h);
+        const auto& v = after.kind.get_if<Type::LwPolyline>()->vertices;
         ASSERT_EQ(v.size(), c.widths.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
             EXPECT_NEAR(v[i].start_width, c.widths[i].first, 1e-12) << i;
