@@ -233,9 +233,7 @@ void stroke_with_arcs(Builder& b, const Ctx& ctx, const Drawn& d, const brivok_g
 }
 
 void draw_lwpolyline(Builder& b, const Ctx& ctx, const Drawn& d, const be::LwPolyline& pl) {
-    const bool wide = pl.const_width > 0.0 || std::any_of(pl.vertices.begin(), pl.vertices.end(), [](const auto& v) {
-                          return v.start_width > 0.0 || v.end_width > 0.0;
-                      });
+    const bool wide = pl.has_width();
     const brivok_geom::Polyline poly = pl.polyline();
     if (wide && b.options().fill && b.vars().fillmode) {
         if (!d.props.linetype) {

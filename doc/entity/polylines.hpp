@@ -18,6 +18,14 @@ struct LwPolyline {
 
     // The bulge polyline of the vertices and closed flag.
     brivok_geom::Polyline polyline() const { return {vertices, closed}; }
+    // Some piece is drawn with a width (the constant one or a vertex's own).
+    bool has_width() const {
+        if (const_width > 0.0) return true;
+        for (const auto& v : vertices) {
+            if (v.start_width > 0.0 || v.end_width > 0.0) return true;
+        }
+        return false;
+    }
 
     friend bool operator==(const LwPolyline&, const LwPolyline&) = default;
 };

@@ -158,12 +158,6 @@ Bounds2 finite_box(std::span<const Vec2> points) {
 // Kinds whose drawn geometry comes from the renderer: what they draw is not their own record.
 bool drawn_kind(Type t) { return t == Type::Insert || t == Type::Dimension || t == Type::MLeader; }
 
-bool wide_polyline(const brivok_doc::entity::LwPolyline& pl) {
-    return pl.const_width > 0.0 || std::any_of(pl.vertices.begin(), pl.vertices.end(), [](const auto& v) {
-               return v.start_width > 0.0 || v.end_width > 0.0;
-           });
-}
-
 // A hatch drawn with pattern lines (not solid, no gradient, not the pattern named "solid").
 bool patterned(const Entity& e) {
     const auto* h = e.kind.get_if<Type::Hatch>();
@@ -357,9 +351,11 @@ Polylines hit_lists(const brivok_doc::Drawing& drawing, const Entity& e, double 
     for (const Prim& p : prims) prim_list(p, tolerance, out);
     // A pattern hatch is hit on its pattern lines too, not only on its boundary.
     if (patterned(e)) drawn_lists(drawing, e, tolerance, false, out);
-    // A wide polyline is met across the fill it draws, as one a block reference draws is.
-    if (const auto* pl = e.kind.get_if<Type::LwPolyline>(); pl != nullptr && wide_polyline(*pl)) {
-        drawn_lists(drawing, e, tolerance, true, out, probe, filled_at);
+    // A pick on a wide polyline meets it across the fill it draws, as one a block reference draws
+    // is; its linework, which boundaries, trims and windows take, stays its centre line.
+    if (const auto* pl = e.kind.get_if<Type::LwPolyline>(); probe != nullptr && pl != nullptr && pl->has_width()) {
+        Polylines fills;
+        drawn_lists(drawing, e, tolerance, true, fills, probe, filled_at);
     }
     return out;
 }

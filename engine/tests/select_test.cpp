@@ -611,7 +611,7 @@ TEST(Pick, InsideALabelABlockReferenceDraws) {
 }
 
 // A wide polyline in a block is picked across its width, on its centre line too, as one drawn
-// alone is; NCOPY took no pick in the middle of a tapered piece in a block.
+// alone is, the middle of a tapered segment included.
 TEST(Pick, AcrossAWidePolylineABlockReferenceDraws) {
     Drawing d = Drawing::new_imperial();
     auto block = std::make_shared<brivok_doc::tables::Block>("W");
@@ -642,6 +642,12 @@ TEST(Pick, AcrossAWidePolylineABlockReferenceDraws) {
         SCOPED_TRACE(testing::Message() << "model " << c.at.x << "," << c.at.y);
         EXPECT_EQ(select::pick(m, kModel, c.at, 0.1), c.hit ? std::optional<Handle>(w) : std::nullopt);
     }
+    // Its linework, which boundaries and trims take, is its centre line alone, as without widths.
+    ent::LwPolyline thin = wide;
+    for (auto& v : thin.vertices) v.start_width = v.end_width = 0.0;
+    Drawing n = Drawing::new_imperial();
+    const Handle t = add(n, thin);
+    EXPECT_EQ(select::hit_polylines(m, *m.entity(w), 0.01), select::hit_polylines(n, *n.entity(t), 0.01));
 }
 
 // The text a dimension or a multileader draws is touched by crossing windows, crossing polygons
