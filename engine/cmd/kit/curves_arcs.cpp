@@ -130,17 +130,33 @@ std::optional<double> tangent_arc_bulge(Vec2 s, Vec2 e, Vec2 t) {
 
 namespace {
 
-// The arc an arc command drew last, by handle, and the point it was drawn from: which end it
-// stopped at is no part of the arc, so both faces of the arc commands note it here.
+// The arc an arc command drew last and the point it was drawn from: which end it stopped at is
+// no part of the arc, so both faces of the arc commands note it here. The note names the
+// document and holds the arc as drawn, for a handle may come again in another document or
+// after an undo.
 struct ArcDrawnFrom {
     std::optional<Handle> arc;
+    std::uint64_t doc = 0;
+    std::optional<ent::Arc> drawn;
     Vec2 from;
 };
+
+std::optional<std::uint64_t> active_doc_uid(const Session& session) {
+    const auto state = session.state();
+    if (!state) return std::nullopt;
+    return (*state)->uid();
+}
 
 }  // namespace
 
 void note_arc_drawn(Session& session, Handle arc, Vec2 from) {
-    session.module_state<ArcDrawnFrom>() = ArcDrawnFrom{arc, from};
+    auto uid = active_doc_uid(session);
+    auto doc = session.doc();
+    if (!uid || !doc) return;
+    const auto e = (*doc)->entity(arc);
+    const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
+    if (a == nullptr) return;
+    session.module_state<ArcDrawnFrom>() = ArcDrawnFrom{arc, *uid, *a, from};
 }
 
 std::optional<std::pair<Vec2, Vec2>> last_curve_end(const Session& session) {
@@ -169,7 +185,8 @@ std::optional<std::pair<Vec2, Vec2>> last_curve_end(const Session& session) {
                 const Vec2 start = a->center.xy() + start_dir * r;
                 const double tol = std::max(r, 1.0) * 1e-6;
                 if (const auto* noted = session.find_module_state<ArcDrawnFrom>();
-                    noted != nullptr && noted->arc == (*it)->handle && noted->from.dist(end) <= tol &&
+                    noted != nullptr && noted->arc == (*it)->handle && noted->doc == active_doc_uid(session) &&
+                    noted->drawn == *a && noted->from.dist(end) <= tol &&
                     !(noted->from.dist(start) <= tol)) {
                     return std::pair{start, -left(start_dir)};
                 }

@@ -152,6 +152,11 @@ TEST(ArcConstructions, LastCurveEnd) {
     EXPECT_NEAR(end->first.dist({3, 1}), 0, 1e-12);
     EXPECT_NEAR(end->second.x, 0, 1e-12);
     EXPECT_NEAR(end->second.y, -1, 1e-12);
+    // Another arc under that handle, ending where the noted one began, owes the note nothing.
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(*arc, [](ent::Entity& e) { e.kind = ent::Arc{{1, 1, 0}, 2, -kPi / 2, kPi / 2}; }));
+    end = curves::last_curve_end(s);
+    ASSERT_TRUE(end);
+    EXPECT_NEAR(end->first.dist({1, 3}), 0, 1e-12);
 
     // An open polyline whose last piece runs clockwise: the tangent follows the travel.
     ent::LwPolyline open;
