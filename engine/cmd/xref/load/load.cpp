@@ -124,6 +124,8 @@ std::optional<Drawing> rebased(const Drawing& drawing, const std::optional<std::
         relink(drawing.layouts[i].entities, [&]() -> auto& { return out->layouts[i].entities; });
     }
     for (const auto& [key, block] : drawing.blocks) {
+        // An xref's own tables lead from its file's folder, not this drawing's.
+        if (is_xref(*block) || brivok_doc::tables::xref_dependent(key)) continue;
         relink(block->entities, [&]() -> auto& { return brivok_doc::cow::make_mut(out->blocks.at(key))->entities; });
     }
     return out;
