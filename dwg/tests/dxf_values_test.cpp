@@ -413,7 +413,7 @@ std::string shape_groups_of(const std::string& text) {
 
 // A shape read from DXF is named, and DWG keeps it by its number in a shape file that is not
 // read: its name goes into the DWG beside it and comes back, also through a second DWG, in every
-// release (it came back as the number 0). A name that is a number is the shape's number.
+// release. A name that is a number is the shape's number.
 TEST(DxfValues, AShapeKeepsItsNameThroughDwg) {
     for (const char* name : {"entities-2d.dxf", "entities-3d.dxf"}) {
         const fs::path f = real_dir() / "2000" / name;

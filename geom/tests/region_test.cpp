@@ -240,7 +240,7 @@ TEST(RegionLoops, InwardStickIsWalkedThere) {
     EXPECT_EQ(b->outer_sources, (std::vector<std::size_t>{0, 1}));
 }
 
-// The face without its there-and-back runs: a stick of two pieces with a branch, a stick from
+// The face without its there-and-back runs: a stick of two segments with a branch, a stick from
 // the corner where the walk starts, and an island, whose sources stay.
 TEST(RegionLoops, FaceLeavesOutRunsThereAndBack) {
     Polys lines{closed_square(0, 0, 10), {{10, 5}, {6, 5}, {6, 3}}, {{6, 5}, {5, 6}}, {{0, 0}, {2, 2}}};

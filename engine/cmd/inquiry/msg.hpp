@@ -18,8 +18,6 @@ inline constexpr std::string_view kNestingCut =
 std::string must_be_string(std::string_view key);
 inline constexpr std::string_view kWindowCorners = "`window` must be two corner points [[x0, y0], [x1, y1]]";
 inline constexpr std::string_view kCrossingBool = "`crossing` must be true or false";
-// "`{key}` must be a whole number, 0 or more"
-std::string must_be_count(std::string_view key);
 
 // "`space` must be current, model, all or a layout name, got {given}" (the value as JSON)
 std::string space_words(std::string_view given);

@@ -296,8 +296,8 @@ TEST(HatchAssoc, LinesThatNoLongerMeet) {
     EXPECT_FALSE(hatch_of(s, h).associative);
 }
 
-// A hatch that names a line sticking into its area among its sources, as one made before or
-// read from a file may, is refilled without running up the line and back.
+// A hatch that names a line sticking into its area among its sources, as one read from a file
+// may, is refilled without running up the line and back.
 TEST(HatchAssoc, RefillLeavesOutALineStickingIn) {
     Session s = session();
     const Handle a = add_line(s, 0, 0, 10, 0);

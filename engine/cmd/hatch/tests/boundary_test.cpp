@@ -64,7 +64,7 @@ TEST(Boundary, Typed) {
 }
 
 // A door's leaf and the open swing from its end stick into the room and are no part of its
-// outline: the polyline and the hatch ran up them and back, and the hatch followed them.
+// outline: the polyline and the hatch go round the room alone, and the hatch follows the walls.
 TEST(Boundary, LinesStickingInAreLeftOut) {
     Session s = session();
     const std::vector<Handle> room{add_line(s, 0, 0, 100, 0), add_line(s, 100, 0, 100, 100),

@@ -530,8 +530,8 @@ TEST(Explode, AnnotativeObjectOfAPlainBlockKeepsItsDrawnSize) {
 }
 
 // A mirrored reference draws its hatch's pattern mirrored, and the exploded hatch draws it so:
-// the transform kept the pattern running as before, so lines at 30 degrees drawn at 150 came
-// out at 30 again. A plain mirror of a hatch still keeps them running as they ran.
+// lines at 30 degrees drawn at 150 stay at 150. A plain mirror of a hatch keeps them running as
+// they ran.
 TEST(Explode, MirroredBlockHatchDrawsItsPatternAsTheReferenceDid) {
     ent::Hatch h;
     h.pattern = "USER";
