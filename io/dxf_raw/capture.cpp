@@ -824,22 +824,27 @@ private:
             if (program_object(obj_heads_all_.heads[i].handle)) named.push_back({&objs_[i], &obj_heads_all_, i, false});
         const std::size_t parts = std::clamp<std::size_t>(named.size() >> 12, 1, brivok_base::hardware_threads());
         // Of each part, in order, the records that keep something, with what they keep.
-        std::vector<std::vector<std::pair<const Identity*, ForeignExtra>>> found(parts);
+        std::vector<std::vector<std::pair<Identity, ForeignExtra>>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            std::vector<std::pair<const Identity*, ForeignExtra>> mine;
+            std::vector<std::pair<Identity, ForeignExtra>> mine;
             for (std::size_t j = named.size() * k / parts; j < named.size() * (k + 1) / parts; ++j) {
                 const Named& c = named[j];
                 const KeyHead& h = c.heads->heads[c.i];
+                // A table record or block with no handle at all, as older files write them, is
+                // named by itself: the identities by handle never list it.
+                std::optional<Identity> own;
                 const Identity* id = identity_at(h.handle);
+                if (id == nullptr && !h.handle && c.heads != &obj_heads_all_) own = table_identity(*c.r);
+                if (own) id = &*own;
                 if (id == nullptr) continue;
                 ForeignExtra x = extra_with(c.r->type, c.r->body, c.entity, false, kept_, h.xdict, c.heads->reactors_of(h));
-                if (!x.empty()) mine.emplace_back(id, std::move(x));
+                if (!x.empty()) mine.emplace_back(*id, std::move(x));
             }
             found[k] = std::move(mine);
         });
         for (auto& part : found)
             for (auto& [id, x] : part)
-                if (!f_.by_name.contains(*id)) f_.by_name.emplace(*id, std::move(x));
+                if (!f_.by_name.contains(id)) f_.by_name.emplace(std::move(id), std::move(x));
     }
 
     // What goes back only with records no command changed.
