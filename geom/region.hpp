@@ -102,6 +102,8 @@ std::optional<std::vector<Vec2>> outside(const Graph& g, std::size_t start, std:
 std::vector<Island> islands(const Graph& g, std::span<const std::size_t> loop, Vec2 p);
 // The node loop without its there-and-back runs, the walk x y x read as x, across the seam too.
 std::vector<std::size_t> without_spikes(std::span<const std::size_t> loop);
+// The outer face around p without those runs; nothing when fewer than three nodes are left.
+std::optional<std::vector<std::size_t>> face_loop(const Graph& g, Vec2 p);
 
 // The graph of a set of polylines built once and asked about many points: what the loop around
 // each point and its islands need of the whole graph (its components and its pruned form) is
@@ -131,6 +133,9 @@ private:
 std::optional<Boundary> boundary_at_gap(std::span<const std::vector<Vec2>> polylines, Vec2 p, double tolerance,
                                         double gap);
 std::optional<std::vector<Vec2>> enclosing_loop_gap(std::span<const std::vector<Vec2>> polylines, Vec2 p,
+                                                    double tolerance, double gap);
+// As enclosing_loop_gap, less the runs out along a line and back, which bound nothing.
+std::optional<std::vector<Vec2>> enclosing_face_gap(std::span<const std::vector<Vec2>> polylines, Vec2 p,
                                                     double tolerance, double gap);
 // The outer outline of the whole figure when it is a single connected one.
 std::optional<std::vector<Vec2>> outline(std::span<const std::vector<Vec2>> polylines, double tolerance, double gap);

@@ -285,12 +285,18 @@ std::optional<Boundary> Regions::at(Vec2 p) const {
     return around(std::move(*loop), p);
 }
 
-std::optional<Boundary> Regions::face_at(Vec2 p) const {
-    auto loop = outer_face(graph_, p);
+std::optional<std::vector<std::size_t>> face_loop(const Graph& g, Vec2 p) {
+    auto loop = outer_face(g, p);
     if (!loop) return std::nullopt;
     auto kept = without_spikes(*loop);
     if (kept.size() < 3) return std::nullopt;
-    return around(std::move(kept), p);
+    return kept;
+}
+
+std::optional<Boundary> Regions::face_at(Vec2 p) const {
+    auto loop = face_loop(graph_, p);
+    if (!loop) return std::nullopt;
+    return around(std::move(*loop), p);
 }
 
 std::optional<Boundary> Regions::around(std::vector<std::size_t> loop, Vec2 p) const {
@@ -339,6 +345,15 @@ std::optional<std::vector<Vec2>> enclosing_loop_gap(std::span<const std::vector<
     auto g = build_gap(polylines, tolerance, gap);
     if (!g) return std::nullopt;
     auto loop = outer_face(*g, p);
+    if (!loop) return std::nullopt;
+    return points(*g, *loop);
+}
+
+std::optional<std::vector<Vec2>> enclosing_face_gap(std::span<const std::vector<Vec2>> polylines, Vec2 p,
+                                                    double tolerance, double gap) {
+    auto g = build_gap(polylines, tolerance, gap);
+    if (!g) return std::nullopt;
+    auto loop = face_loop(*g, p);
     if (!loop) return std::nullopt;
     return points(*g, *loop);
 }

@@ -294,12 +294,7 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
             };
             at = carry(*q);
             // The loop a pick there gives, without the runs out along a line and back.
-            if (const auto graph = brivok_geom::region::build_gap(pieces, gt, gap)) {
-                if (const auto loop = brivok_geom::region::outer_face(*graph, *at)) {
-                    const auto kept = brivok_geom::region::without_spikes(*loop);
-                    if (kept.size() >= 3) polygon = brivok_geom::region::points(*graph, kept);
-                }
-            }
+            polygon = brivok_geom::region::enclosing_face_gap(pieces, *at, gt, gap);
             if (!polygon) std::ranges::transform(was, std::back_inserter(carried), carry);
         }
     }
