@@ -181,7 +181,8 @@ bool spans_two_points(const Text& t) {
 
 void mirror_readable(const Xform& x, Text& t) {
     // Its upright strokes are reflected with the box, so in either frame it leans the other way.
-    t.oblique = -t.oblique;
+    // An upright text stays +0, as written back.
+    if (t.oblique != 0.0) t.oblique = -t.oblique;
     const bool two_points = spans_two_points(t);
     if (two_points) {
         // The baseline runs between the points: reversed, or moved across the box by its height.
@@ -422,7 +423,7 @@ bool apply_uneven(const Xform& x, Insert& r) {
     map_attribs(x, r);
     // The repetition's offsets run along the reference's axes, unscaled by it.
     r.colSpacing *= along;
-    r.rowSpacing *= across;
+    if (r.rowSpacing != 0.0) r.rowSpacing *= across;  // no rows stays +0
     return true;
 }
 
@@ -440,7 +441,7 @@ void apply(const Xform& x, Insert& r) {
     r.colSpacing *= x.s;
     // The rows of an array run along the reference's turned y axis, whatever the sign of its y
     // scale: a mirror, which flips that scale, must send them the other way as well.
-    r.rowSpacing *= x.mirror ? -x.s : x.s;
+    if (r.rowSpacing != 0.0) r.rowSpacing *= x.mirror ? -x.s : x.s;  // no rows stays +0
 }
 void apply(const Xform& x, Dimension& r) {
     for (Vec3* p : {&r.defpt, &r.textMid, &r.p13, &r.p14, &r.p15, &r.p16}) x.map(*p);
@@ -477,7 +478,7 @@ void apply(const Xform& x, MLine& r) {
         }
     }
     // A negative scale puts every element on the other side of the path, as a mirror must.
-    r.scale *= x.mirror ? -x.s : x.s;
+    if (r.scale != 0.0) r.scale *= x.mirror ? -x.s : x.s;
     // A cap's angle is measured counter-clockwise from the path, which a mirror turns clockwise:
     // the mirror image of a cap at angle a is the cap at pi - a.
     if (x.mirror) {

@@ -754,6 +754,21 @@ TEST(Transform, MirroredSlantedTextLeansTheOtherWay) {
     EXPECT_NEAR(moved(ins, kMirrorY).attribs[0].text.oblique, -kPi / 6, 1e-12);
 }
 
+// A zero that a mirror negates would show as -0 in JSON, where a saved and reopened drawing has +0.
+TEST(Transform, MirrorKeepsZerosPositive) {
+    be::Insert ins;
+    ins.block = "V";
+    ins.rotation = 0.4;
+    ins.attribs.push_back(be::Attrib{});
+    for (const Mat3& m : {kMirrorY, Mat3::mirror({1, 0}, {2, 3}), kMirrorX.then(Mat3{2, 0, 0, 1, 0, 0})}) {
+        const be::Insert out = moved(ins, m);
+        EXPECT_FALSE(std::signbit(out.rowSpacing));
+        EXPECT_FALSE(std::signbit(out.colSpacing));
+        EXPECT_FALSE(std::signbit(out.attribs[0].text.oblique));
+        EXPECT_FALSE(std::signbit(moved(be::Text{}, m).oblique));
+    }
+}
+
 TEST(Transform, MirroredTextBetweenTwoPoints) {
     // Aligned text from (1, 4) to (3, 4), height 0.75, as in the sample drawing's handle 2F.
     be::Text t;
