@@ -3,7 +3,8 @@
 // objects is bound to their copies. A dimension's tie to an object that was not copied stays
 // only while the copy's point still lies on it (a copy made in place); other ties to objects not
 // copied are left as they are, except a viewport's clip: an object clips one viewport, so a
-// viewport copied without its boundary is not clipped.
+// viewport copied without its boundary is not clipped here (the copy step gives it a copy of its
+// own).
 #pragma once
 
 #include <expected>

@@ -196,7 +196,8 @@ TEST(AssocCopies, KeptApartAHatchKeepsWholeLoopsOnly) {
 }
 
 // An object clips one viewport: a clipped viewport copied with its boundary is clipped by the
-// copy, one copied alone is not clipped, and the original keeps its own boundary either way.
+// copy, one copied alone by a copy of the boundary made with it, and the original keeps its own
+// boundary either way.
 TEST(AssocCopies, ACopiedViewportIsNeverClippedByAnotherViewportsBoundary) {
     Session s = session();
     run(s, "layout.set", R"({"name":"Layout1"})");
@@ -216,6 +217,8 @@ TEST(AssocCopies, ACopiedViewportIsNeverClippedByAnotherViewportsBoundary) {
     EXPECT_EQ(clip_of(both[1]), both[0]);
     const auto alone = copies("\"" + vp.hex() + "\"");
     ASSERT_EQ(alone.size(), 1u);
-    EXPECT_EQ(clip_of(alone[0]), std::nullopt);
+    ASSERT_TRUE(clip_of(alone[0]));
+    EXPECT_NE(clip_of(alone[0]), circle);
+    EXPECT_NE(clip_of(alone[0]), both[0]);
     EXPECT_EQ(clip_of(vp), circle);
 }

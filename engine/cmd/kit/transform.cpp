@@ -130,6 +130,40 @@ std::vector<Handle> carry_clip_boundaries(DrawingAccess& access, std::span<const
     return boundaries;
 }
 
+// The viewports copied without the boundary that clips them: each copy is clipped by a copy of
+// that boundary made with the same matrix, as a viewport moved alone takes its boundary along, so
+// the copy shows what its source shows. A boundary copied in the same call already clips its
+// viewport's copy.
+std::expected<void, EngineError> copy_clip_boundaries(brivok_doc::Drawing& drawing, std::span<const assoc::CopyPair> copies,
+                                                      std::span<const Handle> listed, const brivok_geom::Mat3& matrix,
+                                                      const ent::TextMirror text) {
+    std::vector<assoc::CopyPair> made;
+    for (const auto& [source, copy] : copies) {
+        const auto e = drawing.entity(source);
+        const auto* vp = e ? e->kind.get_if<ent::EntityKind::Type::Viewport>() : nullptr;
+        if (vp == nullptr || !vp->clip || *vp->clip == source) continue;
+        if (std::ranges::find(listed, *vp->clip) != listed.end()) continue;
+        const auto boundary = drawing.entity(*vp->clip);
+        const auto space = boundary ? drawing.space_of(*vp->clip) : std::nullopt;
+        if (!space || drawing.space_of(source) != space || !transformable(*boundary)) continue;
+        ent::EntityKind kind = boundary->kind;
+        kind.transform(matrix, text);
+        auto added = drawing.add_as_is(*space, boundary->common, std::move(kind));
+        if (!added) return std::unexpected(EngineError::from(added.error()));
+        made.emplace_back(*vp->clip, *added);
+        auto clipped = drawing.modify_entity(copy, [&](ent::Entity& c) {
+            if (auto* v = c.kind.get_if<ent::EntityKind::Type::Viewport>()) v->clip = *added;
+        });
+        if (!clipped) return std::unexpected(EngineError::from(clipped.error()));
+    }
+    if (made.empty()) return {};
+    drawing.carry_kept(made);
+    std::vector<Handle> boundaries;
+    for (const auto& pair : made) boundaries.push_back(pair.second);
+    drawing.transform_kept(boundaries, matrix);
+    return {};
+}
+
 // The in-place transform of a long list all in one space, side by side: the handles acted on in
 // list order. None (nothing changed) when a handle is not in the space of the first, or is listed
 // twice; the caller then takes them one after the other.
@@ -224,6 +258,8 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     if (!copies.empty()) {
         assoc::repoint_copies(access->write(), copies);
         access->write().carry_kept(copies);
+        auto carried = copy_clip_boundaries(access->write(), copies, drawn, matrix, text);
+        if (!carried) return std::unexpected(std::move(carried.error()));
     }
     // What other applications keep of each follows it (of a copy: what it took of its source).
     access->write().transform_kept(out, matrix);

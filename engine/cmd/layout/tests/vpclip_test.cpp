@@ -205,6 +205,50 @@ TEST(Vpclip, TheBoundaryFollowsItsEditedViewport) {
     }
 }
 
+// A clipped viewport copied alone (COPY, the copying forms of ROTATE, SCALE and MIRROR, a grip
+// copy) is clipped by a copy of its boundary made with it, so the copy shows what the original
+// shows; the original keeps its own boundary, and one undo step takes both copies back.
+TEST(Vpclip, AViewportCopiedAloneTakesACopyOfItsBoundary) {
+    struct Case {
+        const char* id;
+        const char* rest;
+        Vec2 center;
+        double radius;
+    };
+    const Case cases[] = {
+        {"copy", R"("delta":[3,1])", {15, 12}, 2},
+        {"rotate", R"("base":[0,0],"angle":90,"copy":true)", {-11, 12}, 2},
+        {"scale", R"("base":[0,0],"factor":2,"copy":true)", {24, 22}, 4},
+        {"mirror", R"("p1":[0,0],"p2":[0,1])", {-12, 11}, 2},
+        {"grip.rotate", R"("base":[0,0],"angle":90,"copy":true)", {-11, 12}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ViewportToClip f;
+        ASSERT_TRUE(run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + R"(")")));
+        const auto before = drawing(f.s).entity(f.circle)->kind;
+        const std::uint64_t count = layout_of(f.s, "Layout1").entities.len();
+        auto r = run(f.s, c.id, R"({"handles":[")" + f.vp.hex() + R"("],)" + c.rest + "}");
+        ASSERT_TRUE(r) << r.error().text();
+        ASSERT_EQ(r->at("handles").size(), 1u);
+        const ent::Viewport copy = viewport(f.s, hex(r->at("handles")[0]));
+        ASSERT_TRUE(copy.clip);
+        EXPECT_NE(*copy.clip, f.circle);
+        const auto* circle = drawing(f.s).entity(*copy.clip)->kind.get_if<ent::EntityKind::Type::Circle>();
+        ASSERT_NE(circle, nullptr);
+        EXPECT_NEAR(circle->center.x, c.center.x, 1e-9);
+        EXPECT_NEAR(circle->center.y, c.center.y, 1e-9);
+        EXPECT_NEAR(circle->radius, c.radius, 1e-9);
+        EXPECT_NEAR(copy.center.x, c.center.x, 1e-9);
+        EXPECT_NEAR(copy.center.y, c.center.y, 1e-9);
+        EXPECT_EQ(viewport(f.s, f.vp).clip, f.circle);
+        EXPECT_EQ(drawing(f.s).entity(f.circle)->kind, before);
+        EXPECT_EQ(layout_of(f.s, "Layout1").entities.len(), count + 2);
+        ASSERT_TRUE(f.s.undo());
+        EXPECT_EQ(layout_of(f.s, "Layout1").entities.len(), count);
+    }
+}
+
 // A clipped viewport's frame is its boundary: picks and crossings on the bare rectangle (here
 // its corner, outside the circle) find nothing, the boundary is picked where it is drawn, and
 // once the clip is deleted the rectangle is the frame again.
