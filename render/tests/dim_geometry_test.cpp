@@ -107,7 +107,7 @@ TEST(DimGeometry, ArchitecturalText) {
     st.decimals = 4;
     const DimGeometry g = dim::dimension_geometry(linear({0, 0}, {63.5, 0}, {0, 5}), st, 1.0);
     EXPECT_EQ(g.text, "5'-3\\S1/2;\"");
-    EXPECT_EQ(g.plain_text, "5'-31/2\"");
+    EXPECT_EQ(g.plain_text, "5'-3 1/2\"");
 }
 
 TEST(DimGeometry, AlignedAndOblique) {

@@ -119,12 +119,12 @@ TEST(DimText, FractionsInsideStacks) {
     };
     const Case cases[] = {
         {"fractional deviations", 5, false, 10.5, 0.25, 0.5, "", "10\\S1/2;{\\H1.4286x;\\S+1\\/4^-1\\/2;}",
-         "101/2+1/4/-1/2"},
+         "10 1/2 +1/4/-1/2"},
         {"fractional limits", 5, true, 10, 0.5, 0.25, "", "{\\H1.4286x;\\S10 1\\/2^9 3\\/4;}", "10 1/2/9 3/4"},
         {"architectural deviations", 4, false, 12, 0.0625, 0.125, "", "1'{\\H1.4286x;\\S+1\\/16\"^-1\\/8\";}",
-         "1'+1/16\"/-1/8\""},
+         "1' +1/16\"/-1/8\""},
         {"suffix with a slash", 2, false, 12.5, 0.1, 0.2, "<> m/s",
-         "12.5000 m/s{\\H1.4286x;\\S+0.1000 m\\/s^-0.2000 m\\/s;}", "12.5000 m/s+0.1000 m/s/-0.2000 m/s"},
+         "12.5000 m/s{\\H1.4286x;\\S+0.1000 m\\/s^-0.2000 m\\/s;}", "12.5000 m/s +0.1000 m/s/-0.2000 m/s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +198,9 @@ TEST(DimText, Inspection) {
 
 TEST(DimText, DecodeValue) {
     EXPECT_EQ(dim::decode_value("%%c10.0"), "\u230010.0");
-    EXPECT_EQ(dim::decode_value("12.5{\\H1.4286x;\\S+0.2^-0.1;}"), "12.5+0.2/-0.1");
+    EXPECT_EQ(dim::decode_value("12.5{\\H1.4286x;\\S+0.2^-0.1;}"), "12.5 +0.2/-0.1");
+    // An escaped backslash before an S opens no stack.
+    EXPECT_EQ(dim::decode_value("5\\\\S1"), "5\\S1");
     EXPECT_EQ(dim::decode_value("45%%d"), "45\u00b0");
     EXPECT_EQ(dim::decode_value(""), "");
 }

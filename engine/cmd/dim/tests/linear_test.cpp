@@ -200,6 +200,33 @@ TEST(DimLinearTyped, EchoShowsTheTextAsDrawn) {
     EXPECT_EQ(brivok_render::dimension_in(**s.doc(), dims[0]).plain_text, "50.00");
 }
 
+TEST(DimLinearTyped, EchoKeepsAFractionApartFromItsWholeNumber) {
+    // The drawn text stacks the fraction right after the whole number; the echo reads as it shows.
+    struct Case {
+        const char* name;
+        std::int64_t unit;
+        bool tolerance;
+        const char* echo;
+    };
+    const Case cases[] = {
+        {"fractional", 5, false, "Dimension text = 10 1/2"},
+        {"architectural", 4, false, "Dimension text = 10 1/2\""},
+        {"fractional with deviations", 5, true, "Dimension text = 10 1/2 +1/8/-1/4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = session();
+        (*s.doc_mut())->header.set_i64("DIMLUNIT", c.unit);
+        if (c.tolerance) {
+            (*s.doc_mut())->header.set_i64("DIMTOL", 1);
+            (*s.doc_mut())->header.set_f64("DIMTP", 0.125);
+            (*s.doc_mut())->header.set_f64("DIMTM", 0.25);
+        }
+        type(s, {"dimlinear", "0,0", "10.5,0", "5,-3"});
+        EXPECT_EQ(s.output().back(), c.echo);
+    }
+}
+
 TEST(DimLinearTyped, ObjectMode) {
     Session s = session();
     add_line(s, 0, 0, 10, 0);
