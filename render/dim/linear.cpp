@@ -149,9 +149,15 @@ void Work::linear() {
     const double lo = st.suppressDim1 ? dim_len / 2.0 : -inf;
     const double hi = st.suppressDim2 ? dim_len / 2.0 : inf;
     auto within = [&](Vec2 a, Vec2 b) { segment_within(d1, e, lo, hi, a, b); };
-    // The inner line, left open under text that sits in it.
+    // The inner line, left open under text that sits in it. Text the user placed is left clear
+    // wherever its box lies across the line, as moving it along the line puts it there.
+    const Vec2 across(-e.y, e.x);
+    const bool user_text_on_line = d.userTextPos && has_text &&
+                                   std::fabs((text_pos - d1).dot(across)) < half_extent(te, rotation, across);
+    const bool open_under_text =
+        d.userTextPos ? user_text_on_line : text_in_line && has_text && !text_moved && jc <= 2;
     auto around_text = [&](Vec2 a, Vec2 b) {
-        if (!(text_in_line && has_text && !text_moved && jc <= 2 && !d.userTextPos)) {
+        if (!open_under_text) {
             within(a, b);
             return;
         }
@@ -160,10 +166,11 @@ void Work::linear() {
         const double cb = (text_pos + e * hg - d1).dot(e);
         const double ta = (a - d1).dot(e);
         const double tb = (b - d1).dot(e);
-        if (ca > ta + 1e-9) within(a, d1 + e * ca);
-        if (tb - 1e-9 > cb) within(d1 + e * cb, b);
+        if (ca > ta + 1e-9) within(a, d1 + e * std::min(ca, tb));
+        if (tb - 1e-9 > cb) within(d1 + e * std::max(cb, ta), b);
     };
 
+    Vec2 line_start = d1;
     Vec2 line_end = d2;
     if (arrows_inside) {
         const double c1 = st.suppressDim1 ? 0.0 : place_arrow(first, d1, -e);
@@ -175,6 +182,7 @@ void Work::linear() {
             if (!st.suppressDim2) place_arrow(second, d2, -e);
             within(d1 - e * (2.0 * asz), d1);
             within(d2, d2 + e * (2.0 * asz));
+            line_start = d1 - e * (2.0 * asz);
             line_end = d2 + e * (2.0 * asz);
         }
         if (st.forceLineInside) around_text(d1, d2);
@@ -184,6 +192,23 @@ void Work::linear() {
         // The line carried on to the text moved beyond the second extension line.
         const double c = e.dot((text_pos - offset) - e * (h2 + gap) - line_end);
         if (c > 0.0) within(line_end, line_end + e * c);
+    }
+
+    // Text the user moved past an extension line, on the line or beside it: unless it moves
+    // free of the line, the line runs on to it, under it when it stands beside the line.
+    if (d.userTextPos && has_text && st.textMove != 2) {
+        const double c = (text_pos - d1).dot(e);
+        const double hw = half_extent(te, rotation, e);
+        const double off = std::fabs((text_pos - d1).dot(across));
+        const double beside = half_extent(te, rotation, across) + gap;
+        if (user_text_on_line || off <= beside + 1e-9 * (1.0 + beside)) {
+            const double to = user_text_on_line ? c - hw - gap : c + hw;
+            const double from = user_text_on_line ? c + hw + gap : c - hw;
+            const double t_end = (line_end - d1).dot(e);
+            const double t_start = (line_start - d1).dot(e);
+            if (c > dim_len && to > t_end) within(line_end, d1 + e * to);
+            if (c < 0.0 && from < t_start) within(d1 + e * from, line_start);
+        }
     }
 
     if (d.userTextPos && st.textMove == 1 && has_text) {

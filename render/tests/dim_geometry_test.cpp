@@ -1,5 +1,6 @@
 #include "render/dim/geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -108,6 +109,51 @@ TEST(DimGeometry, ArchitecturalText) {
     const DimGeometry g = dim::dimension_geometry(linear({0, 0}, {63.5, 0}, {0, 5}), st, 1.0);
     EXPECT_EQ(g.text, "5'-3\\S1/2;\"");
     EXPECT_EQ(g.plain_text, "5'-3 1/2\"");
+}
+
+TEST(DimGeometry, LinearUserTextLeftClear) {
+    // Text moved by the user onto the line is left clear as placed text is; beyond an extension
+    // line the line runs on to it; above the line the line stays whole.
+    auto dim_line_over = [](const DimGeometry& g, double x) {
+        for (std::size_t i = 0; i < g.lines.size(); ++i) {
+            if (g.roles[i] != LineRole::Dim) continue;
+            const auto& l = g.lines[i];
+            for (std::size_t j = 1; j < l.size(); ++j) {
+                if (std::fabs(l[j - 1].y - 8) < 1e-9 && std::fabs(l[j].y - 8) < 1e-9 &&
+                    std::min(l[j - 1].x, l[j].x) <= x && x <= std::max(l[j - 1].x, l[j].x)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    DimStyle st;
+    st.textAbove = 0;
+    Dimension d = linear({0, 0}, {10, 0}, {0, 8});
+    d.userTextPos = true;
+
+    d.textMid = Vec3(3, 8, 0);
+    DimGeometry g = dim::dimension_geometry(d, st, 1.0);
+    EXPECT_FALSE(dim_line_over(g, 3));
+    EXPECT_TRUE(dim_line_over(g, 1) && dim_line_over(g, 9));
+
+    d.textMid = Vec3(14, 8, 0);
+    g = dim::dimension_geometry(d, st, 1.0);
+    EXPECT_TRUE(dim_line_over(g, 12));
+    EXPECT_FALSE(dim_line_over(g, 14));
+    EXPECT_TRUE(dim_line_over(g, 5));
+
+    d.textMid = Vec3(3, 8.5, 0);
+    EXPECT_TRUE(has_line(dim::dimension_geometry(d, st, 1.0), LineRole::Dim, {0, 8}, {10, 8}));
+
+    // Text standing on the line past the first extension line has the line run under it.
+    st.textAbove = 1;
+    d.textMid = Vec3(-4, 8.18, 0);
+    g = dim::dimension_geometry(d, st, 1.0);
+    EXPECT_TRUE(dim_line_over(g, -4));
+    // Text that moves free of the line takes none.
+    st.textMove = 2;
+    EXPECT_FALSE(dim_line_over(dim::dimension_geometry(d, st, 1.0), -4));
 }
 
 TEST(DimGeometry, AlignedAndOblique) {
