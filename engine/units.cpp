@@ -158,6 +158,13 @@ double shown_degrees(double radians) {
     return r == 0 ? 0.0 : r;
 }
 
+double direction_of_degrees(double degrees) {
+    if (!std::isfinite(degrees)) return 0.0;
+    double d = std::fmod(degrees, 360.0);
+    if (d < 0.0) d += 360.0;
+    return d >= 360.0 ? 0.0 : d * kRadiansPerDegree;
+}
+
 std::optional<double> parse_number(std::string_view text) { return plain(ascii::trim(text)); }
 
 bool beyond_range(std::string_view text) {

@@ -52,6 +52,10 @@ inline constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 // typed. A value that is not finite stays as it is; -0 shows as 0.
 double shown_degrees(double radians);
 
+// Degrees given for a direction, in radians within [0, 2π): whole turns are dropped before the
+// conversion, so 720.5 is the direction of 0.5 and -90 that of 270; a value that is not finite is 0.
+double direction_of_degrees(double degrees);
+
 // A plain decimal number ("12", "-0.5", "+3", ".25", "1e3"); surrounding white space allowed,
 // nothing else. None for anything else or a value that is not finite.
 std::optional<double> parse_number(std::string_view text);

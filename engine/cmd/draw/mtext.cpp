@@ -101,7 +101,7 @@ std::expected<kit::Answer, EngineError> run_mtext(Session& session, const kit::P
     if (!width) return std::unexpected(width.error());
     auto rotation = p.opt_number("rotation");
     if (!rotation) return std::unexpected(rotation.error());
-    t.rotation = rotation->value_or(0.0) * units::kRadiansPerDegree;
+    t.rotation = units::direction_of_degrees(rotation->value_or(0.0));
     auto contents = mtext_opts::json_paragraphs(p, kit::paragraph_breaks(*text));
     if (!contents) return std::unexpected(contents.error());
     t.contents = std::move(*contents);

@@ -181,7 +181,7 @@ Next ask_rotation(Session& session, const Input& in, MTextOpts& o, Vec2 c) {
     if (!in.is(Input::Kind::Text)) return MTextAsk::Rotation;
     auto a = session.angle_settings().direction(in.str());
     if (!a || !std::isfinite(*a)) return std::unexpected(message(msg::kRequiresAngle));
-    o.rotation = *a;
+    o.rotation = brivok_geom::norm_angle(*a);
     return std::nullopt;
 }
 

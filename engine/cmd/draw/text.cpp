@@ -137,7 +137,7 @@ std::expected<kit::Answer, EngineError> run_text(Session& session, const kit::Pa
     if (!just) return std::unexpected(p.bad(msg::kUnknownJustification));
     auto rotation = p.opt_number("rotation");
     if (!rotation) return std::unexpected(rotation.error());
-    auto h = session.add_entity(make_text(session, *at, *value, height, rotation->value_or(0.0) * units::kRadiansPerDegree,
+    auto h = session.add_entity(make_text(session, *at, *value, height, units::direction_of_degrees(rotation->value_or(0.0)),
                                           just->first, just->second));
     if (!h) return std::unexpected(h.error());
     kit::Answer out = kit::Answer::added(*h);
@@ -273,7 +273,7 @@ StepResult TextM::input(Session& session, const Input& in) {
         } else if (in.is(Input::Kind::Text)) {
             auto a = session.angle_settings().direction(in.str());
             if (!a) return std::unexpected(message(msg::kRequiresAngle));
-            rotation_ = *a;
+            rotation_ = brivok_geom::norm_angle(*a);
         } else if (in.is(Input::Kind::Point)) {
             rotation_ = brivok_geom::norm_angle(start_->angle_to(in.where()));
         }

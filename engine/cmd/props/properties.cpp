@@ -29,6 +29,7 @@
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
+#include "engine/units.hpp"
 
 namespace brivok_engine::cmd::props {
 
@@ -200,7 +201,7 @@ void turn_text(ent::Text& t, double rotation) {
 void set_text(ent::Text& t, const Json& params) {
     if (const auto* v = text_at(params, "text")) t.value = *v;
     if (const auto v = positive_at(params, "height")) t.height = *v;
-    if (const auto v = number_at(params, "rotation")) turn_text(t, *v * kRadians);
+    if (const auto v = number_at(params, "rotation")) turn_text(t, units::direction_of_degrees(*v));
     if (const auto v = positive_at(params, "widthFactor")) t.widthFactor = *v;
     const Json* position = member(params, "position");
     if (position == nullptr) return;
@@ -221,7 +222,7 @@ void set_mtext(ent::MText& m, const Json& params) {
     if (const auto* v = text_at(params, "text")) m.contents = kit::paragraph_breaks(*v);
     if (const auto v = positive_at(params, "height")) m.height = *v;
     if (const auto v = non_negative_at(params, "width")) m.width = *v;
-    if (const auto v = number_at(params, "rotation")) m.rotation = *v * kRadians;
+    if (const auto v = number_at(params, "rotation")) m.rotation = units::direction_of_degrees(*v);
 }
 
 // A new rotation or scale carries every attribute along: each is mapped by the change from the

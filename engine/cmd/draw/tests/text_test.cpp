@@ -1,9 +1,12 @@
 // TEXT: the JSON face with its justification codes, and the machine placing line after line.
+#include <cmath>
+
 #include "engine/cmd/draw/text.hpp"
 #include "fonts/shaped.hpp"
 #include "render/text_draw.hpp"
 #include "engine/tests/draw_support.hpp"
 #include "engine/tests/kit.hpp"
+#include "engine/units.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::test::draw;
@@ -346,4 +349,27 @@ TEST(TextStyleShape, FixedHeightOfTheStyleIsTaken) {
     const double want[] = {5, 2, 5, 5};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(texts[i].height, want[i]) << texts[i].value;
     EXPECT_EQ((*s.doc())->header.f64("TEXTSIZE", 0), 0.2);
+}
+
+// A rotation given past a whole turn or below zero is kept as the direction it names, within one
+// turn, by both faces of TEXT and MTEXT: a file holds it as written, and one of 1e300 degrees
+// came out as a 300-digit angle.
+TEST(TextRotation, KeptWithinOneTurn) {
+    const std::pair<double, double> cases[] = {{720.5, 0.5}, {-90, 270}, {360, 0}, {1e300, std::fmod(1e300, 360.0)}};
+    for (const auto& [given, degrees] : cases) {
+        SCOPED_TRACE(given);
+        Session s = session();
+        Json text = Json::parse(R"({"at":[0,0],"text":"x"})");
+        text["rotation"] = given;
+        ASSERT_TRUE(s.execute("text", text));
+        Json note = Json::parse(R"({"at":[0,0],"text":"x"})");
+        note["rotation"] = given;
+        ASSERT_TRUE(s.execute("mtext", note));
+        EXPECT_DOUBLE_EQ(in_model<Type::Text>(s).at(0).rotation, degrees * units::kRadiansPerDegree);
+        EXPECT_DOUBLE_EQ(in_model<Type::MText>(s).at(0).rotation, degrees * units::kRadiansPerDegree);
+    }
+    Session s = session();
+    type(s, {"text", "0,0", "1", "-90", "a", "", "mtext", "0,0", "r", "450", "5,5", "b", ""});
+    EXPECT_NEAR(in_model<Type::Text>(s).at(0).rotation, 1.5 * brivok_geom::kPi, 1e-12);
+    EXPECT_NEAR(in_model<Type::MText>(s).at(0).rotation, brivok_geom::kPi / 2, 1e-12);
 }

@@ -180,6 +180,13 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     EXPECT_EQ(text.insert, (Vec3{5, 10, 0}));
     EXPECT_NEAR(text.rotation, kPi / 2, 1e-15);
     EXPECT_EQ(text.height, 0.0);
+    // A turn given below zero or past a whole turn is kept as the direction within one turn.
+    ASSERT_TRUE(run(s, "properties.set", on(t, R"("rotation":-90)")));
+    EXPECT_DOUBLE_EQ(kind_of<Type::Text>(s, t).rotation, 270 * kPi / 180);
+    ent::MText note;
+    const Handle turned_note = add(s, note);
+    ASSERT_TRUE(run(s, "properties.set", on(turned_note, R"("rotation":720.5)")));
+    EXPECT_DOUBLE_EQ(kind_of<Type::MText>(s, turned_note).rotation, 0.5 * kPi / 180);
 
     // A text between two points turns its second point about its first: it is drawn along them.
     for (const ent::HAlign two_point : {ent::HAlign::Aligned, ent::HAlign::Fit}) {
