@@ -320,9 +320,17 @@ struct Layouter {
     std::string line_text(const Line& line) const {
         const std::vector<MItem>& items = doc.paragraphs[line.para].items;
         std::string out;
+        // A fraction written out beside a digit is parted from it, or 1 and a half would read 11/2.
+        const auto part_from_digit = [&out] {
+            if (!out.empty() && out.back() >= '0' && out.back() <= '9') out += ' ';
+        };
+        bool after_stack = false;
         for (std::size_t i = line.from; i < line.to && i < items.size(); ++i) {
             const MItem& it = items[i];
-            if (it.stack != kNoStack && it.stack < doc.stacks.size()) {
+            const bool stack = it.stack != kNoStack && it.stack < doc.stacks.size();
+            if (stack || (after_stack && it.ch >= '0' && it.ch <= '9')) part_from_digit();
+            after_stack = stack;
+            if (stack) {
                 for (char32_t c : doc.stacks[it.stack].num) brivok_base::utf8::append(out, c);
                 out += '/';
                 for (char32_t c : doc.stacks[it.stack].den) brivok_base::utf8::append(out, c);

@@ -132,6 +132,22 @@ TEST(MTextLayout, StacksAreSeventyPercentHigh) {
     EXPECT_NEAR(bottom.bounds.min.y, -1.0, 1e-9);
 }
 
+// A line's text writes a stack out as a fraction, parted from a number it touches: "1½" as
+// "1 1/2", never as the 11/2 an exploded text would then read.
+TEST(MTextLayout, LineTextPartsFractionsFromNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1\\S1/2; in", "1 1/2 in"},
+        {"5'-3\\S1/2;\"", "5'-3 1/2\""},
+        {"\\S3/4;2 and \\S1#8;\\S1/4;", "3/4 2 and 1/8 1/4"},
+        {"x\\S1^2;y, a \\S1/2;", "x1/2y, a 1/2"},
+    };
+    for (const auto& [contents, text] : cases) {
+        const auto lines = mtext::mtext_lines(contents, params());
+        ASSERT_EQ(lines.size(), 1u) << contents;
+        EXPECT_EQ(lines[0].text, text) << contents;
+    }
+}
+
 TEST(MTextLayout, ObliqueStacksAreTheUprightOnesSlanted) {
     // Every point of an oblique line, its stacks' parts, bars and slashes, underlines, overlines
     // and strike-throughs included, is the upright point moved along the slant from the
