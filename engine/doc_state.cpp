@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
 #include "engine/handle_set.hpp"
 
 namespace brivok_engine {
@@ -195,7 +196,14 @@ std::vector<std::pair<std::string, View>> DocState::swap_layout_views(const Draw
 void DocState::leave_missing_layout() {
     if (!layout || current == nullptr) return;
     for (const auto& l : current->layouts) {
-        if (l.name == *layout) return;
+        if (l.name != *layout) continue;
+        // A handle left naming a viewport the drawing no longer holds would make the next object
+        // given that handle the viewport edited through.
+        if (viewport) {
+            auto e = l.entities.get(*viewport);
+            if (!e || e->kind.type() != brivok_doc::entity::EntityKind::Type::Viewport) viewport.reset();
+        }
+        return;
     }
     layout.reset();
     viewport.reset();

@@ -270,8 +270,7 @@ TEST(LayoutRename, NamesViewsAndCurrentLayout) {
     // has in the drawing restored; the other layout's undone rename takes nothing with it.
     ASSERT_TRUE(run(s, "vports.1", R"({"p1":[1,1],"p2":[5,5]})"));
     ASSERT_TRUE(run(s, "mspace"));
-    const auto active = doc_of(s).viewport;
-    ASSERT_TRUE(active);
+    ASSERT_TRUE(doc_of(s).viewport);
     ASSERT_TRUE(s.undo());  // the viewport
     ASSERT_TRUE(s.undo());  // the rename
     EXPECT_EQ(layout_names(s), (std::vector<std::string>{"Layout1", "SHEET"}));
@@ -280,7 +279,8 @@ TEST(LayoutRename, NamesViewsAndCurrentLayout) {
     ASSERT_TRUE(s.redo());
     ASSERT_TRUE(s.redo());
     EXPECT_EQ(doc_of(s).layout, "Front");
-    EXPECT_EQ(doc_of(s).viewport, active);
+    // The viewport's undone creation left it: its redo brings it back on the sheet, not active.
+    EXPECT_EQ(doc_of(s).viewport, std::nullopt);
     ASSERT_TRUE(s.undo());
     ASSERT_TRUE(s.undo());
     ASSERT_TRUE(s.undo());  // SHEET back to Sheet, while Layout1 is current

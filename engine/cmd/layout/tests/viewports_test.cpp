@@ -316,6 +316,27 @@ TEST(ViewportSpace, MspaceAndPspace) {
     }
 }
 
+// A viewport whose creation is undone while it is active leaves editing on the sheet: the handle
+// it left behind went to the next viewport drawn, so what was drawn next went into model space.
+TEST(ViewportSpace, UndoneActiveViewportIsLeft) {
+    Session s = in_layout1();
+    const Handle made = hex(run(s, "mview", R"({"p1":[1,1],"p2":[5,5]})")->at("viewports").at(0));
+    ASSERT_TRUE(run(s, "mspace", R"({"handle":")" + made.hex() + "\"}"));
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(doc_of(s).viewport, std::nullopt);
+    ASSERT_TRUE(s.redo());
+    EXPECT_EQ(doc_of(s).viewport, std::nullopt);
+    ASSERT_TRUE(s.undo());
+    const Handle again = hex(run(s, "mview", R"({"p1":[1,1],"p2":[5,5]})")->at("viewports").at(0));
+    ASSERT_EQ(again, made);
+    const Handle line = hex(run(s, "line", R"({"points":[[0,0],[1,1]]})")->at("handles").at(0));
+    EXPECT_TRUE(layout_of(s, "Layout1").entities.get(line));
+    // An active viewport the step leaves in place stays active.
+    ASSERT_TRUE(run(s, "mspace", R"({"handle":")" + again.hex() + "\"}"));
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(doc_of(s).viewport, again);
+}
+
 TEST(ViewportLock, OnOffAndLock) {
     Session s = in_layout1();
     const Handle a = add_viewport(s, "Layout1", {5, 5}, 4, 4);
