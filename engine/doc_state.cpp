@@ -93,6 +93,16 @@ bool holds_layout(const DrawingPtr& d, std::string_view name) {
            std::any_of(d->layouts.begin(), d->layouts.end(), [&](const auto& l) { return l.name == name; });
 }
 
+bool holds_layout_viewport(const DrawingPtr& d, std::string_view layout, Handle h) {
+    if (d == nullptr) return false;
+    for (const auto& l : d->layouts) {
+        if (l.name != layout) continue;
+        auto e = l.entities.get(h);
+        return e && e->kind.type() == brivok_doc::entity::EntityKind::Type::Viewport;
+    }
+    return false;
+}
+
 }  // namespace
 
 void DocState::record(std::string label, std::vector<Handle> selection_before, DrawingPtr before) {
@@ -194,19 +204,19 @@ std::vector<std::pair<std::string, View>> DocState::swap_layout_views(const Draw
 }
 
 void DocState::leave_missing_layout() {
+    // Handles left naming viewports the drawing no longer holds would pass to the next viewport
+    // given the same handle: model space would be edited, and views gone back to, through it.
+    std::erase_if(previous_views_, [&](const PreviousView& kept) {
+        const ViewSpace& seen = kept.space;
+        return seen.viewport && (!seen.layout || !holds_layout_viewport(current, *seen.layout, *seen.viewport));
+    });
     if (!layout || current == nullptr) return;
-    for (const auto& l : current->layouts) {
-        if (l.name != *layout) continue;
-        // A handle left naming a viewport the drawing no longer holds would make the next object
-        // given that handle the viewport edited through.
-        if (viewport) {
-            auto e = l.entities.get(*viewport);
-            if (!e || e->kind.type() != brivok_doc::entity::EntityKind::Type::Viewport) viewport.reset();
-        }
-        return;
+    if (!holds_layout(current, *layout)) {
+        layout.reset();
+        viewport.reset();
+    } else if (viewport && !holds_layout_viewport(current, *layout, *viewport)) {
+        viewport.reset();
     }
-    layout.reset();
-    viewport.reset();
 }
 
 void DocState::begin_undo_group() {

@@ -316,12 +316,15 @@ TEST(ViewportSpace, MspaceAndPspace) {
     }
 }
 
-// A viewport whose creation is undone while it is active leaves editing on the sheet: the handle
-// it left behind went to the next viewport drawn, so what was drawn next went into model space.
+// A viewport whose creation is undone while it is active leaves editing on the sheet, and its
+// views are not gone back to: its handle went on to the next viewport drawn, so what was drawn
+// next went into model space, and ZOOM Previous there showed the undone viewport's views.
 TEST(ViewportSpace, UndoneActiveViewportIsLeft) {
     Session s = in_layout1();
     const Handle made = hex(run(s, "mview", R"({"p1":[1,1],"p2":[5,5]})")->at("viewports").at(0));
     ASSERT_TRUE(run(s, "mspace", R"({"handle":")" + made.hex() + "\"}"));
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"window","p1":[0,0],"p2":[100,100]})"));
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"window","p1":[0,0],"p2":[300,300]})"));
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(doc_of(s).viewport, std::nullopt);
     ASSERT_TRUE(s.redo());
@@ -331,8 +334,12 @@ TEST(ViewportSpace, UndoneActiveViewportIsLeft) {
     ASSERT_EQ(again, made);
     const Handle line = hex(run(s, "line", R"({"points":[[0,0],[1,1]]})")->at("handles").at(0));
     EXPECT_TRUE(layout_of(s, "Layout1").entities.get(line));
-    // An active viewport the step leaves in place stays active.
     ASSERT_TRUE(run(s, "mspace", R"({"handle":")" + again.hex() + "\"}"));
+    const ent::Viewport fresh = viewport(s, again);
+    (void)run(s, "zoom", R"({"mode":"previous"})");
+    EXPECT_EQ(viewport(s, again).viewHeight, fresh.viewHeight);
+    EXPECT_EQ(viewport(s, again).viewCenter, fresh.viewCenter);
+    // An active viewport the step leaves in place stays active.
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(doc_of(s).viewport, again);
 }
