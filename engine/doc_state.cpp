@@ -93,14 +93,15 @@ bool holds_layout(const DrawingPtr& d, std::string_view name) {
            std::any_of(d->layouts.begin(), d->layouts.end(), [&](const auto& l) { return l.name == name; });
 }
 
-bool holds_layout_viewport(const DrawingPtr& d, std::string_view layout, Handle h) {
-    if (d == nullptr) return false;
+// The viewport of that handle in the layout's store, if the drawing holds one.
+const brivok_doc::entity::Viewport* layout_viewport(const DrawingPtr& d, std::string_view layout, Handle h) {
+    if (d == nullptr) return nullptr;
     for (const auto& l : d->layouts) {
         if (l.name != layout) continue;
         auto e = l.entities.get(h);
-        return e && e->kind.type() == brivok_doc::entity::EntityKind::Type::Viewport;
+        return e ? e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>() : nullptr;
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -208,14 +209,18 @@ void DocState::leave_missing_layout() {
     // given the same handle: model space would be edited, and views gone back to, through it.
     std::erase_if(previous_views_, [&](const PreviousView& kept) {
         const ViewSpace& seen = kept.space;
-        return seen.viewport && (!seen.layout || !holds_layout_viewport(current, *seen.layout, *seen.viewport));
+        return seen.viewport && (!seen.layout || !layout_viewport(current, *seen.layout, *seen.viewport));
     });
     if (!layout || current == nullptr) return;
     if (!holds_layout(current, *layout)) {
         layout.reset();
         viewport.reset();
-    } else if (viewport && !holds_layout_viewport(current, *layout, *viewport)) {
-        viewport.reset();
+        return;
+    }
+    // One brought back switched off is left as MVIEW Off leaves it.
+    if (viewport) {
+        const auto* vp = layout_viewport(current, *layout, *viewport);
+        if (vp == nullptr || !vp->on) viewport.reset();
     }
 }
 

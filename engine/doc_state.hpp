@@ -289,8 +289,8 @@ private:
     // the current layout and its views with it, so a rename undone keeps the sheet shown.
     void follow_layout_renames(const DrawingPtr& left);
     // After undo or redo: a current layout the drawing no longer holds (its creation undone)
-    // gives way to model space, an active viewport it no longer holds to its layout's paper, and
-    // the previous views seen through such a viewport are dropped.
+    // gives way to model space, an active viewport it no longer holds or shows off to its
+    // layout's paper, and the previous views seen through a viewport it no longer holds are dropped.
     void leave_missing_layout();
     // After undo or redo: the views of the layouts `left` held and the drawing now does not go
     // with the step onto the other stack, and those the step kept come back.

@@ -344,6 +344,21 @@ TEST(ViewportSpace, UndoneActiveViewportIsLeft) {
     EXPECT_EQ(doc_of(s).viewport, again);
 }
 
+// Undoing the switch that turned the active viewport on leaves it, as switching it off does:
+// editing went on through a viewport the sheet no longer showed.
+TEST(ViewportSpace, ActiveViewportTurnedOffByUndoIsLeft) {
+    Session s = in_layout1();
+    const Handle vp = hex(run(s, "mview", R"({"p1":[1,1],"p2":[5,5]})")->at("viewports").at(0));
+    const std::string handles = R"(,"handles":[")" + vp.hex() + "\"]}";
+    ASSERT_TRUE(run(s, "mview", R"({"option":"off")" + handles));
+    ASSERT_TRUE(run(s, "mview", R"({"option":"on")" + handles));
+    ASSERT_TRUE(run(s, "mspace", R"({"handle":")" + vp.hex() + "\"}"));
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(doc_of(s).viewport, std::nullopt);
+    const Handle line = hex(run(s, "line", R"({"points":[[0,0],[1,1]]})")->at("handles").at(0));
+    EXPECT_TRUE(layout_of(s, "Layout1").entities.get(line));
+}
+
 TEST(ViewportLock, OnOffAndLock) {
     Session s = in_layout1();
     const Handle a = add_viewport(s, "Layout1", {5, 5}, 4, 4);
