@@ -5,6 +5,8 @@
 //   - a typed 3DPOLY of 20,000 vertices in an empty drawing and beside 100,000 lines: every vertex
 //     rewrites the growing polyline in place, so the time per vertex follows the polyline's
 //     length and should not grow with the rest of the drawing;
+//   - a typed PLINE of 10,000 to 40,000 vertices: each vertex is checked and written alone at the
+//     end of the polyline, so the time per vertex should stay flat (linear complexity);
 //   - SPLINE through 5,000 to 20,000 fit points from JSON, and the conversion of a polyline of as
 //     many vertices into a spline: both fit on a banded system, so the time per point should stay
 //     flat as the count grows (the reported complexity should be linear).
@@ -69,6 +71,24 @@ static void BM_Poly3dTyped(benchmark::State& state) {
     state.counters["other_entities"] = static_cast<double>(others);
 }
 BENCHMARK(BM_Poly3dTyped)->Arg(0)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_PlineTyped(benchmark::State& state) {
+    const auto vertices = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = Session::create();
+        state.ResumeTiming();
+        if (!s.start("pline")) state.SkipWithError("pline did not start");
+        for (int i = 0; i < vertices; ++i) {
+            auto fed = s.feed(Input::point({i * 1.0, (i % 7) * 0.5}));
+            if (!fed) state.SkipWithError(fed.error().text().c_str());
+        }
+        if (!s.feed(Input::enter())) state.SkipWithError("pline did not end");
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * vertices);
+}
+BENCHMARK(BM_PlineTyped)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 namespace {
 

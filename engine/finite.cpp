@@ -136,6 +136,10 @@ std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_d
 
 }  // namespace
 
+std::optional<Fault> entity_fault(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e) {
+    return fault_of(drawing, e, nullptr);
+}
+
 namespace {
 
 namespace ent = brivok_doc::entity;

@@ -50,6 +50,9 @@ bool text_over_dwg_limit(const brivok_doc::entity::Entity& e);
 // they are cut where the drawing is saved to DWG.
 std::size_t texts_over_dwg_limit(const brivok_doc::Drawing& drawing);
 
+// The fault of `e` taken as a new entity of the drawing, if any.
+std::optional<Fault> entity_fault(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e);
+
 // The numbers an entity stores, its common properties first, then its kind record.
 bool numbers_finite(const brivok_doc::entity::Entity& e);
 

@@ -137,4 +137,6 @@ StepResult Interactive::escape(Session&) { return Step::Cancel; }
 
 bool Interactive::ends_on_refusal() const { return false; }
 
+bool Interactive::writes_only_checked() const { return false; }
+
 }  // namespace brivok_engine

@@ -202,6 +202,10 @@ public:
     // Whether a refused input ends the command, the refusal still being the input's outcome (a
     // script ends with it), instead of leaving the machine at its prompt.
     virtual bool ends_on_refusal() const;
+    // Whether the machine checks what an input would write before writing it, so that a refused
+    // input has left the drawing untouched: the session then keeps no copy of the drawing for
+    // each input, and an entity grown in place costs what changed, not its whole size, each time.
+    virtual bool writes_only_checked() const;
 };
 
 }  // namespace brivok_engine

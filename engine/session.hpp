@@ -292,6 +292,10 @@ public:
     // Runs the non-finite scan of what changed since `before`; a refusal restores `before` and
     // fails with the message naming the entity.
     std::expected<void, EngineError> refuse_non_finite(const DrawingPtr& before);
+    // Fails with the scan's message when it would refuse `e` as a new entity: a piece of one
+    // checked before it is written, where scanning the whole entity after each change would cost
+    // its size every time.
+    std::expected<void, EngineError> refuse_faulty(const brivok_doc::entity::Entity& e) const;
 
     // ---- typed-input state ----
 

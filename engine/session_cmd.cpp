@@ -262,6 +262,13 @@ std::expected<Json, EngineError> Session::execute(std::string_view id, const Jso
     return result;
 }
 
+std::expected<void, EngineError> Session::refuse_faulty(const brivok_doc::entity::Entity& e) const {
+    auto d = doc();
+    if (!d) return std::unexpected(d.error());
+    if (auto f = finite::entity_fault(**d, e)) return std::unexpected(EngineError::message(fault_text(*f)));
+    return {};
+}
+
 std::expected<void, EngineError> Session::refuse_non_finite(const DrawingPtr& before) {
     auto s = state();
     if (!s) return std::unexpected(s.error());
@@ -614,7 +621,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
     // While the machine works the running slot is empty, so that what it calls sees no command.
     std::unique_ptr<Running> r = std::move(running_);
     DocState* doc = doc_by_uid(r->doc_uid);
-    const DrawingPtr before = doc ? doc->current : nullptr;
+    const DrawingPtr before = doc && !r->machine->writes_only_checked() ? doc->current : nullptr;
     const std::vector<Handle> selection_before = doc ? doc->selection : std::vector<Handle>{};
 
     const CommandSpec* const outer_step = stepping_;
@@ -633,7 +640,7 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
 
     auto put_back = [&] {
         if (DocState* d = doc_by_uid(running_->doc_uid)) {
-            d->current = before;
+            if (before) d->current = before;
             d->selection = selection_before;
         }
     };

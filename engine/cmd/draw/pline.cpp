@@ -96,20 +96,85 @@ void PlineM::apply_widths() {
     start_width_ = end_width_;
 }
 
-std::expected<void, EngineError> PlineM::sync(Session& session, bool closed) {
-    if (vertices_.size() < 2) return sync_growing(session, handle_, std::nullopt);
-    std::vector<PolyVertex> copy = vertices_;
+std::expected<void, EngineError> PlineM::sync(Session& session, bool closed, std::size_t kept) {
+    const std::size_t n = vertices_.size();
+    if (n < 2) {
+        auto removed = sync_growing(session, handle_, std::nullopt);
+        if (removed) stored_ = 0;
+        return removed;
+    }
+    const std::size_t segments = closed ? n : n - 1;
+    const auto segment_has = [&](std::size_t i, double w) {
+        return vertices_[i].start_width == w && vertices_[i].end_width == w;
+    };
+    // Only the segments from `kept` on are new when every one stored before is kept: they
+    // decide alone whether the widths stay shared.
+    if (handle_ && stored_ >= 2 && !stored_closed_ && kept >= 1 && kept <= stored_ && kept + 1 >= stored_) {
+        bool same = true;
+        for (std::size_t i = kept; i < segments && stored_width_ && same; ++i) same = segment_has(i, *stored_width_);
+        if (same) return write_tail(session, closed, kept);
+    }
     // Equal widths on every segment are stored once, as the constant width.
-    const double w = copy.front().start_width;
-    const std::size_t segments = closed ? copy.size() : copy.size() - 1;
+    const double w = vertices_.front().start_width;
     bool uniform = true;
-    for (std::size_t i = 0; i < segments && uniform; ++i) uniform = copy[i].start_width == w && copy[i].end_width == w;
-    double const_width = 0.0;
+    for (std::size_t i = 0; i < segments && uniform; ++i) uniform = segment_has(i, w);
+    std::vector<PolyVertex> copy = vertices_;
     if (uniform) {
         for (PolyVertex& v : copy) v.start_width = v.end_width = 0.0;
-        const_width = w;
     }
-    return sync_growing(session, handle_, ent::EntityKind(polyline(std::move(copy), closed, const_width)));
+    auto written = kit::in_range(session, [&] {
+        return sync_growing(session, handle_, ent::EntityKind(polyline(std::move(copy), closed, uniform ? w : 0.0)));
+    });
+    if (!written) return written;
+    stored_ = n;
+    stored_closed_ = closed;
+    stored_width_ = uniform ? std::optional<double>(w) : std::nullopt;
+    return {};
+}
+
+std::expected<void, EngineError> PlineM::write_tail(Session& session, bool closed, std::size_t kept) {
+    const bool shared = stored_width_.has_value();
+    const auto as_stored = [&](PolyVertex v) {
+        if (shared) v.start_width = v.end_width = 0.0;
+        return v;
+    };
+    bool whole = false;
+    {
+        // Nothing of the drawing is held past this check: a copy held would make the write copy
+        // the whole polyline.
+        auto drawing = session.doc();
+        if (!drawing) return std::unexpected(drawing.error());
+        const auto held = (*drawing)->entity(*handle_);
+        const auto* was = held ? held->kind.get_if<ent::EntityKind::Type::LwPolyline>() : nullptr;
+        // Changed behind the machine's back (by nothing that runs inside it now): written whole.
+        whole = was == nullptr || was->vertices.size() != stored_ || was->closed != stored_closed_;
+        if (!whole) {
+            // The new segments as a polyline of their own, refused as the whole one would be.
+            ent::LwPolyline tail;
+            tail.const_width = was->const_width;
+            tail.elevation = was->elevation;
+            for (std::size_t i = kept; i < vertices_.size(); ++i) tail.vertices.push_back(as_stored(vertices_[i]));
+            if (closed) tail.vertices.push_back(as_stored(vertices_.front()));
+            const ent::Entity piece{held->handle, held->common, ent::EntityKind(std::move(tail))};
+            if (auto refused = session.refuse_faulty(piece); !refused) return refused;
+        }
+    }
+    if (whole) {
+        stored_ = 0;
+        return sync(session, closed, 0);
+    }
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    auto done = (*d)->modify_entity(*handle_, [&](ent::Entity& e) {
+        auto* p = e.kind.get_if<ent::EntityKind::Type::LwPolyline>();
+        p->vertices.resize(kept);
+        for (std::size_t i = kept; i < vertices_.size(); ++i) p->vertices.push_back(as_stored(vertices_[i]));
+        p->closed = closed;
+    });
+    if (!done) return std::unexpected(EngineError::from(done.error()));
+    stored_ = vertices_.size();
+    stored_closed_ = closed;
+    return {};
 }
 
 Prompt PlineM::prompt(const Session& session) const {
@@ -158,7 +223,7 @@ StepResult PlineM::keyword(Session& session, const std::string& k) {
                 session.set_last_point(vertices_.back().p);
             }
         }
-        auto synced = sync(session, false);
+        auto synced = sync(session, false, 0);
         if (!synced) return std::unexpected(synced.error());
     } else if (k == "Close" || k == "CLose") {
         if (n > 0) {
@@ -170,7 +235,7 @@ StepResult PlineM::keyword(Session& session, const std::string& k) {
             }
             apply_widths();
         }
-        auto synced = sync(session, true);
+        auto synced = sync(session, true, n == 0 ? 0 : n - 1);
         if (!synced) return std::unexpected(synced.error());
         return Step::Done;
     } else if (k == "Width" || k == "Halfwidth") {
@@ -222,7 +287,7 @@ StepResult PlineM::step(Session& session, const Input& in) {
             apply_widths();
             vertices_.back().bulge = seg->bulge;
             vertices_.push_back(PolyVertex{seg->end});
-            auto synced = sync(session, false);
+            auto synced = sync(session, false, vertices_.size() - 2);
             if (!synced) return std::unexpected(synced.error());
             // A segment given by its length ends where no point was typed: relative input goes on from there.
             session.set_last_point(seg->end);
@@ -243,7 +308,7 @@ StepResult PlineM::step(Session& session, const Input& in) {
             apply_widths();
         }
         vertices_.push_back(PolyVertex{p});
-        auto synced = sync(session, false);
+        auto synced = sync(session, false, vertices_.size() < 2 ? 0 : vertices_.size() - 2);
         if (!synced) return std::unexpected(synced.error());
         return Step::Continue;
     }
@@ -253,9 +318,9 @@ StepResult PlineM::step(Session& session, const Input& in) {
 }
 
 StepResult PlineM::input(Session& session, const Input& in) {
-    // A refused input (one the drawing can't hold among them) leaves the drawing as it was
-    // before it, so the machine goes back too. One input changes at most the last two vertices
-    // and adds or drops one, so keeping those is enough (and keeps each input's cost free of the
+    // A refused input leaves the drawing as it was before it (what it would write is checked
+    // first), so the machine goes back too. One input changes at most the last two vertices and
+    // adds or drops one, so keeping those is enough (and keeps each input's cost free of the
     // polyline's length).
     const std::size_t n = vertices_.size();
     std::optional<PolyVertex> last, before_last;
@@ -267,7 +332,7 @@ StepResult PlineM::input(Session& session, const Input& in) {
     const bool arc_mode = arc_mode_, half_width = half_width_;
     const std::uint8_t width_stage = width_stage_;
 
-    StepResult r = kit::in_range(session, [&] { return step(session, in); });
+    StepResult r = step(session, in);
     if (r) return r;
     vertices_.resize(n >= 1 ? n - 1 : 0);
     if (before_last) vertices_[n - 2] = *before_last;

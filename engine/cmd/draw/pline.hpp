@@ -7,6 +7,7 @@
 // and length) run in `PlineAsk`, a small value the machine holds while an option is open.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -102,13 +103,22 @@ public:
 private:
     StepResult step(Session& session, const Input& in);
     StepResult keyword(Session& session, const std::string& k);
-    // Writes the vertex list into the drawing (see the header note).
-    std::expected<void, EngineError> sync(Session& session, bool closed);
+    // Writes the vertex list into the drawing (see the header note); the first `kept` vertices
+    // are as the last write left them. A change at the end is checked and written alone, so that
+    // a vertex added costs the same however long the polyline is.
+    std::expected<void, EngineError> sync(Session& session, bool closed, std::size_t kept);
+    std::expected<void, EngineError> write_tail(Session& session, bool closed, std::size_t kept);
+    bool writes_only_checked() const override { return true; }
     // Gives the segment leaving the last vertex the current widths, which the next segment then
     // starts from.
     void apply_widths();
 
     std::optional<Handle> handle_;
+    // What the drawing holds under handle_: its vertex count and closed flag, and the width of
+    // every segment when they share one (stored as the constant width), else none.
+    std::size_t stored_ = 0;
+    bool stored_closed_ = false;
+    std::optional<double> stored_width_;
     std::optional<PlineAsk> option_;
     std::vector<PolyVertex> vertices_;
     double start_width_ = 0.0;

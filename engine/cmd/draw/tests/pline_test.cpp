@@ -133,6 +133,38 @@ TEST(PlineTyped, GrowsInPlaceAndUndoesAsOneStep) {
     EXPECT_EQ((*t.doc())->model.len(), 0u);
 }
 
+TEST(PlineTyped, AVertexIsWrittenInPlaceAndCheckedAlone) {
+    Session s = pline_after({"0,0", "1,0"});
+    const auto record = [&] { return (*s.doc())->entity(model(s).at(0).handle).get(); };
+    const auto* first = record();
+    // No copy of the drawing is kept for the input, so the polyline grows in its own record.
+    type(s, {"2,0"});
+    EXPECT_EQ(record(), first);
+    EXPECT_EQ(only_polyline(s).vertices.size(), 3u);
+
+    // A segment too wide for the drawing's range is refused alone, the polyline kept as it was.
+    type(s, {"w", "3e12", "", "3,0"});
+    EXPECT_TRUE(s.running_machine());
+    EXPECT_EQ(only_polyline(s).vertices.size(), 3u);
+    EXPECT_EQ(only_polyline(s).const_width, 0.0);
+
+    // Widths that stop being shared turn into widths per vertex, and back after an Undo.
+    type(s, {"w", "0.5", "", "3,0"});
+    auto p = only_polyline(s);
+    ASSERT_EQ(p.vertices.size(), 4u);
+    EXPECT_EQ(p.const_width, 0.0);
+    EXPECT_EQ(p.vertices[1], (PolyVertex{{1, 0}}));
+    EXPECT_EQ(p.vertices[2], (PolyVertex{{2, 0}, 0, 0.5, 0.5}));
+    type(s, {"4,0"});
+    EXPECT_EQ(only_polyline(s).vertices[3], (PolyVertex{{3, 0}, 0, 0.5, 0.5}));
+    type(s, {"u", "u", "w", "0", "", "cl"});
+    p = only_polyline(s);
+    EXPECT_FALSE(s.running_machine());
+    EXPECT_TRUE(p.closed);
+    EXPECT_EQ(p.vertices, (std::vector<PolyVertex>{PolyVertex{{0, 0}}, PolyVertex{{1, 0}}, PolyVertex{{2, 0}}}));
+    EXPECT_EQ((**s.state()).undo_depth(), 1u);
+}
+
 TEST(PlineTyped, ArcModeAndClose) {
     // A tangent arc from the end of a straight segment: a half circle, or straight on.
     auto p = only_polyline(pline_after({"0,0", "1,0", "a", "1,2"}));
