@@ -8,10 +8,12 @@
 
 namespace brivok_engine::dim_measure {
 
-// The value a dimension that a command made, or whose kind or points it changed, is to store
-// against its former self (none for one it made): the value it now measures where that differs
-// from the one it stores and from what it measured before (a MOVE or a rotation changes neither).
-// None for any other object, and for a dimension that keeps what it stores.
-std::optional<double> new_measurement(const brivok_doc::entity::Entity& e, const brivok_doc::entity::Entity* former);
+// The value a dimension of the drawing that a command made, or whose kind, points or style it
+// changed, is to store against its former self (none for one it made): the value it now shows
+// (a length by the style's length factor, as files store it) where that differs from the one it
+// stores and from what it showed before (a MOVE or a rotation changes neither). None for any other
+// object, and for a dimension that keeps what it stores.
+std::optional<double> new_measurement(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
+                                      const brivok_doc::entity::Entity* former);
 
 }  // namespace brivok_engine::dim_measure

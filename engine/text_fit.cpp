@@ -170,7 +170,7 @@ struct FitScan {
                 k.former = old != nullptr ? old->former_entity(was, chunk, j, k.keep) : nullptr;
                 if (dimension) {
                     if (k.former == k.entity) return false;
-                    if (auto m = dim_measure::new_measurement(e, k.former)) mine.measures.emplace_back(e.handle, *m);
+                    if (auto m = dim_measure::new_measurement(now, e, k.former)) mine.measures.emplace_back(e.handle, *m);
                 } else if (k.former != k.entity || !refonted.empty()) {
                     mine.texts.push_back(std::move(k));
                 }

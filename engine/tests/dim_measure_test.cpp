@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "doc/drawing.hpp"
 #include "engine/tests/draw_support.hpp"
+#include "render/dim/dimension.hpp"
 #include "geom/vec.hpp"
 
 using namespace brivok_engine;
@@ -123,4 +125,24 @@ TEST(DimMeasurement, OtherEditsKeepTheStoredValue) {
     EXPECT_EQ(dim_of(s, h).measurement, 120.0);
     ASSERT_TRUE(s.execute("rotate", Json::parse(fmt::format(R"({{"handles":{},"base":[0,0],"angle":30}})", json_handles(h)))));
     EXPECT_EQ(dim_of(s, h).measurement, 120.0);
+}
+
+// A length is stored by the style's length factor, as files store it, and its text is unchanged:
+// the text is made from the points, not from what is stored. An angle takes no factor.
+TEST(DimMeasurement, LengthsAreStoredByTheLengthFactor) {
+    Session s = Session::create();
+    (*s.doc_mut())->header.set_f64("DIMLFAC", 25.4);
+    const Handle lin = run_placing(s, "dimlinear", R"({"p1":[0,0],"p2":[10,5],"at":[5,20]})");
+    const Handle rad = run_placing(s, "dimradius", R"({"center":[0,0],"point":[3,4]})");
+    const Handle ang = run_placing(s, "dimangular", R"({"vertex":[0,0],"p1":[10,0],"p2":[0,10],"at":[5,5]})");
+    EXPECT_NEAR(dim_of(s, lin).measurement, 254.0, 1e-9);
+    EXPECT_NEAR(dim_of(s, rad).measurement, 127.0, 1e-9);
+    EXPECT_NEAR(dim_of(s, ang).measurement, brivok_geom::kPi / 2, 1e-12);
+    EXPECT_EQ(brivok_render::dimension_in(**s.doc(), dim_of(s, lin)).plain_text, "254.0000");
+
+    // The factor of its own overrides: a change of them alone stores the value anew.
+    ASSERT_TRUE(s.execute("dimoverride", Json::parse(fmt::format(R"({{"handles":{},"DIMLFAC":2}})",
+                                                                 json_handles(lin)))));
+    EXPECT_NEAR(dim_of(s, lin).measurement, 20.0, 1e-9);
+    EXPECT_EQ(brivok_render::dimension_in(**s.doc(), dim_of(s, lin)).plain_text, "20.0000");
 }
