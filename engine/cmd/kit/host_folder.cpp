@@ -18,4 +18,9 @@ fs::path in_folder(const fs::path& path, const std::optional<fs::path>& folder) 
     return folder && !path.is_absolute() ? *folder / path : path;
 }
 
+bool off_machine(std::string_view path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
 }  // namespace brivok_engine::cmd::kit

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brivok_engine::cmd::kit {
 
@@ -15,5 +16,9 @@ std::optional<std::filesystem::path> folder_of(const std::optional<std::string>&
 // The file a path names from that folder: a relative path joined to it; an absolute one, or any
 // without a folder, as it is.
 std::filesystem::path in_folder(const std::filesystem::path& path, const std::optional<std::filesystem::path>& folder);
+// Whether a path opens another machine's share or a device: it starts with two slashes or
+// backslashes (\\server\share, //server/share, \\.\pipe, \\?\). Opening one that a drawing
+// names would connect to a host, hand it the user's sign-in, or block on a device.
+bool off_machine(std::string_view path);
 
 }  // namespace brivok_engine::cmd::kit

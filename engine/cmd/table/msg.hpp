@@ -111,6 +111,7 @@ inline constexpr std::string_view kCellTextStylePrompt = "Enter text style name"
 // ---- data links ----
 inline constexpr std::string_view kPathRequired = "`path` of a CSV file is required";
 inline constexpr std::string_view kNoDataLink = "the table has no data link";
+inline constexpr std::string_view kOffMachine = "a network share or device path is not read";
 // "{n} data link(s) updated."
 std::string links_updated(std::size_t n);
 

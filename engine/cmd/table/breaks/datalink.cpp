@@ -131,6 +131,8 @@ std::expected<std::vector<std::vector<std::string>>, EngineError> read_link(cons
     if (t == nullptr) return std::unexpected(bad(kUpdateId, msg::kNotATable));
     if (!t->dataLink) return std::unexpected(bad(kUpdateId, msg::kNoDataLink));
     link = *t->dataLink;
+    // The path may come from a file received from anyone: it opens no other machine's share.
+    if (kit::off_machine(link.path)) return std::unexpected(bad(kUpdateId, read_error(link.path, msg::kOffMachine)));
     const auto bytes = brivok_base::read_file(link_file(session, link.path).string(), kFileCap);
     if (!bytes) return std::unexpected(bad(kUpdateId, read_error(link.path, bytes.error().reason)));
     std::string text = brivok_base::utf8::lossy(

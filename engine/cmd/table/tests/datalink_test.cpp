@@ -226,3 +226,27 @@ TEST(TableDataLink, NothingLinked) {
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, Json::parse(R"({"updated":0,"errors":[],"message":"0 data link(s) updated."})"));
 }
+
+// A link to another machine's share or to a device is not followed, whether it is given now or
+// came with a drawing: the table stays as it was.
+TEST(TableDataLink, NetworkAndDevicePathsAreNotRead) {
+    Session s = Session::create();
+    const Handle a = *s.add_entity(ent::EntityKind(grid({{"keep"}})));
+    for (const char* path : {R"(\\server\share\d.csv)", "//server/share/d.csv", R"(\\.\pipe\p)", R"(\/server/d.csv)"}) {
+        SCOPED_TRACE(path);
+        const auto before = *s.doc();
+        auto r = s.execute("datalink", Json{{"handle", a.hex()}, {"path", path}});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), std::string("invalid parameters for `datalinkupdate`: ") + path +
+                                        ": a network share or device path is not read");
+        EXPECT_EQ(*s.doc(), before);
+    }
+    // Read with the drawing, it is reported by the update and its table kept.
+    (void)(*s.doc_mut())->modify_entity(a, [](ent::Entity& e) {
+        e.kind.get_if<ent::EntityKind::Type::Table>()->dataLink = brivok_doc::tables::tablebreak::DataLink{"//host/x.csv", 0};
+    });
+    auto r = s.execute("datalinkupdate", Json::object());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("updated"), 0);
+    EXPECT_EQ(table_at(s, a).cells[0][0].text, "keep");
+}
