@@ -121,6 +121,10 @@ double closed_loop_chord(const brivok_doc::entity::EntityKind& kind);
 // as finite segments of the size of `box`.
 std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                                             double tolerance, const brivok_geom::Bounds2& box);
+// Adds the base point of a construction line or ray (other objects add nothing): the box their
+// pieces are cut to must hold it, as extents leave such lines out, or lines drawn apart from the
+// rest bound nothing. Finding an area and refilling it take the same box so.
+void add_line_base(brivok_geom::Bounds2& box, const brivok_doc::entity::Entity& e);
 // A circle or an ellipse that pieces of an object follow, for `add_contacts`: its points are
 // centre + major cos t + minor sin t. `whole` when the pieces are that curve alone (a circle, an
 // arc, an ellipse), not when it is one arc of a polyline.

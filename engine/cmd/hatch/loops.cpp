@@ -254,6 +254,12 @@ std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, 
     return pieces;
 }
 
+void add_line_base(Bounds2& box, const ent::Entity& e) {
+    const auto* line = e.kind.get_if<Type::XLine>();
+    if (line == nullptr) line = e.kind.get_if<Type::Ray>();
+    if (line != nullptr && std::isfinite(line->base.x) && std::isfinite(line->base.y)) box.add({line->base.x, line->base.y});
+}
+
 std::vector<Round> rounds_of(const ent::EntityKind& kind) {
     std::vector<Round> out;
     if (const auto* c = kind.get_if<Type::Circle>()) {
@@ -640,12 +646,7 @@ std::expected<LoopFinder, EngineError> LoopFinder::make(const Session& session) 
     // points, or four of them drawn alone (or apart from the rest) bound nothing.
     Bounds2 reach_box = box;
     for (const auto& e : *store) {
-        if (!d.is_visible(*e)) continue;
-        const auto* line = e->kind.get_if<Type::XLine>();
-        if (line == nullptr) line = e->kind.get_if<Type::Ray>();
-        if (line != nullptr && std::isfinite(line->base.x) && std::isfinite(line->base.y)) {
-            reach_box.add({line->base.x, line->base.y});
-        }
+        if (d.is_visible(*e)) add_line_base(reach_box, *e);
     }
     std::vector<std::vector<Vec2>> pieces;
     std::vector<std::vector<Round>> rounds;

@@ -27,6 +27,7 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
+// The objects' box, construction lines and rays by their base points, as the area was found.
 Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles) {
     Bounds2 b;
     for (Handle h : handles) {
@@ -34,6 +35,7 @@ Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles)
         if (!e) continue;
         const Bounds2 eb = brivok_doc::extents::entity_bounds(d, *e, 0);
         if (!eb.is_empty()) b = b.union_with(eb);
+        add_line_base(b, *e);
     }
     return b;
 }

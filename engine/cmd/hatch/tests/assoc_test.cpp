@@ -84,6 +84,27 @@ TEST(HatchAssoc, ConstructionLineBasedFarAwayKeepsTheHatchAttached) {
     }
 }
 
+// An area bounded by construction lines and rays alone, which have no box of their own, follows
+// them as one bounded by lines does: its refill found no box and let the hatch go.
+TEST(HatchAssoc, AreaOfConstructionLinesAloneFollowsThem) {
+    const std::pair<const char*, const char*> lasts[] = {{"xline", R"({"base":[10,0],"ver":true})"},
+                                                         {"ray", R"({"base":[10,0],"through":[10,20]})"}};
+    for (const auto& [id, last] : lasts) {
+        SCOPED_TRACE(id);
+        Session s = session();
+        run(s, "xline", R"({"base":[0,0],"hor":true})");
+        run(s, "xline", R"({"base":[0,10],"hor":true})");
+        run(s, "xline", R"({"base":[0,0],"ver":true})");
+        const Handle moved = handle_of(run(s, id, last));
+        const Handle h = handle_of(run(s, "hatch", R"({"points":[[5,5]]})"));
+        ASSERT_TRUE(hatch_of(s, h).associative);
+        run(s, "move", move_by({moved}, -5));
+        EXPECT_TRUE(hatch_of(s, h).associative);
+        const Json measured = run(s, "area", fmt::format(R"({{"handle":"{}"}})", h.hex()));
+        EXPECT_NEAR(measured.at("area").get<double>(), 50.0, 1e-9);
+    }
+}
+
 // Undo and redo bring back the hatch exactly as it was, whichever face asks, even where its loop
 // is not the one its boundary would give now (a file's loop, starting at another corner).
 TEST(HatchAssoc, UndoAndRedoGiveBackTheStateAsItWas) {
