@@ -27,15 +27,16 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
-// The objects' box, construction lines and rays by their base points, as the area was found.
-Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles) {
+// The objects' box; with `bases`, construction lines and rays by their base points too, as the
+// box their pieces were cut to when the area was found.
+Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles, bool bases = false) {
     Bounds2 b;
     for (Handle h : handles) {
         const auto e = d.entity(h);
         if (!e) continue;
         const Bounds2 eb = brivok_doc::extents::entity_bounds(d, *e, 0);
         if (!eb.is_empty()) b = b.union_with(eb);
-        add_line_base(b, *e);
+        if (bases) add_line_base(b, *e);
     }
     return b;
 }
@@ -238,8 +239,11 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
         }
     }
     const Bounds2 nb = bounds_of(current, objects);
-    if (nb.is_empty()) return Open{};
-    const double size = nb.width() + nb.height();
+    const Bounds2 reach = bounds_of(current, objects, true);
+    if (reach.is_empty()) return Open{};
+    // Construction lines and rays alone have only their base points to be placed by.
+    const bool lines_only = nb.is_empty();
+    const double size = lines_only ? 0.0 : nb.width() + nb.height();
     const double tt = pick_tolerance(nb);
     std::vector<std::vector<Vec2>> pieces;
     std::vector<std::vector<Round>> rounds;
@@ -250,7 +254,7 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     for (Handle h : objects) {
         const auto e = current.entity(h);
         const auto round = object_rounds(current, *e);
-        auto polys = object_polys(current, *e, tt, nb);
+        auto polys = object_polys(current, *e, tt, reach);
         if (carries) now_polys.push_back(polys);
         for (auto& p : polys) {
             pieces.push_back(std::move(p));
@@ -265,8 +269,9 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     std::vector<Vec2> carried;
     std::optional<Vec2> at;
     if (around_point) {
-        Bounds2 ob = bounds_of(old, objects);
-        if (ob.is_empty()) ob = nb;
+        Bounds2 ob = bounds_of(old, objects, lines_only);
+        if (ob.is_empty()) ob = lines_only ? reach : nb;
+        const Bounds2& to = lines_only ? reach : nb;
         const double ot = pick_tolerance(ob);
         const auto was = outline_of(loop.vertices, ot);
         std::vector<std::vector<Vec2>> holes;
@@ -291,8 +296,8 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
                 carries ? objects_motion(old, current, objects, now_polys, tt, std::max(tt, gt)) : std::nullopt;
             const auto carry = [&](Vec2 v) {
                 if (motion) return motion->apply(v);
-                return Vec2{map_axis(v.x, ob.min.x, ob.width(), nb.min.x, nb.width()),
-                            map_axis(v.y, ob.min.y, ob.height(), nb.min.y, nb.height())};
+                return Vec2{map_axis(v.x, ob.min.x, ob.width(), to.min.x, to.width()),
+                            map_axis(v.y, ob.min.y, ob.height(), to.min.y, to.height())};
             };
             at = carry(*q);
             // The loop a pick there gives, without the runs out along a line and back.
