@@ -30,6 +30,15 @@ void block_record(W& w, std::string_view table, std::string_view handle, std::st
     w.i(70, block->units);
     w.i(280, block->explodable ? 1 : 0);
     if (block->uniformScale) w.i(281, 1);
+    // Where releases 2000 and 2004 hold the units; it stands for any design-center data kept.
+    if (block->units != 0) {
+        w.s(gc::kXdataApp, "ACAD");
+        w.s(gc::kXdataString, "DesignCenter Data");
+        w.s(gc::kXdataControl, "{");
+        w.i(gc::kXdataInt16, 1);
+        w.i(gc::kXdataInt16, block->units);
+        w.s(gc::kXdataControl, "}");
+    }
     if (block->annotative) annotative_xdata(w);
     if (block->array) {
         TagList xdata = array_xdata(*block->array);

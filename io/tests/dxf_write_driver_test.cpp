@@ -282,7 +282,8 @@ TEST(DxfWriteDriver, UserBlocks) {
     EXPECT_EQ(table(t, "BLOCK_RECORD").front().get(70), "3");
     EXPECT_EQ(recs[1].shown(), (Strings{"0 BLOCK_RECORD", "5 1101", "330 " + *table(t, "BLOCK_RECORD")[0].get(5),
                                         "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *U7", "340 0",
-                                        "70 4", "280 0"}));
+                                        "70 4", "280 0", "1001 ACAD", "1000 DesignCenter Data", "1002 {",
+                                        "1070 1", "1070 4", "1002 }"}));
     // An annotative block is marked on its record, as its references are read elsewhere.
     const Strings annotative = recs[2].shown();
     EXPECT_EQ(Strings(annotative.end() - 6, annotative.end()),

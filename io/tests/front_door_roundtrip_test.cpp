@@ -23,6 +23,7 @@
 #include "io/front_door.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
+#include "io/tests/kit.hpp"
 
 namespace brivok_io {
 namespace {
@@ -408,6 +409,41 @@ TEST(FrontDoorRoundTrip, BlockRecordSettingsComeBackFromEitherFormat) {
             EXPECT_EQ(now->description, "part");
         }
     }
+}
+
+// Files of releases 2000 and 2004 hold a block's units in its design-center data, the one place
+// their DWG has for them: a save in those releases lost the units, and a block read from such a
+// file had none.
+TEST(FrontDoorRoundTrip, BlockUnitsComeBackFromOlderReleases) {
+    Drawing d = Drawing::new_metric();
+    auto b = std::make_shared<brivok_doc::tables::Block>("Bolt");
+    b->units = 4;
+    d.blocks.emplace(b->name, std::move(b));
+    for (const char* name : {"b.dxf", "b.dwg"}) {
+        for (const std::uint8_t version : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{5}}) {
+            SCOPED_TRACE(std::string(name) + " release " + std::to_string(version));
+            WriteOptions o;
+            o.version = version;
+            auto bytes = write_with(d, name, o);
+            ASSERT_TRUE(bytes) << bytes.error().display();
+            auto back = read(*bytes, name);
+            ASSERT_TRUE(back) << back.error().display();
+            ASSERT_TRUE(back->block("Bolt"));
+            EXPECT_EQ(back->block("Bolt")->units, 4);
+            // Written once, however often saved.
+            auto again = write_with(*back, name, o);
+            ASSERT_TRUE(again);
+            auto twice = read(*again, name);
+            ASSERT_TRUE(twice);
+            EXPECT_EQ(twice->block("Bolt")->units, 4);
+        }
+    }
+    const fs::path real = test::real_dir() / "2000" / "TS1.dxf";
+    if (!fs::exists(real)) GTEST_SKIP() << "no corpus";
+    auto ts1 = read(test::read_file(real), "TS1.dxf");
+    ASSERT_TRUE(ts1) << ts1.error().display();
+    ASSERT_TRUE(ts1->block("some block"));
+    EXPECT_EQ(ts1->block("some block")->units, 1);  // inches
 }
 
 // A multiline style's true colours (its fill and elements) come back from a DWG of a release that
