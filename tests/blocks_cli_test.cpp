@@ -2,6 +2,7 @@
 // and inserted from that file into another drawing, and the typed INSERT.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,4 +79,38 @@ TEST(BlocksCli, TypedBlockAndInsert) {
     std::size_t inserts = 0;
     for (std::size_t at = dxf.find("\nINSERT"); at != std::string::npos; at = dxf.find("\nINSERT", at + 1)) ++inserts;
     EXPECT_EQ(inserts, 2u);
+}
+
+// A dynamic block redefined from plain objects is a plain block in the saved file: it kept the
+// old one's parameters, actions and grips, which named objects the block no longer holds, and
+// stayed marked dynamic. Undone, the dynamic block comes back whole.
+TEST(BlocksCli, RedefiningADynamicBlockLeavesItsParametersBehind) {
+    const std::filesystem::path real = std::filesystem::path(BRIVOK_TESTDATA) / "real" / "2018" / "Dynblocks.dwg";
+    if (!std::filesystem::exists(real)) GTEST_SKIP() << "no corpus under " << BRIVOK_TESTDATA;
+    TempDir dir;
+    // The record of a block in a saved DXF: from its group 0 to the next.
+    auto record_of = [](std::string dxf, const std::string& name) {
+        std::erase(dxf, '\r');  // written with the line ends the file was read with
+        const std::size_t at = dxf.find("\nAcDbBlockTableRecord\n  2\n" + name + "\n");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = dxf.rfind("\nBLOCK_RECORD\n", at);
+        return dxf.substr(from, dxf.find("\n  0\n", at) - from);
+    };
+    const std::string redefine = R"(block {"name":"Door - Imperial","base":[0,0],"keep":"delete"})";
+    for (const bool undone : {false, true}) {
+        SCOPED_TRACE(undone ? "undone" : "redefined");
+        const std::string out = dir.file(undone ? "undone.dxf" : "redefined.dxf");
+        std::vector<std::string> args = {"run", real.string(), "--cmd", R"(line {"points":[[0,0],[30,0]]})",
+                                         "--cmd", R"(select {"window":[[-1,-1],[31,1]]})", "--cmd", redefine};
+        if (undone) args.insert(args.end(), {"--cmd", "u {}"});
+        args.insert(args.end(), {"--save", out});
+        auto r = run_cli(args);
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        const std::string door = record_of(read_file(out), "Door - Imperial");
+        ASSERT_FALSE(door.empty());
+        EXPECT_EQ(door.find("ACAD_XDICTIONARY") != std::string::npos, undone) << door;
+        EXPECT_EQ(door.find("AcDbDynamicBlockGUID") != std::string::npos, undone) << door;
+        // Another dynamic block stays as it was.
+        EXPECT_NE(record_of(read_file(out), "Bed - Queen").find("ACAD_XDICTIONARY"), std::string::npos);
+    }
 }

@@ -76,6 +76,10 @@ std::optional<Keep> parse_keep(std::string_view text);
 std::expected<std::optional<Handle>, EngineError> make_block(Session& session, const std::string& name, Vec2 base,
                                                              std::span<const Handle> handles, Keep keep,
                                                              const std::string& description);
+// Stores a new definition under its name. A definition it replaces takes along what the drawing
+// kept of it from its file (its record's handle, extension dictionary and other applications'
+// data, such as a dynamic block's parameters), which describes objects the new one lacks.
+void store_definition(brivok_doc::Drawing& drawing, std::shared_ptr<const brivok_doc::tables::Block> def);
 // BLOCK's whole call: `make_block`, then the definition (and the reference placed) made
 // annotative when asked. Refusals are named `block`.
 std::expected<std::optional<Handle>, EngineError> define_block(Session& session, const std::string& name, Vec2 base,

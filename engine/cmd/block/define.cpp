@@ -40,6 +40,12 @@ std::string stored_name(const brivok_doc::Drawing& d, const std::string& name) {
 
 }  // namespace
 
+void store_definition(brivok_doc::Drawing& drawing, std::shared_ptr<const brivok_doc::tables::Block> def) {
+    const std::string name = def->name;
+    if (drawing.blocks.contains(name)) drawing.forget_kept(brivok_doc::Drawing::Named::Block, name);
+    drawing.blocks[name] = std::move(def);
+}
+
 std::expected<std::optional<Handle>, EngineError> make_block(Session& session, const std::string& name, Vec2 base,
                                                              std::span<const Handle> handles, Keep keep,
                                                              const std::string& description) {
@@ -76,7 +82,7 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     for (ent::Entity& e : sources) {
         if (!def->entities.push(std::move(e))) return std::unexpected(kit::message(msg::kNoObjects));
     }
-    (*d)->blocks[stored] = std::move(def);
+    store_definition(**d, std::move(def));
     // Objects on locked layers stay where they are, as every command leaves them; the block
     // holds their copies.
     const std::vector<Handle> going = keep == Keep::Retain ? std::vector<Handle>{} : kit::unlocked(session, taken);

@@ -128,7 +128,7 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         return std::unexpected(bad(kInsertId, msg::references_itself(target_name)));
     }
     for (ent::Entity& e : entities) (void)def->entities.push(std::move(e));
-    target.blocks[target_name] = std::move(def);
+    store_definition(target, std::move(def));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     **d = std::move(target);
