@@ -607,3 +607,29 @@ TEST_F(FileBlocks, WblockWritesUniqueHandlesAndCarriesStyles) {
         EXPECT_EQ(*s.doc(), before);
     }
 }
+
+// A block redefined from a file leaves behind what was kept of the old definition from the drawing
+// it was read from, as BLOCK does: a dynamic block's graph named objects the new one lacks.
+// Another block's data stays, and undo brings the old data back.
+TEST_F(FileBlocks, ARedefinitionFromAFileLeavesTheOldDefinitionsDataBehind) {
+    brivok_doc::Drawing src = brivok_doc::Drawing::new_imperial();
+    push(src, src.model, ent::Line{{0, 0, 0}, {1, 1, 0}});
+    const std::string p = save(src, "door.dxf");
+    Session s = session();
+    brivok_doc::Drawing& d = **s.doc_mut();
+    make_block(d, "DOOR");
+    make_block(d, "WIN");
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::ForeignExtra dynamic;
+    dynamic.xdict = Handle(0x900);
+    dynamic.xdata = {{1001, "AcDbDynamicBlockGUID"}, {1000, "{0620D57C}"}};
+    d.foreign->by_name[{"BLOCK_RECORD", "DOOR"}] = dynamic;
+    d.foreign->by_name[{"BLOCK_RECORD", "WIN"}] = dynamic;
+    ASSERT_TRUE(s.execute("insert", Json::parse(fmt::format(R"({{"name":"door","file":"{}","at":[0,0]}})", p))));
+    const auto& kept = (*s.doc())->foreign;
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->by_name.contains({"BLOCK_RECORD", "DOOR"}));
+    EXPECT_TRUE(kept->by_name.contains({"BLOCK_RECORD", "WIN"}));
+    ASSERT_TRUE(s.execute("u", Json::object()));
+    EXPECT_TRUE((*s.doc())->foreign->by_name.contains({"BLOCK_RECORD", "DOOR"}));
+}
