@@ -43,6 +43,9 @@ bool has_argument(char32_t k) {
     }
 }
 
+// A stack touching a digit is parted from it by a space, or 10 and a half would read 101/2.
+bool parts_from_stack(char32_t c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
 std::vector<MTextChar> visible_mtext(std::string_view contents) {
@@ -60,7 +63,13 @@ std::vector<MTextChar> visible_mtext(std::string_view contents) {
 
     std::vector<MTextChar> out;
     out.reserve(s.size());
-    const auto put = [&](char32_t c, std::size_t from, std::size_t to) { out.push_back({c, at[from], at[to]}); };
+    // The parting space after a stack takes no bytes: it sits where the digit after the stack begins.
+    bool after_stack = false;
+    const auto put = [&](char32_t c, std::size_t from, std::size_t to) {
+        if (after_stack && parts_from_stack(c)) out.push_back({U' ', at[from], at[from]});
+        after_stack = false;
+        out.push_back({c, at[from], at[to]});
+    };
     const std::size_t n = s.size();
     std::size_t i = 0;
     auto skip_argument = [&] {
@@ -86,7 +95,12 @@ std::vector<MTextChar> visible_mtext(std::string_view contents) {
             case '\\': case '{': case '}': put(k, i - 2, i); continue;
             case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': continue;
             case 'S': {
-                // Numerator "/" denominator, whatever the stack's kind; escapes resolved.
+                // Numerator "/" denominator, whatever the stack's kind; escapes resolved. The space
+                // parting it from a digit before it takes no bytes, at the stack's code.
+                const std::size_t first = out.size();
+                const std::size_t code_at = at[i - 2];
+                const bool after_digit = !out.empty() && parts_from_stack(out.back().c);
+                after_stack = false;
                 bool split = false;
                 while (i < n && s[i] != ';') {
                     if (s[i] == '\\' && i + 1 < n) {
@@ -103,6 +117,12 @@ std::vector<MTextChar> visible_mtext(std::string_view contents) {
                     ++i;
                 }
                 if (i < n) ++i;
+                if (out.size() > first) {
+                    if (after_digit) {
+                        out.insert(out.begin() + static_cast<std::ptrdiff_t>(first), MTextChar{U' ', code_at, code_at});
+                    }
+                    after_stack = true;
+                }
                 continue;
             }
             case 'U': case 'u':
@@ -320,15 +340,15 @@ struct Layouter {
     std::string line_text(const Line& line) const {
         const std::vector<MItem>& items = doc.paragraphs[line.para].items;
         std::string out;
-        // A fraction written out beside a digit is parted from it, or 1 and a half would read 11/2.
+        // A fraction written out beside a digit is parted from it, as in the plain text.
         const auto part_from_digit = [&out] {
-            if (!out.empty() && out.back() >= '0' && out.back() <= '9') out += ' ';
+            if (!out.empty() && parts_from_stack(static_cast<unsigned char>(out.back()))) out += ' ';
         };
         bool after_stack = false;
         for (std::size_t i = line.from; i < line.to && i < items.size(); ++i) {
             const MItem& it = items[i];
             const bool stack = it.stack != kNoStack && it.stack < doc.stacks.size();
-            if (stack || (after_stack && it.ch >= '0' && it.ch <= '9')) part_from_digit();
+            if (stack || (after_stack && parts_from_stack(it.ch))) part_from_digit();
             after_stack = stack;
             if (stack) {
                 for (char32_t c : doc.stacks[it.stack].num) brivok_base::utf8::append(out, c);

@@ -91,8 +91,9 @@ struct MTextLine {
 namespace mtext {
 
 // The plain text: paragraph, column and line breaks become line feeds, braces and carriage
-// returns are dropped, format codes removed, a stack becomes numerator "/" denominator, escaped
-// and numbered characters become themselves. Percent codes stay as written.
+// returns are dropped, format codes removed, a stack becomes numerator "/" denominator, parted
+// by a space from a digit just before or after it ("10 1/2", not 101/2), escaped and numbered
+// characters become themselves. Percent codes stay as written.
 std::string plain_mtext(std::string_view contents);
 
 // One character of the plain text and the bytes of the contents that give it: [begin, end).
@@ -105,8 +106,9 @@ struct MTextChar {
 };
 // The characters of `plain_mtext`, in order, each with its bytes: a code that shows as a
 // character ("\P", "\~", "\{", "\U+00B0") spans its whole code, the parts of a stack their
-// own bytes; format codes and braces give no character, so the text between visible characters
-// is where the formatting lives.
+// own bytes, the space parting a stack from a digit none (it sits at the stack's code, or at the
+// digit after the stack); format codes and braces give no character, so the text between visible
+// characters is where the formatting lives.
 std::vector<MTextChar> visible_mtext(std::string_view contents);
 
 // The laid-out text in drawing coordinates. Lines are 5/3 of their largest height times the

@@ -31,6 +31,11 @@ TEST(PlainMText, RemovesCodes) {
         {"\\Zq", "\\Zq"},
         {"trailing\\", "trailing\\"},
         {"\\H", ""},
+        // A stack is parted from a digit it touches, never from a letter or a space.
+        {"10\\S1/2;", "10 1/2"},
+        {"5'-3{\\H0.7x;\\S1#2;}\"", "5'-3 1/2\""},
+        {"\\S3/4;2 and \\S1#8;\\S1/4;", "3/4 2 and 1/8 1/4"},
+        {"x\\S1^2;y, 10 \\S1/2; \\S;5", "x1/2y, 10 1/2 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -47,6 +52,12 @@ TEST(PlainMText, VisibleCharactersKeepTheirBytes) {
     };
     EXPECT_EQ(mtext::visible_mtext(in), want);
     EXPECT_EQ(mtext::plain_mtext(in), "a\n1/2\xC2\xB0\xC3\xA9\\z");
+    // The spaces parting a stack from digits take no bytes: they sit at the stack's code and at
+    // the digit after it.
+    const std::vector<mtext::MTextChar> parted = {
+        {U'9', 0, 1}, {U' ', 1, 1}, {U'1', 3, 4}, {U'/', 4, 5}, {U'2', 5, 6}, {U' ', 8, 8}, {U'0', 8, 9},
+    };
+    EXPECT_EQ(mtext::visible_mtext("9\\S1/2;}0"), parted);
 }
 
 namespace {

@@ -212,6 +212,10 @@ TEST(Find, PercentCodesAreTheirCharacters) {
         {"code in the find text", "45%%D wide", false, R"({"find":"%%d","replace":"%%c"})", 1, "45%%c wide"},
         {"multiline text", "%%c10\\P%%p0.1", true, R"({"find":"p","replace":"x"})", 0, "%%c10\\P%%p0.1"},
         {"code across a format", "%{\\C1;%d}", true, R"({"find":"%d","replace":"x"})", 1, "%{\\C1;x}"},
+        // A stacked fraction reads apart from its whole number, as it shows.
+        {"whole and fraction", "10\\S1/2; in", true, R"({"find":"10 1/2","replace":"11"})", 1, "11\\S; in"},
+        {"whole number alone", "10\\S1/2;", true, R"({"find":"10","replace":"12","wholeWord":true})", 1,
+         "12\\S1/2;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
