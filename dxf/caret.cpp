@@ -4,11 +4,12 @@
 
 namespace brivok_dxf {
 
+bool needs_caret_escapes(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '^' || static_cast<unsigned char>(c) < 0x20; });
+}
+
 std::string caret_escaped(std::string_view text) {
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        return c == '^' || static_cast<unsigned char>(c) < 0x20;
-    });
-    if (plain) return std::string(text);
+    if (!needs_caret_escapes(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
     for (char c : text) {

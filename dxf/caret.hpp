@@ -8,6 +8,9 @@
 
 namespace brivok_dxf {
 
+// Whether the text holds a control character or a caret, which `caret_escaped` escapes.
+bool needs_caret_escapes(std::string_view text);
+
 // The text with every control character and caret escaped; a text with neither comes back as it is.
 std::string caret_escaped(std::string_view text);
 

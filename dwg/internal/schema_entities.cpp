@@ -613,7 +613,8 @@ void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
     if (double t = field_of(r, fs[tThickness]).real()) w.real(39, t);
     w.point(10, field_of(r, fs[tInsertion]).point());
     w.real(40, field_of(r, fs[tHeight]).real());
-    w.plain_text(1, field_of(r, fs[tText]).text());
+    // A value's control characters and carets stand as caret escapes in DXF, as characters in DWG.
+    w.caret_text(1, field_of(r, fs[tText]).text());
     if (double a = field_of(r, fs[tRotation]).real()) w.real(50, rad_to_deg(a));
     if (double x = field_of(r, fs[tWidth]).real(); std::abs(x - 1.0) > 1e-12) w.real(41, x);
     if (double o = field_of(r, fs[tOblique]).real()) w.real(51, rad_to_deg(o));
@@ -637,7 +638,7 @@ void attrib_dxf(DxfOut& w, const Record& r, bool definition) {
     text_groups(w, r, false);
     w.tag(100, definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
     if (w.release() >= Release::AC1024) w.tag(280, field_of(r, fs[aVersion]).integer());
-    if (definition) w.tag(3, field_of(r, fs[aPrompt]).text());
+    if (definition) w.caret_text(3, field_of(r, fs[aPrompt]).text());
     w.tag(2, field_of(r, fs[aTag]).text());
     w.tag(70, field_of(r, fs[aFlags]).integer());
     if (auto n = field_of(r, fs[aFieldLength]).integer()) w.tag(73, n);
@@ -1392,7 +1393,12 @@ void text_in(DxfIn& in, bool attribute) {
     in.set(f[tInsertion], ins);
     in.set(f[tThickness], in.real(39));
     in.set(f[tHeight], in.real(40));
-    in.set_text(f[tText], 1);
+    {
+        std::string made;
+        const std::string_view value = in.text_at(1, made);
+        if (value.find('^') == std::string_view::npos) DxfIn::put<Text>(in.field(f[tText]), value);
+        else in.set(f[tText], caret_decoded(value));
+    }
     in.set(f[tRotation], deg_to_rad(in.real(50)));
     in.set(f[tWidth], in.real(41, 1.0));
     in.set(f[tOblique], deg_to_rad(in.real(51)));
@@ -1433,7 +1439,7 @@ void attrib_in(DxfIn& in, bool definition) {
         if (t.code == 101) break;
         switch (t.code) {
             case 2: in.set(f[aTag], t.str()); tag_seen = true; break;
-            case 3: if (definition) in.set(f[aPrompt], t.str()); break;
+            case 3: if (definition) in.set(f[aPrompt], caret_decoded(t.str())); break;
             case 70: in.set(f[aFlags], t.i64()); break;
             case 73: in.set(f[aFieldLength], t.i64()); break;
             case 280: if (tag_seen) in.set(f[aLockPosition], std::int64_t{t.i64() != 0}); break;

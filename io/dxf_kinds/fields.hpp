@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "doc/entity/entity.hpp"
+#include "dxf/caret.hpp"
 #include "io/dxf_read/groups.hpp"
 #include "io/dxf_write/entity.hpp"
 #include "io/dxf_write/writer.hpp"
@@ -32,6 +33,7 @@ enum class Value : std::uint8_t {
     Corners,    // four 3D points at the codes code to code + 3; at most one such row a table
     Byte,       // an integer's low eight bits (flags), 0 when missing; always written
     Text,       // a text, as the text rule reads it
+    CaretText,  // a one-line text whose other control characters and carets go as caret escapes
     Flag,       // a yes or no, written 1 or 0: an integer not 0, `absent` (not 0 for yes) when missing
     Factor,     // a number as Real, left out when within 1e-12 of `absent` (a width factor of 1)
     Reals3,     // three reals at the codes code to code + 2 into a point (scale factors), `absent` each
@@ -49,7 +51,7 @@ struct Field {
     std::array<brivok_geom::Vec3, 4> R::*corners = nullptr;  // Corners
     bool fourth_is_third = false;           // Corners: a missing fourth corner repeats the third
     std::uint8_t R::*byte = nullptr;        // Byte
-    std::string R::*text = nullptr;         // Text
+    std::string R::*text = nullptr;         // Text, CaretText
     std::string_view absent_text = {};      // Text: the value of a missing group
     bool R::*flag = nullptr;                // Flag
 };
@@ -108,6 +110,9 @@ auto read_fields(Tags tags, Other&& other) {
         case Value::Corners: read_corners(r.*f.corners, corners, f.fourth_is_third); break;
         case Value::Byte: r.*f.byte = static_cast<std::uint8_t>(picks[3 * k].i() & 0xFF); break;
         case Value::Text: r.*f.text = picks[3 * k] ? dxf_read::text_of(*picks[3 * k].t) : std::string(f.absent_text); break;
+        case Value::CaretText:
+            r.*f.text = picks[3 * k] ? brivok_dxf::caret_decoded(dxf_read::text_of(*picks[3 * k].t)) : std::string(f.absent_text);
+            break;
         case Value::Flag: r.*f.flag = picks[3 * k] ? picks[3 * k].i() != 0 : f.absent != 0.0; break;
         case Value::Thickness:
         case Value::Subclass: break;
@@ -144,6 +149,7 @@ void write_fields(dxf_write::W& w, const brivok_doc::entity::Entity& e, const R&
             break;
         case Value::Byte: w.i(f.code, r.*f.byte); break;
         case Value::Text: w.s(f.code, r.*f.text); break;
+        case Value::CaretText: w.caret_line(f.code, r.*f.text); break;
         case Value::Flag: w.i(f.code, r.*f.flag ? 1 : 0); break;
         case Value::Factor:
             if (std::fabs(r.*f.real - f.absent) > 1e-12) w.f(f.code, r.*f.real);

@@ -40,7 +40,7 @@ using dxf_read::Pick;
 constexpr std::array<Field<Text>, 7> kTextFields = {{
     {.code = 10, .value = Value::Point, .point = &Text::insert},
     {.code = 40, .value = Value::Real, .real = &Text::height, .absent = 0.2},
-    {.code = 1, .value = Value::Text, .text = &Text::value},
+    {.code = 1, .value = Value::CaretText, .text = &Text::value},
     {.code = 50, .value = Value::Angle, .real = &Text::rotation, .written_when_zero = false},
     {.code = 41, .value = Value::Factor, .real = &Text::widthFactor, .absent = 1.0},
     {.code = 51, .value = Value::Angle, .real = &Text::oblique, .written_when_zero = false},
@@ -255,7 +255,7 @@ void write_text_groups(dxf_write::W& w, const Entity& e, const Text& t, TextReco
         return;
     case TextRecord::AttDef:
         dxf_write::second_subclass(w, e);
-        w.s(3, a->prompt);
+        w.caret_line(3, a->prompt);
         break;
     case TextRecord::Attrib: w.s(gc::kSubclass, "AcDbAttribute"); break;
     }
@@ -283,7 +283,7 @@ brivok_doc::entity::EntityKind read_attdef(Tags tags, const Common& c) {
     a.tag = AttribGroups::text(g.tag);
     g.apply(a);
     a.constant = (g.flags.i() & 2) != 0;
-    a.prompt = AttribGroups::text(g.prompt);
+    a.prompt = brivok_dxf::caret_decoded(AttribGroups::text(g.prompt));
     if (auto whole = embedded_value(tags)) a.text.value = std::move(*whole);
     return brivok_doc::entity::EntityKind::of<Type::AttDef>(std::move(a));
 }

@@ -138,8 +138,21 @@ public:
         if (code == brivok_dxf::gc::kHandle || code == brivok_dxf::gc::kStyleHandle) note(text);
     }
     // A free text that the reader gives back with its caret escapes undone (a record's
-    // description): escaped, so that a line break stays one and a caret reads back as itself.
-    void caret_text(std::int32_t code, std::string_view text) { fresh(code).value.set_text(brivok_dxf::caret_escaped(text)); }
+    // description): escaped, so that a line break stays one and a caret reads back as itself,
+    // and guarded as any text.
+    void caret_text(std::int32_t code, std::string_view text) {
+        if (brivok_dxf::needs_caret_escapes(text)) [[unlikely]] s(code, brivok_dxf::caret_escaped(text));
+        else s(code, text);
+    }
+    // A single-line text read with its caret escapes undone (a text's value): its line breaks
+    // go as blanks, as in any one-line group, its other control characters and carets escaped.
+    void caret_line(std::int32_t code, std::string_view text) {
+        if (!brivok_dxf::needs_caret_escapes(text)) [[likely]] return s(code, text);
+        std::string line(text);
+        for (char& c : line)
+            if (c == '\r' || c == '\n') c = ' ';
+        caret_text(code, line);
+    }
     // A group 5 that is not a record's handle (the $HANDSEED value).
     void not_a_handle(std::int32_t code, std::string_view text) { fresh(code).value.set_text(text); }
     void f(std::int32_t code, double v) { fresh(code).value.set_real(finite(v)); }

@@ -216,6 +216,73 @@ TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteral) {
     }
 }
 
+// A single-line text, an attribute's value and a definition's prompt keep their control
+// characters and carets through every file: a DXF line held the raw bytes (a NUL among them) and
+// a DWG came back with the caret escapes as their two characters.
+TEST(RecordTextsRoundTrip, SingleLineTextsKeepControlCharactersAndCarets) {
+    namespace ent = brivok_doc::entity;
+    for (const std::string& value : {std::string("a\0b\x07" "c^d", 7), std::string("up ^ and ^J and ^I^ and ^^J"),
+                                    std::string("a\tb ^")}) {
+        SCOPED_TRACE(value);
+        Drawing d = Drawing::bare();
+        auto push = [&](ent::EntityKind kind) {
+            const brivok_doc::Handle h(d.next_handle.next());
+            d.next_handle = brivok_doc::HandleCounter(h.value() + 1);
+            return ent::Entity{h, {}, std::move(kind)};
+        };
+        ent::Text text;
+        text.height = 1;
+        text.value = value;
+        ASSERT_TRUE(d.model.push(push(text)));
+        auto block = std::make_shared<brivok_doc::tables::Block>("B");
+        ent::Attrib def;
+        def.tag = "TAG";
+        def.prompt = value;
+        def.text = text;
+        ASSERT_TRUE(block->entities.push(push(ent::EntityKind::of<ent::EntityKind::Type::AttDef>(def))));
+        d.blocks.emplace("B", block);
+        ent::Insert ins;
+        ins.block = "B";
+        ent::Attrib att;
+        att.tag = "TAG";
+        att.text = text;
+        ins.attribs = {att};
+        ASSERT_TRUE(d.model.push(push(ins)));
+        for (const RecordTextFile& f : record_text_files()) {
+            auto back = record_texts_reread(d, f);
+            ASSERT_TRUE(back) << f.label() << ": " << back.error();
+            std::vector<std::string> got;
+            for (const auto& e : back->model) {
+                if (const auto* t = e->kind.get_if<ent::EntityKind::Type::Text>()) got.push_back(t->value);
+                if (const auto* i = e->kind.get_if<ent::EntityKind::Type::Insert>()) {
+                    for (const auto& a : i->attribs) got.push_back(a.text.value);
+                }
+            }
+            if (auto b = back->blocks.find("B"); b != back->blocks.end()) {
+                for (const auto& e : b->second->entities) {
+                    if (const auto* a = e->kind.get_if<ent::EntityKind::Type::AttDef>()) {
+                        got.push_back(a->text.value);
+                        got.push_back(a->prompt);
+                    }
+                }
+            }
+            EXPECT_EQ(got, std::vector<std::string>(4, value)) << f.label();
+        }
+    }
+}
+
+// A DXF written elsewhere holds a single-line text's control characters as caret escapes.
+TEST(RecordTextsRoundTrip, SingleLineTextReadsCaretEscapes) {
+    const std::string file = "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n"
+                             "a^Jb^Ic^ d^e\n0\nENDSEC\n0\nEOF\n";
+    auto d = read(file, "c.dxf");
+    ASSERT_TRUE(d) << d.error().display();
+    std::string got = "(none)";
+    for (const auto& e : d->model)
+        if (const auto* t = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Text>()) got = t->value;
+    EXPECT_EQ(got, "a\nb\tc^d^e");
+}
+
 // Groups kept as read (an entity and an object of unknown kinds, extended data) hold their texts
 // resolved: the characters of an escape meant literally are guarded when they are written again,
 // as the model's own texts are, and stay literal through every later save.
