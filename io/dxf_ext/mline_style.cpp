@@ -9,6 +9,7 @@
 #include "doc/entity/descriptor.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/caret.hpp"
+#include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_ext/framing.hpp"
@@ -229,7 +230,13 @@ Plan plan(std::span<const MLineStyle> styles, std::span<const entity::Entity* co
 
 TagList objects(const Plan& plan, std::string_view owner, bool true_colours) {
     TagList o;
-    auto s = [&](std::int32_t c, std::string_view v) { o.push_back(Tag::text(c, v)); };
+    // The reader resolves escapes in every text: a literal one is guarded to read back as is.
+    auto s = [&](std::int32_t c, std::string_view v) {
+        if (!brivok_dxf::has_unicode_escape(v)) return o.push_back(Tag::text(c, v));
+        std::string guarded;
+        brivok_dxf::append_guarded(guarded, v);
+        o.push_back(Tag::text(c, guarded));
+    };
     auto i = [&](std::int32_t c, std::int64_t v) { o.push_back(Tag::integer(c, v)); };
     auto colour = [&](const Color& c) {
         i(62, c.to_aci());

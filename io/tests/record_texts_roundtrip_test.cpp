@@ -59,6 +59,7 @@ const std::vector<std::string>& record_texts() {
         std::string(300, 'x') + "y",
         "caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\xE6\x96\x87",
         "bell\x01" "end",
+        "literal \\U+0041 beside a caret ^",
         std::string(254, 'z') + "\nafter",
     };
     return texts;
