@@ -1056,7 +1056,7 @@ void dimension_head(DxfOut& w, const Record& r, int kind) {
     if (r.type == 20 && (field_of(r, fs[dFlags2]).integer() & 1)) flags |= 64;
     w.tag(70, flags);
     const Text& user = field_of(r, fs[dUserText]).text();
-    if (!user.empty()) w.plain_text(1, user);
+    if (!user.empty()) w.caret_text(1, user);
     w.tag(71, field_of(r, fs[dAttachment]).integer());
     if (auto ls = field_of(r, fs[dLinespaceStyle]).integer(); ls != 1) w.tag(72, ls);
     if (double lf = field_of(r, fs[dLinespaceFactor]).real(); lf != 1.0) w.real(41, lf);
@@ -1386,6 +1386,14 @@ void solid_dxf(DxfOut& w, const Record& r) {
 using brivok_dxf::Tag;
 using TagSpan = std::span<const Tag>;
 
+// A text of one group that DXF holds with caret escapes, as characters: most hold no caret.
+void set_caret_decoded_text(DxfIn& in, FieldSlot f, int code) {
+    std::string made;
+    const std::string_view value = in.text_at(code, made);
+    if (value.find('^') == std::string_view::npos) DxfIn::put<Text>(in.field(f), value);
+    else in.set(f, caret_decoded(value));
+}
+
 void text_in(DxfIn& in, bool attribute) {
     thread_local FieldSlots<tCount> slots;
     const auto f = slots.of(in.schema(), text_field_names);
@@ -1393,12 +1401,7 @@ void text_in(DxfIn& in, bool attribute) {
     in.set(f[tInsertion], ins);
     in.set(f[tThickness], in.real(39));
     in.set(f[tHeight], in.real(40));
-    {
-        std::string made;
-        const std::string_view value = in.text_at(1, made);
-        if (value.find('^') == std::string_view::npos) DxfIn::put<Text>(in.field(f[tText]), value);
-        else in.set(f[tText], caret_decoded(value));
-    }
+    set_caret_decoded_text(in, f[tText], 1);
     in.set(f[tRotation], deg_to_rad(in.real(50)));
     in.set(f[tWidth], in.real(41, 1.0));
     in.set(f[tOblique], deg_to_rad(in.real(51)));
@@ -1972,7 +1975,7 @@ void dimension_in(DxfIn& in) {
     in.set(f[dElevation], mid.z);
     in.set(f[dFlags1], std::int64_t{(f70 & 128 ? 0 : 1) | 2 | 8});
     in.set_if_present(f[dFlags2], std::int64_t{(f70 & 64) ? 1 : 0});
-    in.set_text(f[dUserText], 1);
+    set_caret_decoded_text(in, f[dUserText], 1);
     in.set(f[dAttachment], in.integer(71, 5));
     in.set(f[dLinespaceStyle], in.integer(72, 1));
     in.set(f[dLinespaceFactor], in.real(41, 1.0));

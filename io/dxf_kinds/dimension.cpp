@@ -63,7 +63,7 @@ constexpr std::array<Field<DimGroups>, 13> kDimensionFields = {{
     {.code = 11, .value = Value::Point, .point = &DimGroups::textMid},
     {.code = 70, .value = Value::Byte, .byte = &DimGroups::flags},
     {.code = 42, .value = Value::Real, .real = &DimGroups::measurement, .absent = std::numeric_limits<double>::quiet_NaN()},
-    {.code = 1, .value = Value::Text, .text = &DimGroups::text},
+    {.code = 1, .value = Value::CaretText, .text = &DimGroups::text},
     {.code = 3, .value = Value::Text, .text = &DimGroups::style, .absent_text = "Standard"},
     {.code = 53, .value = Value::Angle, .real = &DimGroups::textRotation, .written_when_zero = false},
     {.code = 13, .value = Value::Point, .point = &DimGroups::p13},
@@ -187,7 +187,7 @@ void write_dimension(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok
     // The stored measurement is written even when 0: a file without it is read as measuring
     // what its points give, so leaving 0 out would not bring 0 back.
     w.f(42, dim.measurement);
-    if (!dim.text.empty()) w.s(1, dim_text_for_file(dim.text));
+    if (!dim.text.empty()) w.caret_line(1, dim_text_for_file(dim.text));
     w.s(3, dim.style);
     if (dim.textRotation != 0.0) w.f(53, dxf_write::degrees(dim.textRotation));
     const std::optional<double>& oblique = dim.marks.oblique;

@@ -217,8 +217,8 @@ TEST(RecordTextsRoundTrip, LiteralEscapesStayLiteral) {
     }
 }
 
-// A single-line text, an attribute's value and a definition's prompt keep their control
-// characters and carets through every file: a DXF line held the raw bytes (a NUL among them) and
+// A single-line text, an attribute's value, a definition's prompt and a dimension's text keep
+// their control characters and carets through every file: a DXF line held the raw bytes (a NUL among them) and
 // a DWG came back with the caret escapes as their two characters.
 TEST(RecordTextsRoundTrip, SingleLineTextsKeepControlCharactersAndCarets) {
     namespace ent = brivok_doc::entity;
@@ -249,6 +249,13 @@ TEST(RecordTextsRoundTrip, SingleLineTextsKeepControlCharactersAndCarets) {
         att.text = text;
         ins.attribs = {att};
         ASSERT_TRUE(d.model.push(push(ins)));
+        ent::Dimension dim;
+        dim.text = value;
+        dim.style = "Standard";
+        dim.defpt = {10, 0, 0};
+        dim.p13 = {0, 0, 0};
+        dim.p14 = {10, 0, 0};
+        ASSERT_TRUE(d.model.push(push(dim)));
         for (const RecordTextFile& f : record_text_files()) {
             auto back = record_texts_reread(d, f);
             ASSERT_TRUE(back) << f.label() << ": " << back.error();
@@ -258,6 +265,7 @@ TEST(RecordTextsRoundTrip, SingleLineTextsKeepControlCharactersAndCarets) {
                 if (const auto* i = e->kind.get_if<ent::EntityKind::Type::Insert>()) {
                     for (const auto& a : i->attribs) got.push_back(a.text.value);
                 }
+                if (const auto* m = e->kind.get_if<ent::EntityKind::Type::Dimension>()) got.push_back(m->text);
             }
             if (auto b = back->blocks.find("B"); b != back->blocks.end()) {
                 for (const auto& e : b->second->entities) {
@@ -267,7 +275,7 @@ TEST(RecordTextsRoundTrip, SingleLineTextsKeepControlCharactersAndCarets) {
                     }
                 }
             }
-            EXPECT_EQ(got, std::vector<std::string>(4, value)) << f.label();
+            EXPECT_EQ(got, std::vector<std::string>(5, value)) << f.label();
         }
     }
 }
