@@ -49,7 +49,7 @@ bool same_layouts(const Drawing& a, const Drawing& b) {
         const tables::Layout& x = a.layouts[i];
         const tables::Layout& y = b.layouts[i];
         if (x.name != y.name || x.tabOrder != y.tabOrder || !(x.pageSetup == y.pageSetup) ||
-            x.paperView != y.paperView || !x.entities.same_entities(y.entities)) {
+            x.limits != y.limits || x.paperView != y.paperView || !x.entities.same_entities(y.entities)) {
             return false;
         }
     }

@@ -51,10 +51,22 @@ struct PaperView {
     friend bool operator==(const PaperView&, const PaperView&) = default;
 };
 
+// A sheet's drawing limits, in paper units: files keep them for each layout, and a save writes
+// them back.
+struct SheetLimits {
+    double minX = 0.0;
+    double minY = 0.0;
+    double maxX = 12.0;
+    double maxY = 9.0;
+
+    friend bool operator==(const SheetLimits&, const SheetLimits&) = default;
+};
+
 struct Layout {
     std::string name;
     std::uint32_t tabOrder = 0;
     PageSetup pageSetup;
+    SheetLimits limits;
     store::EntityStore entities;      // the paper-space entities, viewports included
     std::optional<PaperView> paperView;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "doc/header.hpp"
 #include "doc/tables/name.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/number.hpp"
@@ -74,6 +75,27 @@ void read_plot_settings(Tags plot, LayoutEntry& e) {
     p.plotStyleTable = g.s(7).value_or("");
 }
 
+// The sheet's limits from its AcDbLayout groups 10/20 and 11/21; a coordinate absent or not
+// finite keeps the default.
+void read_sheet_limits(const T& own, brivok_doc::tables::SheetLimits& lim) {
+    auto take = [&own](std::int32_t code, double& v) {
+        if (const Tag* t = own.find(code); t != nullptr && std::isfinite(t->f64())) v = t->f64();
+    };
+    take(10, lim.minX);
+    take(20, lim.minY);
+    take(11, lim.maxX);
+    take(21, lim.maxY);
+}
+
+// A header point's x and y, when the variable is a finite point.
+bool header_xy(const brivok_doc::Drawing& d, std::string_view name, double& x, double& y) {
+    const std::optional<brivok_geom::Vec3> p = d.header.point(name);
+    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) return false;
+    x = p->x;
+    y = p->y;
+    return true;
+}
+
 }  // namespace
 
 void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& objects) {
@@ -101,7 +123,10 @@ void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& object
         }
     e.name = name.value_or("");
     if (const auto tab = own.i(71)) e.tab_order = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*tab) & 0xFFFFFFFFu);
-    if (m > 0) read_plot_settings(tags.first(m), e);
+    if (m > 0) {
+        read_plot_settings(tags.first(m), e);
+        read_sheet_limits(own, e.limits);
+    }
     entries.push_back(std::move(e));
 }
 
@@ -137,6 +162,7 @@ Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& 
         if (brivok_doc::tables::same_name(e.name, "Model")) continue;
         brivok_doc::tables::Layout l(e.name, e.tab_order);
         l.pageSetup = std::move(e.page_setup);
+        l.limits = e.limits;
         if (e.paper_units == 0 || e.paper_units == 1) l.pageSetup.scale *= (*e.paper_units == 1 ? 1.0 : 25.4) / drawing_mm;
         d.layouts.push_back(std::move(l));
         auto it = rx.block_records_by_handle.find(e.block_record);
@@ -144,7 +170,11 @@ Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& 
     }
     if (d.layouts.empty()) {
         // A sheet the file never set up starts as a new drawing's does: on A4 when metric.
-        d.layouts.emplace_back("Layout1", 1).pageSetup = brivok_render::paper::default_page(d);
+        brivok_doc::tables::Layout& l = d.layouts.emplace_back("Layout1", 1);
+        l.pageSetup = brivok_render::paper::default_page(d);
+        // A file without layouts gives the paper-space limits in its header alone.
+        brivok_doc::tables::SheetLimits lim;
+        if (header_xy(d, "PLIMMIN", lim.minX, lim.minY) && header_xy(d, "PLIMMAX", lim.maxX, lim.maxY)) l.limits = lim;
         place.paper_blocks["*PAPER_SPACE"] = "Layout1";
     }
     place.default_layout = d.layouts.front().name;

@@ -177,6 +177,7 @@ struct LayoutEntry {
     std::string block_record;  // handle text of its paper-space block record, ASCII upper case
     brivok_doc::tables::PageSetup page_setup;
     std::optional<std::int64_t> paper_units;  // group 72: 0 inches, 1 millimetres, in which its scale is given
+    brivok_doc::tables::SheetLimits limits;
 };
 
 // Where paper-space content goes once the layouts are built: the layout of each paper-space

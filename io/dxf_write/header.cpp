@@ -354,6 +354,14 @@ std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, 
     for (const Var& v : kKeptVars) {
         if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
     }
+    // Paper space's limits are those of the sheet written as *Paper_Space.
+    if (!plan.layouts.empty()) {
+        const brivok_doc::tables::SheetLimits& lim = plan.layouts.front().layout->limits;
+        w.s(gc::kVariable, "$PLIMMIN");
+        w.p2(10, lim.minX, lim.minY);
+        w.s(gc::kVariable, "$PLIMMAX");
+        w.p2(10, lim.maxX, lim.maxY);
+    }
     // The groups a DWG is made from are those of 2000 whatever its release; the DWG writer keeps
     // the variable in the releases that hold it.
     xclip_frame(w, d, dwg ? brivok_dxf::Version(brivok_dxf::Version::AC1032) : version);

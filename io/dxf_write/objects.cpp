@@ -328,11 +328,11 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     // Paper units are millimetres in a metric drawing: the plot scale is written in them.
     const bool mm_paper = brivok_doc::tables::metric_paper(d.header);
     layout_object(w, o.layout_dict, o.model_layout, "Model", 0, plan.model_record, brivok_doc::tables::PageSetup{},
-                  std::nullopt, mm_paper);
+                  brivok_doc::tables::SheetLimits{}, std::nullopt, mm_paper);
     for (const LayoutEntry& l : plan.layouts) {
         std::uint32_t tab = l.layout->tabOrder == 0 ? 1 : l.layout->tabOrder;
         layout_object(w, o.layout_dict, l.object_handle, l.layout->name, tab, l.record_handle, l.layout->pageSetup,
-                      l.layout->paperView, mm_paper);
+                      l.layout->limits, l.layout->paperView, mm_paper);
     }
     append(w, ext::image_objects(ctx.image_plan, o.root));
     w.s(gc::kType, "ENDSEC");
@@ -340,6 +340,7 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
 
 void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
                    std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,
+                   const brivok_doc::tables::SheetLimits& limits,
                    const std::optional<brivok_doc::tables::PaperView>& view, bool mm_paper) {
     w.s(gc::kType, "LAYOUT");
     w.s(gc::kHandle, handle);
@@ -383,8 +384,8 @@ void layout_object(W& w, std::string_view owner, std::string_view handle, std::s
     w.s(1, name);
     w.i(70, 1);
     w.i(71, tab_order);
-    w.p2(10, 0.0, 0.0);
-    w.p2(11, 12.0, 9.0);
+    w.p2(10, limits.minX, limits.minY);
+    w.p2(11, limits.maxX, limits.maxY);
     w.p(12, 0.0, 0.0, 0.0);
     w.p(14, 0.0, 0.0, 0.0);
     w.p(15, 0.0, 0.0, 0.0);

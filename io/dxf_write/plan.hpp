@@ -241,6 +241,7 @@ std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table);
 // drawing), in which the plot scale is given, else inches.
 void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
                    std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,
+                   const brivok_doc::tables::SheetLimits& limits,
                    const std::optional<brivok_doc::tables::PaperView>& view, bool mm_paper);
 // The extents of model space. Dimensions are measured with the blocks planned for them, which
 // the file holds, so that the extents written are those the file gives when it is read. With the

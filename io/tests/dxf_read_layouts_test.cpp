@@ -118,6 +118,21 @@ TEST(DxfReadLayouts, FallbackLayoutPaperFollowsMeasurement) {
     }
 }
 
+// A sheet's limits come from its LAYOUT object, a coordinate it does not give keeping the default; a
+// file without LAYOUT objects gives them in its header alone.
+TEST(DxfReadLayouts, SheetLimits) {
+    using brivok_doc::tables::SheetLimits;
+    Drawing d = read_ok(file({section("OBJECTS", concat({layout("A", "1", {}, {{10, "-20"}, {20, "-7.5"}, {11, "277"}, {21, "202.5"}}),
+                                                         layout("B", "2", {}, {{20, "1"}, {21, "5"}}),
+                                                         layout("C", "3")}))}));
+    ASSERT_EQ(d.layouts.size(), 3u);
+    EXPECT_EQ(d.layouts[0].limits, (SheetLimits{-20, -7.5, 277, 202.5}));
+    EXPECT_EQ(d.layouts[1].limits, (SheetLimits{0, 1, 12, 5}));
+    EXPECT_EQ(d.layouts[2].limits, SheetLimits{});
+    const Groups header = section("HEADER", {{9, "$PLIMMIN"}, {10, "1"}, {20, "2"}, {9, "$PLIMMAX"}, {10, "30"}, {20, "40"}});
+    EXPECT_EQ(read_ok(file({header})).layouts.at(0).limits, (SheetLimits{1, 2, 30, 40}));
+}
+
 TEST(DxfReadLayouts, SavedViewsAndPaperBlocks) {
     const Groups view{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1040, "3"}, {1002, "}"}};
     const Groups no_height{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1002, "}"}};

@@ -742,6 +742,31 @@ TEST(FrontDoorRoundTrip, NamedViewsKeepTheirSpaceAndSnapshot) {
     }
 }
 
+// Each sheet's limits come back through DXF and DWG, and the header's paper-space limits are
+// those of the first sheet: a save wrote 0,0 to 12,9 for every sheet and none in the header.
+TEST(FrontDoorRoundTrip, SheetLimitsComeBack) {
+    using brivok_doc::tables::SheetLimits;
+    Drawing d = Drawing::bare();
+    d.layouts.clear();
+    d.layouts.emplace_back("A1", 1).limits = SheetLimits{-20, -7.5, 277, 202.5};
+    d.layouts.emplace_back("Empty", 2).limits = SheetLimits{0, 0, 0, 0};
+    d.layouts.emplace_back("Plain", 3);
+    for (const char* file : {"limits.dxf", "limits.dwg"}) {
+        SCOPED_TRACE(file);
+        auto back = saved_and_read(d, file);
+        ASSERT_TRUE(back) << back.error();
+        ASSERT_EQ(back->layouts.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(back->layouts[i].limits, d.layouts[i].limits) << d.layouts[i].name;
+        const auto* lo = back->header.get("PLIMMIN");
+        const auto* hi = back->header.get("PLIMMAX");
+        ASSERT_TRUE(lo && lo->if_point() && hi && hi->if_point());
+        EXPECT_EQ(lo->if_point()->x, -20.0);
+        EXPECT_EQ(lo->if_point()->y, -7.5);
+        EXPECT_EQ(hi->if_point()->x, 277.0);
+        EXPECT_EQ(hi->if_point()->y, 202.5);
+    }
+}
+
 TEST(FrontDoorRoundTrip, CurrentPlotStyleComesBack) {
     for (const char* file : {"ps.dxf", "ps.dwg"}) {
         for (const std::uint8_t release : std::initializer_list<std::uint8_t>{0, 5}) {
