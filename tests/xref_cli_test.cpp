@@ -94,7 +94,7 @@ TEST(XrefCli, XrefsThatCannotLoadAreReportedAndTheDrawingStillOpens) {
     EXPECT_TRUE(has(said, "Xref \"A\" not loaded: sub/a.dxf: file not found.")) << said;
     EXPECT_TRUE(has(said, "Xref \"B\" not loaded: circular reference.")) << said;
     // A pipe named by a drawing is never read (it would block the opening for ever).
-    EXPECT_TRUE(has(said, "Xref \"C\" not loaded: pipe.dxf: file not found.")) << said;
+    EXPECT_TRUE(has(said, "Xref \"C\" not loaded: " + dir.file("pipe.dxf") + ": not a regular file.")) << said;
     EXPECT_TRUE(has(said, R"({"name":"DBMOD","value":0})")) << said;
 }
 
@@ -261,12 +261,24 @@ TEST(XrefCli, AttachPlacesAReferenceAndOpenShowsTheFile) {
     // The opened xref file is the active document now: its own blocks are listed.
     EXPECT_TRUE(has(out, R"({"blocks":[{"base":[0.0,0.0],"description":"","entities":1,"name":"DOOR"}]})")) << out;
 
+    // A pipe or a device is found and then refused by the reading, as every other file read is;
+    // a folder is never an xref's file.
+    ::mkfifo(dir.file("pipe.dxf").c_str(), 0644);
+    ::mkdir(dir.file("folder.dxf").c_str(), 0755);
     struct Case {
         std::string cmd, want;
     } refusals[] = {
         {R"(xattach {"path":")" + dir.file("none.dxf") + R"("})",
          "invalid parameters for `xattach`: " + dir.file("none.dxf") + " can't be attached: " + dir.file("none.dxf") +
              ": file not found"},
+        {R"(xattach {"path":")" + dir.file("folder.dxf") + R"("})",
+         "invalid parameters for `xattach`: " + dir.file("folder.dxf") + " can't be attached: " + dir.file("folder.dxf") +
+             ": file not found"},
+        {R"(xattach {"path":")" + dir.file("pipe.dxf") + R"("})",
+         "invalid parameters for `xattach`: " + dir.file("pipe.dxf") + " can't be attached: " + dir.file("pipe.dxf") +
+             ": not a regular file"},
+        {R"(-xref {"option":"overlay","path":"/dev/null"})",
+         "invalid parameters for `xattach`: /dev/null can't be attached: /dev/null: not a regular file"},
         {R"(xattach {"path":")" + p + R"(","scale":[1,0]})", "invalid parameters for `xattach`: scale must be a non-zero number"},
         {R"(xattach {"path":")" + p + R"(","scale":[1,1e13]})", "invalid parameters for `xattach`: `scale` must be at most 1e12"},
         {R"(-xref {"option":"attach","path":")" + p + R"(","scale":-1e300})",

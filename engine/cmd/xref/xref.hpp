@@ -87,7 +87,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
                                         const brivok_doc::Drawing& referenced, std::uint64_t& objects);
 
 // The file an xref path designates: the path against the base folder, then the base folder
-// with its file name; only regular files count.
+// with its file name; anything there but a folder counts (reading it refuses the rest).
 std::optional<std::filesystem::path> find(std::string_view xref_path,
                                           const std::optional<std::filesystem::path>& base);
 using kit::folder_of;

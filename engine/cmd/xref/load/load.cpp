@@ -48,9 +48,11 @@ std::optional<fs::path> find(std::string_view xref_path, const std::optional<fs:
     const std::string_view file_name = trimmed.substr(trimmed.find_last_of("/\\") + 1);
     if (base && !file_name.empty()) candidates.push_back(*base / fs::path(std::string(file_name)));
     for (const fs::path& c : candidates) {
+        // Anything there but a folder: reading it then refuses what is not a regular file, by the
+        // routine every file read shares, and never waits on a pipe.
         std::error_code ec;
-        // Only regular files: a device or a pipe named by a drawing is never read.
-        if (fs::is_regular_file(c, ec)) return c;
+        const fs::file_status st = fs::status(c, ec);
+        if (fs::exists(st) && !fs::is_directory(st)) return c;
     }
     return std::nullopt;
 }
