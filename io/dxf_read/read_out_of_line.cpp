@@ -187,6 +187,7 @@ struct RunNotes {
     HandleNotes notes;
     std::vector<std::uint64_t> heads;
     bool null_head = false;  // one of `heads` is the null handle
+    bool headless = false;   // a record without a handle keeps something by it (see `headless_keeping`)
     bool framed = false;  // a run held a group that frames sections
     bool images_or_mlines = false;  // a record is of a type the image and multiline steps look at
 };
@@ -207,6 +208,7 @@ bool note_run(std::span<const brivok_dxf::Tag> tags, const RunWalk& walk, RunNot
         const std::string_view type = tags[r.at].value.text();
         f.images_or_mlines = f.images_or_mlines || type == brivok_doc::entity::describe(brivok_doc::entity::EntityKind::Type::Image).dxf_name ||
                              type == brivok_doc::entity::describe(brivok_doc::entity::EntityKind::Type::MLine).dxf_name;
+        if (r.head == nullptr && !f.headless) f.headless = keeps_by_handle(tags.subspan(r.at + 1, r.end - r.at - 1));
         if (r.head_number && brivok_doc::Handle::from_file(*r.head_number)) {
             f.heads.push_back(*r.head_number);
             f.null_head = f.null_head || *r.head_number == 0;
@@ -436,7 +438,8 @@ bool read_body_runs(OutOfLine& body, const Rx& rx) {
         heads.emplace_back(f.heads);
         null_head = null_head || f.null_head;
     }
-    const bool repair = heads_need_repair(heads, null_head);
+    const bool headless = std::any_of(found.begin(), found.end(), [](const RunNotes& f) { return f.headless; });
+    const bool repair = headless || heads_need_repair(heads, null_head);
     body.heads = {};
     return !repair;
 }
@@ -510,6 +513,7 @@ std::optional<std::expected<Drawing, ReadError>> read_looked_at(FirstLook& look,
     // Entries and layouts to repair are repaired on the plain path.
     if (!misplaced_root_entries(sections).empty()) return std::nullopt;
     if (Warnings scratch; name_layouts(*rest, sections, scratch)) return std::nullopt;
+    if (!headless_keeping(*rest, sections).empty()) return std::nullopt;
     record_heads(sections, body.heads, body.rest_handles.emplace());
     Warnings found;
     structure_warnings(*rest, sections, found);
@@ -549,6 +553,7 @@ std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span
     cut_groups(groups, run_groups, body);
     if (!misplaced_root_entries(sections).empty()) return std::nullopt;
     if (Warnings scratch; name_layouts(tags, sections, scratch)) return std::nullopt;
+    if (!headless_keeping(tags, outer).empty()) return std::nullopt;
     record_heads(outer, body.heads, body.rest_handles.emplace());
     Warnings found;
     structure_warnings(tags, sections, found);

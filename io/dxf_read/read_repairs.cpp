@@ -89,6 +89,30 @@ void structure_warnings(std::span<const brivok_dxf::Tag> tags, const std::vector
 // keeps one holder, the first, and references to it keep pointing there. So do records whose
 // handle is 0, the null handle that references use for "none": such a record is kept, never
 // dropped. The repaired list, or none when every record's handle is its own.
+bool keeps_by_handle(std::span<const brivok_dxf::Tag> body) {
+    return std::any_of(body.begin(), body.end(), [](const brivok_dxf::Tag& t) {
+        return t.code == gc::kXdataApp || t.code == 284 || t.code == 347 || t.code == 430;
+    });
+}
+
+// A record of `section` whose head handle group is `head` that has none and keeps something by
+// it; a block's own records are kept by its name.
+static bool keeps_without_handle(std::string_view section, const brivok_dxf::Record& r, const brivok_dxf::Tag* head) {
+    if (head != nullptr || r.tags.empty() || (section != "BLOCKS" && section != "ENTITIES")) return false;
+    return r.type != "BLOCK" && r.type != "ENDBLK" && keeps_by_handle(r.tags);
+}
+
+std::vector<std::size_t> headless_keeping(std::span<const brivok_dxf::Tag> tags, const std::vector<Section>& sections) {
+    std::vector<std::size_t> out;
+    for (const Section& s : sections) {
+        if (s.name != "BLOCKS" && s.name != "ENTITIES") continue;
+        for (const auto& r : brivok_dxf::records(s.tags))
+            if (keeps_without_handle(s.name, r, dxf_raw::head_handle_group(r.tags)))
+                out.push_back(static_cast<std::size_t>(r.tags.data() - tags.data()));
+    }
+    return out;
+}
+
 std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::Tag> tags,
                                                    const std::vector<Section>& sections, Warnings& w) {
     struct Own {
@@ -98,11 +122,13 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
     };
     std::vector<Own> owns;
     std::vector<std::uint64_t> values;
+    std::vector<std::size_t> headless;  // as `headless_keeping` gives them
     std::string buf;
     for (std::size_t si = 0; si < sections.size(); ++si) {
         if (sections[si].name == "HEADER") continue;  // its group 5 is the seed, not a record's
         for (const auto& r : brivok_dxf::records(sections[si].tags)) {
             const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
+            if (keeps_without_handle(sections[si].name, r, g)) headless.push_back(static_cast<std::size_t>(r.tags.data() - tags.data()));
             if (g == nullptr) continue;
             auto h = parse_handle(text_view(*g, buf));
             if (!h || !brivok_doc::Handle::from_file(h->value())) continue;
@@ -111,7 +137,7 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
         }
     }
     const bool null_handles = values.size() < owns.size();
-    if (!null_handles && !brivok_doc::repeated_handle(values)) return std::nullopt;
+    if (!null_handles && headless.empty() && !brivok_doc::repeated_handle(values)) return std::nullopt;
     std::uint64_t next = values.empty() ? 1 : *std::max_element(values.begin(), values.end()) + 1;
     values = {};
     brivok_dxf::TagList out(tags.begin(), tags.end());
@@ -130,7 +156,19 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
     }
     for (const auto& [name, n] : renamed) w.add(Warnings::shared_handles(n, name));
     for (const auto& [name, n] : unnamed) w.add(Warnings::null_handles(n, name));
-    return out;
+    if (headless.empty()) return out;
+    // Older files write no handles: a record without one that keeps something is given one, so
+    // that what it keeps, found by its handle, stays with it. Not a damage, so no warning.
+    brivok_dxf::TagList with;
+    with.reserve(out.size() + headless.size());
+    std::size_t from = 0;
+    for (const std::size_t at : headless) {
+        with.insert(with.end(), out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(at));
+        with.push_back(brivok_dxf::Tag::text(gc::kHandle, brivok_doc::Handle(next++).hex()));
+        from = at;
+    }
+    with.insert(with.end(), out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+    return with;
 }
 
 std::vector<MisplacedEntry> misplaced_root_entries(const std::vector<Section>& sections) {

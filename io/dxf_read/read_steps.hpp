@@ -121,11 +121,19 @@ std::expected<brivok_doc::Drawing, ReadError> read_sections(const std::vector<Se
 // before its 0 EOF.
 void structure_warnings(std::span<const brivok_dxf::Tag> tags, const std::vector<Section>& sections, Warnings& w);
 
+// Whether a record's groups hold what is kept by its handle: other applications' extended data,
+// shadow and material groups, a colour-book name.
+bool keeps_by_handle(std::span<const brivok_dxf::Tag> body);
+// The records of BLOCKS and ENTITIES (a block's own BLOCK and ENDBLK aside) with no handle that
+// keep something by it: where each one's groups after its group 0 begin in `tags`, in order.
+std::vector<std::size_t> headless_keeping(std::span<const brivok_dxf::Tag> tags, const std::vector<Section>& sections);
+
 // Records that share a handle with an earlier record of the file (entities, block and table
 // records, objects alike) get fresh handles above every handle of the file, so that each handle
 // keeps one holder, the first, and references to it keep pointing there. So do records whose
 // handle is 0, the null handle that references use for "none": such a record is kept, never
-// dropped. The repaired list, or none when every record's handle is its own.
+// dropped. Records of `headless_keeping` are given a handle the same way. The repaired list, or
+// none when every record's handle is its own.
 std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::Tag> tags,
                                                    const std::vector<Section>& sections, Warnings& w);
 

@@ -241,6 +241,11 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
     // And on a record before the body.
     const std::string null_before = text.substr(0, table_handle + 7) + "0" + text.substr(table_handle + 7 + of_table.size());
     EXPECT_FALSE(same_both_ways(null_before, "null handle before the body"));
+    // No handle on a record that keeps extended data: it is given one, so the data stays.
+    const std::string headless = text.substr(0, endsec) +
+                                 "\r\n  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n1001\r\nACAD\r\n1000\r\nkept" +
+                                 text.substr(endsec);
+    EXPECT_FALSE(same_both_ways(headless, "no handle, extended data"));
 
     const std::size_t eof = text.rfind("  0\r\nEOF");
     const std::string tables_after = text.substr(0, eof) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + text.substr(eof);

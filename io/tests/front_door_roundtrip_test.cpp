@@ -1332,4 +1332,37 @@ TEST(FrontDoorRoundTrip, RecordsWithoutHandlesKeepTheirExtendedData) {
     }
 }
 
+// Entities written with no handle, as older files write them, keep other applications' extended
+// data through DXF and DWG, in the entities section and inside blocks: it was found by the
+// entity's handle alone, and dropped.
+TEST(FrontDoorRoundTrip, EntitiesWithoutHandlesKeepTheirExtendedData) {
+    const std::string file =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n2\nFOO\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPART\n70\n0\n10\n0\n20\n0\n3\nPART\n"
+        "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n1001\nFOO\n1000\nmark-block\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n1001\nFOO\n1000\nmark-model\n"
+        "0\nINSERT\n8\n0\n2\nPART\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    const Strings marks = {"mark-block", "mark-model"};
+    auto marks_of = [&](const Drawing& d) {
+        Strings got;
+        auto bytes = write_with(d, "m.dxf", WriteOptions{});
+        if (!bytes) return got;
+        const std::string text(bytes->begin(), bytes->end());
+        for (const std::string& m : marks)
+            if (text.find("1001\r\nFOO\r\n1000\r\n" + m + "\r\n") != std::string::npos) got.push_back(m);
+        return got;
+    };
+    auto first = read(file, "old.dxf");
+    ASSERT_TRUE(first) << first.error().display();
+    EXPECT_EQ(marks_of(*first), marks);
+    for (const char* name : {"n.dxf", "n.dwg"}) {
+        SCOPED_TRACE(name);
+        auto bytes = write_with(*first, name, WriteOptions{});
+        ASSERT_TRUE(bytes) << bytes.error().display();
+        auto back = read(*bytes, name);
+        ASSERT_TRUE(back) << back.error().display();
+        EXPECT_EQ(marks_of(*back), marks);
+    }
+}
+
 }  // namespace brivok_io
