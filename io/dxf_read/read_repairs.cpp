@@ -2,6 +2,8 @@
 // entries the writers would take over, layouts without a name of their own, and the warnings
 // for the file's structure and for the damage kept as read.
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 #include <unordered_map>
@@ -122,13 +124,50 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
     };
     std::vector<Own> owns;
     std::vector<std::uint64_t> values;
-    std::vector<std::size_t> headless;  // as `headless_keeping` gives them
+    // Records to be given a handle (those of `headless_keeping`, and a block reference whose
+    // attribute is one), with the owner an attribute without one is to name.
+    struct Headless {
+        std::size_t at;  // where its groups after the group 0 begin in `tags`
+        std::optional<std::size_t> owner;  // the reference among these
+        std::string owner_text;  // the reference's own handle
+    };
+    std::vector<Headless> headless;
     std::string buf;
     for (std::size_t si = 0; si < sections.size(); ++si) {
         if (sections[si].name == "HEADER") continue;  // its group 5 is the seed, not a record's
+        // The block reference the attributes that follow belong to.
+        bool in_insert = false;
+        const brivok_dxf::Tag* insert_head = nullptr;
+        std::size_t insert_at = 0;
+        std::optional<std::size_t> insert_given;
         for (const auto& r : brivok_dxf::records(sections[si].tags)) {
             const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
-            if (keeps_without_handle(sections[si].name, r, g)) headless.push_back(static_cast<std::size_t>(r.tags.data() - tags.data()));
+            const std::size_t at = static_cast<std::size_t>(r.tags.data() - tags.data());
+            if (r.type == "INSERT") {
+                in_insert = true;
+                insert_head = g;
+                insert_at = at;
+                insert_given.reset();
+            } else if (r.type != "ATTRIB") {
+                in_insert = false;
+            }
+            if (keeps_without_handle(sections[si].name, r, g)) {
+                Headless h{at, std::nullopt, {}};
+                // An attribute is known by its reference's handle, which older files do not write.
+                if (r.type == "ATTRIB" && in_insert && !dxf_raw::head_owner_value(r.tags)) {
+                    if (insert_head != nullptr) {
+                        h.owner_text = std::string(text_view(*insert_head, buf));
+                    } else {
+                        if (!insert_given) {
+                            insert_given = headless.size();
+                            headless.push_back({insert_at, std::nullopt, {}});
+                        }
+                        h.owner = insert_given;
+                    }
+                }
+                if (r.type == "INSERT") insert_given = headless.size();
+                headless.push_back(std::move(h));
+            }
             if (g == nullptr) continue;
             auto h = parse_handle(text_view(*g, buf));
             if (!h || !brivok_doc::Handle::from_file(h->value())) continue;
@@ -159,13 +198,21 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
     if (headless.empty()) return out;
     // Older files write no handles: a record without one that keeps something is given one, so
     // that what it keeps, found by its handle, stays with it. Not a damage, so no warning.
+    std::vector<std::uint64_t> given(headless.size());
+    for (std::uint64_t& v : given) v = next++;
+    std::vector<std::size_t> order(headless.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return headless[a].at < headless[b].at; });
     brivok_dxf::TagList with;
-    with.reserve(out.size() + headless.size());
+    with.reserve(out.size() + 2 * headless.size());
     std::size_t from = 0;
-    for (const std::size_t at : headless) {
-        with.insert(with.end(), out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(at));
-        with.push_back(brivok_dxf::Tag::text(gc::kHandle, brivok_doc::Handle(next++).hex()));
-        from = at;
+    for (const std::size_t i : order) {
+        const Headless& h = headless[i];
+        with.insert(with.end(), out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(h.at));
+        with.push_back(brivok_dxf::Tag::text(gc::kHandle, brivok_doc::Handle(given[i]).hex()));
+        if (h.owner) with.push_back(brivok_dxf::Tag::text(gc::kOwner, brivok_doc::Handle(given[*h.owner]).hex()));
+        if (!h.owner_text.empty()) with.push_back(brivok_dxf::Tag::text(gc::kOwner, h.owner_text));
+        from = h.at;
     }
     with.insert(with.end(), out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
     return with;

@@ -1333,16 +1333,17 @@ TEST(FrontDoorRoundTrip, RecordsWithoutHandlesKeepTheirExtendedData) {
 }
 
 // Entities written with no handle, as older files write them, keep other applications' extended
-// data through DXF and DWG, in the entities section and inside blocks: it was found by the
-// entity's handle alone, and dropped.
+// data through DXF and DWG, in the entities section, inside blocks and on a reference's
+// attributes: it was found by the entity's handle alone, and dropped.
 TEST(FrontDoorRoundTrip, EntitiesWithoutHandlesKeepTheirExtendedData) {
     const std::string file =
         "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n2\nFOO\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPART\n70\n0\n10\n0\n20\n0\n3\nPART\n"
         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n1001\nFOO\n1000\nmark-block\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
         "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n1001\nFOO\n1000\nmark-model\n"
-        "0\nINSERT\n8\n0\n2\nPART\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
-    const Strings marks = {"mark-block", "mark-model"};
+        "0\nINSERT\n8\n0\n66\n1\n2\nPART\n10\n0\n20\n0\n0\nATTRIB\n8\n0\n10\n0\n20\n0\n40\n1\n1\nv\n2\nTAG\n70\n0\n"
+        "1001\nFOO\n1000\nmark-attrib\n0\nSEQEND\n8\n0\n0\nENDSEC\n0\nEOF\n";
+    const Strings marks = {"mark-block", "mark-model", "mark-attrib"};
     auto marks_of = [&](const Drawing& d) {
         Strings got;
         auto bytes = write_with(d, "m.dxf", WriteOptions{});
