@@ -646,6 +646,11 @@ std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) 
     };
     if (fault) {
         put_back();
+        // Without a copy for this input the fault may have left a write half done: the guard goes
+        // back to where the command started.
+        if (!before) {
+            if (DocState* d = doc_by_uid(running_->doc_uid); d && running_->before) d->current = running_->before;
+        }
         refuse(msg::machine_fault(running_->machine->name(), *fault), false);
         finish();
         return {};

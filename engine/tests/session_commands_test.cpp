@@ -141,6 +141,16 @@ TEST(Typed, AFaultInsideAMachineEndsTheCommand) {
     EXPECT_EQ(s.running_command(), nullptr);
     EXPECT_EQ(model_len(s), 1u);
     EXPECT_EQ((*s.state())->undo_depth(), 1u);
+
+    // A machine that keeps no copy for each input can't go back one input: the fault takes the
+    // drawing back to where the command started, and nothing is recorded.
+    Session t = session();
+    const auto start = *t.doc();
+    for (const char* line : {"t.cline", "0,0", "1,0", "close"}) ASSERT_TRUE(t.cmdline(line));
+    EXPECT_EQ(t.output().back(), "Internal error in TLINE: cracked");
+    EXPECT_EQ(t.running_command(), nullptr);
+    EXPECT_EQ(*t.doc(), start);
+    EXPECT_EQ((*t.state())->undo_depth(), 0u);
 }
 
 TEST(Typed, CommandsWithoutMachinesEchoTheirMessageLines) {

@@ -28,6 +28,10 @@ std::vector<CommandSpec> test_specs() {
     tline.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
         return std::make_unique<TestLineM>();
     };
+    auto& cline = add("t.cline", "TCLine", &run_nothing, true);
+    cline.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
+        return std::make_unique<TestLineM>(true);
+    };
     auto& tpick = add("t.pick", "TPick", &run_nothing, false);
     tpick.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
         return std::make_unique<TestPickM>();

@@ -84,7 +84,10 @@ inline std::expected<Json, EngineError> run_nothing(Session&, const Json&) { ret
 // keyword "Oops" (adds a line, then fails).
 class TestLineM final : public Interactive {
 public:
+    // `checked`: claims to check what it writes, so the session keeps no copy for each input.
+    explicit TestLineM(bool checked = false) : checked_(checked) {}
     std::string name() const override { return "TLINE"; }
+    bool writes_only_checked() const override { return checked_; }
     Prompt prompt(const Session&) const override {
         Prompt p(last_ ? "Specify next point" : "Specify first point",
                  Accept{.point = true, .enter = true});
@@ -97,7 +100,11 @@ public:
             (void)s.add_entity(line(9, 9, 10, 10));
             return std::unexpected(EngineError::message("Oops refused."));
         }
-        if (in.is_keyword("Close")) throw std::logic_error("cracked");
+        if (in.is_keyword("Close")) {
+            // Half done when it breaks.
+            (void)s.add_entity(line(7, 7, 8, 8));
+            throw std::logic_error("cracked");
+        }
         if (!in.is(Input::Kind::Point)) return std::unexpected(EngineError::message("Point or option keyword required."));
         if (last_) {
             auto h = s.add_entity(line(last_->x, last_->y, in.where().x, in.where().y));
@@ -108,6 +115,7 @@ public:
     }
 
 private:
+    bool checked_;
     std::optional<Vec2> last_;
 };
 

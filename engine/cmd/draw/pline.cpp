@@ -1,6 +1,7 @@
 // PLINE: the JSON face and the interactive machine.
 #include "engine/cmd/draw/pline.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -167,6 +168,10 @@ std::expected<void, EngineError> PlineM::write_tail(Session& session, bool close
     if (!d) return std::unexpected(d.error());
     auto done = (*d)->modify_entity(*handle_, [&](ent::Entity& e) {
         auto* p = e.kind.get_if<ent::EntityKind::Type::LwPolyline>();
+        // Room is made first, doubling, so nothing below can fail with the list half written,
+        // and growing by one each time stays linear over the whole polyline.
+        const std::size_t need = vertices_.size();
+        if (p->vertices.capacity() < need) p->vertices.reserve(std::max(need, 2 * p->vertices.capacity()));
         p->vertices.resize(kept);
         for (std::size_t i = kept; i < vertices_.size(); ++i) p->vertices.push_back(as_stored(vertices_[i]));
         p->closed = closed;
@@ -331,6 +336,9 @@ StepResult PlineM::input(Session& session, const Input& in) {
     const double start_width = start_width_, end_width = end_width_;
     const bool arc_mode = arc_mode_, half_width = half_width_;
     const std::uint8_t width_stage = width_stage_;
+    const std::size_t stored = stored_;
+    const bool stored_closed = stored_closed_;
+    const std::optional<double> stored_width = stored_width_;
 
     StepResult r = step(session, in);
     if (r) return r;
@@ -344,6 +352,9 @@ StepResult PlineM::input(Session& session, const Input& in) {
     arc_mode_ = arc_mode;
     half_width_ = half_width;
     width_stage_ = width_stage;
+    stored_ = stored;
+    stored_closed_ = stored_closed;
+    stored_width_ = stored_width;
     return r;
 }
 

@@ -134,13 +134,35 @@ TEST(PlineTyped, GrowsInPlaceAndUndoesAsOneStep) {
 }
 
 TEST(PlineTyped, AVertexIsWrittenInPlaceAndCheckedAlone) {
-    Session s = pline_after({"0,0", "1,0"});
-    const auto record = [&] { return (*s.doc())->entity(model(s).at(0).handle).get(); };
-    const auto* first = record();
-    // No copy of the drawing is kept for the input, so the polyline grows in its own record.
-    type(s, {"2,0"});
-    EXPECT_EQ(record(), first);
+    Session s = pline_after({"0,0", "1,0", "2,0"});
     EXPECT_EQ(only_polyline(s).vertices.size(), 3u);
+
+    // A point the drawing can't hold, checked alone at the end, whether the widths are shared
+    // by every segment (none, or one set for all) or not.
+    struct Case {
+        const char* name;
+        std::vector<const char*> widths;
+    };
+    const Case cases[] = {{"no width", {}}, {"shared width", {"w", "0.25", ""}}, {"tapered", {"w", "0", "1"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session t = pline_after({"0,0", "1,0"});
+        for (const char* w : c.widths) type(t, {w});
+        type(t, {"2,0"});
+        const auto kept = *t.doc();
+        const auto was = only_polyline(t);
+        type(t, {"1e300,0"});
+        EXPECT_TRUE(t.running_machine());
+        EXPECT_EQ(*t.doc(), kept);
+        EXPECT_EQ(only_polyline(t).vertices, was.vertices);
+        // The machine went back too: the next point follows the last one kept.
+        type(t, {"3,0", ""});
+        const auto p = only_polyline(t);
+        ASSERT_EQ(p.vertices.size(), 4u);
+        EXPECT_EQ(p.vertices[3].p, Vec2(3, 0));
+        EXPECT_EQ(p.const_width, was.const_width);
+        EXPECT_EQ((**t.state()).undo_depth(), 1u);
+    }
 
     // A segment too wide for the drawing's range is refused alone, the polyline kept as it was.
     type(s, {"w", "3e12", "", "3,0"});
