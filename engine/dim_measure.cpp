@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "render/dim/dimension.hpp"
+#include "doc/tables/name.hpp"
 #include "render/dim/measure.hpp"
+#include "render/dim/text.hpp"
 
 namespace brivok_engine::dim_measure {
 
@@ -24,12 +28,15 @@ bool same_measured(const ent::Dimension& d, const ent::Dimension& f) {
            d.p16 == f.p16 && same_style(d, f);
 }
 
-// The value its text shows before it is rounded: a length by the style's length factor, as files
-// store it, an angle as it is.
 double shown_value(const brivok_doc::Drawing& drawing, const ent::Dimension& d) {
-    const double m = brivok_render::dim::measured_value(d);
-    if (d.kind.tag == ent::DimKind::Tag::Angular || d.kind.tag == ent::DimKind::Tag::Angular3P) return m;
-    return m * brivok_render::effective_dim_style(drawing, d).linearFactor;
+    return brivok_render::dim::shown_value(brivok_render::dim::measured_value(d), d,
+                                           brivok_render::effective_dim_style(drawing, d));
+}
+
+// A style gone leaves its dimensions drawn by the default one.
+double factor_of(const brivok_doc::Drawing& drawing, std::string_view name) {
+    const auto* st = drawing.dim_style(name);
+    return (st != nullptr ? *st : brivok_doc::tables::DimStyle{}).linearFactor;
 }
 
 bool same_value(double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
@@ -60,6 +67,34 @@ std::optional<double> new_measurement(const brivok_doc::Drawing& drawing, const 
     const double m = shown_value(drawing, *d);
     if (!std::isfinite(m) || same_value(m, d->measurement)) return std::nullopt;
     if (f != nullptr && same_value(m, shown_value(drawing, *f))) return std::nullopt;
+    return m;
+}
+
+std::vector<std::string> refactored_styles(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before) {
+    std::vector<std::string> out;
+    if (now.dim_styles == before.dim_styles) return out;
+    const auto check = [&](const std::string& name) {
+        if (factor_of(now, name) == factor_of(before, name)) return;
+        for (const auto& n : out)
+            if (brivok_doc::tables::same_name(n, name)) return;
+        out.push_back(name);
+    };
+    for (const auto& s : now.dim_styles) check(s.name);
+    for (const auto& s : before.dim_styles) check(s.name);
+    return out;
+}
+
+std::optional<double> remeasured(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before,
+                                 const brivok_doc::entity::Entity& e, std::span<const std::string> styles) {
+    const auto* d = e.kind.get_if<Type::Dimension>();
+    if (d == nullptr) return std::nullopt;
+    if (std::ranges::none_of(styles, [&](const std::string& n) { return brivok_doc::tables::same_name(n, d->style); }))
+        return std::nullopt;
+    // Its own overrides may hold a factor of their own, which the style's change leaves alone.
+    const double was = brivok_render::effective_dim_style(before, *d).linearFactor;
+    if (brivok_render::effective_dim_style(now, *d).linearFactor == was) return std::nullopt;
+    const double m = shown_value(now, *d);
+    if (!std::isfinite(m) || same_value(m, d->measurement)) return std::nullopt;
     return m;
 }
 

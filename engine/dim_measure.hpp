@@ -3,6 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "engine/doc_fwd.hpp"
 
@@ -15,5 +18,14 @@ namespace brivok_engine::dim_measure {
 // object, and for a dimension that keeps what it stores.
 std::optional<double> new_measurement(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                                       const brivok_doc::entity::Entity* former);
+
+// The dimension styles whose length factor differs from `before` to `now`, a style gone counting
+// as the default one its dimensions then fall back to.
+std::vector<std::string> refactored_styles(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before);
+
+// The value a dimension of one of `styles` is to store now that its length factor changed: what it
+// shows in `now`; none for any other object, and for one whose factor its overrides keep.
+std::optional<double> remeasured(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before,
+                                 const brivok_doc::entity::Entity& e, std::span<const std::string> styles);
 
 }  // namespace brivok_engine::dim_measure

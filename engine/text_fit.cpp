@@ -56,6 +56,8 @@ struct FitScan {
     const brivok_doc::Drawing& now;
     const brivok_doc::Drawing& before;
     std::vector<std::string> refonted;
+    // The dimension styles whose length factor changed: their dimensions store what they show.
+    std::vector<std::string> refactored;
 
     bool refonted_style(const std::string& name) const {
         for (const auto& s : refonted) {
@@ -150,7 +152,8 @@ struct FitScan {
     // dimensions among them are found over the cores in one reading of every entity; the texts
     // are few, and refitted in turn.
     void scan(const EntityStore* old, const EntityStore& store, Refreshed& out) const {
-        if (old != nullptr && old->same_as(store) && refonted.empty()) return;
+        const bool every = !refonted.empty() || !refactored.empty();
+        if (old != nullptr && old->same_as(store) && !every) return;
         struct Candidate {
             const ent::Entity* entity;
             const ent::Entity* former;
@@ -160,7 +163,7 @@ struct FitScan {
             std::vector<Candidate> texts;
             std::vector<std::pair<Handle, double>> measures;
         };
-        const auto changed = store.changed_chunks(old, !refonted.empty());
+        const auto changed = store.changed_chunks(old, every);
         const auto found = changed::by_runs<Found>(changed, [&](std::size_t from, std::size_t to, Found& mine) {
             changed::each_entity(changed, from, to, [&](const ent::Entity& e, const auto& chunk, const auto* was,
                                                         std::size_t j) {
@@ -169,8 +172,10 @@ struct FitScan {
                 Candidate k{&e, nullptr, nullptr};
                 k.former = old != nullptr ? old->former_entity(was, chunk, j, k.keep) : nullptr;
                 if (dimension) {
-                    if (k.former == k.entity) return false;
-                    if (auto m = dim_measure::new_measurement(now, e, k.former)) mine.measures.emplace_back(e.handle, *m);
+                    std::optional<double> m;
+                    if (k.former != k.entity) m = dim_measure::new_measurement(now, e, k.former);
+                    if (!m && !refactored.empty()) m = dim_measure::remeasured(now, before, e, refactored);
+                    if (m) mine.measures.emplace_back(e.handle, *m);
                 } else if (k.former != k.entity || !refonted.empty()) {
                     mine.texts.push_back(std::move(k));
                 }
@@ -203,7 +208,7 @@ std::optional<double> aligned_height(const brivok_doc::Drawing& drawing, const e
 }
 
 Refreshed refreshes(const brivok_doc::Drawing& now, const brivok_doc::Drawing& before) {
-    FitScan fits{now, before, refonted_styles(now, before)};
+    FitScan fits{now, before, refonted_styles(now, before), dim_measure::refactored_styles(now, before)};
     Refreshed out;
     fits.scan(&before.model, now.model, out);
     for (const auto& layout : now.layouts) {

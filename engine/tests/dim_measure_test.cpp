@@ -146,3 +146,20 @@ TEST(DimMeasurement, LengthsAreStoredByTheLengthFactor) {
     EXPECT_NEAR(dim_of(s, lin).measurement, 20.0, 1e-9);
     EXPECT_EQ(brivok_render::dimension_in(**s.doc(), dim_of(s, lin)).plain_text, "20.0000");
 }
+
+// A change of its style's length factor stores the value its text then shows, unless its own
+// overrides hold a factor; an angle takes no factor.
+TEST(DimMeasurement, AStyleFactorChangedStoresTheShownValue) {
+    Session s = Session::create();
+    const Handle lin = run_placing(s, "dimlinear", R"({"p1":[0,0],"p2":[10,5],"at":[5,20]})");
+    const Handle own = run_placing(s, "dimlinear", R"({"p1":[0,0],"p2":[4,5],"at":[5,20]})");
+    const Handle ang = run_placing(s, "dimangular", R"({"vertex":[0,0],"p1":[10,0],"p2":[0,10],"at":[5,5]})");
+    ASSERT_TRUE(s.execute("dimoverride", Json::parse(fmt::format(R"({{"handles":{},"DIMLFAC":3}})", json_handles(own)))));
+    ASSERT_TRUE(s.execute("dimstyle", Json::parse(R"({"name":"Standard","DIMLFAC":2})")));
+    EXPECT_NEAR(dim_of(s, lin).measurement, 20.0, 1e-9);
+    EXPECT_EQ(brivok_render::dimension_in(**s.doc(), dim_of(s, lin)).plain_text, "20.0000");
+    EXPECT_NEAR(dim_of(s, own).measurement, 12.0, 1e-9);
+    EXPECT_NEAR(dim_of(s, ang).measurement, brivok_geom::kPi / 2, 1e-12);
+    ASSERT_TRUE(s.undo());
+    EXPECT_NEAR(dim_of(s, lin).measurement, 10.0, 1e-9);
+}

@@ -135,9 +135,16 @@ std::string decode_value(std::string_view text) {
     return out;
 }
 
+double shown_value(double measurement, const brivok_doc::entity::Dimension& dimension,
+                   const brivok_doc::tables::DimStyle& st) {
+    using Tag = brivok_doc::entity::DimKind::Tag;
+    if (dimension.kind.tag == Tag::Angular || dimension.kind.tag == Tag::Angular3P) return measurement;
+    return measurement * st.linearFactor;
+}
+
 std::string linear_text(double measurement, const brivok_doc::entity::Dimension& dimension,
                         const brivok_doc::tables::DimStyle& st, std::string_view prefix) {
-    const double x = measurement * st.linearFactor;
+    const double x = shown_value(measurement, dimension, st);
     const NumFormat f = NumFormat::from_style(st);
 
     std::string main;

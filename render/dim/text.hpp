@@ -16,6 +16,12 @@ struct DimStyle;
 
 namespace brivok_render::dim {
 
+// The value a dimension's text shows before it is rounded, from its measurement (see
+// `measured_value`) and its effective style: a length by the style's length factor, an angle of
+// the angular kinds as measured, in radians. Files store this value as the measurement.
+double shown_value(double measurement, const brivok_doc::entity::Dimension& dimension,
+                   const brivok_doc::tables::DimStyle& style);
+
 // The MTEXT text of a linear, radial or arc-length dimension: measurement in drawing units (not
 // negative), the dimension, its effective style (overrides applied) and a value prefix ("%%c"
 // for diameters, "R" for radii, the arc symbol for arc lengths, else empty).
