@@ -209,7 +209,10 @@ ForeignExtra extra_with(std::string_view type, std::span<const Tag> body, bool e
 
     std::size_t x = 0;
     while (x < body.size() && body[x].code != gc::kXdataApp) ++x;
-    const bool acad_own = type == "DIMSTYLE" || type == describe(KindType::Dimension).dxf_name;
+    // These kinds' ACAD data is written from the model (a block record's holds its units), so a
+    // kept copy would bring back what was since changed.
+    const bool acad_own =
+        type == "DIMSTYLE" || type == "BLOCK_RECORD" || type == describe(KindType::Dimension).dxf_name;
     // Styles write their own annotative mark; an entity's goes back with its annotation scale data.
     const bool annotative_own = !entity || type == "BLOCK";
     while (x < body.size()) {

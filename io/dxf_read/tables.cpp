@@ -62,9 +62,9 @@ bool annotative(Tags tags) {
     return false;
 }
 
-// The insertion units a block record's design-center data gives (the second 1070 group of that
-// list in its ACAD data), where files of releases 2000 and 2004 keep them; 0 without one.
-std::int64_t design_center_units(Tags tags) {
+// The insertion units of the units list in a block record's ACAD extended data (its second 1070
+// group), the only place files of releases 2000 and 2004 keep them; 0 without one.
+std::int64_t listed_units(Tags tags) {
     const Tags list = xdata_list(xdata(tags, "ACAD"), "DesignCenter Data");
     int seen = 0;
     for (const Tag& t : list) {
@@ -124,8 +124,9 @@ void first_pass(Tags section, Rx& rx) {
             f.handle = handle_key(text_view(*h, buf));
             f.name = text_of(*n);
             if (f.kind != BlockRecord) continue;
-            std::int64_t units = g.i(70).value_or(0);
-            if (units == 0) units = design_center_units(f.tags);
+            // Group 70 = 0 is a block without units, whatever an older list beside it says.
+            const auto own_units = g.i(70);
+            const std::int64_t units = own_units ? *own_units : listed_units(f.tags);
             f.props.units = units >= 0 && units <= 255 ? static_cast<std::uint8_t>(units) : 0;
             const auto expl = g.i(280);
             f.props.explodable = !expl || *expl != 0;

@@ -30,7 +30,8 @@ void block_record(W& w, std::string_view table, std::string_view handle, std::st
     w.i(70, block->units);
     w.i(280, block->explodable ? 1 : 0);
     if (block->uniformScale) w.i(281, 1);
-    // Where releases 2000 and 2004 hold the units; it stands for any design-center data kept.
+    // Releases 2000 and 2004 read the units only from this list; it is written from the block
+    // alone (a copy kept from the file never is), so a block without units has none.
     if (block->units != 0) {
         w.s(gc::kXdataApp, "ACAD");
         w.s(gc::kXdataString, "DesignCenter Data");

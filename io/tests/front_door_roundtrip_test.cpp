@@ -411,9 +411,9 @@ TEST(FrontDoorRoundTrip, BlockRecordSettingsComeBackFromEitherFormat) {
     }
 }
 
-// Files of releases 2000 and 2004 hold a block's units in its design-center data, the one place
-// their DWG has for them: a save in those releases lost the units, and a block read from such a
-// file had none.
+// Files of releases 2000 and 2004 hold a block's units only in a list in its record's ACAD
+// extended data, the one place their DWG has for them. The list is written from the block alone:
+// once however often saved, and not at all once its units are gone.
 TEST(FrontDoorRoundTrip, BlockUnitsComeBackFromOlderReleases) {
     Drawing d = Drawing::new_metric();
     auto b = std::make_shared<brivok_doc::tables::Block>("Bolt");
@@ -430,12 +430,48 @@ TEST(FrontDoorRoundTrip, BlockUnitsComeBackFromOlderReleases) {
             ASSERT_TRUE(back) << back.error().display();
             ASSERT_TRUE(back->block("Bolt"));
             EXPECT_EQ(back->block("Bolt")->units, 4);
-            // Written once, however often saved.
+            const auto lists = [](std::string_view text) {
+                std::size_t n = 0;
+                for (auto at = text.find("DesignCenter Data"); at != std::string_view::npos;
+                     at = text.find("DesignCenter Data", at + 1))
+                    ++n;
+                return n;
+            };
             auto again = write_with(*back, name, o);
             ASSERT_TRUE(again);
+            if (std::string_view(name) == "b.dxf") {
+                EXPECT_EQ(lists(*again), 1u);
+                // The list stands in for group 70 only where the record has none: 70 = 0 is no units.
+                // (Lines end in CR LF as written.)
+                const std::string own = "Bolt\r\n340\r\n0\r\n 70\r\n4\r\n";
+                const std::pair<const char*, int> cases[] = {{"Bolt\r\n340\r\n0\r\n 70\r\n0\r\n", 0}, {"Bolt\r\n340\r\n0\r\n", 4}};
+                for (const auto& [record, units] : cases) {
+                    std::string text = *again;
+                    const auto at = text.find(own);
+                    ASSERT_NE(at, std::string::npos);
+                    text.replace(at, own.size(), record);
+                    auto edited = read(text, name);
+                    ASSERT_TRUE(edited) << edited.error().display();
+                    EXPECT_EQ(edited->block("Bolt")->units, units);
+                }
+            }
             auto twice = read(*again, name);
             ASSERT_TRUE(twice);
             EXPECT_EQ(twice->block("Bolt")->units, 4);
+
+            // Units taken away stay away: the list read from the file is not written back.
+            Drawing cleared = *twice;
+            auto plain = std::make_shared<brivok_doc::tables::Block>(*cleared.block("Bolt"));
+            plain->units = 0;
+            cleared.blocks.insert_or_assign(plain->name, std::move(plain));
+            auto without = write_with(cleared, name, o);
+            ASSERT_TRUE(without);
+            if (std::string_view(name) == "b.dxf") {
+                EXPECT_EQ(lists(*without), 0u);
+            }
+            auto gone = read(*without, name);
+            ASSERT_TRUE(gone);
+            EXPECT_EQ(gone->block("Bolt")->units, 0);
         }
     }
     const fs::path real = test::real_dir() / "2000" / "TS1.dxf";
