@@ -10,6 +10,7 @@
 
 #include "base/ascii.hpp"
 #include "doc/header.hpp"
+#include "geom/vec.hpp"
 
 namespace brivok_engine {
 
@@ -159,10 +160,8 @@ double shown_degrees(double radians) {
 }
 
 double direction_of_degrees(double degrees) {
-    if (!std::isfinite(degrees)) return 0.0;
-    double d = std::fmod(degrees, 360.0);
-    if (d < 0.0) d += 360.0;
-    return d >= 360.0 ? 0.0 : d * kRadiansPerDegree;
+    // Any finite number of degrees is a finite number of radians.
+    return brivok_geom::norm_angle(degrees * kRadiansPerDegree);
 }
 
 std::optional<double> parse_number(std::string_view text) { return plain(ascii::trim(text)); }

@@ -52,8 +52,9 @@ inline constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 // typed. A value that is not finite stays as it is; -0 shows as 0.
 double shown_degrees(double radians);
 
-// Degrees given for a direction, in radians within [0, 2π): whole turns are dropped before the
-// conversion, so 720.5 is the direction of 0.5 and -90 that of 270; a value that is not finite is 0.
+// Degrees given for a direction, in radians within [0, 2π), reduced as a direction typed at a
+// prompt is, so both give the same angle: 720.5 is the direction of 0.5 and -90 that of 270; -360
+// and a value that is not finite are +0.
 double direction_of_degrees(double degrees);
 
 // A plain decimal number ("12", "-0.5", "+3", ".25", "1e3"); surrounding white space allowed,

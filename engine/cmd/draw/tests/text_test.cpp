@@ -355,18 +355,31 @@ TEST(TextStyleShape, FixedHeightOfTheStyleIsTaken) {
 // turn, by both faces of TEXT and MTEXT: a file holds it as written, and one of 1e300 degrees
 // came out as a 300-digit angle.
 TEST(TextRotation, KeptWithinOneTurn) {
-    const std::pair<double, double> cases[] = {{720.5, 0.5}, {-90, 270}, {360, 0}, {1e300, std::fmod(1e300, 360.0)}};
+    // A whole turn down is +0, never -0, and the typed faces give the very angle the JSON faces do.
+    const std::pair<const char*, double> cases[] = {{"720.5", 0.5}, {"-90", 270}, {"360", 0},  {"-360", 0},
+                                                    {"-0", 0},      {"-720", 0},  {"1e300", -1}};
     for (const auto& [given, degrees] : cases) {
         SCOPED_TRACE(given);
         Session s = session();
         Json text = Json::parse(R"({"at":[0,0],"text":"x"})");
-        text["rotation"] = given;
+        text["rotation"] = std::stod(given);
         ASSERT_TRUE(s.execute("text", text));
         Json note = Json::parse(R"({"at":[0,0],"text":"x"})");
-        note["rotation"] = given;
+        note["rotation"] = std::stod(given);
         ASSERT_TRUE(s.execute("mtext", note));
-        EXPECT_DOUBLE_EQ(in_model<Type::Text>(s).at(0).rotation, degrees * units::kRadiansPerDegree);
-        EXPECT_DOUBLE_EQ(in_model<Type::MText>(s).at(0).rotation, degrees * units::kRadiansPerDegree);
+        type(s, {"text", "0,0", "1", given, "a", "", "mtext", "0,0", "r", given, "5,5", "b", ""});
+        const auto texts = in_model<Type::Text>(s);
+        const auto notes = in_model<Type::MText>(s);
+        ASSERT_EQ(texts.size(), 2u);
+        ASSERT_EQ(notes.size(), 2u);
+        for (const double r : {texts[0].rotation, notes[0].rotation}) {
+            if (degrees >= 0) {
+                EXPECT_NEAR(r, degrees * units::kRadiansPerDegree, 1e-15);
+            }
+            EXPECT_TRUE(r >= 0 && r < 2 * brivok_geom::kPi && !std::signbit(r)) << r;
+        }
+        EXPECT_EQ(texts[1].rotation, texts[0].rotation);
+        EXPECT_EQ(notes[1].rotation, notes[0].rotation);
     }
     Session s = session();
     type(s, {"text", "0,0", "1", "-90", "a", "", "mtext", "0,0", "r", "450", "5,5", "b", ""});

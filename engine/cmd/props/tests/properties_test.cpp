@@ -186,7 +186,7 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     ent::MText note;
     const Handle turned_note = add(s, note);
     ASSERT_TRUE(run(s, "properties.set", on(turned_note, R"("rotation":720.5)")));
-    EXPECT_DOUBLE_EQ(kind_of<Type::MText>(s, turned_note).rotation, 0.5 * kPi / 180);
+    EXPECT_NEAR(kind_of<Type::MText>(s, turned_note).rotation, 0.5 * kPi / 180, 1e-15);
 
     // A text between two points turns its second point about its first: it is drawn along them.
     for (const ent::HAlign two_point : {ent::HAlign::Aligned, ent::HAlign::Fit}) {
