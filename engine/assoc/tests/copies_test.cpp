@@ -216,8 +216,8 @@ TEST(AssocCopies, ACopiedViewportIsNeverClippedByAnotherViewportsBoundary) {
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(clip_of(both[1]), both[0]);
     const auto alone = copies("\"" + vp.hex() + "\"");
-    ASSERT_EQ(alone.size(), 1u);
-    ASSERT_TRUE(clip_of(alone[0]));
+    ASSERT_EQ(alone.size(), 2u);
+    EXPECT_EQ(clip_of(alone[0]), alone[1]);
     EXPECT_NE(clip_of(alone[0]), circle);
     EXPECT_NE(clip_of(alone[0]), both[0]);
     EXPECT_EQ(clip_of(vp), circle);

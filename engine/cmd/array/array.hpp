@@ -72,8 +72,10 @@ std::vector<brivok_geom::Mat3> item_mats(std::span<const brivok_doc::ArrayItem> 
 std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b);
 // The count clamped to the 32 bits an array record holds.
 std::uint32_t clamp32(std::uint64_t n);
-// Refuses an array whose items times objects (at least 1) exceed MAXARRAY.
+// Refuses an array whose items times objects (at least 1) exceed MAXARRAY; objects given by their
+// handles count the clip boundaries their copies make too.
 std::optional<EngineError> check_size(const Session& session, std::uint64_t items, std::uint64_t objects);
+std::optional<EngineError> check_size(const Session& session, std::uint64_t items, std::span<const Handle> objects);
 // The largest count one dimension may take with the other dimensions' product and the objects.
 std::uint64_t max_count(const Session& session, std::uint64_t others, std::uint64_t objects);
 

@@ -39,7 +39,7 @@ std::expected<kit::Answer, EngineError> run_arraypolar(Session& session, const k
     if (!rows) return std::unexpected(rows.error());
     auto levels = read_count(p, "levels", 1);
     if (!levels) return std::unexpected(levels.error());
-    if (auto e = check_size(session, sat_mul(sat_mul(*count, *rows), *levels), objects->size())) {
+    if (auto e = check_size(session, sat_mul(sat_mul(*count, *rows), *levels), *objects)) {
         return std::unexpected(*e);
     }
 

@@ -36,7 +36,7 @@ std::expected<kit::Answer, EngineError> run_arrayrect(Session& session, const ki
     if (!cols) return std::unexpected(cols.error());
     auto levels = read_count(p, "levels", 1);
     if (!levels) return std::unexpected(levels.error());
-    if (auto e = check_size(session, sat_mul(sat_mul(*rows, *cols), *levels), objects->size())) {
+    if (auto e = check_size(session, sat_mul(sat_mul(*rows, *cols), *levels), *objects)) {
         return std::unexpected(*e);
     }
 

@@ -38,6 +38,12 @@ std::uint32_t clamp32(std::uint64_t n) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
+std::optional<EngineError> check_size(const Session& session, std::uint64_t items, std::span<const Handle> objects) {
+    std::uint64_t made = objects.size();
+    if (auto d = session.doc()) made += kit::boundaries_copied_along(**d, objects);
+    return check_size(session, items, made);
+}
+
 std::optional<EngineError> check_size(const Session& session, std::uint64_t items, std::uint64_t objects) {
     const std::uint64_t total = sat_mul(items, std::max<std::uint64_t>(objects, 1));
     const std::uint64_t limit = session.settings().maxarray;

@@ -74,7 +74,7 @@ std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std:
         const std::uint64_t parts = chain->closed ? n : std::max<std::uint64_t>(n, 2) - 1;
         step = length / static_cast<double>(parts);
     }
-    if (auto err = check_size(session, n, objects.size())) return std::unexpected(*err);
+    if (auto err = check_size(session, n, objects)) return std::unexpected(*err);
     if (n <= 1) return std::vector<Handle>{};
 
     const auto [p0, t0] = *chain->at_length(0.0);

@@ -97,34 +97,49 @@ private:
     std::vector<std::vector<Handle>> arcs_;
 };
 
+// The clip boundary that goes along with `viewport` under a matrix: the one clipping it in its
+// own space, which a matrix can take, unless `skipped` says it is handled otherwise (listed
+// itself, edited apart, done already). None for anything else.
+template <class Skipped>
+brivok_doc::store::EntityPtr going_along(const brivok_doc::Drawing& drawing, Handle viewport, Skipped&& skipped) {
+    const auto e = drawing.entity(viewport);
+    const auto* vp = e ? e->kind.get_if<ent::EntityKind::Type::Viewport>() : nullptr;
+    if (vp == nullptr || !vp->clip || *vp->clip == viewport || skipped(*vp->clip)) return nullptr;
+    auto boundary = drawing.entity(*vp->clip);
+    const auto space = boundary ? drawing.space_of(*vp->clip) : std::nullopt;
+    if (!space || drawing.space_of(viewport) != space || !transformable(*boundary)) return nullptr;
+    return boundary;
+}
+
 // The clip boundaries of the viewports moved in place without them: a boundary is what shows its
 // viewport, so it takes the viewport's own matrix (turned or mirrored with it, not only shifted).
 // Each is transformed once, whatever its layer, and added to `arcs` when a mirror swaps its ends.
 std::vector<Handle> carry_clip_boundaries(DrawingAccess& access, std::span<const Handle> moved,
                                           std::span<const Handle> apart, const brivok_geom::Mat3& matrix,
                                           const ent::TextMirror text, std::vector<Handle>& arcs) {
-    // The layouts' clipped viewports with their boundaries, found first: most drawings have none,
-    // and then the list moved is not looked through.
-    std::vector<std::pair<Handle, Handle>> clipped;
+    // The layouts' clipped viewports, found first: most drawings have none, and then the list
+    // moved is not looked through.
+    std::vector<Handle> clipped;
     for (const auto& layout : access.read().layouts) {
         for (const auto& e : layout.entities) {
             const auto* vp = e->kind.get_if<ent::EntityKind::Type::Viewport>();
-            if (vp != nullptr && vp->clip && *vp->clip != e->handle && layout.entities.contains(*vp->clip))
-                clipped.emplace_back(e->handle, *vp->clip);
+            if (vp != nullptr && vp->clip) clipped.push_back(e->handle);
         }
     }
     std::vector<Handle> boundaries;
     if (clipped.empty()) return boundaries;
     std::unordered_set<Handle> listed(moved.begin(), moved.end());
-    for (const auto& [viewport, boundary] : clipped) {
-        if (!listed.contains(viewport) || listed.contains(boundary)) continue;
-        if (std::ranges::find(apart, boundary) != apart.end()) continue;
-        if (std::ranges::find(boundaries, boundary) != boundaries.end()) continue;
-        const auto e = access.read().entity(boundary);
-        if (!e || !transformable(*e)) continue;
-        if (has_ends(*e)) arcs.push_back(boundary);
+    for (const Handle viewport : clipped) {
+        if (!listed.contains(viewport)) continue;
+        const auto b = going_along(access.read(), viewport, [&](Handle h) {
+            return listed.contains(h) || std::ranges::find(apart, h) != apart.end() ||
+                   std::ranges::find(boundaries, h) != boundaries.end();
+        });
+        if (b == nullptr) continue;
+        const Handle boundary = b->handle;
+        if (has_ends(*b)) arcs.push_back(boundary);
         boundaries.push_back(boundary);
-        (void)access.write().modify_entity(boundary, [&](ent::Entity& b) { b.kind.transform(matrix, text); });
+        (void)access.write().modify_entity(boundary, [&](ent::Entity& e) { e.kind.transform(matrix, text); });
     }
     if (!boundaries.empty()) access.write().transform_kept(boundaries, matrix);
     return boundaries;
@@ -133,35 +148,33 @@ std::vector<Handle> carry_clip_boundaries(DrawingAccess& access, std::span<const
 // The viewports copied without the boundary that clips them: each copy is clipped by a copy of
 // that boundary made with the same matrix, as a viewport moved alone takes its boundary along, so
 // the copy shows what its source shows. A boundary copied in the same call already clips its
-// viewport's copy.
-std::expected<void, EngineError> copy_clip_boundaries(brivok_doc::Drawing& drawing, std::span<const assoc::CopyPair> copies,
-                                                      std::span<const Handle> listed, const brivok_geom::Mat3& matrix,
-                                                      const ent::TextMirror text) {
+// viewport's copy. Gives the boundaries' copies.
+std::expected<std::vector<Handle>, EngineError> copy_clip_boundaries(brivok_doc::Drawing& drawing,
+                                                                     std::span<const assoc::CopyPair> copies,
+                                                                     std::span<const Handle> listed,
+                                                                     const brivok_geom::Mat3& matrix,
+                                                                     const ent::TextMirror text) {
     std::vector<assoc::CopyPair> made;
     for (const auto& [source, copy] : copies) {
-        const auto e = drawing.entity(source);
-        const auto* vp = e ? e->kind.get_if<ent::EntityKind::Type::Viewport>() : nullptr;
-        if (vp == nullptr || !vp->clip || *vp->clip == source) continue;
-        if (std::ranges::find(listed, *vp->clip) != listed.end()) continue;
-        const auto boundary = drawing.entity(*vp->clip);
-        const auto space = boundary ? drawing.space_of(*vp->clip) : std::nullopt;
-        if (!space || drawing.space_of(source) != space || !transformable(*boundary)) continue;
-        ent::EntityKind kind = boundary->kind;
+        const auto b = going_along(drawing, source, [&](Handle h) { return std::ranges::find(listed, h) != listed.end(); });
+        if (b == nullptr) continue;
+        const Handle boundary = b->handle;
+        ent::EntityKind kind = b->kind;
         kind.transform(matrix, text);
-        auto added = drawing.add_as_is(*space, boundary->common, std::move(kind));
+        auto added = drawing.add_as_is(*drawing.space_of(boundary), b->common, std::move(kind));
         if (!added) return std::unexpected(EngineError::from(added.error()));
-        made.emplace_back(*vp->clip, *added);
+        made.emplace_back(boundary, *added);
         auto clipped = drawing.modify_entity(copy, [&](ent::Entity& c) {
             if (auto* v = c.kind.get_if<ent::EntityKind::Type::Viewport>()) v->clip = *added;
         });
         if (!clipped) return std::unexpected(EngineError::from(clipped.error()));
     }
-    if (made.empty()) return {};
-    drawing.carry_kept(made);
     std::vector<Handle> boundaries;
+    if (made.empty()) return boundaries;
+    drawing.carry_kept(made);
     for (const auto& pair : made) boundaries.push_back(pair.second);
     drawing.transform_kept(boundaries, matrix);
-    return {};
+    return boundaries;
 }
 
 // The in-place transform of a long list all in one space, side by side: the handles acted on in
@@ -227,6 +240,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     // Copies are made in the draw order of their sources, whatever order they were picked in, so
     // that they cover one another as the sources do; a handle listed twice is still copied twice.
     std::vector<Handle> drawn;
+    std::vector<Handle> boundary_copies;
     if (copy) {
         std::unordered_map<Handle, std::size_t> times;
         for (Handle h : handles) ++times[h];
@@ -260,6 +274,7 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         access->write().carry_kept(copies);
         auto carried = copy_clip_boundaries(access->write(), copies, drawn, matrix, text);
         if (!carried) return std::unexpected(std::move(carried.error()));
+        boundary_copies = std::move(*carried);
     }
     // What other applications keep of each follows it (of a copy: what it took of its source).
     access->write().transform_kept(out, matrix);
@@ -269,7 +284,15 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     // A dimension's text keeps its size and gap under a turn, scale or mirror, so it is drawn where
     // its mapped points put it, which the mapped text point need not be.
     if (!matrix.shifts_only()) settle_dim_texts(access->write(), out);
+    out.insert(out.end(), boundary_copies.begin(), boundary_copies.end());
     return out;
+}
+
+std::size_t boundaries_copied_along(const brivok_doc::Drawing& drawing, std::span<const Handle> handles) {
+    std::size_t n = 0;
+    for (Handle h : handles)
+        if (going_along(drawing, h, [&](Handle b) { return std::ranges::find(handles, b) != handles.end(); })) ++n;
+    return n;
 }
 
 void swap_turned_ends(brivok_doc::Drawing& drawing, std::span<const Handle> turned) {

@@ -43,7 +43,9 @@ bool block_content(const brivok_doc::entity::EntityKind& kind);
 //     follows their copies (assoc::repoint_copies); a dimension's ties to objects not copied stay
 //     only where its copied point still lies on them;
 //   - in place, the clip boundary of a viewport moved without it takes the same matrix, unless it
-//     is among `edited_apart` (objects the caller changes its own way, as STRETCH stretches).
+//     is among `edited_apart` (objects the caller changes its own way, as STRETCH stretches);
+//     as copies, a viewport copied without its boundary is clipped by a copy of it, given after
+//     the others, so that what a command made counts them.
 // It neither reads nor changes the selection, echoes nothing and records no undo step. The drawing
 // is taken for writing only once something changes, so a call that changes nothing leaves the
 // document's drawing the same shared value (and the session records no undo step for it). Fails
@@ -51,6 +53,10 @@ bool block_content(const brivok_doc::entity::EntityKind& kind);
 std::expected<std::vector<Handle>, EngineError> transform_entities(Session& session, std::span<const Handle> handles,
                                                                    const brivok_geom::Mat3& matrix, bool copy,
                                                                    std::span<const Handle> edited_apart = {});
+
+// How many clip boundaries a copy of `handles` makes beside the copies: one for each clipped
+// viewport listed without its boundary, so that a command bounding what it makes counts them.
+std::size_t boundaries_copied_along(const brivok_doc::Drawing& drawing, std::span<const Handle> handles);
 
 // The objects' start and end were turned round, their points staying where they were (a mirror
 // of an arc, which runs counter-clockwise; a line rewritten from its other end): the constraints

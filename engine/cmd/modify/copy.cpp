@@ -60,6 +60,8 @@ std::expected<kit::Answer, EngineError> run_copy(Session& session, const kit::Pa
     if (!drawing) return std::unexpected(drawing.error());
     std::uint64_t found = 0;
     for (Handle h : sources) found += (*drawing)->space_of(h) ? 1 : 0;
+    // A viewport copied without its boundary brings a copy of the boundary.
+    found += kit::boundaries_copied_along(**drawing, sources);
     drawing->reset();
     const std::uint64_t limit = session.settings().maxarray;
     // count is at most 10000 and found at most the length of a JSON array: no overflow.

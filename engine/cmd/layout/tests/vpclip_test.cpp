@@ -207,7 +207,8 @@ TEST(Vpclip, TheBoundaryFollowsItsEditedViewport) {
 
 // A clipped viewport copied alone (COPY, the copying forms of ROTATE, SCALE and MIRROR, a grip
 // copy) is clipped by a copy of its boundary made with it, so the copy shows what the original
-// shows; the original keeps its own boundary, and one undo step takes both copies back.
+// shows; the original keeps its own boundary, the command gives both copies, and one undo step
+// takes them back.
 TEST(Vpclip, AViewportCopiedAloneTakesACopyOfItsBoundary) {
     struct Case {
         const char* id;
@@ -230,9 +231,11 @@ TEST(Vpclip, AViewportCopiedAloneTakesACopyOfItsBoundary) {
         const std::uint64_t count = layout_of(f.s, "Layout1").entities.len();
         auto r = run(f.s, c.id, R"({"handles":[")" + f.vp.hex() + R"("],)" + c.rest + "}");
         ASSERT_TRUE(r) << r.error().text();
-        ASSERT_EQ(r->at("handles").size(), 1u);
+        // The boundary's copy is among what the command made, after the viewport's.
+        ASSERT_EQ(r->at("handles").size(), 2u);
         const ent::Viewport copy = viewport(f.s, hex(r->at("handles")[0]));
         ASSERT_TRUE(copy.clip);
+        EXPECT_EQ(*copy.clip, hex(r->at("handles")[1]));
         EXPECT_NE(*copy.clip, f.circle);
         const auto* circle = drawing(f.s).entity(*copy.clip)->kind.get_if<ent::EntityKind::Type::Circle>();
         ASSERT_NE(circle, nullptr);
@@ -245,6 +248,30 @@ TEST(Vpclip, AViewportCopiedAloneTakesACopyOfItsBoundary) {
         EXPECT_EQ(drawing(f.s).entity(f.circle)->kind, before);
         EXPECT_EQ(layout_of(f.s, "Layout1").entities.len(), count + 2);
         ASSERT_TRUE(f.s.undo());
+        EXPECT_EQ(layout_of(f.s, "Layout1").entities.len(), count);
+    }
+}
+
+// The copies of its boundary count toward what a command may make: a viewport copied alone makes
+// two objects for each copy.
+TEST(Vpclip, BoundaryCopiesCountTowardTheArrayLimit) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"copy", R"("delta":[3,1],"count":3)"},
+        {"arrayrect", R"("rows":1,"cols":3)"},
+        {"arraypath", R"("path":"PATH","count":3)"},
+    };
+    for (const auto& [id, rest] : cases) {
+        SCOPED_TRACE(id);
+        ViewportToClip f;
+        ASSERT_TRUE(run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + R"(")")));
+        const Handle path = add_to(f.s, "Layout1", ent::Line{{0, 40, 0}, {30, 40, 0}});
+        f.s.settings().maxarray = 5;
+        std::string params = R"({"handles":[")" + f.vp.hex() + R"("],)" + rest + "}";
+        if (const auto at = params.find("PATH"); at != std::string::npos) params.replace(at, 4, path.hex());
+        const std::uint64_t count = layout_of(f.s, "Layout1").entities.len();
+        auto r = run(f.s, id, params);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().text().find("would create 6 objects; the limit is 5"), std::string::npos) << r.error().text();
         EXPECT_EQ(layout_of(f.s, "Layout1").entities.len(), count);
     }
 }
