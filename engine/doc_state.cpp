@@ -93,18 +93,15 @@ bool holds_layout(const DrawingPtr& d, std::string_view name) {
            std::any_of(d->layouts.begin(), d->layouts.end(), [&](const auto& l) { return l.name == name; });
 }
 
-// The viewport of that handle in the layout's store, if the drawing holds one.
-const brivok_doc::entity::Viewport* layout_viewport(const DrawingPtr& d, std::string_view layout, Handle h) {
-    if (d == nullptr) return nullptr;
-    for (const auto& l : d->layouts) {
-        if (l.name != layout) continue;
-        auto e = l.entities.get(h);
-        return e ? e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>() : nullptr;
-    }
-    return nullptr;
-}
-
 }  // namespace
+
+const brivok_doc::entity::Viewport* layout_viewport(const brivok_doc::Drawing& d, std::string_view layout, Handle h) {
+    const auto* store = d.space(brivok_doc::Space::paper(std::string(layout)));
+    if (store == nullptr) return nullptr;
+    // The record lives as long as the drawing holds it: the pointer handed on is the store's own.
+    const auto e = store->get(h);
+    return e ? e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>() : nullptr;
+}
 
 void DocState::record(std::string label, std::vector<Handle> selection_before, DrawingPtr before) {
     // The steps undone are gone for good now: a mark set among them marks no state any more, and
@@ -209,7 +206,7 @@ void DocState::leave_missing_layout() {
     // given the same handle: model space would be edited, and views gone back to, through it.
     std::erase_if(previous_views_, [&](const PreviousView& kept) {
         const ViewSpace& seen = kept.space;
-        return seen.viewport && (!seen.layout || !layout_viewport(current, *seen.layout, *seen.viewport));
+        return seen.viewport && (!seen.layout || !current || !layout_viewport(*current, *seen.layout, *seen.viewport));
     });
     if (!layout || current == nullptr) return;
     if (!holds_layout(current, *layout)) {
@@ -219,7 +216,7 @@ void DocState::leave_missing_layout() {
     }
     // One brought back switched off is left as MVIEW Off leaves it.
     if (viewport) {
-        const auto* vp = layout_viewport(current, *layout, *viewport);
+        const auto* vp = layout_viewport(*current, *layout, *viewport);
         if (vp == nullptr || !vp->on) viewport.reset();
     }
 }

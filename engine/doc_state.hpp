@@ -95,6 +95,11 @@ struct ModelTiles {
     std::size_t current = 0;
 };
 
+// The viewport of handle `h` among the objects of layout `layout` in `d`, or none when the layout
+// holds no viewport of that handle: the one lookup behind the active viewport, the views kept per
+// viewport and what a viewport shows.
+const brivok_doc::entity::Viewport* layout_viewport(const brivok_doc::Drawing& d, std::string_view layout, Handle h);
+
 class DocState {
 public:
     static constexpr std::size_t kMaxUndo = 2000;

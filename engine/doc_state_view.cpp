@@ -33,11 +33,8 @@ View ActiveViewport::to_paper(const View& model) const {
 
 std::optional<ActiveViewport> DocState::active_viewport() const {
     if (!viewport || !layout || !current) return std::nullopt;
-    const auto* store = current->space(brivok_doc::Space::paper(*layout));
-    if (store == nullptr) return std::nullopt;
-    auto e = store->get(*viewport);
-    if (!e) return std::nullopt;
-    const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
+    const auto* vp = layout_viewport(*current, *layout, *viewport);
+    // One too flat to show anything is no viewport to edit through.
     if (vp == nullptr || !(vp->height > 1e-12) || !(vp->viewHeight > 1e-12)) return std::nullopt;
     return ActiveViewport{*viewport,          Vec2{vp->center.x, vp->center.y}, vp->width, vp->height,
                           vp->viewCenter,     vp->viewHeight,                   vp->locked,
@@ -296,11 +293,7 @@ struct Shown {
 
 // What viewport `h` of layout `name` shows in `d`, when `d` holds it.
 std::optional<Shown> shown_by(const brivok_doc::Drawing& d, const std::string& name, Handle h) {
-    const auto* store = d.space(brivok_doc::Space::paper(name));
-    if (store == nullptr) return std::nullopt;
-    auto e = store->get(h);
-    if (!e) return std::nullopt;
-    const auto* rec = e->kind.get_if<EntityKind::Type::Viewport>();
+    const auto* rec = layout_viewport(d, name, h);
     if (rec == nullptr) return std::nullopt;
     return Shown{rec->viewCenter, rec->viewHeight};
 }
