@@ -1330,29 +1330,16 @@ TEST(FrontDoorRoundTrip, KeptBoundaryObjectsNameTheirHatches) {
 }
 
 
-// Table records and a block written with no handle, as older files write them, keep their
-// extended data through DXF and DWG: it was found by the record's handle alone, and dropped.
-TEST(FrontDoorRoundTrip, RecordsWithoutHandlesKeepTheirExtendedData) {
-    auto xd = [](const char* mark) { return std::string("1001\nMYAPP\n1000\n") + mark + "\n"; };
-    const std::string file =
-        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n2\nMYAPP\n70\n0\n0\nENDTAB\n"
-        "0\nTABLE\n2\nLTYPE\n70\n1\n0\nLTYPE\n2\nDASHY\n70\n0\n3\n\n72\n65\n73\n0\n40\n0.0\n" + xd("mark-ltype") +
-        "0\nENDTAB\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nWALLS\n70\n0\n62\n7\n6\nCONTINUOUS\n" + xd("mark-layer") +
-        "0\nENDTAB\n0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nNOTES\n70\n0\n40\n0.0\n41\n1.0\n42\n2.5\n3\ntxt\n" +
-        xd("mark-style") + "0\nENDTAB\n0\nTABLE\n2\nDIMSTYLE\n70\n1\n0\nDIMSTYLE\n2\nDIMS\n70\n0\n" + xd("mark-dimstyle") +
-        "0\nENDTAB\n0\nTABLE\n2\nBLOCK_RECORD\n70\n1\n0\nBLOCK_RECORD\n2\nPART\n" + xd("mark-record") +
-        "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPART\n70\n0\n10\n0\n20\n0\n30\n0\n3\nPART\n" +
-        xd("mark-block") + "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nWALLS\n6\nDASHY\n10\n0\n20\n0\n"
-        "11\n1\n21\n1\n0\nINSERT\n8\n0\n2\nPART\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
-    const Strings marks = {"mark-ltype", "mark-layer", "mark-style", "mark-dimstyle", "mark-record", "mark-block"};
-    // The marks the drawing written as DXF holds, once each.
+// Each mark of `marks` stands, after `lead`, in the DXF written of the drawing read from `file`,
+// and again after a DXF and a DWG save read back.
+static void expect_marks_kept(const std::string& file, const Strings& marks, const std::string& lead) {
     auto marks_of = [&](const Drawing& d) {
         Strings got;
         auto bytes = write_with(d, "m.dxf", WriteOptions{});
         if (!bytes) return got;
         const std::string text(bytes->begin(), bytes->end());
         for (const std::string& m : marks)
-            if (text.find("\n" + m + "\r\n") != std::string::npos) got.push_back(m);
+            if (text.find(lead + m + "\r\n") != std::string::npos) got.push_back(m);
         return got;
     };
     auto first = read(file, "old.dxf");
@@ -1368,6 +1355,24 @@ TEST(FrontDoorRoundTrip, RecordsWithoutHandlesKeepTheirExtendedData) {
     }
 }
 
+// Table records and a block written with no handle, as older files write them, keep their
+// extended data through DXF and DWG: it was found by the record's handle alone, and dropped.
+TEST(FrontDoorRoundTrip, RecordsWithoutHandlesKeepTheirExtendedData) {
+    auto xd = [](const char* mark) { return std::string("1001\nMYAPP\n1000\n") + mark + "\n"; };
+    const std::string file =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n70\n1\n0\nAPPID\n2\nMYAPP\n70\n0\n0\nENDTAB\n"
+        "0\nTABLE\n2\nLTYPE\n70\n1\n0\nLTYPE\n2\nDASHY\n70\n0\n3\n\n72\n65\n73\n0\n40\n0.0\n" + xd("mark-ltype") +
+        "0\nENDTAB\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nWALLS\n70\n0\n62\n7\n6\nCONTINUOUS\n" + xd("mark-layer") +
+        "0\nENDTAB\n0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nNOTES\n70\n0\n40\n0.0\n41\n1.0\n42\n2.5\n3\ntxt\n" +
+        xd("mark-style") + "0\nENDTAB\n0\nTABLE\n2\nDIMSTYLE\n70\n1\n0\nDIMSTYLE\n2\nDIMS\n70\n0\n" + xd("mark-dimstyle") +
+        "0\nENDTAB\n0\nTABLE\n2\nBLOCK_RECORD\n70\n1\n0\nBLOCK_RECORD\n2\nPART\n" + xd("mark-record") +
+        "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPART\n70\n0\n10\n0\n20\n0\n30\n0\n3\nPART\n" +
+        xd("mark-block") + "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nWALLS\n6\nDASHY\n10\n0\n20\n0\n"
+        "11\n1\n21\n1\n0\nINSERT\n8\n0\n2\nPART\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    expect_marks_kept(file, {"mark-ltype", "mark-layer", "mark-style", "mark-dimstyle", "mark-record", "mark-block"},
+                      "\n");
+}
+
 // Entities written with no handle, as older files write them, keep other applications' extended
 // data through DXF and DWG, in the entities section, inside blocks and on a reference's
 // attributes: it was found by the entity's handle alone, and dropped.
@@ -1379,27 +1384,7 @@ TEST(FrontDoorRoundTrip, EntitiesWithoutHandlesKeepTheirExtendedData) {
         "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n1001\nFOO\n1000\nmark-model\n"
         "0\nINSERT\n8\n0\n66\n1\n2\nPART\n10\n0\n20\n0\n0\nATTRIB\n8\n0\n10\n0\n20\n0\n40\n1\n1\nv\n2\nTAG\n70\n0\n"
         "1001\nFOO\n1000\nmark-attrib\n0\nSEQEND\n8\n0\n0\nENDSEC\n0\nEOF\n";
-    const Strings marks = {"mark-block", "mark-model", "mark-attrib"};
-    auto marks_of = [&](const Drawing& d) {
-        Strings got;
-        auto bytes = write_with(d, "m.dxf", WriteOptions{});
-        if (!bytes) return got;
-        const std::string text(bytes->begin(), bytes->end());
-        for (const std::string& m : marks)
-            if (text.find("1001\r\nFOO\r\n1000\r\n" + m + "\r\n") != std::string::npos) got.push_back(m);
-        return got;
-    };
-    auto first = read(file, "old.dxf");
-    ASSERT_TRUE(first) << first.error().display();
-    EXPECT_EQ(marks_of(*first), marks);
-    for (const char* name : {"n.dxf", "n.dwg"}) {
-        SCOPED_TRACE(name);
-        auto bytes = write_with(*first, name, WriteOptions{});
-        ASSERT_TRUE(bytes) << bytes.error().display();
-        auto back = read(*bytes, name);
-        ASSERT_TRUE(back) << back.error().display();
-        EXPECT_EQ(marks_of(*back), marks);
-    }
+    expect_marks_kept(file, {"mark-block", "mark-model", "mark-attrib"}, "1001\r\nFOO\r\n1000\r\n");
 }
 
 }  // namespace brivok_io
