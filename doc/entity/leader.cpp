@@ -24,10 +24,11 @@ std::vector<std::vector<brivok_geom::Vec2>> MLeader::leader_paths() const {
 }
 
 std::optional<double> MLeader::leader_side() const {
+    // The line leaves the landing along its last segment, whatever way its arrowhead lies.
     for (const auto& leader : leaders) {
         if (leader.empty()) continue;
-        if (leader.front().x > landing.x) return -1.0;
-        if (leader.front().x < landing.x) return 1.0;
+        if (leader.back().x > landing.x) return -1.0;
+        if (leader.back().x < landing.x) return 1.0;
         break;
     }
     return std::nullopt;

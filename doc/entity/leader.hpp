@@ -37,8 +37,8 @@ struct MLeader {
     // spline flag, a path of three or more points becomes the fitted spline through them,
     // tessellated at 0.001. A leader without vertices gives the landing point alone.
     std::vector<std::vector<brivok_geom::Vec2>> leader_paths() const;
-    // The side away from the first leader line, +1 right, -1 left; none without a leader that
-    // leaves the landing sideways.
+    // The side away from the first leader line's last segment, +1 right, -1 left; none without
+    // a leader that leaves the landing sideways.
     std::optional<double> leader_side() const;
     // The side of the landing point the landing line runs to and the content sits on: +1 right,
     // -1 left. Towards a text content off the landing's x; else away from the first leader

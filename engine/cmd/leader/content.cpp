@@ -44,9 +44,7 @@ std::expected<ent::EntityKind, EngineError> apply(const Session& session, ent::E
     auto* ml = kind.get_if<Type::MLeader>();
     if (ml == nullptr) return kind;
     ml->spline = content.leaderType == LeaderType::Spline;
-    const double side =
-        !ml->leaders.empty() && !ml->leaders.front().empty() && ml->leaders.front().front().x > ml->landing.x ? -1.0
-                                                                                                              : 1.0;
+    const double side = ml->leader_side().value_or(1.0);
     if (content.leaderType == LeaderType::None) {
         ml->leaders.clear();
         ml->dogleg = 0.0;

@@ -72,7 +72,6 @@ std::optional<ent::EntityKind> mleader_kind(const Session& session, const std::v
     // made a text, arrow and landing of no size or turned inside out.
     const double dimscale = d.header.f64("DIMSCALE", 1.0);
     const double s = style.annotative || !(dimscale > 0) || !std::isfinite(dimscale) ? 1.0 : dimscale;
-    const double side = points.size() >= 2 && points.front().x > points.back().x ? -1.0 : 1.0;
     const double len = dogleg ? style.dogleg * s : 0.0;
 
     ent::MLeader ml;
@@ -84,6 +83,9 @@ std::optional<ent::EntityKind> mleader_kind(const Session& session, const std::v
     ml.style = style.name;
     ml.arrowSize = style.arrowSize * s;
     ml.spline = false;
+    // Away from the last segment: taken from the arrowhead, a leader turning back towards its
+    // landing ran through its own text.
+    const double side = ml.leader_side().value_or(1.0);
     if (text && !text->empty()) {
         const Vec3 at{ml.landing.x + side * (style.landingGap * s + len), ml.landing.y, 0.0};
         ml.text = leader_text(at, style.textHeight * s, style.textStyle, kit::paragraph_breaks(*text), side > 0 ? 4 : 6);

@@ -157,6 +157,35 @@ TEST(MLeader, BlockContentReplacesTheText) {
     expect_at(located.block->insert, {4, 4});
 }
 
+// A leader that turns back towards its landing keeps its content off its last segment, text or
+// block, and a rotation keeps it there.
+TEST(MLeader, ContentSitsAwayFromTheLastSegment) {
+    Session s = session();
+    add_blocks(s);
+    struct Case {
+        const char* points;
+        double text_x;
+        double block_x;
+        int attach;
+    };
+    for (const Case c : {Case{"[[0,0],[10,5],[8,5]]", 8 - 0.45, 8 - 0.36, 6},
+                         Case{"[[10,0],[2,5],[4,5]]", 4 + 0.45, 4 + 0.36, 4}}) {
+        const std::string points = std::string(R"({"points":)") + c.points;
+        const Handle h = handle_of(run(s, "mleader", points + R"(,"text":"T"})"));
+        const ent::MLeader text = mleader_of(s, h);
+        expect_at(text.text->insert, {c.text_x, 5});
+        EXPECT_EQ(text.text->attach, c.attach) << c.points;
+        const ent::MLeader block =
+            mleader_of(s, handle_of(run(s, "mleader", points + R"(,"block":"Box","blockAttach":"insertion"})")));
+        expect_at(block.block->insert, {c.block_x, 5});
+
+        run(s, "rotate", R"({"handles":[")" + h.hex() + R"("],"base":[0,0],"angle":180})");
+        const ent::MLeader turned = mleader_of(s, h);
+        expect_at(turned.text->insert, {-c.text_x, -5});
+        EXPECT_EQ(turned.text->attach, c.attach == 6 ? 4 : 6) << c.points;
+    }
+}
+
 TEST(MLeader, RefusalsLeaveTheDrawingAsItWas) {
     Session s = session();
     add_blocks(s);
