@@ -87,9 +87,9 @@ brivok_doc::entity::EntityKind read_dimension(Tags tags, const brivok_doc::entit
     default: g.kind = DimKind::of(DimKind::Tag::Aligned); break;  // 1, 7 and 9 to 15
     }
     if (c.extrusion.z < 0.0) g.textMid = dxf_read::ocs(c, g.textMid);
-    // A file may leave the measurement out: it is then the bare measure of the points. The style's
-    // length factor, which a dimension placed here stores its value by, is not known this early
-    // (its overrides are read after it), so a length under a factor other than 1 differs from it.
+    // A file may leave the measurement out: it is then the bare measure of the points here. The
+    // style's length factor is not known this early (its overrides are read after it): the reader
+    // applies it once the styles are read.
     if (std::isnan(g.measurement)) {
         const double m = brivok_render::dim::measured_value(g);
         g.measurement = std::isfinite(m) ? m : 0.0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -28,6 +29,8 @@
 #include "io/dxf_read/sequence.hpp"
 #include "io/dxf_read/state.hpp"
 #include "io/dxf_read/tables.hpp"
+#include "render/dim/dimension.hpp"
+#include "render/dim/text.hpp"
 
 namespace brivok_io::dxf_read::internal {
 
@@ -383,6 +386,35 @@ void apply_viewport_frozen_layers(Drawing& d, Rx& rx) {
     rx.viewport_frozen_refs.clear();
 }
 
+// A dimension read without its measurement holds the bare measure of its points; files store the
+// value its text shows, by its style's length factor, which is known only once the styles and its
+// overrides are read.
+void measure_bare_dimensions(Drawing& d, Rx& rx) {
+    const auto by_style = [&d](Entity& e) {
+        auto* dim = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+        if (dim == nullptr) return;
+        const double m = brivok_render::dim::shown_value(dim->measurement, *dim, brivok_render::effective_dim_style(d, *dim));
+        if (std::isfinite(m)) dim->measurement = m;
+    };
+    std::unordered_set<Handle> in_blocks;
+    for (const Handle h : rx.bare_dimensions)
+        if (!d.modify_entity(h, by_style)) in_blocks.insert(h);
+    rx.bare_dimensions.clear();
+    if (in_blocks.empty()) return;
+    for (const auto& [name, block] : d.blocks) {
+        std::vector<Handle> held;
+        for (const Handle h : in_blocks)
+            if (block->entities.contains(h)) held.push_back(h);
+        if (held.empty()) continue;
+        brivok_doc::tables::Block* own = d.block_mut(name);
+        for (const Handle h : held) {
+            (void)own->entities.modify(h, by_style);
+            in_blocks.erase(h);
+        }
+        if (in_blocks.empty()) return;
+    }
+}
+
 // Raises the counter past every record handle of the file (the HEADER section holds none, only
 // the seed), so that handles given to records without one never take a handle that a later
 // record carries; and tells the handle book the largest of them.
@@ -541,6 +573,7 @@ void apply_objects(Objects& objects, Drawing& d, Rx& rx, const Placement& place)
     ext::apply_groups_and_associations(d, objects, rx);
     ext::apply_wipeout_frame(d, objects);
     ext::apply_dimension_variables(d, objects);
+    measure_bare_dimensions(d, rx);
     objects = Objects();
 }
 

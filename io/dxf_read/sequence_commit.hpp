@@ -69,6 +69,7 @@ public:
         if (r.table_style) rx_.table_style_refs.emplace_back(h, std::move(*r.table_style));
         if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
         if (!r.frozen_layers.empty()) rx_.viewport_frozen_refs.emplace_back(h, std::move(r.frozen_layers));
+        if (r.bare_measure) rx_.bare_dimensions.push_back(h);
     }
     void hand(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
         hand_each(std::move(p), extras, extra_handles, x,

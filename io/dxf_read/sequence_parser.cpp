@@ -147,7 +147,7 @@ void Parser::references(Tags tags, Entity& e, Parsed& p) const {
         p.refs = std::make_unique<Refs>();
         p.refs->frozen_layers = std::move(frozen);
     } else if (e.kind.type() == Type::Dimension) {
-        if (auto* dim = e.kind.get_if<Type::Dimension>()) dimension_steps(tags, *dim);
+        if (auto* dim = e.kind.get_if<Type::Dimension>()) dimension_steps(tags, *dim, p);
     } else if (e.kind.type() == Type::MLeader) {
         if (auto* m = e.kind.get_if<Type::MLeader>()) {
             p.refs = std::make_unique<Refs>();
@@ -156,7 +156,12 @@ void Parser::references(Tags tags, Entity& e, Parsed& p) const {
     }
 }
 
-void Parser::dimension_steps(Tags tags, entity::Dimension& dim) const {
+void Parser::dimension_steps(Tags tags, entity::Dimension& dim, Parsed& p) const {
+    // Its measurement then takes the style's length factor once the styles are known.
+    if (!T(tags).has(42)) {
+        p.refs = std::make_unique<Refs>();
+        p.refs->bare_measure = true;
+    }
     brivok_doc::json::Object overrides;
     ext::dimension_overrides(tags, rx_, overrides);
     dim.overrides = std::move(overrides);

@@ -38,6 +38,7 @@ struct Refs {
     std::optional<std::string> table_style;    // a table's style by handle
     std::optional<ext::MLeaderPending> mleader;
     std::vector<std::string> frozen_layers;    // a viewport's frozen layers by handle (group 331)
+    bool bare_measure = false;                 // a dimension read without its measurement (42)
 };
 
 // What one record of a sequence yields, read without the reader's shared state changing: the
@@ -123,7 +124,7 @@ private:
     // ---- References for later steps ----
     // By kind: each of these kinds is read from its own record name only.
     void references(Tags tags, Entity& e, Parsed& p) const;
-    void dimension_steps(Tags tags, entity::Dimension& dim) const;
+    void dimension_steps(Tags tags, entity::Dimension& dim, Parsed& p) const;
     // ---- INSERT with its ATTRIB records ----
     void attributes(RecordCursor& cur, Entity* read);
 

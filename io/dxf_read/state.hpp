@@ -120,6 +120,8 @@ struct Rx {
     StrMap<std::string> layers_by_handle;
     // (viewport, handle texts of the layers frozen in it) from the viewports' 331 groups.
     std::vector<std::pair<Handle, std::vector<std::string>>> viewport_frozen_refs;
+    // Dimensions whose file gives no measurement: they hold the bare measure of their points.
+    std::vector<Handle> bare_dimensions;
     StrMap<BlockRecordProps> block_record_props;  // by upper-cased block name
     StrMap<std::string> xref_paths;               // upper-cased block name to path
     StrMap<std::string> plot_styles_by_handle;

@@ -860,6 +860,57 @@ TEST(FrontDoorRoundTrip, NewDimensionKeepsItsMeasurement) {
     }
 }
 
+// A dimension a file gives without its measurement stores it by its length factor, its style's
+// or its own override's, in model space and in a block alike, as it stores one made here; one
+// the file gives keeps it. It comes back so through DXF and DWG.
+TEST(FrontDoorRoundTrip, DimensionReadWithoutMeasurementTakesTheLengthFactor) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    // A linear dimension of 120 along x; `more` goes after its style name.
+    const auto dim = [](const char* handle, const char* style, const char* more, const char* xdata) {
+        return std::string("0 DIMENSION\n5 ") + handle + "\n100 AcDbEntity\n8 0\n100 AcDbDimension\n10 120.0\n20 10.0\n30 0.0\n"
+               "11 60.0\n21 10.0\n31 0.0\n70 32\n" + more + "3 " + style + "\n100 AcDbAlignedDimension\n13 0.0\n23 0.0\n33 0.0\n"
+               "14 120.0\n24 0.0\n34 0.0\n50 0.0\n100 AcDbRotatedDimension\n" + xdata;
+    };
+    const std::string lines = "0 SECTION\n2 TABLES\n0 TABLE\n2 DIMSTYLE\n0 DIMSTYLE\n105 40\n100 AcDbSymbolTableRecord\n"
+                              "100 AcDbDimStyleTableRecord\n2 Inch\n70 0\n144 25.4\n0 ENDTAB\n0 ENDSEC\n"
+                              "0 SECTION\n2 BLOCKS\n0 BLOCK\n5 30\n8 0\n2 B\n70 0\n10 0.0\n20 0.0\n30 0.0\n3 B\n" +
+                              dim("2D", "Inch", "", "") + "0 ENDBLK\n5 31\n8 0\n0 ENDSEC\n0 SECTION\n2 ENTITIES\n" +
+                              dim("2A", "Inch", "", "") +
+                              dim("2B", "Standard", "", "1001 ACAD\n1000 DSTYLE\n1002 {\n1070 144\n1040 10.0\n1002 }\n") +
+                              dim("2C", "Inch", "42 7.0\n", "") + "0 ENDSEC\n0 EOF\n";
+    std::string text;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        text += line.substr(0, space) + "\n" + line.substr(space + 1) + "\n";
+    }
+    const auto measurement = [&](const Drawing& d, std::uint64_t h, bool in_block) -> double {
+        brivok_doc::store::EntityPtr e;
+        if (in_block) {
+            const auto b = d.block("B");
+            if (b) e = b->entities.get(brivok_doc::Handle(h));
+        } else {
+            e = d.entity(brivok_doc::Handle(h));
+        }
+        const auto* dm = e ? e->kind.get_if<T::Dimension>() : nullptr;
+        return dm != nullptr ? dm->measurement : -1.0;
+    };
+    const struct {
+        std::uint64_t handle;
+        bool in_block;
+        double want;
+    } cases[] = {{0x2A, false, 3048.0}, {0x2B, false, 1200.0}, {0x2C, false, 7.0}, {0x2D, true, 3048.0}};
+    auto read_back = read(text, "bare.dxf");
+    ASSERT_TRUE(read_back) << read_back.error().display();
+    for (const char* file : {"", "bare.dxf", "bare.dwg"}) {
+        SCOPED_TRACE(file);
+        std::expected<Drawing, std::string> d = *read_back;
+        if (*file != '\0') d = saved_and_read(*read_back, file);
+        ASSERT_TRUE(d) << d.error();
+        for (const auto& c : cases) EXPECT_NEAR(measurement(*d, c.handle, c.in_block), c.want, 1e-9) << c.handle;
+    }
+}
+
 // The current table and multileader styles come back through DXF and DWG, as the commands
 // that make a style current set them.
 TEST(FrontDoorRoundTrip, CurrentTableAndMultileaderStylesComeBack) {
