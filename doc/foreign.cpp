@@ -87,7 +87,7 @@ std::set<std::string, std::less<>> named_keys(std::span<const Identity> ids) {
     return keys;
 }
 
-constexpr std::int32_t kXdataLayerCode = 1003;
+constexpr std::int32_t kXdataLayerCode = 1003, kXdataStringCode = 1000;
 constexpr std::int32_t kXdataAppCode = 1001;
 constexpr std::int32_t kOwnerCode = 330;
 constexpr std::int32_t kFirstOwningCode = 350;
@@ -100,15 +100,24 @@ bool xdata_names_layer(const std::vector<entity::RawTag>& xdata, std::string_vie
                        [&](const entity::RawTag& t) { return t.code == kXdataLayerCode && identity_name(t.value) == wanted; });
 }
 
-bool rename_xdata_layer(std::vector<entity::RawTag>& xdata, std::string_view from, std::string_view to) {
+namespace {
+
+// Each group of the code whose text is `from` (compared as identities are) becomes `to`.
+bool rename_xdata_texts(std::vector<entity::RawTag>& xdata, std::int32_t code, std::string_view from, std::string_view to) {
     const std::string wanted = identity_name(from);
     bool changed = false;
     for (auto& t : xdata) {
-        if (t.code != kXdataLayerCode || identity_name(t.value) != wanted) continue;
+        if (t.code != code || identity_name(t.value) != wanted) continue;
         t.value = std::string(to);
         changed = true;
     }
     return changed;
+}
+
+}  // namespace
+
+bool rename_xdata_layer(std::vector<entity::RawTag>& xdata, std::string_view from, std::string_view to) {
+    return rename_xdata_texts(xdata, kXdataLayerCode, from, to);
 }
 
 namespace {
@@ -293,7 +302,12 @@ void Foreign::rename(std::string_view table, std::string_view from, std::string_
     const Identity old_id{std::string(table), identity_name(from)};
     const Identity new_id{std::string(table), identity_name(to)};
     if (old_id == new_id) return;
-    if (auto node = by_name.extract(old_id)) by_name.insert_or_assign(new_id, std::move(node.mapped()));
+    if (auto node = by_name.extract(old_id)) {
+        // The record's own data that names it by its old name (a block's kept original name, by
+        // which other readers know the block) names it by the new one.
+        rename_xdata_texts(node.mapped().xdata, kXdataStringCode, from, to);
+        by_name.insert_or_assign(new_id, std::move(node.mapped()));
+    }
     for (auto& [h, id] : refs)
         if (id == old_id) id = new_id;
     std::string old_key, new_key;

@@ -122,8 +122,9 @@ struct Foreign {
 
     // What is kept of the named record of `table` called `from` (its extras, the handles it and the
     // records below it were read with, the kept data that names it) goes to the name `to`: a record
-    // renamed keeps its handle, its extension dictionary and other applications' data. For a
-    // block, give its three tables (BLOCK_RECORD, BLOCK, ENDBLK) one by one.
+    // renamed keeps its handle, its extension dictionary and other applications' data, whose texts
+    // (1000) naming it by `from` then name `to`. For a block, give its three tables (BLOCK_RECORD,
+    // BLOCK, ENDBLK) one by one.
     void rename(std::string_view table, std::string_view from, std::string_view to);
     // Whether there is anything kept of that record to move.
     bool keeps(std::string_view table, std::string_view name) const;

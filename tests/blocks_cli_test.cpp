@@ -114,3 +114,21 @@ TEST(BlocksCli, RedefiningADynamicBlockLeavesItsParametersBehind) {
         EXPECT_NE(record_of(read_file(out), "Bed - Queen").find("ACAD_XDICTIONARY"), std::string::npos);
     }
 }
+
+// A block of a real file renamed keeps the original name its record keeps beside it, which names
+// it to other readers, under its new name: it named a block no longer there.
+TEST(BlocksCli, RenamedBlockOfARealFileKeepsItsKeptNameAlong) {
+    const std::filesystem::path real = std::filesystem::path(BRIVOK_TESTDATA) / "real" / "2018" / "Dynblocks.dwg";
+    if (!std::filesystem::exists(real)) GTEST_SKIP() << "no corpus under " << BRIVOK_TESTDATA;
+    TempDir dir;
+    const std::string out = dir.file("renamed.dxf");
+    auto r = run_cli({"run", real.string(), "--cmd", R"(rename {"table":"block","from":"Door - Imperial","to":"Gate"})", "--save", out});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::string dxf = read_file(out);
+    std::erase(dxf, '\r');
+    const std::size_t at = dxf.find("\nAcDbBlockTableRecord\n  2\nGate\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string record = dxf.substr(at, dxf.find("\n  0\n", at) - at);
+    EXPECT_NE(record.find("\n1000\nGate\n"), std::string::npos) << record;
+    EXPECT_EQ(dxf.find("\nDoor - Imperial\n"), std::string::npos);
+}

@@ -544,6 +544,23 @@ TEST(DrawingKept, RecordsGoneTakeTheirKeptDataAlong) {
     }
 }
 
+// A renamed block's own kept data that names it by its old name names it by the new one, as files
+// keep a block's original name beside it; other texts, and other records' data, stay as they were.
+TEST(DrawingKept, RenamedBlockKeepsItsNameInItsOwnData) {
+    Drawing d = Drawing::bare();
+    d.foreign = std::make_shared<brivok_doc::Foreign>();
+    const std::vector<brivok_doc::entity::RawTag> own = {{1001, "OTHERAPP"}, {1000, "DOOR"}, {1000, "Door frame"}, {1070, "1"}};
+    d.foreign->by_name[{"BLOCK_RECORD", "DOOR"}].xdata = own;
+    d.foreign->by_name[{"BLOCK_RECORD", "WINDOW"}].xdata = {{1001, "OTHERAPP"}, {1000, "Door"}};
+    const Drawing before = d;
+    d.rename_kept(Drawing::Named::Block, "Door", "Gate");
+    auto want = own;
+    want[1].value = "Gate";
+    EXPECT_EQ((d.foreign->by_name.at({"BLOCK_RECORD", "GATE"}).xdata), want);
+    EXPECT_EQ((d.foreign->by_name.at({"BLOCK_RECORD", "WINDOW"}).xdata), (before.foreign->by_name.at({"BLOCK_RECORD", "WINDOW"}).xdata));
+    EXPECT_EQ((before.foreign->by_name.at({"BLOCK_RECORD", "DOOR"}).xdata), own) << "undo keeps the drawing before";
+}
+
 // A rename has carried the data to the new name already: nothing goes. The tiling in use is
 // written whatever the drawing holds, so its handle stays; the active layout gone is forgotten.
 TEST(DrawingKept, RenamedAndWriterMadeRecordsKeepTheirData) {

@@ -523,7 +523,8 @@ TEST(XrefRename, DependentNamesFollowTheXref) {
 }
 
 // What a file kept of the xref's dependent records (their handles, other applications' data)
-// follows them to the new name; detached, they take it along.
+// follows them to the new name, their own data naming them by the old name naming the new one;
+// detached, they take it along.
 TEST(XrefRename, KeptDataOfDependentRecordsFollowsThem) {
     Session s = Session::create();
     attach_plan(s, "A");
@@ -538,7 +539,7 @@ TEST(XrefRename, KeptDataOfDependentRecordsFollowsThem) {
         const std::string moved = "B" + name.substr(1);
         EXPECT_FALSE(now.keeps(table, name)) << name;
         ASSERT_TRUE(now.by_name.contains({table, moved})) << moved;
-        EXPECT_EQ(now.by_name.at({table, moved}).xdata[1].value, name);
+        EXPECT_EQ(now.by_name.at({table, moved}).xdata, (std::vector<brivok_doc::entity::RawTag>{{1001, "OTHERAPP"}, {1000, moved}}));
     }
     ASSERT_TRUE(s.execute("-xref", Json::parse(R"({"option":"detach","names":"B"})")));
     EXPECT_TRUE(drawing(s).foreign->by_name.empty());
