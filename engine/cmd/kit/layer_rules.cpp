@@ -15,6 +15,7 @@
 #include "doc/foreign.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/layer_json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/kit/entity_layers.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/kit/names.hpp"
@@ -123,12 +124,24 @@ void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std:
     if (!was_frozen && layer.frozen && ascii::iequals(layer.name, current)) layer.frozen = false;
 }
 
+void take_kept_row(const brivok_doc::Drawing& drawing, brivok_doc::tables::Layer& layer,
+                   const brivok_doc::tables::Layer& row) {
+    std::string linetype = std::move(layer.linetype);
+    layer = row;
+    // The row came from a file as the drawing's own text: its table may have lost that linetype
+    // since, and a layer naming none makes a file other programs refuse.
+    if (brivok_doc::tables::find_named(drawing.linetypes, layer.linetype) == nullptr) {
+        layer.linetype = std::move(linetype);
+    }
+    layer.transparency = std::min<std::uint8_t>(layer.transparency, kMaxLayerTransparency);
+}
+
 void restore_state(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& saved) {
     const std::string current = current_layer(drawing);
     for (const auto& row : saved) {
         if (auto* layer = drawing.layer(row.name)) {
             const bool frozen = layer->frozen;
-            *layer = row;
+            take_kept_row(drawing, *layer, row);
             keep_current_thawed(*layer, frozen, current);
         }
     }

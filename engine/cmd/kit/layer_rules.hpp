@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -70,6 +71,14 @@ std::string current_layer(const brivok_doc::Drawing& drawing);
 // Thaws the layer again when it is the current layer and was thawed before the change that froze
 // it: no command leaves the current layer frozen, as none may freeze it.
 void keep_current_thawed(brivok_doc::tables::Layer& layer, bool was_frozen, std::string_view current);
+// The highest transparency a layer takes, in percent.
+inline constexpr std::uint8_t kMaxLayerTransparency = 90;
+
+// Puts a kept row on the table's row of that layer, its name included, within what the table
+// holds: a linetype the drawing lacks leaves the layer's own, and a transparency above the
+// highest is brought down to it.
+void take_kept_row(const brivok_doc::Drawing& drawing, brivok_doc::tables::Layer& layer,
+                   const brivok_doc::tables::Layer& row);
 // Puts a saved layer state back: each saved row replaces the table's row of its name whole, its
 // spelling included; layers the drawing lost since are not made again, and the current layer,
 // thawed now, stays thawed.

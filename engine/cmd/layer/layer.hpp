@@ -42,6 +42,7 @@ using kit::layers::name_pieces;
 using kit::layers::NameSet;
 using kit::layers::parse_lw;
 using kit::layers::read_record;
+using kit::layers::take_kept_row;
 using kit::layers::used_layers;
 using kit::layers::valid_name;
 

@@ -30,7 +30,7 @@ void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::
         if (const auto* was = brivok_doc::tables::find_named(recorded, layer.name)) {
             std::string name = std::move(layer.name);
             const bool frozen = layer.frozen;
-            layer = *was;
+            take_kept_row(drawing, layer, *was);
             layer.name = std::move(name);
             // A layer made current since the record, and thawed for it, stays thawed.
             keep_current_thawed(layer, frozen, current);

@@ -1,4 +1,5 @@
 // The object layer tools, layer isolation and layer states.
+#include "doc/tables/layer_json.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/tests/support.hpp"
 
@@ -277,6 +278,33 @@ TEST(LayerStates, RestoringKeepsTheCurrentLayerThawed) {
     EXPECT_FALSE(layer(s, "Walls")->frozen);  // current since the save
     EXPECT_EQ(layer(s, "Walls")->color, Color::index(1));
     EXPECT_TRUE(layer(s, "Doors")->frozen);
+}
+
+// A file keeps these rows as it keeps its tables: a linetype taken out of the table since (by
+// another program) is not put back on the layer, nor a transparency no layer takes.
+TEST(LayerStates, KeptRowsPutBackOnlyWhatTheTableHolds) {
+    Session s = with_layers({"Walls"});
+    ASSERT_TRUE(run(s, "linetype", R"({"load":"HIDDEN"})"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","linetype":"HIDDEN"})"));
+    brivok_doc::tables::Layer row("WALLS");
+    row.linetype = "GONE";
+    row.transparency = 200;
+    row.color = Color::index(1);
+    brivok_doc::Drawing& d = writable(s);
+    d.layer_states.push_back({"S", {row}});
+    for (auto var : {layer_cmd::kPreviousVar, layer_cmd::kIsolationVar}) {
+        d.header.set_str(var, brivok_doc::tables::layers_to_json({row}));
+    }
+    const std::pair<const char*, const char*> puts_back[] = {
+        {"layerstate.restore", R"({"name":"S"})"}, {"layerp", "{}"}, {"layuniso", "{}"}};
+    for (const auto& [id, params] : puts_back) {
+        ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","color":3})"));
+        ASSERT_TRUE(run(s, id, params)) << id;
+        const auto* walls = layer(s, "Walls");
+        EXPECT_EQ(walls->color, Color::index(1)) << id;
+        EXPECT_EQ(walls->linetype, "HIDDEN") << id;
+        EXPECT_EQ(walls->transparency, 90) << id;
+    }
 }
 
 TEST(LayerStates, SaveRestoreListDeleteRename) {
