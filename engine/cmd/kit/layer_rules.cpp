@@ -270,6 +270,12 @@ std::vector<std::string> matching(Session& session, std::string_view text) {
     NameSet taken;
     std::vector<std::string> missing;
     for (const std::string_view piece : name_pieces(text, kMaxNamePieces)) {
+        // A layer's own name names that layer alone, though "#" in it would match digits and
+        // not itself: A#1 is the layer A#1, not A01.
+        if (const auto* exact = d.layer(piece)) {
+            if (taken.insert(ascii::lower(exact->name)).second) out.push_back(exact->name);
+            continue;
+        }
         const kit::Wildcard pattern(piece);
         bool any = false;
         for (const auto& l : d.layers) {

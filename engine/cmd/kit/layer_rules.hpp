@@ -112,7 +112,8 @@ std::uint16_t standard_lineweight(double mm100);
 // The most patterns a typed name list is read for.
 inline constexpr std::size_t kMaxNamePieces = 1000;
 // The layers a typed name list names: comma-separated wildcard patterns (at most 1,000), each
-// matched against every layer; names in order of first match, as the table writes them. Echoes
+// matched against every layer, a piece that is a layer's name naming that layer alone; names in
+// order of first match, as the table writes them. Echoes
 // "Cannot find layer" for each pattern that matches no layer at all. Empty without a document.
 std::vector<std::string> matching(Session& session, std::string_view text);
 // Runs a command's run function directly (no availability check, no undo step of its own).

@@ -38,6 +38,16 @@ TEST(LayerPrompts, ListingAndMatching) {
                                "Freeze/Thaw/LOck/Unlock/stAte/Description/rEconcile]");
 }
 
+// "#" may be part of a layer's name, where as a pattern it matches a digit: the name typed whole
+// names that layer, and only it; as a pattern it still matches digits.
+TEST(LayerPrompts, ANameHoldingAHashNamesItsLayer) {
+    Session s = with_layers({"A#1", "A01", "B01"});
+    typed(s, {"-layer", "c", "1", "a#1", "c", "2", "B#1", ""});
+    EXPECT_EQ(layer(s, "A#1")->color, Color::index(1));
+    EXPECT_EQ(layer(s, "A01")->color, Color::index(7));
+    EXPECT_EQ(layer(s, "B01")->color, Color::index(2));
+}
+
 // Layer and linetype names read from a file may hold control bytes: the listings, the loaded
 // linetypes, the isolation message and the defaults prompts offer show them made safe to print.
 TEST(LayerPrompts, NamesFromFilesAreShownSafely) {
