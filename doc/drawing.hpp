@@ -265,7 +265,7 @@ struct Drawing {
     // copy: a record's data may name any of them. Kept data of this drawing's own file is carried
     // as it is.
     void bring_kept(const KeptData& from, std::span<const std::pair<Handle, Handle>> made,
-                    std::span<const BroughtRecord> records = {});
+                    std::span<const BroughtRecord> records);
     KeptData kept() const { return {foreign, kept_copies}; }
     // `foreign` with what the copies took added, as a writer merges it; `foreign` itself when
     // they took nothing.

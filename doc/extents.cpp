@@ -645,21 +645,9 @@ static bool strictly_inside(const Bounds2& b, const Bounds2& held) {
 
 // Whether lw_polyline's box surely lies strictly inside `held`: no widths, and the vertices' bound.
 static bool lw_polyline_inside(const LwPolyline& pl, const Bounds2& held) {
-    if (pl.vertices.empty() || pl.const_width > 0.0) return false;
-    for (const brivok_geom::PolyVertex& v : pl.vertices) {
-        if (v.start_width > 0.0 || v.end_width > 0.0) return false;
-    }
+    if (pl.vertices.empty() || pl.has_width()) return false;
     Bounds2 b;
     return grow_by_vertices(pl.vertices, pl.closed, b) && strictly_inside(b, held);
-}
-
-// Whether lw_polyline measures the polyline as its centre line alone: no piece has a width.
-static bool without_widths(const LwPolyline& pl) {
-    if (pl.const_width > 0.0) return false;
-    for (const brivok_geom::PolyVertex& v : pl.vertices) {
-        if (v.start_width > 0.0 || v.end_width > 0.0) return false;
-    }
-    return true;
 }
 
 // A polyline without widths measured as lw_polyline measures it, less the arcs of pieces that
@@ -1009,7 +997,7 @@ void measure_part(const Drawing& d, std::span<const store::ChunkPtr> chunks, Par
             const LwPolyline* pl = e->kind.get_if<EntityKind::Type::LwPolyline>();
             const Text* text = e->kind.get_if<EntityKind::Type::Text>();
             const MText* mtext = e->kind.get_if<EntityKind::Type::MText>();
-            if (pl != nullptr && plain && measuring::without_widths(*pl)) {
+            if (pl != nullptr && plain && !pl->has_width()) {
                 b = measuring::lw_polyline_beyond(*pl, w.held);
             } else if (text != nullptr && plain && measuring::text_inside(*text, w.held)) {
                 continue;

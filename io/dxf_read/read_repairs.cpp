@@ -86,11 +86,6 @@ void structure_warnings(std::span<const brivok_dxf::Tag> tags, const std::vector
     w.add(Warnings::ends_early(sections.back().name, inside, joined(read)));
 }
 
-// Records that share a handle with an earlier record of the file (entities, block and table
-// records, objects alike) get fresh handles above every handle of the file, so that each handle
-// keeps one holder, the first, and references to it keep pointing there. So do records whose
-// handle is 0, the null handle that references use for "none": such a record is kept, never
-// dropped. The repaired list, or none when every record's handle is its own.
 bool keeps_by_handle(std::span<const brivok_dxf::Tag> body) {
     return std::any_of(body.begin(), body.end(), [](const brivok_dxf::Tag& t) {
         return t.code == gc::kXdataApp || t.code == 284 || t.code == 347 || t.code == 430;
@@ -115,6 +110,11 @@ std::vector<std::size_t> headless_keeping(std::span<const brivok_dxf::Tag> tags,
     return out;
 }
 
+// Records that share a handle with an earlier record of the file (entities, block and table
+// records, objects alike) get fresh handles above every handle of the file, so that each handle
+// keeps one holder, the first, and references to it keep pointing there. So do records whose
+// handle is 0, the null handle that references use for "none": such a record is kept, never
+// dropped. The repaired list, or none when every record's handle is its own.
 std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::Tag> tags,
                                                    const std::vector<Section>& sections, Warnings& w) {
     struct Own {

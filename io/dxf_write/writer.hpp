@@ -151,7 +151,7 @@ public:
         std::string line(text);
         for (char& c : line)
             if (c == '\r' || c == '\n') c = ' ';
-        caret_text(code, line);
+        s(code, brivok_dxf::caret_escaped(line));
     }
     // A group 5 that is not a record's handle (the $HANDSEED value).
     void not_a_handle(std::int32_t code, std::string_view text) { fresh(code).value.set_text(text); }

@@ -151,9 +151,10 @@ void Work::linear() {
     auto within = [&](Vec2 a, Vec2 b) { segment_within(d1, e, lo, hi, a, b); };
     // The inner line, left open under text that sits in it. Text the user placed is left clear
     // wherever its box lies across the line, as moving it along the line puts it there.
-    const Vec2 across(-e.y, e.x);
-    const bool user_text_on_line = d.userTextPos && has_text &&
-                                   std::fabs((text_pos - d1).dot(across)) < half_extent(te, rotation, across);
+    const double along_half = half_extent(te, rotation, e);
+    const double across_half = half_extent(te, rotation, left);
+    const double off_line = std::fabs((text_pos - d1).dot(left));
+    const bool user_text_on_line = d.userTextPos && has_text && off_line < across_half;
     const bool open_under_text =
         d.userTextPos ? user_text_on_line : text_in_line && has_text && !text_moved && jc <= 2;
     auto around_text = [&](Vec2 a, Vec2 b) {
@@ -161,7 +162,7 @@ void Work::linear() {
             within(a, b);
             return;
         }
-        const double hg = half_extent(te, rotation, e) + gap;
+        const double hg = along_half + gap;
         const double ca = (text_pos - e * hg - d1).dot(e);
         const double cb = (text_pos + e * hg - d1).dot(e);
         const double ta = (a - d1).dot(e);
@@ -198,10 +199,9 @@ void Work::linear() {
     // free of the line, the line runs on to it, under it when it stands beside the line.
     if (d.userTextPos && has_text && st.textMove != 2) {
         const double c = (text_pos - d1).dot(e);
-        const double hw = half_extent(te, rotation, e);
-        const double off = std::fabs((text_pos - d1).dot(across));
-        const double beside = half_extent(te, rotation, across) + gap;
-        if (user_text_on_line || off <= beside + 1e-9 * (1.0 + beside)) {
+        const double hw = along_half;
+        const double beside = across_half + gap;
+        if (user_text_on_line || off_line <= beside + 1e-9 * (1.0 + beside)) {
             const double to = user_text_on_line ? c - hw - gap : c + hw;
             const double from = user_text_on_line ? c + hw + gap : c - hw;
             const double t_end = (line_end - d1).dot(e);
