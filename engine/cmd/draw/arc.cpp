@@ -67,8 +67,7 @@ std::expected<std::pair<Arc, std::optional<Vec2>>, EngineError> arc_of(const kit
     auto a1 = angle_of(p, "end", *end);
     if (!a1) return std::unexpected(a1.error());
     // JSON angles are degrees.
-    return std::pair{Arc{**center, **radius, norm_angle(*a0 * units::kRadiansPerDegree),
-                         norm_angle(*a1 * units::kRadiansPerDegree)},
+    return std::pair{Arc{**center, **radius, units::direction_of_degrees(*a0), units::direction_of_degrees(*a1)},
                      std::optional<Vec2>()};
 }
 

@@ -241,6 +241,8 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     // that they cover one another as the sources do; a handle listed twice is still copied twice.
     std::vector<Handle> drawn;
     std::vector<Handle> boundary_copies;
+    // The copies of clipped viewports, whose boundaries go along: most copies have none.
+    std::vector<assoc::CopyPair> clipped_copies;
     if (copy) {
         std::unordered_map<Handle, std::size_t> times;
         for (Handle h : handles) ++times[h];
@@ -254,12 +256,15 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
         const auto source = drawing.space(*space)->get(h);
         if (!transformable(*source)) continue;
         if (copy) {
+            const auto* vp = source->kind.get_if<ent::EntityKind::Type::Viewport>();
+            const bool clipped = vp != nullptr && vp->clip;
             ent::EntityKind kind = source->kind;
             kind.transform(matrix, text);
             auto made = access->write().add_as_is(*space, source->common, std::move(kind));
             if (!made) return std::unexpected(EngineError::from(made.error()));
             out.push_back(*made);
             copies.emplace_back(h, *made);
+            if (clipped) clipped_copies.emplace_back(h, *made);
             continue;
         }
         if (locks.locked(drawing, source->common.layer)) continue;
@@ -272,9 +277,11 @@ std::expected<std::vector<Handle>, EngineError> transform_entities(Session& sess
     if (!copies.empty()) {
         assoc::repoint_copies(access->write(), copies);
         access->write().carry_kept(copies);
-        auto carried = copy_clip_boundaries(access->write(), copies, drawn, matrix, text);
-        if (!carried) return std::unexpected(std::move(carried.error()));
-        boundary_copies = std::move(*carried);
+        if (!clipped_copies.empty()) {
+            auto carried = copy_clip_boundaries(access->write(), clipped_copies, drawn, matrix, text);
+            if (!carried) return std::unexpected(std::move(carried.error()));
+            boundary_copies = std::move(*carried);
+        }
     }
     // What other applications keep of each follows it (of a copy: what it took of its source).
     access->write().transform_kept(out, matrix);

@@ -8,6 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
@@ -119,7 +120,7 @@ std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const k
         }
         layer.lineweight = *lw;
     }
-    if (*transparency) layer.transparency = static_cast<std::uint8_t>(std::min<std::int64_t>(**transparency, 90));
+    if (*transparency) layer.transparency = static_cast<std::uint8_t>(std::min<std::int64_t>(**transparency, kit::layers::kMaxLayerTransparency));
     set_flag(4, layer.vpFreezeNew);
     if (*description) layer.description = **description;
     return {};

@@ -27,16 +27,23 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
-// The objects' box; with `bases`, construction lines and rays by their base points too, as the
-// box their pieces were cut to when the area was found.
-Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles, bool bases = false) {
-    Bounds2 b;
+// The objects' box, and with it their reach: the box with construction lines and rays by their
+// base points too, as the box their pieces were cut to when the area was found.
+struct ObjectBoxes {
+    Bounds2 box;
+    Bounds2 reach;
+};
+ObjectBoxes boxes_of(const brivok_doc::Drawing& d, std::span<const Handle> handles) {
+    ObjectBoxes b;
     for (Handle h : handles) {
         const auto e = d.entity(h);
         if (!e) continue;
         const Bounds2 eb = brivok_doc::extents::entity_bounds(d, *e, 0);
-        if (!eb.is_empty()) b = b.union_with(eb);
-        if (bases) add_line_base(b, *e);
+        if (!eb.is_empty()) {
+            b.box = b.box.union_with(eb);
+            b.reach = b.reach.union_with(eb);
+        }
+        add_line_base(b.reach, *e);
     }
     return b;
 }
@@ -231,15 +238,16 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
         }
         // Else the loop is what those that ran along it make.
         if (!by_block) {
-            const Bounds2 box = bounds_of(old, objects);
+            const Bounds2 box = boxes_of(old, objects).box;
             const double tol = 2.0 * hatch->pick() + gap_tolerance(current) +
                                std::max((box.width() + box.height()) * 1e-9, 1e-9);
             auto along = along_loop(old, current, objects, loop, box, tol);
             if (!along.empty()) objects = std::move(along);
         }
     }
-    const Bounds2 nb = bounds_of(current, objects);
-    const Bounds2 reach = bounds_of(current, objects, true);
+    const ObjectBoxes now_boxes = boxes_of(current, objects);
+    const Bounds2& nb = now_boxes.box;
+    const Bounds2& reach = now_boxes.reach;
     if (reach.is_empty()) return Open{};
     // Construction lines and rays alone have only their base points to be placed by.
     const bool lines_only = nb.is_empty();
@@ -269,7 +277,8 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
     std::vector<Vec2> carried;
     std::optional<Vec2> at;
     if (around_point) {
-        Bounds2 ob = bounds_of(old, objects, lines_only);
+        const ObjectBoxes old_boxes = boxes_of(old, objects);
+        Bounds2 ob = lines_only ? old_boxes.reach : old_boxes.box;
         if (ob.is_empty()) ob = lines_only ? reach : nb;
         const Bounds2& to = lines_only ? reach : nb;
         const double ot = pick_tolerance(ob);

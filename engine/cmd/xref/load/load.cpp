@@ -37,14 +37,13 @@ std::optional<fs::path> find(std::string_view xref_path, const std::optional<fs:
     const std::string_view trimmed = brivok_base::unicode::trim(xref_path);
     if (trimmed.empty()) return std::nullopt;
     const fs::path path{std::string(trimmed)};
-    auto in_base = [&](const fs::path& p) { return kit::in_folder(p, base); };
     std::vector<fs::path> candidates;
-    candidates.push_back(in_base(path));
+    candidates.push_back(kit::in_folder(path, base));
     // A path written with backslashes (a drawing made on another system) names the same file
     // with forward ones, and its file name is what follows the last separator of either kind.
     std::string slashed(trimmed);
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    if (fs::path::preferred_separator == '/' && slashed != trimmed) candidates.push_back(in_base(fs::path(slashed)));
+    if (fs::path::preferred_separator == '/' && slashed != trimmed) candidates.push_back(kit::in_folder(fs::path(slashed), base));
     const std::string_view file_name = trimmed.substr(trimmed.find_last_of("/\\") + 1);
     if (base && !file_name.empty()) candidates.push_back(*base / fs::path(std::string(file_name)));
     for (const fs::path& c : candidates) {
