@@ -48,7 +48,8 @@ bool parts_from_stack(char32_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::vector<MTextChar> visible_mtext(std::string_view contents) {
+std::vector<MTextChar> visible_mtext(std::string_view contents, bool (*parts_before)(char32_t)) {
+    if (parts_before == nullptr) parts_before = parts_from_stack;
     // Decoded with the byte offset of every character (and of the end), so that each visible
     // character can name the bytes it comes from.
     std::u32string s;
@@ -99,7 +100,7 @@ std::vector<MTextChar> visible_mtext(std::string_view contents) {
                 // parting it from a digit before it takes no bytes, at the stack's code.
                 const std::size_t first = out.size();
                 const std::size_t code_at = at[i - 2];
-                const bool after_digit = !out.empty() && parts_from_stack(out.back().c);
+                const bool after_digit = !out.empty() && parts_before(out.back().c);
                 after_stack = false;
                 bool split = false;
                 while (i < n && s[i] != ';') {
@@ -145,10 +146,10 @@ std::vector<MTextChar> visible_mtext(std::string_view contents) {
     return out;
 }
 
-std::string plain_mtext(std::string_view contents) {
+std::string plain_mtext(std::string_view contents, bool (*parts_before)(char32_t)) {
     std::string out;
     out.reserve(contents.size());
-    for (const MTextChar& ch : visible_mtext(contents)) brivok_base::utf8::append(out, ch.c);
+    for (const MTextChar& ch : visible_mtext(contents, parts_before)) brivok_base::utf8::append(out, ch.c);
     return out;
 }
 

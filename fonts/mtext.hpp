@@ -93,8 +93,9 @@ namespace mtext {
 // The plain text: paragraph, column and line breaks become line feeds, braces and carriage
 // returns are dropped, format codes removed, a stack becomes numerator "/" denominator, parted
 // by a space from a digit just before or after it ("10 1/2", not 101/2), escaped and numbered
-// characters become themselves. Percent codes stay as written.
-std::string plain_mtext(std::string_view contents);
+// characters become themselves. Percent codes stay as written. `parts_before`, when given, says
+// which character just before a stack parts it from the stack instead (a digit by default).
+std::string plain_mtext(std::string_view contents, bool (*parts_before)(char32_t) = nullptr);
 
 // One character of the plain text and the bytes of the contents that give it: [begin, end).
 struct MTextChar {
@@ -109,7 +110,7 @@ struct MTextChar {
 // own bytes, the space parting a stack from a digit none (it sits at the stack's code, or at the
 // digit after the stack); format codes and braces give no character, so the text between visible
 // characters is where the formatting lives.
-std::vector<MTextChar> visible_mtext(std::string_view contents);
+std::vector<MTextChar> visible_mtext(std::string_view contents, bool (*parts_before)(char32_t) = nullptr);
 
 // The laid-out text in drawing coordinates. Lines are 5/3 of their largest height times the
 // line spacing apart, the first baseline one line height below the top; text wraps at the box

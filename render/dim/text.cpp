@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -114,21 +113,10 @@ std::string inspected(std::string_view text, const brivok_doc::entity::Dimension
 }
 
 std::string decode_value(std::string_view text) {
-    // A stack stands apart from what it follows, as it is drawn: a whole number and its fraction
-    // read "10 1/2", not "101/2", and a value and its deviations "12.5 +0.2/-0.1".
-    std::string plain;
-    plain.reserve(text.size() + 4);
-    std::size_t shown_end = 0;
-    std::optional<char32_t> last;
-    for (const brivok_fonts::mtext::MTextChar& ch : brivok_fonts::mtext::visible_mtext(text)) {
-        // The first character of a stack comes straight after its "\S" code, with no character
-        // of its own shown in between.
-        const bool opens_stack = ch.begin >= shown_end + 2 && text.substr(ch.begin - 2, 2) == "\\S";
-        if (opens_stack && last && !brivok_base::unicode::is_white_space(*last)) plain += ' ';
-        brivok_base::utf8::append(plain, ch.c);
-        shown_end = ch.end;
-        last = ch.c;
-    }
+    // A stack stands apart from whatever it follows, as it is drawn: a whole number and its
+    // fraction read "10 1/2", not "101/2", and a value and its deviations "12.5 +0.2/-0.1".
+    const std::string plain = brivok_fonts::mtext::plain_mtext(
+        text, [](char32_t c) { return !brivok_base::unicode::is_white_space(c); });
     std::string out;
     out.reserve(plain.size());
     for (const brivok_fonts::ControlChar& c : brivok_fonts::decode_controls(plain)) brivok_base::utf8::append(out, c.ch);
